@@ -1,0 +1,288 @@
+// The strict reader and the exact writer of JSON text.
+#include "core/json/json.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace lumaro::json {
+namespace {
+
+// Builds a Value like nlohmann's own DOM parser, with a depth limit and an
+// optional refusal of repeated keys.
+class StrictBuilder final : public nlohmann::json_sax<Value> {
+ public:
+  StrictBuilder(Value& root, bool refuse_duplicates) : root_(root), refuse_duplicates_(refuse_duplicates) {}
+
+  bool null() override { return put(Value(nullptr)); }
+  bool boolean(bool v) override { return put(Value(v)); }
+  bool number_integer(number_integer_t v) override { return put(Value(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return put(Value(v)); }
+  bool number_float(number_float_t v, const string_t&) override {
+    if (!std::isfinite(v)) return fail_with("number out of range");
+    return put(Value(v));
+  }
+  bool string(string_t& v) override { return put(Value(std::move(v))); }
+  bool binary(binary_t&) override { return fail_with("binary values are not JSON"); }
+
+  bool start_object(std::size_t) override {
+    if (!enter()) return false;
+    Value* v = put_container(Value::object());
+    if (v == nullptr) return false;
+    stack_.push_back(Frame{v, {}, nullptr});
+    return true;
+  }
+  bool key(string_t& k) override {
+    Frame& f = stack_.back();
+    if (refuse_duplicates_ && !f.keys.insert(k).second) return fail_with("duplicate key \"" + k + "\"");
+    f.slot = &(*f.container)[k];
+    return true;
+  }
+  bool end_object() override {
+    stack_.pop_back();
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (!enter()) return false;
+    Value* v = put_container(Value::array());
+    if (v == nullptr) return false;
+    stack_.push_back(Frame{v, {}, nullptr});
+    return true;
+  }
+  bool end_array() override {
+    stack_.pop_back();
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+    if (error_.empty()) error_ = "syntax error at byte " + std::to_string(position) + ": " + ex.what();
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Frame {
+    Value* container;
+    std::set<std::string, std::less<>> keys;
+    Value* slot;  // where the next member value of an object goes
+  };
+
+  bool enter() {
+    if (++depth_ > kMaxDepth) return fail_with("nesting deeper than 127 levels");
+    return true;
+  }
+  bool fail_with(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+    return false;
+  }
+  Value* place(Value&& v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Frame& f = stack_.back();
+    if (f.container->is_array()) {
+      f.container->push_back(std::move(v));
+      return &f.container->back();
+    }
+    *f.slot = std::move(v);
+    return f.slot;
+  }
+  bool put(Value&& v) { return place(std::move(v)) != nullptr; }
+  Value* put_container(Value&& v) { return place(std::move(v)); }
+
+  Value& root_;
+  bool refuse_duplicates_;
+  int depth_ = 0;
+  std::vector<Frame> stack_;
+  std::string error_;
+};
+
+constexpr char kHex[] = "0123456789abcdef";
+
+}  // namespace
+
+Result<Value> parse(std::string_view text, ParseOptions options) {
+  Value root;
+  StrictBuilder builder(root, options.refuse_duplicates);
+  const bool ok = Value::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
+  if (!ok) return fail(builder.error().empty() ? std::string("invalid JSON text") : builder.error());
+  return root;
+}
+
+void write_string(std::string& out, std::string_view text) {
+  out.push_back('"');
+  std::size_t run = 0;  // start of the pending run of bytes that need no escape
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\b': out.append("\\b"); break;
+      case '\t': out.append("\\t"); break;
+      case '\n': out.append("\\n"); break;
+      case '\f': out.append("\\f"); break;
+      case '\r': out.append("\\r"); break;
+      default: {
+        const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out.append(esc, 6);
+      }
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+  out.push_back('"');
+}
+
+void write_double(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out.append("null");
+    return;
+  }
+  // Shortest round-trip digits in scientific form: [-]d[.ddd]e[+-]XX.
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  const bool negative = sci.front() == '-';
+  if (negative) sci.remove_prefix(1);
+  const std::size_t e_pos = sci.find('e');
+  const std::string_view mantissa = sci.substr(0, e_pos);
+  int exponent = 0;
+  std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+'), sci.data() + sci.size(), exponent);
+
+  char digits[24];
+  std::size_t n = 0;
+  for (char ch : mantissa)
+    if (ch != '.') digits[n++] = ch;
+
+  if (negative) out.push_back('-');
+  if (exponent >= -5 && exponent <= 15) {
+    if (exponent < 0) {
+      out.append("0.");
+      out.append(static_cast<std::size_t>(-exponent - 1), '0');
+      out.append(digits, n);
+    } else {
+      const auto int_len = static_cast<std::size_t>(exponent) + 1;
+      if (n <= int_len) {
+        out.append(digits, n);
+        out.append(int_len - n, '0');
+        out.append(".0");
+      } else {
+        out.append(digits, int_len);
+        out.push_back('.');
+        out.append(digits + int_len, n - int_len);
+      }
+    }
+    return;
+  }
+  out.push_back(digits[0]);
+  if (n > 1) {
+    out.push_back('.');
+    out.append(digits + 1, n - 1);
+  }
+  out.push_back('e');
+  out.push_back(exponent < 0 ? '-' : '+');
+  char ebuf[8];
+  const auto eres = std::to_chars(ebuf, ebuf + sizeof ebuf, exponent < 0 ? -exponent : exponent);
+  out.append(ebuf, eres.ptr);
+}
+
+void write_integer(std::string& out, std::int64_t value) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, res.ptr);
+}
+
+void write_unsigned(std::string& out, std::uint64_t value) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, res.ptr);
+}
+
+void write(std::string& out, const Value& value) {
+  using T = Value::value_t;
+  switch (value.type()) {
+    case T::null:
+    case T::discarded: out.append("null"); return;
+    case T::boolean: out.append(value.get_ref<const Value::boolean_t&>() ? "true" : "false"); return;
+    case T::number_integer: write_integer(out, value.get_ref<const Value::number_integer_t&>()); return;
+    case T::number_unsigned: write_unsigned(out, value.get_ref<const Value::number_unsigned_t&>()); return;
+    case T::number_float: write_double(out, value.get_ref<const Value::number_float_t&>()); return;
+    case T::string: write_string(out, value.get_ref<const Value::string_t&>()); return;
+    case T::array: {
+      out.push_back('[');
+      bool first = true;
+      for (const Value& element : value.get_ref<const Value::array_t&>()) {
+        if (!first) out.push_back(',');
+        first = false;
+        write(out, element);
+      }
+      out.push_back(']');
+      return;
+    }
+    case T::object: {
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [key, member] : value.get_ref<const Value::object_t&>()) {
+        if (!first) out.push_back(',');
+        first = false;
+        write_string(out, key);
+        out.push_back(':');
+        write(out, member);
+      }
+      out.push_back('}');
+      return;
+    }
+    case T::binary: out.append("null"); return;
+  }
+}
+
+std::string write(const Value& value) {
+  std::string out;
+  write(out, value);
+  return out;
+}
+
+bool equal(const Value& a, const Value& b) {
+  using T = Value::value_t;
+  const bool a_int = a.is_number_integer();  // signed or unsigned
+  const bool b_int = b.is_number_integer();
+  if (a_int || b_int) {
+    if (!(a_int && b_int)) return false;
+    if (a.type() == b.type()) return a == b;
+    // One signed, one unsigned: equal only when the signed one is non-negative.
+    const Value& s = a.type() == T::number_integer ? a : b;
+    const Value& u = a.type() == T::number_integer ? b : a;
+    const auto sv = s.get_ref<const Value::number_integer_t&>();
+    return sv >= 0 && static_cast<std::uint64_t>(sv) == u.get_ref<const Value::number_unsigned_t&>();
+  }
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case T::array: {
+      const auto& x = a.get_ref<const Value::array_t&>();
+      const auto& y = b.get_ref<const Value::array_t&>();
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i)
+        if (!equal(x[i], y[i])) return false;
+      return true;
+    }
+    case T::object: {
+      const auto& x = a.get_ref<const Value::object_t&>();
+      const auto& y = b.get_ref<const Value::object_t&>();
+      if (x.size() != y.size()) return false;
+      for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+        if (i->first != j->first || !equal(i->second, j->second)) return false;
+      return true;
+    }
+    default: return a == b;
+  }
+}
+
+}  // namespace lumaro::json

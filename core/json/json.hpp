@@ -1,0 +1,70 @@
+// JSON values, the strict reader and the exact writer.
+//
+// Values are nlohmann::json: objects are std::map, so they keep their keys in
+// ascending byte order, and numbers keep their class (integer apart from float).
+// Everything stored, hashed or compared is written by `write` below, never by
+// nlohmann's dump(): the number and escaping rules here are part of the stored
+// formats and must not drift with a library upgrade.
+//
+// Reading is strict: at most 127 nested arrays and objects, nothing but JSON
+// whitespace after the value, integers beyond 64 bits read as floats. A plain
+// value read from text keeps the last of repeated keys; a record read from text
+// refuses them (ParseOptions::refuse_duplicates).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace lumaro::json {
+
+using Value = nlohmann::json;
+
+// A failure of the reader or of a record reader. Its text is for developers;
+// the application replaces it by its own "invalid_data" failure.
+struct Error {
+  std::string message;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+using Status = std::expected<void, Error>;
+
+inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
+
+// The deepest nesting of arrays and objects that the reader accepts.
+inline constexpr int kMaxDepth = 127;
+
+struct ParseOptions {
+  bool refuse_duplicates = false;
+};
+
+// Reads one JSON value from text; only spaces, tabs, line feeds and carriage
+// returns may follow it.
+Result<Value> parse(std::string_view text, ParseOptions options = {});
+
+// Appends the compact text of a value: no whitespace, object keys in ascending
+// byte order, strings and numbers by the rules below.
+void write(std::string& out, const Value& value);
+std::string write(const Value& value);
+
+// Appends a JSON string: quotation mark and backslash escaped, \b \t \n \f \r for
+// those controls, \u00XX (lower-case hex) for the other controls below U+0020,
+// every other byte (including "/" and non-ASCII UTF-8) as it is.
+void write_string(std::string& out, std::string_view text);
+
+// Appends a float: the shortest decimal that reads back as the same double.
+// Positional when the decimal exponent lies in -5..15 (an integral value keeps
+// ".0"), otherwise d[.ddd]e-N / e+N. Non-finite values are written as null.
+void write_double(std::string& out, double value);
+void write_integer(std::string& out, std::int64_t value);
+void write_unsigned(std::string& out, std::uint64_t value);
+
+// Structural equality that tells integers from floats: 1 and 1.0 differ,
+// objects compare as maps, arrays element by element.
+bool equal(const Value& a, const Value& b);
+
+}  // namespace lumaro::json

@@ -1,0 +1,141 @@
+#include "core/json/json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace lumaro::json {
+namespace {
+
+std::string number(double d) {
+  std::string out;
+  write_double(out, d);
+  return out;
+}
+
+TEST(JsonNumbers, WritesShortestFormsWithTheirExponentRules) {
+  const std::pair<double, const char*> cases[] = {
+      {12.0, "12.0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {86400000.0, "86400000.0"},
+      {0.00001, "0.00001"},
+      {0.000001, "1e-6"},
+      {0.00000015, "1.5e-7"},
+      {1e16, "1e+16"},
+      {1e15, "1000000000000000.0"},
+      {123456789012345680.0, "1.2345678901234568e+17"},
+      {-2.5, "-2.5"},
+      {-0.000001, "-1e-6"},
+      {0.1, "0.1"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {0.5, "0.5"},
+      {100.25, "100.25"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(number(value), text) << value;
+}
+
+TEST(JsonNumbers, RandomDoublesRoundTripThroughTheReader) {
+  std::mt19937_64 random(20261216);
+  for (int i = 0; i < 20000; ++i) {
+    const double d = std::bit_cast<double>(random());
+    if (!std::isfinite(d)) continue;
+    const std::string text = number(d);
+    auto back = parse(text);
+    ASSERT_TRUE(back.has_value()) << text;
+    ASSERT_TRUE(back->is_number_float()) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(back->get<double>()), std::bit_cast<std::uint64_t>(d)) << text;
+  }
+}
+
+TEST(JsonStrings, EscapesOnlyWhatJsonRequires) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
+      {std::string("\x01\x1f", 2), "\"\\u0001\\u001f\""},
+      {std::string("\0", 1), "\"\\u0000\""},
+      {"a/b", "\"a/b\""},
+      {"π ≈ 3,14", "\"π ≈ 3,14\""},
+      {"\x7f", "\"\x7f\""},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string out;
+    write_string(out, text);
+    EXPECT_EQ(out, expected);
+  }
+}
+
+TEST(JsonValues, WriteSortsKeysAndKeepsNumberClasses) {
+  auto v = parse(R"( {"b": [1, 1.0, -3, 1e2, true, null], "a": {"y": "x", "x": 0.000001}} )");
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(write(*v), R"({"a":{"x":1e-6,"y":"x"},"b":[1,1.0,-3,100.0,true,null]})");
+}
+
+TEST(JsonReader, RefusesWhatIsNotOneWholeValue) {
+  const std::pair<const char*, bool> cases[] = {
+      {"{}", true},
+      {"{} \t\r\n", true},
+      {"{}x", false},
+      {"{} {}", false},
+      {"", false},
+      {"[1,]", false},
+      {"{\"a\":1,}", false},
+      {"\"\xff\"", false},
+      {"1e400", false},
+      {"// c\n{}", false},
+      {"18446744073709551616", true},
+  };
+  for (const auto& [text, ok] : cases) EXPECT_EQ(parse(text).has_value(), ok) << text;
+  EXPECT_TRUE(parse("18446744073709551616")->is_number_float());
+  EXPECT_TRUE(parse("18446744073709551615")->is_number_unsigned());
+  EXPECT_TRUE(parse("-9223372036854775808")->is_number_integer());
+}
+
+TEST(JsonReader, NestingStopsAt127Levels) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(parse(nested(127)).has_value());
+  EXPECT_FALSE(parse(nested(128)).has_value());
+  std::string objects;
+  for (int i = 0; i < 128; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(128, '}');
+  EXPECT_FALSE(parse(objects).has_value());
+}
+
+TEST(JsonReader, RepeatedKeysKeepTheLastUnlessRefused) {
+  const char* text = R"({"a":1,"b":{"c":1,"c":2}})";
+  auto kept = parse(text);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ((*kept)["b"]["c"], 2);
+  EXPECT_FALSE(parse(text, {.refuse_duplicates = true}).has_value());
+  EXPECT_TRUE(parse(R"({"a":{"c":1},"b":{"c":1}})", {.refuse_duplicates = true}).has_value());
+}
+
+TEST(JsonEquality, TellsIntegersFromFloatsAndIgnoresKeyOrder) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"1", "1", true},
+      {"1", "1.0", false},
+      {"1.0", "1e0", true},
+      {"-1", "-1", true},
+      {R"({"a":1,"b":[2,3]})", R"({"b":[2,3],"a":1})", true},
+      {"[1,2]", "[2,1]", false},
+      {"null", "false", false},
+      {R"({"a":null})", "{}", false},
+      {"\"1\"", "1", false},
+  };
+  for (const auto& [a, b, same] : cases) EXPECT_EQ(equal(*parse(a), *parse(b)), same) << a << " vs " << b;
+  // A signed and an unsigned integer of the same value are equal.
+  EXPECT_TRUE(equal(Value(std::int64_t{5}), Value(std::uint64_t{5})));
+  EXPECT_FALSE(equal(Value(std::int64_t{-1}), Value(std::numeric_limits<std::uint64_t>::max())));
+}
+
+}  // namespace
+}  // namespace lumaro::json
