@@ -339,9 +339,13 @@ template <class T>
 bool holds_nothing(const T& v) {
   if constexpr (requires { v.has_value(); })
     return !v.has_value();
-  else if constexpr (requires { v == T{}; })
-    return v == T{};
-  else
+  else if constexpr (requires { v == T{}; }) {
+    // One shared default rather than a temporary: comparing a variant with a
+    // fresh T{} makes g++ 12 warn that the other alternatives' members may be
+    // read uninitialised (-Wmaybe-uninitialized), which -Werror turns fatal.
+    static const T empty{};
+    return v == empty;
+  } else
     return false;
 }
 }  // namespace detail
