@@ -339,6 +339,12 @@ template <class T>
 bool holds_nothing(const T& v) {
   if constexpr (requires { v.has_value(); })
     return !v.has_value();
+  else if constexpr (std::same_as<T, Value>)
+    return v.is_null();
+  // Before ==: a container's == is declared for any element type, so the test
+  // below would pass and then fail to compile for records without ==.
+  else if constexpr (requires { v.empty(); })
+    return v.empty();
   else if constexpr (requires { v == T{}; }) {
     // One shared default rather than a temporary: comparing a variant with a
     // fresh T{} makes g++ 12 warn that the other alternatives' members may be

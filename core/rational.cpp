@@ -1,0 +1,230 @@
+// Exact rationals over GMP, held to 256 bits per part.
+//
+// Texts are checked for shape and length before any conversion, so reading a
+// number never costs more than converting 80 digits. The bound is tested on the
+// reduced result with mpz_sizeinbase, never through a fixed-width type.
+#include "core/rational.hpp"
+
+#include <cmath>
+#include <ostream>
+#include <utility>
+
+#include "core/json/record.hpp"
+#include "core/result.hpp"
+
+namespace lumaro::rational {
+namespace {
+
+constexpr std::string_view kCode = "invalid_expression";
+constexpr std::size_t kBits = 256;
+constexpr std::size_t kMaxTextBytes = 80;
+// 10^77 is the largest power of ten within 256 bits.
+constexpr std::size_t kMaxFractionDigits = 77;
+
+std::unexpected<MathError> refuse(std::string_view message) {
+  return std::unexpected(MathError{kCode, std::string(message)});
+}
+
+constexpr std::string_view kNotInteger = "A rational numerator and denominator must be decimal integers.";
+constexpr std::string_view kInputLimit = "The integer exceeds the 256-bit input limit.";
+constexpr std::string_view kZeroDenominator = "A rational denominator must be nonzero.";
+constexpr std::string_view kDecimalLimit = "The decimal denominator exceeds the 256-bit integer limit.";
+constexpr std::string_view kDivisionByZero = "Division by zero is undefined.";
+constexpr std::string_view kOperationLimit = "This operation exceeds the 256-bit exact integer limit.";
+
+bool fits(const mpz_class& z) { return mpz_sizeinbase(z.get_mpz_t(), 2) <= kBits; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Lowest terms, positive denominator, zero as 0/1. The denominator is nonzero.
+mpq_class reduced(const mpz_class& numerator, const mpz_class& denominator) {
+  mpq_class q(numerator, denominator);
+  q.canonicalize();
+  return q;
+}
+
+}  // namespace
+
+core::Result<mpz_class> integer(std::string_view text) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return refuse(kNotInteger);
+  for (const char c : digits)
+    if (!is_digit(c)) return refuse(kNotInteger);
+  if (text.size() > kMaxTextBytes) return refuse(kInputLimit);
+
+  mpz_class z;
+  mpz_set_str(z.get_mpz_t(), std::string(digits).c_str(), 10);
+  if (!fits(z)) return refuse(kInputLimit);
+  if (negative) z = -z;
+  return z;
+}
+
+core::Result<Rational> Rational::make(std::string_view numerator, std::string_view denominator) {
+  const mpz_class n = LUMARO_TRY(integer(numerator));
+  const mpz_class d = LUMARO_TRY(integer(denominator));
+  if (d == 0) return refuse(kZeroDenominator);
+  return bounded(reduced(n, d));
+}
+
+core::Result<Rational> Rational::parse_decimal(std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos) return make(text, "1");
+
+  std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = text.substr(point + 1);
+  if (whole.empty()) whole = "0";
+  std::string joined;
+  joined.reserve(whole.size() + fraction.size());
+  joined.append(whole).append(fraction);
+  const mpz_class n = LUMARO_TRY(integer(joined));
+  // Tested on the unreduced power: trailing zeros do not make room.
+  if (fraction.size() > kMaxFractionDigits) return refuse(kDecimalLimit);
+
+  mpz_class d;
+  mpz_ui_pow_ui(d.get_mpz_t(), 10, fraction.size());
+  return bounded(reduced(n, d));
+}
+
+core::Result<Rational> Rational::bounded(mpq_class fraction) {
+  if (!fits(fraction.get_num()) || !fits(fraction.get_den())) return refuse(kOperationLimit);
+  return Rational(std::move(fraction));
+}
+
+Rational Rational::one() { return Rational(mpq_class(1)); }
+
+// Sums, differences and products of two integers skip GMP's common-factor step.
+core::Result<Rational> Rational::add(const Rational& rhs) const {
+  if (is_integer() && rhs.is_integer()) return bounded(mpq_class(mpz_class(value_.get_num() + rhs.value_.get_num())));
+  return bounded(mpq_class(value_ + rhs.value_));
+}
+
+core::Result<Rational> Rational::sub(const Rational& rhs) const {
+  if (is_integer() && rhs.is_integer()) return bounded(mpq_class(mpz_class(value_.get_num() - rhs.value_.get_num())));
+  return bounded(mpq_class(value_ - rhs.value_));
+}
+
+core::Result<Rational> Rational::mul(const Rational& rhs) const {
+  if (is_integer() && rhs.is_integer()) return bounded(mpq_class(mpz_class(value_.get_num() * rhs.value_.get_num())));
+  return bounded(mpq_class(value_ * rhs.value_));
+}
+
+core::Result<Rational> Rational::div(const Rational& rhs) const {
+  if (sgn(rhs.value_) == 0) return refuse(kDivisionByZero);
+  return bounded(mpq_class(value_ / rhs.value_));
+}
+
+Rational Rational::neg() const { return Rational(mpq_class(-value_)); }
+
+Rational Rational::abs() const { return is_negative() ? neg() : *this; }
+
+std::string Rational::numerator() const { return value_.get_num().get_str(); }
+
+std::string Rational::denominator() const { return value_.get_den().get_str(); }
+
+std::string Rational::display() const {
+  if (is_integer()) return numerator();
+  return numerator() + "/" + denominator();
+}
+
+std::string Rational::latex() const {
+  if (is_integer()) return numerator();
+  std::string out = is_negative() ? "-" : "";
+  const mpz_class magnitude = ::abs(value_.get_num());
+  out.append("\\frac{").append(magnitude.get_str()).append("}{").append(denominator()).append("}");
+  return out;
+}
+
+std::optional<Rational> Rational::sqrt_exact() const {
+  if (is_negative()) return std::nullopt;
+  const mpz_class& n = value_.get_num();
+  const mpz_class& d = value_.get_den();
+  const mpz_class s = sqrt(n);
+  const mpz_class t = sqrt(d);
+  if (s * s != n || t * t != d) return std::nullopt;
+  // Roots of coprime squares are coprime, so s/t is already in lowest terms.
+  return Rational(mpq_class(s, t));
+}
+
+// mpq_get_d truncates, so the rounding is done here: take the quotient with 53
+// or 54 significant bits by integer division, then round half to even on the
+// dropped bit and the remainder. Within 256 bits no value is subnormal or
+// overflows, so ldexp is exact.
+double Rational::approximate() const {
+  const int sign = sgn(value_);
+  if (sign == 0) return 0.0;
+  mpz_class n = ::abs(value_.get_num());
+  mpz_class d = value_.get_den();
+  // n/d lies in [2^(nb-db-1), 2^(nb-db+1)); scaling by 2^-shift puts it in [2^52, 2^54).
+  long shift = static_cast<long>(mpz_sizeinbase(n.get_mpz_t(), 2)) -
+               static_cast<long>(mpz_sizeinbase(d.get_mpz_t(), 2)) - 53;
+  if (shift >= 0)
+    d <<= static_cast<mp_bitcnt_t>(shift);
+  else
+    n <<= static_cast<mp_bitcnt_t>(-shift);
+  mpz_class q;
+  mpz_class r;
+  mpz_fdiv_qr(q.get_mpz_t(), r.get_mpz_t(), n.get_mpz_t(), d.get_mpz_t());
+
+  bool round_up = false;
+  if (mpz_sizeinbase(q.get_mpz_t(), 2) > 53) {
+    const bool half = mpz_odd_p(q.get_mpz_t()) != 0;
+    q >>= 1;
+    ++shift;
+    round_up = half && (r != 0 || mpz_odd_p(q.get_mpz_t()) != 0);
+  } else {
+    const int against_half = cmp(mpz_class(r << 1), d);
+    round_up = against_half > 0 || (against_half == 0 && mpz_odd_p(q.get_mpz_t()) != 0);
+  }
+  if (round_up) ++q;
+  // q <= 2^53, exactly representable.
+  const double magnitude = std::ldexp(q.get_d(), static_cast<int>(shift));
+  return sign < 0 ? -magnitude : magnitude;
+}
+
+bool operator==(const Rational& a, const Rational& b) { return a.value_ == b.value_; }
+
+std::strong_ordering operator<=>(const Rational& a, const Rational& b) { return cmp(a.value_, b.value_) <=> 0; }
+
+std::ostream& operator<<(std::ostream& out, const Rational& value) { return out << value.display(); }
+
+// ---- JSON form ------------------------------------------------------------
+
+void Rational::json_text(std::string& out) const {
+  out.append("{\"numerator\":");
+  json::write_string(out, numerator());
+  out.append(",\"denominator\":");
+  json::write_string(out, denominator());
+  out.push_back('}');
+}
+
+json::Value Rational::json_value() const {
+  json::Value v = json::Value::object();
+  auto& members = v.get_ref<json::Value::object_t&>();
+  members.emplace("numerator", numerator());
+  members.emplace("denominator", denominator());
+  return v;
+}
+
+json::Status Rational::json_read(const json::Value& value, Rational& into) {
+  if (!value.is_object()) return json::wrong_type("the rational object", value);
+  const std::string* numerator = nullptr;
+  const std::string* denominator = nullptr;
+  for (const auto& [key, member] : value.get_ref<const json::Value::object_t&>()) {
+    const std::string** slot = key == "numerator" ? &numerator : key == "denominator" ? &denominator : nullptr;
+    if (slot == nullptr) return json::fail("unknown field \"" + key + "\" in a rational, expected numerator and denominator");
+    if (!member.is_string()) return json::wrong_type("a string", member);
+    *slot = &member.get_ref<const std::string&>();
+  }
+  if (numerator == nullptr) return json::fail("missing field \"numerator\" in a rational");
+  if (denominator == nullptr) return json::fail("missing field \"denominator\" in a rational");
+  // An engine refusal becomes the reader's failure with the message alone.
+  into = LUMARO_TRY(make(*numerator, *denominator));
+  return {};
+}
+
+}  // namespace lumaro::rational
