@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <vector>
 
 namespace lumaro::json {
@@ -30,15 +29,19 @@ class StrictBuilder final : public nlohmann::json_sax<Value> {
 
   bool start_object(std::size_t) override {
     if (!enter()) return false;
-    Value* v = put_container(Value::object());
-    if (v == nullptr) return false;
-    stack_.push_back(Frame{v, {}, nullptr});
+    Value* v = place(Value::object());
+    stack_.push_back(Frame{v, nullptr});
     return true;
   }
   bool key(string_t& k) override {
     Frame& f = stack_.back();
-    if (refuse_duplicates_ && !f.keys.insert(k).second) return fail_with("duplicate key \"" + k + "\"");
-    f.slot = &(*f.container)[k];
+    // The object itself tells whether a key came before: no side set needed.
+    auto [it, inserted] = f.container->get_ref<Value::object_t&>().try_emplace(std::move(k));
+    if (!inserted) {
+      if (refuse_duplicates_) return fail_with("duplicate key \"" + it->first + "\"");
+      it->second = nullptr;  // the last value given wins
+    }
+    f.slot = &it->second;
     return true;
   }
   bool end_object() override {
@@ -48,9 +51,8 @@ class StrictBuilder final : public nlohmann::json_sax<Value> {
   }
   bool start_array(std::size_t) override {
     if (!enter()) return false;
-    Value* v = put_container(Value::array());
-    if (v == nullptr) return false;
-    stack_.push_back(Frame{v, {}, nullptr});
+    Value* v = place(Value::array());
+    stack_.push_back(Frame{v, nullptr});
     return true;
   }
   bool end_array() override {
@@ -68,7 +70,6 @@ class StrictBuilder final : public nlohmann::json_sax<Value> {
  private:
   struct Frame {
     Value* container;
-    std::set<std::string, std::less<>> keys;
     Value* slot;  // where the next member value of an object goes
   };
 
@@ -93,8 +94,10 @@ class StrictBuilder final : public nlohmann::json_sax<Value> {
     *f.slot = std::move(v);
     return f.slot;
   }
-  bool put(Value&& v) { return place(std::move(v)) != nullptr; }
-  Value* put_container(Value&& v) { return place(std::move(v)); }
+  bool put(Value&& v) {
+    place(std::move(v));
+    return true;
+  }
 
   Value& root_;
   bool refuse_duplicates_;
@@ -141,12 +144,10 @@ void write_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-void write_double(std::string& out, double value) {
-  if (!std::isfinite(value)) {
-    out.append("null");
-    return;
-  }
-  // Shortest round-trip digits in scientific form: [-]d[.ddd]e[+-]XX.
+namespace {
+
+// Rewrites shortest scientific digits ("[-]d[.ddd]e[+-]XX") by the exponent rule.
+void write_double_by_exponent(std::string& out, double value) {
   char buf[32];
   const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
@@ -192,6 +193,33 @@ void write_double(std::string& out, double value) {
   char ebuf[8];
   const auto eres = std::to_chars(ebuf, ebuf + sizeof ebuf, exponent < 0 ? -exponent : exponent);
   out.append(ebuf, eres.ptr);
+}
+
+}  // namespace
+
+void write_double(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out.append("null");
+    return;
+  }
+  // Fast path: the shortest form that to_chars picks by itself is already right
+  // whenever it is positional with a fraction, or integral with at most 16
+  // digits (decimal exponent 15 or less); everything else is rewritten.
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  const std::string_view plain(buf, static_cast<std::size_t>(res.ptr - buf));
+  if (plain.find('e') == std::string_view::npos) {
+    if (plain.find('.') != std::string_view::npos) {
+      out.append(plain);
+      return;
+    }
+    if (plain.size() - (plain.front() == '-') <= 16) {
+      out.append(plain);
+      out.append(".0");
+      return;
+    }
+  }
+  write_double_by_exponent(out, value);
 }
 
 void write_integer(std::string& out, std::int64_t value) {
