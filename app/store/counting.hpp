@@ -1,0 +1,21 @@
+// The counting investigation tables of the notebook database (schema step 12).
+//
+// Counting context versions are immutable rows; the counting view state is one row
+// per notebook. The step creates both tables and the context index and records
+// version 12 in one IMMEDIATE transaction, once: from version 12 on it runs
+// nothing. Its tables are created without IF NOT EXISTS, so a store that holds
+// one of them below version 12 fails the step rather than passing it silently.
+#pragma once
+
+#include "app/model/error.hpp"
+
+namespace lumaro::base {
+class Connection;
+}
+
+namespace lumaro::store::counting {
+
+// Schema step 12; called by the store's opening only.
+app::Status migrate(base::Connection& connection);
+
+}  // namespace lumaro::store::counting

@@ -1,0 +1,51 @@
+#include "app/store/data.hpp"
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/base/connection.hpp"
+#include "core/result.hpp"
+
+namespace lumaro::store::data {
+namespace {
+
+constexpr std::uint32_t kVersion = 14;
+
+// One statement per line; the seven notebook indexes share the line before the
+// version. Plain CREATE statements: below version 14 none of these may exist yet.
+constexpr std::string_view kScript =
+    "BEGIN IMMEDIATE;\n"
+    "CREATE TABLE data_assets(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    "CREATE TABLE data_asset_chunks(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    "CREATE TABLE data_imports(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    "CREATE TABLE data_versions(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    "CREATE TABLE data_chunks(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    "CREATE TABLE data_contexts(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    "CREATE TABLE data_source_dependencies(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    "CREATE TABLE data_view_state(notebook_id TEXT PRIMARY KEY REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    "CREATE INDEX data_assets_book ON data_assets(notebook_id);"
+    "CREATE INDEX data_asset_chunks_book ON data_asset_chunks(notebook_id);"
+    "CREATE INDEX data_imports_book ON data_imports(notebook_id);"
+    "CREATE INDEX data_versions_book ON data_versions(notebook_id);"
+    "CREATE INDEX data_chunks_book ON data_chunks(notebook_id);"
+    "CREATE INDEX data_contexts_book ON data_contexts(notebook_id);"
+    "CREATE INDEX data_sources_book ON data_source_dependencies(notebook_id);\n"
+    "PRAGMA user_version=14;COMMIT;";
+
+// The schema version, which SQLite keeps as a signed 32-bit integer; a negative
+// one does not read and fails the step.
+base::Result<std::uint32_t> stored_version(base::Connection& connection) {
+  return connection.query_row("PRAGMA user_version", {},
+                              [](const base::Row& row) { return row.get<std::uint32_t>(0); });
+}
+
+}  // namespace
+
+app::Status migrate(base::Connection& connection) {
+  const std::uint32_t version = LUMARO_TRY(stored_version(connection));
+  if (version >= kVersion) return {};
+  LUMARO_CHECK(connection.execute_batch(kScript));
+  return {};
+}
+
+}  // namespace lumaro::store::data

@@ -1,0 +1,47 @@
+#include "app/store/foundation.hpp"
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/base/connection.hpp"
+#include "core/result.hpp"
+
+namespace lumaro::store::foundation {
+namespace {
+
+constexpr std::uint32_t kVersion = 6;
+
+// IF NOT EXISTS completes a partly created schema instead of refusing it. The
+// version is written inside the same transaction, so the tables and the version
+// are kept together or not at all.
+constexpr std::string_view kScript =
+    "BEGIN IMMEDIATE;\n"
+    " CREATE TABLE IF NOT EXISTS math_documents(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    " CREATE TABLE IF NOT EXISTS math_document_heads(notebook_id TEXT PRIMARY KEY REFERENCES notebooks(id),document_id TEXT);\n"
+    " CREATE TABLE IF NOT EXISTS math_items(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    " CREATE TABLE IF NOT EXISTS math_contexts(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    " CREATE TABLE IF NOT EXISTS math_steps(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    " CREATE TABLE IF NOT EXISTS math_evidence(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    " CREATE TABLE IF NOT EXISTS math_review_batches(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    " CREATE TABLE IF NOT EXISTS math_view_state(notebook_id TEXT PRIMARY KEY REFERENCES notebooks(id),data TEXT NOT NULL);\n"
+    " CREATE INDEX IF NOT EXISTS math_items_book ON math_items(notebook_id);\n"
+    " CREATE INDEX IF NOT EXISTS math_steps_book ON math_steps(notebook_id);\n"
+    " PRAGMA user_version=6; COMMIT;";
+
+// The schema version, which SQLite keeps as a signed 32-bit integer; a negative
+// one does not read and fails the step.
+base::Result<std::uint32_t> stored_version(base::Connection& connection) {
+  return connection.query_row("PRAGMA user_version", {},
+                              [](const base::Row& row) { return row.get<std::uint32_t>(0); });
+}
+
+}  // namespace
+
+app::Status migrate(base::Connection& connection) {
+  const std::uint32_t version = LUMARO_TRY(stored_version(connection));
+  if (version >= kVersion) return {};
+  LUMARO_CHECK(connection.execute_batch(kScript));
+  return {};
+}
+
+}  // namespace lumaro::store::foundation
