@@ -21,9 +21,9 @@ constexpr std::size_t kMaxTextBytes = 80;
 // 10^77 is the largest power of ten within 256 bits.
 constexpr std::size_t kMaxFractionDigits = 77;
 
-std::unexpected<MathError> refuse(std::string_view message) {
-  return std::unexpected(MathError{kCode, std::string(message)});
-}
+MathError refusal(std::string_view message) { return MathError{kCode, std::string(message)}; }
+
+std::unexpected<MathError> refuse(std::string_view message) { return std::unexpected(refusal(message)); }
 
 constexpr std::string_view kNotInteger = "A rational numerator and denominator must be decimal integers.";
 constexpr std::string_view kInputLimit = "The integer exceeds the 256-bit input limit.";
@@ -36,11 +36,55 @@ bool fits(const mpz_class& z) { return mpz_sizeinbase(z.get_mpz_t(), 2) <= kBits
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Lowest terms, positive denominator, zero as 0/1. The denominator is nonzero.
-mpq_class reduced(const mpz_class& numerator, const mpz_class& denominator) {
-  mpq_class q(numerator, denominator);
-  q.canonicalize();
-  return q;
+// Every result is built in place inside the expected that is returned, and each
+// such function has exactly one return statement so that g++ elides the copy:
+// moving an mpq_class re-initialises the source, and GMP allocates a fresh
+// denominator limb for that, which on small operands costs as much as the
+// arithmetic itself.
+
+// Replaces a result outside the bound by the refusal.
+void admit(core::Result<Rational>& result) {
+  const mpq_class& q = result->value();
+  if (!fits(q.get_num()) || !fits(q.get_den())) result = refuse(kOperationLimit);
+}
+
+// Makes `into` n/d in lowest terms with a positive denominator (zero as 0/1),
+// taking over the limbs of n and d; d is nonzero. Refuses a part above the bound.
+std::optional<MathError> take_lowest_terms(mpq_class& into, mpz_class& n, mpz_class& d) {
+  mpz_swap(mpq_numref(into.get_mpq_t()), n.get_mpz_t());
+  mpz_swap(mpq_denref(into.get_mpq_t()), d.get_mpz_t());
+  mpq_canonicalize(into.get_mpq_t());
+  if (!fits(into.get_num()) || !fits(into.get_den())) return refusal(kOperationLimit);
+  return std::nullopt;
+}
+
+std::optional<MathError> read_fraction(mpq_class& into, std::string_view numerator, std::string_view denominator) {
+  auto n = integer(numerator);
+  if (!n) return std::move(n).error();
+  auto d = integer(denominator);
+  if (!d) return std::move(d).error();
+  if (*d == 0) return refusal(kZeroDenominator);
+  return take_lowest_terms(into, *n, *d);
+}
+
+std::optional<MathError> read_decimal(mpq_class& into, std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos) return read_fraction(into, text, "1");
+
+  std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = text.substr(point + 1);
+  if (whole.empty()) whole = "0";
+  std::string joined;
+  joined.reserve(whole.size() + fraction.size());
+  joined.append(whole).append(fraction);
+  auto n = integer(joined);
+  if (!n) return std::move(n).error();
+  // Tested on the unreduced power: trailing zeros do not make room.
+  if (fraction.size() > kMaxFractionDigits) return refusal(kDecimalLimit);
+
+  mpz_class d;
+  mpz_ui_pow_ui(d.get_mpz_t(), 10, fraction.size());
+  return take_lowest_terms(into, *n, d);
 }
 
 }  // namespace
@@ -57,68 +101,87 @@ core::Result<mpz_class> integer(std::string_view text) {
     if (!is_digit(c)) return refuse(kNotInteger);
   if (text.size() > kMaxTextBytes) return refuse(kInputLimit);
 
+  // GMP reads a terminated string; the text fits a buffer on the stack.
+  char terminated[kMaxTextBytes + 1];
+  terminated[digits.copy(terminated, kMaxTextBytes)] = '\0';
   mpz_class z;
-  mpz_set_str(z.get_mpz_t(), std::string(digits).c_str(), 10);
+  mpz_set_str(z.get_mpz_t(), terminated, 10);
   if (!fits(z)) return refuse(kInputLimit);
-  if (negative) z = -z;
+  if (negative) mpz_neg(z.get_mpz_t(), z.get_mpz_t());
   return z;
 }
 
 core::Result<Rational> Rational::make(std::string_view numerator, std::string_view denominator) {
-  const mpz_class n = LUMARO_TRY(integer(numerator));
-  const mpz_class d = LUMARO_TRY(integer(denominator));
-  if (d == 0) return refuse(kZeroDenominator);
-  return bounded(reduced(n, d));
+  core::Result<Rational> out(std::in_place);
+  if (auto refused = read_fraction(out->value_, numerator, denominator)) out = std::unexpected(std::move(*refused));
+  return out;
 }
 
 core::Result<Rational> Rational::parse_decimal(std::string_view text) {
-  const std::size_t point = text.find('.');
-  if (point == std::string_view::npos) return make(text, "1");
-
-  std::string_view whole = text.substr(0, point);
-  const std::string_view fraction = text.substr(point + 1);
-  if (whole.empty()) whole = "0";
-  std::string joined;
-  joined.reserve(whole.size() + fraction.size());
-  joined.append(whole).append(fraction);
-  const mpz_class n = LUMARO_TRY(integer(joined));
-  // Tested on the unreduced power: trailing zeros do not make room.
-  if (fraction.size() > kMaxFractionDigits) return refuse(kDecimalLimit);
-
-  mpz_class d;
-  mpz_ui_pow_ui(d.get_mpz_t(), 10, fraction.size());
-  return bounded(reduced(n, d));
+  core::Result<Rational> out(std::in_place);
+  if (auto refused = read_decimal(out->value_, text)) out = std::unexpected(std::move(*refused));
+  return out;
 }
 
 core::Result<Rational> Rational::bounded(mpq_class fraction) {
-  if (!fits(fraction.get_num()) || !fits(fraction.get_den())) return refuse(kOperationLimit);
-  return Rational(std::move(fraction));
+  core::Result<Rational> out(std::in_place);
+  if (!fits(fraction.get_num()) || !fits(fraction.get_den()))
+    out = refuse(kOperationLimit);
+  else
+    out->value_.swap(fraction);
+  return out;
 }
 
 Rational Rational::one() { return Rational(mpq_class(1)); }
 
-// Sums, differences and products of two integers skip GMP's common-factor step.
+// Sums, differences and products of two integers skip GMP's common-factor step;
+// the denominator of a fresh value is already 1.
 core::Result<Rational> Rational::add(const Rational& rhs) const {
-  if (is_integer() && rhs.is_integer()) return bounded(mpq_class(mpz_class(value_.get_num() + rhs.value_.get_num())));
-  return bounded(mpq_class(value_ + rhs.value_));
+  core::Result<Rational> out(std::in_place);
+  if (is_integer() && rhs.is_integer())
+    mpz_add(mpq_numref(out->value_.get_mpq_t()), mpq_numref(value_.get_mpq_t()), mpq_numref(rhs.value_.get_mpq_t()));
+  else
+    mpq_add(out->value_.get_mpq_t(), value_.get_mpq_t(), rhs.value_.get_mpq_t());
+  admit(out);
+  return out;
 }
 
 core::Result<Rational> Rational::sub(const Rational& rhs) const {
-  if (is_integer() && rhs.is_integer()) return bounded(mpq_class(mpz_class(value_.get_num() - rhs.value_.get_num())));
-  return bounded(mpq_class(value_ - rhs.value_));
+  core::Result<Rational> out(std::in_place);
+  if (is_integer() && rhs.is_integer())
+    mpz_sub(mpq_numref(out->value_.get_mpq_t()), mpq_numref(value_.get_mpq_t()), mpq_numref(rhs.value_.get_mpq_t()));
+  else
+    mpq_sub(out->value_.get_mpq_t(), value_.get_mpq_t(), rhs.value_.get_mpq_t());
+  admit(out);
+  return out;
 }
 
 core::Result<Rational> Rational::mul(const Rational& rhs) const {
-  if (is_integer() && rhs.is_integer()) return bounded(mpq_class(mpz_class(value_.get_num() * rhs.value_.get_num())));
-  return bounded(mpq_class(value_ * rhs.value_));
+  core::Result<Rational> out(std::in_place);
+  if (is_integer() && rhs.is_integer())
+    mpz_mul(mpq_numref(out->value_.get_mpq_t()), mpq_numref(value_.get_mpq_t()), mpq_numref(rhs.value_.get_mpq_t()));
+  else
+    mpq_mul(out->value_.get_mpq_t(), value_.get_mpq_t(), rhs.value_.get_mpq_t());
+  admit(out);
+  return out;
 }
 
 core::Result<Rational> Rational::div(const Rational& rhs) const {
-  if (sgn(rhs.value_) == 0) return refuse(kDivisionByZero);
-  return bounded(mpq_class(value_ / rhs.value_));
+  core::Result<Rational> out(std::in_place);
+  if (sgn(rhs.value_) == 0)
+    out = refuse(kDivisionByZero);
+  else {
+    mpq_div(out->value_.get_mpq_t(), value_.get_mpq_t(), rhs.value_.get_mpq_t());
+    admit(out);
+  }
+  return out;
 }
 
-Rational Rational::neg() const { return Rational(mpq_class(-value_)); }
+Rational Rational::neg() const {
+  Rational out;
+  mpq_neg(out.value_.get_mpq_t(), value_.get_mpq_t());
+  return out;
+}
 
 Rational Rational::abs() const { return is_negative() ? neg() : *this; }
 

@@ -1,0 +1,13 @@
+#include "core/scalar/budget.hpp"
+
+namespace lumaro::scalar {
+
+core::Result<void> Budget::charge(std::uint64_t units) {
+  if (units > kLimit || charged_ > kLimit - units) return std::unexpected(MathError::computation_limit());
+  charged_ += units;
+  return {};
+}
+
+MathError err(std::string_view code, std::string_view message) { return MathError{code, std::string(message)}; }
+
+}  // namespace lumaro::scalar

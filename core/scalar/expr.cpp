@@ -1,0 +1,136 @@
+// Expression trees: structural equality and the JSON form.
+//
+// Each variant's members are declared once, in their declaration order, and
+// drive the value writer, the sorted text writer and the reader (json_form).
+// Children go through Box's codec back into Expr, so reading and writing
+// recurse with the tree; reading is bounded by the JSON reader's nesting limit.
+#include "core/scalar/expr.hpp"
+
+#include <iterator>
+#include <type_traits>
+
+#include "core/json/record.hpp"
+#include "core/scalar/json_form.hpp"
+
+namespace lumaro::scalar {
+
+// Member by member, in declaration order; children and lists recurse through
+// Expr's ==.
+bool expr::Rational::operator==(const Rational&) const = default;
+bool expr::Symbol::operator==(const Symbol&) const = default;
+bool expr::Negate::operator==(const Negate&) const = default;
+bool expr::Add::operator==(const Add&) const = default;
+bool expr::Multiply::operator==(const Multiply&) const = default;
+bool expr::Divide::operator==(const Divide&) const = default;
+bool expr::IntegerPower::operator==(const IntegerPower&) const = default;
+bool expr::Call::operator==(const Call&) const = default;
+bool expr::Root::operator==(const Root&) const = default;
+bool expr::Common::operator==(const Common&) const = default;
+bool expr::Absolute::operator==(const Absolute&) const = default;
+bool expr::Trig::operator==(const Trig&) const = default;
+bool expr::Constant::operator==(const Constant&) const = default;
+bool expr::Real::operator==(const Real&) const = default;
+bool expr::Derivative::operator==(const Derivative&) const = default;
+bool expr::Power::operator==(const Power&) const = default;
+bool expr::NthRoot::operator==(const NthRoot&) const = default;
+bool expr::Factorial::operator==(const Factorial&) const = default;
+bool expr::Count::operator==(const Count&) const = default;
+
+static_assert(std::is_nothrow_move_constructible_v<Expr> && std::is_nothrow_move_assignable_v<Expr>);
+
+bool operator==(const Expr& a, const Expr& b) {
+  return static_cast<const Expr::Base&>(a) == static_cast<const Expr::Base&>(b);
+}
+
+namespace {
+
+using json::field;
+using json::Presence;
+
+// Declares the record of one variant from its members.
+#define LUMARO_EXPR_RECORD(Type, ...)                                \
+  const json::Record& Type##_record() {                              \
+    using Node [[maybe_unused]] = expr::Type;                        \
+    static const json::Field fields[] = {__VA_ARGS__};               \
+    static const json::Record record{"Expr::" #Type, fields};        \
+    return record;                                                   \
+  }
+
+// The one rational member writes its text with sorted keys, like its value.
+json::Field rational_value() {
+  json::Field f = field<&expr::Rational::value>("value");
+  f.text = [](std::string& out, const void* node) {
+    json_form::write_rational(out, static_cast<const expr::Rational*>(node)->value);
+  };
+  return f;
+}
+
+LUMARO_EXPR_RECORD(Rational, rational_value())
+LUMARO_EXPR_RECORD(Symbol, field<&Node::id>("id"))
+LUMARO_EXPR_RECORD(Negate, field<&Node::value>("value"))
+LUMARO_EXPR_RECORD(Add, field<&Node::terms>("terms"))
+LUMARO_EXPR_RECORD(Multiply, field<&Node::factors>("factors"))
+LUMARO_EXPR_RECORD(Divide, field<&Node::numerator>("numerator"), field<&Node::denominator>("denominator"))
+LUMARO_EXPR_RECORD(IntegerPower, field<&Node::base>("base"), field<&Node::exponent>("exponent"))
+LUMARO_EXPR_RECORD(Call, field<&Node::function>("function"), field<&Node::argument>("argument"))
+LUMARO_EXPR_RECORD(Root, field<&Node::radicand>("radicand"))
+LUMARO_EXPR_RECORD(Common, field<&Node::greatest>("greatest"), field<&Node::of>("of"))
+LUMARO_EXPR_RECORD(Absolute, field<&Node::value>("value"))
+LUMARO_EXPR_RECORD(Trig, field<&Node::function>("function"), field<&Node::angle>("angle"))
+LUMARO_EXPR_RECORD(Constant, field<&Node::name>("name"))
+LUMARO_EXPR_RECORD(Real, field<&Node::function>("function"), field<&Node::argument>("argument"))
+LUMARO_EXPR_RECORD(Derivative, field<&Node::of>("of"), field<&Node::by>("by"), field<&Node::order>("order"),
+                   field<&Node::at>("at", Presence::OmitWhenAbsent))
+LUMARO_EXPR_RECORD(Power, field<&Node::base>("base"), field<&Node::exponent>("exponent"))
+LUMARO_EXPR_RECORD(NthRoot, field<&Node::index>("index"), field<&Node::radicand>("radicand"))
+LUMARO_EXPR_RECORD(Factorial, field<&Node::value>("value"))
+LUMARO_EXPR_RECORD(Count, field<&Node::which>("which"), field<&Node::n>("n"), field<&Node::k>("k"))
+
+#undef LUMARO_EXPR_RECORD
+
+}  // namespace
+
+const json::Variant& Expr::json_alternatives() {
+  static const json::Alternative alternatives[] = {
+      {"rational", &Rational_record()},
+      {"symbol", &Symbol_record()},
+      {"negate", &Negate_record()},
+      {"add", &Add_record()},
+      {"multiply", &Multiply_record()},
+      {"divide", &Divide_record()},
+      {"integerPower", &IntegerPower_record()},
+      {"call", &Call_record()},
+      {"root", &Root_record()},
+      {"common", &Common_record()},
+      {"absolute", &Absolute_record()},
+      {"trig", &Trig_record()},
+      {"constant", &Constant_record()},
+      {"real", &Real_record()},
+      {"derivative", &Derivative_record()},
+      {"power", &Power_record()},
+      {"nthRoot", &NthRoot_record()},
+      {"factorial", &Factorial_record()},
+      {"count", &Count_record()},
+  };
+  static_assert(std::size(alternatives) == std::variant_size_v<Base>);
+  static const json::Variant variant{"Expr",
+                                     "kind",
+                                     alternatives,
+                                     json::variant_index<Expr>(),
+                                     json::variant_get<Expr>(),
+                                     json::variant_emplace<Expr>(),
+                                     /*positional=*/false};
+  return variant;
+}
+
+std::string_view Expr::kind() const { return json_alternatives().alternatives[index()].tag; }
+
+void Expr::json_text(std::string& out) const { json_form::write_sorted_variant(out, json_alternatives(), this); }
+
+json::Value Expr::json_value() const { return json::variant_value(json_alternatives(), this); }
+
+json::Status Expr::json_read(const json::Value& value, Expr& into) {
+  return json_form::read_tagged(json_alternatives(), &into, value);
+}
+
+}  // namespace lumaro::scalar

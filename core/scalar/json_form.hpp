@@ -1,0 +1,35 @@
+// The JSON text of the scalar records, and the reading of their tags.
+//
+// Expressions, items and relations are exchanged as JSON values, whose objects
+// keep their keys in ascending byte order; their compact text is therefore the
+// text of that value, with the keys sorted ("denominator", "kind", "numerator"
+// for a quotient), not the declaration order that other records write. The
+// writers here produce that text straight from the declared members, without
+// building the value first; the two forms agree byte for byte.
+//
+// Reading a tagged record picks out "kind" wherever it stands, refuses a tag
+// that names no alternative with a message listing every tag in declaration
+// order, and reads the alternative's members (unknown keys skipped).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/json/record.hpp"
+#include "core/rational.hpp"
+
+namespace lumaro::scalar::json_form {
+
+// The compact text of a declared record with its keys sorted, "kind" among them
+// when a tag is given.
+void write_sorted(std::string& out, const json::Record& record, const void* object,
+                  const json::Alternative* tag = nullptr, std::string_view tag_key = {});
+void write_sorted_variant(std::string& out, const json::Variant& variant, const void* object);
+
+// Reads the object form of a tagged record; arrays and other values are refused.
+json::Status read_tagged(const json::Variant& variant, void* object, const json::Value& value);
+
+// A rational with its keys sorted: "denominator" before "numerator".
+void write_rational(std::string& out, const Rational& value);
+
+}  // namespace lumaro::scalar::json_form
