@@ -3,12 +3,18 @@
 // Three kinds only, so that the application can class a failure without reading
 // its text: a failure reported by SQLite (with its result codes when SQLite gave
 // them), a query that had to return a row and returned none, and a cell that
-// could not be read as the asked type.
+// could not be read as the asked type. Failures the layer detects itself (a
+// wrong parameter count, a text with two statements, rows where none were
+// expected) are Sqlite failures without a code, so they class as generic
+// storage errors rather than as busy, corrupt or unwritable.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <variant>
+
+struct sqlite3;
 
 namespace lumaro::base {
 
@@ -35,8 +41,17 @@ struct Error {
   static Error no_rows() { return Error{NoRows{}}; }
   static Error read(std::string message) { return Error{Read{std::move(message)}}; }
 
+  // The failure SQLite reported on `connection` with result code `code`. The
+  // message is the connection's own (it names the table, column or constraint)
+  // when the connection's last error is this one, else SQLite's fixed text for
+  // the code: a later call may already have replaced the connection's message.
+  static Error from_connection(sqlite3* connection, int code);
+
   // The text a store module shows when it words a failure of its own.
   std::string display() const;
 };
+
+template <class T>
+using Result = std::expected<T, Error>;
 
 }  // namespace lumaro::base

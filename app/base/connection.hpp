@@ -1,0 +1,206 @@
+// The one way the store runs SQL: a connection with its statement cache,
+// statement handles and transactions.
+//
+// Invariants:
+//  - Every value reaches SQL through positional binding (?1, ?2, ...); the
+//    layer splices nothing into statement texts except the decimal integer of
+//    `pragma_update`, whose pragma name comes from the store's constants.
+//  - A statement runs to completion inside one call and its rows are copied
+//    out before the call returns, so no cursor or lock outlives a call and a
+//    failure half-way through a result is reported before any row is used.
+//  - The cache holds at most 16 compiled statements keyed by the text trimmed
+//    of white space; a statement in use is out of the cache and goes back
+//    reset, with its bindings cleared, on every path.
+//  - One thread at a time: the store's mutex guards the connection, and the
+//    layer takes no lock of its own.
+//  - `Statement` and `Transaction` refer to their `Connection` by address: a
+//    connection is not moved while they exist (the store keeps it on the heap).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "app/base/error.hpp"
+#include "app/base/row.hpp"
+#include "app/base/value.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lumaro::base {
+
+class Connection;
+class Bindings;
+
+// A handle for one SQL text. It holds no compiled statement: each run takes
+// the compiled form from the connection's cache, compiling it again if it was
+// evicted meanwhile.
+class Statement {
+ public:
+  // All rows of one run, handed out one by one.
+  Result<Rows> query(Params params = {});
+
+  // `reader` (Row -> expected<T, E>) applied to every row in order. Every row
+  // is read even after one fails; `collect` stops at the first failure.
+  template <class F>
+  auto query_map(Params params, F&& reader) -> Result<std::vector<std::invoke_result_t<F&, const Row&>>> {
+    Result<std::vector<Row>> found = rows(params);
+    if (!found) return std::unexpected(std::move(found).error());
+    std::vector<std::invoke_result_t<F&, const Row&>> outcomes;
+    outcomes.reserve(found->size());
+    for (const Row& row : *found) outcomes.push_back(std::invoke(reader, row));
+    return outcomes;
+  }
+
+  const std::string& sql() const { return sql_; }
+
+ private:
+  friend class Connection;
+  Statement(std::string sql, Connection& connection) : sql_(std::move(sql)), connection_(&connection) {}
+
+  Result<std::vector<Row>> rows(const Params& params);
+
+  std::string sql_;
+  Connection* connection_;
+};
+
+// A deferred transaction ("BEGIN DEFERRED": no lock until the first read or
+// write). Ending it without a successful commit runs "ROLLBACK", which is how
+// a store operation that fails half-way, or returns early, undoes its writes.
+// No nesting: beginning a second one on the same connection fails in SQLite.
+class Transaction {
+ public:
+  Transaction(Transaction&& other) noexcept : connection_(other.connection_), done_(other.done_) {
+    other.connection_ = nullptr;
+  }
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  ~Transaction();
+
+  // "COMMIT". When it fails (the database is busy, say) the transaction still
+  // ends: "ROLLBACK" runs, its own outcome ignored, and the failure returned is
+  // COMMIT's. Either way nothing more runs when the transaction is dropped.
+  Result<void> commit();
+
+  // The connection, while the transaction is open.
+  Connection& connection() const { return *connection_; }
+
+ private:
+  friend class Connection;
+  explicit Transaction(Connection& connection) : connection_(&connection) {}
+
+  void roll_back();
+
+  Connection* connection_;  // null once ended or moved from
+  bool done_ = false;       // committed
+};
+
+class Connection {
+ public:
+  static constexpr std::size_t kCacheCapacity = 16;
+
+  enum class Access { ReadWriteCreate, ReadOnly };
+
+  // Opens a database file with URI names allowed and no SQLite-internal mutex
+  // (the store serialises use). Busy time-out and pragmas are the caller's.
+  static Result<Connection> open(const std::filesystem::path& path, Access access = Access::ReadWriteCreate);
+
+  // Takes over an open SQLite connection; it is closed when this is dropped.
+  explicit Connection(sqlite3* handle);
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // How long a statement waits for another connection's lock before failing busy.
+  Result<void> busy_timeout(std::chrono::milliseconds timeout);
+
+  // One statement, all of its rows, through the cache. `values` bind to ?1, ?2, ...
+  Result<Found> found(std::string_view sql, std::vector<Value> values);
+
+  // A handle for `sql`, compiled now so that a bad text fails here, before any
+  // parameter is given, and the first run finds it in the cache.
+  Result<Statement> prepare(std::string_view sql);
+
+  // `reader` applied to the first row; further rows are ignored, no row at all
+  // is NoRows. The reader's failure type need only be constructible from Error.
+  template <class F>
+  auto query_row(std::string_view sql, Params params, F&& reader) -> std::invoke_result_t<F&, const Row&> {
+    Result<Row> row = first_row(sql, params);
+    if (!row) return std::unexpected(std::move(row).error());
+    return std::invoke(reader, *row);
+  }
+
+  // Runs one statement that yields no rows, compiled outside the cache, and
+  // answers the number of rows it inserted, changed or deleted.
+  Result<std::size_t> execute(std::string_view sql, Params params = {});
+
+  // Runs a script of zero or more statements in order, without parameters.
+  // The first failure ends it; the statements before it stay executed (and a
+  // transaction they opened stays open). Rows a statement yields are ignored.
+  Result<void> execute_batch(std::string_view sql);
+
+  // Runs "PRAGMA [schema.]name=value".
+  Result<void> pragma_update(std::optional<std::string_view> schema, std::string_view name, std::int32_t value);
+
+  Result<Transaction> transaction();
+
+  // Whether the text (trimmed as the cache trims it) is compiled in the cache.
+  bool cached(std::string_view sql) const;
+
+  // The SQLite connection, for the few SQLite facilities the layer does not
+  // wrap (online backup, tracing in tests). Owned by this object.
+  sqlite3* handle() const { return db_; }
+
+ private:
+  friend class Statement;
+
+  // A compiled statement with the text it is cached under and its result
+  // column names, read once; finalised when dropped. Kept on the heap so that
+  // taking it from the cache and putting it back moves one pointer.
+  struct Compiled {
+    std::string sql;
+    sqlite3_stmt* statement = nullptr;
+    ColumnNames columns;
+    int recompiles = 0;  // SQLite's count of automatic recompilations when `columns` was read
+
+    Compiled(std::string text, sqlite3_stmt* s) : sql(std::move(text)), statement(s) {}
+    Compiled(const Compiled&) = delete;
+    Compiled& operator=(const Compiled&) = delete;
+    ~Compiled();
+  };
+  using CompiledPtr = std::unique_ptr<Compiled>;
+
+  Result<CompiledPtr> take(std::string_view sql);
+  void put_back(CompiledPtr compiled);
+  Result<Found> run_cached(std::string_view sql, const Bindings& bindings);
+  Result<Row> first_row(std::string_view sql, const Params& params);
+  void close();
+
+  sqlite3* db_ = nullptr;
+  std::vector<CompiledPtr> cache_;  // least recently used first
+};
+
+// The outcomes of `Statement::query_map` as one list, or the first failure.
+template <class T, class E>
+std::expected<std::vector<T>, E> collect(std::vector<std::expected<T, E>> outcomes) {
+  std::vector<T> values;
+  values.reserve(outcomes.size());
+  for (auto& outcome : outcomes) {
+    if (!outcome) return std::unexpected(std::move(outcome).error());
+    values.push_back(std::move(*outcome));
+  }
+  return values;
+}
+
+}  // namespace lumaro::base

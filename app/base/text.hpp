@@ -1,0 +1,35 @@
+// Text handling at the database boundary.
+//
+// SQLite hands back TEXT cells as raw bytes that need not be valid UTF-8, and
+// statement texts reach the statement cache with whatever white space the
+// caller left around them. These helpers decide UTF-8 validity with the same
+// rules everywhere (no overlong forms, no surrogates, nothing above U+10FFFF),
+// so a cell that is valid as text here is valid wherever else the app looks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lumaro::base {
+
+// Removes Unicode white space (the White_Space property: tab to carriage return,
+// space, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F
+// and U+3000) from both ends. Bytes that do not decode are not white space.
+std::string_view trim_white_space(std::string_view text);
+
+// The same, answered inline when the text starts and ends with a visible ASCII
+// character, as nearly every statement text does: the statement cache trims
+// its key on every run.
+inline std::string_view trim_white_space_fast(std::string_view text) {
+  const auto visible = [](char c) { return c > ' ' && c < 0x7F; };
+  if (!text.empty() && visible(text.front()) && visible(text.back())) return text;
+  return trim_white_space(text);
+}
+
+bool is_utf8(std::string_view bytes);
+
+// The bytes read as UTF-8, each maximal invalid subsequence replaced by one
+// U+FFFD, so that a damaged cell still reads and damage stays visible.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace lumaro::base
