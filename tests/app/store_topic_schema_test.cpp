@@ -289,12 +289,12 @@ class TopicSchema : public ::testing::Test {
     const auto done = db().execute_batch(sql);
     ASSERT_TRUE(done.has_value()) << done.error().display() << "\n" << sql;
   }
-  void insert(std::string_view sql, base::Params params) {
-    const auto done = db().execute(sql, std::move(params));
+  void insert(std::string_view sql, std::initializer_list<base::ToSql> params) {
+    const auto done = db().execute(sql, params);
     ASSERT_TRUE(done.has_value()) << done.error().display() << "\n" << sql;
   }
   void add_notebook(std::string_view id) {
-    insert("INSERT INTO notebooks VALUES(?1,'Notebook',1,NULL,NULL,'2026-01-01T00:00:00.000Z')", base::Params(id));
+    insert("INSERT INTO notebooks VALUES(?1,'Notebook',1,NULL,NULL,'2026-01-01T00:00:00.000Z')", {id});
   }
 
   std::uint32_t version() {

@@ -1,0 +1,95 @@
+// Store: the notebook store of one data folder.
+//
+// A Store owns the folder's one SQLite connection ("notebooks.sqlite3") and an
+// exclusive advisory lock on "notebook.lock" for its whole life, so one process
+// (and one Store within it) works on a folder at a time. A Store exists only
+// once the database has been brought to the current schema and the work a
+// previous run left unfinished has been marked interrupted; there is no
+// half-open Store. Dropping it closes the connection and releases the lock.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/model/error.hpp"
+#include "core/json/json.hpp"
+
+namespace lumaro::base {
+class Connection;
+}
+namespace lumaro::model {
+struct NotebookView;
+}
+
+namespace lumaro::store {
+
+// An open file descriptor holding an exclusive flock; closing it releases the lock.
+class LockFile {
+ public:
+  LockFile() = default;
+  explicit LockFile(int fd) : fd_(fd) {}
+  LockFile(LockFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  LockFile& operator=(LockFile&& other) noexcept;
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+  ~LockFile();
+
+ private:
+  int fd_ = -1;
+};
+
+// What the service prepared for a notebook command before taking the store.
+struct ApplyInputs {
+  // The context gathered for a request kind; absent reads as an empty object.
+  std::optional<json::Value> request_context;
+};
+
+class Store {
+ public:
+  // Prepares the folder, takes its lock, opens the database and makes it ready.
+  static app::Result<Store> open_in(const std::filesystem::path& folder);
+
+  // Brings the just-opened database to the current schema and marks unfinished
+  // work interrupted. On failure the connection and the lock are released.
+  static app::Result<Store> ready(std::unique_ptr<base::Connection> connection, LockFile lock,
+                                  std::filesystem::path path);
+
+  Store(Store&&) noexcept;
+  Store& operator=(Store&&) noexcept;
+  ~Store();
+
+  const std::filesystem::path& path() const { return path_; }
+  base::Connection& connection() { return *connection_; }
+
+  // Applies one notebook command (`command` is its kind, `arguments` the
+  // object the page sent) in one transaction and answers its result: the
+  // stored answer again for a command identifier already applied, the new
+  // notebook's view for create_notebook, a receipt of what changed otherwise.
+  // On failure nothing of the command stays.
+  app::Result<json::Value> apply_full(std::string_view command, const json::Value& arguments,
+                                      ApplyInputs inputs = {});
+
+  // The stored answer of a command identifier already applied (expanded from
+  // its receipt), none for a new one; the same identifier with other content
+  // is "command_conflict".
+  app::Result<std::optional<json::Value>> replay(std::string_view command, const json::Value& arguments);
+
+  // The notebook view with the message and revision pages before the cursors.
+  app::Result<model::NotebookView> view(std::string_view notebook_id, const std::optional<std::string>& message_cursor,
+                                        const std::optional<std::string>& revision_cursor);
+
+  // One page of the expression draft history (list_draft_versions).
+  app::Result<json::Value> draft_versions(std::string_view notebook_id, const std::optional<std::string>& cursor);
+
+ private:
+  Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection, LockFile lock);
+
+  std::filesystem::path path_;
+  std::unique_ptr<base::Connection> connection_;
+  LockFile lock_;  // declared last: released after the connection has closed
+};
+
+}  // namespace lumaro::store
