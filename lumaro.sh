@@ -10,6 +10,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   nlohmann-json3-dev libgmp-dev libssl-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev
 )
 
 install_missing() {

@@ -1,0 +1,185 @@
+#include "app/account/accounts.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "core/json/record.hpp"
+
+namespace lumaro::accounts {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kStoreFile = "notebooks.sqlite3";
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+app::Status errno_failure() { return std::unexpected(file_failure(errno)); }
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool present(const fs::path& path) {
+  struct stat entry {};
+  return ::lstat(path.c_str(), &entry) == 0;
+}
+
+}  // namespace
+
+model::AppError file_failure(int error_number) {
+  std::error_code code(error_number, std::generic_category());
+  std::string text = code.message();
+  return model::AppError("account_unavailable", text + " (os error " + std::to_string(error_number) + ")");
+}
+
+const json::Record& KnownAccount::json_record() {
+  using json::Presence;
+  static const json::Field fields[] = {
+      json::field<&KnownAccount::id>("id"),
+      json::field<&KnownAccount::shown>("shown", Presence::Defaulted),
+      json::field<&KnownAccount::digest>("digest", Presence::Defaulted),
+      json::field<&KnownAccount::pages>("pages", Presence::NullWhenAbsent),
+      json::field<&KnownAccount::used>("used", Presence::Defaulted),
+  };
+  static const json::Record record{"KnownAccount", fields, json::Unknown::Skip, false};
+  return record;
+}
+
+const json::Record& Known::json_record() {
+  using json::Presence;
+  static const json::Field fields[] = {
+      json::field<&Known::current>("current", Presence::NullWhenAbsent),
+      json::field<&Known::accounts>("accounts", Presence::Defaulted),
+  };
+  static const json::Record record{"Known", fields, json::Unknown::Skip, false};
+  return record;
+}
+
+app::Status private_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return std::unexpected(file_failure(ec.value()));
+  if (::chmod(folder.c_str(), 0700) != 0) return errno_failure();
+  return {};
+}
+
+app::Status write_private(const fs::path& target, std::string_view bytes) {
+  const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  struct stat entry {};
+  if (::stat(parent.c_str(), &entry) != 0) LUMARO_CHECK(private_folder(parent));
+
+  // A temporary file of its own for each write: two writers of one target never
+  // share it, and a failed write leaves nothing behind.
+  std::string temporary = (parent / (target.filename().string() + ".XXXXXX")).string();
+  Fd file{::mkostemp(temporary.data(), O_CLOEXEC)};
+  if (file.fd < 0) return errno_failure();
+  const auto discard = [&](int error_number) {
+    ::unlink(temporary.c_str());
+    return std::unexpected(file_failure(error_number));
+  };
+  if (::fchmod(file.fd, 0600) != 0) return discard(errno);
+  if (!write_all(file.fd, bytes)) return discard(errno);
+  if (::fsync(file.fd) != 0) return discard(errno);
+  if (::close(std::exchange(file.fd, -1)) != 0) return discard(errno);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return discard(errno);
+  Fd folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.fd >= 0) ::fsync(folder.fd);
+  return {};
+}
+
+std::optional<fs::path> folder_of(const fs::path& data_folder, std::string_view id) {
+  if (id.empty() || id.size() > 64) return std::nullopt;
+  for (const char c : id) {
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return std::nullopt;
+  }
+  return data_folder / "accounts" / std::string(id);
+}
+
+Known read_known(const fs::path& data_folder) {
+  std::ifstream in(data_folder / "accounts" / "known.json", std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return {};
+  auto known = json::from_text<Known>(text.str());
+  if (!known) return {};
+  return std::move(*known);
+}
+
+app::Result<bool> adopt_store(const fs::path& data_folder, const fs::path& account_folder) {
+  if (!present(data_folder / kStoreFile)) return false;
+
+  // A move cut short: an account folder that got the markers (and maybe the
+  // journal files) but not the store itself. Finishing it there keeps the
+  // store together with its write-ahead log.
+  std::optional<fs::path> target;
+  std::error_code ec;
+  for (fs::directory_iterator it(data_folder / "accounts", ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path folder = it->path();
+    if (present(folder / "moved") && !present(folder / kStoreFile)) {
+      target = folder;
+      break;
+    }
+  }
+  if (!target) {
+    if (present(account_folder / kStoreFile)) return false;
+    LUMARO_CHECK(write_private(account_folder / "moved", ""));
+    LUMARO_CHECK(write_private(account_folder / "carry-ask", ""));
+    target = account_folder;
+  }
+  for (const std::string_view name : {"notebooks.sqlite3-shm", "notebooks.sqlite3-wal", "notebooks.sqlite3"}) {
+    const fs::path from = data_folder / name;
+    if (!present(from)) continue;
+    if (::rename(from.c_str(), (*target / name).c_str()) != 0) return std::unexpected(file_failure(errno));
+  }
+  return fs::path(*target).lexically_normal() == fs::path(account_folder).lexically_normal();
+}
+
+}  // namespace lumaro::accounts
+
+namespace lumaro::window {
+
+std::filesystem::path named(const std::filesystem::path& folder, std::string_view name) {
+  static constexpr std::pair<std::string_view, std::string_view> kOlder[] = {
+      {"carry-ask", "levar-perguntar"}, {"carried.json", "levado.json"}, {"window.sqlite3", "janela.sqlite3"}};
+  const std::filesystem::path path = folder / std::string(name);
+  for (const auto& [current, older] : kOlder) {
+    if (name != current) continue;
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0) break;
+    const std::filesystem::path old = folder / std::string(older);
+    if (::lstat(old.c_str(), &entry) == 0) (void)::rename(old.c_str(), path.c_str());
+    break;
+  }
+  return path;
+}
+
+bool local(std::string_view name) {
+  return name.starts_with("account_") || name == "book_work" || name == "copy_make" || name == "copy_hand" ||
+         name == "copy_opened" || name == "voice_clip";
+}
+
+}  // namespace lumaro::window

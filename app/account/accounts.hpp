@@ -1,0 +1,80 @@
+// The device's register of accounts and their private folders.
+//
+// Several online accounts may sign in on one device. Each gets a private folder
+// (0700) under "accounts" in the data folder; the register "accounts/known.json"
+// says which accounts signed in here and which one is current. Every account
+// file is written through write_private: owner-only, whole or not at all.
+// Nothing here talks to the online service.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/error.hpp"
+
+namespace lumaro::json {
+struct Record;
+}
+
+namespace lumaro::accounts {
+
+struct KnownAccount {
+  std::string id;
+  std::string shown;
+  std::string digest;
+  std::optional<std::uint64_t> pages;
+  std::int64_t used = 0;
+
+  bool operator==(const KnownAccount&) const = default;
+  static const json::Record& json_record();
+};
+
+struct Known {
+  std::optional<std::string> current;
+  std::vector<KnownAccount> accounts;
+
+  bool operator==(const Known&) const = default;
+  static const json::Record& json_record();
+};
+
+// Writes the bytes to the target through a new temporary file beside it, which
+// is created 0600, flushed to disk and renamed over the target; the folder is
+// flushed after the rename. A missing parent folder is made private first.
+app::Status write_private(const std::filesystem::path& target, std::string_view bytes);
+
+// Makes the folder (and any missing parent) and sets the folder's mode to 0700.
+app::Status private_folder(const std::filesystem::path& folder);
+
+// data folder/"accounts"/id, for an id of 1 to 64 ASCII letters, digits, "-"
+// and "_"; no folder for any other id.
+std::optional<std::filesystem::path> folder_of(const std::filesystem::path& data_folder, std::string_view id);
+
+// The register; whatever cannot be read whole reads as the empty register.
+Known read_known(const std::filesystem::path& data_folder);
+
+// Moves the store that lies in the data folder (a device used before any
+// account took it over) into an account folder: true when it went to the given
+// folder, false when there was nothing to move, the folder already has a store,
+// or the store went to the folder of an earlier move that was cut short.
+app::Result<bool> adopt_store(const std::filesystem::path& data_folder, const std::filesystem::path& account_folder);
+
+// The failure of a file operation: "account_unavailable" with the system's text
+// and error number, as in "Permission denied (os error 13)".
+model::AppError file_failure(int error_number);
+
+}  // namespace lumaro::accounts
+
+namespace lumaro::window {
+
+// The path of a window file in an account folder; a file still under its older
+// name is moved to the current one first (a failed move is passed over).
+std::filesystem::path named(const std::filesystem::path& folder, std::string_view name);
+
+// Names that run on this device even when the account keeps its notebooks online.
+bool local(std::string_view name);
+
+}  // namespace lumaro::window

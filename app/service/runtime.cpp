@@ -1,0 +1,90 @@
+#include "app/service/runtime.hpp"
+
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/service/asio.hpp"
+#include "app/service/task.hpp"
+
+namespace lumaro::service {
+namespace {
+thread_local const Runtime* current_runtime = nullptr;
+}
+
+struct Runtime::Impl {
+  asio::io_context io;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+  asio::thread_pool workers;
+  std::vector<std::thread> threads;
+
+  explicit Impl(unsigned blocking) : keep_running(asio::make_work_guard(io)), workers(blocking == 0 ? 1 : blocking) {}
+};
+
+Runtime::Runtime() : Runtime(Threads{}) {}
+
+Runtime::Runtime(Threads threads) : impl_(std::make_unique<Impl>(threads.blocking)) {
+  const unsigned count = threads.commands == 0 ? 1 : threads.commands;
+  impl_->threads.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    impl_->threads.emplace_back([this] {
+      current_runtime = this;
+      impl_->io.run();
+      current_runtime = nullptr;
+    });
+  }
+}
+
+Runtime::~Runtime() {
+  // Command threads end once no step is queued and no blocking job is out
+  // (each job holds the io_context's work count until it has posted its step).
+  impl_->keep_running.reset();
+  for (auto& thread : impl_->threads) thread.join();
+  impl_->workers.join();
+}
+
+void Runtime::post(std::move_only_function<void()> step) {
+  // A step that throws has a fault of its own; the command thread goes on.
+  asio::post(impl_->io, [step = std::move(step)]() mutable {
+    try {
+      step();
+    } catch (...) {
+    }
+  });
+}
+
+void Runtime::blocking(std::move_only_function<void()> job) {
+  asio::post(impl_->workers, [job = std::move(job), held = asio::make_work_guard(impl_->io)]() mutable {
+    try {
+      job();
+    } catch (...) {
+    }
+    job = nullptr;
+  });
+}
+
+bool Runtime::on_command_thread() const { return current_runtime == this; }
+
+}  // namespace lumaro::service
+
+namespace lumaro::service {
+
+void Offload::await_suspend(std::coroutine_handle<> awaiting) {
+  // Nothing of *this is touched after the resumption is posted: the awaiting
+  // coroutine may resume, and this awaiter end, at once.
+  Runtime* runtime = runtime_;
+  bool* completed = &completed_;
+  runtime->blocking([runtime, completed, awaiting, job = std::move(job_)]() mutable {
+    bool ran = false;
+    try {
+      job();
+      ran = true;
+    } catch (...) {
+    }
+    job = nullptr;
+    *completed = ran;
+    runtime->post([awaiting] { awaiting.resume(); });
+  });
+}
+
+}  // namespace lumaro::service

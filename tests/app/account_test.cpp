@@ -1,0 +1,258 @@
+#include "app/account/account.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+
+#include "app/account/accounts.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lumaro::account {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+providers::Environment environment_of(std::map<std::string, std::string> values) {
+  return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
+    const auto it = values.find(std::string(name));
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+std::optional<std::string> base_from(std::optional<std::string> value) {
+  std::map<std::string, std::string> env;
+  if (value) env["LUMARO_SERVICE_URL"] = *value;
+  const auto config = Config::from_environment(environment_of(env));
+  if (!config) return std::nullopt;
+  return config->base;
+}
+
+void write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat entry {};
+  ::stat(path.c_str(), &entry);
+  return entry.st_mode & 07777;
+}
+
+TEST(AccountConfig, ReadsTheServiceAddressFromTheEnvironment) {
+  EXPECT_EQ(base_from("  https://lumaro.example/api///  "), "https://lumaro.example/api");
+  EXPECT_EQ(base_from(""), std::nullopt);
+  EXPECT_EQ(base_from("   "), std::nullopt);
+  EXPECT_EQ(base_from("///"), std::nullopt);
+  // Unset: the build's default address, which is empty in this build.
+  EXPECT_EQ(default_service_address(), "");
+  EXPECT_EQ(base_from(std::nullopt), std::nullopt);
+}
+
+TEST(AccountConfig, RefusesAnAddressThatWouldCarryTheSessionInTheClear) {
+  EXPECT_EQ(base_from("http://lumaro.example"), std::nullopt);
+  EXPECT_EQ(base_from("ftp://lumaro.example"), std::nullopt);
+  EXPECT_EQ(base_from("lumaro.example"), std::nullopt);
+  EXPECT_EQ(base_from("http://127.0.0.1:8080/"), "http://127.0.0.1:8080");
+  EXPECT_EQ(base_from("http://localhost:9"), "http://localhost:9");
+  EXPECT_EQ(base_from("http://[::1]:9"), "http://[::1]:9");
+  EXPECT_EQ(base_from("http://127.0.0.1.evil.example"), std::nullopt);
+  EXPECT_EQ(base_from("http://localhost.evil.example"), std::nullopt);
+}
+
+TEST(AccountClient, WithoutSettingsTheDataFolderIsTheOpenFolder) {
+  TempDir dir;
+  write(dir / "account.json", R"({"session":"s","contact":null,"locale":"en"})");
+  const auto account = Account::with_config(dir.path(), std::nullopt);
+  EXPECT_EQ(account->folder(), dir.path());
+  EXPECT_EQ(account->kept(), Kept{});  // account.json is not read without settings
+  EXPECT_EQ(account->current(), std::nullopt);
+  EXPECT_FALSE(account->remote());
+  EXPECT_FALSE(account->signed_in());
+}
+
+TEST(AccountClient, WithSettingsAndNoCurrentAccountItIsSignedOut) {
+  TempDir dir;
+  write(dir / "notebooks.sqlite3", "store");
+  const auto account = Account::with_config(dir.path(), Config{"https://lumaro.example"});
+  EXPECT_EQ(account->folder(), std::nullopt);
+  EXPECT_TRUE(fs::exists(dir / "notebooks.sqlite3"));
+}
+
+TEST(AccountClient, ARegisterWhoseCurrentFolderIsMissingLeavesItSignedOut) {
+  TempDir dir;
+  write(dir / "accounts" / "known.json", R"({"current":"acc-1","accounts":[{"id":"acc-1"}]})");
+  write(dir / "notebooks.sqlite3", "store");
+  const auto account = Account::with_config(dir.path(), Config{"https://lumaro.example"});
+  EXPECT_EQ(account->folder(), std::nullopt);
+  EXPECT_TRUE(fs::exists(dir / "notebooks.sqlite3"));
+}
+
+TEST(AccountClient, TheCurrentAccountAdoptsTheDeviceStore) {
+  TempDir dir;
+  write(dir / "accounts" / "known.json", R"({"current":"acc-1","accounts":[{"id":"acc-1","used":5}]})");
+  fs::create_directories(dir / "accounts" / "acc-1");
+  write(dir / "accounts" / "acc-1" / "account.json", R"({"session":"tok","contact":"a@b.c","locale":"pt-BR","x":1} )");
+  write(dir / "notebooks.sqlite3", "store");
+  write(dir / "notebooks.sqlite3-wal", "wal");
+  const auto account = Account::with_config(dir.path(), Config{"https://lumaro.example"});
+  const fs::path folder = dir / "accounts" / "acc-1";
+  EXPECT_EQ(account->folder(), folder);
+  EXPECT_EQ(account->current(), "acc-1");
+  EXPECT_EQ(read(folder / "notebooks.sqlite3"), "store");
+  EXPECT_EQ(read(folder / "notebooks.sqlite3-wal"), "wal");
+  EXPECT_FALSE(fs::exists(dir / "notebooks.sqlite3"));
+  EXPECT_TRUE(fs::exists(folder / "moved"));
+  EXPECT_TRUE(fs::exists(folder / "carry-ask"));
+  EXPECT_EQ(account->kept(), (Kept{"tok", "a@b.c", "pt-BR"}));
+  EXPECT_TRUE(account->signed_in());
+  // The switch is off until the service's construction turns it on.
+  EXPECT_FALSE(account->remote());
+  EXPECT_FALSE(account->carrying_due());
+  account->set_notebooks_online(true);
+  EXPECT_TRUE(account->carrying_due());
+  write(folder / "levado.json", "{}");  // the older name of carried.json
+  EXPECT_TRUE(account->remote());
+  EXPECT_TRUE(fs::exists(folder / "carried.json"));
+}
+
+TEST(AccountKept, ReadsOnlyTheExactShape) {
+  TempDir dir;
+  const auto kept_of = [&](const std::string& text) {
+    write(dir / "account.json", text);
+    return read_kept(dir / "account.json");
+  };
+  EXPECT_EQ(kept_of(R"({"session":"s"})"), (Kept{"s", std::nullopt, std::nullopt}));
+  EXPECT_EQ(kept_of(R"({"session":null,"contact":"c","locale":"en"}   )"), (Kept{std::nullopt, "c", "en"}));
+  EXPECT_EQ(kept_of(R"({"session":5})"), std::nullopt);
+  EXPECT_EQ(kept_of(R"({"session":"a","session":"b"})"), std::nullopt);
+  EXPECT_EQ(kept_of(R"({"session":"a"} x)"), std::nullopt);
+  EXPECT_EQ(kept_of(R"(["a",null,null])"), std::nullopt);
+  EXPECT_EQ(read_kept(dir / "absent.json"), std::nullopt);
+}
+
+TEST(AccountKept, KeepWritesAccountJsonOwnerOnly) {
+  TempDir dir;
+  write(dir / "accounts" / "known.json", R"({"current":"acc-1","accounts":[{"id":"acc-1"}]})");
+  fs::create_directories(dir / "accounts" / "acc-1");
+  write(dir / "accounts" / "acc-1" / "account.json", R"({"session":"tok","extra":true})");
+  const auto account = Account::with_config(dir.path(), Config{"https://lumaro.example"});
+  ASSERT_TRUE(account->keep([](Kept& kept) { kept.locale = "en"; }).has_value());
+  const fs::path file = dir / "accounts" / "acc-1" / "account.json";
+  EXPECT_EQ(read(file), R"({"session":"tok","contact":null,"locale":"en"})");
+  EXPECT_EQ(mode_of(file), 0600U);
+  for (const auto& entry : fs::directory_iterator(file.parent_path()))
+    EXPECT_EQ(entry.path().filename().string().find("account.json."), std::string::npos) << entry.path();
+
+  account->keep_locale(json::Value::parse(R"({"locale":"pt-BR"})"));
+  EXPECT_EQ(account->kept().locale, "pt-BR");
+  account->keep_locale(json::Value::parse(R"({"locale":5})"));
+  EXPECT_EQ(account->kept().locale, "pt-BR");
+}
+
+TEST(AccountKept, KeepWithoutAnOpenFolderStaysInMemory) {
+  TempDir dir;
+  const auto account = Account::with_config(dir.path(), Config{"https://lumaro.example"});
+  ASSERT_TRUE(account->keep([](Kept& kept) { kept.contact = "x@y.z"; }).has_value());
+  EXPECT_EQ(account->kept().contact, "x@y.z");
+  EXPECT_FALSE(fs::exists(dir / "account.json"));
+}
+
+TEST(AccountHelpers, EmailAndTime) {
+  EXPECT_EQ(email_of(json::Value::parse(R"({"to":"  a@b.c "})")), "a@b.c");
+  for (const char* bad : {R"({"to":"@b.c"})", R"({"to":"a@"})", R"({"to":"a@b@c"})", R"({"to":"abc"})",
+                          R"({"to":5})", R"({})"})
+    EXPECT_EQ(email_of(json::Value::parse(bad)), std::nullopt) << bad;
+  EXPECT_EQ(now(std::chrono::system_clock::time_point(std::chrono::seconds(42))), 42);
+  EXPECT_EQ(now(std::chrono::system_clock::time_point(std::chrono::seconds(-1))), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lumaro::account
+
+namespace lumaro::accounts {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+TEST(AccountFolders, FolderOfChecksTheId) {
+  const fs::path data = "/data";
+  EXPECT_EQ(folder_of(data, std::string(64, 'a')), data / "accounts" / std::string(64, 'a'));
+  EXPECT_EQ(folder_of(data, "A-z_9"), data / "accounts" / "A-z_9");
+  for (const std::string& bad : {std::string(), std::string(65, 'a'), std::string("a.b"), std::string("a/b"),
+                                std::string(".."), std::string("ação")})
+    EXPECT_EQ(folder_of(data, bad), std::nullopt) << bad;
+}
+
+TEST(AccountFolders, WritePrivateMakesThePrivateFolder) {
+  TempDir dir;
+  const fs::path file = dir / "accounts" / "acc" / "account.json";
+  ASSERT_TRUE(write_private(file, "{}").has_value());
+  struct stat entry {};
+  ::stat(file.parent_path().c_str(), &entry);
+  EXPECT_EQ(entry.st_mode & 07777, 0700U);
+  ::stat(file.c_str(), &entry);
+  EXPECT_EQ(entry.st_mode & 07777, 0600U);
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST(AccountFolders, ReadKnownIsAllOrNothing) {
+  TempDir dir;
+  const auto known_of = [&](const std::string& text) {
+    fs::create_directories(dir / "accounts");
+    std::ofstream(dir / "accounts" / "known.json") << text;
+    return read_known(dir.path());
+  };
+  const Known read = known_of(R"({"current":"a","accounts":[{"id":"a","pages":3,"more":1},{"id":"b","used":-2}],"x":0})");
+  EXPECT_EQ(read.current, "a");
+  ASSERT_EQ(read.accounts.size(), 2U);
+  EXPECT_EQ(read.accounts[0].pages, 3U);
+  EXPECT_EQ(read.accounts[0].shown, "");
+  EXPECT_EQ(read.accounts[1].used, -2);
+  EXPECT_EQ(known_of(R"({"current":"a","accounts":[{"shown":"x"}]})"), Known{});
+  EXPECT_EQ(known_of(R"({"current":"a","current":"b"})"), Known{});
+  EXPECT_EQ(known_of(R"({"accounts":[{"id":"a","pages":-1}]})"), Known{});
+  EXPECT_EQ(known_of("not json"), Known{});
+}
+
+TEST(AccountFolders, AdoptionFinishesAMoveCutShort) {
+  TempDir dir;
+  std::ofstream(dir / "notebooks.sqlite3") << "main";
+  fs::create_directories(dir / "accounts" / "earlier");
+  std::ofstream(dir / "accounts" / "earlier" / "moved");
+  std::ofstream(dir / "accounts" / "earlier" / "notebooks.sqlite3-wal") << "wal";
+  const auto adopted = adopt_store(dir.path(), dir / "accounts" / "later");
+  ASSERT_TRUE(adopted.has_value());
+  EXPECT_FALSE(*adopted);
+  EXPECT_TRUE(fs::exists(dir / "accounts" / "earlier" / "notebooks.sqlite3"));
+  EXPECT_FALSE(fs::exists(dir / "accounts" / "later"));
+}
+
+TEST(AccountFolders, AdoptionLeavesAStoreAlreadyInTheFolder) {
+  TempDir dir;
+  std::ofstream(dir / "notebooks.sqlite3") << "device";
+  fs::create_directories(dir / "accounts" / "acc");
+  std::ofstream(dir / "accounts" / "acc" / "notebooks.sqlite3") << "own";
+  EXPECT_EQ(adopt_store(dir.path(), dir / "accounts" / "acc"), false);
+  EXPECT_TRUE(fs::exists(dir / "notebooks.sqlite3"));
+  EXPECT_FALSE(fs::exists(dir / "accounts" / "acc" / "moved"));
+  EXPECT_EQ(adopt_store(dir / "nothing-here", dir / "accounts" / "acc"), false);
+}
+
+TEST(AccountFolders, FileFailuresCarryTheSystemText) {
+  const auto failure = file_failure(13);
+  EXPECT_EQ(failure.code, "account_unavailable");
+  EXPECT_EQ(failure.message, "Permission denied (os error 13)");
+}
+
+}  // namespace
+}  // namespace lumaro::accounts

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "app/service/guarded.hpp"
+#include "app/service/permits.hpp"
+#include "app/service/runtime.hpp"
+#include "app/service/task.hpp"
+#include "app/service/watch.hpp"
+
+namespace lumaro::service {
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---- Guarded ----------------------------------------------------------------------
+
+TEST(Guarded, AGuardLeftByAnExceptionPoisonsTheLockForGood) {
+  Guarded<int> value(1);
+  {
+    auto guard = value.lock();
+    ASSERT_TRUE(guard.has_value());
+    **guard = 2;
+  }
+  EXPECT_EQ(**value.lock(), 2);
+  try {
+    auto guard = value.lock();
+    **guard = 3;
+    throw std::runtime_error("holder failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(value.lock().has_value());
+  EXPECT_FALSE(value.lock().has_value());
+}
+
+TEST(Guarded, ALockTakenWhileAnotherExceptionUnwindsIsNotPoisonedByIt) {
+  Guarded<int> value(1);
+  struct Cleanup {
+    Guarded<int>* value;
+    ~Cleanup() {
+      auto guard = value->lock();  // taken and released during unwinding
+      if (guard) **guard = 5;
+    }
+  };
+  try {
+    Cleanup cleanup{&value};
+    throw std::runtime_error("elsewhere");
+  } catch (const std::runtime_error&) {
+  }
+  ASSERT_TRUE(value.lock().has_value());
+  EXPECT_EQ(**value.lock(), 5);
+}
+
+// ---- watch channel -------------------------------------------------------------------
+
+TEST(WatchChannel, ReceiversSeeTheLatestValue) {
+  auto [sender, receiver] = watch();
+  const WatchReceiver second = sender.subscribe();
+  EXPECT_FALSE(receiver.get());
+  EXPECT_FALSE(receiver.wait_for(1ms));
+  std::thread later([sender = sender] {
+    std::this_thread::sleep_for(5ms);
+    sender.send(true);
+  });
+  EXPECT_TRUE(receiver.wait_for(10s));
+  later.join();
+  EXPECT_TRUE(second.get());
+}
+
+TEST(WatchChannel, ADroppedSenderNeverCancels) {
+  WatchReceiver receiver;
+  {
+    auto channel = watch();
+    receiver = channel.second;
+  }
+  EXPECT_FALSE(receiver.get());
+  EXPECT_FALSE(receiver.wait_for(1ms));
+  EXPECT_FALSE(WatchReceiver().get());
+}
+
+// ---- permits ---------------------------------------------------------------------------
+
+TEST(Permits, TwoComputationsAndOneImage) {
+  Permits permits;
+  auto a = permits.try_computation();
+  auto b = permits.try_computation();
+  EXPECT_TRUE(a && b);
+  EXPECT_FALSE(permits.try_computation());
+  a->release();
+  a->release();  // a second release gives nothing back
+  auto c = permits.try_computation();
+  EXPECT_TRUE(c);
+  EXPECT_FALSE(permits.try_computation());
+  auto image = permits.try_image();
+  EXPECT_TRUE(image);
+  EXPECT_FALSE(permits.try_image());
+  { Permit moved = std::move(*image); }
+  EXPECT_TRUE(permits.try_image());
+}
+
+// ---- tasks on the runtime -----------------------------------------------------------------
+
+Task<int> plus_one(int value) { co_return value + 1; }
+
+Task<int> chained(int value) {
+  Task<int> first = plus_one(value);
+  const int once = co_await first;
+  Task<int> second = plus_one(once);
+  const int twice = co_await second;
+  co_return twice;
+}
+
+Task<std::pair<bool, std::thread::id>> off_thread(Runtime& runtime, std::move_only_function<void()> job) {
+  Offload worker(runtime, std::move(job));
+  const bool ran = co_await worker;
+  co_return std::pair{ran, std::this_thread::get_id()};
+}
+
+template <class T>
+T await_on(Runtime& runtime, Task<T> task) {
+  auto done = std::make_shared<std::promise<T>>();
+  auto ready = done->get_future();
+  auto pending = std::make_shared<std::optional<Task<T>>>(std::move(task));
+  runtime.post([done, pending] { start<T>(std::move(**pending), [done](T v) { done->set_value(std::move(v)); }); });
+  return ready.get();
+}
+
+TEST(Runtime, TasksChainAndHandTheirValues) {
+  Runtime runtime;
+  EXPECT_EQ(await_on(runtime, chained(1)), 3);
+}
+
+TEST(Runtime, OffloadRunsOnAWorkerAndResumesOnACommandThread) {
+  Runtime runtime;
+  std::atomic<bool> on_command_thread{true};
+  std::thread::id worker;
+  const auto [ran, resumed_on] = await_on(runtime, off_thread(runtime, [&] {
+                                            on_command_thread = runtime.on_command_thread();
+                                            worker = std::this_thread::get_id();
+                                          }));
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(on_command_thread.load());
+  EXPECT_NE(resumed_on, worker);
+  EXPECT_NE(resumed_on, std::this_thread::get_id());
+  EXPECT_FALSE(runtime.on_command_thread());
+}
+
+TEST(Runtime, AJobThatThrowsReportsThatItDidNotComplete) {
+  Runtime runtime;
+  const auto [ran, resumed_on] =
+      await_on(runtime, off_thread(runtime, [] { throw std::runtime_error("a fault in the job"); }));
+  EXPECT_FALSE(ran);
+}
+
+TEST(Runtime, DestructionRunsWhatIsStillQueued) {
+  std::atomic<int> done{0};
+  {
+    Runtime runtime(Runtime::Threads{.commands = 1, .blocking = 1});
+    for (int i = 0; i < 4; ++i) {
+      runtime.blocking([&runtime, &done] {
+        std::this_thread::sleep_for(2ms);
+        runtime.post([&done] { ++done; });
+      });
+    }
+  }
+  EXPECT_EQ(done.load(), 4);
+}
+
+}  // namespace
+}  // namespace lumaro::service
