@@ -60,24 +60,14 @@ bool Operation::operator==(const Operation& other) const {
 const json::Variant& IntegerSelection::json_variant() {
   static const json::Alternative alternatives[] = {{"input", &Input::json_record()},
                                                    {"operation", &Operation::json_record()}};
-  static const json::Variant variant{"IntegerSelection",
-                                     "kind",
-                                     alternatives,
-                                     json::variant_index<IntegerSelection>(),
-                                     json::variant_get<IntegerSelection>(),
-                                     json::variant_emplace<IntegerSelection>()};
+  static const json::Variant variant = json::variant_of<IntegerSelection>("IntegerSelection", alternatives);
   return variant;
 }
 
 const json::Variant& CountingSelection::json_variant() {
   static const json::Alternative alternatives[] = {{"parameter", &Parameter::json_record()},
                                                    {"operation", &Operation::json_record()}};
-  static const json::Variant variant{"CountingSelection",
-                                     "kind",
-                                     alternatives,
-                                     json::variant_index<CountingSelection>(),
-                                     json::variant_get<CountingSelection>(),
-                                     json::variant_emplace<CountingSelection>()};
+  static const json::Variant variant = json::variant_of<CountingSelection>("CountingSelection", alternatives);
   return variant;
 }
 
@@ -85,12 +75,7 @@ const json::Variant& SequenceSelection::json_variant() {
   static const json::Alternative alternatives[] = {{"term", &Term::json_record()},
                                                    {"range", &Range::json_record()},
                                                    {"prefix", &Prefix::json_record()}};
-  static const json::Variant variant{"SequenceSelection",
-                                     "kind",
-                                     alternatives,
-                                     json::variant_index<SequenceSelection>(),
-                                     json::variant_get<SequenceSelection>(),
-                                     json::variant_emplace<SequenceSelection>()};
+  static const json::Variant variant = json::variant_of<SequenceSelection>("SequenceSelection", alternatives);
   return variant;
 }
 
@@ -98,12 +83,7 @@ const json::Variant& ProbabilitySelection::json_variant() {
   static const json::Alternative alternatives[] = {{"trial", &Trial::json_record()},
                                                    {"input", &Input::json_record()},
                                                    {"operation", &Operation::json_record()}};
-  static const json::Variant variant{"ProbabilitySelection",
-                                     "kind",
-                                     alternatives,
-                                     json::variant_index<ProbabilitySelection>(),
-                                     json::variant_get<ProbabilitySelection>(),
-                                     json::variant_emplace<ProbabilitySelection>()};
+  static const json::Variant variant = json::variant_of<ProbabilitySelection>("ProbabilitySelection", alternatives);
   return variant;
 }
 
@@ -239,12 +219,7 @@ const json::Variant& QuestionContext::json_variant() {
       {"workingStep", &WorkingStep::json_record()},
       {"guideStep", &GuideStep::json_record()},
   };
-  static const json::Variant variant{"QuestionContext",
-                                     "kind",
-                                     alternatives,
-                                     json::variant_index<QuestionContext>(),
-                                     json::variant_get<QuestionContext>(),
-                                     json::variant_emplace<QuestionContext>()};
+  static const json::Variant variant = json::variant_of<QuestionContext>("QuestionContext", alternatives);
   return variant;
 }
 

@@ -67,12 +67,7 @@ const json::Variant& ReviewedStatement::json_variant() {
       {"parameter", &reviewed::Parameter::json_record()},
       {"evaluation", &reviewed::Evaluation::json_record()},
   };
-  static const json::Variant variant{"ReviewedStatement",
-                                     "kind",
-                                     alternatives,
-                                     json::variant_index<ReviewedStatement>(),
-                                     json::variant_get<ReviewedStatement>(),
-                                     json::variant_emplace<ReviewedStatement>()};
+  static const json::Variant variant = json::variant_of<ReviewedStatement>("ReviewedStatement", alternatives);
   return variant;
 }
 

@@ -40,12 +40,7 @@ const json::Variant& InputOrigin::json_variant() {
       {"pages", &Pages::json_record()},
       {"legacy-unattributed", &LegacyUnattributed::json_record(), true},
   };
-  static const json::Variant variant{"InputOrigin",
-                                     "kind",
-                                     alternatives,
-                                     json::variant_index<InputOrigin>(),
-                                     json::variant_get<InputOrigin>(),
-                                     json::variant_emplace<InputOrigin>()};
+  static const json::Variant variant = json::variant_of<InputOrigin>("InputOrigin", alternatives);
   return variant;
 }
 

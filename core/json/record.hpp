@@ -397,4 +397,11 @@ constexpr void* (*variant_emplace())(void*, std::size_t) {
   };
 }
 
+// The description of a variant record V from its alternatives, in V's order.
+template <class V>
+Variant variant_of(std::string_view name, std::span<const Alternative> alternatives,
+                   std::string_view tag_key = "kind") {
+  return Variant{name, tag_key, alternatives, variant_index<V>(), variant_get<V>(), variant_emplace<V>()};
+}
+
 }  // namespace lumaro::json

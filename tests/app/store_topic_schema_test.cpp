@@ -30,41 +30,13 @@
 #include "app/store/marking.hpp"
 #include "app/store/pages.hpp"
 #include "app/store/probability.hpp"
+#include "app/store/schema.hpp"
 #include "app/store/sequences.hpp"
 
 namespace lumaro::store {
 namespace {
 
 using Texts = std::vector<std::string>;
-
-// The nine core tables and four indexes of version 2, as the opening makes them
-// on an empty file.
-constexpr std::string_view kVersion2 =
-    "BEGIN IMMEDIATE;"
-    "CREATE TABLE notebooks(id TEXT PRIMARY KEY,title TEXT NOT NULL,revision INTEGER NOT NULL,"
-    "current_source_id TEXT REFERENCES sources(id) DEFERRABLE INITIALLY DEFERRED,"
-    "current_math_id TEXT REFERENCES mathematics(id) DEFERRABLE INITIALLY DEFERRED,updated_at TEXT NOT NULL);"
-    "CREATE TABLE strokes(notebook_id TEXT NOT NULL REFERENCES notebooks(id),id TEXT NOT NULL,data TEXT NOT NULL,"
-    "PRIMARY KEY(notebook_id,id));"
-    "CREATE TABLE sources(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),"
-    "data TEXT NOT NULL,ordinal INTEGER NOT NULL);"
-    "CREATE TABLE candidates(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),"
-    "source_id TEXT NOT NULL REFERENCES sources(id),data TEXT NOT NULL,ordinal INTEGER NOT NULL);"
-    "CREATE TABLE mathematics(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),"
-    "data TEXT NOT NULL,ordinal INTEGER NOT NULL);"
-    "CREATE TABLE messages(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),"
-    "math_id TEXT REFERENCES mathematics(id),request_id TEXT NOT NULL,data TEXT NOT NULL,ordinal INTEGER NOT NULL);"
-    "CREATE TABLE commands(id TEXT PRIMARY KEY,notebook_id TEXT REFERENCES notebooks(id),"
-    "payload_hash TEXT NOT NULL,result TEXT NOT NULL);"
-    "CREATE TABLE drafts(notebook_id TEXT PRIMARY KEY REFERENCES notebooks(id),expression TEXT NOT NULL);"
-    "CREATE TABLE requests(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),"
-    "kind TEXT NOT NULL,source_id TEXT REFERENCES sources(id),math_id TEXT REFERENCES mathematics(id),"
-    "source_hash TEXT,status TEXT NOT NULL,metadata TEXT);"
-    "CREATE INDEX sources_book ON sources(notebook_id,ordinal);"
-    "CREATE INDEX math_book ON mathematics(notebook_id,ordinal);"
-    "CREATE INDEX messages_book ON messages(notebook_id,ordinal);"
-    "CREATE INDEX candidates_source ON candidates(notebook_id,source_id,ordinal);"
-    "PRAGMA user_version=2; COMMIT;";
 
 // What one step must leave in sqlite_master: each object with the CREATE text
 // SQLite keeps for it (without any IF NOT EXISTS).
@@ -276,7 +248,7 @@ class TopicSchema : public ::testing::Test {
     ASSERT_TRUE(opened.has_value()) << opened.error().display();
     db_.emplace(std::move(*opened));
     run("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
-    run(kVersion2);
+    run(kVersion2Schema);
   }
   void TearDown() override {
     db_.reset();
