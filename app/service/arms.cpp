@@ -1,0 +1,90 @@
+#include "app/service/arms.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace lumaro::service::arms {
+namespace {
+
+// Reading names and their arms. Reads not listed wait for their subsystem:
+//   inspect_math_revision          the revision computation (engine evaluate)
+//   read_math_item                 the topic stores and their reads under a permit
+//   read_geometry_construction     the functions-and-geometry read
+//   read_data_rows                 the data runner
+//   list_page_markings             the page marking summaries and the account's page count
+//   page_extraction_activity       page extraction
+//   global_tutor_activity          tutor requests
+//   logic_definitions              the logic profile's definitions document
+//   algebra_definitions            the connected-algebra definitions document
+constexpr std::pair<std::string_view, Arm> kReads[] = {
+    {"export_notebook", {.sync = export_notebook}},
+    {"list_draft_versions", {.sync = list_draft_versions}},
+    {"list_logic_models", {.sync = read_through}},
+    {"list_math_items", {.sync = read_through}},
+    {"list_notebook_summaries", {.sync = list_notebook_summaries}},
+    {"list_notebooks", {.sync = list_notebooks}},
+    {"list_page_extractions", {.sync = read_through}},
+    {"list_page_imports", {.sync = read_through}},
+    {"list_page_versions", {.sync = read_through}},
+    {"list_probability_runs", {.sync = read_through}},
+    {"list_working_steps", {.sync = read_through}},
+    {"open_guide", {.sync = open_guide}},
+    {"open_notebook", {.async = open_notebook}},
+    {"provider_status", {.sync = provider_status}},
+    {"read_algebra_scope", {.sync = read_through}},
+    {"read_algebra_system", {.sync = read_through}},
+    {"read_counting_view", {.sync = read_through}},
+    {"read_data_cell_origin", {.sync = read_through}},
+    {"read_data_import", {.sync = read_through}},
+    {"read_data_original", {.sync = read_through}},
+    {"read_data_view", {.sync = read_through}},
+    {"read_integer_view", {.sync = read_through}},
+    {"read_logic_model", {.sync = read_through}},
+    {"read_logic_proof", {.sync = read_through}},
+    {"read_page_asset", {.sync = read_through}},
+    {"read_page_marking", {.sync = read_through}},
+    {"read_page_reading", {.sync = read_through}},
+    {"read_probability_run", {.sync = read_through}},
+    {"read_probability_view", {.sync = read_through}},
+    {"read_sequence_view", {.sync = read_through}},
+    {"read_working_step", {.sync = read_through}},
+};
+
+Arm read_arm(std::string_view name) {
+  const auto it = std::lower_bound(std::begin(kReads), std::end(kReads), name,
+                                   [](const auto& entry, std::string_view n) { return entry.first < n; });
+  if (it == std::end(kReads) || it->first != name) return {};
+  return it->second;
+}
+
+}  // namespace
+
+Arm of(const CommandName& entry) {
+  switch (entry.family) {
+    case Family::Read: return read_arm(entry.name);
+    case Family::Change:
+      switch (entry.path) {
+        case Path::Store: return {.async = change_through_store};
+        case Path::Delete: return {.sync = forget_notebook};
+        // The document edits wait for the edit pipeline: the store's document
+        // snapshot and application, and the preparation, run under `compute`
+        // unless `logic_edit` says otherwise.
+        case Path::Document:
+        case Path::None: return {};
+      }
+      return {};
+    // The account arms (account_carry_answer, account_delete, account_forget,
+    // voice_clip) wait for the account client's requests; reviews, previews
+    // and operations for the engine, the topic foundations and the outside
+    // services.
+    case Family::Account:
+    case Family::Copy:
+    case Family::Review:
+    case Family::Preview:
+    case Family::Operation: return {};
+  }
+  return {};
+}
+
+}  // namespace lumaro::service::arms

@@ -1,0 +1,44 @@
+// The arms of the dispatcher: what each exact name runs.
+//
+// `of` is the one place where names meet their arms. A name whose arm belongs
+// to a subsystem not built yet has no arm there and answers "unknown_command";
+// when that subsystem lands, its arm is written beside the others and entered
+// in `of`.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/service/dispatch.hpp"
+
+namespace lumaro::service::arms {
+
+using Sync = Answer (*)(AppService& service, std::string_view name, json::Value& args);
+using Async = Task<Answer> (*)(AppService& service, std::string name, json::Value args);
+
+struct Arm {
+  Sync sync = nullptr;
+  Async async = nullptr;
+};
+
+Arm of(const CommandName& entry);
+
+// ---- reading (reads.cpp) ----
+Answer list_notebooks(AppService& service, std::string_view name, json::Value& args);
+Answer list_notebook_summaries(AppService& service, std::string_view name, json::Value& args);
+Task<Answer> open_notebook(AppService& service, std::string name, json::Value args);
+Answer list_draft_versions(AppService& service, std::string_view name, json::Value& args);
+Answer export_notebook(AppService& service, std::string_view name, json::Value& args);
+Answer open_guide(AppService& service, std::string_view name, json::Value& args);
+Answer read_through(AppService& service, std::string_view name, json::Value& args);
+Answer provider_status(AppService& service, std::string_view name, json::Value& args);
+
+// The limit of a page of notebook summaries: "limit" when it is a JSON integer
+// of at least 0, else 100.
+std::uint64_t summary_limit(const json::Value& args);
+
+// ---- changing (changes.cpp) ----
+Task<Answer> change_through_store(AppService& service, std::string name, json::Value args);
+Answer forget_notebook(AppService& service, std::string_view name, json::Value& args);
+
+}  // namespace lumaro::service::arms

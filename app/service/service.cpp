@@ -1,0 +1,246 @@
+#include "app/service/service.hpp"
+
+#include <future>
+
+#include "app/account/accounts.hpp"
+#include "app/service/dispatch.hpp"
+#include "app/service/runtime.hpp"
+#include "app/service/store_calls.hpp"
+#include "app/store/ids.hpp"
+#include "core/result.hpp"
+
+namespace lumaro::service {
+namespace {
+
+namespace fs = std::filesystem;
+
+model::AppError storage_unavailable() {
+  return model::AppError("storage_unavailable", "The notebook store is unavailable.");
+}
+model::AppError signed_out() { return model::AppError("signed_out", "Enter your account to open your pages."); }
+model::AppError request_unavailable() {
+  return model::AppError("request_unavailable", "Request tracking is unavailable.");
+}
+model::AppError internal_error() {
+  return model::AppError("internal_error", "The notebook command could not finish.");
+}
+
+}  // namespace
+
+app::Result<std::string_view> required(const json::Value& args, std::string_view key) {
+  return store::text(args, key);
+}
+
+std::optional<std::string> optional_text(const json::Value& args, std::string_view key) {
+  if (!args.is_object()) return std::nullopt;
+  const auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::string_view terminal_reason(std::string_view code) {
+  if (code == "timeout" || code == "network_error") return "network_error";
+  if (code == "canceled") return "user_canceled";
+  if (code == "response_limit") return "response_limit";
+  if (code == "provider_error") return "provider_interrupted";
+  return "protocol_incomplete";
+}
+
+model::AppError unknown_command() {
+  return model::AppError("unknown_command", "This notebook command is unavailable.");
+}
+
+// ---- construction -------------------------------------------------------------
+
+AppService::AppService(providers::Providers providers, EventSink sink, std::unique_ptr<account::Account> account,
+                       Opened opened, Base base)
+    : opened_(std::move(opened)),
+      account_(std::move(account)),
+      providers_(std::move(providers)),
+      emit_(std::move(sink)),
+      run_results_(std::make_shared<Guarded<std::map<std::string, json::Value, std::less<>>>>()),
+      listening_(std::make_shared<std::atomic<bool>>(false)),
+      runtime_(base.runtime),
+      clock_(std::move(base.clock)) {}
+
+AppService::~AppService() = default;
+
+app::Result<std::shared_ptr<AppService>> AppService::open_with_provider_file(
+    const fs::path& data_folder, const std::optional<fs::path>& second_settings_file, EventSink sink, Base base) {
+  providers::Providers providers =
+      providers::Providers::from_configuration(data_folder / "providers.env", second_settings_file, base.environment);
+  std::optional<account::Config> config = account::Config::from_environment(base.environment);
+  const bool online = config.has_value();
+  std::unique_ptr<account::Account> account = account::Account::with_config(data_folder, std::move(config));
+  account->set_notebooks_online(online);
+  return open_with_account(std::move(providers), std::move(sink), std::move(account), std::move(base));
+}
+
+app::Result<std::shared_ptr<AppService>> AppService::open_with_account(providers::Providers providers,
+                                                                       EventSink sink,
+                                                                       std::unique_ptr<account::Account> account,
+                                                                       Base base) {
+  if (base.runtime == nullptr) return std::unexpected(internal_error());
+  Opened opened;
+  opened.folder = account->folder();
+  if (opened.folder) opened.store = LUMARO_TRY(store::Store::open_in(*opened.folder));
+  return std::shared_ptr<AppService>(
+      new AppService(std::move(providers), std::move(sink), std::move(account), std::move(opened), std::move(base)));
+}
+
+// ---- locks ------------------------------------------------------------------------
+
+app::Result<StoreGuard> AppService::store() {
+  auto guard = opened_.lock();
+  if (!guard) return std::unexpected(storage_unavailable());
+  if (!(*guard)->store) return std::unexpected(signed_out());
+  return StoreGuard(std::move(*guard));
+}
+
+app::Result<ActiveGuard> AppService::active() {
+  auto guard = active_.lock();
+  if (!guard) return std::unexpected(request_unavailable());
+  return std::move(*guard);
+}
+
+void AppService::emit(const json::Value& event) const {
+  if (emit_) emit_(event);
+}
+
+// ---- commands ---------------------------------------------------------------------
+
+Task<Answer> AppService::command(std::string name, json::Value args) {
+  const std::shared_ptr<AppService> self = shared_from_this();  // alive until the answer
+  // A reading command that runs on the local store while a carry goes on may be
+  // answered by the online notebook once the carry has finished.
+  std::optional<json::Value> copy;
+  if (carrying_.load() && reading_name(name)) copy = args;
+
+  Answer first = std::unexpected(internal_error());
+  try {
+    Task<Answer> run = command_inner(name, std::move(args));
+    first = co_await run;
+  } catch (...) {
+    first = std::unexpected(internal_error());
+  }
+  if (!first && first.error().code == "signed_out" && copy && account_->remote()) {
+    Answer second = std::unexpected(internal_error());
+    try {
+      Task<Answer> again = command_inner(std::move(name), std::move(*copy));
+      second = co_await again;
+    } catch (...) {
+      second = std::unexpected(internal_error());
+    }
+    co_return second;
+  }
+  co_return first;
+}
+
+Task<Answer> AppService::command_inner(std::string name, json::Value args) {
+  // With no online service configured (the default), no session, or no account
+  // folder, the account is neither online nor due to carry, and every command
+  // goes straight to the match. The carry of this device's store and the
+  // forwarding to the online notebook join with the online notebook window.
+  if (account_->remote()) {
+    tidy_once();
+    const bool runs_here = window::local(name) && name != "account_link_readings";
+    if (!runs_here) co_return std::unexpected(unknown_command());
+  }
+  Task<Answer> matched = dispatch(*this, std::move(name), std::move(args));
+  Answer answer = co_await matched;
+  co_return answer;
+}
+
+void AppService::start(std::string name, json::Value args, std::move_only_function<void(Answer)> done) {
+  runtime_->post([self = shared_from_this(), name = std::move(name), args = std::move(args),
+                  done = std::move(done)]() mutable {
+    service::start<Answer>(self->command(std::move(name), std::move(args)), std::move(done));
+  });
+}
+
+Answer AppService::run(std::string name, json::Value args) {
+  if (runtime_->on_command_thread()) return std::unexpected(internal_error());
+  auto answer = std::make_shared<std::promise<Answer>>();
+  std::future<Answer> ready = answer->get_future();
+  start(std::move(name), std::move(args), [answer](Answer a) { answer->set_value(std::move(a)); });
+  return ready.get();
+}
+
+// ---- blocking work ------------------------------------------------------------------
+
+Task<app::Status> AppService::compute_job(std::move_only_function<void()> job) {
+  std::optional<Permit> permit = permits_.try_computation();
+  if (!permit) co_return std::unexpected(computation_busy());
+  // On the worker: the work, then its captured inputs, then the permit.
+  Offload worker(*runtime_, [job = std::move(job), permit = std::move(*permit)]() mutable {
+    try {
+      job();
+    } catch (...) {
+      job = nullptr;
+      permit.release();
+      throw;
+    }
+    job = nullptr;
+    permit.release();
+  });
+  const bool completed = co_await worker;
+  if (!completed) co_return std::unexpected(computation_error());
+  co_return app::Status{};
+}
+
+Task<bool> AppService::offload(std::move_only_function<void()> job) {
+  Offload worker(*runtime_, std::move(job));
+  const bool completed = co_await worker;
+  co_return completed;
+}
+
+// ---- tidy and shutdown ------------------------------------------------------------
+
+void AppService::tidy_once() {
+  if (tidied_.exchange(true)) return;
+  if (!account_->folder()) return;
+  // The store set aside by a finished carry is removed here once its keeping
+  // time has passed; that file exists only once carrying is built.
+}
+
+std::vector<Interrupted> AppService::shutdown() {
+  std::vector<Interrupted> noted;
+  if (auto active = active_.lock()) {
+    const Clock::Monotonic now = clock_->monotonic();
+    for (const auto& [id, request] : **active) {
+      request.cancel.send(true);
+      const auto elapsed = std::chrono::floor<std::chrono::milliseconds>(now - request.started).count();
+      noted.push_back({id, elapsed < 0 ? 0 : elapsed});
+    }
+  }
+  auto guard = store();
+  if (!guard) return noted;
+  store_calls::end_running_page_job(**guard);
+  for (const Interrupted& request : noted) {
+    json::Value details = json::Value::object();
+    details["duration"] = request.duration_ms;
+    details["terminalReason"] = "app_stopped";
+    store_calls::finish_request(**guard, request.request_id, "interrupted", details);
+  }
+  return noted;
+}
+
+// ---- test hooks -------------------------------------------------------------------
+
+void AppService::poison_store_lock_for_testing() {
+  if (auto guard = opened_.lock()) guard->poison();
+}
+
+void AppService::poison_request_map_for_testing() {
+  if (auto guard = active_.lock()) guard->poison();
+}
+
+void AppService::set_arm_for_testing(std::string name, TestArm arm) { test_arms_[std::move(name)] = std::move(arm); }
+
+const AppService::TestArm* AppService::arm_for_testing(std::string_view name) const {
+  if (test_arms_.empty()) return nullptr;
+  const auto it = test_arms_.find(name);
+  return it == test_arms_.end() ? nullptr : &it->second;
+}
+
+}  // namespace lumaro::service

@@ -1,0 +1,223 @@
+// AppService: the one object behind every notebook command.
+//
+// It owns the notebook store of the open account folder, the account client,
+// the outside-service settings, the bookkeeping of running requests and
+// computations and the event sink through which long work reports to the page.
+// The desktop shell (and the command runner) builds one over the data folder,
+// keeps it shared for the life of the process and calls `shutdown` once at
+// exit.
+//
+// Locks: the store slot (`opened`) and each map has its own Guarded mutex. Code
+// holds at most one of them at a time, only around synchronous calls, never
+// across a suspension point. A lock poisoned by a failed holder stays unusable:
+// the store answers "storage_unavailable" and the request map
+// "request_unavailable" from then on.
+//
+// Commands run as coroutines on the runtime's command threads; mathematical
+// work runs on its blocking workers under the two computation permits
+// (`compute`).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/account/account.hpp"
+#include "app/model/error.hpp"
+#include "app/providers/providers.hpp"
+#include "app/service/clock.hpp"
+#include "app/service/guarded.hpp"
+#include "app/service/permits.hpp"
+#include "app/service/task.hpp"
+#include "app/service/watch.hpp"
+#include "app/store/store.hpp"
+#include "core/json/json.hpp"
+
+namespace lumaro::service {
+
+class Runtime;
+
+// Where service events go: one JSON object whose "kind" names the event. Called
+// from any thread.
+using EventSink = std::function<void(const json::Value&)>;
+
+// The account folder whose store is open, and the store.
+struct Opened {
+  std::optional<std::filesystem::path> folder;
+  std::optional<store::Store> store;
+};
+
+// A tutor, recognition, guide or page-extraction request now running.
+struct ActiveRequest {
+  WatchSender cancel;
+  Clock::Monotonic started;
+};
+using ActiveRequests = std::map<std::string, ActiveRequest, std::less<>>;
+using ActiveGuard = Guarded<ActiveRequests>::Guard;
+
+// The holder of the store lock while the store is open. Never kept across a
+// suspension point.
+class StoreGuard {
+ public:
+  explicit StoreGuard(Guarded<Opened>::Guard guard) : guard_(std::move(guard)) {}
+  store::Store& operator*() const { return *guard_->store; }
+  store::Store* operator->() const { return &*guard_->store; }
+
+ private:
+  Guarded<Opened>::Guard guard_;
+};
+
+// A request that `shutdown` recorded as interrupted.
+struct Interrupted {
+  std::string request_id;
+  std::int64_t duration_ms = 0;
+
+  bool operator==(const Interrupted&) const = default;
+};
+
+// A required text member of a command's arguments; absent, or not a string,
+// gives "invalid_request" / "Missing <key>.". Arguments that are not an object
+// have no members.
+app::Result<std::string_view> required(const json::Value& args, std::string_view key);
+
+// An optional text member: a JSON string gives the text, anything else none.
+std::optional<std::string> optional_text(const json::Value& args, std::string_view key);
+
+// The terminal reason kept on a tutor or recognition message whose request
+// ended with the failure `code`.
+std::string_view terminal_reason(std::string_view code);
+
+// "unknown_command" / "This notebook command is unavailable."
+model::AppError unknown_command();
+
+// The answer of one command.
+using Answer = app::Result<json::Value>;
+
+class AppService : public std::enable_shared_from_this<AppService> {
+ public:
+  // What a service is built on besides its data: the runtime it runs on (which
+  // outlives it) and its clock.
+  struct Base {
+    Runtime* runtime = nullptr;
+    std::shared_ptr<const Clock> clock = system_clock();
+    providers::Environment environment = providers::process_environment();
+  };
+
+  // The shell's constructor: outside-service settings from the environment,
+  // "providers.env" of the data folder and the second file; online-service
+  // settings from the environment; the account client over the data folder;
+  // then open_with_account.
+  static app::Result<std::shared_ptr<AppService>> open_with_provider_file(
+      const std::filesystem::path& data_folder, const std::optional<std::filesystem::path>& second_settings_file,
+      EventSink sink, Base base);
+
+  // Opens the store of the account's folder (none without a folder) and builds
+  // the service. A store that fails to open fails the construction unchanged.
+  static app::Result<std::shared_ptr<AppService>> open_with_account(providers::Providers providers, EventSink sink,
+                                                                    std::unique_ptr<account::Account> account,
+                                                                    Base base);
+
+  AppService(const AppService&) = delete;
+  AppService& operator=(const AppService&) = delete;
+  ~AppService();
+
+  // The store lock with the open store; "signed_out" without one,
+  // "storage_unavailable" when the lock is poisoned.
+  app::Result<StoreGuard> store();
+  // The map of running requests; "request_unavailable" when poisoned.
+  app::Result<ActiveGuard> active();
+
+  // The command entry: runs the prologue, matches the name and runs its arm. A
+  // command that throws answers "internal_error"; it never ends the process.
+  Task<Answer> command(std::string name, json::Value args);
+  // Starts a command on a command thread; `done` gets its answer there.
+  void start(std::string name, json::Value args, std::move_only_function<void(Answer)> done);
+  // Runs a command and waits for its answer. Blocks the calling thread: never
+  // call it from a command thread of the runtime.
+  Answer run(std::string name, json::Value args);
+
+  // Runs one piece of mathematical work on a blocking worker under a
+  // computation permit: "computation_busy" at once when both are taken,
+  // "computation_error" when the work fails abnormally, else the work's own
+  // result. The work must own what it touches (a snapshot, copied arguments)
+  // and never takes a service lock.
+  template <class T>
+  Task<app::Result<T>> compute(std::move_only_function<app::Result<T>()> work);
+  // The same for work that leaves its result where its caller finds it.
+  Task<app::Status> compute_job(std::move_only_function<void()> job);
+  // Runs work on a blocking worker without a permit (the logic edits);
+  // false when it failed abnormally.
+  Task<bool> offload(std::move_only_function<void()> job);
+
+  // Runs the one-time tidy of the account folder (online mode only).
+  void tidy_once();
+
+  // Sends the stop signal to every running request and records each as
+  // interrupted with its duration; never waits for the stopped tasks. Answers
+  // what it recorded, in map order.
+  std::vector<Interrupted> shutdown();
+
+  account::Account& account() { return *account_; }
+  const providers::Providers& providers() const { return providers_; }
+  void emit(const json::Value& event) const;
+  const Clock& clock() const { return *clock_; }
+  Runtime& runtime() const { return *runtime_; }
+  Permits& permits() { return permits_; }
+  bool carrying() const { return carrying_.load(); }
+
+  // ---- test hooks ------------------------------------------------------------
+  // Poisons a lock as a holder that failed would.
+  void poison_store_lock_for_testing();
+  void poison_request_map_for_testing();
+  // Serves the exact name by the given arm instead of the table's (a stand-in
+  // for an arm whose subsystem is not in the test).
+  using TestArm = std::function<Task<Answer>(AppService&, json::Value)>;
+  void set_arm_for_testing(std::string name, TestArm arm);
+  const TestArm* arm_for_testing(std::string_view name) const;
+
+ private:
+  AppService(providers::Providers providers, EventSink sink, std::unique_ptr<account::Account> account,
+             Opened opened, Base base);
+
+  Task<Answer> command_inner(std::string name, json::Value args);
+
+  Guarded<Opened> opened_;
+  std::unique_ptr<account::Account> account_;
+  providers::Providers providers_;
+  Guarded<ActiveRequests> active_;
+  EventSink emit_;
+  Permits permits_;
+  // Finished topic computation results, kept by the topic computation runners.
+  std::shared_ptr<Guarded<std::map<std::string, json::Value, std::less<>>>> run_results_;
+  // Cancel flags of running topic computations and data reviews, by
+  // "<notebook id>:<request id>".
+  Guarded<std::map<std::string, std::shared_ptr<std::atomic<bool>>, std::less<>>> cancel_flags_;
+  std::shared_ptr<std::atomic<bool>> listening_;
+  std::atomic<bool> offline_{false};
+  std::atomic<bool> carrying_{false};
+  std::atomic<bool> tidied_{false};
+  // The page-extraction and guide results held for saving join with those
+  // operations, as maps of their own beside `active_`.
+
+  Runtime* runtime_;
+  std::shared_ptr<const Clock> clock_;
+  std::map<std::string, TestArm, std::less<>> test_arms_;
+};
+
+template <class T>
+Task<app::Result<T>> AppService::compute(std::move_only_function<app::Result<T>()> work) {
+  auto slot = std::make_shared<std::optional<app::Result<T>>>();
+  Task<app::Status> job = compute_job([slot, work = std::move(work)]() mutable { slot->emplace(work()); });
+  app::Status ran = co_await job;
+  if (!ran) co_return std::unexpected(std::move(ran.error()));
+  co_return std::move(**slot);
+}
+
+}  // namespace lumaro::service

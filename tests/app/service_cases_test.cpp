@@ -1,0 +1,175 @@
+// Runs the service case tables (tests/cases/service_*.json) through the command
+// runner's line protocol, as lumaro-commands does.
+//
+// A table is {"cases": [CASE...]}; a case is
+//   {"name": TEXT,
+//    "setup": {"environment": {NAME: VALUE}, "holdComputations": true,
+//              "standIns": [NAME...], "poisonStore": true},
+//    "steps": [STEP...]}
+// (a case with "waitsFor": REASON is listed and not run)
+// and a step is {"command": NAME, "args": ARGS} or {"line": RAW TEXT}, with
+//   "expect": the output line's pattern, and
+//   "save": {VARIABLE: JSON pointer into the output line}.
+// Patterns match like values, except that the text "<any>" matches anything and
+// an object with the member "...": true matches any object holding at least its
+// other members. A text "${VARIABLE}" in "args" or "expect" stands for the value
+// saved under that name; "${VARIABLE}" inside a longer text for its text.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/service/runner.hpp"
+#include "tests/support/service_fixture.hpp"
+
+namespace lumaro::service {
+namespace {
+
+using testing::ServiceFixture;
+namespace fs = std::filesystem;
+
+using Saved = std::map<std::string, json::Value>;
+
+json::Value substitute(const json::Value& value, const Saved& saved) {
+  if (value.is_string()) {
+    std::string text = value.get<std::string>();
+    if (text.starts_with("${") && text.ends_with("}")) {
+      const auto it = saved.find(text.substr(2, text.size() - 3));
+      if (it != saved.end()) return it->second;
+    }
+    for (const auto& [name, v] : saved) {
+      const std::string mark = "${" + name + "}";
+      for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+        text.replace(at, mark.size(), v.is_string() ? v.get<std::string>() : json::write(v));
+    }
+    return text;
+  }
+  if (value.is_array()) {
+    json::Value out = json::Value::array();
+    for (const auto& e : value) out.push_back(substitute(e, saved));
+    return out;
+  }
+  if (value.is_object()) {
+    json::Value out = json::Value::object();
+    for (const auto& [k, v] : value.items()) out[k] = substitute(v, saved);
+    return out;
+  }
+  return value;
+}
+
+bool matches(const json::Value& pattern, const json::Value& actual) {
+  if (pattern.is_string() && pattern.get<std::string>() == "<any>") return true;
+  if (pattern.is_object()) {
+    if (!actual.is_object()) return false;
+    const bool open = pattern.contains("...") && pattern["..."] == true;
+    std::size_t compared = 0;
+    for (const auto& [key, sub] : pattern.items()) {
+      if (key == "...") continue;
+      if (!actual.contains(key) || !matches(sub, actual[key])) return false;
+      ++compared;
+    }
+    return open || compared == actual.size();
+  }
+  if (pattern.is_array()) {
+    if (!actual.is_array() || actual.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+      if (!matches(pattern[i], actual[i])) return false;
+    return true;
+  }
+  return json::equal(pattern, actual);
+}
+
+std::vector<fs::path> tables() {
+  const char* dir = std::getenv("LUMARO_CASES");
+  std::vector<fs::path> found;
+  if (dir == nullptr) return found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("service_") && name.ends_with(".json")) found.push_back(entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A stand-in for an arm whose subsystem is not in the test: computation-class
+// work that answers its arguments from a blocking worker under a permit.
+Task<Answer> computing_stand_in(AppService& service, json::Value args) {
+  Task<Answer> work = service.compute<json::Value>([args = std::move(args)]() -> Answer {
+    json::Value out = json::Value::object();
+    out["computed"] = args;
+    return out;
+  });
+  Answer answer = co_await work;
+  co_return answer;
+}
+
+void run_case(const json::Value& c) {
+  const json::Value setup = c.value("setup", json::Value::object());
+  std::map<std::string, std::string> environment;
+  const json::Value variables = setup.value("environment", json::Value::object());
+  for (const auto& [k, v] : variables.items()) environment[k] = v.get<std::string>();
+  ServiceFixture fixture(environment);
+  AppService& service = fixture.service();
+  std::vector<Permit> held;
+  if (setup.value("holdComputations", false)) {
+    while (auto permit = service.permits().try_computation()) held.push_back(std::move(*permit));
+    ASSERT_EQ(held.size(), 2U);
+  }
+  const json::Value stand_ins = setup.value("standIns", json::Value::array());
+  for (const auto& name : stand_ins)
+    service.set_arm_for_testing(name.get<std::string>(), computing_stand_in);
+  if (setup.value("poisonStore", false)) service.poison_store_lock_for_testing();
+
+  Saved saved;
+  int index = 0;
+  for (const auto& step : c.at("steps")) {
+    SCOPED_TRACE("step " + std::to_string(index++) + ": " + step.dump());
+    std::string line;
+    if (step.contains("line")) {
+      line = step["line"].get<std::string>();
+    } else {
+      json::Value command = json::Value::object();
+      command["command"] = step.at("command");
+      if (step.contains("args")) command["args"] = substitute(step["args"], saved);
+      line = json::write(command);
+    }
+    const std::optional<std::string> output = run_line(service, line);
+    ASSERT_TRUE(output.has_value());
+    const json::Value answer = json::Value::parse(*output);
+    if (step.contains("expect")) {
+      const json::Value pattern = substitute(step["expect"], saved);
+      EXPECT_TRUE(matches(pattern, answer)) << "answered " << *output << "\nexpected " << pattern.dump();
+    }
+    const json::Value saves = step.value("save", json::Value::object());
+    for (const auto& [name, pointer] : saves.items()) {
+      const json::Value::json_pointer at(pointer.get<std::string>());
+      ASSERT_TRUE(answer.contains(at)) << name << " at " << pointer << " in " << *output;
+      saved[name] = answer.at(at);
+    }
+  }
+}
+
+TEST(ServiceCases, RunThroughTheCommandRunner) {
+  const auto found = tables();
+  ASSERT_FALSE(found.empty()) << "no service case tables under LUMARO_CASES";
+  for (const fs::path& path : found) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const json::Value table = json::Value::parse(text.str());
+    for (const auto& c : table.at("cases")) {
+      if (c.contains("waitsFor")) {
+        std::cout << "[ waiting  ] " << c.at("name").get<std::string>() << ": " << c["waitsFor"].get<std::string>()
+                  << '\n';
+        continue;
+      }
+      SCOPED_TRACE(path.filename().string() + ": " + c.at("name").get<std::string>());
+      run_case(c);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumaro::service

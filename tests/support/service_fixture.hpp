@@ -1,0 +1,88 @@
+// Builds an AppService over a fresh data folder with an environment of the
+// test's choosing (never the process's), and runs tasks on its runtime.
+#pragma once
+
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/service/runtime.hpp"
+#include "app/service/service.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lumaro::testing {
+
+class ServiceFixture {
+ public:
+  explicit ServiceFixture(std::map<std::string, std::string> environment = {},
+                          std::shared_ptr<service::ManualClock> clock = std::make_shared<service::ManualClock>())
+      : environment_(std::move(environment)), clock_(std::move(clock)) {}
+
+  ~ServiceFixture() {
+    service_.reset();
+    runtime_.reset();
+  }
+
+  // The service (built on first use); the test fails when it cannot be built.
+  service::AppService& service() {
+    if (!service_) {
+      auto opened = open();
+      if (!opened) throw std::runtime_error("the service did not open: " + opened.error().code);
+      service_ = std::move(*opened);
+    }
+    return *service_;
+  }
+
+  app::Result<std::shared_ptr<service::AppService>> open() {
+    auto env = environment_;
+    return service::AppService::open_with_provider_file(
+        dir_.path() / "data", std::nullopt,
+        [this](const json::Value& event) {
+          std::lock_guard lock(events_mutex_);
+          events_.push_back(event);
+        },
+        service::AppService::Base{
+            .runtime = runtime_.get(),
+            .clock = clock_,
+            .environment = [env](std::string_view name) -> std::optional<std::string> {
+              const auto it = env.find(std::string(name));
+              if (it == env.end()) return std::nullopt;
+              return it->second;
+            }});
+  }
+
+  service::Answer run(const std::string& name, json::Value args) { return service().run(name, std::move(args)); }
+
+  // Runs a task on a command thread and waits for its value.
+  template <class T>
+  T await(service::Task<T> task) {
+    auto done = std::make_shared<std::promise<T>>();
+    auto ready = done->get_future();
+    auto pending = std::make_shared<std::optional<service::Task<T>>>(std::move(task));
+    runtime_->post([done, pending]() mutable {
+      service::start<T>(std::move(**pending), [done](T value) { done->set_value(std::move(value)); });
+    });
+    return ready.get();
+  }
+
+  service::Runtime& runtime() { return *runtime_; }
+  service::ManualClock& clock() { return *clock_; }
+  const TempDir& dir() const { return dir_; }
+  std::filesystem::path data() const { return dir_.path() / "data"; }
+  std::vector<json::Value> events() {
+    std::lock_guard lock(events_mutex_);
+    return events_;
+  }
+
+ private:
+  TempDir dir_;
+  std::map<std::string, std::string> environment_;
+  std::shared_ptr<service::ManualClock> clock_;
+  std::unique_ptr<service::Runtime> runtime_ = std::make_unique<service::Runtime>();
+  std::shared_ptr<service::AppService> service_;
+  std::mutex events_mutex_;
+  std::vector<json::Value> events_;
+};
+
+}  // namespace lumaro::testing
