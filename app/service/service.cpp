@@ -160,9 +160,12 @@ void AppService::start(std::string name, json::Value args, std::move_only_functi
 
 Answer AppService::run(std::string name, json::Value args) {
   if (runtime_->on_command_thread()) return std::unexpected(internal_error());
+  // The command runs here until it first suspends (most commands never do);
+  // what follows a suspension runs on the runtime's threads meanwhile.
   auto answer = std::make_shared<std::promise<Answer>>();
   std::future<Answer> ready = answer->get_future();
-  start(std::move(name), std::move(args), [answer](Answer a) { answer->set_value(std::move(a)); });
+  service::start<Answer>(command(std::move(name), std::move(args)),
+                         [answer](Answer a) { answer->set_value(std::move(a)); });
   return ready.get();
 }
 
