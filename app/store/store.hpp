@@ -69,8 +69,7 @@ class Store {
   // stored answer again for a command identifier already applied, the new
   // notebook's view for create_notebook, a receipt of what changed otherwise.
   // On failure nothing of the command stays.
-  app::Result<json::Value> apply_full(std::string_view command, const json::Value& arguments,
-                                      ApplyInputs inputs = {});
+  app::Result<json::Value> apply_full(std::string_view command, json::Value arguments, ApplyInputs inputs = {});
 
   // The stored answer of a command identifier already applied (expanded from
   // its receipt), none for a new one; the same identifier with other content

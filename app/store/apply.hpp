@@ -1,0 +1,52 @@
+// The working state of one notebook command inside the command frame, shared
+// by the frame (apply.cpp) and the arms that perform each kind's writes.
+//
+// The frame fills everything above `changed` before an arm runs and never
+// changes it afterwards; an arm reads it, writes its rows through
+// `connection` inside the frame's transaction, and reports what it did through
+// the members from `changed` on. The frame then records the undoable action,
+// advances the revision and builds the receipt from them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/editing.hpp"
+#include "app/model/error.hpp"
+#include "app/model/notebook.hpp"
+#include "app/store/envelope.hpp"
+#include "app/store/heads.hpp"
+#include "app/store/store.hpp"
+
+namespace lumaro::base {
+class Connection;
+}
+
+namespace lumaro::store {
+
+struct Application {
+  base::Connection& connection;
+  std::string_view kind;
+  Mutation mutation;
+  model::Notebook notebook;  // as read before the arm
+  std::int64_t new_revision = 0;
+  model::Selection before;
+  model::SourceRevision source_before;
+  std::string question_before_id;  // the current question draft's id
+  v3::Head head;
+  ApplyInputs inputs;
+
+  bool changed = false;                    // the revision must advance
+  std::optional<std::string> action_kind;  // with `changed`: an undoable action of this kind
+  std::vector<std::string> added_strokes;
+  std::vector<model::Stroke> written_strokes;  // the strokes of `added_strokes`, as written
+  std::optional<model::AppError> diagnostic;  // a computation failure kept instead of failing
+  std::optional<std::string> request_id;      // a request the arm admitted
+};
+
+using Arm = app::Status (*)(Application&);
+
+}  // namespace lumaro::store

@@ -1,0 +1,50 @@
+#include "app/store/math_cache.hpp"
+
+#include <string>
+
+#include "app/base/connection.hpp"
+#include "app/store/records.hpp"
+#include "core/result.hpp"
+
+namespace lumaro::store::v3 {
+namespace {
+
+constexpr std::string_view kOrigin = "SELECT data FROM math_input_origins WHERE math_id=?1";
+constexpr std::string_view kResult = "SELECT result_json,evaluation_json FROM math_results WHERE math_id=?1";
+
+struct ResultRow {
+  std::string result;
+  std::optional<std::string> evaluation;
+};
+
+}  // namespace
+
+app::Result<std::optional<model::InputOrigin>> origin(base::Connection& connection,
+                                                      std::optional<std::string_view> math_id) {
+  if (!math_id) return std::nullopt;
+  auto found = connection.query_row(kOrigin, *math_id,
+                                    [](const base::Row& row) { return row.get<std::optional<std::string>>(0); });
+  if (!found) {
+    if (std::holds_alternative<base::Error::NoRows>(found.error().kind)) return std::nullopt;
+    return std::unexpected(model::AppError(std::move(found).error()));
+  }
+  if (!*found) return std::nullopt;
+  return LUMARO_TRY(read_json<model::InputOrigin>(**found));
+}
+
+app::Result<CachedResult> cached_result(base::Connection& connection, std::optional<std::string_view> math_id) {
+  if (!math_id) return CachedResult{};
+  auto found = connection.query_row(kResult, *math_id, [](const base::Row& row) -> base::Result<ResultRow> {
+    return ResultRow{LUMARO_TRY(row.get<std::string>(0)), LUMARO_TRY(row.get<std::optional<std::string>>(1))};
+  });
+  if (!found) {
+    if (std::holds_alternative<base::Error::NoRows>(found.error().kind)) return CachedResult{};
+    return std::unexpected(model::AppError(std::move(found).error()));
+  }
+  CachedResult cached;
+  cached.result = LUMARO_TRY(read_json<MathResult>(found->result));
+  if (found->evaluation) cached.evaluation = LUMARO_TRY(read_json<model::Evaluation>(*found->evaluation));
+  return cached;
+}
+
+}  // namespace lumaro::store::v3

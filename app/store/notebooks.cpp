@@ -1,0 +1,269 @@
+#include "app/store/notebooks.hpp"
+
+#include <string>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "app/base/connection.hpp"
+#include "app/model/origin.hpp"
+#include "app/model/view.hpp"
+#include "app/store/guide_reads.hpp"
+#include "app/store/heads.hpp"
+#include "app/store/ids.hpp"
+#include "app/store/math_cache.hpp"
+#include "app/store/notation.hpp"
+#include "app/store/notebook.hpp"
+#include "app/store/page_state.hpp"
+#include "app/store/pages.hpp"
+#include "app/store/records.hpp"
+#include "app/store/strokes.hpp"
+#include "app/store/v3.hpp"
+#include "app/store/view.hpp"
+#include "core/json/record.hpp"
+#include "core/result.hpp"
+
+namespace lumaro::store::notebooks {
+namespace {
+
+constexpr std::string_view kInsertNotebook =
+    "INSERT INTO notebooks(id,title,revision,updated_at,notation) "
+    "VALUES(?1,?2,1,strftime('%Y-%m-%dT%H:%M:%fZ','now'),?3)";
+constexpr std::string_view kInsertFirstSource = "INSERT INTO sources VALUES(?1,?2,?3,1)";
+constexpr std::string_view kSetSource = "UPDATE notebooks SET current_source_id=?1 WHERE id=?2";
+constexpr std::string_view kInsertCommand = "INSERT INTO commands VALUES(?1,?2,?3,?4)";
+constexpr std::string_view kRename = "UPDATE notebooks SET title=?1 WHERE id=?2";
+constexpr std::string_view kStoredStroke = "SELECT data FROM strokes WHERE notebook_id=?1 AND id=?2";
+constexpr std::string_view kInsertStroke = "INSERT INTO strokes VALUES(?1,?2,?3)";
+constexpr std::string_view kGrowPaper =
+    "UPDATE paper_extents SET width=CASE WHEN width>?1 THEN width ELSE ?1 END,"
+    "height=CASE WHEN height>?2 THEN height ELSE ?2 END WHERE notebook_id=?3";
+constexpr std::string_view kHeldStrokes =
+    "SELECT id FROM strokes WHERE notebook_id=?1 AND id IN (SELECT value FROM json_each(?2))";
+constexpr std::string_view kUnsetMath = "UPDATE notebooks SET current_math_id=NULL WHERE id=?1";
+constexpr std::string_view kDropRedo = "UPDATE editing_heads SET redo='[]' WHERE notebook_id=?1";
+
+model::AppError refusal(std::string_view message) { return model::AppError("invalid_request", std::string(message)); }
+
+// A payload member; absent and null both count as absent.
+const json::Value* optional_member(const json::Value& payload, std::string_view key) {
+  if (!payload.is_object()) return nullptr;
+  const auto found = payload.find(key);
+  if (found == payload.end() || found->is_null()) return nullptr;
+  return &*found;
+}
+
+template <class T>
+app::Result<T> decode(const json::Value& value) {
+  json::Result<T> record = json::from_value<T>(value);
+  if (!record) return std::unexpected(invalid_data());
+  return std::move(*record);
+}
+
+bool is_ink(const model::InputOrigin& origin) { return std::holds_alternative<model::InputOrigin::Ink>(origin); }
+
+// Keeps a stroke sent for the first time; a stroke sent again must be byte for
+// byte the one kept.
+app::Status keep_stroke(Application& app, const json::Value& value) {
+  const model::Stroke stroke = LUMARO_TRY(decode<model::Stroke>(value));
+  LUMARO_CHECK(validate_stroke(stroke));
+  const std::string data = json::to_text(stroke);
+  base::Connection& db = app.connection;
+  const std::string_view notebook_id = app.mutation.notebook_id;
+  const std::optional<std::string> stored = LUMARO_TRY(optional_row(
+      db.query_row(kStoredStroke, {notebook_id, stroke.id}, [](const base::Row& row) { return row.get<std::string>(0); })));
+  if (!stored) {
+    LUMARO_CHECK(db.execute(kInsertStroke, {notebook_id, stroke.id, data}));
+    app.added_strokes.push_back(stroke.id);
+    LUMARO_CHECK(db.execute(kGrowPaper, {stroke.surface.width, stroke.surface.height, notebook_id}));
+    app.written_strokes.push_back(stroke);
+    return {};
+  }
+  if (*stored != data)
+    return std::unexpected(model::AppError("immutable_stroke", "Original ink samples cannot be overwritten."));
+  return {};
+}
+
+app::Result<std::vector<std::string>> active_strokes(Application& app) {
+  const json::Value* listed = optional_member(app.mutation.payload, "activeStrokeIds");
+  if (listed == nullptr) return std::unexpected(refusal("An ink edit needs its active strokes."));
+  std::vector<std::string> ids = LUMARO_TRY(decode<std::vector<std::string>>(*listed));
+  // Which of them the notebook holds, in one statement; the checks below then
+  // go through the list in order, so the first fault is the one reported.
+  const std::string listed_text = json::to_text(ids);
+  base::Statement statement = LUMARO_TRY(app.connection.prepare(kHeldStrokes));
+  const std::vector<std::string> held_list = LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map(
+      {app.mutation.notebook_id, listed_text}, [](const base::Row& row) { return row.get<std::string>(0); }))));
+  const std::unordered_set<std::string_view> held(held_list.begin(), held_list.end());
+  std::unordered_set<std::string_view> seen;
+  for (const std::string& id : ids) {
+    LUMARO_CHECK(validate_id(id));
+    if (!seen.insert(id).second) return std::unexpected(refusal("A stroke can only appear once."));
+    if (!held.contains(id)) return std::unexpected(refusal("An active stroke does not belong to this notebook."));
+  }
+  return ids;
+}
+
+// The intent of a draft edit decides its origin.
+enum class Intent { UserEdit, Detach, AdoptCandidate };
+
+app::Result<Intent> intent_of(const json::Value& payload) {
+  const json::Value* intent = optional_member(payload, "intent");
+  if (intent == nullptr) return Intent::UserEdit;
+  if (intent->is_string()) {
+    const std::string& name = intent->get_ref<const std::string&>();
+    if (name == "user-edit") return Intent::UserEdit;
+    if (name == "detach") return Intent::Detach;
+    if (name == "adopt-candidate") return Intent::AdoptCandidate;
+  }
+  return std::unexpected(refusal("Choose a supported draft edit intent."));
+}
+
+// Steps 3 to 6 shared by save_expression_draft and recover_draft, once the
+// text and the origin before the intent are known.
+app::Status save_draft(Application& app, const model::DraftVersion& current, const std::string& text,
+                       model::InputOrigin origin) {
+  if (scalar_count(text) > kMaxExpression)
+    return std::unexpected(refusal("Keep this expression within 1024 characters."));
+  const json::Value& payload = app.mutation.payload;
+  const Intent intent = LUMARO_TRY(intent_of(payload));
+  switch (intent) {
+    case Intent::UserEdit:
+      if (auto* ink = std::get_if<model::InputOrigin::Ink>(&origin)) ink->corrected = true;
+      if (auto* pages = std::get_if<model::InputOrigin::Pages>(&origin)) pages->corrected = true;
+      break;
+    case Intent::Detach:
+      origin = model::InputOrigin::Typed{};
+      break;
+    case Intent::AdoptCandidate: {
+      const std::string candidate_id(LUMARO_TRY(store::text(payload, "candidateId")));
+      const model::Candidate candidate = LUMARO_TRY(
+          v3::object<model::Candidate>(app.connection, Table::Candidates, app.mutation.notebook_id, candidate_id));
+      if (candidate.source_revision_id != app.source_before.id)
+        return std::unexpected(model::AppError("stale_candidate", "This interpretation belongs to earlier writing."));
+      origin = model::InputOrigin::Ink{candidate.source_revision_id, candidate_id, text != candidate.latex};
+      break;
+    }
+  }
+  const model::DraftVersion saved =
+      LUMARO_TRY(v3::new_draft(app.connection, app.mutation.notebook_id, text, origin, app.new_revision));
+  if (saved.id != current.id) app.changed = true;
+  // An edit of the learner's own makes the undone actions unreachable; taking
+  // a recognised candidate does not.
+  if (intent != Intent::AdoptCandidate && !app.head.redo.empty()) {
+    LUMARO_CHECK(app.connection.execute(kDropRedo, app.mutation.notebook_id));
+    app.changed = true;
+  }
+  return {};
+}
+
+}  // namespace
+
+app::Result<json::Value> create_notebook(base::Connection& connection, const json::Value& arguments,
+                                         std::string_view command_id, std::string_view payload_hash) {
+  const std::string notebook_id = store::id();
+  const std::string name = LUMARO_TRY(title(LUMARO_TRY(store::text(arguments, "title"))));
+  const std::string code = notation::asked(arguments);
+  LUMARO_CHECK(connection.execute(kInsertNotebook, {notebook_id, name, code}));
+
+  model::SourceRevision first;
+  first.id = store::id();
+  const std::string source_data = json::to_text(first);
+  LUMARO_CHECK(connection.execute(kInsertFirstSource, {first.id, notebook_id, source_data}));
+  LUMARO_CHECK(connection.execute(kSetSource, {first.id, notebook_id}));
+  LUMARO_CHECK(v3::initialize(connection, notebook_id, false));
+  LUMARO_CHECK(pages::initialize(connection, notebook_id));
+
+  json::Value answer = json::to_value(LUMARO_TRY(view(connection, notebook_id, std::nullopt, std::nullopt)));
+  const std::string stored = json::write(answer);
+  LUMARO_CHECK(connection.execute(kInsertCommand, {command_id, notebook_id, payload_hash, stored}));
+  return answer;
+}
+
+app::Status rename_notebook(Application& app) {
+  const std::string name = LUMARO_TRY(title(LUMARO_TRY(store::text(app.mutation.payload, "title"))));
+  if (name == app.notebook.title) return {};
+  LUMARO_CHECK(app.connection.execute(kRename, {name, app.mutation.notebook_id}));
+  app.changed = true;
+  return {};
+}
+
+app::Status apply_ink_edit(Application& app) {
+  const json::Value* added = optional_member(app.mutation.payload, "addStroke");
+  if (added != nullptr) LUMARO_CHECK(keep_stroke(app, *added));
+  const std::vector<std::string> ids = LUMARO_TRY(active_strokes(app));
+
+  base::Connection& db = app.connection;
+  const std::string_view notebook_id = app.mutation.notebook_id;
+  const model::SourceRevision current = LUMARO_TRY(v3::new_source(db, notebook_id, ids, app.new_revision));
+  if (current.id == app.source_before.id && app.added_strokes.empty()) return {};
+  app.changed = true;
+  app.action_kind = added != nullptr ? "stroke" : "erase";
+
+  // A wiped page takes along what was read from it.
+  if (ids.empty() && !app.source_before.active_stroke_ids.empty()) {
+    std::optional<std::string_view> math_id;
+    if (app.notebook.current_math_revision_id) math_id = *app.notebook.current_math_revision_id;
+    const std::optional<model::InputOrigin> origin = LUMARO_TRY(v3::origin(db, math_id));
+    if (origin && is_ink(*origin)) LUMARO_CHECK(db.execute(kUnsetMath, notebook_id));
+    const model::DraftVersion draft = LUMARO_TRY(v3::draft(db, notebook_id));
+    if (is_ink(draft.origin))
+      LUMARO_CHECK(v3::new_draft(db, notebook_id, "", model::InputOrigin::Typed{}, app.new_revision));
+  }
+  return {};
+}
+
+app::Status clear_thought(Application& app) {
+  base::Connection& db = app.connection;
+  const std::string_view notebook_id = app.mutation.notebook_id;
+  LUMARO_CHECK(pages::clear(db, notebook_id, app.new_revision));
+  LUMARO_CHECK(v3::new_source(db, notebook_id, {}, app.new_revision));
+  LUMARO_CHECK(v3::new_draft(db, notebook_id, "", model::InputOrigin::Typed{}, app.new_revision));
+  LUMARO_CHECK(db.execute(kUnsetMath, notebook_id));
+  const model::Selection after = LUMARO_TRY(v3::selection(db, notebook_id));
+  app.changed = !(after == app.before);
+  app.action_kind = "clear";
+  return {};
+}
+
+app::Status save_expression_draft(Application& app) {
+  const model::DraftVersion current = LUMARO_TRY(v3::draft(app.connection, app.mutation.notebook_id));
+  const json::Value& payload = app.mutation.payload;
+  LUMARO_CHECK(v3::check_base(payload, current.id));
+  std::string text(LUMARO_TRY(store::text(payload, "expression")));
+  model::InputOrigin origin = current.origin;
+  if (const json::Value* from = optional_member(payload, "originDraftVersionId"); from != nullptr && from->is_string()) {
+    origin = LUMARO_TRY(v3::object<model::DraftVersion>(app.connection, Table::DraftVersions, app.mutation.notebook_id,
+                                                        from->get_ref<const std::string&>()))
+                 .origin;
+  }
+  return save_draft(app, current, text, std::move(origin));
+}
+
+app::Status recover_draft(Application& app) {
+  const model::DraftVersion current = LUMARO_TRY(v3::draft(app.connection, app.mutation.notebook_id));
+  const json::Value& payload = app.mutation.payload;
+  LUMARO_CHECK(v3::check_base(payload, current.id));
+  const std::string version_id(LUMARO_TRY(store::text(payload, "draftVersionId")));
+  model::DraftVersion version = LUMARO_TRY(
+      v3::object<model::DraftVersion>(app.connection, Table::DraftVersions, app.mutation.notebook_id, version_id));
+  return save_draft(app, current, version.text, std::move(version.origin));
+}
+
+app::Status save_question_draft(Application& app) {
+  const json::Value& payload = app.mutation.payload;
+  const model::QuestionDraftVersion current = LUMARO_TRY(v3::question(app.connection, app.mutation.notebook_id));
+  LUMARO_CHECK(v3::check_base(payload, current.id));
+  const std::string text(LUMARO_TRY(store::text(payload, "text")));
+  if (scalar_count(text) > kMaxQuestion) return std::unexpected(refusal("Keep the question within 6000 characters."));
+  lumaro::guides::QuestionContext context = current.context;
+  if (const json::Value* given = optional_member(payload, "context"))
+    context = LUMARO_TRY(decode<lumaro::guides::QuestionContext>(*given));
+  LUMARO_CHECK(guides::step_context(app.connection, app.mutation.notebook_id, context));
+  const model::QuestionDraftVersion saved = LUMARO_TRY(v3::new_question_with_context(
+      app.connection, app.mutation.notebook_id, text, app.new_revision, context));
+  if (saved.id != current.id) app.changed = true;
+  return {};
+}
+
+}  // namespace lumaro::store::notebooks

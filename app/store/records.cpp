@@ -1,0 +1,167 @@
+#include "app/store/records.hpp"
+
+#include <array>
+#include <limits>
+#include <unordered_set>
+
+#include "app/base/connection.hpp"
+#include "core/result.hpp"
+
+namespace lumaro::store {
+namespace {
+
+constexpr std::string_view kNames[] = {
+    "strokes",
+    "sources",
+    "candidates",
+    "mathematics",
+    "messages",
+    "draft_versions",
+    "question_draft_versions",
+    "notebook_actions",
+    "image_assets",
+    "page_versions",
+    "page_collections",
+    "page_review_state",
+    "page_reading_versions",
+    "page_extraction_jobs",
+    "page_extraction_attempts",
+    "math_items",
+    "math_steps",
+    "math_review_batches",
+    "math_contexts",
+    "math_documents",
+    "data_source_dependencies",
+    "probability_runs",
+    "probability_contexts",
+    "data_contexts",
+    "data_versions",
+    "logic_proof_versions",
+    "counting_contexts",
+    "geometry_constructions",
+    "integer_contexts",
+    "algebra_scope_versions",
+    "algebra_system_versions",
+    "sequence_contexts",
+};
+constexpr std::size_t kTables = std::size(kNames);
+static_assert(kTables == static_cast<std::size_t>(Table::SequenceContexts) + 1);
+
+// The statements of one table, written once from the table's name so that each
+// is the same text on every call (and found in the statement cache).
+struct Statements {
+  std::string object;
+  std::string cursor;
+  std::string page;
+  std::string all;
+};
+
+const Statements& statements(Table table) {
+  static const std::array<Statements, kTables> all = [] {
+    std::array<Statements, kTables> made;
+    for (std::size_t i = 0; i < kTables; ++i) {
+      const std::string name(kNames[i]);
+      const bool ordered = static_cast<Table>(i) != Table::Strokes;
+      made[i].object = "SELECT data FROM " + name + " WHERE notebook_id=?1 AND id=?2";
+      made[i].cursor = "SELECT ordinal,rowid FROM " + name + " WHERE notebook_id=?1 AND id=?2";
+      made[i].page = "SELECT data FROM " + name +
+                     " WHERE notebook_id=?1 AND (?2 IS NULL OR ordinal<?2 OR (ordinal=?2 AND rowid<?3))"
+                     " ORDER BY ordinal DESC,rowid DESC LIMIT 101";
+      made[i].all = "SELECT data FROM " + name + " WHERE notebook_id=?1 ORDER BY " +
+                    (ordered ? "ordinal,rowid" : "rowid");
+    }
+    return made;
+  }();
+  return all[static_cast<std::size_t>(table)];
+}
+
+base::Result<std::string> text_cell(const base::Row& row) { return row.get<std::string>(0); }
+
+struct Position {
+  std::int64_t ordinal;
+  std::int64_t rowid;
+};
+
+}  // namespace
+
+std::string_view table_name(Table table) { return kNames[static_cast<std::size_t>(table)]; }
+
+model::AppError invalid_data() { return model::AppError(model::kInvalidData, std::string(model::kInvalidDataMessage)); }
+
+app::Result<json::Value> read_json_value(std::string_view text) {
+  json::Result<json::Value> value = json::parse(text);
+  if (!value) return std::unexpected(invalid_data());
+  return std::move(*value);
+}
+
+app::Result<HistoryPage<std::string>> paged_texts(base::Connection& connection, Table table,
+                                                  std::string_view notebook_id,
+                                                  const std::optional<std::string>& cursor) {
+  const Statements& sql = statements(table);
+  std::optional<std::int64_t> ordinal;
+  std::optional<std::int64_t> rowid;
+  if (cursor) {
+    auto position = connection.query_row(sql.cursor, {notebook_id, *cursor}, [](const base::Row& row) -> base::Result<Position> {
+      return Position{LUMARO_TRY(row.get<std::int64_t>(0)), LUMARO_TRY(row.get<std::int64_t>(1))};
+    });
+    if (!position) {
+      if (std::holds_alternative<base::Error::NoRows>(position.error().kind))
+        return std::unexpected(model::AppError("invalid_request", "The history page is unavailable."));
+      return std::unexpected(model::AppError(std::move(position).error()));
+    }
+    ordinal = position->ordinal;
+    rowid = position->rowid;
+  }
+  base::Statement statement = LUMARO_TRY(connection.prepare(sql.page));
+  std::vector<std::string> texts =
+      LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map({notebook_id, ordinal, rowid}, text_cell))));
+  HistoryPage<std::string> page;
+  page.has_more = texts.size() > kHistoryPage;
+  if (page.has_more) texts.resize(kHistoryPage);
+  page.records.assign(std::make_move_iterator(texts.rbegin()), std::make_move_iterator(texts.rend()));
+  return page;
+}
+
+app::Result<std::vector<std::string>> all_texts(base::Connection& connection, Table table,
+                                                std::string_view notebook_id) {
+  base::Statement statement = LUMARO_TRY(connection.prepare(statements(table).all));
+  return LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map(notebook_id, text_cell))));
+}
+
+namespace v3 {
+
+app::Result<std::string> object_text(base::Connection& connection, Table table, std::string_view notebook_id,
+                                     std::string_view id) {
+  auto text = connection.query_row(statements(table).object, {notebook_id, id},
+                                   [](const base::Row& row) { return row.get<std::optional<std::string>>(0); });
+  if (!text) {
+    if (!std::holds_alternative<base::Error::NoRows>(text.error().kind))
+      return std::unexpected(model::AppError(std::move(text).error()));
+  } else if (*text) {
+    return std::move(**text);
+  }
+  return std::unexpected(model::AppError("not_found", "This record does not belong to the notebook."));
+}
+
+}  // namespace v3
+
+std::vector<std::string> not_held(const std::vector<std::string>& ids, const std::vector<std::string>& held) {
+  const std::unordered_set<std::string_view> before(held.begin(), held.end());
+  std::vector<std::string> missing;
+  for (const std::string& id : ids) {
+    if (!before.contains(id)) missing.push_back(id);
+  }
+  return missing;
+}
+
+std::optional<std::int64_t> stroke_cutoff(const json::Value& value) {
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return std::nullopt;
+}
+
+}  // namespace lumaro::store

@@ -1,0 +1,182 @@
+// Reading stored records back.
+//
+// Nearly every table of the store holds rows (id, notebook_id, data[, ordinal])
+// whose `data` is a record's compact JSON text and whose `ordinal` is the
+// notebook revision that wrote it. These are the shared ways to read such rows:
+// one text into one record, one record of a notebook by id, one page of a
+// notebook's history, every record of a notebook, and lists of those.
+//
+// Invariants:
+//  - a record is looked up together with its notebook, so a record of another
+//    notebook is reported exactly like a missing one ("not_found");
+//  - rows are collected completely before any text is parsed, so no statement
+//    stays open while JSON is read;
+//  - a list is answered whole or not at all: the first failure is the answer;
+//  - table names reach SQL only from the Table enumeration below, never from
+//    text a caller was given.
+// Nothing here writes or opens a transaction; callers hold the store.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/base/error.hpp"
+#include "app/model/error.hpp"
+#include "core/json/record.hpp"
+
+namespace lumaro::base {
+class Connection;
+}
+
+namespace lumaro::store {
+
+// The tables whose rows are records of one notebook.
+enum class Table : std::uint8_t {
+  Strokes,
+  Sources,
+  Candidates,
+  Mathematics,
+  Messages,
+  DraftVersions,
+  QuestionDraftVersions,
+  NotebookActions,
+  ImageAssets,
+  PageVersions,
+  PageCollections,
+  PageReviewState,
+  PageReadingVersions,
+  PageExtractionJobs,
+  PageExtractionAttempts,
+  MathItems,
+  MathSteps,
+  MathReviewBatches,
+  MathContexts,
+  MathDocuments,
+  DataSourceDependencies,
+  ProbabilityRuns,
+  ProbabilityContexts,
+  DataContexts,
+  DataVersions,
+  LogicProofVersions,
+  CountingContexts,
+  GeometryConstructions,
+  IntegerContexts,
+  AlgebraScopeVersions,
+  AlgebraSystemVersions,
+  SequenceContexts,
+};
+
+std::string_view table_name(Table table);
+
+// "invalid_data", "The notebook command or stored record is invalid."
+model::AppError invalid_data();
+
+// A stored text read as a plain JSON value: a repeated key keeps its last value.
+app::Result<json::Value> read_json_value(std::string_view text);
+
+// One stored text as one record (or as a plain JSON value). A typed record
+// refuses a repeated key; anything but white space after the value fails.
+template <class T>
+app::Result<T> read_json(std::string_view text) {
+  if constexpr (std::is_same_v<T, json::Value>) {
+    return read_json_value(text);
+  } else {
+    json::Result<T> record = json::from_text<T>(text);
+    if (!record) return std::unexpected(invalid_data());
+    return std::move(*record);
+  }
+}
+
+// A query that may find nothing: none for no row, else the row or the failure.
+template <class T>
+app::Result<std::optional<T>> optional_row(base::Result<T> found) {
+  if (found) return std::optional<T>(std::move(*found));
+  if (std::holds_alternative<base::Error::NoRows>(found.error().kind)) return std::optional<T>();
+  return std::unexpected(model::AppError(std::move(found).error()));
+}
+
+// A list of stored texts, in order; the first failure fails the list.
+template <class T>
+app::Result<std::vector<T>> read_all(const std::vector<std::string>& texts) {
+  std::vector<T> records;
+  records.reserve(texts.size());
+  for (const std::string& text : texts) records.push_back(LUMARO_TRY(read_json<T>(text)));
+  return records;
+}
+
+// One page of a notebook's history: at most 100 records, oldest first, and
+// whether older records exist before the first of them.
+template <class T>
+struct HistoryPage {
+  std::vector<T> records;
+  bool has_more = false;
+};
+
+inline constexpr std::size_t kHistoryPage = 100;
+
+// The texts behind `paged`. The cursor names the oldest record the caller
+// already shows; the page holds the records before it in (ordinal, insertion)
+// order, so records that share an ordinal are neither skipped nor repeated.
+// A cursor that names no record of the notebook in the table:
+// "invalid_request", "The history page is unavailable.".
+app::Result<HistoryPage<std::string>> paged_texts(base::Connection& connection, Table table,
+                                                  std::string_view notebook_id,
+                                                  const std::optional<std::string>& cursor);
+
+template <class T>
+app::Result<HistoryPage<T>> paged(base::Connection& connection, Table table, std::string_view notebook_id,
+                                  const std::optional<std::string>& cursor) {
+  HistoryPage<std::string> texts = LUMARO_TRY(paged_texts(connection, table, notebook_id, cursor));
+  return HistoryPage<T>{LUMARO_TRY(read_all<T>(texts.records)), texts.has_more};
+}
+
+// Every stored text of a notebook in a table, in (ordinal, insertion) order;
+// strokes, which have no ordinal, in insertion order.
+app::Result<std::vector<std::string>> all_texts(base::Connection& connection, Table table,
+                                                std::string_view notebook_id);
+
+template <class T>
+app::Result<std::vector<T>> all_data(base::Connection& connection, Table table, std::string_view notebook_id) {
+  return read_all<T>(LUMARO_TRY(all_texts(connection, table, notebook_id)));
+}
+
+namespace v3 {
+
+// The stored text of one record of a notebook; none of that notebook in the
+// table (or a NULL text): "not_found", "This record does not belong to the
+// notebook.".
+app::Result<std::string> object_text(base::Connection& connection, Table table, std::string_view notebook_id,
+                                     std::string_view id);
+
+template <class T>
+app::Result<T> object(base::Connection& connection, Table table, std::string_view notebook_id, std::string_view id) {
+  const std::string text = LUMARO_TRY(object_text(connection, table, notebook_id, id));
+  return read_json<T>(text);
+}
+
+// One record per identifier, in the order of the identifiers.
+template <class T>
+app::Result<std::vector<T>> objects(base::Connection& connection, Table table, std::string_view notebook_id,
+                                    const std::vector<std::string>& ids) {
+  std::vector<T> records;
+  records.reserve(ids.size());
+  for (const std::string& id : ids) records.push_back(LUMARO_TRY(object<T>(connection, table, notebook_id, id)));
+  return records;
+}
+
+}  // namespace v3
+
+// The identifiers of `ids` that `held` does not contain, in the order of `ids`.
+std::vector<std::string> not_held(const std::vector<std::string>& ids, const std::vector<std::string>& held);
+
+// The cut-off an older receipt kept as "_strokeCutoff": a JSON integer within
+// the signed 64-bit range, else none.
+std::optional<std::int64_t> stroke_cutoff(const json::Value& value);
+
+}  // namespace lumaro::store
