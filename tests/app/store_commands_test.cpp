@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/view.hpp"
+#include "app/store/heads.hpp"
 #include "app/store/store.hpp"
 #include "app/store/strokes.hpp"
 #include "tests/app/store_commands_fixture.hpp"
@@ -261,6 +262,22 @@ TEST_F(StoreCommands, UnknownAndUnbuiltKindsAnswerUnknownCommand) {
   }
   EXPECT_EQ(command_rows(), 1);
   EXPECT_EQ(revision(notebook), 1U);
+}
+
+TEST_F(StoreCommands, ANotebookWithADocumentTakesNoExpressionCommands) {
+  const std::string notebook = create();
+  run("INSERT INTO math_documents VALUES('doc-1',?1,'{\"id\":\"doc-1\",\"items\":[]}')", notebook);
+  run("INSERT INTO math_document_heads VALUES(?1,'doc-1')", notebook);
+  for (const char* kind : {"accept_expression", "restore_revision", "set_domain", "set_parameter", "set_evaluation_argument"}) {
+    expect_failure(send(kind, notebook, json::Value::object()), "item_context_required",
+                   "Use the selected mathematical item's review and context controls.");
+  }
+  // Other kinds go on as before; one that would have to bring the document in
+  // line with the ink is refused until the document store can.
+  EXPECT_TRUE(send("rename_notebook", notebook, {{"title", "With a document"}}).has_value());
+  expect_failure(send("apply_ink_edit", notebook, ink(stroke("s"), {"s"})), "unknown_command",
+                 "This notebook command is unavailable.");
+  EXPECT_EQ(integer("SELECT COUNT(*) FROM strokes"), 0);
 }
 
 // ---- ink ----------------------------------------------------------------------
@@ -717,6 +734,27 @@ TEST_F(Drafts, QuestionDrafts) {
   expect_failure(send("save_question_draft", notebook,
                       {{"text", "x"}, {"context", parse(R"({"kind":"workingStep","stepId":"s1"})")}}),
                  "unknown_command", "This notebook command is unavailable.");
+}
+
+TEST_F(Drafts, SourcesAndQuestionsAsVersions) {
+  ok("apply_ink_edit", notebook, ink(stroke("a"), {"a"}));
+  ok("apply_ink_edit", notebook, ink(stroke("b"), {"a", "b"}));
+  const std::int64_t sources = integer("SELECT COUNT(*) FROM sources");
+  // The same strokes in another order are another source revision.
+  auto reordered = ok("apply_ink_edit", notebook, ink(std::nullopt, {"b", "a"}));
+  EXPECT_EQ(reordered["changes"]["editing"]["undo"]["kind"], "erase");
+  EXPECT_EQ(reordered["changes"]["source"]["addedStrokes"], json::Value::array());
+  EXPECT_EQ(integer("SELECT COUNT(*) FROM sources"), sources + 1);
+
+  // A question version's own context counts only when its context row is kept.
+  const std::string question = text("SELECT draft_id FROM current_questions WHERE notebook_id=?1", notebook);
+  run("UPDATE question_draft_versions SET data=?1 WHERE id=?2",
+      {R"({"context":{"kind":"workingStep","stepId":"x"},"id":")" + question + R"(","notebookId":")" + notebook +
+           R"(","parentId":null,"text":""})",
+       question});
+  auto current = v3::question(db(), notebook);
+  ASSERT_TRUE(current.has_value());
+  EXPECT_TRUE(std::holds_alternative<lumaro::guides::QuestionContext::Current>(current->context));
 }
 
 // ---- the draft history -------------------------------------------------------
