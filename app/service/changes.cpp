@@ -38,7 +38,7 @@ Task<Answer> change_through_store(AppService& service, std::string name, json::V
 
   auto guard = service.store();
   if (!guard) co_return std::unexpected(std::move(guard.error()));
-  auto applied = store_calls::apply_prepared(**guard, name, args);
+  auto applied = store_calls::apply_prepared(**guard, name, std::move(args));
   if (!applied) co_return std::unexpected(unknown_command());
   co_return std::move(*applied);
 }

@@ -1,25 +1,36 @@
 #include "app/service/store_calls.hpp"
 
+#include "app/model/view.hpp"
 #include "app/store/store.hpp"
+#include "core/json/record.hpp"
 
 namespace lumaro::service::store_calls {
 
-// Not offered by the store yet: each answers nothing.
+// ---- offered by the store ----
 
-std::optional<app::Result<std::optional<json::Value>>> replay(store::Store&, std::string_view, const json::Value&) {
-  return std::nullopt;
+std::optional<app::Result<std::optional<json::Value>>> replay(store::Store& store, std::string_view name,
+                                                              const json::Value& args) {
+  return store.replay(name, args);
 }
 
-std::optional<Answer> apply_prepared(store::Store&, std::string_view, const json::Value&) { return std::nullopt; }
-
-std::optional<Answer> view(store::Store&, std::string_view, const std::optional<std::string>&,
-                           const std::optional<std::string>&) {
-  return std::nullopt;
+std::optional<Answer> apply_prepared(store::Store& store, std::string_view name, json::Value args) {
+  return store.apply_full(name, std::move(args));
 }
 
-std::optional<Answer> draft_versions(store::Store&, std::string_view, const std::optional<std::string>&) {
-  return std::nullopt;
+std::optional<Answer> view(store::Store& store, std::string_view notebook_id,
+                           const std::optional<std::string>& before_message,
+                           const std::optional<std::string>& before_revision) {
+  auto view = store.view(notebook_id, before_message, before_revision);
+  if (!view) return Answer(std::unexpected(std::move(view.error())));
+  return Answer(json::to_value(*view));
 }
+
+std::optional<Answer> draft_versions(store::Store& store, std::string_view notebook_id,
+                                     const std::optional<std::string>& before_version) {
+  return store.draft_versions(notebook_id, before_version);
+}
+
+// ---- not offered by the store yet: each answers nothing ----
 
 std::optional<Answer> forget_notebook(store::Store&, const json::Value&) { return std::nullopt; }
 

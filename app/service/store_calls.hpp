@@ -28,7 +28,7 @@ using Answer = app::Result<json::Value>;
 std::optional<app::Result<std::optional<json::Value>>> replay(store::Store& store, std::string_view name,
                                                               const json::Value& args);
 // Applies a store command without prepared mathematics.
-std::optional<Answer> apply_prepared(store::Store& store, std::string_view name, const json::Value& args);
+std::optional<Answer> apply_prepared(store::Store& store, std::string_view name, json::Value args);
 // Forgets a notebook and everything it owns.
 std::optional<Answer> forget_notebook(store::Store& store, const json::Value& args);
 
