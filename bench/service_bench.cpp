@@ -23,24 +23,14 @@
 #include "app/model/view.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace lumaro {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "lumaro-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using Folder = testing::TempDir;
 
 json::Value create_args(const std::string& id) {
   return {{"commandId", id}, {"title", "Bench"}, {"notation", "pt"}};
@@ -64,7 +54,7 @@ struct Service {
 
   Service() {
     auto opened = service::AppService::open_with_provider_file(
-        folder.path, std::nullopt, [](const json::Value&) {},
+        folder.path(), std::nullopt, [](const json::Value&) {},
         service::AppService::Base{.runtime = &runtime, .environment = no_environment});
     if (!opened) std::abort();
     app = std::move(*opened);
@@ -90,7 +80,7 @@ struct Direct {
   std::string notebook;
 
   Direct() {
-    auto opened = store::Store::open_in(folder.path);
+    auto opened = store::Store::open_in(folder.path());
     if (!opened) std::abort();
     store.emplace(std::move(*opened));
     auto created = store->apply_full("create_notebook", create_args("create"));

@@ -16,6 +16,7 @@
 
 #include "app/base/connection.hpp"
 #include "core/result.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace lumaro {
 namespace {
@@ -28,22 +29,7 @@ constexpr const char* kSchema =
 constexpr const char* kInsert = "INSERT INTO t(id, notebook_id, score, data) VALUES (?1, ?2, ?3, ?4)";
 constexpr const char* kSelect = "SELECT notebook_id, score, data FROM t WHERE id = ?1";
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "lumaro-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = testing::TempDir;
 
 // Row contents shaped like the store's: a 36-character identifier and a
 // compact JSON record of about 80 bytes.

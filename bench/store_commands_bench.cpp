@@ -28,6 +28,7 @@
 
 #include "app/store/store.hpp"
 #include "core/json/json.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace lumaro {
 namespace {
@@ -39,22 +40,7 @@ constexpr int kRepetitions = 10;
 constexpr int kSamples = 100;
 constexpr std::size_t kActiveStrokes = 50;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "lumaro-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = testing::TempDir;
 
 json::Value stroke(const std::string& id) {
   json::Value samples = json::Value::array();

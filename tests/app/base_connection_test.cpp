@@ -11,6 +11,7 @@
 
 #include "app/base/connection.hpp"
 #include "core/result.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace lumaro::base {
 namespace {
@@ -18,22 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "lumaro-base-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = testing::TempDir;
 
 std::optional<int> code_of(const Error& e) {
   const auto* s = std::get_if<Error::Sqlite>(&e.kind);
