@@ -1,5 +1,7 @@
 #include "app/store/notebooks.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <variant>
@@ -40,6 +42,8 @@ constexpr std::string_view kGrowPaper =
     "height=CASE WHEN height>?2 THEN height ELSE ?2 END WHERE notebook_id=?3";
 constexpr std::string_view kHeldStrokes =
     "SELECT id FROM strokes WHERE notebook_id=?1 AND id IN (SELECT value FROM json_each(?2))";
+constexpr std::string_view kHeldCount =
+    "SELECT COUNT(*) FROM json_each(?2) j WHERE EXISTS(SELECT 1 FROM strokes WHERE notebook_id=?1 AND id=j.value)";
 constexpr std::string_view kUnsetMath = "UPDATE notebooks SET current_math_id=NULL WHERE id=?1";
 constexpr std::string_view kDropRedo = "UPDATE editing_heads SET redo='[]' WHERE notebook_id=?1";
 
@@ -110,13 +114,30 @@ app::Status keep_stroke(Application& app, json::Value& value) {
   return {};
 }
 
+// Whether the listed identifiers are distinct and each names a stroke of the
+// notebook: one count, no identifier read back. This is the usual case (the
+// page's strokes, the new one among them); the checks in order are needed
+// only to name the first fault of a list that fails.
+app::Result<bool> all_held_once(Application& app, const std::vector<std::string>& ids, const std::string& listed_text) {
+  std::vector<std::string_view> sorted(ids.begin(), ids.end());
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
+  const std::int64_t held = LUMARO_TRY(app.connection.query_row(
+      kHeldCount, {app.mutation.notebook_id, listed_text}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
+  return held == static_cast<std::int64_t>(ids.size());
+}
+
 app::Result<std::vector<std::string>> active_strokes(Application& app) {
   const json::Value* listed = optional_member(app.mutation.payload, "activeStrokeIds");
   if (listed == nullptr) return std::unexpected(refusal("An ink edit needs its active strokes."));
   std::vector<std::string> ids = LUMARO_TRY(decode<std::vector<std::string>>(*listed));
+  const std::string listed_text = json::to_text(ids);
+  if (LUMARO_TRY(all_held_once(app, ids, listed_text))) {
+    for (const std::string& id : ids) LUMARO_CHECK(validate_id(id));
+    return ids;
+  }
   // Which of them the notebook holds, in one statement; the checks below then
   // go through the list in order, so the first fault is the one reported.
-  const std::string listed_text = json::to_text(ids);
   base::Statement statement = LUMARO_TRY(app.connection.prepare(kHeldStrokes));
   const std::vector<std::string> held_list = LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map(
       {app.mutation.notebook_id, listed_text}, [](const base::Row& row) { return row.get<std::string>(0); }))));

@@ -377,6 +377,14 @@ TEST_F(StoreCommands, ActiveStrokeChecks) {
                  "An active stroke does not belong to this notebook.");
   expect_failure(send("apply_ink_edit", notebook, ink(std::nullopt, {"bad id"})), "invalid_request",
                  "The record identifier is invalid.");
+  // The first fault in the order of the list is the one reported.
+  expect_failure(send("apply_ink_edit", notebook, ink(std::nullopt, {"mine", "mine", "bad id"})), "invalid_request",
+                 "A stroke can only appear once.");
+  expect_failure(send("apply_ink_edit", notebook, ink(std::nullopt, {"bad id", "mine", "mine"})), "invalid_request",
+                 "The record identifier is invalid.");
+  expect_failure(send("apply_ink_edit", notebook, ink(std::nullopt, {"ghost", "mine", "mine"})), "invalid_request",
+                 "An active stroke does not belong to this notebook.");
+  EXPECT_EQ(revision(notebook), 2U);
   json::Value extra = stroke("x");
   extra["colour"] = "red";
   expect_failure(send("apply_ink_edit", notebook, ink(extra, {"x"})), "invalid_data",
