@@ -186,11 +186,14 @@ Connection::Connection(sqlite3* handle) : db_(handle) {
   // primary code stays their low eight bits.
   sqlite3_extended_result_codes(db_, 1);
   cache_.reserve(kCacheCapacity);
+  kept_.reserve(kKeptCapacity);
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(other.db_), cache_(std::move(other.cache_)) {
+Connection::Connection(Connection&& other) noexcept
+    : db_(other.db_), cache_(std::move(other.cache_)), kept_(std::move(other.kept_)) {
   other.db_ = nullptr;
   other.cache_.clear();
+  other.kept_.clear();
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -198,8 +201,10 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     close();
     db_ = other.db_;
     cache_ = std::move(other.cache_);
+    kept_ = std::move(other.kept_);
     other.db_ = nullptr;
     other.cache_.clear();
+    other.kept_.clear();
   }
   return *this;
 }
@@ -209,6 +214,7 @@ Connection::~Connection() { close(); }
 void Connection::close() {
   // Statements first: SQLite will not close a connection with live statements.
   cache_.clear();
+  kept_.clear();
   if (db_ != nullptr) sqlite3_close_v2(db_);  // a failure to close is ignored
   db_ = nullptr;
 }
@@ -228,32 +234,47 @@ bool Connection::cached(std::string_view sql) const {
   return false;
 }
 
-Result<Connection::CompiledPtr> Connection::take(std::string_view sql) {
-  const std::string_view key = trim_white_space_fast(sql);
+bool Connection::kept(std::string_view sql) const {
+  const std::string_view key = trim_white_space(sql);
+  for (const CompiledPtr& entry : kept_) {
+    if (entry->sql == key) return true;
+  }
+  return false;
+}
+
+Connection::CompiledPtr Connection::take_from(std::vector<CompiledPtr>& list, std::string_view key) {
   // Most recent last: a loop runs the statement it ran just before.
-  if (!cache_.empty() && cache_.back()->sql == key) {
-    CompiledPtr entry = std::move(cache_.back());
-    cache_.pop_back();
+  if (!list.empty() && list.back()->sql == key) {
+    CompiledPtr entry = std::move(list.back());
+    list.pop_back();
     return entry;
   }
-  for (auto it = cache_.end(); it != cache_.begin();) {
+  for (auto it = list.end(); it != list.begin();) {
     --it;
     if ((*it)->sql == key) {
       CompiledPtr entry = std::move(*it);
-      cache_.erase(it);
+      list.erase(it);
       return entry;
     }
   }
+  return nullptr;
+}
+
+void Connection::put_back_into(std::vector<CompiledPtr>& list, std::size_t capacity, CompiledPtr compiled) {
+  sqlite3_reset(compiled->statement);
+  sqlite3_clear_bindings(compiled->statement);
+  if (list.size() >= capacity) list.erase(list.begin());  // finalises the least recently used
+  list.push_back(std::move(compiled));
+}
+
+Result<Connection::CompiledPtr> Connection::take(std::string_view sql) {
+  const std::string_view key = trim_white_space_fast(sql);
+  if (CompiledPtr entry = take_from(cache_, key)) return entry;
   OwnedStatement statement = LUMARO_TRY(compile(db_, key, SQLITE_PREPARE_PERSISTENT));
   return std::make_unique<Compiled>(std::string(key), statement.release());
 }
 
-void Connection::put_back(CompiledPtr compiled) {
-  sqlite3_reset(compiled->statement);
-  sqlite3_clear_bindings(compiled->statement);
-  if (cache_.size() >= kCacheCapacity) cache_.erase(cache_.begin());  // finalises the least recently used
-  cache_.push_back(std::move(compiled));
-}
+void Connection::put_back(CompiledPtr compiled) { put_back_into(cache_, kCacheCapacity, std::move(compiled)); }
 
 Result<Found> Connection::found(std::string_view sql, std::vector<Value> values) {
   return run_cached(sql, Bindings(values));
@@ -297,18 +318,46 @@ Result<Row> Connection::first_row(std::string_view sql, const Params& params) {
   return Row{std::move(result.rows.front()), std::move(result.columns)};
 }
 
+namespace {
+
+// Steps a bound write once. sqlite3_changes64 keeps the count of the last
+// INSERT, UPDATE or DELETE, so a statement of another kind would report a
+// stale number: it changed nothing when the connection's running total did
+// not move.
+Result<std::size_t> step_write(sqlite3* db, sqlite3_stmt* statement) {
+  const sqlite3_int64 total_before = sqlite3_total_changes64(db);
+  const int rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW) return std::unexpected(unexpected_rows());
+  if (rc != SQLITE_DONE) return std::unexpected(Error::from_connection(db, rc));
+  if (sqlite3_total_changes64(db) == total_before) return std::size_t{0};
+  return static_cast<std::size_t>(sqlite3_changes64(db));
+}
+
+}  // namespace
+
 Result<std::size_t> Connection::execute(std::string_view sql, Params params) {
   OwnedStatement statement = LUMARO_TRY(compile(db_, sql, 0));
   LUMARO_CHECK(Bindings(params).bind_all(db_, statement.get()));
-  const sqlite3_int64 total_before = sqlite3_total_changes64(db_);
-  const int rc = sqlite3_step(statement.get());
-  if (rc == SQLITE_ROW) return std::unexpected(unexpected_rows());
-  if (rc != SQLITE_DONE) return std::unexpected(Error::from_connection(db_, rc));
-  // sqlite3_changes64 keeps the count of the last INSERT, UPDATE or DELETE, so
-  // a statement of another kind would report a stale number: it changed
-  // nothing when the connection's running total did not move.
-  if (sqlite3_total_changes64(db_) == total_before) return std::size_t{0};
-  return static_cast<std::size_t>(sqlite3_changes64(db_));
+  return step_write(db_, statement.get());
+}
+
+Result<std::size_t> Connection::execute_kept(std::string_view sql, Params params) {
+  const std::string_view key = trim_white_space_fast(sql);
+  CompiledPtr compiled = take_from(kept_, key);
+  if (compiled == nullptr) {
+    OwnedStatement statement = LUMARO_TRY(compile(db_, key, SQLITE_PREPARE_PERSISTENT));
+    compiled = std::make_unique<Compiled>(std::string(key), statement.release());
+  }
+  Result<std::size_t> changed = std::size_t{0};
+  if (Result<void> bound = Bindings(params).bind_all(db_, compiled->statement); !bound) {
+    changed = std::unexpected(std::move(bound).error());
+  } else {
+    changed = step_write(db_, compiled->statement);
+  }
+  // On every path: reset (releasing the statement's locks), clear the
+  // bindings that point into the caller's values, keep it for the next call.
+  put_back_into(kept_, kKeptCapacity, std::move(compiled));
+  return changed;
 }
 
 Result<void> Connection::execute_batch(std::string_view sql) {

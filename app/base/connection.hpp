@@ -10,7 +10,9 @@
 //    failure half-way through a result is reported before any row is used.
 //  - The cache holds at most 16 compiled statements keyed by the text trimmed
 //    of white space; a statement in use is out of the cache and goes back
-//    reset, with its bindings cleared, on every path.
+//    reset, with its bindings cleared, on every path. Writes run through
+//    `execute_kept` keep their compiled form in a list of their own (at most
+//    32), apart from that cache, under the same rules.
 //  - One thread at a time: the store's mutex guards the connection, and the
 //    layer takes no lock of its own.
 //  - `Statement` and `Transaction` refer to their `Connection` by address: a
@@ -107,6 +109,7 @@ class Transaction {
 class Connection {
  public:
   static constexpr std::size_t kCacheCapacity = 16;
+  static constexpr std::size_t kKeptCapacity = 32;
 
   enum class Access { ReadWriteCreate, ReadOnly };
 
@@ -145,6 +148,12 @@ class Connection {
   // answers the number of rows it inserted, changed or deleted.
   Result<std::size_t> execute(std::string_view sql, Params params = {});
 
+  // `execute` for the fixed writes a command runs every time: the compiled
+  // statement is kept for the next call with the same text, in a list of its
+  // own so that writes never push the reads out of the cache. The least
+  // recently used of more than 32 kept statements is finalised.
+  Result<std::size_t> execute_kept(std::string_view sql, Params params = {});
+
   // Runs a script of zero or more statements in order, without parameters.
   // The first failure ends it; the statements before it stay executed (and a
   // transaction they opened stays open). Rows a statement yields are ignored.
@@ -157,6 +166,8 @@ class Connection {
 
   // Whether the text (trimmed as the cache trims it) is compiled in the cache.
   bool cached(std::string_view sql) const;
+  // Whether the text (trimmed likewise) is among the kept writes.
+  bool kept(std::string_view sql) const;
 
   // The SQLite connection, for the few SQLite facilities the layer does not
   // wrap (online backup, tracing in tests). Owned by this object.
@@ -183,12 +194,15 @@ class Connection {
 
   Result<CompiledPtr> take(std::string_view sql);
   void put_back(CompiledPtr compiled);
+  static CompiledPtr take_from(std::vector<CompiledPtr>& list, std::string_view key);
+  static void put_back_into(std::vector<CompiledPtr>& list, std::size_t capacity, CompiledPtr compiled);
   Result<Found> run_cached(std::string_view sql, const Bindings& bindings);
   Result<Row> first_row(std::string_view sql, const Params& params);
   void close();
 
   sqlite3* db_ = nullptr;
   std::vector<CompiledPtr> cache_;  // least recently used first
+  std::vector<CompiledPtr> kept_;   // the writes of `execute_kept`, least recently used first
 };
 
 // The outcomes of `Statement::query_map` as one list, or the first failure.

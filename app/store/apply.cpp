@@ -185,7 +185,9 @@ app::Status reconcile(Application& app) {
   return {};
 }
 
-app::Status record_action(Application& app, const model::Selection& after) {
+// Records the undoable action and makes it the editing head; answers what the
+// editing state then is: the new action as `undo`, no redo frame left.
+app::Result<model::EditingState> record_action(Application& app, const model::Selection& after) {
   model::NotebookAction action;
   action.id = store::id();
   action.notebook_id = app.mutation.notebook_id;
@@ -196,32 +198,46 @@ app::Status record_action(Application& app, const model::Selection& after) {
   action.draft_changed = app.before.draft_version_id != after.draft_version_id;
   action.created_at = LUMARO_TRY(app.connection.query_row(kNow, {}, text_cell));
   const std::string data = json::to_text(action);
-  LUMARO_CHECK(app.connection.execute(
+  LUMARO_CHECK(app.connection.execute_kept(
       kInsertAction, {action.id, action.notebook_id, app.head.action_id, data, app.new_revision}));
-  LUMARO_CHECK(app.connection.execute(kMoveHead, {action.id, action.notebook_id}));
-  return {};
+  LUMARO_CHECK(app.connection.execute_kept(kMoveHead, {action.id, action.notebook_id}));
+  model::EditingState editing;
+  editing.head_action_id = action.id;
+  editing.undo = model::ActionDescriptor{action.id, action.kind};
+  return editing;
+}
+
+// The current source after the arm. Versions never change once written, so a
+// revision the arm already holds is the current one exactly when it bears the
+// identifier the selection after names.
+app::Result<model::SourceRevision> source_now(Application& app, const model::Selection& after) {
+  if (app.source_after && app.source_after->id == after.source_revision_id) return *app.source_after;
+  if (app.source_before.id == after.source_revision_id) return app.source_before;
+  return v3::source(app.connection, app.mutation.notebook_id);
 }
 
 // The ink part of a receipt: the current source, the strokes it holds that the
 // source before did not (then any other stroke the arm added), its newest
 // candidate and the recognition state.
-app::Result<json::Value> source_change(Application& app) {
+app::Result<json::Value> source_change(Application& app, const model::Selection& after) {
   base::Connection& db = app.connection;
   const std::string_view notebook_id = app.mutation.notebook_id;
-  const model::SourceRevision current = LUMARO_TRY(v3::source(db, notebook_id));
+  const model::SourceRevision current = LUMARO_TRY(source_now(app, after));
   std::vector<std::string> added = not_held(current.active_stroke_ids, app.source_before.active_stroke_ids);
   for (const std::string& id : not_held(app.added_strokes, added)) added.push_back(id);
 
   json::Value source = json::Value::object();
   source["revision"] = json::to_value(current);
-  // A stroke this command wrote reads back as written; the others come from
-  // the table.
+  // A stroke this command wrote is listed as written (and handed over: the
+  // receipt is its last use); the others come from the table.
   json::Value strokes = json::Value::array();
   for (const std::string& id : added) {
-    const auto written = std::find_if(app.written_strokes.begin(), app.written_strokes.end(),
-                                      [&](const model::Stroke& stroke) { return stroke.id == id; });
+    const auto written = std::find_if(app.written_strokes.begin(), app.written_strokes.end(), [&](const json::Value& stroke) {
+      const auto found = stroke.find("id");
+      return found != stroke.end() && found->is_string() && found->get_ref<const std::string&>() == id;
+    });
     strokes.push_back(written != app.written_strokes.end()
-                          ? json::to_value(*written)
+                          ? std::move(*written)
                           : json::to_value(LUMARO_TRY(v3::object<model::Stroke>(db, Table::Strokes, notebook_id, id))));
   }
   source["addedStrokes"] = std::move(strokes);
@@ -254,7 +270,10 @@ app::Result<json::Value> mathematics_change(Application& app, const model::Selec
   return mathematics;
 }
 
-app::Result<json::Value> changes(Application& app, const model::Selection& after) {
+// `editing` is the editing state when the command recorded an action (the
+// frame wrote it just now), none otherwise.
+app::Result<json::Value> changes(Application& app, const model::Selection& after,
+                                 const std::optional<model::EditingState>& editing) {
   base::Connection& db = app.connection;
   const std::string_view notebook_id = app.mutation.notebook_id;
   const std::string_view kind = app.kind;
@@ -273,7 +292,7 @@ app::Result<json::Value> changes(Application& app, const model::Selection& after
     out["pages"] = LUMARO_TRY(pages::projection(db, notebook_id));
   if (before.source_revision_id != after.source_revision_id || !app.added_strokes.empty() ||
       kind == "recognize_source") {
-    out["source"] = LUMARO_TRY(source_change(app));
+    out["source"] = LUMARO_TRY(source_change(app, after));
     out["paperExtent"] = json::to_value(LUMARO_TRY(v3::paper_extent(db, notebook_id)));
   }
   if (before.math_revision_id != after.math_revision_id) out["mathematics"] = LUMARO_TRY(mathematics_change(app, after));
@@ -282,7 +301,7 @@ app::Result<json::Value> changes(Application& app, const model::Selection& after
   const std::string question_id = LUMARO_TRY(db.query_row(kQuestionId, notebook_id, text_cell));
   if (question_id != app.question_before_id || kind == "save_question_draft")
     out["questionDraft"] = json::to_value(LUMARO_TRY(v3::question(db, notebook_id)));
-  if (app.changed) out["editing"] = json::to_value(LUMARO_TRY(v3::editing(db, notebook_id)));
+  if (app.changed) out["editing"] = json::to_value(editing ? *editing : LUMARO_TRY(v3::editing(db, notebook_id)));
   if (app.request_id && kind != "recognize_source") {
     base::Statement statement = LUMARO_TRY(db.prepare(kRequestMessages));
     const std::vector<std::string> texts =
@@ -295,13 +314,14 @@ app::Result<json::Value> changes(Application& app, const model::Selection& after
   return out;
 }
 
-app::Result<json::Value> answer(Application& app, const model::Selection& after) {
+app::Result<json::Value> answer(Application& app, const model::Selection& after,
+                                const std::optional<model::EditingState>& editing) {
   json::Value receipt = json::Value::object();
   receipt["kind"] = "notebookMutation";
   receipt["version"] = 1;
   receipt["commandId"] = app.mutation.command_id;
   receipt["baseRevision"] = app.notebook.revision;
-  receipt["changes"] = LUMARO_TRY(changes(app, after));
+  receipt["changes"] = LUMARO_TRY(changes(app, after, editing));
   receipt["notebook"] = json::to_value(LUMARO_TRY(notebook(app.connection, app.mutation.notebook_id)));
   if (!app.request_id) return receipt;
 
@@ -343,12 +363,13 @@ app::Result<json::Value> apply_in(base::Connection& db, std::string_view kind, j
   LUMARO_CHECK(reconcile(app));
 
   const model::Selection after = LUMARO_TRY(v3::selection(db, notebook_id));
-  if (app.changed && app.action_kind) LUMARO_CHECK(record_action(app, after));
-  if (app.changed) LUMARO_CHECK(db.execute(kAdvance, {app.new_revision, notebook_id}));
+  std::optional<model::EditingState> editing;
+  if (app.changed && app.action_kind) editing = LUMARO_TRY(record_action(app, after));
+  if (app.changed) LUMARO_CHECK(db.execute_kept(kAdvance, {app.new_revision, notebook_id}));
 
-  json::Value result = LUMARO_TRY(answer(app, after));
+  json::Value result = LUMARO_TRY(answer(app, after, editing));
   const std::string receipt = json::write(LUMARO_TRY(v3::compact(result)));
-  LUMARO_CHECK(db.execute(kInsertCommand, {app.mutation.command_id, notebook_id, payload_hash, receipt}));
+  LUMARO_CHECK(db.execute_kept(kInsertCommand, {app.mutation.command_id, notebook_id, payload_hash, receipt}));
   return result;
 }
 

@@ -42,7 +42,10 @@ struct Application {
   bool changed = false;                    // the revision must advance
   std::optional<std::string> action_kind;  // with `changed`: an undoable action of this kind
   std::vector<std::string> added_strokes;
-  std::vector<model::Stroke> written_strokes;  // the strokes of `added_strokes`, as written
+  std::vector<json::Value> written_strokes;  // the JSON records of `added_strokes`, as written
+  // The current source as the arm left it, when the arm wrote or read it; the
+  // receipt takes it instead of reading it again when it is still current.
+  std::optional<model::SourceRevision> source_after;
   std::optional<model::AppError> diagnostic;  // a computation failure kept instead of failing
   std::optional<std::string> request_id;      // a request the arm admitted
 };

@@ -151,7 +151,7 @@ app::Result<model::DraftVersion> new_draft(base::Connection& connection, std::st
   version.text = std::string(text);
   version.origin = origin;
   const std::string data = json::to_text(version);
-  LUMARO_CHECK(connection.execute(kInsertDraft, {version.id, notebook_id, current_draft.id, data, ordinal}));
+  LUMARO_CHECK(connection.execute_kept(kInsertDraft, {version.id, notebook_id, current_draft.id, data, ordinal}));
   LUMARO_CHECK(select_draft(connection, notebook_id, version.id));
   return version;
 }
@@ -159,8 +159,8 @@ app::Result<model::DraftVersion> new_draft(base::Connection& connection, std::st
 app::Status select_draft(base::Connection& connection, std::string_view notebook_id, std::string_view draft_id) {
   const model::DraftVersion version =
       LUMARO_TRY(object<model::DraftVersion>(connection, Table::DraftVersions, notebook_id, draft_id));
-  LUMARO_CHECK(connection.execute(kMoveDraft, {draft_id, notebook_id}));
-  LUMARO_CHECK(connection.execute(kMirrorDraft, {notebook_id, version.text}));
+  LUMARO_CHECK(connection.execute_kept(kMoveDraft, {draft_id, notebook_id}));
+  LUMARO_CHECK(connection.execute_kept(kMirrorDraft, {notebook_id, version.text}));
   return {};
 }
 
@@ -179,25 +179,32 @@ app::Result<model::QuestionDraftVersion> new_question_with_context(base::Connect
   version.text = std::string(text);
   const std::string data = json::to_text(version);
   const std::string context_data = json::to_text(context);
-  LUMARO_CHECK(connection.execute(kInsertQuestion, {version.id, notebook_id, current_question.id, data, ordinal}));
-  LUMARO_CHECK(connection.execute(kMoveQuestion, {version.id, notebook_id}));
-  LUMARO_CHECK(connection.execute(kInsertQuestionContext, {version.id, notebook_id, context_data}));
+  LUMARO_CHECK(connection.execute_kept(kInsertQuestion, {version.id, notebook_id, current_question.id, data, ordinal}));
+  LUMARO_CHECK(connection.execute_kept(kMoveQuestion, {version.id, notebook_id}));
+  LUMARO_CHECK(connection.execute_kept(kInsertQuestionContext, {version.id, notebook_id, context_data}));
   return version;
 }
 
 app::Result<model::SourceRevision> new_source(base::Connection& connection, std::string_view notebook_id,
                                               const std::vector<std::string>& active_stroke_ids,
                                               std::int64_t ordinal) {
-  model::SourceRevision current_source = LUMARO_TRY(source(connection, notebook_id));
-  if (current_source.active_stroke_ids == active_stroke_ids) return current_source;
+  const model::SourceRevision current_source = LUMARO_TRY(source(connection, notebook_id));
+  return new_source(connection, notebook_id, current_source, active_stroke_ids, ordinal);
+}
+
+app::Result<model::SourceRevision> new_source(base::Connection& connection, std::string_view notebook_id,
+                                              const model::SourceRevision& current,
+                                              const std::vector<std::string>& active_stroke_ids,
+                                              std::int64_t ordinal) {
+  if (current.active_stroke_ids == active_stroke_ids) return current;
 
   model::SourceRevision revision;
   revision.id = store::id();
-  revision.parent_id = current_source.id;
+  revision.parent_id = current.id;
   revision.active_stroke_ids = active_stroke_ids;
   const std::string data = json::to_text(revision);
-  LUMARO_CHECK(connection.execute(kInsertSource, {revision.id, notebook_id, data, ordinal}));
-  LUMARO_CHECK(connection.execute(kMoveSource, {revision.id, notebook_id}));
+  LUMARO_CHECK(connection.execute_kept(kInsertSource, {revision.id, notebook_id, data, ordinal}));
+  LUMARO_CHECK(connection.execute_kept(kMoveSource, {revision.id, notebook_id}));
   return revision;
 }
 

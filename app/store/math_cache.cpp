@@ -47,4 +47,20 @@ app::Result<CachedResult> cached_result(base::Connection& connection, std::optio
   return cached;
 }
 
+app::Result<json::Value> origin_export_row(std::string_view math_id, std::string_view data) {
+  json::Value row = json::Value::object();
+  row["mathRevisionId"] = math_id;
+  row["origin"] = LUMARO_TRY(read_json_value(data));
+  return row;
+}
+
+app::Result<json::Value> result_export_row(std::string_view math_id, std::string_view result_json,
+                                           const std::optional<std::string>& evaluation_json) {
+  json::Value row = json::Value::object();
+  row["evaluation"] = evaluation_json ? LUMARO_TRY(read_json_value(*evaluation_json)) : json::Value(nullptr);
+  row["mathRevisionId"] = math_id;
+  row["result"] = LUMARO_TRY(read_json_value(result_json));
+  return row;
+}
+
 }  // namespace lumaro::store::v3

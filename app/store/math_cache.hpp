@@ -6,11 +6,13 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/model/error.hpp"
 #include "app/model/math.hpp"
 #include "app/model/origin.hpp"
+#include "core/json/json.hpp"
 #include "core/math_result.hpp"
 
 namespace lumaro::base {
@@ -30,5 +32,13 @@ struct CachedResult {
 
 // Neither without a revision id or when nothing is cached for it.
 app::Result<CachedResult> cached_result(base::Connection& connection, std::optional<std::string_view> math_id);
+
+// The objects a notebook's export holds for the rows of the two tables, keys
+// in sorted order: {"mathRevisionId", "origin"} for an input origin and
+// {"evaluation", "mathRevisionId", "result"} for a cached result (evaluation
+// null for a NULL column). A stored text that is not JSON: "invalid_data".
+app::Result<json::Value> origin_export_row(std::string_view math_id, std::string_view data);
+app::Result<json::Value> result_export_row(std::string_view math_id, std::string_view result_json,
+                                           const std::optional<std::string>& evaluation_json);
 
 }  // namespace lumaro::store::v3

@@ -1,5 +1,7 @@
 #include "app/store/notebooks.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <variant>
@@ -40,13 +42,16 @@ constexpr std::string_view kGrowPaper =
     "height=CASE WHEN height>?2 THEN height ELSE ?2 END WHERE notebook_id=?3";
 constexpr std::string_view kHeldStrokes =
     "SELECT id FROM strokes WHERE notebook_id=?1 AND id IN (SELECT value FROM json_each(?2))";
+constexpr std::string_view kHeldCount =
+    "SELECT COUNT(*) FROM json_each(?2) j WHERE EXISTS(SELECT 1 FROM strokes WHERE notebook_id=?1 AND id=j.value)";
 constexpr std::string_view kUnsetMath = "UPDATE notebooks SET current_math_id=NULL WHERE id=?1";
 constexpr std::string_view kDropRedo = "UPDATE editing_heads SET redo='[]' WHERE notebook_id=?1";
 
 model::AppError refusal(std::string_view message) { return model::AppError("invalid_request", std::string(message)); }
 
 // A payload member; absent and null both count as absent.
-const json::Value* optional_member(const json::Value& payload, std::string_view key) {
+template <class V>
+V* optional_member(V& payload, std::string_view key) {
   if (!payload.is_object()) return nullptr;
   const auto found = payload.find(key);
   if (found == payload.end() || found->is_null()) return nullptr;
@@ -62,9 +67,34 @@ app::Result<T> decode(const json::Value& value) {
 
 bool is_ink(const model::InputOrigin& origin) { return std::holds_alternative<model::InputOrigin::Ink>(origin); }
 
+// Whether a stroke's JSON, already read as a Stroke, is exactly the value the
+// record writes back. The reading refuses unknown members and needs every
+// known one, so the surface and each sample are objects of numbers alone: it
+// remains that each number is a floating-point one, as the record's are.
+bool all_floats(const json::Value& object) {
+  for (const json::Value& member : object) {
+    if (!member.is_number_float()) return false;
+  }
+  return true;
+}
+
+bool written_form(const json::Value& value) {
+  const auto surface = value.find("surface");
+  const auto samples = value.find("samples");
+  if (surface == value.end() || !surface->is_object() || !all_floats(*surface)) return false;
+  if (samples == value.end() || !samples->is_array()) return false;
+  for (const json::Value& sample : *samples) {
+    if (!sample.is_object() || !all_floats(sample)) return false;
+  }
+  return true;
+}
+
 // Keeps a stroke sent for the first time; a stroke sent again must be byte for
-// byte the one kept.
-app::Status keep_stroke(Application& app, const json::Value& value) {
+// byte the one kept. The receipt lists a stroke kept here as its JSON record:
+// the payload's own value when that is already exactly the record's JSON (it
+// is taken out of the payload, which nothing reads afterwards), else the
+// record written as JSON.
+app::Status keep_stroke(Application& app, json::Value& value) {
   const model::Stroke stroke = LUMARO_TRY(decode<model::Stroke>(value));
   LUMARO_CHECK(validate_stroke(stroke));
   const std::string data = json::to_text(stroke);
@@ -73,10 +103,10 @@ app::Status keep_stroke(Application& app, const json::Value& value) {
   const std::optional<std::string> stored = LUMARO_TRY(optional_row(
       db.query_row(kStoredStroke, {notebook_id, stroke.id}, [](const base::Row& row) { return row.get<std::string>(0); })));
   if (!stored) {
-    LUMARO_CHECK(db.execute(kInsertStroke, {notebook_id, stroke.id, data}));
+    LUMARO_CHECK(db.execute_kept(kInsertStroke, {notebook_id, stroke.id, data}));
     app.added_strokes.push_back(stroke.id);
-    LUMARO_CHECK(db.execute(kGrowPaper, {stroke.surface.width, stroke.surface.height, notebook_id}));
-    app.written_strokes.push_back(stroke);
+    LUMARO_CHECK(db.execute_kept(kGrowPaper, {stroke.surface.width, stroke.surface.height, notebook_id}));
+    app.written_strokes.push_back(written_form(value) ? std::move(value) : json::to_value(stroke));
     return {};
   }
   if (*stored != data)
@@ -84,13 +114,30 @@ app::Status keep_stroke(Application& app, const json::Value& value) {
   return {};
 }
 
+// Whether the listed identifiers are distinct and each names a stroke of the
+// notebook: one count, no identifier read back. This is the usual case (the
+// page's strokes, the new one among them); the checks in order are needed
+// only to name the first fault of a list that fails.
+app::Result<bool> all_held_once(Application& app, const std::vector<std::string>& ids, const std::string& listed_text) {
+  std::vector<std::string_view> sorted(ids.begin(), ids.end());
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
+  const std::int64_t held = LUMARO_TRY(app.connection.query_row(
+      kHeldCount, {app.mutation.notebook_id, listed_text}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
+  return held == static_cast<std::int64_t>(ids.size());
+}
+
 app::Result<std::vector<std::string>> active_strokes(Application& app) {
   const json::Value* listed = optional_member(app.mutation.payload, "activeStrokeIds");
   if (listed == nullptr) return std::unexpected(refusal("An ink edit needs its active strokes."));
   std::vector<std::string> ids = LUMARO_TRY(decode<std::vector<std::string>>(*listed));
+  const std::string listed_text = json::to_text(ids);
+  if (LUMARO_TRY(all_held_once(app, ids, listed_text))) {
+    for (const std::string& id : ids) LUMARO_CHECK(validate_id(id));
+    return ids;
+  }
   // Which of them the notebook holds, in one statement; the checks below then
   // go through the list in order, so the first fault is the one reported.
-  const std::string listed_text = json::to_text(ids);
   base::Statement statement = LUMARO_TRY(app.connection.prepare(kHeldStrokes));
   const std::vector<std::string> held_list = LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map(
       {app.mutation.notebook_id, listed_text}, [](const base::Row& row) { return row.get<std::string>(0); }))));
@@ -151,7 +198,7 @@ app::Status save_draft(Application& app, const model::DraftVersion& current, con
   // An edit of the learner's own makes the undone actions unreachable; taking
   // a recognised candidate does not.
   if (intent != Intent::AdoptCandidate && !app.head.redo.empty()) {
-    LUMARO_CHECK(app.connection.execute(kDropRedo, app.mutation.notebook_id));
+    LUMARO_CHECK(app.connection.execute_kept(kDropRedo, app.mutation.notebook_id));
     app.changed = true;
   }
   return {};
@@ -183,29 +230,30 @@ app::Result<json::Value> create_notebook(base::Connection& connection, const jso
 app::Status rename_notebook(Application& app) {
   const std::string name = LUMARO_TRY(title(LUMARO_TRY(store::text(app.mutation.payload, "title"))));
   if (name == app.notebook.title) return {};
-  LUMARO_CHECK(app.connection.execute(kRename, {name, app.mutation.notebook_id}));
+  LUMARO_CHECK(app.connection.execute_kept(kRename, {name, app.mutation.notebook_id}));
   app.changed = true;
   return {};
 }
 
 app::Status apply_ink_edit(Application& app) {
-  const json::Value* added = optional_member(app.mutation.payload, "addStroke");
-  if (added != nullptr) LUMARO_CHECK(keep_stroke(app, *added));
+  json::Value* added = optional_member(app.mutation.payload, "addStroke");
+  const bool adds = added != nullptr;
+  if (adds) LUMARO_CHECK(keep_stroke(app, *added));
   const std::vector<std::string> ids = LUMARO_TRY(active_strokes(app));
 
   base::Connection& db = app.connection;
   const std::string_view notebook_id = app.mutation.notebook_id;
-  const model::SourceRevision current = LUMARO_TRY(v3::new_source(db, notebook_id, ids, app.new_revision));
-  if (current.id == app.source_before.id && app.added_strokes.empty()) return {};
+  app.source_after = LUMARO_TRY(v3::new_source(db, notebook_id, app.source_before, ids, app.new_revision));
+  if (app.source_after->id == app.source_before.id && app.added_strokes.empty()) return {};
   app.changed = true;
-  app.action_kind = added != nullptr ? "stroke" : "erase";
+  app.action_kind = adds ? "stroke" : "erase";
 
   // A wiped page takes along what was read from it.
   if (ids.empty() && !app.source_before.active_stroke_ids.empty()) {
     std::optional<std::string_view> math_id;
     if (app.notebook.current_math_revision_id) math_id = *app.notebook.current_math_revision_id;
     const std::optional<model::InputOrigin> origin = LUMARO_TRY(v3::origin(db, math_id));
-    if (origin && is_ink(*origin)) LUMARO_CHECK(db.execute(kUnsetMath, notebook_id));
+    if (origin && is_ink(*origin)) LUMARO_CHECK(db.execute_kept(kUnsetMath, notebook_id));
     const model::DraftVersion draft = LUMARO_TRY(v3::draft(db, notebook_id));
     if (is_ink(draft.origin))
       LUMARO_CHECK(v3::new_draft(db, notebook_id, "", model::InputOrigin::Typed{}, app.new_revision));
@@ -219,7 +267,7 @@ app::Status clear_thought(Application& app) {
   LUMARO_CHECK(pages::clear(db, notebook_id, app.new_revision));
   LUMARO_CHECK(v3::new_source(db, notebook_id, {}, app.new_revision));
   LUMARO_CHECK(v3::new_draft(db, notebook_id, "", model::InputOrigin::Typed{}, app.new_revision));
-  LUMARO_CHECK(db.execute(kUnsetMath, notebook_id));
+  LUMARO_CHECK(db.execute_kept(kUnsetMath, notebook_id));
   const model::Selection after = LUMARO_TRY(v3::selection(db, notebook_id));
   app.changed = !(after == app.before);
   app.action_kind = "clear";

@@ -195,6 +195,36 @@ void write_double_by_exponent(std::string& out, double value) {
   out.append(ebuf, eres.ptr);
 }
 
+// Whole numbers and multiples of 1/16 below 2^38 (positions on a surface,
+// times in milliseconds, pressures such as 0.5) are written from their exact
+// decimal expansion, with no more than four decimals. That expansion is the
+// form to_chars would find: every string with fewer significant digits lies
+// at least 10^-4 away from the value, while doubles below 2^38 are at most
+// 2^-15 apart, so no shorter string reads back as the value; and among strings
+// of its length the exact one is the nearest. The positional form is the one
+// the exponent rule keeps for these magnitudes (1/16 to 2^38).
+bool write_sixteenths(std::string& out, double value) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 0x1p38)) return false;
+  const double scaled = magnitude * 16;  // exact: a power of two
+  const auto units = static_cast<std::uint64_t>(scaled);
+  if (static_cast<double>(units) != scaled) return false;
+  if (std::signbit(value)) out.push_back('-');
+  write_unsigned(out, units >> 4);
+  out.push_back('.');
+  const unsigned fraction = static_cast<unsigned>(units & 15) * 625;  // in ten-thousandths
+  if (fraction == 0) {
+    out.push_back('0');
+    return true;
+  }
+  char digits[4] = {static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
+                    static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10)};
+  std::size_t n = 4;
+  while (digits[n - 1] == '0') --n;
+  out.append(digits, n);
+  return true;
+}
+
 }  // namespace
 
 void write_double(std::string& out, double value) {
@@ -202,6 +232,7 @@ void write_double(std::string& out, double value) {
     out.append("null");
     return;
   }
+  if (write_sixteenths(out, value)) return;
   // Fast path: the shortest form that to_chars picks by itself is already right
   // whenever it is positional with a fraction, or integral with at most 16
   // digits (decimal exponent 15 or less); everything else is rewritten.

@@ -270,6 +270,57 @@ TEST_F(BaseConnection, ExecuteCountsTheRowsOfItsOwnStatement) {
   EXPECT_EQ(code_of(db().execute("SELECT ?1").error()), std::nullopt);
 }
 
+TEST_F(BaseConnection, ExecuteKeptAnswersLikeExecuteAndCompilesOnce) {
+  CompileCounter compiles(db().handle());
+  const std::string insert = "INSERT INTO t(id, name) VALUES (?1, ?2)";
+  for (std::int64_t id = 1; id <= 3; ++id) {
+    auto changed = db().execute_kept(insert, {id, std::string("x")});
+    ASSERT_TRUE(changed) << changed.error().display();
+    EXPECT_EQ(*changed, 1U);
+  }
+  EXPECT_EQ(*db().execute_kept("UPDATE t SET name = 'y'"), 3U);
+  EXPECT_EQ(*db().execute_kept("UPDATE t SET name = 'y' WHERE id = 99"), 0U);
+
+  // A refusal leaves the kept statement reset and usable: no lock or row stays.
+  auto rows = db().execute_kept("SELECT id FROM t");
+  ASSERT_FALSE(rows);
+  EXPECT_TRUE(is_sqlite(rows.error()));
+  auto duplicate = db().execute_kept(insert, {std::int64_t{1}, std::string("x")});
+  ASSERT_FALSE(duplicate);
+  EXPECT_EQ(code_of(duplicate.error()), SQLITE_CONSTRAINT_PRIMARYKEY);
+  EXPECT_FALSE(db().execute_kept(insert, {std::int64_t{4}}));  // wrong parameter count
+  EXPECT_FALSE(db().execute_kept("UPDATE t SET name = 'z'; DELETE FROM t"));
+  EXPECT_EQ(*db().execute_kept(insert, {std::int64_t{4}, std::string("w")}), 1U);
+  EXPECT_EQ(count(), 4);
+  auto transaction = db().transaction();
+  ASSERT_TRUE(transaction);
+  EXPECT_EQ(*db().execute_kept("DELETE FROM t WHERE id = ?1", {std::int64_t{4}}), 1U);
+  ASSERT_TRUE(transaction->commit());
+  EXPECT_EQ(count(), 3);
+
+  // Compiled once per text (with its white space trimmed), and kept apart
+  // from the cache of reads.
+  ASSERT_TRUE(db().execute_kept("SELECT 1 WHERE 0"));
+  ASSERT_TRUE(db().execute_kept("  SELECT 1 WHERE 0\n"));
+  EXPECT_TRUE(db().kept("SELECT 1 WHERE 0"));
+  EXPECT_FALSE(db().cached("SELECT 1 WHERE 0"));
+  const int selects = compiles.selects;
+  ASSERT_TRUE(db().execute_kept("SELECT 1 WHERE 0"));
+  EXPECT_EQ(compiles.selects, selects);
+
+  // Thirty-two texts are kept; a thirty-third drops the least recently used,
+  // and none of them pushes a read out of the cache.
+  ASSERT_TRUE(db().found("SELECT count(*) FROM t", {}));
+  const auto text = [](int i) { return "SELECT 'k" + std::to_string(i) + "' WHERE 0"; };
+  for (int i = 0; i < 32; ++i) ASSERT_TRUE(db().execute_kept(text(i)));
+  EXPECT_FALSE(db().kept("SELECT 1 WHERE 0"));
+  EXPECT_TRUE(db().kept(text(0)));
+  EXPECT_TRUE(db().kept(text(31)));
+  ASSERT_TRUE(db().execute_kept(text(32)));
+  EXPECT_FALSE(db().kept(text(0)));
+  EXPECT_TRUE(db().cached("SELECT count(*) FROM t"));
+}
+
 TEST_F(BaseConnection, ExecuteBatchStopsAtTheFirstFailure) {
   auto failed = db().execute_batch(
       "INSERT INTO t(id) VALUES (1);\n"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -376,6 +377,14 @@ TEST_F(StoreCommands, ActiveStrokeChecks) {
                  "An active stroke does not belong to this notebook.");
   expect_failure(send("apply_ink_edit", notebook, ink(std::nullopt, {"bad id"})), "invalid_request",
                  "The record identifier is invalid.");
+  // The first fault in the order of the list is the one reported.
+  expect_failure(send("apply_ink_edit", notebook, ink(std::nullopt, {"mine", "mine", "bad id"})), "invalid_request",
+                 "A stroke can only appear once.");
+  expect_failure(send("apply_ink_edit", notebook, ink(std::nullopt, {"bad id", "mine", "mine"})), "invalid_request",
+                 "The record identifier is invalid.");
+  expect_failure(send("apply_ink_edit", notebook, ink(std::nullopt, {"ghost", "mine", "mine"})), "invalid_request",
+                 "An active stroke does not belong to this notebook.");
+  EXPECT_EQ(revision(notebook), 2U);
   json::Value extra = stroke("x");
   extra["colour"] = "red";
   expect_failure(send("apply_ink_edit", notebook, ink(extra, {"x"})), "invalid_data",
@@ -447,6 +456,48 @@ TEST(StoreStrokes, SampleCountLimit) {
   EXPECT_EQ(refused.error().message, "This pen stroke has invalid surface dimensions or samples.");
   stroke.samples.clear();
   EXPECT_FALSE(validate_stroke(stroke).has_value());
+}
+
+// Numbers JSON cannot carry reach the checks only from within the program.
+TEST(StoreStrokes, NonFiniteNumbersAreRefused) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const model::Stroke valid{"s", {800, 600}, "pen", {model::Sample{1, 1, 5, 0.5}}};
+  const std::string surface = "This pen stroke has invalid surface dimensions or samples.";
+  const std::string samples = "The pen stroke contains invalid samples.";
+  const std::pair<std::function<void(model::Stroke&)>, std::string> cases[] = {
+      {[&](model::Stroke& s) { s.surface.width = inf; }, surface},
+      {[&](model::Stroke& s) { s.surface.height = nan; }, surface},
+      {[&](model::Stroke& s) { s.surface.width = -inf; }, surface},
+      {[&](model::Stroke& s) { s.samples[0].x = nan; }, samples},
+      {[&](model::Stroke& s) { s.samples[0].y = inf; }, samples},
+      {[&](model::Stroke& s) { s.samples[0].elapsed_ms = nan; }, samples},
+      {[&](model::Stroke& s) { s.samples[0].pressure = nan; }, samples},
+  };
+  for (const auto& [change, message] : cases) {
+    model::Stroke stroke = valid;
+    change(stroke);
+    auto refused = validate_stroke(stroke);
+    ASSERT_FALSE(refused.has_value()) << message;
+    EXPECT_EQ(refused.error().message, message);
+  }
+  EXPECT_TRUE(validate_stroke(valid).has_value());
+}
+
+// A stroke sent with whole numbers as integers is kept and answered in the
+// record's own form, with floating-point numbers.
+TEST_F(StoreCommands, IntegerNumbersInAStrokeAreKeptAsTheRecordWritesThem) {
+  const std::string notebook = create();
+  const json::Value sent = parse(R"({"id":"w","surface":{"width":800,"height":600.0},"pointerType":"pen",
+                                    "samples":[{"x":1,"y":2.5,"elapsedMs":0,"pressure":1}]})");
+  auto answer = ok("apply_ink_edit", notebook, ink(sent, {"w"}));
+  const json::Value& added = answer["changes"]["source"]["addedStrokes"][0];
+  EXPECT_TRUE(added["surface"]["width"].is_number_float());
+  EXPECT_TRUE(added["samples"][0]["x"].is_number_float());
+  EXPECT_EQ(json::write(added), json::write(parse(text("SELECT data FROM strokes WHERE id='w'"))));
+  EXPECT_EQ(text("SELECT data FROM strokes WHERE id='w'"),
+            R"({"id":"w","surface":{"width":800.0,"height":600.0},"pointerType":"pen",)"
+            R"("samples":[{"x":1.0,"y":2.5,"elapsedMs":0.0,"pressure":1.0}]})");
 }
 
 TEST_F(StoreCommands, ALongStrokeRoundTrips) {

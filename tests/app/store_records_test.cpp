@@ -8,6 +8,8 @@
 #include "app/model/tutor.hpp"
 #include "app/store/envelope.hpp"
 #include "app/store/ids.hpp"
+#include "app/store/math_cache.hpp"
+#include "app/store/math_context.hpp"
 #include "app/store/receipts.hpp"
 #include "app/store/records.hpp"
 #include "app/store/strokes.hpp"
@@ -133,6 +135,33 @@ TEST(StoreRecordSteps, StrokesNotHeldBeforeAndCutOffs) {
   EXPECT_FALSE(stroke_cutoff(parse(R"("1")")).has_value());
 }
 
+TEST(StoreRecordSteps, PreparationCandidateParameterAndExportRows) {
+  const model::InputOrigin ink = model::InputOrigin::Ink{"src", std::string("from-ink"), false};
+  const model::InputOrigin bare_ink = model::InputOrigin::Ink{"src", std::nullopt, false};
+  const model::InputOrigin typed = model::InputOrigin::Typed{};
+  EXPECT_EQ(v3::preparation_candidate(parse(R"({"candidateId":"given"})"), ink), "given");
+  EXPECT_EQ(v3::preparation_candidate(parse(R"({"candidateId":7})"), ink), "from-ink");
+  EXPECT_EQ(v3::preparation_candidate(parse("null"), ink), "from-ink");
+  EXPECT_FALSE(v3::preparation_candidate(parse("{}"), bare_ink).has_value());
+  EXPECT_FALSE(v3::preparation_candidate(parse("{}"), typed).has_value());
+
+  v3::MathContext context;
+  EXPECT_EQ(context.parameter(), Rational::one());
+  model::MathRevision revision;
+  revision.parameter = *Rational::make("3", "4");
+  context.mathematics = revision;
+  EXPECT_EQ(context.parameter(), revision.parameter);
+
+  EXPECT_EQ(*v3::origin_export_row("m1", R"({"kind":"typed"})"),
+            parse(R"({"mathRevisionId":"m1","origin":{"kind":"typed"}})"));
+  EXPECT_EQ(*v3::result_export_row("m1", R"({"r":1})", std::nullopt),
+            parse(R"({"evaluation":null,"mathRevisionId":"m1","result":{"r":1}})"));
+  EXPECT_EQ(*v3::result_export_row("m1", R"({"r":1})", std::string(R"({"e":2.0})")),
+            parse(R"({"evaluation":{"e":2.0},"mathRevisionId":"m1","result":{"r":1}})"));
+  EXPECT_EQ(v3::origin_export_row("m1", "{").error().code, "invalid_data");
+  EXPECT_EQ(v3::result_export_row("m1", "{}", std::string("x")).error().code, "invalid_data");
+}
+
 // ---- receipts ----------------------------------------------------------------
 
 TEST(StoreReceipts, CompactReplacesRecordsByReferences) {
@@ -222,6 +251,22 @@ TEST_F(StoreReplay, ReceiptsExpandFromTheirTables) {
   EXPECT_EQ(**replay(args("math")),
             parse(R"({"changes":{"mathematics":{"revision":null,"result":null,"evaluation":null,"origin":null}}})"));
   EXPECT_EQ((**replay(args("draft")))["changes"]["draft"]["id"], draft);
+  // A kept revision is read back; without a cached result (or with none
+  // recorded) result and evaluation are null.
+  run("INSERT INTO mathematics VALUES('m1',?1,?2,1)",
+      {notebook, R"({"id":"m1","parentId":null,"candidateId":null,"expression":"x","acceptedInput":null,"inputProfile":null,"evaluationArgument":null,"parameter":{"numerator":"1","denominator":"1"},"domain":"real","reason":"accept_expression"})"});
+  for (const char* has_result : {"false", "true"}) {
+    const std::string id = std::string("math-") + has_result;
+    stored(id, notebook, args(id.c_str()),
+           std::string(R"({"_receiptVersion":2,"changes":{"mathematics":{"_mathId":"m1","_hasResult":)") + has_result +
+               R"(,"origin":null}}})");
+    const json::Value mathematics = (**replay(args(id.c_str())))["changes"]["mathematics"];
+    EXPECT_EQ(mathematics["revision"]["id"], "m1");
+    EXPECT_EQ(mathematics["revision"]["expression"], "x");
+    EXPECT_TRUE(mathematics["result"].is_null());
+    EXPECT_TRUE(mathematics["evaluation"].is_null());
+    EXPECT_FALSE(mathematics.contains("_mathId"));
+  }
   const std::pair<const char*, std::pair<const char*, const char*>> failures[] = {
       {"bad-draft", {"invalid_request", "Invalid draft receipt."}},
       {"bad-source", {"invalid_request", "Invalid source receipt."}},

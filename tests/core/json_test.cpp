@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace lumaro::json {
 namespace {
@@ -54,6 +58,53 @@ TEST(JsonNumbers, RandomDoublesRoundTripThroughTheReader) {
     ASSERT_TRUE(back->is_number_float()) << text;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(back->get<double>()), std::bit_cast<std::uint64_t>(d)) << text;
   }
+}
+
+// The shortest digits of to_chars laid out positionally, for values whose
+// decimal exponent lies from -5 to 15.
+std::string positional(double d) {
+  char buf[40];
+  const auto end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific).ptr;
+  std::string sci(buf, end);
+  std::string out;
+  if (sci.front() == '-') {
+    out = "-";
+    sci.erase(0, 1);
+  }
+  const std::size_t e = sci.find('e');
+  const int exponent = std::stoi(sci.substr(e + 1));
+  std::string digits;
+  for (char c : sci.substr(0, e))
+    if (c != '.') digits += c;
+  if (exponent < 0) return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  const auto whole = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0') + ".0";
+  return out + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+// Whole numbers and sixteenths take a short road; every value must still come
+// out exactly as the shortest digits of to_chars have it.
+TEST(JsonNumbers, SixteenthsAndWholeNumbersMatchTheShortestDigits) {
+  std::vector<double> values;
+  for (int k = -70000; k <= 70000; ++k) values.push_back(k / 16.0);
+  std::mt19937_64 random(20261217);
+  for (int i = 0; i < 50000; ++i) {
+    const auto k = static_cast<std::int64_t>(random() >> 21);  // below 2^43: up to 2^39 in sixteenths
+    values.push_back(static_cast<double>(k) / 16.0);
+    values.push_back(-static_cast<double>(k >> 4));
+    values.push_back(static_cast<double>(k) / 32.0);  // an odd k leaves the road
+    values.push_back(std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 60)));
+  }
+  for (double edge : {0x1p38, 0x1p38 - 0.0625, 0x1p38 - 1, 0x1p37 + 0.0625, 1e11 + 0.5, 0.0625, 0.125, 1e15 - 1})
+    values.push_back(edge);
+  for (double d : values) {
+    const double magnitude = std::fabs(d);
+    if (d != 0 && (magnitude < 1e-5 || magnitude >= 1e15)) continue;
+    ASSERT_EQ(number(d), d == 0 ? (std::signbit(d) ? "-0.0" : "0.0") : positional(d)) << std::hexfloat << d;
+  }
+  EXPECT_EQ(number(-0.0625), "-0.0625");
+  EXPECT_EQ(number(274877906943.9375), "274877906943.9375");
+  EXPECT_EQ(number(0x1p38), "274877906944.0");
 }
 
 TEST(JsonStrings, EscapesOnlyWhatJsonRequires) {
