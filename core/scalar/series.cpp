@@ -9,6 +9,47 @@ namespace lumaro::scalar {
 namespace {
 
 constexpr std::size_t kMaxTerms = 10'000;
+// The nodes one expansion may hold in all. Ten thousand terms of a school
+// pattern stay far below it; without it, a short line whose terms are
+// themselves long expanded sums ((1 + … + 9999) · (2 + … + 10000) · … ) would
+// copy those sums thousands of times and exhaust memory.
+constexpr std::size_t kMaxNodes = 200'000;
+
+std::size_t nodes_of(const Expr& e) {
+  std::size_t n = 1;
+  std::visit(
+      [&n](const auto& node) {
+        using T = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<T, Expr::Add>) {
+          for (const Expr& t : node.terms) n += nodes_of(t);
+        } else if constexpr (std::is_same_v<T, Expr::Multiply>) {
+          for (const Expr& f : node.factors) n += nodes_of(f);
+        } else if constexpr (std::is_same_v<T, Expr::Common>) {
+          for (const Expr& f : node.of) n += nodes_of(f);
+        } else if constexpr (std::is_same_v<T, Expr::Negate> || std::is_same_v<T, Expr::Absolute> ||
+                             std::is_same_v<T, Expr::Factorial>) {
+          n += nodes_of(*node.value);
+        } else if constexpr (std::is_same_v<T, Expr::Divide>) {
+          n += nodes_of(*node.numerator) + nodes_of(*node.denominator);
+        } else if constexpr (std::is_same_v<T, Expr::IntegerPower>) {
+          n += nodes_of(*node.base);
+        } else if constexpr (std::is_same_v<T, Expr::Power>) {
+          n += nodes_of(*node.base) + nodes_of(*node.exponent);
+        } else if constexpr (std::is_same_v<T, Expr::Root> || std::is_same_v<T, Expr::NthRoot>) {
+          n += nodes_of(*node.radicand);
+        } else if constexpr (std::is_same_v<T, Expr::Call> || std::is_same_v<T, Expr::Real>) {
+          n += nodes_of(*node.argument);
+        } else if constexpr (std::is_same_v<T, Expr::Trig>) {
+          n += nodes_of(*node.angle);
+        } else if constexpr (std::is_same_v<T, Expr::Count>) {
+          n += nodes_of(*node.n) + nodes_of(*node.k);
+        } else if constexpr (std::is_same_v<T, Expr::Derivative>) {
+          n += nodes_of(*node.of) + (node.at ? nodes_of(**node.at) : 0);
+        }
+      },
+      static_cast<const Expr::Base&>(e));
+  return n;
+}
 
 MathError step_failure() {
   return err("ellipsis_step", "The terms before the ellipsis do not show how they go on to the one after it.");
@@ -187,7 +228,8 @@ bool agree(const Entry& a, const Entry& b) {
 
 // The block rule for blocks of v terms; none when it does not apply.
 core::Result<std::optional<std::vector<Term>>> block_rule(const std::vector<Term>& done,
-                                                          const std::vector<Term>& after, std::size_t v) {
+                                                          const std::vector<Term>& after, std::size_t v,
+                                                          std::size_t nodes) {
   if (done.size() < 2 * v || after.size() < v) return std::nullopt;
   std::vector<Entry> a, b, c;
   for (std::size_t i = 0; i < v; ++i) {
@@ -206,6 +248,8 @@ core::Result<std::optional<std::vector<Term>>> block_rule(const std::vector<Term
     }
   }
   if (!moves) return std::unexpected(count_failure());
+  std::size_t block_nodes = 0;
+  for (std::size_t i = 0; i < v; ++i) block_nodes += nodes_of(done[done.size() - v + i].second);
   std::vector<std::vector<Rational>> current;
   for (const Entry& e : b) current.push_back(e.numbers);
   std::vector<Term> made;
@@ -224,6 +268,8 @@ core::Result<std::optional<std::vector<Term>>> block_rule(const std::vector<Term
       made.emplace_back(model.first, with_numbers(model.second, current[i], position));
     }
     if (made.size() > kMaxTerms) return std::nullopt;
+    nodes += block_nodes;
+    if (nodes > kMaxNodes) return std::unexpected(limit_failure());
   }
 }
 
@@ -267,8 +313,10 @@ Expr with_numbers(const Expr& model, const std::vector<Rational>& numbers, std::
 
 core::Result<std::vector<Term>> series(std::vector<WrittenTerm> terms) {
   std::vector<Term> done;
+  std::size_t nodes = 0;
   for (std::size_t i = 0; i < terms.size(); ++i) {
     if (terms[i].second) {
+      nodes += nodes_of(*terms[i].second);
       done.emplace_back(terms[i].first, std::move(*terms[i].second));
       if (done.size() > kMaxTerms) return std::unexpected(limit_failure());
       continue;
@@ -277,10 +325,14 @@ core::Result<std::vector<Term>> series(std::vector<WrittenTerm> terms) {
     for (std::size_t j = i + 1; j < terms.size(); ++j)
       if (terms[j].second) after.emplace_back(terms[j].first, *terms[j].second);
     std::optional<std::vector<Term>> made;
-    for (std::size_t v = 1; v <= 3 && !made; ++v) made = LUMARO_TRY(block_rule(done, after, v));
+    for (std::size_t v = 1; v <= 3 && !made; ++v) made = LUMARO_TRY(block_rule(done, after, v, nodes));
     if (!made) made = LUMARO_TRY(value_rule(done, after));
     if (!made) return std::unexpected(step_failure());
-    for (Term& t : *made) done.push_back(std::move(t));
+    for (Term& t : *made) {
+      nodes += nodes_of(t.second);
+      done.push_back(std::move(t));
+    }
+    if (nodes > kMaxNodes) return std::unexpected(limit_failure());
     if (done.size() > kMaxTerms) return std::unexpected(limit_failure());
   }
   return done;
