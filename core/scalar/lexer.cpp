@@ -117,7 +117,7 @@ class Scanner {
       return true;
     }
     const std::size_t after = next_visible(end);
-    if (word.size() <= 8) {
+    if (at(after) == U'(') {
       const auto kind = notation::Notation::function_named(text::encode(word));
       if ((kind == notation::FunctionKind::Lcm || kind == notation::FunctionKind::Gcd) && at(after) == U'(') {
         out_.push_back(Token{.kind = K::Common, .greatest = kind == notation::FunctionKind::Gcd});

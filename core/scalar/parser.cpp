@@ -52,7 +52,9 @@ std::optional<std::int32_t> bounded_exponent(std::string_view digits) {
 }  // namespace
 
 Parser::Parser(std::vector<Token> tokens, std::string_view prefix, std::size_t position)
-    : tokens_(std::move(tokens)), prefix_(prefix), position_(position) {}
+    : tokens_(std::move(tokens)), prefix_(prefix), position_(position) {
+  for (const Token& t : tokens_) ellipsis_ = ellipsis_ || t.is(K::Ellipsis);
+}
 
 const Token* Parser::peek(std::size_t ahead) const {
   const std::size_t i = position_ + ahead;
@@ -139,11 +141,11 @@ core::Result<Expr> Parser::sum() {
 
 core::Result<Expr> Parser::product() {
   Expr acc = LUMARO_TRY(unary());
-  // The factors are kept apart only in case an ellipsis turns up; a division
-  // anywhere in the product rules the ellipsis out.
+  // The factors are kept apart only in case an ellipsis turns up (never when
+  // the line holds none); a division anywhere in the product rules it out.
   std::vector<WrittenTerm> factors;
-  factors.emplace_back(false, acc);
-  bool valid = true;
+  bool valid = ellipsis_;
+  if (valid) factors.emplace_back(false, acc);
   bool ellipsis = false;
   while (const Token* t = peek()) {
     bool multiply = true;
@@ -187,7 +189,7 @@ core::Result<Expr> Parser::product() {
     }
   }
   if (!ellipsis) return acc;
-  if (!valid)
+  if (!valid || factors.empty())
     return refuse("ellipsis_step", "An ellipsis is read among factors that multiply, with no division between them.");
   std::vector<Term> expanded = LUMARO_TRY(series(std::move(factors)));
   Expr::Multiply m;

@@ -61,6 +61,7 @@ class Parser {
   std::size_t depth_ = 0;
   std::size_t bars_ = 0;
   std::size_t frames_ = 0;  // operands being read, one inside another
+  bool ellipsis_ = false;   // whether the line holds an ellipsis at all
 
   bool at(Token::Kind kind, std::size_t ahead = 0) const;
   core::Result<Expr> node(Expr e);
