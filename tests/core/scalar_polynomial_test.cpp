@@ -121,3 +121,32 @@ TEST(Slips, NumberExpressions) {
 
 }  // namespace
 }  // namespace lumaro::scalar
+
+namespace lumaro::scalar {
+namespace {
+
+// The deepest tree the JSON reader admits goes through every walker of the
+// computation without trouble.
+TEST(Walkers, DeepestTreeTheReaderAdmits) {
+  std::string text = R"({"kind":"rational","value":{"numerator":"2","denominator":"1"}})";
+  Expr deepest;
+  for (;;) {
+    std::string deeper = R"({"kind":"absolute","value":{"kind":"negate","value":)" + text + "}}";
+    auto value = json::parse(deeper);
+    Expr e;
+    if (!value || !Expr::json_read(*value, e)) break;
+    text = std::move(deeper);
+    deepest = std::move(e);
+  }
+  ASSERT_TRUE(std::holds_alternative<Expr::Absolute>(deepest));
+  EXPECT_EQ(constant_value(deepest), Rational::make("2", "1").value());
+  EXPECT_EQ(algebra::lines::real_of(deepest), 2.0);
+  std::vector<Rational> numbers;
+  EXPECT_FALSE(shape(deepest, numbers).empty());
+  EXPECT_EQ(numbers.size(), 1u);
+  std::size_t position = 0;
+  EXPECT_EQ(with_numbers(deepest, numbers, position), deepest);
+}
+
+}  // namespace
+}  // namespace lumaro::scalar
