@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -190,6 +191,13 @@ struct Expr : ExprBase {
 
   // The "kind" tag of the active variant, such as "integerPower".
   std::string_view kind() const;
+
+  // The LaTeX of the tree for a place that binds at `level` (0 to 4; 0 at the
+  // top and inside braces or brackets); see render.cpp.
+  std::string render(std::uint8_t level = 0) const;
+  void render(std::string& out, std::uint8_t level) const;
+  // Adds every symbol identifier the tree mentions; see symbols.cpp.
+  void symbols(std::set<std::string>& into) const;
 
   void json_text(std::string& out) const;
   json::Value json_value() const;

@@ -76,6 +76,9 @@ struct ScalarItem : ScalarItemBase {
   // left, then its right. Valid while the item is unchanged.
   std::vector<std::reference_wrapper<const Expr>> expressions() const;
 
+  // The whole item as LaTeX in the content notation.
+  std::string latex() const;
+
   void json_text(std::string& out) const;
   json::Value json_value() const;
   static json::Status json_read(const json::Value& value, ScalarItem& into);

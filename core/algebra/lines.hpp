@@ -1,0 +1,27 @@
+// Floating-point fallbacks for lines whose values have no exact form (π, e,
+// logarithms, sines of angles that are no notable angle, fractional powers).
+//
+// real_of evaluates an expression made only of numbers and functions as a
+// double; any letter, call or derivative, any non-finite value and any
+// magnitude of 10^12 or more gives no value. Odd roots of negative numbers
+// stay real (real_power).
+#pragma once
+
+#include <optional>
+
+#include "core/rational.hpp"
+#include "core/scalar/expr.hpp"
+
+namespace lumaro::algebra::lines {
+
+// The value of an expression without letters. Exact sub-results (mmc, mdc,
+// factorials, counts and the exponent of a power) are computed exactly on a
+// scalar work counter of their own first.
+std::optional<double> real_of(const scalar::Expr& expr);
+
+// base^power, keeping odd roots of negative bases real: with the exact
+// exponent p/q when it is known, otherwise with the odd q from 3 to 99 that
+// makes power·q whole.
+double real_power(const std::optional<Rational>& exponent, double base, double power);
+
+}  // namespace lumaro::algebra::lines

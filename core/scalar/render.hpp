@@ -1,0 +1,37 @@
+// LaTeX of scalar expressions and items, in the content notation.
+//
+// Rendering is total: every tree renders and nothing fails. Numbers are written
+// exactly (integers, or \frac with the minus in front), never with a decimal
+// mark. A node is wrapped in \left( \right) only when it binds more loosely
+// than its place requires:
+//
+//   node                       binds   wrapped where the place asks
+//   Add                          1       2, 3, 4
+//   Negate, Multiply             2       3, 4
+//   IntegerPower, Power          3       4
+//   a negative number            -       base of a power, factor after the first
+//   anything else                -       never
+//
+// Places: 0 at the top and inside braces or brackets, 1 a term of a sum, 2 a
+// factor or the value of a subtracted term, 3 the operand of a negation, 4 the
+// base of a power and the operand of a factorial. A negative number is wrapped
+// as a base or as a later factor because "-2^{2}" reads as -4 and
+// "3 \cdot -2" as a subtraction.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/scalar/expr.hpp"
+
+namespace lumaro::scalar {
+
+// left [0], the sign of "eq" "ne" "lt" "le" "gt" (anything else is "\ge"), right [0].
+std::string relation_latex(std::string_view op, const Expr& left, const Expr& right);
+// An angle in degrees: numbers get "^\circ", α and β their commands.
+std::string degrees_latex(const Expr& angle);
+// Whether the text holds "d(" for a differential: at the start, or after a
+// character that is neither an ASCII letter nor "\".
+bool writes_differentials(std::string_view text);
+
+}  // namespace lumaro::scalar

@@ -1,0 +1,154 @@
+#include "core/scalar/text.hpp"
+
+#include <cstdint>
+
+namespace lumaro::scalar::text {
+
+std::u32string decode(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    if (b0 < 0x80) {
+      out.push_back(b0);
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    char32_t c = 0;
+    char32_t min = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      length = 2, c = b0 & 0x1F, min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      length = 3, c = b0 & 0x0F, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      length = 4, c = b0 & 0x07, min = 0x10000;
+    }
+    if (length == 0) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    std::size_t k = 1;
+    for (; k < length && i + k < n; ++k) {
+      const auto b = static_cast<unsigned char>(bytes[i + k]);
+      if ((b & 0xC0) != 0x80) break;
+      c = (c << 6) | (b & 0x3F);
+    }
+    if (k < length || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      i += k;  // the maximal prefix that looked valid is one replacement
+      continue;
+    }
+    out.push_back(c);
+    i += length;
+  }
+  return out;
+}
+
+void append(std::string& out, char32_t ch) {
+  const auto c = static_cast<std::uint32_t>(ch);
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string encode(std::u32string_view chars) {
+  std::string out;
+  out.reserve(chars.size() + 8);
+  for (char32_t c : chars) append(out, c);
+  return out;
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+bool is_alphabetic(char32_t c) {
+  if (c < 0x80) return is_ascii_letter(c);
+  if (c == 0xAA || c == 0xB5 || c == 0xBA) return true;
+  if (c >= 0xC0 && c <= 0x24F) return c != 0xD7 && c != 0xF7;
+  if (c >= 0x250 && c <= 0x2C1) return true;                   // IPA, modifier letters
+  if (c >= 0x370 && c <= 0x3FF) return c != 0x375 && c != 0x37E && c != 0x384 && c != 0x385 && c != 0x387 && c != 0x3F6;
+  if (c >= 0x400 && c <= 0x52F) return !(c >= 0x482 && c <= 0x489);  // Cyrillic
+  if (c >= 0x531 && c <= 0x587) return true;                   // Armenian
+  if (c >= 0x5D0 && c <= 0x5EA) return true;                   // Hebrew
+  if (c >= 0x620 && c <= 0x64A) return true;                   // Arabic letters
+  if (c >= 0x1E00 && c <= 0x1FFF) return true;                 // Latin and Greek extended
+  if (c == 0x2071 || c == 0x207F || (c >= 0x2090 && c <= 0x209C)) return true;  // ⁱ ⁿ ₐ … ₜ
+  if (c == 0x2102 || c == 0x2107 || (c >= 0x210A && c <= 0x2113) || c == 0x2115 ||
+      (c >= 0x2119 && c <= 0x211D) || c == 0x2124 || c == 0x2126 || c == 0x2128 ||
+      (c >= 0x212A && c <= 0x212D) || (c >= 0x212F && c <= 0x2139) || (c >= 0x213C && c <= 0x213F) ||
+      (c >= 0x2145 && c <= 0x2149) || c == 0x214E)
+    return true;                                                // letter-like symbols: ℤ ℝ ℯ ⅅ ⅆ
+  if (c >= 0x2160 && c <= 0x2188) return true;                 // Roman numerals (letter numbers)
+  if (c >= 0x24B6 && c <= 0x24E9) return true;                 // circled letters
+  if (c >= 0x3041 && c <= 0x30FF) return c != 0x309B && c != 0x309C && c != 0x30A0 && c != 0x30FB;
+  if (c >= 0x3400 && c <= 0x4DBF) return true;
+  if (c >= 0x4E00 && c <= 0x9FFF) return true;
+  if (c >= 0xAC00 && c <= 0xD7A3) return true;
+  if (c >= 0xFF21 && c <= 0xFF3A) return true;
+  if (c >= 0xFF41 && c <= 0xFF5A) return true;
+  return false;
+}
+
+bool is_numeric(char32_t c) {
+  if (c < 0x80) return is_ascii_digit(c);
+  if (c == 0xB2 || c == 0xB3 || c == 0xB9 || (c >= 0xBC && c <= 0xBE)) return true;
+  if (c >= 0x660 && c <= 0x669) return true;
+  if (c == 0x2070 || (c >= 0x2074 && c <= 0x2079) || (c >= 0x2080 && c <= 0x2089)) return true;
+  if (c >= 0x2150 && c <= 0x2189) return true;
+  if (c >= 0x2460 && c <= 0x249B) return true;
+  if (c >= 0x24EA && c <= 0x24FF) return true;
+  if (c >= 0x2776 && c <= 0x2793) return true;
+  if (c >= 0xFF10 && c <= 0xFF19) return true;
+  return false;
+}
+
+std::u32string_view trim_end(std::u32string_view s) {
+  while (!s.empty() && is_white_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::u32string_view trim(std::u32string_view s) {
+  while (!s.empty() && is_white_space(s.front())) s.remove_prefix(1);
+  return trim_end(s);
+}
+
+bool replace_all(std::u32string& s, std::u32string_view find, std::u32string_view put) {
+  std::size_t at = s.find(find);
+  if (at == std::u32string::npos) return false;
+  std::u32string out;
+  out.reserve(s.size() + put.size() * 2);
+  std::size_t from = 0;
+  while (at != std::u32string::npos) {
+    out.append(s, from, at - from);
+    out.append(put);
+    from = at + find.size();
+    at = s.find(find, from);
+  }
+  out.append(s, from, std::u32string::npos);
+  s = std::move(out);
+  return true;
+}
+
+}  // namespace lumaro::scalar::text
