@@ -54,6 +54,7 @@ struct Statements {
   std::string cursor;
   std::string page;
   std::string all;
+  std::string listed;
 };
 
 const Statements& statements(Table table) {
@@ -69,6 +70,10 @@ const Statements& statements(Table table) {
                      " ORDER BY ordinal DESC,rowid DESC LIMIT 101";
       made[i].all = "SELECT data FROM " + name + " WHERE notebook_id=?1 ORDER BY " +
                     (ordered ? "ordinal,rowid" : "rowid");
+      // One row per element of the JSON array ?2, in array order, NULL where
+      // the notebook has no record of that identifier.
+      made[i].listed = "SELECT t.data FROM json_each(?2) j LEFT JOIN " + name +
+                       " t ON t.notebook_id=?1 AND t.id=j.value ORDER BY j.key";
     }
     return made;
   }();
@@ -141,6 +146,16 @@ app::Result<std::string> object_text(base::Connection& connection, Table table, 
     return std::move(**text);
   }
   return std::unexpected(model::AppError("not_found", "This record does not belong to the notebook."));
+}
+
+app::Result<std::vector<std::optional<std::string>>> object_texts(base::Connection& connection, Table table,
+                                                                  std::string_view notebook_id,
+                                                                  const std::vector<std::string>& ids) {
+  if (ids.empty()) return std::vector<std::optional<std::string>>();
+  const std::string list = json::write(json::Value(ids));
+  base::Statement statement = LUMARO_TRY(connection.prepare(statements(table).listed));
+  return LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map(
+      {notebook_id, list}, [](const base::Row& row) { return row.get<std::optional<std::string>>(0); }))));
 }
 
 }  // namespace v3
