@@ -31,16 +31,19 @@ constexpr std::string_view kExcerpt =
 // The whole page in one statement: the header columns, the document head, the
 // current revision's text (NULL when the notebook names none, or names one
 // that is not its own) and the excerpt, computed exactly as `kExcerpt` does.
+// The page's identifiers are chosen first, so that the joins and the excerpt
+// run for the notebooks of the page only.
 constexpr std::string_view kPage =
     "SELECT n.id,n.title,n.revision,n.current_math_id,n.updated_at,n.notation,"
     "h.document_id,m.data,"
     "(SELECT substr(json_extract(t.data,'$.text'),1,180) FROM messages t WHERE t.notebook_id=n.id AND "
     "json_extract(t.data,'$.role')='user' AND length(trim(json_extract(t.data,'$.text')))>0 "
     "ORDER BY t.ordinal DESC LIMIT 1) "
-    "FROM notebooks n LEFT JOIN math_document_heads h ON h.notebook_id=n.id "
+    "FROM (SELECT id FROM notebooks WHERE (?1 IS NULL OR updated_at<?1 OR (updated_at=?1 AND id>?3)) "
+    "ORDER BY updated_at DESC,id LIMIT ?2) p JOIN notebooks n ON n.id=p.id "
+    "LEFT JOIN math_document_heads h ON h.notebook_id=n.id "
     "LEFT JOIN mathematics m ON m.notebook_id=n.id AND m.id=n.current_math_id "
-    "WHERE (?1 IS NULL OR n.updated_at<?1 OR (n.updated_at=?1 AND n.id>?3)) "
-    "ORDER BY n.updated_at DESC,n.id LIMIT ?2";
+    "ORDER BY n.updated_at DESC,n.id";
 
 std::int64_t clamped(std::uint64_t limit) {
   return static_cast<std::int64_t>(std::clamp<std::uint64_t>(limit, 1, kMaxSummaryPage));
