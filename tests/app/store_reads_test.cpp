@@ -94,6 +94,28 @@ TEST_F(StoreReads, AFreshNotebookViewHasEveryKeyWithNullsAndEmptyLists) {
   EXPECT_EQ(json::write(v.at("paperExtent")), R"({"height":280.0,"width":300.0})");
 }
 
+TEST_F(StoreReads, ARevisionThatIsNotTheNotebooksOwnShowsNoMathematics) {
+  const std::string notebook = create();
+  const std::string other = create();
+  add_revision(other, "theirs",
+               R"({"id":"theirs","expression":"x","parameter":{"numerator":"1","denominator":"1"},"domain":"real","reason":"accept_expression"})",
+               false);
+  run("UPDATE notebooks SET current_math_id='theirs' WHERE id=?1", notebook);
+  run("DELETE FROM drafts WHERE notebook_id=?1", notebook);
+  const json::Value v = view(notebook);
+  for (const char* key : {"mathRevision", "result", "evaluation", "mathOrigin"})
+    EXPECT_TRUE(v.at(key).is_null()) << key;
+  EXPECT_EQ(v.at("notebook").at("currentMathRevisionId"), "theirs");
+  EXPECT_EQ(v.at("draftExpression"), "");
+  // Its summary cannot show that revision: the row says so.
+  const json::Value page = summaries(2);
+  ASSERT_EQ(page.size(), 2U);
+  const json::Value& row = page[0]["notebook"]["id"] == notebook ? page[0] : page[1];
+  EXPECT_FALSE((page[0]["notebook"]["id"] == notebook ? page[1] : page[0]).contains("error"));
+  EXPECT_EQ(json::write(row.at("error")),
+            R"({"code":"not_found","message":"This record does not belong to the notebook."})");
+}
+
 TEST_F(StoreReads, MessagePagesWalkBackWithoutGapsOrRepeats) {
   const std::string notebook = create();
   const std::string other = create();
