@@ -97,6 +97,10 @@ class Store {
   app::Result<json::Value> summaries(std::uint64_t limit, const std::optional<std::string>& before_updated_at,
                                      const std::optional<std::string>& before_id = std::nullopt);
 
+  // The oldest pending tutor request of the whole store as {"requestId",
+  // "notebookId", "title", "status"}, or null when none is pending.
+  app::Result<json::Value> global_tutor_activity();
+
   // The notation row of the notebook a command's payload names by its
   // "notebookId": "invalid_request", "Name the notebook." without a text
   // there; "not_found" for a notebook that does not exist.

@@ -215,6 +215,27 @@ app::Result<std::vector<model::Notebook>> Store::list() {
   return notebooks;
 }
 
+app::Result<json::Value> Store::global_tutor_activity() {
+  struct Activity {
+    std::string request, notebook, title, status;
+  };
+  auto found = optional_row(connection_->query_row(
+      "SELECT r.id,r.notebook_id,n.title,r.status FROM requests r JOIN notebooks n ON n.id=r.notebook_id "
+      "WHERE r.kind='tutor' AND r.status='pending' ORDER BY r.rowid LIMIT 1",
+      {}, [](const base::Row& row) -> base::Result<Activity> {
+        return Activity{LUMARO_TRY(row.get<std::string>(0)), LUMARO_TRY(row.get<std::string>(1)),
+                        LUMARO_TRY(row.get<std::string>(2)), LUMARO_TRY(row.get<std::string>(3))};
+      }));
+  const std::optional<Activity> activity = LUMARO_TRY(std::move(found));
+  if (!activity) return json::Value(nullptr);
+  json::Value out = json::Value::object();
+  out["requestId"] = activity->request;
+  out["notebookId"] = activity->notebook;
+  out["title"] = activity->title;
+  out["status"] = activity->status;
+  return out;
+}
+
 app::Result<json::Value> Store::summaries(std::uint64_t limit, const std::optional<std::string>& before_updated_at,
                                           const std::optional<std::string>& before_id) {
   std::optional<SummaryCursor> cursor;

@@ -378,6 +378,24 @@ TEST_F(StoreReads, AnUnreadableNotebookKeepsItsRowWithItsFailure) {
   EXPECT_EQ(page[4]["questionExcerpt"], "still here");
 }
 
+TEST_F(StoreReads, GlobalTutorActivityIsTheOldestPendingTutorRequest) {
+  const std::string first = create("First");
+  const std::string second = create("Second");
+  EXPECT_TRUE(store().global_tutor_activity()->is_null());
+  const auto request = [&](const char* id, const std::string& notebook, const char* kind, const char* status) {
+    run("INSERT INTO requests VALUES(?1,?2,?3,NULL,NULL,NULL,?4,NULL)", {id, notebook, kind, status});
+  };
+  request("done", first, "tutor", "complete");
+  request("reading", first, "recognition", "pending");
+  EXPECT_TRUE(store().global_tutor_activity()->is_null());
+  request("asked-later", second, "tutor", "pending");
+  request("asked-after", first, "tutor", "pending");
+  auto activity = store().global_tutor_activity();
+  ASSERT_TRUE(activity.has_value());
+  EXPECT_EQ(json::write(*activity),
+            R"({"notebookId":")" + second + R"(","requestId":"asked-later","status":"pending","title":"Second"})");
+}
+
 // ---- export of the version-3 tables -----------------------------------------
 
 TEST_F(StoreReads, ExportOfAFreshNotebookHasEveryMember) {
