@@ -16,6 +16,7 @@
 #include "core/notation.hpp"
 #include "core/json/record.hpp"
 #include "tests/app/store_commands_fixture.hpp"
+#include "tests/support/service_fixture.hpp"
 
 namespace lumaro::store {
 namespace {
@@ -274,6 +275,32 @@ TEST_F(StoreReads, SummaryPageSizeIsKeptWithinOneAndTwoHundred) {
   for (auto [limit, size] : {std::pair<std::uint64_t, std::size_t>{0, 1}, {1, 1}, {100, 100}, {200, 200},
                              {201, 200}, {500, 200}, {UINT64_MAX, 200}})
     EXPECT_EQ(summaries(limit).size(), size) << limit;
+}
+
+// The service reads "limit" and the store keeps it within 1..200.
+TEST(ServiceSummaries, LimitsAsTheCommandGivesThem) {
+  testing::ServiceFixture fixture;
+  {
+    auto seeded = Store::open_in(fixture.data());
+    ASSERT_TRUE(seeded.has_value()) << seeded.error().message;
+    base::Connection& db = seeded->connection();
+    ASSERT_TRUE(db.execute_batch("BEGIN").has_value());
+    for (int i = 0; i < 205; ++i) {
+      const std::string id = "nb-" + std::to_string(i);
+      ASSERT_TRUE(db.execute("INSERT INTO notebooks(id,title,revision,updated_at) VALUES(?1,?1,1,?2)", {id, kTime})
+                      .has_value());
+    }
+    ASSERT_TRUE(db.execute_batch("COMMIT").has_value());
+  }
+  const std::pair<const char*, std::size_t> cases[] = {
+      {R"({"limit":0})", 1},    {R"({"limit":500})", 200}, {R"({"limit":-5})", 100}, {R"({"limit":2.5})", 100},
+      {R"({"limit":"10"})", 100}, {R"({"limit":10})", 10},   {R"({})", 100},
+  };
+  for (const auto& [args, size] : cases) {
+    auto page = fixture.run("list_notebook_summaries", parse(args));
+    ASSERT_TRUE(page.has_value()) << args << ": " << page.error().message;
+    EXPECT_EQ(page->size(), size) << args;
+  }
 }
 
 TEST_F(StoreReads, NotebooksSharingOneMillisecondAreAllReachedByPaging) {
