@@ -27,8 +27,6 @@ class Connection;
 namespace lumaro::store {
 
 inline constexpr std::uint64_t kMaxSummaryPage = 200;
-inline constexpr std::uint64_t kDefaultSummaryPage = 100;
-inline constexpr std::size_t kExcerptCharacters = 180;
 
 // Where a page of summaries starts: after the notebook with this `updatedAt`
 // and, when given, this identifier. Without the identifier every notebook of
@@ -39,7 +37,8 @@ struct SummaryCursor {
 };
 
 // The summary of one notebook: {"evaluationArgument", "expression",
-// "notebook", "parameter", "questionExcerpt"}. No notebook: "not_found",
+// "notebook", "parameter", "questionExcerpt"}, the excerpt being the first 180
+// characters of the newest learner's message that is not blank. No notebook: "not_found",
 // "This notebook is unavailable."; a failure of any of its reads is the answer.
 app::Result<json::Value> summary(base::Connection& connection, std::string_view notebook_id);
 
