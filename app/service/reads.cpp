@@ -38,7 +38,10 @@ Answer list_notebooks(AppService& service, std::string_view, json::Value&) {
 
 Answer list_notebook_summaries(AppService& service, std::string_view, json::Value& args) {
   auto guard = LUMARO_TRY(service.store());
-  return unless_missing(store_calls::summaries(*guard, summary_limit(args), optional_text(args, "beforeUpdatedAt")));
+  // "beforeId" (the identifier of the last notebook received) makes the page
+  // continue exactly after it when several notebooks share its time.
+  return unless_missing(store_calls::summaries(*guard, summary_limit(args), optional_text(args, "beforeUpdatedAt"),
+                                               optional_text(args, "beforeId")));
 }
 
 Task<Answer> open_notebook(AppService& service, std::string, json::Value args) {

@@ -1,5 +1,6 @@
 #include "app/service/store_calls.hpp"
 
+#include "app/model/notebook.hpp"
 #include "app/model/view.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
@@ -30,15 +31,22 @@ std::optional<Answer> draft_versions(store::Store& store, std::string_view noteb
   return store.draft_versions(notebook_id, before_version);
 }
 
+std::optional<Answer> list(store::Store& store) {
+  auto notebooks = store.list();
+  if (!notebooks) return Answer(std::unexpected(std::move(notebooks.error())));
+  json::Value out = json::Value::array();
+  for (const model::Notebook& notebook : *notebooks) out.push_back(json::to_value(notebook));
+  return Answer(std::move(out));
+}
+
+std::optional<Answer> summaries(store::Store& store, std::uint64_t limit, const std::optional<std::string>& before,
+                                const std::optional<std::string>& before_id) {
+  return store.summaries(limit, before, before_id);
+}
+
 // ---- not offered by the store yet: each answers nothing ----
 
 std::optional<Answer> forget_notebook(store::Store&, const json::Value&) { return std::nullopt; }
-
-std::optional<Answer> list(store::Store&) { return std::nullopt; }
-
-std::optional<Answer> summaries(store::Store&, std::uint64_t, const std::optional<std::string>&) {
-  return std::nullopt;
-}
 
 std::optional<Answer> export_notebook(store::Store&, std::string_view) { return std::nullopt; }
 

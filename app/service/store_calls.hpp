@@ -34,7 +34,9 @@ std::optional<Answer> forget_notebook(store::Store& store, const json::Value& ar
 
 // ---- reads ----
 std::optional<Answer> list(store::Store& store);
-std::optional<Answer> summaries(store::Store& store, std::uint64_t limit, const std::optional<std::string>& before);
+// A page of notebook summaries after the notebook (before, before_id).
+std::optional<Answer> summaries(store::Store& store, std::uint64_t limit, const std::optional<std::string>& before,
+                                const std::optional<std::string>& before_id);
 std::optional<Answer> view(store::Store& store, std::string_view notebook_id,
                            const std::optional<std::string>& before_message,
                            const std::optional<std::string>& before_revision);

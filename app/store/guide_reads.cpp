@@ -10,9 +10,11 @@ namespace lumaro::store::guides {
 namespace {
 
 constexpr std::string_view kPosition = "SELECT data FROM guide_positions WHERE notebook_id=?1";
-constexpr std::string_view kGuideOfMessage =
-    "SELECT g.id FROM guide_attempts g JOIN messages m ON m.request_id=g.id "
-    "WHERE m.id=?1 AND m.notebook_id=?2 AND json_extract(m.data,'$.role')='tutor'";
+// The guide attempt behind each tutor message of the JSON array ?1, in array
+// order; messages no guide produced give no row.
+constexpr std::string_view kGuidesOfMessages =
+    "SELECT g.id FROM json_each(?1) j JOIN messages m ON m.id=j.value AND m.notebook_id=?2 "
+    "JOIN guide_attempts g ON g.id=m.request_id WHERE json_extract(m.data,'$.role')='tutor' ORDER BY j.key";
 constexpr std::string_view kSummary =
     "SELECT g.data,r.status,r.metadata,json_extract(g.result,'$.title'),json_extract(g.result,'$.status') "
     "FROM guide_attempts g JOIN requests r ON r.id=g.id WHERE g.id=?1 AND g.notebook_id=?2";
@@ -53,12 +55,15 @@ app::Result<json::Value> position(base::Connection& connection, std::string_view
 app::Result<json::Value> summaries(base::Connection& connection, std::string_view notebook_id,
                                    const std::vector<std::string>& message_ids) {
   json::Value list = json::Value::array();
-  for (const std::string& message_id : message_ids) {
-    const std::optional<std::string> guide_id =
-        LUMARO_TRY(optional_row(connection.query_row(kGuideOfMessage, {message_id, notebook_id}, text)));
-    if (!guide_id) continue;
+  if (message_ids.empty()) return list;
+  // One statement finds the guides of the whole page; most messages have none.
+  const std::string listed = json::write(json::Value(message_ids));
+  base::Statement guides = LUMARO_TRY(connection.prepare(kGuidesOfMessages));
+  const std::vector<std::string> guide_ids =
+      LUMARO_TRY(base::collect(LUMARO_TRY(guides.query_map({listed, notebook_id}, text))));
+  for (const std::string& guide_id : guide_ids) {
     const std::optional<SummaryRow> row = LUMARO_TRY(optional_row(connection.query_row(
-        kSummary, {*guide_id, notebook_id}, [](const base::Row& r) -> base::Result<SummaryRow> {
+        kSummary, {guide_id, notebook_id}, [](const base::Row& r) -> base::Result<SummaryRow> {
           return SummaryRow{LUMARO_TRY(r.get<std::string>(0)), LUMARO_TRY(r.get<std::string>(1)),
                             LUMARO_TRY(r.get<std::optional<std::string>>(2)), r.values.at(3), r.values.at(4)};
         })));
@@ -67,7 +72,7 @@ app::Result<json::Value> summaries(base::Connection& connection, std::string_vie
     const json::Value metadata = row->metadata ? LUMARO_TRY(read_json_value(*row->metadata)) : json::Value(nullptr);
     const json::Value anchor = member_or_null(attempt, "anchor");
     json::Value summary = json::Value::object();
-    summary["id"] = *guide_id;
+    summary["id"] = guide_id;
     summary["title"] = text_or_null(row->title);
     summary["status"] = row->status;
     summary["checkStatus"] = text_or_null(row->check_status);

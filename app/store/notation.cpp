@@ -1,8 +1,10 @@
 #include "app/store/notation.hpp"
 
 #include <cstdint>
+#include <variant>
 
 #include "app/base/connection.hpp"
+#include "app/store/store.hpp"
 #include "core/notation.hpp"
 #include "core/result.hpp"
 
@@ -50,10 +52,24 @@ std::string asked(const json::Value& payload) {
 }
 
 app::Result<std::string> of(base::Connection& connection, std::string_view notebook_id) {
-  return connection.query_row("SELECT notation FROM notebooks WHERE id=?1", base::Params(notebook_id),
-                              [](const base::Row& row) -> app::Result<std::string> {
-                                return LUMARO_TRY(row.get<std::string>(0));
-                              });
+  auto code = connection.query_row("SELECT notation FROM notebooks WHERE id=?1", base::Params(notebook_id),
+                                   [](const base::Row& row) { return row.get<std::string>(0); });
+  if (code) return std::move(*code);
+  if (std::holds_alternative<base::Error::NoRows>(code.error().kind))
+    return std::unexpected(model::AppError("not_found", "This notebook is unavailable."));
+  return std::unexpected(model::AppError(std::move(code).error()));
 }
 
 }  // namespace lumaro::store::notation
+
+namespace lumaro::store {
+
+app::Result<const ::lumaro::notation::Notation*> Store::notation_of(const json::Value& payload) {
+  const auto member = payload.is_object() ? payload.find("notebookId") : payload.end();
+  if (!payload.is_object() || member == payload.end() || !member->is_string())
+    return std::unexpected(model::AppError("invalid_request", "Name the notebook."));
+  const std::string code = LUMARO_TRY(notation::of(*connection_, member->get_ref<const std::string&>()));
+  return &::lumaro::notation::Notation::of(code);
+}
+
+}  // namespace lumaro::store

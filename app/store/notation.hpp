@@ -28,8 +28,8 @@ app::Status migrate(base::Connection& connection);
 // that is a text naming a row exactly (case counts), else "pt". Never fails.
 std::string asked(const json::Value& payload);
 
-// The stored code of a notebook; a notebook that does not exist is a failed
-// query like any other ("storage_error").
+// The stored code of a notebook; a notebook that does not exist: "not_found",
+// "This notebook is unavailable.".
 app::Result<std::string> of(base::Connection& connection, std::string_view notebook_id);
 
 }  // namespace lumaro::store::notation

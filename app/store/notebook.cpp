@@ -13,7 +13,9 @@ namespace {
 constexpr std::string_view kHeader =
     "SELECT id,title,revision,current_math_id,updated_at,notation FROM notebooks WHERE id=?1";
 
-base::Result<model::Notebook> header(const base::Row& row) {
+}  // namespace
+
+base::Result<model::Notebook> header_row(const base::Row& row) {
   model::Notebook notebook;
   notebook.id = LUMARO_TRY(row.get<std::string>(0));
   notebook.title = LUMARO_TRY(row.get<std::string>(1));
@@ -28,10 +30,8 @@ base::Result<model::Notebook> header(const base::Row& row) {
   return notebook;
 }
 
-}  // namespace
-
 app::Result<model::Notebook> notebook(base::Connection& connection, std::string_view notebook_id) {
-  auto found = connection.query_row(kHeader, notebook_id, header);
+  auto found = connection.query_row(kHeader, notebook_id, header_row);
   if (!found) {
     if (std::holds_alternative<base::Error::NoRows>(found.error().kind))
       return std::unexpected(model::AppError("not_found", "This notebook is unavailable."));

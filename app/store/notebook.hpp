@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/base/error.hpp"
 #include "app/model/error.hpp"
 #include "app/model/notebook.hpp"
 
 namespace lumaro::base {
 class Connection;
+struct Row;
 }
 
 namespace lumaro::store {
@@ -19,6 +21,11 @@ inline constexpr std::size_t kMaxTitle = 200;
 // The header of a notebook; no row: "not_found", "This notebook is unavailable.".
 // `schemaVersion` is the store's schema version for every notebook.
 app::Result<model::Notebook> notebook(base::Connection& connection, std::string_view notebook_id);
+
+// The header columns, in the order `header_row` reads them: a query that
+// selects them first (a list of notebooks, say) reads each row with it.
+inline constexpr std::string_view kHeaderColumns = "id,title,revision,current_math_id,updated_at,notation";
+base::Result<model::Notebook> header_row(const base::Row& row);
 
 // The title trimmed of Unicode white space at both ends; empty, or longer than
 // 200 Unicode scalar values: "invalid_request", "Use a notebook name between 1

@@ -54,6 +54,7 @@ struct Statements {
   std::string cursor;
   std::string page;
   std::string all;
+  std::string listed;
 };
 
 const Statements& statements(Table table) {
@@ -69,6 +70,11 @@ const Statements& statements(Table table) {
                      " ORDER BY ordinal DESC,rowid DESC LIMIT 101";
       made[i].all = "SELECT data FROM " + name + " WHERE notebook_id=?1 ORDER BY " +
                     (ordered ? "ordinal,rowid" : "rowid");
+      // One row per element of the JSON array ?2 with its position, NULL
+      // where the notebook has no record of that identifier. Rows are placed
+      // by position rather than sorted, which would copy every text once more.
+      made[i].listed = "SELECT j.key,t.data FROM json_each(?2) j LEFT JOIN " + name +
+                       " t ON t.notebook_id=?1 AND t.id=j.value";
     }
     return made;
   }();
@@ -141,6 +147,28 @@ app::Result<std::string> object_text(base::Connection& connection, Table table, 
     return std::move(**text);
   }
   return std::unexpected(model::AppError("not_found", "This record does not belong to the notebook."));
+}
+
+app::Result<std::vector<std::optional<std::string>>> object_texts(base::Connection& connection, Table table,
+                                                                  std::string_view notebook_id,
+                                                                  const std::vector<std::string>& ids) {
+  if (ids.empty()) return std::vector<std::optional<std::string>>();
+  const std::string list = json::write(json::Value(ids));
+  base::Statement statement = LUMARO_TRY(connection.prepare(statements(table).listed));
+  base::Rows rows = LUMARO_TRY(statement.query({notebook_id, list}));
+  std::vector<std::optional<std::string>> texts(ids.size());
+  std::vector<bool> placed(ids.size(), false);
+  while (const base::Row* row = rows.next()) {
+    const std::int64_t key = LUMARO_TRY(row->get<std::int64_t>(0));
+    const auto at = static_cast<std::size_t>(key);
+    if (key < 0 || at >= ids.size() || placed[at])
+      return std::unexpected(model::AppError(base::Error::read("a listed record is out of place")));
+    placed[at] = true;
+    texts[at] = LUMARO_TRY(row->get<std::optional<std::string>>(1));
+  }
+  for (const bool was : placed)
+    if (!was) return std::unexpected(model::AppError(base::Error::read("a listed record is missing")));
+  return texts;
 }
 
 }  // namespace v3

@@ -160,13 +160,25 @@ app::Result<T> object(base::Connection& connection, Table table, std::string_vie
   return read_json<T>(text);
 }
 
-// One record per identifier, in the order of the identifiers.
+// The stored texts of the records named by `ids`, in the order of `ids`, read
+// in one statement; none (a record of no such id in this notebook) for each
+// identifier that `object_text` would refuse.
+app::Result<std::vector<std::optional<std::string>>> object_texts(base::Connection& connection, Table table,
+                                                                  std::string_view notebook_id,
+                                                                  const std::vector<std::string>& ids);
+
+// One record per identifier, in the order of the identifiers; the first
+// identifier that fails (as `object` would) is the answer.
 template <class T>
 app::Result<std::vector<T>> objects(base::Connection& connection, Table table, std::string_view notebook_id,
                                     const std::vector<std::string>& ids) {
+  const std::vector<std::optional<std::string>> texts = LUMARO_TRY(object_texts(connection, table, notebook_id, ids));
   std::vector<T> records;
-  records.reserve(ids.size());
-  for (const std::string& id : ids) records.push_back(LUMARO_TRY(object<T>(connection, table, notebook_id, id)));
+  records.reserve(texts.size());
+  for (const std::optional<std::string>& text : texts) {
+    if (!text) return std::unexpected(model::AppError("not_found", "This record does not belong to the notebook."));
+    records.push_back(LUMARO_TRY(read_json<T>(*text)));
+  }
   return records;
 }
 

@@ -8,11 +8,13 @@
 // half-open Store. Dropping it closes the connection and releases the lock.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"
@@ -20,7 +22,11 @@
 namespace lumaro::base {
 class Connection;
 }
+namespace lumaro::notation {
+struct Notation;
+}
 namespace lumaro::model {
+struct Notebook;
 struct NotebookView;
 }
 
@@ -79,6 +85,26 @@ class Store {
   // The notebook view with the message and revision pages before the cursors.
   app::Result<model::NotebookView> view(std::string_view notebook_id, const std::optional<std::string>& message_cursor,
                                         const std::optional<std::string>& revision_cursor);
+
+  // Every notebook, most recently updated first (ties by identifier); a
+  // notebook whose header row cannot be read is left out.
+  app::Result<std::vector<model::Notebook>> list();
+
+  // One page of notebook summaries, newest first, `limit` kept within 1..200,
+  // continuing after the notebook with `before_updated_at` and `before_id`
+  // (without the identifier, after every notebook of that time). A notebook
+  // whose summary cannot be read keeps its row, which carries "error".
+  app::Result<json::Value> summaries(std::uint64_t limit, const std::optional<std::string>& before_updated_at,
+                                     const std::optional<std::string>& before_id = std::nullopt);
+
+  // The oldest pending tutor request of the whole store as {"requestId",
+  // "notebookId", "title", "status"}, or null when none is pending.
+  app::Result<json::Value> global_tutor_activity();
+
+  // The notation row of the notebook a command's payload names by its
+  // "notebookId": "invalid_request", "Name the notebook." without a text
+  // there; "not_found" for a notebook that does not exist.
+  app::Result<const ::lumaro::notation::Notation*> notation_of(const json::Value& payload);
 
   // One page of the expression draft history (list_draft_versions).
   app::Result<json::Value> draft_versions(std::string_view notebook_id, const std::optional<std::string>& cursor);

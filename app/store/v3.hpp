@@ -29,6 +29,7 @@
 
 #include "app/base/error.hpp"
 #include "app/model/error.hpp"
+#include "core/json/json.hpp"
 
 namespace lumaro::base {
 class Connection;
@@ -53,5 +54,14 @@ app::Status initialize(base::Connection& connection, std::string_view notebook_i
 // failing with "no column {i}" on a row that is too short and with the cell's
 // read failure otherwise.
 base::Result<std::pair<std::string, std::string>> two_texts(const base::Row& row);
+
+// Adds the notebook's version-3 records to its export object (members of the
+// same name are replaced): "draftVersions", "questionDraftVersions" and
+// "actions" in insertion order, "mathInputOrigins", "currentDraft",
+// "currentQuestionDraft", "editing", "actionHead", "redoFrames",
+// "paperExtent", "mathResults", "requests", "tutorContexts" and
+// "messageMetadata". Stored texts are placed as JSON values. Reads only; on
+// the first failure the members already set stay and the failure is answered.
+app::Status extend_export(base::Connection& connection, std::string_view notebook_id, json::Value& out);
 
 }  // namespace lumaro::store::v3

@@ -446,7 +446,8 @@ TEST_F(SchemaSteps, NotationOfAStoredNotebook) {
   EXPECT_EQ(notation::of(db(), "n"), "en-GB");
   const auto missing = notation::of(db(), "nothing");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().code, "storage_error");
+  EXPECT_EQ(missing.error().code, "not_found");
+  EXPECT_EQ(missing.error().message, "This notebook is unavailable.");
 }
 
 TEST(NotationAsked, TakesOnlyACodeOfTheTable) {
