@@ -203,10 +203,18 @@ core::Result<std::pair<Poly, Poly>> Poly::div_rem(const Poly& dividend, const Po
     if (degree(r, var) < l) break;
     LUMARO_CHECK(budget.charge(1));
     const auto [d, lead] = leading(r, var);
-    Poly t;
-    t.terms.emplace(power_of(var, static_cast<std::uint16_t>(d - l)), LUMARO_TRY(lead.div(c)));
-    q = LUMARO_TRY(add(q, t, budget));
-    r = LUMARO_TRY(add(r, neg(LUMARO_TRY(mul(t, divisor, budget))), budget));
+    // t := (a / c) var^(d - l); q := q + t; r := r - t * divisor. Both sums are
+    // made in place, with the charges of the sum, product and sum they stand
+    // for: the divisor has only `var`, so every product term is var^k times
+    // a coefficient and the product itself stays within the limits.
+    const std::uint16_t shift = static_cast<std::uint16_t>(d - l);
+    const Rational factor = LUMARO_TRY(lead.div(c));
+    LUMARO_CHECK(put(q, power_of(var, shift), factor, budget));
+    for (const auto& [m, coefficient] : divisor.terms) {
+      LUMARO_CHECK(budget.charge(2));
+      const std::uint16_t e = static_cast<std::uint16_t>((m.empty() ? 0 : m.front().second) + shift);
+      LUMARO_CHECK(put(r, power_of(var, e), LUMARO_TRY(factor.mul(coefficient)).neg(), budget));
+    }
   }
   return std::pair{std::move(q), std::move(r)};
 }

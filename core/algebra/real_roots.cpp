@@ -45,6 +45,26 @@ core::Result<Rational> midpoint(const Rational& a, const Rational& b) {
 
 const mpz_class kDivisorBound("1000000000000");
 
+// The same 256-bit bound that Rational holds every result to.
+bool within_bound(const mpq_class& q) {
+  return mpz_sizeinbase(q.get_num_mpz_t(), 2) <= 256 && mpz_sizeinbase(q.get_den_mpz_t(), 2) <= 256;
+}
+
+// Horner's rule on raw GMP fractions that reuse their storage, checking the
+// bound after every operation as Rational does. Nothing when a step leaves the
+// bound: the caller then repeats the work with Rational to report that step's
+// own failure.
+std::optional<mpq_class> fast_value(const Coefficients& p, const Rational& x) {
+  mpq_class acc;
+  for (auto it = p.rbegin(); it != p.rend(); ++it) {
+    acc *= x.value();
+    if (!within_bound(acc)) return std::nullopt;
+    acc += it->value();
+    if (!within_bound(acc)) return std::nullopt;
+  }
+  return acc;
+}
+
 }  // namespace
 
 core::Result<Coefficients> of(const polynomial::Poly& p, std::string_view var) {
@@ -55,6 +75,7 @@ core::Result<Coefficients> of(const polynomial::Poly& p, std::string_view var) {
 
 core::Result<Rational> value_at(const Coefficients& p, const Rational& x, Budget& budget) {
   LUMARO_CHECK(budget.charge(1));
+  if (std::optional<mpq_class> fast = fast_value(p, x)) return Rational::bounded(std::move(*fast));
   Rational acc;
   for (auto it = p.rbegin(); it != p.rend(); ++it) acc = LUMARO_TRY(LUMARO_TRY(acc.mul(x)).add(*it));
   return acc;

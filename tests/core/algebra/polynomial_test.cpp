@@ -115,6 +115,8 @@ TEST(Poly, DivisionAndGcd) {
   auto [quotient, remainder] = ok(Poly::div_rem(px({-1, 0, 1}), px({-1, 1}), "s:x", b));
   EXPECT_EQ(quotient, px({1, 1}));
   EXPECT_TRUE(remainder.is_zero());
+  // Per step: 1, then q + t (1), t * divisor (2 per pair) and r - product (1 per term).
+  EXPECT_EQ(b.work, 16u);
 
   Budget fresh = Budget::default_();
   auto [q0, r0] = ok(Poly::div_rem(px({0, 1}), px({0, 0, 1}), "s:x", fresh));
