@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/json.hpp"
 #include "tests/core/algebra/print.hpp"
 #include "tests/core/algebra/trees.hpp"
 
@@ -176,6 +177,26 @@ TEST(Form, ConversionChargesTheBudget) {
   r = Form::from_expr(num(1), spent);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().code, "computation_limit");
+}
+
+}  // namespace
+}  // namespace lumaro::algebra::polynomial
+
+namespace lumaro::algebra::polynomial {
+namespace {
+
+TEST(Form, ConvertsTheDeepestTreeTheJsonReaderAdmits) {
+  // 126 negations around a symbol nest 127 objects, the reader's limit.
+  std::string text;
+  for (int i = 0; i < json::kMaxDepth - 1; ++i) text += R"({"kind":"negate","value":)";
+  text += R"({"id":"s:x","kind":"symbol"})";
+  text.append(json::kMaxDepth - 1, '}');
+  scalar::Expr tree;
+  ASSERT_TRUE(scalar::Expr::json_read(json::parse(text).value(), tree).has_value());
+  Budget b = Budget::default_();
+  const Form f = Form::from_expr(tree, b).value();
+  EXPECT_EQ(f.numerator, Poly::symbol("s:x"));  // an even number of negations
+  EXPECT_EQ(b.work, static_cast<std::uint64_t>(json::kMaxDepth));
 }
 
 }  // namespace
