@@ -100,6 +100,17 @@ TEST(RealRoots, NearRootAndThreeDecimals) {
   EXPECT_EQ(three_decimals(q(-5, 4)), "-1.250");
 }
 
+TEST(RealRoots, ValuesBeyondTheRationalBoundFailAsRationalArithmeticDoes) {
+  Budget b = Budget::default_();
+  const std::string big(76, '9');  // within 256 bits; times 100 is not
+  const Coefficients p{q(1), q(big)};
+  auto over = value_at(p, q(100), b);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().code, "invalid_expression");
+  EXPECT_EQ(over.error().message, "This operation exceeds the 256-bit exact integer limit.");
+  EXPECT_EQ(ok(value_at(p, q(1), b)), ok(q(big).add(q(1))));
+}
+
 TEST(RealRoots, Divisors) {
   auto list = [](long n) {
     std::vector<long> out;
