@@ -251,6 +251,24 @@ void compare_with_sympy() {
   std::printf("real roots: %d of %d agree, %d beyond our exact limits; %.1f us per call against SymPy's %.1f us: %.0fx\n",
               agree, kCases, refused, our_roots * 1e6, their_roots * 1e6, their_roots / our_roots);
   for (const auto& [code, n] : refusals) std::printf("  refused with \"%.*s\": %d\n", int(code.size()), code.data(), n);
+  // The same comparison on the polynomials both sides answer.
+  std::vector<Coefficients> answered;
+  double their_answered = 0;
+  for (std::size_t i = 0; i < polys.size(); ++i) {
+    if (!roots_of(polys[i]).ok) continue;
+    answered.push_back(polys[i]);
+    their_answered += (*sympy)["polynomials"]["answers"][i][2].get<double>();
+  }
+  if (!answered.empty()) {
+    const int n = static_cast<int>(answered.size());
+    const double ours_answered = per_call(
+        [&] {
+          for (const Coefficients& p : answered) benchmark::DoNotOptimize(roots_of(p));
+        },
+        n);
+    std::printf("  on the %d answered by both: %.1f us per call against SymPy's %.1f us: %.0fx\n", n,
+                ours_answered * 1e6, their_answered / n * 1e6, their_answered / n / ours_answered);
+  }
 
   std::vector<Expr> equations;
   for (const auto& q : cases().quadratics) equations.push_back(quadratic_expr(q));

@@ -3,7 +3,7 @@
 Reads one JSON object from standard input:
   {"polynomials": [[c0, c1, ...], ...], "quadratics": [[a, b, c], ...]}
 (integer coefficients, constant term first) and writes one JSON object:
-  {"polynomials": {"seconds": s, "answers": [[count, smallest or null], ...]},
+  {"polynomials": {"seconds": s, "answers": [[count, smallest or null, seconds], ...]},
    "quadratics": {"seconds": s, "answers": [[root, ...], ...]}}
 with roots as floats. Input is turned into SymPy objects before the clock runs.
 """
@@ -20,13 +20,16 @@ def main():
 
     polys = [sympy.Poly(list(reversed(cs)), x, domain="QQ") for cs in data["polynomials"]]
     answers = []
+    each = []
     start = time.perf_counter()
     for p in polys:
+        begin = time.perf_counter()
         count = p.count_roots()
         roots = sympy.real_roots(p)
         answers.append((count, roots[0] if roots else None))
+        each.append(time.perf_counter() - begin)
     poly_seconds = time.perf_counter() - start
-    poly_answers = [[int(c), None if r is None else float(sympy.N(r, 20))] for c, r in answers]
+    poly_answers = [[int(c), None if r is None else float(sympy.N(r, 20)), t] for (c, r), t in zip(answers, each)]
 
     equations = [a * x**2 + b * x + c for a, b, c in data["quadratics"]]
     solved = []
