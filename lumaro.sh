@@ -46,6 +46,7 @@ case "$command" in
     ctest --preset dev
     ;;
   bench)
+    packages+=(python3-sympy)  # the peer of the algebra benchmark
     install_missing
     build release
     for b in build/release/bench/*_bench; do "$b" "${@:2}"; done

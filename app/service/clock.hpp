@@ -1,6 +1,7 @@
 // The service's view of time: a monotonic clock for durations and deadlines and
 // the wall clock for dates. Both come from one injected object so that tests
-// move time by hand instead of sleeping.
+// move time by hand instead of sleeping. Its monotonic half is the engine's
+// clock, so the same object gives computations their deadlines.
 #pragma once
 
 #include <atomic>
@@ -8,15 +9,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/clock.hpp"
+
 namespace lumaro::service {
 
-class Clock {
+class Clock : public core::MonotonicClock {
  public:
-  using Monotonic = std::chrono::steady_clock::time_point;
   using Wall = std::chrono::system_clock::time_point;
 
-  virtual ~Clock() = default;
-  virtual Monotonic monotonic() const = 0;
   virtual Wall wall() const = 0;
 };
 

@@ -1,0 +1,69 @@
+#include "core/algebra/budget.hpp"
+
+#include <limits>
+#include <string>
+
+namespace lumaro::algebra {
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? kMax : a + b; }
+
+[[gnu::cold]] MathError canceled() { return error("canceled", "The calculation was canceled."); }
+[[gnu::cold]] MathError limit() {
+  return error("computation_limit", "The exact calculation reached its work or time limit.");
+}
+
+}  // namespace
+
+MathError error(std::string_view code, std::string_view message) { return MathError{code, std::string(message)}; }
+
+Budget::Budget(Flag cancel_flag, std::shared_ptr<const core::MonotonicClock> clock)
+    : cancel(std::move(cancel_flag)), clock_(std::move(clock)) {
+  deadline = clock_->monotonic() + kDeadline;
+}
+
+Budget Budget::new_(Flag cancel, std::shared_ptr<const core::MonotonicClock> clock) {
+  return Budget(std::move(cancel), std::move(clock));
+}
+
+Budget Budget::default_(std::shared_ptr<const core::MonotonicClock> clock) {
+  return Budget(std::make_shared<std::atomic<bool>>(false), std::move(clock));
+}
+
+core::Result<void> Budget::charge(std::uint64_t units) {
+  if (cancel->load(std::memory_order_acquire)) [[unlikely]]
+    return std::unexpected(canceled());
+  if (probe && probe()) [[unlikely]]
+    return std::unexpected(canceled());
+  work = saturating_add(work, units);
+  if (work > kWorkLimit || nodes > kNodeLimit) [[unlikely]]
+    return std::unexpected(limit());
+  if (clock_->monotonic() > deadline) [[unlikely]]
+    return std::unexpected(limit());
+  return {};
+}
+
+core::Result<void> Budget::node() {
+  ++nodes;
+  if (nodes > kNodeLimit) [[unlikely]]
+    return std::unexpected(error("computation_limit", "Definition expansion exceeds 1,024 nodes."));
+  return charge(0);
+}
+
+core::Result<void> Budget::data_visit(std::uint64_t count) {
+  data_visits = saturating_add(data_visits, count);
+  if (data_visits > kVisitLimit) [[unlikely]]
+    return std::unexpected(error("computation_limit", "Data calculation reached one million operations."));
+  return charge(0);
+}
+
+core::Result<void> Budget::integer_visit(std::uint64_t count) {
+  integer_visits = saturating_add(integer_visits, count);
+  if (integer_visits > kVisitLimit) [[unlikely]]
+    return std::unexpected(error("computation_limit", "Integer calculation reached one million operations."));
+  return charge(0);
+}
+
+}  // namespace lumaro::algebra

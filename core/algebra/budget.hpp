@@ -1,0 +1,83 @@
+// The engine-wide work budget.
+//
+// One Budget bounds one exact computation: it is passed down by mutable
+// reference and charged inside every costly loop. A charge fails with
+// "canceled" once the shared cancel flag is raised or the probe answers yes,
+// and with "computation_limit" once `work` passes 16,384 units, `nodes` passes
+// 1,024 or the deadline (two seconds after creation, on the injected monotonic
+// clock) has passed. Cancellation is tested first, so a cancelled charge adds
+// nothing.
+//
+// The counters are public and only grow. Some topic engines raise and bound
+// `expression_visits`, `candidates` and `term_evaluations` themselves; charge()
+// tests `work` and `nodes` only. A budget is moved between threads but never
+// shared or copied; the cancel flag is the one shared piece.
+//
+// The success path of every charge allocates nothing: one atomic load, the
+// probe when there is one, a saturating addition, two comparisons and one
+// reading of the clock. Messages are built only when a charge fails.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/clock.hpp"
+#include "core/math_error.hpp"
+
+namespace lumaro::algebra {
+
+class Budget {
+ public:
+  using Flag = std::shared_ptr<std::atomic<bool>>;
+
+  static constexpr std::uint64_t kWorkLimit = 16'384;
+  static constexpr std::uint64_t kNodeLimit = 1'024;
+  static constexpr std::uint64_t kVisitLimit = 1'000'000;
+  static constexpr std::chrono::seconds kDeadline{2};
+
+  // A budget cancelled through the caller's flag (one share moves in). The
+  // deadline is two seconds after this call on `clock`.
+  static Budget new_(Flag cancel, std::shared_ptr<const core::MonotonicClock> clock = core::steady_clock());
+  // A budget with a flag of its own that nobody else holds.
+  static Budget default_(std::shared_ptr<const core::MonotonicClock> clock = core::steady_clock());
+
+  Budget(Budget&&) noexcept = default;
+  Budget& operator=(Budget&&) noexcept = default;
+  Budget(const Budget&) = delete;
+  Budget& operator=(const Budget&) = delete;
+  ~Budget() = default;
+
+  // Adds `units` to `work` and tests cancellation, then the bounds and the
+  // deadline. Zero units is a checkpoint.
+  core::Result<void> charge(std::uint64_t units);
+  // Counts one definition-expansion node.
+  core::Result<void> node();
+  // Count data and integer operations, each bounded at one million.
+  core::Result<void> data_visit(std::uint64_t count);
+  core::Result<void> integer_visit(std::uint64_t count);
+
+  // Asked by every charge while the flag is down; empty unless installed.
+  std::function<bool()> probe;
+  std::uint64_t work = 0;
+  std::uint64_t expression_visits = 0;
+  std::uint64_t data_visits = 0;
+  std::uint64_t integer_visits = 0;
+  std::uint64_t candidates = 0;
+  std::uint64_t term_evaluations = 0;
+  std::uint64_t nodes = 0;
+  Flag cancel;
+  core::MonotonicClock::Monotonic deadline;
+
+ private:
+  Budget(Flag cancel, std::shared_ptr<const core::MonotonicClock> clock);
+
+  std::shared_ptr<const core::MonotonicClock> clock_;
+};
+
+// The failure shorthand of the kernel: `code` must name static text.
+MathError error(std::string_view code, std::string_view message);
+
+}  // namespace lumaro::algebra

@@ -1,0 +1,139 @@
+#include "core/algebra/meaning.hpp"
+
+#include "core/algebra/rewrite.hpp"
+#include "core/json/record.hpp"
+#include "core/scalar/json_form.hpp"
+
+namespace lumaro::algebra {
+namespace {
+
+using json::field;
+using scalar::Expr;
+
+const json::Record& expression_record() {
+  static const json::Field fields[] = {field<&meaning::Expression::value>("value")};
+  static const json::Record record{"Meaning::Expression", fields, json::Unknown::Skip, false};
+  return record;
+}
+
+const json::Record& relation_record() {
+  static const json::Field fields[] = {field<&meaning::Relation::operator_>("operator"),
+                                       field<&meaning::Relation::left>("left"),
+                                       field<&meaning::Relation::right>("right")};
+  static const json::Record record{"Meaning::Relation", fields, json::Unknown::Skip, false};
+  return record;
+}
+
+const json::Record& function_definition_record() {
+  static const json::Field fields[] = {field<&meaning::FunctionDefinition::function>("function"),
+                                       field<&meaning::FunctionDefinition::argument>("argument"),
+                                       field<&meaning::FunctionDefinition::body>("body")};
+  static const json::Record record{"Meaning::FunctionDefinition", fields, json::Unknown::Skip, false};
+  return record;
+}
+
+const json::Record& scalar_definition_record() {
+  static const json::Field fields[] = {field<&meaning::ScalarDefinition::symbol>("symbol"),
+                                       field<&meaning::ScalarDefinition::value>("value")};
+  static const json::Record record{"Meaning::ScalarDefinition", fields, json::Unknown::Skip, false};
+  return record;
+}
+
+// Notes a role: a second, different role makes the identifier a conflict, for good.
+void note(std::map<std::string, std::string>& roles, const std::string& id, std::string_view role) {
+  auto [it, inserted] = roles.emplace(id, role);
+  if (!inserted && it->second != role) it->second = "conflict";
+}
+
+void visit(std::map<std::string, std::string>& roles, const Expr& e) {
+  if (const auto* symbol = std::get_if<Expr::Symbol>(&e)) {
+    note(roles, symbol->id, "scalar");
+    return;
+  }
+  if (const auto* call = std::get_if<Expr::Call>(&e)) {
+    note(roles, call->function, "function");
+    visit(roles, *call->argument);
+    return;
+  }
+  for (const Expr& child : children(e)) visit(roles, child);
+}
+
+std::string mapped(const std::map<std::string, std::string>& names, const std::string& id) {
+  auto it = names.find(id);
+  return it == names.end() ? id : it->second;
+}
+
+}  // namespace
+
+const json::Variant& Meaning::json_alternatives() {
+  static const json::Alternative alternatives[] = {
+      {"expression", &expression_record()},
+      {"relation", &relation_record()},
+      {"functionDefinition", &function_definition_record()},
+      {"scalarDefinition", &scalar_definition_record()},
+  };
+  static const json::Variant variant{"Meaning",
+                                     "kind",
+                                     alternatives,
+                                     json::variant_index<Meaning>(),
+                                     json::variant_get<Meaning>(),
+                                     json::variant_emplace<Meaning>(),
+                                     /*positional=*/false};
+  return variant;
+}
+
+void Meaning::json_text(std::string& out) const {
+  scalar::json_form::write_sorted_variant(out, json_alternatives(), this);
+}
+
+json::Value Meaning::json_value() const { return json::variant_value(json_alternatives(), this); }
+
+json::Status Meaning::json_read(const json::Value& value, Meaning& into) {
+  return scalar::json_form::read_tagged(json_alternatives(), &into, value);
+}
+
+std::vector<std::reference_wrapper<const Expr>> Meaning::expressions() const {
+  struct Collect {
+    std::vector<std::reference_wrapper<const Expr>> out;
+    void operator()(const meaning::Expression& e) { out.emplace_back(e.value); }
+    void operator()(const meaning::Relation& r) {
+      out.emplace_back(r.left);
+      out.emplace_back(r.right);
+    }
+    void operator()(const meaning::FunctionDefinition& f) { out.emplace_back(f.body); }
+    void operator()(const meaning::ScalarDefinition& s) { out.emplace_back(s.value); }
+  } collect;
+  std::visit(collect, static_cast<const Base&>(*this));
+  return std::move(collect.out);
+}
+
+std::map<std::string, std::string> Meaning::roles() const {
+  std::map<std::string, std::string> out;
+  for (const Expr& e : expressions()) visit(out, e);
+  if (const auto* s = std::get_if<meaning::ScalarDefinition>(this)) note(out, s->symbol, "scalar");
+  if (const auto* f = std::get_if<meaning::FunctionDefinition>(this)) {
+    note(out, f->function, "function");
+    out[f->argument] = "boundArgument";
+  }
+  return out;
+}
+
+Meaning Meaning::remap(const std::map<std::string, std::string>& names) const {
+  return std::visit(
+      [&names](const auto& m) -> Meaning {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, meaning::Expression>) {
+          return meaning::Expression{algebra::remap(m.value, names)};
+        } else if constexpr (std::is_same_v<T, meaning::Relation>) {
+          return meaning::Relation{m.operator_, algebra::remap(m.left, names), algebra::remap(m.right, names)};
+        } else if constexpr (std::is_same_v<T, meaning::FunctionDefinition>) {
+          return meaning::FunctionDefinition{mapped(names, m.function), mapped(names, m.argument),
+                                             algebra::remap(m.body, names)};
+        } else {
+          return meaning::ScalarDefinition{mapped(names, m.symbol), algebra::remap(m.value, names)};
+        }
+      },
+      static_cast<const Base&>(*this));
+}
+
+}  // namespace lumaro::algebra

@@ -1,0 +1,152 @@
+#include "core/algebra/solve/solve.hpp"
+
+#include "core/result.hpp"
+
+namespace lumaro::algebra::solve {
+namespace {
+
+using exact::Exact;
+using exact::Interval;
+using polynomial::Form;
+using polynomial::Poly;
+
+// One relation of a sign decomposition: the main one or an assumption.
+struct Relation {
+  const Form* form;
+  std::string_view op;
+};
+
+core::Result<void> insert_points(const Poly& p, std::string_view target, std::vector<Exact>& points,
+                                 Budget& budget) {
+  LUMARO_TRY(Poly::coefficients(p, target));
+  if (Poly::degree(p, target) > 2)
+    return std::unexpected(error("degree_unavailable", "Sign analysis admits degree at most two in the target."));
+  const auto roots = LUMARO_TRY(Exact::roots(p, target, false, budget));
+  for (const auto& [root, multiplicity] : roots) {
+    auto at = points.end();
+    bool duplicate = false;
+    for (auto it = points.begin(); it != points.end(); ++it) {
+      const int order = LUMARO_TRY(Exact::compare(*it, root, budget));
+      if (order == 0) {
+        duplicate = true;
+        break;
+      }
+      if (order > 0) {
+        at = it;
+        break;
+      }
+    }
+    if (duplicate) continue;
+    points.insert(at, root);
+    if (points.size() > kMaxCriticalPoints)
+      return std::unexpected(
+          error("computation_limit", "The sign decomposition exceeds sixteen critical points."));
+  }
+  return {};
+}
+
+core::Result<bool> passes(const Exact& x, const std::vector<Relation>& relations, std::string_view target,
+                          Budget& budget) {
+  for (const Relation& r : relations) {
+    for (const Poly& condition : r.form->conditions)
+      if (LUMARO_TRY(x.zero_at(condition, target, budget))) return false;
+    const int sd = LUMARO_TRY(x.sign_at(r.form->denominator, target, budget));
+    if (sd == 0) return false;
+    const int sn = LUMARO_TRY(x.sign_at(r.form->numerator, target, budget));
+    if (!LUMARO_TRY(truth(r.op, sn * sd))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+core::Result<bool> truth(std::string_view op, int sign) {
+  if (op == "eq") return sign == 0;
+  if (op == "ne") return sign != 0;
+  if (op == "lt") return sign < 0;
+  if (op == "le") return sign <= 0;
+  if (op == "gt") return sign > 0;
+  if (op == "ge") return sign >= 0;
+  return std::unexpected(error("relation_required", "Choose an equality or order relation."));
+}
+
+core::Result<Solutions> solutions(const Form& form, std::string_view target, bool complex, Budget& budget) {
+  LUMARO_TRY(Poly::coefficients(form.numerator, target));
+  for (const Poly& condition : form.conditions) LUMARO_TRY(Poly::coefficients(condition, target));
+  Solutions out;
+  if (form.numerator.is_zero()) {
+    out.set = "domain";
+    return out;
+  }
+  auto roots = LUMARO_TRY(Exact::roots(form.numerator, target, complex, budget));
+  for (auto& [root, multiplicity] : roots) {
+    bool dropped = false;
+    for (const Poly& condition : form.conditions) {
+      if (LUMARO_TRY(root.zero_at(condition, target, budget))) {
+        dropped = true;
+        break;
+      }
+    }
+    if (!dropped) out.values.emplace_back(std::move(root), multiplicity);
+  }
+  out.set = out.values.empty() ? "empty" : "finite";
+  return out;
+}
+
+core::Result<Form> identity_difference(const Form& left, const Form& right, Budget& budget) {
+  return Form::sub(left, right, budget);
+}
+
+core::Result<std::vector<Interval>> intervals(const Form& form, std::string_view op, std::string_view target,
+                                              const std::vector<Assumption>& assumptions, Budget& budget) {
+  std::vector<Relation> relations;
+  relations.reserve(assumptions.size() + 1);
+  relations.push_back({&form, op});
+  for (const Assumption& a : assumptions) relations.push_back({&a.form, a.op});
+
+  std::vector<Exact> points;
+  for (const Relation& r : relations) {
+    LUMARO_CHECK(insert_points(r.form->numerator, target, points, budget));
+    LUMARO_CHECK(insert_points(r.form->denominator, target, points, budget));
+    for (const Poly& condition : r.form->conditions) LUMARO_CHECK(insert_points(condition, target, points, budget));
+  }
+
+  std::vector<Interval> pieces;
+  for (std::size_t i = 0; i <= points.size(); ++i) {
+    std::optional<Exact> lower;
+    std::optional<Exact> upper;
+    if (i > 0) lower = points[i - 1];
+    if (i < points.size()) upper = points[i];
+    const Rational sample = LUMARO_TRY(Exact::between(lower, upper, budget));
+    if (LUMARO_TRY(passes(Exact::of(sample), relations, target, budget)))
+      pieces.push_back(Interval{std::move(lower), std::move(upper), false, false});
+    if (i < points.size() && LUMARO_TRY(passes(points[i], relations, target, budget)))
+      pieces.push_back(Interval{points[i], points[i], true, true});
+  }
+
+  std::vector<Interval> merged;
+  for (Interval& piece : pieces) {
+    if (!merged.empty()) {
+      Interval& last = merged.back();
+      if (last.upper && piece.lower && *last.upper == *piece.lower && (last.upper_closed || piece.lower_closed)) {
+        last.upper = std::move(piece.upper);
+        last.upper_closed = piece.upper_closed;
+        continue;
+      }
+    }
+    merged.push_back(std::move(piece));
+  }
+  return merged;
+}
+
+std::string intervals_latex(const std::vector<Interval>& intervals) {
+  if (intervals.empty()) return "\\varnothing";
+  std::string out;
+  for (std::size_t i = 0; i < intervals.size(); ++i) {
+    if (i > 0) out += " \\cup ";
+    out += intervals[i].latex();
+  }
+  return out;
+}
+
+}  // namespace lumaro::algebra::solve
