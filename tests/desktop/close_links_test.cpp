@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/close.hpp"
+#include "desktop/copies.hpp"
 #include "desktop/permissions.hpp"
 #include "desktop/url.hpp"
 #include "tests/desktop/shell_fixture.hpp"
@@ -213,6 +214,31 @@ TEST(PagePermissions, BuiltInOperationsFollowTheGrant) {
   EXPECT_TRUE(granted("window|inner_size", "main", true));
   EXPECT_FALSE(granted("window|inner_size", "other", true));
   EXPECT_FALSE(granted("window|inner_size", "main", false));
+}
+
+}  // namespace
+}  // namespace lumaro::desktop
+
+namespace lumaro::desktop {
+namespace {
+
+TEST(OpenedCopies, CommandLineArgumentsAndTheQueue) {
+  // The program's own path is skipped; only absolute paths become locations.
+  const std::vector<std::string> arguments = {"/usr/bin/lumaro", "relative/a.lumaro", "/home/ana/b.lumaro",
+                                              "/home/ana/notes.txt", "/home/ana/c d.lumaro"};
+  EXPECT_EQ(opened_copy_locations(arguments),
+            (std::vector<std::string>{"file:///home/ana/b.lumaro", "file:///home/ana/notes.txt",
+                                      "file:///home/ana/c%20d.lumaro"}));
+  testing::ShellFixture f;
+  // Queued copies are handed out oldest first, then null.
+  (*f.state.opened_copies.lock())->push_back(json::Value::parse(R"({"id":"1","name":"b.lumaro"})"));
+  (*f.state.opened_copies.lock())->push_back(json::Value::parse(R"({"id":"2","name":"c.lumaro"})"));
+  EXPECT_EQ(f.call("copy_opened").value["id"], "1");
+  EXPECT_EQ(f.call("copy_opened").value["id"], "2");
+  EXPECT_TRUE(f.call("copy_opened").value.is_null());
+  // A file that is not a copy is ignored without a trace.
+  copy_opened_by_system(f.state, "file:///home/ana/notes.LUMARO");
+  EXPECT_TRUE(f.shell.events().empty());
 }
 
 }  // namespace
