@@ -55,3 +55,16 @@ describe("deepMerge", () => {
     expect(deepMerge({ g: { n: "x" } }, { g: "flat" }).g).toBe("flat");
   });
 });
+
+describe("dates by time zone", async () => {
+  const { dayDifference, wallClock } = await import("../src/frame/locale.js");
+
+  it("a moment's wall clock in a zone and the days between calendar dates", () => {
+    // 2026-03-29T00:30:00Z: still the 28th, 20:30, in New York; 00:30 on the 29th in Lisbon.
+    const moment = Date.UTC(2026, 2, 29, 0, 30) / 1000;
+    expect(wallClock(moment, "America/New_York")).toEqual({ year: 2026, month: 2, day: 28, hour: 20, minute: 30 });
+    expect(wallClock(moment, "Europe/Lisbon")).toEqual({ year: 2026, month: 2, day: 29, hour: 0, minute: 30 });
+    expect(dayDifference(wallClock(moment, "America/New_York"), wallClock(moment, "Europe/Lisbon"))).toBe(1);
+    expect(dayDifference({ year: 2026, month: 11, day: 31 }, { year: 2027, month: 0, day: 1 })).toBe(1);
+  });
+});

@@ -4,7 +4,7 @@ import { lazy, Suspense, useEffect, useRef, useState } from "react";
 
 import { chooseInterface } from "./chooser.js";
 import { invokeCommand } from "./client.js";
-import { recordPreferredLanguages } from "./locale.js";
+import { pageOf, recordPreferredLanguages } from "./locale.js";
 
 const CorrectorApp = lazy(() => import("../corrector/CorrectorApp.jsx"));
 const StartupGate = lazy(() => import("../notebook/gate.js").then((group) => ({ default: group.StartupGate })));
@@ -35,6 +35,7 @@ export function InterfaceChooser() {
     }).then((settled) => {
       if (!shown.current) return;
       recordPreferredLanguages(settled.languages);
+      document.documentElement.lang = pageOf();
       setChosen(settled.interface);
     });
     return () => {

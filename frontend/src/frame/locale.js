@@ -129,3 +129,35 @@ export function resetLocaleForTesting() {
   preferred = null;
   chosen = null;
 }
+
+// The system's time-zone name, or null.
+export function timeZone() {
+  try {
+    return Intl.DateTimeFormat().resolvedOptions().timeZone || null;
+  } catch {
+    return null;
+  }
+}
+
+// The calendar date and time of a moment (seconds since the Unix epoch) in a
+// time zone: year, month from 0, day, hour from 0 to 23 and minute.
+export function wallClock(seconds, zone) {
+  const parts = {};
+  const format = new Intl.DateTimeFormat("en-US", {
+    timeZone: zone || undefined,
+    year: "numeric",
+    month: "numeric",
+    day: "numeric",
+    hour: "numeric",
+    minute: "numeric",
+    hourCycle: "h23",
+  });
+  for (const part of format.formatToParts(new Date(seconds * 1000))) parts[part.type] = Number(part.value);
+  return { year: parts.year, month: parts.month - 1, day: parts.day, hour: parts.hour % 24, minute: parts.minute };
+}
+
+// Whole days between two wall-clock dates, by their calendar dates alone.
+export function dayDifference(from, to) {
+  const day = (clock) => Date.UTC(clock.year, clock.month, clock.day) / 86400000;
+  return Math.round(day(to) - day(from));
+}
