@@ -11,6 +11,8 @@ packages=(
   nlohmann-json3-dev libgmp-dev libssl-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
+  xvfb xauth chromium
 )
 
 install_missing() {
@@ -18,6 +20,9 @@ install_missing() {
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
+  # Node.js may come from another source than Debian's packages (which bundle
+  # npm); only a machine without npm gets Debian's.
+  command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "lumaro: installing ${missing[*]}"
   local sudo=()
@@ -25,6 +30,18 @@ install_missing() {
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -qq
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The front end's packages, installed from its lock file when node_modules is
+# missing or the lock file changed since the last install.
+frontend_packages() {
+  local stamp=frontend/node_modules/.lumaro-lock
+  local lock
+  lock=$(sha256sum frontend/package-lock.json | cut -d' ' -f1)
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$lock" ] && return 0
+  echo "lumaro: installing the front end's packages"
+  (cd frontend && npm ci --no-audit --no-fund --loglevel=error)
+  echo "$lock" >"$stamp"
 }
 
 build() {
@@ -37,19 +54,26 @@ command=${1:-}
 case "$command" in
   run)
     install_missing
+    frontend_packages
     build dev
     exec build/dev/desktop/lumaro "${@:2}"
     ;;
   test)
     install_missing
+    frontend_packages
     build dev
-    ctest --preset dev
+    (cd frontend && npm test)
+    # The desktop smoke test opens a real window: the suite runs on a virtual
+    # display.
+    xvfb-run -a -s "-screen 0 1600x1000x24" ctest --preset dev
     ;;
   bench)
     packages+=(python3-sympy)  # the peer of the algebra benchmark
     install_missing
+    frontend_packages
     build release
     for b in build/release/bench/*_bench; do "$b" "${@:2}"; done
+    bench/startup.sh build/release/desktop/lumaro
     ;;
   *)
     echo "usage: ./lumaro.sh run | test | bench" >&2

@@ -228,6 +228,15 @@ std::vector<Interrupted> AppService::shutdown() {
   return noted;
 }
 
+bool AppService::has_unsaved_provider_results() {
+  {
+    auto guides = held_guide_results_.lock();
+    if (!guides || !(*guides)->empty()) return true;
+  }
+  auto pages = held_page_results_.lock();
+  return !pages || !(*pages)->empty();
+}
+
 // ---- test hooks -------------------------------------------------------------------
 
 void AppService::poison_store_lock_for_testing() {

@@ -166,6 +166,16 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // what it recorded, in map order.
   std::vector<Interrupted> shutdown();
 
+  // True while a received guide or page-extraction result waits in memory to
+  // be saved, and when either holding place is unusable.
+  bool has_unsaved_provider_results();
+  // The results held for saving, by request id: guide outcomes and
+  // page-extraction results whose saving failed. The operations that receive
+  // those results fill them; the retries empty them.
+  using HeldResults = Guarded<std::map<std::string, json::Value, std::less<>>>;
+  HeldResults& held_guide_results() { return held_guide_results_; }
+  HeldResults& held_page_results() { return held_page_results_; }
+
   account::Account& account() { return *account_; }
   const providers::Providers& providers() const { return providers_; }
   void emit(const json::Value& event) const;
@@ -205,8 +215,8 @@ class AppService : public std::enable_shared_from_this<AppService> {
   std::atomic<bool> offline_{false};
   std::atomic<bool> carrying_{false};
   std::atomic<bool> tidied_{false};
-  // The page-extraction and guide results held for saving join with those
-  // operations, as maps of their own beside `active_`.
+  HeldResults held_guide_results_;
+  HeldResults held_page_results_;
 
   Runtime* runtime_;
   std::shared_ptr<const Clock> clock_;

@@ -1,0 +1,42 @@
+// The shell's page object, injected into every page of the window before the
+// page's own scripts run. invoke(name, payload) answers a promise of the
+// command's answer, rejected with the command's error value; listen(event,
+// handler) answers a promise of a function that ends the subscription.
+(() => {
+  if (window.__LUMARO_SHELL__ || !window.webkit || !window.webkit.messageHandlers.lumaro) return;
+  const channel = window.webkit.messageHandlers.lumaro;
+  const subscriptions = new Map();
+  let next = 1;
+  const shell = {
+    invoke(name, payload) {
+      const message = JSON.stringify({ command: String(name), payload: payload === undefined ? {} : payload });
+      return channel.postMessage(message).then((text) => {
+        const reply = JSON.parse(text);
+        if (reply.ok) return reply.value;
+        throw reply.value;
+      });
+    },
+    listen(event, handler) {
+      const id = next++;
+      subscriptions.set(id, { event: String(event), handler });
+      return Promise.resolve(() => {
+        subscriptions.delete(id);
+      });
+    },
+  };
+  Object.defineProperty(shell, "__emit", {
+    value(event, payload) {
+      for (const { event: name, handler } of [...subscriptions.values()]) {
+        if (name !== event) continue;
+        try {
+          handler(payload);
+        } catch (error) {
+          setTimeout(() => {
+            throw error;
+          });
+        }
+      }
+    },
+  });
+  Object.defineProperty(window, "__LUMARO_SHELL__", { value: Object.freeze(shell) });
+})();

@@ -1,0 +1,442 @@
+#include "desktop/gtk/window.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <memory>
+
+#include "app/service/runtime.hpp"
+#include "desktop/bridge.hpp"
+#include "desktop/close.hpp"
+#include "desktop/config.hpp"
+#include "desktop/copies.hpp"
+#include "desktop/files.hpp"
+#include "desktop/permissions.hpp"
+#include "desktop/runtime.hpp"
+#include "desktop/shell.hpp"
+#include "desktop/state.hpp"
+
+namespace lumaro::desktop::gtk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kPageObject[] =
+#include "desktop/gtk/page_object.inc"
+    ;
+
+// Runs `work` on the main thread (the GTK loop), from any thread.
+void on_main(std::move_only_function<void()> work) {
+  auto* boxed = new std::move_only_function<void()>(std::move(work));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::move_only_function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::move_only_function<void()>*>(data); });
+}
+
+// Set on the main thread once the window and its page are gone. Replies still
+// on their way then stay unanswered: the page that would read them no longer
+// exists, and its script values must not be touched.
+bool page_gone = false;
+
+struct Pending {
+  std::string name;
+  json::Value payload;
+  Respond respond;
+};
+
+class Program final : public Shell {
+ public:
+  // The state is built on the runtime's reference before the runtime exists,
+  // and outlives it: the runtime's end runs the tasks still queued, which use
+  // the state.
+  Program() : state(*this, tasks) {}
+
+  bool emit(std::string_view event, const json::Value& payload) override {
+    std::string script;
+    try {
+      script = "window.__LUMARO_SHELL__&&window.__LUMARO_SHELL__.__emit(" + json::write(json::Value(std::string(event))) +
+               "," + json::write(payload) + ")";
+    } catch (...) {
+      return false;
+    }
+    on_main([this, script = std::move(script)] {
+      if (view != nullptr)
+        webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+    });
+    return true;
+  }
+
+  void request_exit(int status) override {
+    on_main([this, status] {
+      exit_status = status;
+      exit_request();
+    });
+  }
+
+  bool open_link(const std::string& url) override {
+    GError* error = nullptr;
+    const gboolean opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+    if (error != nullptr) g_error_free(error);
+    return opened;
+  }
+
+  // An exit request of the application; once the window has closed no page is
+  // left to take part in the protocol.
+  void exit_request() {
+    if (exiting) return;
+    if (exit_requested(state, !window_closed) == CloseDecision::HoldBack) return;
+    quit();
+  }
+
+  // Ends the loop. The window is hidden, not destroyed: the web view's script
+  // engine may still have work queued for the page, and the process ends right
+  // after the loop.
+  void quit() {
+    exiting = true;
+    page_gone = true;
+    if (window != nullptr) gtk_widget_hide(window);
+    gtk_main_quit();
+  }
+
+  void close_window() {
+    window_closed = true;
+    page_gone = true;
+    if (window != nullptr) gtk_widget_hide(window);
+    exit_request();
+  }
+
+  AppState state;
+  service::Runtime tasks;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool exiting = false;
+  bool window_closed = false;
+  int exit_status = 0;
+  // Requests of the page that arrived before the store runtime was registered;
+  // served in order once it is.
+  std::deque<Pending> pending;
+};
+
+// ---- the page's files ---------------------------------------------------------
+
+void serve_file(WebKitURISchemeRequest* request, gpointer) {
+  const Served served = frontend_files().serve(request_path(webkit_uri_scheme_request_get_uri(request)),
+                                               config::kProductionPolicy);
+  auto* held = new std::string(std::move(served.bytes));
+  GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
+                                             [](gpointer data) { delete static_cast<std::string*>(data); }, held);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, served.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(config::kOrigin).c_str());
+  if (served.policy) soup_message_headers_append(headers, "Content-Security-Policy", served.policy->c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// ---- the bridge -----------------------------------------------------------------
+
+// Answers the page's promise on the main thread: the page object resolves or
+// rejects by "ok".
+Respond responder(WebKitScriptMessageReply* reply, JSCContext* context) {
+  webkit_script_message_reply_ref(reply);
+  // The context keeps this reference for good: WebKit may still hold the
+  // answer's script value after the reply is sent, and a value must never
+  // outlive its context.
+  g_object_ref(context);
+  struct Held {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    ~Held() {
+      if (!page_gone) webkit_script_message_reply_unref(reply);
+    }
+  };
+  auto held = std::make_shared<Held>(Held{reply, context});
+  return [held](Reply answer) mutable {
+    std::string text;
+    try {
+      json::Value wrapped = json::Value::object();
+      wrapped["ok"] = answer.ok;
+      wrapped["value"] = std::move(answer.value);
+      text = json::write(wrapped);
+    } catch (const std::exception& failure) {
+      json::Value wrapped = json::Value::object();
+      wrapped["ok"] = false;
+      wrapped["value"] = std::string(failure.what());
+      text = json::write(wrapped);
+    }
+    on_main([held = std::move(held), text = std::move(text)] {
+      if (page_gone) return;
+      JSCValue* value = jsc_value_new_string(held->context, text.c_str());
+      webkit_script_message_reply_return_value(held->reply, value);
+      g_object_unref(value);
+    });
+  };
+}
+
+// With LUMARO_STARTUP_TRACE naming a file, each answer of `startup_status` is
+// noted there as "<milliseconds since the Unix epoch> <status>": the start-up
+// benchmark and the smoke test read it.
+Respond traced(Respond respond) {
+  const char* trace = std::getenv("LUMARO_STARTUP_TRACE");
+  if (trace == nullptr || *trace == '\0') return respond;
+  return [path = std::string(trace), respond = std::move(respond)](Reply reply) mutable {
+    const std::string status =
+        reply.ok && reply.value.is_object() && reply.value.contains("status") && reply.value["status"].is_string()
+            ? reply.value["status"].get<std::string>()
+            : std::string("failed");
+    if (std::FILE* file = std::fopen(path.c_str(), "a")) {
+      std::fprintf(file, "%llu %s\n", static_cast<unsigned long long>(now_ms()), status.c_str());
+      std::fclose(file);
+    }
+    respond(std::move(reply));
+  };
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* program = static_cast<Program*>(data);
+  Respond respond = responder(reply, jsc_value_get_context(message));
+  // Only the application's own pages reach the commands.
+  const gchar* address = program->view != nullptr ? webkit_web_view_get_uri(program->view) : nullptr;
+  if (address == nullptr || !own_page(address)) {
+    respond(refused("Only the application's own pages can call its commands."));
+    return TRUE;
+  }
+  gchar* text = jsc_value_to_string(message);
+  auto parsed = json::parse(text != nullptr ? text : "");
+  g_free(text);
+  if (!parsed || !parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
+    respond(refused("A call names its command and carries one payload object."));
+    return TRUE;
+  }
+  std::string name = (*parsed)["command"].get<std::string>();
+  if (name == "startup_status") respond = traced(std::move(respond));
+  json::Value payload = parsed->contains("payload") ? (*parsed)["payload"] : json::Value::object();
+  if (!program->state.runtime) {
+    program->pending.push_back({std::move(name), std::move(payload), std::move(respond)});
+    return TRUE;
+  }
+  handle_command(program->state, name, std::move(payload), std::move(respond));
+  return TRUE;
+}
+
+// ---- the web view's callbacks ---------------------------------------------------------
+
+gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  PermissionKind kind = PermissionKind::Other;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const bool audio = webkit_user_media_permission_is_for_audio_device(media);
+    const bool video = webkit_user_media_permission_is_for_video_device(media);
+    if (audio && video)
+      kind = PermissionKind::MicrophoneAndCamera;
+    else if (audio)
+      kind = PermissionKind::Microphone;
+    else if (video)
+      kind = PermissionKind::Camera;
+  }
+  const gchar* address = webkit_web_view_get_uri(view);
+  const bool allow =
+      allow_permission(kind, address != nullptr ? std::optional<std::string_view>(address) : std::nullopt);
+  if (allow)
+    webkit_permission_request_allow(request);
+  else
+    webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+// The page never navigates away from the embedded front end and opens no
+// windows: links to the outside go through `open_external_link`.
+gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (address != nullptr && (own_page(address) || std::string_view(address) == "about:blank")) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* program = static_cast<Program*>(data);
+  if (program->exiting || window_close_requested(program->state) == CloseDecision::HoldBack) return TRUE;
+  program->close_window();
+  return TRUE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* program = static_cast<Program*>(data);
+  program->window = nullptr;
+  program->view = nullptr;
+  page_gone = true;
+  program->window_closed = true;
+  // The last window has gone: the application's exit request.
+  program->exit_request();
+}
+
+gboolean on_signal(gpointer data) {
+  static_cast<Program*>(data)->exit_request();
+  return G_SOURCE_CONTINUE;
+}
+
+// ---- start-up ---------------------------------------------------------------------------
+
+void create_window(Program& program, const fs::path& data, const fs::path& cache) {
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", (data / "webview").c_str(), "base-cache-directory", (cache / "webview").c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_register_uri_scheme(context, std::string(config::kScheme).c_str(), serve_file, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(config::kScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(config::kScheme).c_str());
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* script = webkit_user_script_new(kPageObject, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, "script-message-with-reply-received::lumaro", G_CALLBACK(on_message), &program);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "lumaro", nullptr);
+
+  program.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                              content, nullptr));
+  g_object_unref(context);
+  g_object_unref(content);
+  WebKitSettings* settings = webkit_web_view_get_settings(program.view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  g_signal_connect(program.view, "permission-request", G_CALLBACK(on_permission), nullptr);
+  g_signal_connect(program.view, "decide-policy", G_CALLBACK(on_policy), nullptr);
+
+  const config::WindowSettings& settings_main = config::kMainWindow;
+  program.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(program.window), std::string(settings_main.title).c_str());
+  gtk_window_set_default_size(GTK_WINDOW(program.window), settings_main.width, settings_main.height);
+  GdkGeometry hints{};
+  hints.min_width = settings_main.min_width;
+  hints.min_height = settings_main.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(program.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(program.window), GTK_WIDGET(program.view));
+  g_signal_connect(program.window, "delete-event", G_CALLBACK(on_delete), &program);
+  g_signal_connect(program.window, "destroy", G_CALLBACK(on_destroy), &program);
+  webkit_web_view_load_uri(program.view, std::string(config::kStartPage).c_str());
+  gtk_widget_show_all(program.window);
+}
+
+// The set-up hook: copies named on the command line, the interface, and the
+// first opening of the store. The opening runs on a blocking worker so that
+// the window keeps painting; the page's requests wait for its outcome and are
+// served in order once the runtime is registered.
+void set_up(Program& program, const std::vector<std::string>& arguments, const fs::path& data) {
+  for (const std::string& location : opened_copy_locations(arguments)) copy_opened_by_system(program.state, location);
+  std::string interface = program.state.production ? "corrector" : "notebook";
+  std::optional<fs::path> folder = data;
+  program.tasks.blocking([&program, folder, interface = std::move(interface)]() mutable {
+    OpenOutcome outcome =
+        std::unexpected(model::AppError("storage_unavailable", "Opening the notebook store was interrupted."));
+    try {
+      outcome = runtime::open(folder, program.state);
+    } catch (...) {
+    }
+    auto shared = std::make_shared<OpenOutcome>(std::move(outcome));
+    on_main([&program, folder = std::move(folder), interface = std::move(interface), shared] {
+      Runtime runtime(folder, interface);
+      runtime.finish_open(std::move(*shared));
+      program.state.runtime = std::make_unique<Guarded<Runtime>>(std::move(runtime));
+      while (!program.pending.empty()) {
+        Pending next = std::move(program.pending.front());
+        program.pending.pop_front();
+        handle_command(program.state, next.name, std::move(next.payload), std::move(next.respond));
+      }
+    });
+  });
+}
+
+// Builds the compiled-in context on a thread with an 8 MiB stack and waits.
+bool build_context() {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 8u * 1024u * 1024u);
+  struct Outcome {
+    bool built = false;
+  } outcome;
+  pthread_t thread;
+  const int created = pthread_create(
+      &thread, &attributes,
+      [](void* data) -> void* {
+        try {
+          static_cast<Outcome*>(data)->built = frontend_files().contains("/index.html");
+        } catch (...) {
+        }
+        return nullptr;
+      },
+      &outcome);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) {
+    std::fputs("lumaro: unable to create thread with 8MiB stack\n", stderr);
+    std::exit(1);
+  }
+  pthread_join(thread, nullptr);
+  return outcome.built;
+}
+
+}  // namespace
+
+int run(std::vector<std::string> arguments) {
+  const std::uint64_t started = now_ms();
+  int argc = 1;
+  std::string program_name = arguments.empty() ? std::string(config::kExecutableName) : arguments.front();
+  char* argv_storage[] = {program_name.data(), nullptr};
+  char** argv = argv_storage;
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fputs("lumaro: no display is available, so the window cannot open.\n", stderr);
+    return 1;
+  }
+  if (!build_context()) {
+    std::fputs("lumaro: the generated application configuration failed during its creation\n", stderr);
+    return 101;
+  }
+
+  auto program = std::make_unique<Program>();
+  program->state.started_at_ms = started;
+  const fs::path data = fs::path(g_get_user_data_dir()) / program->state.identifier;
+  const fs::path cache = fs::path(g_get_user_cache_dir()) / program->state.identifier;
+  create_window(*program, data, cache);
+  set_up(*program, arguments, data);
+  g_unix_signal_add(SIGTERM, on_signal, program.get());
+  g_unix_signal_add(SIGINT, on_signal, program.get());
+  g_unix_signal_add(SIGHUP, on_signal, program.get());
+  gtk_main();
+
+  const int status = program->exit_status;
+  // The service is released before the runtime it runs on ends; the runtime's
+  // end waits for the tasks still in flight.
+  program->state.runtime.reset();
+  program.reset();
+  return status;
+}
+
+}  // namespace lumaro::desktop::gtk

@@ -1,0 +1,26 @@
+// What the shell's logic needs of the window layer. The GTK layer implements it
+// for the real program; tests use a fake.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/json/json.hpp"
+
+namespace lumaro::desktop {
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // Emits an event to every page; false when it could not be sent. Any thread.
+  virtual bool emit(std::string_view event, const json::Value& payload) = 0;
+  // Asks the application to exit with `status`; the exit request then goes
+  // through the close protocol. Main thread.
+  virtual void request_exit(int status) = 0;
+  // Opens a URL with the desktop's default handler for its scheme; false when
+  // the desktop refused. Main thread.
+  virtual bool open_link(const std::string& url) = 0;
+};
+
+}  // namespace lumaro::desktop

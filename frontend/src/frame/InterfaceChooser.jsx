@@ -1,0 +1,63 @@
+// Settles once on the interface the window shows, then loads only that
+// interface's modules.
+import { lazy, Suspense, useEffect, useRef, useState } from "react";
+
+import { chooseInterface } from "./chooser.js";
+import { invokeCommand } from "./client.js";
+import { pageOf, recordPreferredLanguages } from "./locale.js";
+
+const CorrectorApp = lazy(() => import("../corrector/CorrectorApp.jsx"));
+const StartupGate = lazy(() => import("../notebook/gate.js").then((group) => ({ default: group.StartupGate })));
+const NotebookApp = lazy(() => import("../notebook/NotebookApp.jsx"));
+
+function EmptyAppFrame() {
+  return (
+    <div className="app">
+      <header />
+      <main className="nb-empty-math" />
+    </div>
+  );
+}
+
+const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export function InterfaceChooser() {
+  const [chosen, setChosen] = useState(null);
+  const shown = useRef(true);
+
+  useEffect(() => {
+    shown.current = true;
+    chooseInterface({
+      ask: () => invokeCommand("startup_status"),
+      userAgent: globalThis.navigator?.userAgent || "",
+      wait,
+      shown: () => shown.current,
+    }).then((settled) => {
+      if (!shown.current) return;
+      recordPreferredLanguages(settled.languages);
+      document.documentElement.lang = pageOf();
+      setChosen(settled.interface);
+    });
+    return () => {
+      shown.current = false;
+    };
+  }, []);
+
+  if (chosen === null) return null;
+  if (chosen === "corrector") {
+    return (
+      <Suspense fallback={null}>
+        <CorrectorApp />
+      </Suspense>
+    );
+  }
+  return (
+    <Suspense fallback={<EmptyAppFrame />}>
+      <StartupGate>
+        <Suspense fallback={<EmptyAppFrame />}>
+          <NotebookApp />
+        </Suspense>
+      </StartupGate>
+    </Suspense>
+  );
+}

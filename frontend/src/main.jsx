@@ -1,0 +1,16 @@
+// The entry module: colour mode before the first paint, then the root.
+import "./base.css";
+
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+
+import { applyFirstPaint } from "./frame/colorMode.js";
+import { insideShell } from "./frame/client.js";
+import { InterfaceChooser } from "./frame/InterfaceChooser.jsx";
+import { Prototype } from "./frame/Prototype.jsx";
+
+applyFirstPaint();
+
+createRoot(document.getElementById("root")).render(
+  <StrictMode>{insideShell() ? <InterfaceChooser /> : <Prototype />}</StrictMode>,
+);

@@ -1,0 +1,66 @@
+// The notebook interface's colour store and its word table.
+import { useEffect, useSyncExternalStore } from "react";
+
+import { COLOR_MODE_KEY, isMode, setRootMode, systemPrefersDark } from "./frame/colorMode.js";
+import { tableOf } from "./frame/locale.js";
+import { deepMerge } from "./disk.js";
+import en from "./words/en.js";
+import enGB from "./words/en-GB.js";
+
+const overlays = { "en-GB": enGB };
+
+// Assembled once, after the language is chosen (this module loads only after
+// the interface chooser has settled).
+export const words = deepMerge(en, overlays[tableOf()] || null);
+export const startupGateWords = words.startupGateWords;
+export const errorWords = words.errorWords;
+
+function readMode() {
+  try {
+    const stored = globalThis.localStorage.getItem(COLOR_MODE_KEY);
+    if (isMode(stored)) return stored;
+  } catch {
+    // An unreadable storage means the system's preference.
+  }
+  return systemPrefersDark() ? "dark" : "light";
+}
+
+let mode = readMode();
+const listeners = new Set();
+
+// Switches at once: the changing mark turns transitions off around two forced
+// style recalculations.
+export function applyColorMode(next) {
+  const root = document.documentElement;
+  root.setAttribute("data-color-mode-changing", "");
+  void getComputedStyle(root).color;
+  setRootMode(root, next);
+  void getComputedStyle(root).color;
+  root.removeAttribute("data-color-mode-changing");
+  mode = next;
+  try {
+    globalThis.localStorage.setItem(COLOR_MODE_KEY, next);
+  } catch {
+    // A refusing storage is ignored.
+  }
+  for (const listener of listeners) listener();
+}
+
+if (typeof window !== "undefined") {
+  window.addEventListener("storage", (event) => {
+    if (event.key === COLOR_MODE_KEY && isMode(event.newValue)) applyColorMode(event.newValue);
+  });
+}
+
+function subscribe(listener) {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+export function useColorMode() {
+  const colorMode = useSyncExternalStore(subscribe, () => mode);
+  useEffect(() => {
+    applyColorMode(mode);
+  }, []);
+  return { colorMode, toggleColorMode: () => applyColorMode(mode === "dark" ? "light" : "dark") };
+}

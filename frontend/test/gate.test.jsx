@@ -1,0 +1,146 @@
+// @vitest-environment happy-dom
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+
+import { StartupGate } from "../src/notebook/StartupGate.jsx";
+
+globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+
+let container;
+let root;
+
+beforeEach(() => {
+  container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  container.remove();
+});
+
+function invoker(table) {
+  const calls = [];
+  const invoke = (name) => {
+    calls.push(name);
+    const next = table[name];
+    const value = typeof next === "function" ? next() : next;
+    return value instanceof Error || (value && value.reject) ? Promise.reject(value.reject ?? value) : Promise.resolve(value);
+  };
+  return { calls, invoke };
+}
+
+async function show(invoke, clipboard) {
+  await act(async () => {
+    root.render(
+      <StartupGate invoke={invoke} clipboard={clipboard}>
+        <p id="content">notebooks</p>
+      </StartupGate>,
+    );
+  });
+}
+
+const text = () => container.textContent;
+const buttons = () => [...container.querySelectorAll("button")].map((b) => b.textContent);
+
+describe("start-up gate", () => {
+  it("ready: only the content", async () => {
+    const { calls, invoke } = invoker({ startup_status: { status: "ready", error: null, storePath: "/d/notebooks.sqlite3" } });
+    await show(invoke);
+    expect(container.querySelector("#content")).not.toBeNull();
+    expect(container.querySelector(".nb-startup")).toBeNull();
+    expect(calls).toEqual(["startup_status"]);
+  });
+
+  it("opening: the heading, no actions and no further question", async () => {
+    const { calls, invoke } = invoker({ startup_status: { status: "opening", error: null, storePath: null } });
+    await show(invoke);
+    expect(text()).toContain("YOUR NOTEBOOKS");
+    expect(text()).toContain("Opening your desk…");
+    expect(buttons()).toEqual([]);
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 250)));
+    expect(calls).toEqual(["startup_status"]);
+    expect(container.querySelector("#content")).toBeNull();
+  });
+
+  it("blocked: the error, the location and the three actions", async () => {
+    const error = { code: "already_running", message: "Lumaro is already open in another window." };
+    const { invoke } = invoker({ startup_status: { status: "blocked", error, storePath: "/home/a/notebooks.sqlite3" } });
+    await show(invoke);
+    expect(text()).toContain("Let’s reopen your desk.");
+    expect(container.querySelector('[role="alert"]').textContent).toBe(error.message);
+    expect(container.querySelector("code").textContent).toBe("/home/a/notebooks.sqlite3");
+    expect(text()).toContain("NOTEBOOK LOCATION");
+    expect(text()).toContain("Your notebooks stay at this location. Retry opens the same store.");
+    expect(buttons()).toEqual(["Retry opening", "Copy location", "Quit"]);
+  });
+
+  it("blocked without a store path: no location and no copy action", async () => {
+    const error = { code: "storage_unavailable", message: "The application data folder is unavailable." };
+    const { invoke } = invoker({ startup_status: { status: "blocked", error, storePath: null } });
+    await show(invoke);
+    expect(container.querySelector("code")).toBeNull();
+    expect(buttons()).toEqual(["Retry opening", "Quit"]);
+  });
+
+  it("a failing startup_status blocks with startup_unavailable and the failure's text", async () => {
+    const { invoke } = invoker({ startup_status: { reject: { code: "x", message: "The shell did not answer." } } });
+    await show(invoke);
+    expect(container.querySelector('[role="alert"]').textContent).toBe("The shell did not answer.");
+    expect(buttons()[0]).toBe("Retry opening");
+  });
+
+  it("retry pressed twice quickly calls retry_open_store once and shows its answer", async () => {
+    let release;
+    const { calls, invoke } = invoker({
+      startup_status: { status: "blocked", error: { code: "storage_locked", message: "Busy." }, storePath: "/s" },
+      retry_open_store: () => new Promise((resolve) => (release = resolve)),
+    });
+    await show(invoke);
+    const retry = container.querySelector("button");
+    await act(async () => {
+      retry.click();
+      retry.click();
+    });
+    expect(calls.filter((c) => c === "retry_open_store").length).toBe(1);
+    expect(container.querySelector("button").textContent).toBe("Opening…");
+    expect(container.querySelector("button").disabled).toBe(true);
+    await act(async () => release({ status: "ready", error: null, storePath: "/s" }));
+    expect(container.querySelector("#content")).not.toBeNull();
+  });
+
+  it("a failed retry writes its text in the status line and keeps the state", async () => {
+    const { invoke } = invoker({
+      startup_status: { status: "blocked", error: { code: "storage_locked", message: "Busy." }, storePath: null },
+      retry_open_store: { reject: "The notebook runtime is unavailable." },
+    });
+    await show(invoke);
+    await act(async () => container.querySelector("button").click());
+    expect(container.querySelector('[role="status"]').textContent).toBe("The notebook runtime is unavailable.");
+    expect(container.querySelector('[role="alert"]').textContent).toBe("Busy.");
+    expect(container.querySelector("button").textContent).toBe("Retry opening");
+  });
+
+  it("copy location, with a refusing clipboard too; quit calls finish_close", async () => {
+    const written = [];
+    const { calls, invoke } = invoker({
+      startup_status: { status: "blocked", error: { code: "e", message: "m" }, storePath: "/p/notebooks.sqlite3" },
+      finish_close: null,
+    });
+    await show(invoke, { writeText: async (value) => written.push(value) });
+    const [, copy, quit] = container.querySelectorAll("button");
+    await act(async () => copy.click());
+    expect(written).toEqual(["/p/notebooks.sqlite3"]);
+    expect(container.querySelector('[role="status"]').textContent).toBe("Location copied.");
+    await act(async () => quit.click());
+    expect(calls).toContain("finish_close");
+
+    act(() => root.unmount());
+    root = createRoot(container);
+    await show(invoke, { writeText: async () => Promise.reject(new Error("denied")) });
+    await act(async () => container.querySelectorAll("button")[1].click());
+    expect(container.querySelector('[role="status"]').textContent).toBe("Select and copy the location above.");
+  });
+});

@@ -1,0 +1,282 @@
+// The command bridge and the store runtime: the name table, generic commands
+// reaching the service, and the runtime's ready, opening, blocked and retry
+// states with a store that fails and then succeeds.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+
+#include "desktop/runtime.hpp"
+#include "tests/desktop/shell_fixture.hpp"
+
+namespace lumaro::desktop {
+namespace {
+
+using testing::args;
+using testing::ShellFixture;
+
+model::AppError locked() { return model::AppError("already_running", "Lumaro is already open on this store."); }
+
+TEST(BridgeTable, HoldsEachNameOnceInItsGroup) {
+  const auto names = command_names();
+  EXPECT_EQ(names.size(), 214u);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  int synchronous = 0, asynchronous = 0, generic = 0;
+  for (const std::string_view name : names) {
+    switch (*command_kind(name)) {
+      case CommandKind::Synchronous: ++synchronous; break;
+      case CommandKind::Asynchronous: ++asynchronous; break;
+      case CommandKind::Generic: ++generic; break;
+    }
+    EXPECT_NE(name.size(), 8u);
+    EXPECT_NE(name.size(), 30u);
+  }
+  EXPECT_EQ(synchronous, 8);
+  EXPECT_EQ(asynchronous, 4);
+  EXPECT_EQ(generic, 202);
+  EXPECT_EQ(command_kind("startup_status"), CommandKind::Synchronous);
+  EXPECT_EQ(command_kind("retry_open_store"), CommandKind::Asynchronous);
+  EXPECT_EQ(command_kind("list_notebooks"), CommandKind::Generic);
+  for (const char* other : {"List_notebooks", "list_notebooks ", " list_notebooks", "", "aaaaaaaa",
+                            "list_notebooks_list_notebooks_", "plugin:window|close"}) {
+    EXPECT_FALSE(command_kind(other)) << other;
+  }
+}
+
+TEST(Bridge, UnknownNamesAreRefusedWithoutTouchingTheRuntime) {
+  ShellFixture f;
+  f.register_runtime(std::unexpected(locked()));
+  f.state.runtime->lock()->poison();  // any use of the runtime would now answer its failure
+  for (const char* name : {"List_notebooks", "list_notebooks ", "unknown"}) {
+    const Reply reply = f.call(name);
+    EXPECT_FALSE(reply.ok);
+    ASSERT_TRUE(reply.value.is_string()) << name;
+    EXPECT_NE(reply.value.get<std::string>().find("is not known"), std::string::npos);
+  }
+}
+
+TEST(Bridge, GenericCommandsReachTheServiceWithTheirArguments) {
+  ShellFixture f;
+  f.register_ready();
+  auto service = f.service();
+  service->set_arm_for_testing("list_notebooks", [](service::AppService&, json::Value given) -> service::Task<service::Answer> {
+    json::Value echo = json::Value::object();
+    echo["given"] = std::move(given);
+    co_return echo;
+  });
+  service->set_arm_for_testing("rename_notebook", [](service::AppService&, json::Value) -> service::Task<service::Answer> {
+    co_return std::unexpected(model::AppError("revision_conflict", "The notebook changed."));
+  });
+  service.reset();
+
+  struct Case {
+    json::Value payload;
+    json::Value reaches;
+  };
+  const Case cases[] = {
+      {json::Value::object(), json::Value::object()},
+      {args(nullptr), json::Value::object()},
+      {json::Value(nullptr), json::Value::object()},
+      {args(json::Value::array({1, "a"})), json::Value::array({1, "a"})},
+      {args(json::Value::parse(R"({"page":2})")), json::Value::parse(R"({"page":2})")},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = f.call("list_notebooks", c.payload);
+    ASSERT_TRUE(reply.ok) << c.payload.dump();
+    EXPECT_EQ(reply.value["given"], c.reaches) << c.payload.dump();
+  }
+  const Reply failed = f.call("rename_notebook", args(json::Value::object()));
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.value, json::Value::parse(R"({"code":"revision_conflict","message":"The notebook changed."})"));
+
+  // Two commands issued back to back both answer.
+  auto first = std::async(std::launch::async, [&] { return f.call("list_notebooks"); });
+  auto second = std::async(std::launch::async, [&] { return f.call("list_notebooks"); });
+  EXPECT_TRUE(first.get().ok);
+  EXPECT_TRUE(second.get().ok);
+}
+
+TEST(Bridge, GenericCommandsGetTheRuntimesFailure) {
+  {
+    ShellFixture f;
+    f.register_runtime(std::unexpected(locked()));
+    const Reply reply = f.call("list_notebooks");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.value["code"], "already_running");
+  }
+  {
+    ShellFixture f;  // no data folder could be resolved
+    Runtime runtime(std::nullopt, "notebook");
+    runtime.finish_open(runtime::open(std::nullopt, f.state));
+    f.state.runtime = std::make_unique<Guarded<Runtime>>(std::move(runtime));
+    for (int i = 0; i < 2; ++i) {
+      const Reply reply = f.call("list_notebooks");
+      EXPECT_EQ(reply.value, json::Value::parse(
+                                 R"({"code":"storage_unavailable","message":"The application data folder is unavailable."})"));
+    }
+  }
+  {
+    ShellFixture f;  // registered before any opening has finished
+    f.state.runtime = std::make_unique<Guarded<Runtime>>(Runtime(std::nullopt, "notebook"));
+    EXPECT_EQ(f.call("list_notebooks").value["code"], "storage_opening");
+    f.state.runtime->lock()->poison();
+    EXPECT_EQ(f.call("list_notebooks").value,
+              json::Value::parse(R"({"code":"storage_unavailable","message":"The notebook runtime is unavailable."})"));
+    EXPECT_EQ(f.call("startup_status").value["message"], "The notebook runtime is unavailable.");
+  }
+}
+
+TEST(Bridge, SynchronousCommandsThatTakeArgsRequireIt) {
+  ShellFixture f;
+  f.register_ready();
+  const Reply missing = f.call("open_external_link", json::Value::object());
+  EXPECT_FALSE(missing.ok);
+  EXPECT_TRUE(missing.value.is_string());
+  EXPECT_TRUE(f.shell.links().empty());
+  // "args": null is passed on as null: the link command then has no url.
+  EXPECT_EQ(f.call("open_external_link", args(nullptr)).value["message"], "Choose an HTTP or HTTPS link.");
+  EXPECT_FALSE(f.call("cancel_export_notebook", json::Value::object()).ok);
+}
+
+TEST(Bridge, AbsentFeaturesAnswerAsTheirCommandsSay) {
+  ShellFixture f;
+  f.register_ready();
+  EXPECT_TRUE(f.call("copy_opened").ok);
+  EXPECT_TRUE(f.call("copy_opened").value.is_null());
+  EXPECT_EQ(f.call("update_check").value, json::Value(nullptr));
+  const Reply status = f.call("update_status");
+  EXPECT_EQ(status.value, json::Value::parse(
+                              R"({"installed":"0.1.7","received":0,"stage":"none","total":null,"version":null,"why":null})"));
+  EXPECT_EQ(f.call("update_fetch").value["code"], "update_missing");
+  EXPECT_EQ(f.call("update_apply").value["code"], "update_not_ready");
+  EXPECT_EQ(f.call("copy_hand", args(json::Value::parse(R"({"path":"/tmp/x.lumaro"})"))).value["message"],
+            "Only a copy Lumaro made can be handed.");
+  EXPECT_EQ(f.call("cancel_export_notebook", args(json::Value::parse(R"({"exportId":"e"})"))).value,
+            json::Value::parse(R"({"canceled":true})"));
+  EXPECT_EQ(f.call("save_export_notebook", args(json::Value::parse(R"({"notebookId":"x"})"))).value["message"],
+            "Choose a notebook to export.");
+}
+
+// ---- the runtime ----------------------------------------------------------------------
+
+TEST(StoreRuntime, StatusObjectKeysAndValues) {
+  ShellFixture f;
+  f.register_runtime(std::unexpected(locked()), std::filesystem::path("/data/\xFFpath"));
+  const Reply reply = f.call("startup_status", args(json::Value::object()));
+  ASSERT_TRUE(reply.ok);
+  EXPECT_EQ(json::write(reply.value),
+            R"({"debug":false,"error":{"code":"already_running","message":"Lumaro is already open on this store."},)"
+            R"("interface":"notebook","languages":["pt-PT"],"platform":"linux","startedAtMs":1700000000123,)"
+            R"("status":"blocked","storePath":"/data/)"
+            "\xEF\xBF\xBD"
+            R"(path/notebooks.sqlite3"})");
+
+  Runtime none(std::nullopt, "corrector");
+  none.finish_open(runtime::open(std::nullopt, f.state));
+  const json::Value status = none.status(std::nullopt, {});
+  EXPECT_EQ(status["storePath"], json::Value(nullptr));
+  EXPECT_EQ(status["startedAtMs"], json::Value(nullptr));
+  EXPECT_EQ(status["status"], "blocked");
+  EXPECT_EQ(status["error"]["code"], "storage_unavailable");
+}
+
+TEST(StoreRuntime, PreferredLanguagesFromTheLocaleEnvironment) {
+  const auto from = [](std::map<std::string, std::string> env) {
+    return preferred_languages([env](const char* name) -> std::optional<std::string> {
+      const auto found = env.find(name);
+      if (found == env.end()) return std::nullopt;
+      return found->second;
+    });
+  };
+  EXPECT_EQ(from({{"LANGUAGE", "pt_PT:en"}, {"LC_ALL", ""}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANG", "fr_FR"}}),
+            (std::vector<std::string>{"pt-PT", "en", "de-DE"}));
+  EXPECT_EQ(from({{"LANG", "C.UTF-8"}}), std::vector<std::string>{});
+  EXPECT_EQ(from({{"LC_ALL", "en_GB@euro"}, {"LANG", "en_GB.UTF-8"}}), std::vector<std::string>{"en-GB"});
+  EXPECT_EQ(from({}), std::vector<std::string>{});
+}
+
+TEST(StoreRuntime, BlockedThenRetriedUntilReady) {
+  ShellFixture f;
+  std::atomic<int> openings = 0;
+  f.state.open_store = [&](const std::optional<std::filesystem::path>&) -> OpenOutcome {
+    if (++openings == 1) return std::unexpected(model::AppError("storage_locked", "The store is busy."));
+    return f.services.open();
+  };
+  f.register_runtime(std::unexpected(locked()));
+  EXPECT_EQ(f.call("startup_status").value["status"], "blocked");
+
+  // A retry that fails again resolves with the new failure.
+  const Reply again = f.call("retry_open_store");
+  ASSERT_TRUE(again.ok);
+  EXPECT_EQ(again.value["status"], "blocked");
+  EXPECT_EQ(again.value["error"]["code"], "storage_locked");
+  EXPECT_EQ(f.call("list_notebooks").value["code"], "storage_locked");
+
+  const Reply ready = f.call("retry_open_store");
+  EXPECT_EQ(ready.value["status"], "ready");
+  EXPECT_EQ(ready.value["error"], json::Value(nullptr));
+  f.service()->set_arm_for_testing("list_notebooks", [](service::AppService&, json::Value) -> service::Task<service::Answer> {
+    co_return json::Value::array();
+  });
+  const Reply listed = f.call("list_notebooks");
+  EXPECT_TRUE(listed.ok) << listed.value.dump();
+  EXPECT_EQ(openings, 2);
+
+  // Ready is final: a retry only answers the status.
+  EXPECT_EQ(f.call("retry_open_store").value["status"], "ready");
+  EXPECT_EQ(openings, 2);
+}
+
+TEST(StoreRuntime, OneOpeningAtATimeAndThePreviousFailureMeanwhile) {
+  ShellFixture f;
+  std::latch started(1), release(1);
+  std::atomic<int> openings = 0;
+  f.state.open_store = [&](const std::optional<std::filesystem::path>&) -> OpenOutcome {
+    ++openings;
+    started.count_down();
+    release.wait();
+    return f.services.open();
+  };
+  f.register_runtime(std::unexpected(locked()));
+  auto first = std::async(std::launch::async, [&] { return f.call("retry_open_store"); });
+  started.wait();
+  const Reply second = f.call("retry_open_store");
+  EXPECT_EQ(second.value["status"], "opening");
+  const Reply status = f.call("startup_status");
+  EXPECT_EQ(status.value["status"], "opening");
+  EXPECT_EQ(status.value["error"]["code"], "already_running");
+  EXPECT_EQ(f.call("list_notebooks").value["code"], "already_running");
+  release.count_down();
+  EXPECT_EQ(first.get().value["status"], "ready");
+  EXPECT_EQ(openings, 1);
+}
+
+TEST(StoreRuntime, AnOpeningThatEndsAbnormallyIsInterrupted) {
+  ShellFixture f;
+  f.state.open_store = [](const std::optional<std::filesystem::path>&) -> OpenOutcome {
+    throw std::runtime_error("lost");
+  };
+  f.register_runtime(std::unexpected(locked()));
+  const Reply reply = f.call("retry_open_store");
+  ASSERT_TRUE(reply.ok);
+  EXPECT_EQ(reply.value["status"], "blocked");
+  EXPECT_EQ(reply.value["error"]["message"], "Opening the notebook store was interrupted.");
+}
+
+TEST(StoreRuntime, ServiceEventsReachThePageAsProgress) {
+  ShellFixture f;
+  auto opened = runtime::open(f.services.data(), f.state);
+  ASSERT_TRUE(opened) << opened.error().code;
+  json::Value event = json::Value::object();
+  event["kind"] = "tutorStarted";
+  (*opened)->emit(event);
+  const auto events = f.shell.events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, "lumaro-progress");
+  EXPECT_EQ(events[0].second, event);
+}
+
+}  // namespace
+}  // namespace lumaro::desktop
