@@ -41,9 +41,9 @@ app::Status copy_drafts(const json::Value& patch, json::Value& state, std::initi
 app::Status write(base::Connection& connection, std::string_view sql, std::string_view notebook_id,
                   const json::Value& state);
 
-// The read-back of one reference list entry: the `itemId` of an item
-// reference in object or two-element array form, none when it reads as
-// neither.
+// Whether a member of a stored group or construction (an item reference, as
+// an object or a two-element array) names `item_id`; a member that reads as
+// neither names nothing.
 bool names_item(const json::Value& reference, std::string_view item_id);
 
 }  // namespace lumaro::store::view_state
