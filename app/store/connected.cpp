@@ -1,9 +1,16 @@
 #include "app/store/connected.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/base/connection.hpp"
+#include "app/foundation/document.hpp"
+#include "app/store/documents.hpp"
+#include "app/store/records.hpp"
+#include "app/store/view_state.hpp"
+#include "core/json/record.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::store::connected {
@@ -36,6 +43,89 @@ app::Status migrate(base::Connection& connection) {
   if (version >= kVersion) return {};
   LUMARO_CHECK(connection.execute_batch(kScript));
   return {};
+}
+
+namespace {
+
+constexpr std::string_view kView = "SELECT data FROM algebra_view_state WHERE notebook_id=?1";
+constexpr std::string_view kWriteView =
+    "INSERT INTO algebra_view_state VALUES(?1,?2) ON CONFLICT(notebook_id) DO UPDATE SET data=excluded.data";
+
+model::AppError refused(std::string_view message) { return model::AppError("invalid_request", std::string(message)); }
+
+const std::string* text_member(const json::Value& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
+}
+
+// A selection other than null, checked against the current document: its
+// group, the group's member line and the document's system of that group.
+app::Status check_selection(base::Connection& connection, std::string_view notebook_id, const json::Value& selection) {
+  const std::optional<std::string> head = LUMARO_TRY(foundation::head(connection, notebook_id));
+  if (!head) return std::unexpected(refused("Open a document first."));
+  const lumaro::foundation::Document document =
+      LUMARO_TRY(v3::object<lumaro::foundation::Document>(connection, Table::MathDocuments, notebook_id, *head));
+
+  const std::string* scope_id = text_member(selection, "scopeId");
+  const lumaro::foundation::ScopeRef* scope = nullptr;
+  for (const lumaro::foundation::ScopeRef& ref : document.algebra_scopes) {
+    if (scope_id != nullptr && ref.scope_id == *scope_id) {
+      scope = &ref;
+      break;
+    }
+  }
+  if (scope == nullptr) return std::unexpected(refused("Select an active algebra group."));
+  const json::Value group =
+      LUMARO_TRY(v3::object<json::Value>(connection, Table::AlgebraScopeVersions, notebook_id, scope->version_id));
+
+  if (const std::string* item_id = text_member(selection, "itemId")) {
+    bool member = false;
+    if (group.is_object() && group.contains("members") && group["members"].is_array()) {
+      for (const json::Value& ref : group["members"]) member = member || view_state::names_item(ref, *item_id);
+    }
+    if (!member) return std::unexpected(refused("Select an item in this group."));
+  }
+
+  if (const std::string* system_id = text_member(selection, "systemId")) {
+    const lumaro::foundation::SystemRef* system_ref = nullptr;
+    for (const lumaro::foundation::SystemRef& ref : document.algebra_systems) {
+      if (ref.system_id == *system_id) {
+        system_ref = &ref;
+        break;
+      }
+    }
+    if (system_ref == nullptr) return std::unexpected(refused("Select an active system."));
+    const json::Value system = LUMARO_TRY(
+        v3::object<json::Value>(connection, Table::AlgebraSystemVersions, notebook_id, system_ref->version_id));
+    const lumaro::foundation::ScopeRef expected{scope->scope_id, scope->version_id};
+    const bool same_group = system.is_object() && system.contains("scope") && [&] {
+      const auto owner = json::from_value<lumaro::foundation::ScopeRef>(system["scope"]);
+      return owner && *owner == expected;
+    }();
+    if (!same_group) return std::unexpected(refused("The system belongs to another group."));
+  }
+  return {};
+}
+
+}  // namespace
+
+app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id) {
+  return view_state::read(connection, kView, notebook_id);
+}
+
+app::Status set_view(base::Connection& connection, std::string_view notebook_id, const json::Value& patch) {
+  json::Value state = LUMARO_TRY(view(connection, notebook_id));
+  if (!state.is_object()) return std::unexpected(invalid_data());
+  if (!view_state::take_generation(patch, state)) return {};
+  if (patch.is_object() && patch.contains("selection")) {
+    const json::Value& selection = patch["selection"];
+    if (!selection.is_null()) LUMARO_CHECK(check_selection(connection, notebook_id, selection));
+    state["selection"] = selection;
+  }
+  LUMARO_CHECK(view_state::copy_drafts(patch, state, {"reviewDraft", "systemDraft", "operationDraft", "lens", "scrollTop"},
+                                       "Keep this view draft within 32 KiB."));
+  return view_state::write(connection, kWriteView, notebook_id, state);
 }
 
 }  // namespace lumaro::store::connected

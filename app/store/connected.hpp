@@ -4,9 +4,19 @@
 // is one row per notebook. The step creates the three tables and two indexes
 // and records version 8 in one IMMEDIATE transaction, once: from version 8 on
 // it runs nothing.
+//
+// The algebra view state is the panel's JSON object: `generation` (raised by
+// every patch applied; an older patch is dropped), `selection` (null, or the
+// selected group by "scopeId" with an optional member line "itemId" and system
+// "systemId", plus whatever else the panel keeps there) and the panel's drafts
+// and layout ("reviewDraft", "systemDraft", "operationDraft", "lens",
+// "scrollTop", each at most 32 KiB of JSON text).
 #pragma once
 
+#include <string_view>
+
 #include "app/model/error.hpp"
+#include "core/json/json.hpp"
 
 namespace lumaro::base {
 class Connection;
@@ -16,5 +26,18 @@ namespace lumaro::store::connected {
 
 // Schema step 8; called by the store's opening only.
 app::Status migrate(base::Connection& connection);
+
+// The notebook's algebra view state as stored; {"generation": 0, "selection":
+// null} when it has none.
+app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id);
+
+// Merges a patch into the algebra view state and stores it. A non-negative
+// integer "generation" not above the stored one drops the whole patch (success,
+// nothing written). A non-null "selection" must name a group of the current
+// document, and, when given as texts, a member line of that group and a system
+// of the document that belongs to that very group version ("invalid_request"
+// otherwise; a stored version missing for the notebook: "not_found"). Runs in
+// the caller's transaction; a refusal writes nothing.
+app::Status set_view(base::Connection& connection, std::string_view notebook_id, const json::Value& patch);
 
 }  // namespace lumaro::store::connected

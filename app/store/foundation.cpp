@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "app/base/connection.hpp"
+#include "app/foundation/document.hpp"
+#include "app/store/records.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::store::foundation {
@@ -28,6 +30,9 @@ constexpr std::string_view kScript =
     " CREATE INDEX IF NOT EXISTS math_steps_book ON math_steps(notebook_id);\n"
     " PRAGMA user_version=6; COMMIT;";
 
+constexpr std::string_view kMoveHead =
+    "INSERT INTO math_document_heads VALUES(?1,?2) ON CONFLICT(notebook_id) DO UPDATE SET document_id=excluded.document_id";
+
 // The schema version, which SQLite keeps as a signed 32-bit integer; a negative
 // one does not read and fails the step.
 base::Result<std::uint32_t> stored_version(base::Connection& connection) {
@@ -41,6 +46,16 @@ app::Status migrate(base::Connection& connection) {
   const std::uint32_t version = LUMARO_TRY(stored_version(connection));
   if (version >= kVersion) return {};
   LUMARO_CHECK(connection.execute_batch(kScript));
+  return {};
+}
+
+app::Status select(base::Connection& connection, std::string_view notebook_id,
+                   const std::optional<std::string>& document_id) {
+  // The version is read whole, so a head never names a document that does not read.
+  if (document_id) {
+    LUMARO_CHECK(v3::object<lumaro::foundation::Document>(connection, Table::MathDocuments, notebook_id, *document_id));
+  }
+  LUMARO_CHECK(connection.execute_kept(kMoveHead, {notebook_id, document_id}));
   return {};
 }
 

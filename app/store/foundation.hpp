@@ -7,6 +7,10 @@
 // once: from version 6 on it runs nothing.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "app/model/error.hpp"
 
 namespace lumaro::base {
@@ -17,5 +21,11 @@ namespace lumaro::store::foundation {
 
 // Schema step 6; called by the store's opening only.
 app::Status migrate(base::Connection& connection);
+
+// Makes a stored document version the notebook's current one, or leaves the
+// notebook without a document when none is given. A version that is not a
+// document of this notebook: "not_found". Runs in the caller's transaction.
+app::Status select(base::Connection& connection, std::string_view notebook_id,
+                   const std::optional<std::string>& document_id);
 
 }  // namespace lumaro::store::foundation

@@ -1,9 +1,15 @@
 #include "app/store/geometry.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/base/connection.hpp"
+#include "app/foundation/document.hpp"
+#include "app/store/documents.hpp"
+#include "app/store/records.hpp"
+#include "app/store/view_state.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::store::geometry {
@@ -33,6 +39,73 @@ app::Status migrate(base::Connection& connection) {
   if (version >= kVersion) return {};
   LUMARO_CHECK(connection.execute_batch(kScript));
   return {};
+}
+
+namespace {
+
+constexpr std::string_view kView = "SELECT data FROM geometry_view_state WHERE notebook_id=?1";
+constexpr std::string_view kWriteView =
+    "INSERT INTO geometry_view_state VALUES(?1,?2) ON CONFLICT(notebook_id) DO UPDATE SET data=excluded.data";
+
+model::AppError refused(std::string_view message) { return model::AppError("invalid_request", std::string(message)); }
+
+const std::string* text_member(const json::Value& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
+}
+
+// A selection other than null, checked against the current document: the
+// first construction it names and, when an object is named, that
+// construction's members.
+app::Status check_selection(base::Connection& connection, std::string_view notebook_id, const json::Value& selection) {
+  const std::optional<std::string> head = LUMARO_TRY(foundation::head(connection, notebook_id));
+  if (!head) return std::unexpected(refused("Open a mathematical document."));
+  const lumaro::foundation::Document document =
+      LUMARO_TRY(v3::object<lumaro::foundation::Document>(connection, Table::MathDocuments, notebook_id, *head));
+
+  const std::string* construction_id = text_member(selection, "constructionId");
+  const lumaro::foundation::ConstructionRef* named = nullptr;
+  for (const lumaro::foundation::ConstructionRef& ref : document.constructions) {
+    if (construction_id != nullptr && ref.construction_id == *construction_id) {
+      named = &ref;
+      break;
+    }
+  }
+  if (named == nullptr) return std::unexpected(refused("Choose an active construction."));
+  const json::Value version =
+      LUMARO_TRY(v3::object<json::Value>(connection, Table::GeometryConstructions, notebook_id, named->version_id));
+
+  if (const std::string* object_id = text_member(selection, "objectId")) {
+    bool member = false;
+    if (version.is_object() && version.contains("members") && version["members"].is_array()) {
+      for (const json::Value& ref : version["members"]) member = member || view_state::names_item(ref, *object_id);
+    }
+    if (!member) return std::unexpected(refused("Select an object in this construction."));
+  }
+  return {};
+}
+
+}  // namespace
+
+app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id) {
+  return view_state::read(connection, kView, notebook_id);
+}
+
+app::Status set_view(base::Connection& connection, std::string_view notebook_id, const json::Value& patch) {
+  json::Value state = LUMARO_TRY(view(connection, notebook_id));
+  if (!state.is_object()) return std::unexpected(invalid_data());
+  if (!view_state::take_generation(patch, state)) return {};
+  if (patch.is_object() && patch.contains("selection")) {
+    const json::Value& selection = patch["selection"];
+    if (!selection.is_null()) LUMARO_CHECK(check_selection(connection, notebook_id, selection));
+    state["selection"] = selection;
+  }
+  LUMARO_CHECK(view_state::copy_drafts(patch, state,
+                                       {"functionDraft", "constructionDraft", "inputDraft", "operationDraft", "lens",
+                                        "compare", "bounds", "tableRows", "scrollTop"},
+                                       "Keep each view draft within 32 KiB."));
+  return view_state::write(connection, kWriteView, notebook_id, state);
 }
 
 }  // namespace lumaro::store::geometry

@@ -3,9 +3,13 @@
 #include <utility>
 
 #include "app/base/connection.hpp"
+#include "app/store/connected.hpp"
+#include "app/store/foundation.hpp"
+#include "app/store/geometry.hpp"
 #include "app/store/guide_reads.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/notebook.hpp"
+#include "app/store/pages.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
 #include "core/result.hpp"
@@ -31,6 +35,8 @@ constexpr std::string_view kMoveQuestion = "UPDATE current_questions SET draft_i
 constexpr std::string_view kInsertQuestionContext = "INSERT INTO question_contexts VALUES(?1,?2,?3)";
 constexpr std::string_view kInsertSource = "INSERT INTO sources VALUES(?1,?2,?3,?4)";
 constexpr std::string_view kMoveSource = "UPDATE notebooks SET current_source_id=?1 WHERE id=?2";
+constexpr std::string_view kRestoreSourceAndMath =
+    "UPDATE notebooks SET current_source_id=?1,current_math_id=?2 WHERE id=?3";
 
 // The snapshot of every head in one statement: commands take one before and
 // one after their writes, so it is read often. It takes the identifiers of the
@@ -233,6 +239,27 @@ app::Result<model::Selection> selection(base::Connection& connection, std::strin
   snapshot.page_collection_revision_id = row->collection_id;
   snapshot.page_review_state_id = row->review_id;
   return snapshot;
+}
+
+app::Status select(base::Connection& connection, std::string_view notebook_id, const model::Selection& snapshot) {
+  LUMARO_CHECK(foundation::select(connection, notebook_id, snapshot.document_revision_id));
+  // Only the selection member is restored; a view's drafts and generation stay.
+  const auto only_selection = [](const std::optional<json::Value>& selection) {
+    json::Value patch = json::Value::object();
+    patch["selection"] = selection.value_or(json::Value(nullptr));
+    return patch;
+  };
+  LUMARO_CHECK(connected::set_view(connection, notebook_id, only_selection(snapshot.algebra_selection)));
+  LUMARO_CHECK(geometry::set_view(connection, notebook_id, only_selection(snapshot.geometry_selection)));
+  LUMARO_CHECK(object_text(connection, Table::Sources, notebook_id, snapshot.source_revision_id));
+  if (snapshot.math_revision_id) {
+    LUMARO_CHECK(object_text(connection, Table::Mathematics, notebook_id, *snapshot.math_revision_id));
+  }
+  LUMARO_CHECK(connection.execute_kept(kRestoreSourceAndMath,
+                                       {snapshot.source_revision_id, snapshot.math_revision_id, notebook_id}));
+  LUMARO_CHECK(pages::select(connection, notebook_id, snapshot.page_collection_revision_id,
+                             snapshot.page_review_state_id));
+  return select_draft(connection, notebook_id, snapshot.draft_version_id);
 }
 
 app::Result<json::Value> draft_versions(base::Connection& connection, std::string_view notebook_id,

@@ -79,6 +79,16 @@ app::Status check_base(const json::Value& payload, std::string_view current_id);
 // The snapshot of the notebook's heads; no notebook: "not_found".
 app::Result<model::Selection> selection(base::Connection& connection, std::string_view notebook_id);
 
+// Puts a snapshot back (undo and redo): the document head, the algebra and
+// geometry selections (their other view members stay), the current source and
+// mathematics (none stores NULL), the page collection and review heads (an
+// absent one stays) and the current draft. The question draft is not part of
+// a snapshot. Every id must name a record of the notebook ("not_found"), and
+// the view stores may refuse a selection with their own codes. Writes run in
+// the caller's transaction and stop at the first failure; the caller rolls
+// back, so a refused snapshot leaves nothing half restored.
+app::Status select(base::Connection& connection, std::string_view notebook_id, const model::Selection& snapshot);
+
 // One page of the expression draft history, newest first: {"hasMore", "versions"}.
 // The cursor names the oldest version already shown; the page continues after
 // it in (ordinal, insertion) order, so versions written by one command are

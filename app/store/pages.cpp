@@ -8,6 +8,7 @@
 
 #include "app/base/connection.hpp"
 #include "app/store/ids.hpp"
+#include "app/store/records.hpp"
 #include "core/json/json.hpp"
 #include "core/result.hpp"
 
@@ -132,6 +133,16 @@ app::Status initialize_and_recover(base::Connection& connection) {
   return {};
 }
 
+constexpr std::string_view kMoveCollection = "UPDATE page_collection_heads SET collection_id=?1 WHERE notebook_id=?2";
+constexpr std::string_view kMoveReview = "UPDATE page_review_heads SET state_id=?1 WHERE notebook_id=?2";
+
+// A version of the notebook in `table` that reads as a record (an object).
+app::Status held(base::Connection& connection, Table table, std::string_view notebook_id, std::string_view id) {
+  const json::Value record = LUMARO_TRY(v3::object<json::Value>(connection, table, notebook_id, id));
+  if (!record.is_object()) return std::unexpected(invalid_data());
+  return {};
+}
+
 }  // namespace
 
 app::Status migrate(base::Connection& connection) {
@@ -157,6 +168,19 @@ app::Status initialize(base::Connection& connection, std::string_view notebook_i
   const std::string state = first_review_state(state_id);
   LUMARO_CHECK(connection.execute(kInsertReviewState, {state_id, notebook_id, state}));
   LUMARO_CHECK(connection.execute(kInsertReviewHead, {notebook_id, state_id}));
+  return {};
+}
+
+app::Status select(base::Connection& connection, std::string_view notebook_id,
+                   const std::optional<std::string>& collection_id, const std::optional<std::string>& review_id) {
+  if (collection_id) {
+    LUMARO_CHECK(held(connection, Table::PageCollections, notebook_id, *collection_id));
+    LUMARO_CHECK(connection.execute_kept(kMoveCollection, {*collection_id, notebook_id}));
+  }
+  if (review_id) {
+    LUMARO_CHECK(held(connection, Table::PageReviewState, notebook_id, *review_id));
+    LUMARO_CHECK(connection.execute_kept(kMoveReview, {*review_id, notebook_id}));
+  }
   return {};
 }
 

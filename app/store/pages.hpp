@@ -12,6 +12,8 @@
 // attempt is 'pending' or 'queued' and no job is 'pending' or 'save-failed'.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/model/error.hpp"
@@ -30,5 +32,13 @@ app::Status migrate(base::Connection& connection);
 // already has a collection head is left as it is. Writes inside the caller's
 // transaction and opens none of its own.
 app::Status initialize(base::Connection& connection, std::string_view notebook_id);
+
+// Moves the page collection head and then the page review head to the given
+// versions (undo and redo); an absent id leaves its head where it is. A version
+// that is not a record of this notebook: "not_found"; one that does not read
+// as its record: "invalid_data". Runs in the caller's transaction, which a
+// failure after the first move must roll back.
+app::Status select(base::Connection& connection, std::string_view notebook_id,
+                   const std::optional<std::string>& collection_id, const std::optional<std::string>& review_id);
 
 }  // namespace lumaro::store::pages

@@ -1,0 +1,49 @@
+// What the algebra and geometry view states share: one JSON object per
+// notebook holding a `generation`, a `selection` and the screen's drafts,
+// merged from patches and stored as compact JSON text with every object's keys
+// in ascending order.
+//
+// Each topic checks its own selection; the steps around that check (reading
+// the state, dropping a patch that is not newer, copying size-limited drafts
+// and writing the state back) are the same and live here.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "app/model/error.hpp"
+#include "core/json/json.hpp"
+
+namespace lumaro::base {
+class Connection;
+}
+
+namespace lumaro::store::view_state {
+
+// The stored state read by `sql` (one text column, the notebook as ?1), or
+// {"generation": 0, "selection": null} without a row.
+app::Result<json::Value> read(base::Connection& connection, std::string_view sql, std::string_view notebook_id);
+
+// The generation test. A patch whose `generation` is a non-negative integer
+// not above the state's (a state without such a generation counts as 0) is to
+// be dropped: answers false and leaves `state` alone. A newer one raises the
+// state's generation; a patch without a usable generation passes unchanged.
+// `state` must be an object.
+bool take_generation(const json::Value& patch, json::Value& state);
+
+// Copies each of `keys` the patch holds into the state, in the order given;
+// a value whose compact JSON text is longer than 32,768 bytes fails with
+// "invalid_request" and `too_large`.
+app::Status copy_drafts(const json::Value& patch, json::Value& state, std::initializer_list<std::string_view> keys,
+                        std::string_view too_large);
+
+// Writes the state with `sql` (?1 the notebook, ?2 the text).
+app::Status write(base::Connection& connection, std::string_view sql, std::string_view notebook_id,
+                  const json::Value& state);
+
+// Whether a member of a stored group or construction (an item reference, as
+// an object or a two-element array) names `item_id`; a member that reads as
+// neither names nothing.
+bool names_item(const json::Value& reference, std::string_view item_id);
+
+}  // namespace lumaro::store::view_state
