@@ -242,6 +242,19 @@ core::Result<std::vector<Interval>> intervals(const Form& form, std::string_view
   return merged;
 }
 
+core::Result<json::Value> inequality(const Form& form, std::string_view op, std::string_view target,
+                                     const std::vector<Assumption>& assumptions, Budget& budget) {
+  const std::vector<Interval> answer = LUMARO_TRY(intervals(form, op, target, assumptions, budget));
+  json::Value out = json::Value::object();
+  out["kind"] = "intervals";
+  out["targetSymbolId"] = std::string(target);
+  out["intervals"] = exact::json_value(answer);
+  out["notation"] = intervals_latex(answer);
+  out["conditions"] = Form::conditions_json(form);
+  out["method"] = "exactSignDecomposition";
+  return out;
+}
+
 std::string intervals_latex(const std::vector<Interval>& intervals) {
   if (intervals.empty()) return "\\varnothing";
   std::string out;

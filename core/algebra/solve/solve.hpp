@@ -76,6 +76,11 @@ core::Result<std::vector<exact::Interval>> intervals(const polynomial::Form& for
                                                      std::string_view target,
                                                      const std::vector<Assumption>& assumptions, Budget& budget);
 
+// The intervals record of form op 0 under the assumptions: the answer
+// intervals, their LaTeX and the main form's conditions.
+core::Result<json::Value> inequality(const polynomial::Form& form, std::string_view op, std::string_view target,
+                                     const std::vector<Assumption>& assumptions, Budget& budget);
+
 // The intervals' LaTeX joined by " \cup ", or "\varnothing".
 std::string intervals_latex(const std::vector<exact::Interval>& intervals);
 

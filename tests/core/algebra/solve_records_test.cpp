@@ -156,3 +156,28 @@ TEST(SolveRecords, TransformCases) {
 
 }  // namespace
 }  // namespace lumaro::algebra
+
+namespace lumaro::algebra {
+namespace {
+
+TEST(SolveRecords, InequalityRecord) {
+  Budget b = Budget::default_();
+  // (x + 2)/(x - 1) >= 0 with the condition x - 1.
+  const Form ratio = form(div(add(x(), num(2)), add(x(), num(-1))));
+  json::Value r = solve::inequality(ratio, "ge", "s:x", {}, b).value();
+  EXPECT_EQ(r["kind"], "intervals");
+  EXPECT_EQ(r["targetSymbolId"], "s:x");
+  EXPECT_EQ(r["method"], "exactSignDecomposition");
+  EXPECT_EQ(r["notation"], "(-\\infty, -2] \\cup (1, \\infty)");
+  EXPECT_EQ(r["conditions"], Form::conditions_json(ratio));
+  Budget again = Budget::default_();
+  EXPECT_EQ(r["intervals"], exact::json_value(solve::intervals(ratio, "ge", "s:x", {}, again).value()));
+
+  r = solve::inequality(form(add(pow(x(), 2), num(1))), "lt", "s:x", {}, b).value();
+  EXPECT_EQ(r["notation"], "\\varnothing");
+  EXPECT_EQ(r["intervals"], json::Value::array());
+  EXPECT_EQ(solve::inequality(form(pow(x(), 3)), "gt", "s:x", {}, b).error().code, "degree_unavailable");
+}
+
+}  // namespace
+}  // namespace lumaro::algebra
