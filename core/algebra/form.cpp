@@ -2,7 +2,10 @@
 
 #include <limits>
 
+#include "core/algebra/meaning.hpp"
 #include "core/result.hpp"
+#include "core/scalar/symbols.hpp"
+#include "core/scalar/values.hpp"
 
 namespace lumaro::algebra::polynomial {
 namespace {
@@ -110,11 +113,34 @@ core::Result<Form> convert(const Expr& expr, Budget& budget) {
           mpq_class root(*n, *d);
           root.canonicalize();
           return Form::constant(LUMARO_TRY(Rational::bounded(std::move(root))));
+        } else if constexpr (std::is_same_v<T, Expr::Common>) {
+          constexpr std::string_view kWhole = "mmc and mdc are of whole numbers greater than zero.";
+          std::vector<Rational> values;
+          values.reserve(node.of.size());
+          for (const Expr& e : node.of) values.push_back(LUMARO_TRY(number_of(e, budget, "common_of_whole_numbers", kWhole)));
+          return Form::constant(LUMARO_TRY(scalar::common_value(node.greatest, values)));
+        } else if constexpr (std::is_same_v<T, Expr::Trig>) {
+          if (const std::optional<Rational> degrees = scalar::trig_degrees(*node.angle)) {
+            const scalar::TrigValue value = scalar::trig_value(node.function, *degrees);
+            if (value.outcome == scalar::TrigValue::Outcome::undefined)
+              return fail("undefined_expression", "The tangent of 90° is not a number.");
+            if (value.outcome == scalar::TrigValue::Outcome::exact) return Form::from_expr(value.value, budget);
+          }
+          // Not a notable angle: the call stays one opaque variable.
+          return Form{Poly::symbol(scalar::trig_symbol(node.function, *node.angle)), Poly::one(), {}};
+        } else if constexpr (std::is_same_v<T, Expr::Factorial>) {
+          const Rational n =
+              LUMARO_TRY(number_of(*node.value, budget, "count_of_whole_numbers", "n! is counted of a whole number."));
+          return Form::constant(LUMARO_TRY(scalar::count("fact", n, std::nullopt)));
         } else {
-          // Trig, Common, Factorial and Count need the exact trigonometric table,
-          // mmc/mdc and counts of the scalar computation, which are not part of
-          // the kernel yet.
-          return fail("needs_context", "This function is calculated by the scalar computation.");
+          static_assert(std::is_same_v<T, Expr::Count>);
+          const Form n = LUMARO_TRY(Form::from_expr(*node.n, budget));
+          const std::optional<Rational> n_value = LUMARO_TRY(Form::scalar(n));
+          const Form k = LUMARO_TRY(Form::from_expr(*node.k, budget));
+          const std::optional<Rational> k_value = LUMARO_TRY(Form::scalar(k));
+          if (!n_value || !k_value)
+            return fail("count_of_whole_numbers", "ⁿCₖ and ⁿAₖ are counted of whole numbers.");
+          return Form::constant(LUMARO_TRY(scalar::count(node.which, *n_value, k_value)));
         }
       },
       static_cast<const Expr::Base&>(expr));
@@ -263,6 +289,40 @@ core::Result<std::optional<Rational>> Form::scalar(const Form& form) {
 Expr Form::expr(const Form& form) {
   if (form.denominator == Poly::one()) return Poly::expr(form.numerator);
   return Expr::Divide{Poly::expr(form.numerator), Poly::expr(form.denominator)};
+}
+
+std::string Form::latex(const Form& form) { return expr(form).render(0); }
+
+json::Value Form::conditions_json(const Form& form) {
+  json::Value out = json::Value::array();
+  for (const Poly& condition : form.conditions) out.push_back(compared_with_zero(Poly::expr(condition), "ne"));
+  return out;
+}
+
+json::Value Form::value(const Form& form) {
+  json::Value out = json::Value::object();
+  out["conditions"] = conditions_json(form);
+  out["kind"] = "expression";
+  out["meaning"] = {{"family", {{"id", "scalar-v1"}, {"version", 2u}}},
+                    {"payload", Meaning(Meaning::Expression{expr(form)}).json_value()}};
+  out["notation"] = latex(form);
+  return out;
+}
+
+json::Value compared_with_zero(const Expr& left, std::string_view op) {
+  std::string_view symbol = op;
+  if (op == "eq") symbol = "=";
+  else if (op == "ne") symbol = "\\ne";
+  else if (op == "lt") symbol = "<";
+  else if (op == "gt") symbol = ">";
+  else if (op == "le") symbol = "\\le";
+  else if (op == "ge") symbol = "\\ge";
+  json::Value out = json::Value::object();
+  out["left"] = left.json_value();
+  out["notation"] = left.render(0) + " " + std::string(symbol) + " 0";
+  out["operator"] = std::string(op);
+  out["right"] = Expr(Expr::Rational{Rational::zero()}).json_value();
+  return out;
 }
 
 namespace exact_root {

@@ -20,12 +20,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <gmpxx.h>
 
 #include "core/algebra/budget.hpp"
 #include "core/algebra/polynomial.hpp"
+#include "core/json/json.hpp"
 #include "core/scalar/expr.hpp"
 
 namespace lumaro::algebra::polynomial {
@@ -52,9 +55,21 @@ struct Form {
   // The number of a form without variables; none when either side has one.
   static core::Result<std::optional<Rational>> scalar(const Form& form);
   static scalar::Expr expr(const Form& form);
+  // LaTeX of `expr` in the content notation.
+  static std::string latex(const Form& form);
+  // One condition object per definedness condition: {"left", "notation":
+  // "... \ne 0", "operator": "ne", "right": 0}.
+  static json::Value conditions_json(const Form& form);
+  // The form as an expression record: conditions, notation and the meaning
+  // (an expression statement) it stands for.
+  static json::Value value(const Form& form);
 
   friend bool operator==(const Form&, const Form&) = default;
 };
+
+// The JSON object of `left` compared with zero under a relation operator:
+// "left", "notation" (LaTeX, the operator's symbol, "0"), "operator", "right".
+json::Value compared_with_zero(const scalar::Expr& left, std::string_view op);
 
 namespace exact_root {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/scalar/polynomial.hpp"
+#include "core/algebra/form.hpp"
 
 namespace lumaro::algebra::lines {
 namespace {
@@ -18,10 +18,14 @@ Value checked(double v) {
   return v;
 }
 
-Value exact_value(const Expr& e) {
-  const auto value = scalar::constant_value(e);
+// The exact number of an expression through its polynomial form; none when it
+// is refused or keeps a variable.
+std::optional<Rational> exact_number(const Expr& e, Budget& budget) {
+  auto form = polynomial::Form::from_expr(e, budget);
+  if (!form) return std::nullopt;
+  auto value = polynomial::Form::scalar(*form);
   if (!value) return std::nullopt;
-  return value->approximate();
+  return std::move(*value);
 }
 
 Value named(std::string_view f, double x) {
@@ -41,19 +45,21 @@ Value named(std::string_view f, double x) {
 }
 
 struct Evaluate {
+  Budget& budget;
+
   Value operator()(const Expr::Rational& r) const { return r.value.approximate(); }
   Value operator()(const Expr::Symbol&) const { return std::nullopt; }
   Value operator()(const Expr::Call&) const { return std::nullopt; }
   Value operator()(const Expr::Derivative&) const { return std::nullopt; }
   Value operator()(const Expr::Negate& n) const {
-    const Value v = real_of(*n.value);
+    const Value v = real_of(*n.value, budget);
     if (!v) return v;
     return -*v;
   }
   Value operator()(const Expr::Add& a) const {
     double sum = 0;
     for (const Expr& t : a.terms) {
-      const Value v = real_of(t);
+      const Value v = real_of(t, budget);
       if (!v) return v;
       sum += *v;
     }
@@ -62,42 +68,42 @@ struct Evaluate {
   Value operator()(const Expr::Multiply& m) const {
     double product = 1;
     for (const Expr& f : m.factors) {
-      const Value v = real_of(f);
+      const Value v = real_of(f, budget);
       if (!v) return v;
       product *= *v;
     }
     return product;
   }
   Value operator()(const Expr::Divide& d) const {
-    const Value n = real_of(*d.numerator);
-    const Value q = real_of(*d.denominator);
+    const Value n = real_of(*d.numerator, budget);
+    const Value q = real_of(*d.denominator, budget);
     if (!n || !q) return std::nullopt;
     return *n / *q;
   }
   Value operator()(const Expr::IntegerPower& p) const {
-    const Value b = real_of(*p.base);
+    const Value b = real_of(*p.base, budget);
     if (!b) return b;
     return std::pow(*b, static_cast<double>(p.exponent));
   }
   Value operator()(const Expr::Root& r) const {
-    const Value v = real_of(*r.radicand);
+    const Value v = real_of(*r.radicand, budget);
     if (!v) return v;
     return std::sqrt(*v);
   }
   Value operator()(const Expr::NthRoot& r) const {
-    const Value v = real_of(*r.radicand);
+    const Value v = real_of(*r.radicand, budget);
     if (!v || r.index == 0) return std::nullopt;
     const double inverse = 1.0 / static_cast<double>(r.index);
     if (*v < 0 && r.index % 2 == 1) return -std::pow(-*v, inverse);
     return std::pow(*v, inverse);
   }
   Value operator()(const Expr::Absolute& a) const {
-    const Value v = real_of(*a.value);
+    const Value v = real_of(*a.value, budget);
     if (!v) return v;
     return std::fabs(*v);
   }
   Value operator()(const Expr::Trig& t) const {
-    const Value v = real_of(*t.angle);
+    const Value v = real_of(*t.angle, budget);
     if (!v) return v;
     const double x = *v * kDegree;
     if (t.function == "sen") return std::sin(x);
@@ -106,15 +112,14 @@ struct Evaluate {
   }
   Value operator()(const Expr::Constant& c) const { return c.name == "pi" ? 3.141592653589793 : 2.718281828459045; }
   Value operator()(const Expr::Real& r) const {
-    const Value v = real_of(*r.argument);
+    const Value v = real_of(*r.argument, budget);
     if (!v) return v;
     return named(r.function, *v);
   }
   Value operator()(const Expr::Power& p) const {
-    std::optional<Rational> exponent;
-    if (auto exact = scalar::constant_value(*p.exponent)) exponent = std::move(*exact);
-    const Value b = real_of(*p.base);
-    const Value e = real_of(*p.exponent);
+    std::optional<Rational> exponent = exact_number(*p.exponent, budget);
+    const Value b = real_of(*p.base, budget);
+    const Value e = real_of(*p.exponent, budget);
     if (!b || !e) return std::nullopt;
     return real_power(exponent, *b, *e);
   }
@@ -125,13 +130,13 @@ struct Evaluate {
 
 }  // namespace
 
-std::optional<double> real_of(const Expr& expr) {
+std::optional<double> real_of(const Expr& expr, Budget& budget) {
   Value v;
   if (std::holds_alternative<Expr::Common>(expr) || std::holds_alternative<Expr::Factorial>(expr) ||
       std::holds_alternative<Expr::Count>(expr)) {
-    v = exact_value(expr);
+    if (const std::optional<Rational> exact = exact_number(expr, budget)) v = exact->approximate();
   } else {
-    v = std::visit(Evaluate{}, static_cast<const Expr::Base&>(expr));
+    v = std::visit(Evaluate{budget}, static_cast<const Expr::Base&>(expr));
   }
   if (!v) return v;
   return checked(*v);

@@ -9,15 +9,17 @@
 
 #include <optional>
 
+#include "core/algebra/budget.hpp"
 #include "core/rational.hpp"
 #include "core/scalar/expr.hpp"
 
 namespace lumaro::algebra::lines {
 
 // The value of an expression without letters. Exact sub-results (mmc, mdc,
-// factorials, counts and the exponent of a power) are computed exactly on a
-// scalar work counter of their own first.
-std::optional<double> real_of(const scalar::Expr& expr);
+// factorials, counts and the exponent of a power) are computed exactly through
+// their polynomial forms, charged to `budget`; a refused or exhausted budget
+// leaves that node without a value.
+std::optional<double> real_of(const scalar::Expr& expr, Budget& budget);
 
 // base^power, keeping odd roots of negative bases real: with the exact
 // exponent p/q when it is known, otherwise with the odd q from 3 to 99 that

@@ -1,7 +1,9 @@
 #include "core/algebra/meaning.hpp"
 
+#include "core/algebra/budget.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/json/record.hpp"
+#include "core/scalar/interpret.hpp"
 #include "core/scalar/json_form.hpp"
 
 namespace lumaro::algebra {
@@ -118,6 +120,30 @@ std::map<std::string, std::string> Meaning::roles() const {
   return out;
 }
 
+std::set<std::string> Meaning::free_symbols() const {
+  std::set<std::string> out;
+  for (const Expr& e : expressions()) e.symbols(out);
+  if (const auto* f = std::get_if<meaning::FunctionDefinition>(this)) out.erase(f->argument);
+  return out;
+}
+
+std::string Meaning::latex() const {
+  return std::visit(
+      [](const auto& m) -> std::string {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, meaning::Expression>) {
+          return m.value.render(0);
+        } else if constexpr (std::is_same_v<T, meaning::Relation>) {
+          return scalar::ScalarItem(scalar::ScalarItem::Relation{m.operator_, m.left, m.right}).latex();
+        } else if constexpr (std::is_same_v<T, meaning::FunctionDefinition>) {
+          return scalar::name(m.function) + "(" + scalar::name(m.argument) + ") = " + m.body.render(0);
+        } else {
+          return scalar::name(m.symbol) + " \\coloneqq " + m.value.render(0);
+        }
+      },
+      static_cast<const Base&>(*this));
+}
+
 Meaning Meaning::remap(const std::map<std::string, std::string>& names) const {
   return std::visit(
       [&names](const auto& m) -> Meaning {
@@ -134,6 +160,48 @@ Meaning Meaning::remap(const std::map<std::string, std::string>& names) const {
         }
       },
       static_cast<const Base&>(*this));
+}
+
+namespace {
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+core::Result<Meaning> parse(std::string_view text, std::string_view prefix, std::string_view bound_prefix,
+                            bool definition) {
+  std::string line = replace_all(std::string(text), "\\coloneqq", ":=");
+  line = replace_all(std::move(line), "!=", "≠");
+  const bool explicit_definition = line.find(":=") != std::string::npos;
+  line = replace_all(std::move(line), ":=", "=");
+  scalar::Interpretation reading = LUMARO_TRY(scalar::interpret(line, prefix));
+  return std::visit(
+      [&](auto& item) -> core::Result<Meaning> {
+        using T = std::decay_t<decltype(item)>;
+        if constexpr (std::is_same_v<T, scalar::ScalarItem::Expression>) {
+          return Meaning(meaning::Expression{std::move(item.value)});
+        } else if constexpr (std::is_same_v<T, scalar::ScalarItem::Relation>) {
+          if (!definition && !explicit_definition)
+            return Meaning(meaning::Relation{std::move(item.operator_), std::move(item.left), std::move(item.right)});
+          const auto* symbol = std::get_if<Expr::Symbol>(&item.left);
+          if (symbol == nullptr || item.operator_ != "eq")
+            return std::unexpected(
+                error("definition_required", "A scalar definition needs one named symbol on the left."));
+          return Meaning(meaning::ScalarDefinition{symbol->id, std::move(item.right)});
+        } else if constexpr (std::is_same_v<T, scalar::ScalarItem::FunctionDefinition>) {
+          std::string argument = std::string(bound_prefix) + ":" + scalar::name(item.argument);
+          Expr body = algebra::remap(item.body, {{item.argument, argument}});
+          return Meaning(meaning::FunctionDefinition{std::move(item.function), std::move(argument), std::move(body)});
+        } else {
+          return std::unexpected(
+              error("relation_unavailable", "Relations joined by ∧ or ∨ are read by the step checker only."));
+        }
+      },
+      static_cast<scalar::ScalarItemBase&>(reading.item));
 }
 
 }  // namespace lumaro::algebra

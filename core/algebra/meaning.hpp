@@ -16,11 +16,13 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "core/json/json.hpp"
+#include "core/math_error.hpp"
 #include "core/scalar/expr.hpp"
 
 namespace lumaro::algebra {
@@ -68,10 +70,24 @@ struct Meaning : MeaningBase {
   // identifiers mapped through `names`.
   Meaning remap(const std::map<std::string, std::string>& names) const;
 
+  // The identifiers the meaning depends on: the symbols of its expressions,
+  // without a function definition's own argument.
+  std::set<std::string> free_symbols() const;
+  // The meaning as LaTeX in the content notation.
+  std::string latex() const;
+
   void json_text(std::string& out) const;
   json::Value json_value() const;
   static json::Status json_read(const json::Value& value, Meaning& into);
   static const json::Variant& json_alternatives();
 };
+
+// Reads one authored statement under the symbol prefix `prefix`. A function
+// definition's argument is renamed into `bound_prefix`. With `definition` set
+// (or when the text writes ":=" or "\coloneqq") a relation must be symbol =
+// value and becomes a scalar definition ("definition_required" otherwise).
+// Relations joined by "and"/"or" are refused with "relation_unavailable".
+core::Result<Meaning> parse(std::string_view text, std::string_view prefix, std::string_view bound_prefix,
+                            bool definition);
 
 }  // namespace lumaro::algebra

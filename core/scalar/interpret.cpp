@@ -241,7 +241,10 @@ core::Result<void> check_approximation(std::string_view written, const Interpret
   if (const auto* r = std::get_if<ScalarItem::Relation>(&reading.item); r != nullptr && r->operator_ == "eq")
     approximated = &r->right;
   if (approximated == nullptr) return not_a_value();
-  if (!value) value = algebra::lines::real_of(*approximated);
+  if (!value) {
+    algebra::Budget budget = algebra::Budget::default_();
+    value = algebra::lines::real_of(*approximated, budget);
+  }
   if (!*value) return not_a_value();
 
   const std::size_t point = number.find('.');

@@ -92,7 +92,10 @@ TEST(Series, ShapesAndExpansion) {
 }
 
 TEST(RealOf, ValuesAndTheirAbsence) {
-  using algebra::lines::real_of;
+  const auto real_of = [](const Expr& e) {
+    algebra::Budget budget = algebra::Budget::default_();
+    return algebra::lines::real_of(e, budget);
+  };
   EXPECT_EQ(real_of(div(num(1), num(0))), std::nullopt);
   EXPECT_EQ(real_of(div(num(0), num(0))), std::nullopt);
   EXPECT_EQ(real_of(num("1000000000000")), std::nullopt);
@@ -108,6 +111,12 @@ TEST(RealOf, ValuesAndTheirAbsence) {
   EXPECT_DOUBLE_EQ(*real_of(Expr::Constant{"other"}), 2.718281828459045);
   EXPECT_EQ(real_of(add({num(1), var("x")})), std::nullopt);
   EXPECT_EQ(real_of(Expr::Factorial{num(5)}), 120.0);
+  EXPECT_EQ(real_of(Expr::Count{"comb", num(5), num(2)}), 10.0);
+  EXPECT_EQ(real_of(Expr::Common{false, {num(4), num(6)}}), 12.0);
+  // An exhausted budget leaves exact sub-values without a value.
+  algebra::Budget spent = algebra::Budget::default_();
+  ASSERT_TRUE(spent.charge(algebra::Budget::kWorkLimit).has_value());
+  EXPECT_EQ(algebra::lines::real_of(Expr::Factorial{num(5)}, spent), std::nullopt);
   EXPECT_NEAR(algebra::lines::real_power(std::nullopt, -8, 0.3333333333333333), -2.0, 1e-12);
   EXPECT_TRUE(std::isnan(algebra::lines::real_power(std::nullopt, -8, 0.5)));
 }
@@ -140,7 +149,8 @@ TEST(Walkers, DeepestTreeTheReaderAdmits) {
   }
   ASSERT_TRUE(std::holds_alternative<Expr::Absolute>(deepest));
   EXPECT_EQ(constant_value(deepest), Rational::make("2", "1").value());
-  EXPECT_EQ(algebra::lines::real_of(deepest), 2.0);
+  algebra::Budget budget = algebra::Budget::default_();
+  EXPECT_EQ(algebra::lines::real_of(deepest, budget), 2.0);
   std::vector<Rational> numbers;
   EXPECT_FALSE(shape(deepest, numbers).empty());
   EXPECT_EQ(numbers.size(), 1u);

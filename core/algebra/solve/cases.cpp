@@ -110,4 +110,61 @@ core::Result<void> restrict(json::Value& record, const std::vector<Assumption>& 
   return {};
 }
 
+core::Result<json::Value> linear_cases(const polynomial::Form& form, std::string_view target, bool complex,
+                                       Budget& budget) {
+  using polynomial::Form;
+  using polynomial::Poly;
+  bool linear = Poly::degree(form.numerator, target) <= 1 && Poly::degree(form.denominator, target) == 0;
+  for (const Poly& condition : form.conditions) linear = linear && Poly::degree(condition, target) == 0;
+  if (!linear)
+    return std::unexpected(error("symbolic_linear_required",
+                                 "Use a linear polynomial in the chosen target with parameter-only restrictions."));
+  const Poly a = Poly::coefficient_polynomial(form.numerator, target, 1);
+  const Poly b = Poly::coefficient_polynomial(form.numerator, target, 0);
+  const json::Value conditions = Form::conditions_json(form);
+  const json::Value domain = {{"domain", complex ? "complex" : "real"}, {"restrictions", conditions}};
+
+  json::Value cases = json::Value::array();
+  if (!a.is_zero()) {
+    const scalar::Expr value = scalar::Expr::Divide{Poly::expr(Poly::neg(b)), Poly::expr(a)};
+    const std::size_t colon = target.rfind(':');
+    const std::string name(colon == std::string_view::npos ? target : target.substr(colon + 1));
+    json::Value result = json::Value::object();
+    result["kind"] = "symbolicSolution";
+    result["targetSymbolId"] = std::string(target);
+    result["value"] = value.json_value();
+    result["notation"] = name + " = " + value.render(0);
+    result["domain"] = domain;
+    json::Value regular = json::Value::object();
+    regular["conditions"] = json::Value::array({guard(a, "ne")});
+    regular["result"] = std::move(result);
+    cases.push_back(std::move(regular));
+  }
+  const std::optional<Rational> a_value = Poly::scalar(a);
+  const std::optional<Rational> b_value = Poly::scalar(b);
+  for (const auto& [op, set] : {std::pair<std::string_view, std::string_view>{"eq", "domain"}, {"ne", "empty"}}) {
+    if (a_value && *a_value != Rational::zero()) continue;
+    if (b_value && (*b_value == Rational::zero()) != (op == "eq")) continue;
+    json::Value result = json::Value::object();
+    result["kind"] = "solutions";
+    result["targetSymbolId"] = std::string(target);
+    result["domain"] = domain;
+    result["set"] = std::string(set);
+    result["values"] = json::Value::array();
+    json::Value degenerate = json::Value::object();
+    degenerate["conditions"] = json::Value::array({guard(a, "eq"), guard(b, op)});
+    degenerate["result"] = std::move(result);
+    cases.push_back(std::move(degenerate));
+  }
+  LUMARO_CHECK(budget.charge(cases.size()));
+
+  json::Value out = json::Value::object();
+  out["kind"] = "cases";
+  out["exhaustive"] = true;
+  out["cases"] = std::move(cases);
+  out["conditions"] = conditions;
+  out["claim"] = "completeConditionalSolutions";
+  return out;
+}
+
 }  // namespace lumaro::algebra::solve

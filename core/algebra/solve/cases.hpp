@@ -22,6 +22,13 @@
 
 namespace lumaro::algebra::solve {
 
+// The complete cases of form = 0 when it is linear in `target` with
+// coefficients in the other symbols: a·x + b = 0 gives x = −b/a where a ≠ 0,
+// then every x (a = 0, b = 0) and no x (a = 0, b ≠ 0), leaving out the cases
+// that constant coefficients rule out.
+core::Result<json::Value> linear_cases(const polynomial::Form& form, std::string_view target, bool complex,
+                                       Budget& budget);
+
 namespace restrict_cases {
 
 using Restrictions = std::vector<std::pair<polynomial::Poly, std::uint8_t>>;

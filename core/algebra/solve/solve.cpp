@@ -93,6 +93,109 @@ core::Result<Solutions> solutions(const Form& form, std::string_view target, boo
   return out;
 }
 
+json::Value guard(const Poly& p, std::string_view op) { return polynomial::compared_with_zero(Poly::expr(p), op); }
+
+core::Result<json::Value> solve(const Form& form, std::string_view target, bool complex, Budget& budget) {
+  const Solutions found = LUMARO_TRY(solutions(form, target, complex, budget));
+  const json::Value conditions = Form::conditions_json(form);
+  json::Value values = json::Value::array();
+  for (const auto& [root, multiplicity] : found.values) {
+    json::Value value = json::Value::object();
+    value["exact"] = root.json_value();
+    value["multiplicity"] = multiplicity;
+    value["notation"] = root.latex();
+    values.push_back(std::move(value));
+  }
+  json::Value out = json::Value::object();
+  out["kind"] = "solutions";
+  out["targetSymbolId"] = std::string(target);
+  out["domain"] = {{"domain", complex ? "complex" : "real"}, {"restrictions", conditions}};
+  out["set"] = found.set;
+  out["values"] = std::move(values);
+  out["conditions"] = conditions;
+  out["verification"] = "Exact substitution in the original rational expression and every definedness condition.";
+  return out;
+}
+
+core::Result<json::Value> identity(const Form& left, const Form& right, Budget& budget) {
+  const Form difference = LUMARO_TRY(identity_difference(left, right, budget));
+  json::Value out = json::Value::object();
+  out["kind"] = "identity";
+  out["equal"] = difference.numerator.is_zero();
+  out["notation"] = Form::latex(left) + " = " + Form::latex(right);
+  out["conditions"] = Form::conditions_json(difference);
+  out["method"] = "polynomialIdentity";
+  out["claim"] = "equalOnCommonDefinedDomain";
+  return out;
+}
+
+namespace {
+
+json::Value expression_record(const Meaning& relation) {
+  json::Value out = json::Value::object();
+  out["kind"] = "expression";
+  out["notation"] = relation.latex();
+  out["meaning"] = {{"family", {{"id", "scalar-v1"}, {"version", 2u}}}, {"payload", relation.json_value()}};
+  return out;
+}
+
+std::string reversed(std::string_view op) {
+  if (op == "lt") return "gt";
+  if (op == "le") return "ge";
+  if (op == "gt") return "lt";
+  if (op == "ge") return "le";
+  return std::string(op);
+}
+
+}  // namespace
+
+core::Result<json::Value> transform(const Meaning& relation, std::string_view operation, const scalar::Expr& term,
+                                    Budget& budget) {
+  const auto* r = std::get_if<Meaning::Relation>(&relation);
+  if (r == nullptr) return std::unexpected(error("relation_required", "Select a relation for this transformation."));
+  const Form t = LUMARO_TRY(Form::from_expr(term, budget));
+  const auto side = [&](const scalar::Expr& s) -> scalar::Expr {
+    if (operation == "divide_both_sides") return scalar::Expr::Divide{s, term};
+    if (operation == "add_both_sides") return scalar::Expr::Add{std::vector<scalar::Expr>{s, term}};
+    return scalar::Expr::Multiply{std::vector<scalar::Expr>{s, term}};
+  };
+  const auto transformed = [&](std::string op) {
+    return Meaning(Meaning::Relation{std::move(op), side(r->left), side(r->right)});
+  };
+
+  json::Value cases = json::Value::array();
+  if (operation == "add_both_sides") {
+    json::Value one = json::Value::object();
+    one["conditions"] = json::Value::array();
+    one["result"] = expression_record(transformed(r->operator_));
+    cases.push_back(std::move(one));
+  } else {
+    const std::optional<Rational> constant = LUMARO_TRY(Form::scalar(t));
+    const std::vector<std::string_view> operators =
+        r->operator_ == "eq" || r->operator_ == "ne" ? std::vector<std::string_view>{"ne", "eq"}
+                                                       : std::vector<std::string_view>{"gt", "lt", "eq"};
+    for (std::string_view c : operators) {
+      if (constant && !LUMARO_TRY(truth(c, sgn(constant->value())))) continue;
+      json::Value one = json::Value::object();
+      one["conditions"] = json::Value::array({polynomial::compared_with_zero(term, c)});
+      if (c == "eq") {
+        one["result"] = expression_record(relation);
+        one["retainsOriginal"] = true;
+      } else {
+        one["result"] = expression_record(transformed(c == "lt" ? reversed(r->operator_) : r->operator_));
+        one["retainsOriginal"] = false;
+      }
+      cases.push_back(std::move(one));
+    }
+  }
+  json::Value out = json::Value::object();
+  out["kind"] = "cases";
+  out["exhaustive"] = true;
+  out["conditions"] = Form::conditions_json(t);
+  out["cases"] = std::move(cases);
+  return out;
+}
+
 core::Result<Form> identity_difference(const Form& left, const Form& right, Budget& budget) {
   return Form::sub(left, right, budget);
 }
@@ -137,6 +240,19 @@ core::Result<std::vector<Interval>> intervals(const Form& form, std::string_view
     merged.push_back(std::move(piece));
   }
   return merged;
+}
+
+core::Result<json::Value> inequality(const Form& form, std::string_view op, std::string_view target,
+                                     const std::vector<Assumption>& assumptions, Budget& budget) {
+  const std::vector<Interval> answer = LUMARO_TRY(intervals(form, op, target, assumptions, budget));
+  json::Value out = json::Value::object();
+  out["kind"] = "intervals";
+  out["targetSymbolId"] = std::string(target);
+  out["intervals"] = exact::json_value(answer);
+  out["notation"] = intervals_latex(answer);
+  out["conditions"] = Form::conditions_json(form);
+  out["method"] = "exactSignDecomposition";
+  return out;
 }
 
 std::string intervals_latex(const std::vector<Interval>& intervals) {

@@ -125,3 +125,80 @@ TEST(RestrictCases, MissingOperatorsAndUnreadableConditions) {
 
 }  // namespace
 }  // namespace lumaro::algebra::solve
+
+namespace lumaro::algebra::solve {
+namespace {
+
+using namespace trees;
+
+scalar::Expr p() { return var("s:p"); }
+
+json::Value cases_of(const scalar::Expr& e) {
+  Budget b = Budget::default_();
+  auto r = linear_cases(f(e), "s:x", false, b);
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().debug());
+  return r ? *r : json::Value();
+}
+
+TEST(LinearCases, RegularAndDegenerateCases) {
+  // p x - 3 = 0: p != 0 with x = 3/p, then p = 0 with -3 != 0 (no x).
+  json::Value r = cases_of(add(mul(p(), x()), num(-3)));
+  EXPECT_EQ(r["kind"], "cases");
+  EXPECT_EQ(r["exhaustive"], true);
+  EXPECT_EQ(r["claim"], "completeConditionalSolutions");
+  ASSERT_EQ(r["cases"].size(), 2u);
+  const json::Value& regular = r["cases"][0];
+  EXPECT_EQ(regular["conditions"], json::Value::array({guard(Poly::symbol("s:p"), "ne")}));
+  EXPECT_EQ(regular["result"]["kind"], "symbolicSolution");
+  EXPECT_EQ(regular["result"]["targetSymbolId"], "s:x");
+  EXPECT_EQ(regular["result"]["value"], div(num(3), p()).json_value());
+  EXPECT_EQ(regular["result"]["notation"], "x = " + div(num(3), p()).render(0));
+  EXPECT_EQ(regular["result"]["domain"]["domain"], "real");
+  const json::Value& none = r["cases"][1];
+  EXPECT_EQ(none["conditions"][0]["notation"], "p = 0");
+  EXPECT_EQ(none["conditions"][1]["notation"], "-3 \\ne 0");
+  EXPECT_EQ(none["result"]["kind"], "solutions");
+  EXPECT_EQ(none["result"]["set"], "empty");
+  EXPECT_EQ(none["result"]["values"], json::Value::array());
+
+  // 2x + p = 0: only the regular case, with its condition 2 != 0.
+  r = cases_of(add(mul(num(2), x()), p()));
+  ASSERT_EQ(r["cases"].size(), 1u);
+  EXPECT_EQ(r["cases"][0]["conditions"][0]["notation"], "2 \\ne 0");
+
+  // (m - 1) x - (m + 2) = 0: three cases.
+  r = cases_of(add(mul(add(m(), num(-1)), x()), neg(add(m(), num(2)))));
+  ASSERT_EQ(r["cases"].size(), 3u);
+  EXPECT_EQ(r["cases"][1]["result"]["set"], "domain");
+  EXPECT_EQ(r["cases"][1]["conditions"][1]["operator"], "eq");
+  EXPECT_EQ(r["cases"][2]["result"]["set"], "empty");
+  EXPECT_EQ(r["cases"][2]["conditions"][1]["operator"], "ne");
+
+  // 0 = 0: every x.
+  r = cases_of(num(0));
+  ASSERT_EQ(r["cases"].size(), 1u);
+  EXPECT_EQ(r["cases"][0]["result"]["set"], "domain");
+}
+
+TEST(LinearCases, RefusalsAndCharges) {
+  Budget b = Budget::default_();
+  for (const scalar::Expr& e : {add(pow(x(), 2), p()), add(div(x(), add(x(), neg(p()))), num(-1))}) {
+    auto r = linear_cases(f(e), "s:x", false, b);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().code, "symbolic_linear_required");
+    EXPECT_EQ(r.error().message, "Use a linear polynomial in the chosen target with parameter-only restrictions.");
+  }
+  Budget spent = Budget::default_();
+  ASSERT_TRUE(spent.charge(Budget::kWorkLimit).has_value());
+  EXPECT_EQ(linear_cases(Form::constant(q(0)), "s:x", false, spent).error().code, "computation_limit");
+  // Restricting with m - 1 != 0 keeps only the regular case.
+  Budget c = Budget::default_();
+  json::Value r = linear_cases(f(add(mul(add(m(), num(-1)), x()), neg(add(m(), num(2))))), "s:x", true, c).value();
+  EXPECT_EQ(r["cases"][0]["result"]["domain"]["domain"], "complex");
+  ASSERT_TRUE(restrict(r, {Assumption{f(add(m(), num(-1))), "ne"}}, c).has_value());
+  ASSERT_EQ(r["cases"].size(), 1u);
+  EXPECT_EQ(r["cases"][0]["result"]["kind"], "symbolicSolution");
+}
+
+}  // namespace
+}  // namespace lumaro::algebra::solve

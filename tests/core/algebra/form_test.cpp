@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json.hpp"
+#include "core/scalar/symbols.hpp"
+#include "core/scalar/values.hpp"
 #include "tests/core/algebra/print.hpp"
 #include "tests/core/algebra/trees.hpp"
 
@@ -197,6 +199,50 @@ TEST(Form, ConvertsTheDeepestTreeTheJsonReaderAdmits) {
   const Form f = Form::from_expr(tree, b).value();
   EXPECT_EQ(f.numerator, Poly::symbol("s:x"));  // an even number of negations
   EXPECT_EQ(b.work, static_cast<std::uint64_t>(json::kMaxDepth));
+}
+
+}  // namespace
+}  // namespace lumaro::algebra::polynomial
+
+namespace lumaro::algebra::polynomial {
+namespace {
+
+using namespace trees;
+
+Expr trig(std::string function, Expr angle) { return Expr::Trig{std::move(function), std::move(angle)}; }
+Expr common(bool greatest, std::vector<Expr> of) { return Expr::Common{greatest, std::move(of)}; }
+
+TEST(Form, SchoolFunctionsOfNumbersAreEvaluated) {
+  EXPECT_EQ(form(trig("sen", num(30))), Form::constant(q(1, 2)));
+  EXPECT_EQ(form(trig("cos", add(num(20), num(40)))), Form::constant(q(1, 2)));
+  EXPECT_EQ(form(trig("tg", num(0))), Form::constant(q(0)));
+  // sen 45° = sqrt(2)/2 stays exact as a surd.
+  Budget b = Budget::default_();
+  EXPECT_EQ(form(trig("sen", num(45))).numerator, Poly::scale(Poly::symbol("surd:2"), q(1, 2), b).value());
+  refused(trig("tg", num(90)), "undefined_expression", "The tangent of 90° is not a number.");
+  // Angles that are not notable, or not numbers, stay one opaque variable.
+  for (const Expr& angle : {x(), num(20)}) {
+    const Form f = form(trig("sen", angle));
+    EXPECT_EQ(f, (Form{Poly::symbol(scalar::trig_symbol("sen", angle)), Poly::one(), {}}));
+    EXPECT_TRUE(f.numerator.terms.begin()->first.front().first.starts_with("trig:"));
+  }
+
+  EXPECT_EQ(form(common(false, {num(4), num(6)})), Form::constant(q(12)));
+  EXPECT_EQ(form(common(true, {num(4), div(num(12), num(2))})), Form::constant(q(2)));
+  refused(common(true, {num(4), x()}), "common_of_whole_numbers", "mmc and mdc are of whole numbers greater than zero.");
+  EXPECT_EQ(Form::from_expr(common(true, {num(4), num(1, 2)}), b).error().code,
+            scalar::whole_numbers_only().code);
+
+  EXPECT_EQ(form(Expr::Factorial{num(4)}), Form::constant(q(24)));
+  EXPECT_EQ(form(Expr::Factorial{num(0)}), Form::constant(q(1)));
+  refused(Expr::Factorial{x()}, "count_of_whole_numbers", "n! is counted of a whole number.");
+  EXPECT_EQ(Form::from_expr(Expr::Factorial{num(-1)}, b).error().code, "count_of_whole_numbers");
+
+  EXPECT_EQ(form(Expr::Count{"comb", num(5), num(2)}), Form::constant(q(10)));
+  EXPECT_EQ(form(Expr::Count{"arr", num(5), num(2)}), Form::constant(q(20)));
+  EXPECT_EQ(form(Expr::Count{"arr_rep", num(5), num(2)}), Form::constant(q(25)));
+  refused(Expr::Count{"comb", x(), num(2)}, "count_of_whole_numbers", "ⁿCₖ and ⁿAₖ are counted of whole numbers.");
+  refused(Expr::Count{"comb", num(5), y()}, "count_of_whole_numbers", "ⁿCₖ and ⁿAₖ are counted of whole numbers.");
 }
 
 }  // namespace

@@ -84,3 +84,70 @@ TEST(Meaning, JsonForm) {
 
 }  // namespace
 }  // namespace lumaro::algebra
+
+namespace lumaro::algebra {
+namespace {
+
+Meaning read(std::string_view text, bool definition = false) {
+  auto r = parse(text, "g", "g:bound", definition);
+  EXPECT_TRUE(r.has_value()) << text << ": " << (r ? "" : r.error().debug());
+  return r ? std::move(*r) : Meaning(meaning::Expression{});
+}
+
+std::string refusal(std::string_view text, bool definition = false) {
+  auto r = parse(text, "g", "g:bound", definition);
+  EXPECT_FALSE(r.has_value()) << text;
+  return r ? std::string() : std::string(r.error().code);
+}
+
+TEST(Meaning, ParseReadsDefinitionsAndRelations) {
+  for (auto [text, flag] : {std::pair{"a := 3", false}, {"a \\coloneqq 3", false}, {"a = 3", true}}) {
+    const Meaning m = read(text, flag);
+    const auto* d = std::get_if<meaning::ScalarDefinition>(&m);
+    ASSERT_NE(d, nullptr) << text;
+    EXPECT_EQ(d->symbol, "g:a");
+    EXPECT_EQ(d->value.render(0), "3");
+  }
+  const Meaning relation = read("a = 3");
+  ASSERT_NE(std::get_if<meaning::Relation>(&relation), nullptr);
+  EXPECT_EQ(std::get<meaning::Relation>(relation).operator_, "eq");
+  EXPECT_EQ(std::get<meaning::Relation>(read("x != 2")).operator_, "ne");
+  EXPECT_TRUE(std::holds_alternative<meaning::Expression>(read("x + 1")));
+
+  EXPECT_EQ(refusal("a + 1 := 3"), "definition_required");
+  EXPECT_EQ(refusal("a < 3", true), "definition_required");
+  EXPECT_EQ(parse("a < 3", "g", "g:bound", true).error().message,
+            "A scalar definition needs one named symbol on the left.");
+  EXPECT_EQ(refusal("x > 0 \\land x < 1"), "relation_unavailable");
+  EXPECT_EQ(parse("x > 0 \\land x < 1", "g", "g:bound", false).error().message,
+            "Relations joined by ∧ or ∨ are read by the step checker only.");
+  // An unreadable line keeps the interpreter's refusal.
+  EXPECT_FALSE(parse("x + ", "g", "g:bound", false).has_value());
+}
+
+TEST(Meaning, ParseMovesAFunctionArgumentIntoTheBoundNamespace) {
+  const Meaning m = read("f(x) = x^2 + 1");
+  const auto* f = std::get_if<meaning::FunctionDefinition>(&m);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->function, "g:f");
+  EXPECT_EQ(f->argument, "g:bound:x");
+  std::set<std::string> body;
+  f->body.symbols(body);
+  EXPECT_EQ(body, std::set<std::string>{"g:bound:x"});
+  EXPECT_TRUE(m.free_symbols().empty());
+  EXPECT_EQ(m.roles(), (std::map<std::string, std::string>{{"g:f", "function"}, {"g:bound:x", "boundArgument"}}));
+  EXPECT_TRUE(m.latex().starts_with("f(x) = ")) << m.latex();
+}
+
+TEST(Meaning, FreeSymbolsAndLatex) {
+  EXPECT_EQ(read("a + b = c").free_symbols(), (std::set<std::string>{"g:a", "g:b", "g:c"}));
+  // A definition's own symbol is free only when its value mentions it.
+  EXPECT_EQ(read("a := b + 1").free_symbols(), std::set<std::string>{"g:b"});
+  EXPECT_EQ(read("a := b + 1").latex(), "a \\coloneqq b + 1");
+  EXPECT_EQ(read("x + 1").latex(), "x + 1");
+  EXPECT_EQ(read("x != 2").latex(), "x \\ne 2");
+  EXPECT_EQ(read("f(t) = t - a").free_symbols(), std::set<std::string>{"g:a"});
+}
+
+}  // namespace
+}  // namespace lumaro::algebra
