@@ -136,9 +136,38 @@ std::u32string derivatives(std::u32string_view t) {
   return out;
 }
 
+std::u32string differentials(std::u32string_view t) {
+  // \mathrm{d} is an upright d and \, a thin space; both read as plain text.
+  std::u32string plain;
+  plain.reserve(t.size());
+  for (std::size_t i = 0; i < t.size();) {
+    if (t.substr(i, 10) == U"\\mathrm{d}") {
+      plain.push_back(U'd');
+      i += 10;
+    } else if (t.substr(i, 2) == U"\\,") {
+      plain.push_back(U' ');
+      i += 2;
+    } else {
+      plain.push_back(t[i++]);
+    }
+  }
+  const std::u32string r = derivatives(raised(plain));
+  std::u32string out;
+  out.reserve(r.size());
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const bool starts_word = i == 0 || (!text::is_ascii_letter(r[i - 1]) && r[i - 1] != U'\\');
+    const bool lone_letter = i + 1 < r.size() && text::is_ascii_letter(r[i + 1]) &&
+                             (i + 2 >= r.size() || !text::is_ascii_letter(r[i + 2]));
+    const bool marks = r[i] == U'd' && starts_word && (lone_letter || (i + 1 < r.size() && r[i + 1] == U'('));
+    out.push_back(marks ? U'ⅅ' : r[i]);
+  }
+  return out;
+}
+
 }  // namespace chars
 
 std::string raised(std::string_view t) { return text::encode(chars::raised(text::decode(t))); }
 std::string derivatives(std::string_view t) { return text::encode(chars::derivatives(text::decode(t))); }
+std::string differentials(std::string_view t) { return text::encode(chars::differentials(text::decode(t))); }
 
 }  // namespace lumaro::scalar

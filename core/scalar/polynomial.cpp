@@ -211,6 +211,28 @@ core::Result<TargetPolynomial> polynomial(const Expr& expr, std::string_view tar
   return Walk(target, given, budget).form(expr);
 }
 
+core::Result<Rational> substitute(const TargetPolynomial& polynomial, const Rational& x, Budget& budget) {
+  Rational sum;
+  for (const auto& [exponent, coefficient] : polynomial) {
+    Rational power = Rational::one();
+    Rational base = x;
+    for (std::uint32_t e = exponent; e != 0;) {
+      if ((e & 1u) != 0) {
+        LUMARO_CHECK(budget.charge(1));
+        power = LUMARO_TRY(power.mul(base));
+      }
+      e >>= 1;
+      if (e == 0) break;
+      LUMARO_CHECK(budget.charge(1));
+      base = LUMARO_TRY(base.mul(base));
+    }
+    LUMARO_CHECK(budget.charge(2));
+    const Rational term = LUMARO_TRY(coefficient.mul(power));
+    sum = LUMARO_TRY(sum.add(term));
+  }
+  return sum;
+}
+
 core::Result<Rational> constant_value(const Expr& expr) {
   Budget budget;
   const TargetPolynomial p = LUMARO_TRY(polynomial(expr, "", {}, budget));

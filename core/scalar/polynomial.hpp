@@ -35,6 +35,10 @@ core::Result<TargetPolynomial> add(TargetPolynomial left, TargetPolynomial right
 core::Result<TargetPolynomial> mul(TargetPolynomial left, TargetPolynomial right, Budget& budget);
 TargetPolynomial constant(const Rational& value);
 
+// The value of a form at x. Raising x to each exponent by repeated squaring
+// costs 1 unit per multiplication; each term costs 2 more.
+core::Result<Rational> substitute(const TargetPolynomial& polynomial, const Rational& x, Budget& budget);
+
 // The value of an expression without symbols, on a fresh counter of its own.
 core::Result<Rational> constant_value(const Expr& expr);
 
