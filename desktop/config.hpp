@@ -44,6 +44,23 @@ inline constexpr std::string_view kDevelopmentPolicy =
     "http://127.0.0.1:4317 ws://127.0.0.1:4317; media-src 'self' blob:";
 inline constexpr std::string_view kDevelopmentAddress = "http://127.0.0.1:4317/";
 
+// A development build (LUMARO_DEVELOPMENT_SERVER) loads the page from the
+// front end's development server, which serves it under the development
+// policy; every other build loads the embedded files.
+#ifndef LUMARO_DEVELOPMENT_SERVER
+#define LUMARO_DEVELOPMENT_SERVER 0
+#endif
+inline constexpr bool kDevelopmentServer = LUMARO_DEVELOPMENT_SERVER != 0;
+inline constexpr std::string_view kDevelopmentOrigin = "http://127.0.0.1:4317";
+
+// The first page of the window "main" and the origin of the application's pages.
+constexpr std::string_view start_page(bool development = kDevelopmentServer) {
+  return development ? kDevelopmentAddress : kStartPage;
+}
+constexpr std::string_view page_origin(bool development = kDevelopmentServer) {
+  return development ? kDevelopmentOrigin : kOrigin;
+}
+
 // The window "main".
 struct WindowSettings {
   std::string_view label = "main";

@@ -51,10 +51,11 @@ static_assert(std::size(kGranted) == 92);
 
 }  // namespace
 
-bool own_page(std::string_view address) {
+bool own_page(std::string_view address, bool development) {
   const std::optional<Url> url = parse_url(address);
-  return url && url->scheme == config::kScheme && url->host == config::kHost && !url->port &&
-         url->username.empty() && url->password.empty();
+  if (!url || !url->username.empty() || !url->password.empty()) return false;
+  if (url->scheme == config::kScheme && url->host == config::kHost && !url->port) return true;
+  return development && url->scheme == "http" && url->host == "127.0.0.1" && url->port == 4317;
 }
 
 bool allow_permission(PermissionKind kind, std::optional<std::string_view> address) {

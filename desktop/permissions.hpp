@@ -16,12 +16,17 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/config.hpp"
+
 namespace lumaro::desktop {
 
 struct AppState;
 struct Reply;
 
-bool own_page(std::string_view address);
+// Whether `address` is one of the application's own pages: the embedded front
+// end's origin, or in a development build the development server's origin
+// (exactly "http://127.0.0.1:4317"; any other host, scheme or port is not).
+bool own_page(std::string_view address, bool development = config::kDevelopmentServer);
 
 enum class PermissionKind { Microphone, Camera, MicrophoneAndCamera, Other };
 // `address` is the asking web view's current address, or none when it cannot

@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/copy/place.hpp"
 #include "app/service/runtime.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/close.hpp"
 #include "desktop/config.hpp"
 #include "desktop/copies.hpp"
 #include "desktop/files.hpp"
+#include "desktop/icon.hpp"
 #include "desktop/permissions.hpp"
 #include "desktop/runtime.hpp"
 #include "desktop/shell.hpp"
@@ -142,7 +144,7 @@ void serve_file(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, served.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(config::kOrigin).c_str());
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(config::page_origin()).c_str());
   if (served.policy) soup_message_headers_append(headers, "Content-Security-Policy", served.policy->c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -342,15 +344,24 @@ void create_window(Program& program, const fs::path& data, const fs::path& cache
   gtk_container_add(GTK_CONTAINER(program.window), GTK_WIDGET(program.view));
   g_signal_connect(program.window, "delete-event", G_CALLBACK(on_delete), &program);
   g_signal_connect(program.window, "destroy", G_CALLBACK(on_destroy), &program);
-  webkit_web_view_load_uri(program.view, std::string(config::kStartPage).c_str());
+  // The default window icon; the pixel buffer is built over the compiled-in
+  // bytes, which live as long as the program.
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(window_icon().data(), GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize,
+                                             kWindowIconSize, kWindowIconSize * 4, nullptr, nullptr);
+  gtk_window_set_icon(GTK_WINDOW(program.window), icon);
+  g_object_unref(icon);
+  webkit_web_view_load_uri(program.view, std::string(config::start_page()).c_str());
   gtk_widget_show_all(program.window);
 }
 
-// The set-up hook: copies named on the command line, the interface, and the
-// first opening of the store. The opening runs on a blocking worker so that
+// The set-up hook: the copies place, copies named on the command line, the
+// interface, and the first opening of the store. The opening runs on a blocking worker so that
 // the window keeps painting; the page's requests wait for its outcome and are
 // served in order once the runtime is registered.
-void set_up(Program& program, const std::vector<std::string>& arguments, const fs::path& data) {
+void set_up(Program& program, const std::vector<std::string>& arguments, const fs::path& data,
+            const fs::path& cache) {
+  // Copies are made and received in the application's cache folder.
+  copy::set_folder(cache);
   for (const std::string& location : opened_copy_locations(arguments)) copy_opened_by_system(program.state, location);
   std::string interface = program.state.production ? "corrector" : "notebook";
   std::optional<fs::path> folder = data;
@@ -425,7 +436,7 @@ int run(std::vector<std::string> arguments) {
   const fs::path data = fs::path(g_get_user_data_dir()) / program->state.identifier;
   const fs::path cache = fs::path(g_get_user_cache_dir()) / program->state.identifier;
   create_window(*program, data, cache);
-  set_up(*program, arguments, data);
+  set_up(*program, arguments, data, cache);
   g_unix_signal_add(SIGTERM, on_signal, program.get());
   g_unix_signal_add(SIGINT, on_signal, program.get());
   g_unix_signal_add(SIGHUP, on_signal, program.get());

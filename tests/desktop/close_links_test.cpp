@@ -191,12 +191,34 @@ TEST(PagePermissions, MicrophoneAndCameraForTheOwnOriginOnly) {
       {"not a url", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(own_page(c.address), c.own) << c.address;
+    EXPECT_EQ(own_page(c.address, false), c.own) << c.address;
     for (auto kind : {PermissionKind::Microphone, PermissionKind::Camera, PermissionKind::MicrophoneAndCamera})
       EXPECT_EQ(allow_permission(kind, c.address), c.own) << c.address;
     EXPECT_FALSE(allow_permission(PermissionKind::Other, c.address)) << c.address;
   }
   EXPECT_FALSE(allow_permission(PermissionKind::Camera, std::nullopt));
+}
+
+TEST(PagePermissions, DevelopmentBuildsAlsoOwnTheDevelopmentServerExactly) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"http://127.0.0.1:4317/", true},
+      {"http://127.0.0.1:4317/index.html?x=1", true},
+      {"lumaro://app/index.html", true},
+      {"http://127.0.0.1:4318/", false},   // another port
+      {"http://127.0.0.1/", false},        // the scheme's default port
+      {"https://127.0.0.1:4317/", false},  // another scheme
+      {"ws://127.0.0.1:4317/", false},
+      {"http://localhost:4317/", false},   // another host name for the same machine
+      {"http://user@127.0.0.1:4317/", false},
+  };
+  for (const auto& [address, own] : cases) {
+    EXPECT_EQ(own_page(address, true), own) << address;
+    EXPECT_EQ(own_page(address, false), address.starts_with("lumaro:")) << address;
+  }
+  EXPECT_EQ(config::start_page(true), "http://127.0.0.1:4317/");
+  EXPECT_EQ(config::start_page(false), "lumaro://app/index.html");
+  EXPECT_EQ(config::page_origin(true), "http://127.0.0.1:4317");
+  EXPECT_EQ(config::page_origin(false), "lumaro://app");
 }
 
 TEST(PagePermissions, BuiltInOperationsFollowTheGrant) {

@@ -2,6 +2,7 @@
 // decompression, content types and the page policy with the script hashes;
 // then the table built into the program.
 #include "desktop/files.hpp"
+#include "desktop/icon.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -178,4 +179,17 @@ TEST(FrontEndTable, EveryScriptHasExactlyOneHashAndThePageListsThemAll) {
 }
 
 }  // namespace
+}  // namespace lumaro::desktop
+
+namespace lumaro::desktop {
+
+TEST(WindowIcon, IsThirtyTwoSquareRgbaWithTransparentCornersAndAnOpaqueMiddle) {
+  const auto icon = window_icon();
+  ASSERT_EQ(icon.size(), 4096u);
+  auto alpha = [&](int x, int y) { return icon[static_cast<std::size_t>((y * kWindowIconSize + x) * 4 + 3)]; };
+  EXPECT_EQ(alpha(0, 0), 0);
+  EXPECT_EQ(alpha(31, 31), 0);
+  EXPECT_EQ(alpha(16, 16), 255);
+}
+
 }  // namespace lumaro::desktop
