@@ -51,13 +51,8 @@ constexpr std::string_view kView = "SELECT data FROM algebra_view_state WHERE no
 constexpr std::string_view kWriteView =
     "INSERT INTO algebra_view_state VALUES(?1,?2) ON CONFLICT(notebook_id) DO UPDATE SET data=excluded.data";
 
-model::AppError refused(std::string_view message) { return model::AppError("invalid_request", std::string(message)); }
-
-const std::string* text_member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
-}
+using view_state::refused;
+using view_state::text_member;
 
 // A selection other than null, checked against the current document: its
 // group, the group's member line and the document's system of that group.
@@ -80,11 +75,7 @@ app::Status check_selection(base::Connection& connection, std::string_view noteb
       LUMARO_TRY(v3::object<json::Value>(connection, Table::AlgebraScopeVersions, notebook_id, scope->version_id));
 
   if (const std::string* item_id = text_member(selection, "itemId")) {
-    bool member = false;
-    if (group.is_object() && group.contains("members") && group["members"].is_array()) {
-      for (const json::Value& ref : group["members"]) member = member || view_state::names_item(ref, *item_id);
-    }
-    if (!member) return std::unexpected(refused("Select an item in this group."));
+    if (!view_state::lists_member(group, *item_id)) return std::unexpected(refused("Select an item in this group."));
   }
 
   if (const std::string* system_id = text_member(selection, "systemId")) {

@@ -47,13 +47,8 @@ constexpr std::string_view kView = "SELECT data FROM geometry_view_state WHERE n
 constexpr std::string_view kWriteView =
     "INSERT INTO geometry_view_state VALUES(?1,?2) ON CONFLICT(notebook_id) DO UPDATE SET data=excluded.data";
 
-model::AppError refused(std::string_view message) { return model::AppError("invalid_request", std::string(message)); }
-
-const std::string* text_member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
-}
+using view_state::refused;
+using view_state::text_member;
 
 // A selection other than null, checked against the current document: the
 // first construction it names and, when an object is named, that
@@ -77,11 +72,7 @@ app::Status check_selection(base::Connection& connection, std::string_view noteb
       LUMARO_TRY(v3::object<json::Value>(connection, Table::GeometryConstructions, notebook_id, named->version_id));
 
   if (const std::string* object_id = text_member(selection, "objectId")) {
-    bool member = false;
-    if (version.is_object() && version.contains("members") && version["members"].is_array()) {
-      for (const json::Value& ref : version["members"]) member = member || view_state::names_item(ref, *object_id);
-    }
-    if (!member) return std::unexpected(refused("Select an object in this construction."));
+    if (!view_state::lists_member(version, *object_id)) return std::unexpected(refused("Select an object in this construction."));
   }
   return {};
 }

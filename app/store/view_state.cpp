@@ -72,4 +72,22 @@ bool names_item(const json::Value& reference, std::string_view item_id) {
   return ref && ref->item_id == item_id;
 }
 
+bool lists_member(const json::Value& version, std::string_view item_id) {
+  if (!version.is_object()) return false;
+  const auto members = version.find("members");
+  if (members == version.end() || !members->is_array()) return false;
+  for (const json::Value& ref : *members) {
+    if (names_item(ref, item_id)) return true;
+  }
+  return false;
+}
+
+const std::string* text_member(const json::Value& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
+}
+
+model::AppError refused(std::string_view message) { return model::AppError("invalid_request", std::string(message)); }
+
 }  // namespace lumaro::store::view_state

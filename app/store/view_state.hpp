@@ -9,6 +9,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "app/model/error.hpp"
@@ -45,5 +46,16 @@ app::Status write(base::Connection& connection, std::string_view sql, std::strin
 // an object or a two-element array) names `item_id`; a member that reads as
 // neither names nothing.
 bool names_item(const json::Value& reference, std::string_view item_id);
+
+// Whether a stored group or construction version lists `item_id` among its
+// `members`.
+bool lists_member(const json::Value& version, std::string_view item_id);
+
+// The string member `key` of an object, or null (absent, not a string, or not
+// an object at all).
+const std::string* text_member(const json::Value& object, std::string_view key);
+
+// A refused selection: "invalid_request" with `message`.
+model::AppError refused(std::string_view message);
 
 }  // namespace lumaro::store::view_state

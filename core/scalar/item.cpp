@@ -4,6 +4,7 @@
 
 #include "core/json/record.hpp"
 #include "core/scalar/json_form.hpp"
+#include "core/scalar/text.hpp"
 
 namespace lumaro::scalar {
 
@@ -125,22 +126,7 @@ std::string sym(std::string_view prefix, char32_t letter) {
   std::string out;
   out.reserve(prefix.size() + 5);
   out.append(prefix).push_back(':');
-  const auto c = static_cast<std::uint32_t>(letter);
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  text::append(out, letter);
   return out;
 }
 
