@@ -182,6 +182,20 @@ struct Writer {
     d.denominator->render(out, 0);
     out += "}";
   }
+  // A power of a trigonometric call is written with the exponent on the
+  // function's name (sen^{2} 30°): raising the whole call would put a second
+  // superscript on a degree mark.
+  bool trig_power(const Expr& b, const auto& exponent) const {
+    const auto* t = std::get_if<Expr::Trig>(&b);
+    if (t == nullptr) return false;
+    out += "\\operatorname{";
+    out += t->function;
+    out += "}^{";
+    exponent();
+    out += "} ";
+    trig_argument(out, *t->angle);
+    return true;
+  }
   void base(const Expr& b) const {
     if (negative_number(b)) {
       wrapped(out, b);
@@ -190,12 +204,14 @@ struct Writer {
     }
   }
   void operator()(const Expr::IntegerPower& p) const {
+    if (trig_power(*p.base, [&] { put_int(out, p.exponent); })) return;
     base(*p.base);
     out += "^{";
     put_int(out, p.exponent);
     out += "}";
   }
   void operator()(const Expr::Power& p) const {
+    if (trig_power(*p.base, [&] { p.exponent->render(out, 0); })) return;
     base(*p.base);
     out += "^{";
     p.exponent->render(out, 0);

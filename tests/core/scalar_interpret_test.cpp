@@ -11,6 +11,20 @@ namespace {
 // Each case: a line (read with the prefix "s" unless it names one) and what it
 // reads as: the item's JSON, its LaTeX, its symbol ids and its conditions (each
 // checked when given), or the refusal's code and message.
+// A power of a trigonometric call is written with the exponent on the name, and
+// that text reads back as the same tree.
+TEST(Interpret, TrigPowersRenderAsTheyAreWrittenAndReadBack) {
+  for (const char* line : {"sen^2 30°", "cos^{3} x", "tg^2 (x + 1)"}) {
+    const auto reading = interpret(line, "s");
+    ASSERT_TRUE(reading) << line << ": " << reading.error().debug();
+    const std::string latex = reading->item.latex();
+    EXPECT_EQ(latex.find("^{", latex.find("^{") + 1), std::string::npos) << line << " -> " << latex;
+    const auto again = interpret(latex, "s");
+    ASSERT_TRUE(again) << latex << ": " << again.error().debug();
+    EXPECT_EQ(again->item.json_value(), reading->item.json_value()) << latex;
+  }
+}
+
 TEST(Interpret, CaseTable) {
   const json::Value table = test::case_table("scalar_lines.json");
   ASSERT_FALSE(table.empty());
