@@ -1,6 +1,7 @@
 #include "app/store/summaries.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "app/base/connection.hpp"
@@ -152,14 +153,16 @@ json::Value summary_failure(json::Value notebook, const model::AppError& error) 
   return out;
 }
 
+// The cursor's two bounds as statement parameters (none without a cursor).
+std::pair<std::optional<std::string_view>, std::optional<std::string_view>> bounds(
+    const std::optional<SummaryCursor>& cursor) {
+  if (!cursor) return {};
+  return {cursor->updated_at, cursor->id ? std::optional<std::string_view>(*cursor->id) : std::nullopt};
+}
+
 app::Result<json::Value> summaries_one_by_one(base::Connection& connection, std::uint64_t limit,
                                               const std::optional<SummaryCursor>& cursor) {
-  std::optional<std::string_view> before;
-  std::optional<std::string_view> before_id;
-  if (cursor) {
-    before = cursor->updated_at;
-    if (cursor->id) before_id = *cursor->id;
-  }
+  const auto [before, before_id] = bounds(cursor);
   base::Statement statement = LUMARO_TRY(connection.prepare(kPageIds));
   const std::vector<Listed> listed = LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map(
       {before, clamped(limit), before_id},
@@ -182,12 +185,7 @@ app::Result<json::Value> summaries_one_by_one(base::Connection& connection, std:
 
 app::Result<json::Value> summaries(base::Connection& connection, std::uint64_t limit,
                                    const std::optional<SummaryCursor>& cursor) {
-  std::optional<std::string_view> before;
-  std::optional<std::string_view> before_id;
-  if (cursor) {
-    before = cursor->updated_at;
-    if (cursor->id) before_id = *cursor->id;
-  }
+  const auto [before, before_id] = bounds(cursor);
   auto statement = connection.prepare(kPage);
   if (!statement) return std::unexpected(model::AppError(std::move(statement).error()));
   auto rows = statement->query_map({before, clamped(limit), before_id},

@@ -10,18 +10,8 @@ namespace {
 
 using polynomial::Monomial;
 using polynomial::Poly;
+using trees::px;
 using trees::q;
-
-Poly px(std::vector<long> cs, std::string var = "s:x") {
-  Poly p;
-  for (std::size_t k = 0; k < cs.size(); ++k) {
-    if (cs[k] == 0) continue;
-    Monomial m;
-    if (k > 0) m.emplace_back(var, static_cast<std::uint16_t>(k));
-    p.terms.emplace(std::move(m), q(cs[k]));
-  }
-  return p;
-}
 
 using Roots = std::vector<std::pair<Exact, std::uint32_t>>;
 

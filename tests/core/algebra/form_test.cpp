@@ -16,17 +16,6 @@ using scalar::Expr;
 
 constexpr std::string_view kUndefined = "An original denominator or nonpositive power is undefined.";
 
-Poly px(std::vector<long> cs, std::string var = "s:x") {
-  Poly p;
-  for (std::size_t k = 0; k < cs.size(); ++k) {
-    if (cs[k] == 0) continue;
-    Monomial m;
-    if (k > 0) m.emplace_back(var, static_cast<std::uint16_t>(k));
-    p.terms.emplace(std::move(m), q(cs[k]));
-  }
-  return p;
-}
-
 Form form(const Expr& e) {
   Budget b = Budget::default_();
   auto r = Form::from_expr(e, b);

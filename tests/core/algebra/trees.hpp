@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/algebra/polynomial.hpp"
 #include "core/scalar/expr.hpp"
 
 namespace lumaro::algebra::trees {
@@ -35,6 +36,19 @@ Expr mul(E... factors) {
 inline Expr div(Expr a, Expr b) { return Expr::Divide{std::move(a), std::move(b)}; }
 inline Expr pow(Expr base, int exponent) { return Expr::IntegerPower{std::move(base), exponent}; }
 inline Expr sqrt(Expr e) { return Expr::Root{std::move(e)}; }
+
+// The polynomial in one variable with the given coefficients, constant first
+// (zero coefficients leave no term).
+inline polynomial::Poly px(std::vector<long> cs, std::string var = "s:x") {
+  polynomial::Poly p;
+  for (std::size_t k = 0; k < cs.size(); ++k) {
+    if (cs[k] == 0) continue;
+    polynomial::Monomial m;
+    if (k > 0) m.emplace_back(var, static_cast<std::uint16_t>(k));
+    p.terms.emplace(std::move(m), q(cs[k]));
+  }
+  return p;
+}
 
 }  // namespace lumaro::algebra::trees
 
