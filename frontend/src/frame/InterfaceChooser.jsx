@@ -23,6 +23,7 @@ const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export function InterfaceChooser() {
   const [chosen, setChosen] = useState(null);
+  const [platform, setPlatform] = useState(null);
   const shown = useRef(true);
 
   useEffect(() => {
@@ -36,6 +37,7 @@ export function InterfaceChooser() {
       if (!shown.current) return;
       recordPreferredLanguages(settled.languages);
       document.documentElement.lang = pageOf();
+      setPlatform(settled.platform);
       setChosen(settled.interface);
     });
     return () => {
@@ -47,7 +49,7 @@ export function InterfaceChooser() {
   if (chosen === "corrector") {
     return (
       <Suspense fallback={null}>
-        <CorrectorApp />
+        <CorrectorApp platform={platform} />
       </Suspense>
     );
   }

@@ -1,0 +1,54 @@
+// Numbers, lists, sizes and dates as the word tables write them, in the
+// locale's own formatting (`intl` of the chosen locale).
+import { dayDifference, intlOf, timeZone, wallClock } from "../../frame/locale.js";
+
+// A number with at most one decimal place.
+export function formatNumber(value, locale = intlOf()) {
+  return new Intl.NumberFormat(locale, { maximumFractionDigits: 1 }).format(Number(value));
+}
+
+// "1 page", "3 pages": the form chosen by the locale's plural rule.
+export function plural(count, one, other, locale = intlOf()) {
+  const form = new Intl.PluralRules(locale).select(Number(count)) === "one" ? one : other;
+  return `${formatNumber(count, locale)} ${form}`;
+}
+
+// Items joined with `and` before the last; with `serial`, more than two items
+// also take a comma before it ("a, b, and c").
+export function joinList(items, and, serial) {
+  const list = (items || []).map(String);
+  if (list.length <= 1) return list.join("");
+  if (list.length === 2) return `${list[0]}${and}${list[1]}`;
+  return `${list.slice(0, -1).join(", ")}${serial ? "," : ""}${and}${list[list.length - 1]}`;
+}
+
+// A size in whole megabytes, at least 1.
+export function wholeMegabytes(bytes) {
+  return Math.max(1, Math.round(Number(bytes) / (1024 * 1024)) || 0);
+}
+
+const zoneOption = (zone) => (zone ? { timeZone: zone } : {});
+
+export function timeOfDay(seconds, zone = timeZone(), locale = intlOf()) {
+  return new Intl.DateTimeFormat(locale, { hour: "2-digit", minute: "2-digit", ...zoneOption(zone) }).format(new Date(seconds * 1000));
+}
+
+export function dayAndMonth(seconds, zone = timeZone(), locale = intlOf()) {
+  return new Intl.DateTimeFormat(locale, { day: "numeric", month: "long", ...zoneOption(zone) }).format(new Date(seconds * 1000));
+}
+
+// The weekday, day and month, with a capital first letter.
+export function dayHeading(seconds, zone = timeZone(), locale = intlOf()) {
+  const text = new Intl.DateTimeFormat(locale, { weekday: "long", day: "numeric", month: "long", ...zoneOption(zone) }).format(
+    new Date(seconds * 1000),
+  );
+  return text.charAt(0).toLocaleUpperCase(locale) + text.slice(1);
+}
+
+// How many calendar days a moment lies before `now` (0 today, 1 yesterday),
+// both in seconds, by the local calendar of the time zone.
+export function daysAgo(seconds, now, zone = timeZone()) {
+  return dayDifference(wallClock(seconds, zone), wallClock(now, zone));
+}
+
+export const nowSeconds = () => Date.now() / 1000;
