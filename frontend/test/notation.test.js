@@ -1,4 +1,6 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { resetLocaleForTesting } from "../src/frame/locale.js";
 
 import {
   hasOpenBracket,
@@ -7,6 +9,7 @@ import {
   localizeLatex,
   localizeNumber,
   localizeText,
+  currentNotation,
   notationFor,
   toLatex,
 } from "../src/corrector/notation.js";
@@ -96,5 +99,21 @@ describe("reading typed lines", () => {
 
   it("latexToReadable", () => {
     expect(latexToReadable("\\sqrt{2}\\cdot\\pi - x \\le 3")).toBe("√(2)×π − x ≤ 3");
+  });
+});
+
+describe("notation rows", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    resetLocaleForTesting();
+  });
+
+  it("a row by key, the source row for an unknown key, and the row of the page's locale", () => {
+    expect(notationFor("fr").decimal).toBe(",");
+    expect(notationFor("xx").key).toBe("pt");
+    vi.stubGlobal("localStorage", { getItem: () => "en-GB" });
+    resetLocaleForTesting();
+    expect(currentNotation().key).toBe("en-GB");
+    expect(currentNotation().functions.cosecant).toBe("cosec");
   });
 });

@@ -1,24 +1,11 @@
 // School notation in the corrector: typed lines turned into LaTeX, and the
 // rewriting of notation between languages (decimal mark, function names,
 // separators, the words for "of" and "remainder").
-import table from "../shared/notation.json";
-import { notationOf } from "../frame/locale.js";
+import { notationFor, notationRows, SOURCE } from "../frame/notation.js";
 
-export const SOURCE = table.source;
+export { currentNotation, notationFor, SOURCE } from "../frame/notation.js";
 
-// The notation row for a key, carrying its key; the source row for a key that
-// is not in the table.
-export function notationFor(key) {
-  const known = Object.prototype.hasOwnProperty.call(table.rows, key);
-  const name = known ? key : SOURCE;
-  return { key: name, ...table.rows[name] };
-}
-
-export function currentNotation() {
-  return notationFor(notationOf());
-}
-
-const allRows = Object.values(table.rows);
+const allRows = Object.values(notationRows);
 const unique = (list) => [...new Set(list)];
 
 // Function names as typed, to the function they name.
