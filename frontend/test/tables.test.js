@@ -1,0 +1,27 @@
+// @vitest-environment happy-dom
+// Each interface assembles its word table once, at load, for the page's locale.
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+afterEach(() => {
+  localStorage.clear();
+  vi.resetModules();
+});
+
+async function loadUnder(locale, path) {
+  vi.resetModules();
+  localStorage.setItem("lumaro-locale", locale);
+  return import(path);
+}
+
+describe("the page's word tables", () => {
+  it("the corrector shows Portuguese under pt-BR, British wording under en-GB and American under en-US", async () => {
+    expect((await loadUnder("pt-BR", "../src/corrector/strings.js")).slips["minus-square"].title).toBe("O sinal antes de uma potência");
+    expect((await loadUnder("en-GB", "../src/corrector/strings.js")).slips["term-cancelled"].title).toBe("Cancelling terms");
+    expect((await loadUnder("en-US", "../src/corrector/strings.js")).slips["term-cancelled"].title).toBe("Canceling terms");
+  });
+
+  it("the notebook interface has no Portuguese table: English under pt-BR", async () => {
+    const notebook = await loadUnder("pt-BR", "../src/use-color-mode.js");
+    expect(notebook.startupGateWords.retry).toBe("Retry opening");
+  });
+});
