@@ -25,3 +25,18 @@ describe("the page's word tables", () => {
     expect(notebook.startupGateWords.retry).toBe("Retry opening");
   });
 });
+
+describe("the corrector's device class", () => {
+  it("is set from the settled platform and the window width when the corrector is first shown", async () => {
+    for (const [platform, width, expected] of [["linux", 320, "computador"], ["android", 800, "tablet"], ["ios", 390, "telemovel"]]) {
+      vi.resetModules();
+      window.innerWidth = width;
+      const { createElement } = await import("react");
+      const { renderToStaticMarkup } = await import("react-dom/server");
+      const { CorrectorApp } = await import("../src/corrector/CorrectorApp.jsx");
+      const strings = await import("../src/corrector/strings.js");
+      renderToStaticMarkup(createElement(CorrectorApp, { platform }));
+      expect(strings.deviceClass()).toBe(expected);
+    }
+  });
+});
