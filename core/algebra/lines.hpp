@@ -183,6 +183,11 @@ struct Compared : std::variant<compared::Same, compared::Differs, compared::Unav
   static Compared unavailable(std::string_view code) { return Unavailable{code}; }
 };
 
+// Whether a form (any part of a set) keeps a square root in its numerator, its
+// denominator or a condition.
+bool keeps_surd(const polynomial::Form& form);
+bool keeps_surd(const Set& set);
+
 // The two lines' solution sets in their one letter, compared by exact
 // sampling; a difference comes with an At or a Surd witness.
 core::Result<Compared> sets(const scalar::ScalarItem& first, const scalar::ScalarItem& second, Budget& budget);
@@ -216,6 +221,64 @@ core::Result<std::string> notation(const exact::Exact& value);
 // The sixteen values tried, in this order, wherever a comparison looks for a
 // witness by substitution.
 inline constexpr long kTrialValues[16] = {0, 1, -1, 2, -2, 5, -5, 3, -3, 4, -4, 6, -6, 7, -7, 10};
+
+// ---- Comparing lines, answers and systems ----
+
+// The kind of a line for comparison: 0 an expression, 1 one equation, 2 an
+// inequation or a joined line with some relation other than "eq", 3 a
+// function definition or a joined line of equations.
+int line_kind(const scalar::ScalarItem& item);
+
+// Two lines compared by the comparison that fits their kinds: bars first, then
+// expressions with expressions, equations with equations and inequations with
+// inequations. The refusals "root_unavailable", "computation_limit",
+// "missing_definition" and "undefined_expression" become Unavailable; every
+// other failure ("canceled" among them) stays an error.
+core::Result<Compared> compare_lines_in(const scalar::ScalarItem& first, const scalar::ScalarItem& second,
+                                        const std::optional<std::string>& target, Domain domain,
+                                        const notation::Notation& row, Budget& budget);
+// The same in the Portuguese notation.
+core::Result<Compared> compare_lines(const scalar::ScalarItem& first, const scalar::ScalarItem& second,
+                                     const std::optional<std::string>& target, Domain domain, Budget& budget);
+// A learner's answer against its line: an answer x = value to a linear
+// inequation in one letter is weighed as a set, everything else as two lines.
+core::Result<Compared> compare_answer_in(const scalar::ScalarItem& line, const scalar::ScalarItem& answer,
+                                         const std::optional<std::string>& target, Domain domain,
+                                         const notation::Notation& row, Budget& budget);
+// The four refusals that only mean "no verdict" turned into Unavailable.
+core::Result<Compared> open_where_refused(core::Result<Compared> answer);
+
+// The reading of a pair of linear equations in two letters.
+namespace system {
+struct NotLinear {
+  friend bool operator==(const NotLinear&, const NotLinear&) = default;
+};
+struct Empty {
+  friend bool operator==(const Empty&, const Empty&) = default;
+};
+struct Many {
+  friend bool operator==(const Many&, const Many&) = default;
+};
+struct One {
+  Values values;
+  friend bool operator==(const One&, const One&) = default;
+};
+}  // namespace system
+
+struct System : std::variant<system::NotLinear, system::Empty, system::Many, system::One> {
+  using Base = std::variant<system::NotLinear, system::Empty, system::Many, system::One>;
+  using Base::Base;
+  using NotLinear = system::NotLinear;
+  using Empty = system::Empty;
+  using Many = system::Many;
+  using One = system::One;
+};
+
+// Two equations joined by "and" in exactly two letters, each of degree at most
+// one in both, solved exactly; every other shape is NotLinear.
+core::Result<System> system_solution(const scalar::ScalarItem& item, Budget& budget);
+// Whether the solvers here can solve the line (under a budget of its own).
+bool solvable(const scalar::ScalarItem& item);
 
 // ---- Floating-point fallbacks ----
 

@@ -30,15 +30,6 @@ core::Result<Form> difference_form(const Expr& left, const Expr& right, Budget& 
   return Form::from_expr(difference(left, right), budget);
 }
 
-bool keeps_surd(const Set& set) {
-  for (const Part& part : set.parts) {
-    if (Poly::has_root(part.form.numerator) || Poly::has_root(part.form.denominator)) return true;
-    for (const Poly& c : part.form.conditions)
-      if (Poly::has_root(c)) return true;
-  }
-  return false;
-}
-
 // Puts `value` in its place in the ascending list `cuts`, dropping a repeat.
 core::Result<void> place(std::vector<Exact>& cuts, Exact value, Budget& budget) {
   for (auto it = cuts.begin(); it != cuts.end(); ++it) {
@@ -64,6 +55,19 @@ core::Result<Shown> at_witness(const ScalarItem& first, const ScalarItem& second
 }
 
 }  // namespace
+
+bool keeps_surd(const Form& form) {
+  if (Poly::has_root(form.numerator) || Poly::has_root(form.denominator)) return true;
+  for (const Poly& c : form.conditions)
+    if (Poly::has_root(c)) return true;
+  return false;
+}
+
+bool keeps_surd(const Set& set) {
+  for (const Part& part : set.parts)
+    if (keeps_surd(part.form)) return true;
+  return false;
+}
 
 core::Result<Set> Set::of(const ScalarItem& item, Budget& budget) {
   Set set;

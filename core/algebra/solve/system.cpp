@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "core/quadratic.hpp"
+#include "core/json/record.hpp"
+#include "core/math_result.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::algebra::solve {
@@ -117,7 +118,7 @@ core::Result<json::Value> system(const std::vector<Form>& equations, const std::
 
   json::Value out = json::Value::object();
   out["kind"] = "systemSolutions";
-  out["domain"] = quadratic::json_value(complex ? quadratic::Domain::complex : quadratic::Domain::real);
+  out["domain"] = json::to_value(complex ? Domain::Complex : Domain::Real);
   out["unknowns"] = unknowns;
 
   for (const Row& row : m) {

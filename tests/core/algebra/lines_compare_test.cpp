@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "core/algebra/lines.hpp"
+#include "tests/core/algebra/trees.hpp"
+#include "tests/core/algebra/witness.hpp"
+
+namespace lumaro::algebra::lines {
+namespace {
+
+using trees::q;
+using witness::line;
+
+struct CompareCase {
+  const char* first;
+  const char* second;
+  const char* outcome;  // "same", "differs" or an Unavailable code
+};
+
+class CompareLines : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(CompareLines, TheComparisonThatFitsTheKinds) {
+  const CompareCase& c = GetParam();
+  const auto first = line(c.first);
+  const auto second = line(c.second);
+  Budget budget = Budget::default_();
+  auto result = compare_lines(first, second, std::nullopt, Domain::Real, budget);
+  ASSERT_TRUE(result) << result.error().debug();
+  const std::string outcome = c.outcome;
+  if (outcome == "same") {
+    EXPECT_TRUE(std::holds_alternative<Compared::Same>(*result));
+  } else if (outcome == "differs") {
+    witness::expect_witness(first, second, *result);
+  } else {
+    ASSERT_TRUE(std::holds_alternative<Compared::Unavailable>(*result));
+    EXPECT_EQ(std::get<Compared::Unavailable>(*result).code, outcome);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CompareLines,
+    ::testing::Values(CompareCase{"x + 1 = 3", "x = 2", "same"},
+                      CompareCase{"x + 1 > 3", "x > 2", "same"},
+                      CompareCase{"x + 1 > 3", "x > 3", "differs"},
+                      CompareCase{"2(x + 1)", "2x + 2", "same"},
+                      CompareCase{"|x - 1| < 3", "x < 4", "differs"},
+                      CompareCase{"x = 2", "x > 2", "relation_unavailable"},
+                      CompareCase{"x > 2", "x = 2", "relation_unavailable"},
+                      CompareCase{"x + y = 3 ∧ x - y = 1", "x = 2 - y", "check_unavailable"},
+                      CompareCase{"x + 1", "x = 2", "check_unavailable"},
+                      // Refusals that only mean "no verdict".
+                      CompareCase{"√2 x = 2", "x = 2", "root_unavailable"},
+                      CompareCase{"x = tg 90°", "x = 1", "undefined_expression"},
+                      CompareCase{"x^3 > 1", "x > 1", "degree_unavailable"}));
+
+TEST(CompareLines, BudgetLimitIsAnOutcomeCancellationAnError) {
+  const auto first = line("x^2 - 5x + 6 = 0");
+  const auto second = line("x = 2");
+  {
+    Budget budget = Budget::default_();
+    budget.work = Budget::kWorkLimit;
+    auto result = compare_lines(first, second, std::nullopt, Domain::Real, budget);
+    ASSERT_TRUE(result) << result.error().debug();
+    EXPECT_EQ(std::get<Compared::Unavailable>(*result).code, "computation_limit");
+  }
+  {
+    Budget budget = Budget::default_();
+    budget.cancel->store(true);
+    auto result = compare_lines(first, second, std::nullopt, Domain::Real, budget);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, "canceled");
+  }
+}
+
+TEST(CompareLines, OpenWhereRefusedTurnsOnlyTheFourCodes) {
+  for (std::string_view code : {"root_unavailable", "computation_limit", "missing_definition", "undefined_expression"}) {
+    auto open = open_where_refused(std::unexpected(MathError{code, "message"}));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(std::get<Compared::Unavailable>(*open).code, code);
+  }
+  for (std::string_view code : {"canceled", "absolute_unavailable", "real_value", "invalid_expression"}) {
+    auto kept = open_where_refused(std::unexpected(MathError{code, "message"}));
+    ASSERT_FALSE(kept);
+    EXPECT_EQ(kept.error().code, code);
+  }
+  auto same = open_where_refused(Compared::same());
+  ASSERT_TRUE(same);
+  EXPECT_TRUE(std::holds_alternative<Compared::Same>(*same));
+}
+
+TEST(CompareAnswer, AnAnswerToALinearInequationIsWeighedAsASet) {
+  const auto& pt = notation::Notation::portuguese();
+  Budget budget = Budget::default_();
+  {
+    const auto inequation = line("2x + 1 > 5");
+    const auto answer = line("x = 2");
+    auto result = compare_answer_in(inequation, answer, std::nullopt, Domain::Real, pt, budget);
+    ASSERT_TRUE(result) << result.error().debug();
+    witness::expect_witness(inequation, answer, *result);
+    const auto& at = std::get<Shown::At>(*std::get<Compared::Differs>(*result).witness);
+    EXPECT_EQ(at.values, (std::vector<std::pair<std::string, Rational>>{{"s:x", q(2)}}));
+  }
+  {
+    auto result = compare_answer_in(line("x^2 < 4"), line("x = 1"), std::nullopt, Domain::Real, pt, budget);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(std::get<Compared::Unavailable>(*result).code, "relation_unavailable");
+  }
+  {
+    auto result = compare_answer_in(line("x + 1 = 3"), line("x = 2"), std::nullopt, Domain::Real, pt, budget);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(std::holds_alternative<Compared::Same>(*result));
+  }
+}
+
+TEST(SystemSolution, PairsOfLinearEquations) {
+  Budget budget = Budget::default_();
+  auto solve = [&](std::string_view text) {
+    auto answer = system_solution(line(text), budget);
+    EXPECT_TRUE(answer) << answer.error().debug();
+    return answer.value_or(System::NotLinear{});
+  };
+  EXPECT_EQ(solve("x + y = 3 ∧ x - y = 1"), System(System::One{Values{{"s:x", q(2)}, {"s:y", q(1)}}}));
+  EXPECT_EQ(solve("x + y = 1 ∧ 2x + 2y = 2"), System(System::Many{}));
+  EXPECT_EQ(solve("x + y = 1 ∧ x + y = 2"), System(System::Empty{}));
+  EXPECT_EQ(solve("x = 1 ∨ y = 2"), System(System::NotLinear{}));
+  EXPECT_EQ(solve("x^2 + y = 1 ∧ x - y = 0"), System(System::NotLinear{}));
+  EXPECT_EQ(solve("x*y = 1 ∧ x - y = 0"), System(System::NotLinear{}));
+  EXPECT_EQ(solve("x + y = 1 ∧ x + y + z = 2"), System(System::NotLinear{}));
+  EXPECT_EQ(solve("x + y = 1 ∧ x - y = 2 ∧ x = 3"), System(System::NotLinear{}));
+  EXPECT_EQ(solve("x + y = 1"), System(System::NotLinear{}));
+}
+
+TEST(Solvable, LinesTheSolversCanSolve) {
+  EXPECT_FALSE(solvable(line("x + y = 1")));
+  EXPECT_TRUE(solvable(line("3 + 4")));
+  EXPECT_FALSE(solvable(line("x + 4")));
+  EXPECT_FALSE(solvable(line("x^3 > 1")));
+  EXPECT_TRUE(solvable(line("x^2 < 4")));
+  EXPECT_TRUE(solvable(line("x^2 - 5x + 6 = 0")));
+  EXPECT_TRUE(solvable(line("x + y = 3 ∧ x - y = 1")));
+  EXPECT_FALSE(solvable(line("x + y = 1 ∧ 2x + 2y = 2")));
+  EXPECT_FALSE(solvable(line("√2 x > 1")));
+}
+
+}  // namespace
+}  // namespace lumaro::algebra::lines
