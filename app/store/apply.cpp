@@ -362,7 +362,8 @@ app::Result<json::Value> apply_in(base::Connection& db, std::string_view kind, j
   LUMARO_CHECK(known->arm(app));
   LUMARO_CHECK(reconcile(app));
 
-  const model::Selection after = LUMARO_TRY(v3::selection(db, notebook_id));
+  const model::Selection after =
+      app.selection_after ? std::move(*app.selection_after) : LUMARO_TRY(v3::selection(db, notebook_id));
   std::optional<model::EditingState> editing;
   if (app.changed && app.action_kind) editing = LUMARO_TRY(record_action(app, after));
   if (app.changed) LUMARO_CHECK(db.execute_kept(kAdvance, {app.new_revision, notebook_id}));

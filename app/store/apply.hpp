@@ -46,6 +46,9 @@ struct Application {
   // The current source as the arm left it, when the arm wrote or read it; the
   // receipt takes it instead of reading it again when it is still current.
   std::optional<model::SourceRevision> source_after;
+  // The selection after the arm, when the arm knows it without reading it
+  // back: only an arm that moved nothing but what it names sets it.
+  std::optional<model::Selection> selection_after;
   std::optional<model::AppError> diagnostic;  // a computation failure kept instead of failing
   std::optional<std::string> request_id;      // a request the arm admitted
 };

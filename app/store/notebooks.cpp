@@ -115,27 +115,39 @@ app::Status keep_stroke(Application& app, json::Value& value) {
 }
 
 // Whether the listed identifiers are distinct and each names a stroke of the
-// notebook: one count, no identifier read back. This is the usual case (the
-// page's strokes, the new one among them); the checks in order are needed
-// only to name the first fault of a list that fails.
-app::Result<bool> all_held_once(Application& app, const std::vector<std::string>& ids, const std::string& listed_text) {
+// notebook. This is the usual case (the page's strokes, the new one among
+// them); the checks in order are needed only to name the first fault of a
+// list that fails. Strokes are never deleted, so an identifier the current
+// source lists or this command just kept is held; the others are counted in
+// one statement, and usually there are none.
+app::Result<bool> all_held_once(Application& app, const std::vector<std::string>& ids) {
   std::vector<std::string_view> sorted(ids.begin(), ids.end());
   std::sort(sorted.begin(), sorted.end());
   if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
+  std::vector<std::string_view> known(app.source_before.active_stroke_ids.begin(),
+                                      app.source_before.active_stroke_ids.end());
+  known.insert(known.end(), app.added_strokes.begin(), app.added_strokes.end());
+  std::sort(known.begin(), known.end());
+  std::vector<std::string> others;
+  for (std::string_view id : sorted) {
+    if (!std::binary_search(known.begin(), known.end(), id)) others.emplace_back(id);
+  }
+  if (others.empty()) return true;
   const std::int64_t held = LUMARO_TRY(app.connection.query_row(
-      kHeldCount, {app.mutation.notebook_id, listed_text}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
-  return held == static_cast<std::int64_t>(ids.size());
+      kHeldCount, {app.mutation.notebook_id, json::to_text(others)},
+      [](const base::Row& row) { return row.get<std::int64_t>(0); }));
+  return held == static_cast<std::int64_t>(others.size());
 }
 
 app::Result<std::vector<std::string>> active_strokes(Application& app) {
   const json::Value* listed = optional_member(app.mutation.payload, "activeStrokeIds");
   if (listed == nullptr) return std::unexpected(refusal("An ink edit needs its active strokes."));
   std::vector<std::string> ids = LUMARO_TRY(decode<std::vector<std::string>>(*listed));
-  const std::string listed_text = json::to_text(ids);
-  if (LUMARO_TRY(all_held_once(app, ids, listed_text))) {
+  if (LUMARO_TRY(all_held_once(app, ids))) {
     for (const std::string& id : ids) LUMARO_CHECK(validate_id(id));
     return ids;
   }
+  const std::string listed_text = json::to_text(ids);
   // Which of them the notebook holds, in one statement; the checks below then
   // go through the list in order, so the first fault is the one reported.
   base::Statement statement = LUMARO_TRY(app.connection.prepare(kHeldStrokes));
@@ -247,9 +259,17 @@ app::Status apply_ink_edit(Application& app) {
   if (app.source_after->id == app.source_before.id && app.added_strokes.empty()) return {};
   app.changed = true;
   app.action_kind = adds ? "stroke" : "erase";
+  const bool wiped = ids.empty() && !app.source_before.active_stroke_ids.empty();
+  // Only the source moved: a notebook without a document has nothing for the
+  // document to follow, and a page that is not wiped keeps its mathematics.
+  if (!wiped && !app.before.document_revision_id) {
+    app.selection_after = app.before;
+    app.selection_after->source_revision_id = app.source_after->id;
+    return {};
+  }
 
   // A wiped page takes along what was read from it.
-  if (ids.empty() && !app.source_before.active_stroke_ids.empty()) {
+  if (wiped) {
     std::optional<std::string_view> math_id;
     if (app.notebook.current_math_revision_id) math_id = *app.notebook.current_math_revision_id;
     const std::optional<model::InputOrigin> origin = LUMARO_TRY(v3::origin(db, math_id));

@@ -38,16 +38,22 @@ std::uint32_t changes(const std::vector<int>& signs) {
   return n;
 }
 
-core::Result<Rational> midpoint(const Rational& a, const Rational& b) {
-  const Rational sum = LUMARO_TRY(a.add(b));
-  return sum.div(rational(2));
-}
-
 const mpz_class kDivisorBound("1000000000000");
 
 // The same 256-bit bound that Rational holds every result to.
+constexpr std::size_t kBoundBits = 256;
+
 bool within_bound(const mpq_class& q) {
-  return mpz_sizeinbase(q.get_num_mpz_t(), 2) <= 256 && mpz_sizeinbase(q.get_den_mpz_t(), 2) <= 256;
+  return mpz_sizeinbase(q.get_num_mpz_t(), 2) <= kBoundBits && mpz_sizeinbase(q.get_den_mpz_t(), 2) <= kBoundBits;
+}
+
+// (a + b) / 2, each of the two steps held to Rational's bound.
+core::Result<Rational> midpoint(const Rational& a, const Rational& b) {
+  mpq_class sum;
+  mpq_add(sum.get_mpq_t(), a.value().get_mpq_t(), b.value().get_mpq_t());
+  if (!within_bound(sum)) return std::unexpected(Rational::bounded(std::move(sum)).error());
+  mpq_div_2exp(sum.get_mpq_t(), sum.get_mpq_t(), 1);
+  return Rational::bounded(std::move(sum));
 }
 
 // Horner's rule on raw GMP fractions that reuse their storage, checking the
@@ -65,6 +71,118 @@ std::optional<mpq_class> fast_value(const Coefficients& p, const Rational& x) {
   return acc;
 }
 
+// Fractions already within the bound, as coefficients without trailing zeros.
+Coefficients to_coefficients(std::vector<mpq_class> raw) {
+  while (!raw.empty() && sgn(raw.back()) == 0) raw.pop_back();
+  Coefficients out;
+  out.reserve(raw.size());
+  for (mpq_class& c : raw) out.push_back(*Rational::bounded(std::move(c)));
+  return out;
+}
+
+// A polynomial as L·p with integer coefficients, L > 0 the least common
+// multiple of its denominators, for evaluating signs without a common-factor
+// step at every operation.
+struct Scaled {
+  mpz_class scale;
+  std::vector<mpz_class> integers;  // constant term first
+  std::size_t scale_bits = 0;
+};
+
+Scaled scaled(const Coefficients& p) {
+  Scaled out;
+  out.integers.reserve(p.size());
+  out.scale = 1;
+  for (const Rational& c : p) mpz_lcm(out.scale.get_mpz_t(), out.scale.get_mpz_t(), c.value().get_den_mpz_t());
+  for (const Rational& c : p) out.integers.push_back(c.value().get_num() * (out.scale / c.value().get_den()));
+  out.scale_bits = mpz_sizeinbase(out.scale.get_mpz_t(), 2);
+  return out;
+}
+
+// The sign of p(a/b) (b > 0) by Horner's rule on integers: after t steps the
+// running value is N / (L·b^t). Every value Rational's Horner rule passes
+// through equals one of these fractions, and a fraction in lowest terms is no
+// larger than any other writing of it, so when every N and L·b^t stays within
+// the bound so do Rational's values. Nothing when that is not shown: the
+// caller then evaluates with fractions, which also reports the failure.
+std::optional<int> fast_sign(const Scaled& p, const mpz_class& a, const mpz_class& b) {
+  if (p.scale_bits > kBoundBits) return std::nullopt;
+  const std::size_t b_bits = mpz_sizeinbase(b.get_mpz_t(), 2);
+  const bool b_one = b == 1;
+  mpz_class n;
+  mpz_class power = 1;  // b^t
+  mpz_class term;
+  std::size_t t = 0;
+  for (auto it = p.integers.rbegin(); it != p.integers.rend(); ++it) {
+    if (it != p.integers.rbegin()) {
+      n *= a;  // the running value times x, over L·b^(t+1)
+      ++t;
+      if (!b_one) power *= b;
+      if (p.scale_bits + t * b_bits > kBoundBits) return std::nullopt;
+      if (mpz_sizeinbase(n.get_mpz_t(), 2) > kBoundBits) return std::nullopt;
+    }
+    if (b_one) {
+      n += *it;
+    } else {
+      mpz_mul(term.get_mpz_t(), it->get_mpz_t(), power.get_mpz_t());
+      n += term;
+    }
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) > kBoundBits) return std::nullopt;
+  }
+  return sgn(n) < 0 ? -1 : (sgn(n) > 0 ? 1 : 0);
+}
+
+// Horner's rule as Rational arithmetic does it, on raw fractions when every
+// step stays within the bound.
+core::Result<Rational> evaluate(const Coefficients& p, const Rational& x) {
+  if (std::optional<mpq_class> fast = fast_value(p, x)) return Rational::bounded(std::move(*fast));
+  Rational acc;
+  for (auto it = p.rbegin(); it != p.rend(); ++it) acc = LUMARO_TRY(LUMARO_TRY(acc.mul(x)).add(*it));
+  return acc;
+}
+
+// The sign of p(x), charged as value_at: by integers when the bound is shown
+// to hold, else as Rational arithmetic evaluates it.
+core::Result<int> sign_at(const Coefficients& p, const Scaled& form, const Rational& x, Budget& budget) {
+  LUMARO_CHECK(budget.charge(1));
+  if (std::optional<int> s = fast_sign(form, x.value().get_num(), x.value().get_den())) return *s;
+  return sign(LUMARO_TRY(evaluate(p, x)));
+}
+
+// A Sturm sequence with the integer form of each member, evaluated for signs.
+struct Prepared {
+  const std::vector<Coefficients>& sequence;
+  std::vector<Scaled> forms;
+
+  explicit Prepared(const std::vector<Coefficients>& seq) : sequence(seq) {
+    forms.reserve(seq.size());
+    for (const Coefficients& p : seq) forms.push_back(scaled(p));
+  }
+
+  // The sign changes at x, charging one unit per member as changes_at does.
+  core::Result<std::uint32_t> changes_at(const Rational& x, Budget& budget) const {
+    std::vector<int> signs;
+    signs.reserve(sequence.size());
+    for (std::size_t i = 0; i < sequence.size(); ++i) signs.push_back(LUMARO_TRY(sign_at(sequence[i], forms[i], x, budget)));
+    return changes(signs);
+  }
+};
+
+// The distinct real roots counted from a Sturm sequence's leading terms.
+std::uint32_t count_of(const std::vector<Coefficients>& seq) {
+  std::vector<int> at_minus;
+  std::vector<int> at_plus;
+  for (const Coefficients& s : seq) {
+    const int lead = sign(s.back());
+    const bool even = (s.size() - 1) % 2 == 0;
+    at_minus.push_back(even ? lead : -lead);
+    at_plus.push_back(lead);
+  }
+  const std::uint32_t minus = changes(at_minus);
+  const std::uint32_t plus = changes(at_plus);
+  return minus > plus ? minus - plus : 0u;
+}
+
 }  // namespace
 
 core::Result<Coefficients> of(const polynomial::Poly& p, std::string_view var) {
@@ -75,10 +193,7 @@ core::Result<Coefficients> of(const polynomial::Poly& p, std::string_view var) {
 
 core::Result<Rational> value_at(const Coefficients& p, const Rational& x, Budget& budget) {
   LUMARO_CHECK(budget.charge(1));
-  if (std::optional<mpq_class> fast = fast_value(p, x)) return Rational::bounded(std::move(*fast));
-  Rational acc;
-  for (auto it = p.rbegin(); it != p.rend(); ++it) acc = LUMARO_TRY(LUMARO_TRY(acc.mul(x)).add(*it));
-  return acc;
+  return evaluate(p, x);
 }
 
 core::Result<Coefficients> derivative(const Coefficients& p, Budget& budget) {
@@ -97,20 +212,31 @@ core::Result<std::pair<Coefficients, Coefficients>> divide(const Coefficients& d
   const std::size_t n = dividend.size();
   if (m == 0) return std::unexpected(error("undefined_expression", "Polynomial division by zero is undefined."));
   if (n < m) return std::pair{Coefficients{}, dividend};
-  Coefficients r = dividend;
-  Coefficients q(n - m + 1);
+  // Raw GMP fractions whose storage is reused, with Rational's bound tested
+  // after every quotient, product and difference, so that the first result
+  // outside it fails exactly where Rational arithmetic would.
+  std::vector<mpq_class> r(n);
+  for (std::size_t i = 0; i < n; ++i) r[i] = dividend[i].value();
+  std::vector<mpq_class> q(n - m + 1);
+  const mpq_class& lead = divisor[m - 1].value();
+  mpq_class c;
+  mpq_class product;
   for (std::size_t k = n - m + 1; k-- > 0;) {
     LUMARO_CHECK(budget.charge(1));
-    Rational c = LUMARO_TRY(r[k + m - 1].div(divisor[m - 1]));
-    if (c != Rational::zero()) {
-      for (std::size_t t = 0; t < m; ++t) r[k + t] = LUMARO_TRY(r[k + t].sub(LUMARO_TRY(c.mul(divisor[t]))));
+    mpq_div(c.get_mpq_t(), r[k + m - 1].get_mpq_t(), lead.get_mpq_t());
+    if (!within_bound(c)) return std::unexpected(Rational::bounded(c).error());
+    if (sgn(c) != 0) {
+      for (std::size_t t = 0; t < m; ++t) {
+        mpq_mul(product.get_mpq_t(), c.get_mpq_t(), divisor[t].value().get_mpq_t());
+        if (!within_bound(product)) return std::unexpected(Rational::bounded(product).error());
+        mpq_sub(r[k + t].get_mpq_t(), r[k + t].get_mpq_t(), product.get_mpq_t());
+        if (!within_bound(r[k + t])) return std::unexpected(Rational::bounded(r[k + t]).error());
+      }
     }
-    q[k] = std::move(c);
+    q[k].swap(c);
   }
   r.resize(m - 1);
-  trim(q);
-  trim(r);
-  return std::pair{std::move(q), std::move(r)};
+  return std::pair{to_coefficients(std::move(q)), to_coefficients(std::move(r))};
 }
 
 core::Result<Coefficients> quotient(const Coefficients& dividend, const Coefficients& divisor, Budget& budget) {
@@ -172,18 +298,7 @@ core::Result<std::uint32_t> changes_at(const std::vector<Coefficients>& sequence
 
 core::Result<std::uint32_t> count(const Coefficients& p, Budget& budget) {
   if (p.size() <= 1) return 0u;
-  const std::vector<Coefficients> seq = LUMARO_TRY(sturm(p, budget));
-  std::vector<int> at_minus;
-  std::vector<int> at_plus;
-  for (const Coefficients& s : seq) {
-    const int lead = sign(s.back());
-    const bool even = (s.size() - 1) % 2 == 0;
-    at_minus.push_back(even ? lead : -lead);
-    at_plus.push_back(lead);
-  }
-  const std::uint32_t minus = changes(at_minus);
-  const std::uint32_t plus = changes(at_plus);
-  return minus > plus ? minus - plus : 0u;
+  return count_of(LUMARO_TRY(sturm(p, budget)));
 }
 
 std::optional<std::vector<mpz_class>> divisors(const mpz_class& n) {
@@ -232,8 +347,17 @@ core::Result<std::optional<Rational>> rational_root(const Coefficients& p, Budge
 }
 
 core::Result<std::optional<Rational>> near_root(const Coefficients& p, Budget& budget) {
-  if (LUMARO_TRY(count(p, budget)) == 0) return std::optional<Rational>();
+  // The root count and the isolation both stand on the Sturm sequence. It is
+  // built once; the second building is charged as if it ran again, so the
+  // work counted is the same as counting first and building afresh.
+  if (p.size() <= 1) return std::optional<Rational>();
+  const std::uint64_t before = budget.work;
   const std::vector<Coefficients> seq = LUMARO_TRY(sturm(p, budget));
+  if (count_of(seq) == 0) return std::optional<Rational>();
+  LUMARO_CHECK(budget.charge(budget.work - before));
+  const Prepared prepared(seq);
+  const std::uint64_t members = seq.size();
+
   const Rational& lead = p.back();
   Rational m;
   for (std::size_t k = 0; k + 1 < p.size(); ++k) {
@@ -243,25 +367,36 @@ core::Result<std::optional<Rational>> near_root(const Coefficients& p, Budget& b
   const Rational bound = LUMARO_TRY(m.add(Rational::one()));
   Rational lo = bound.neg();
   Rational hi = bound;
+  // Each step looks at the changes at lo and hi, then at lo again and at the
+  // midpoint. A point keeps its changes, so only the midpoint is evaluated;
+  // the evaluations known already are charged as made.
+  std::uint32_t changes_lo = LUMARO_TRY(prepared.changes_at(lo, budget));
+  std::uint32_t changes_hi = LUMARO_TRY(prepared.changes_at(hi, budget));
   for (;;) {
-    const std::uint32_t at_lo = LUMARO_TRY(changes_at(seq, lo, budget));
-    const std::uint32_t at_hi = LUMARO_TRY(changes_at(seq, hi, budget));
-    if ((at_lo > at_hi ? at_lo - at_hi : 0u) < 2) break;
+    if ((changes_lo > changes_hi ? changes_lo - changes_hi : 0u) < 2) break;
     Rational mid = LUMARO_TRY(midpoint(lo, hi));
-    const std::uint32_t at_lo_again = LUMARO_TRY(changes_at(seq, lo, budget));
-    const std::uint32_t at_mid = LUMARO_TRY(changes_at(seq, mid, budget));
-    (at_mid < at_lo_again ? hi : lo) = std::move(mid);
+    LUMARO_CHECK(budget.charge(members));  // lo again
+    const std::uint32_t changes_mid = LUMARO_TRY(prepared.changes_at(mid, budget));
+    if (changes_mid < changes_lo) {
+      hi = std::move(mid);
+      changes_hi = changes_mid;
+    } else {
+      lo = std::move(mid);
+      changes_lo = changes_mid;
+    }
+    LUMARO_CHECK(budget.charge(2 * members));  // lo and hi at the next step
   }
-  const Rational epsilon = LUMARO_TRY(Rational::make("1", "1000000"));
-  const Rational at_hi = LUMARO_TRY(value_at(p, hi, budget));
-  if (at_hi == Rational::zero()) return std::optional<Rational>(hi);
-  const int f = sign(at_hi);
+  // Narrowing needs only the sign of p at each point.
+  static const Rational epsilon = *Rational::make("1", "1000000");
+  const Scaled form = scaled(p);
+  const int f = LUMARO_TRY(sign_at(p, form, hi, budget));
+  if (f == 0) return std::optional<Rational>(hi);
   for (;;) {
     if (LUMARO_TRY(hi.sub(lo)) <= epsilon) return std::optional<Rational>(LUMARO_TRY(midpoint(lo, hi)));
     Rational mid = LUMARO_TRY(midpoint(lo, hi));
-    const Rational v = LUMARO_TRY(value_at(p, mid, budget));
-    if (v == Rational::zero()) return std::optional<Rational>(mid);
-    (sign(v) == f ? hi : lo) = std::move(mid);
+    const int v = LUMARO_TRY(sign_at(p, form, mid, budget));
+    if (v == 0) return std::optional<Rational>(mid);
+    (v == f ? hi : lo) = std::move(mid);
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "tests/core/algebra/trees.hpp"
 
 namespace lumaro::algebra::real_roots {
@@ -136,6 +139,183 @@ TEST(RealRoots, BudgetStopsIsolation) {
   auto n = near_root(cs({-2, 0, 1}), spent);
   ASSERT_FALSE(n.has_value());
   EXPECT_EQ(n.error().code, "computation_limit");
+}
+
+// The plain algorithm on Rational arithmetic, step by step, which the module's
+// raw-fraction and integer shortcuts must match: the same answers, the same
+// refusals and the same work charged.
+namespace plain {
+
+core::Result<Rational> value_at(const Coefficients& p, const Rational& x, Budget& budget) {
+  LUMARO_CHECK(budget.charge(1));
+  Rational acc;
+  for (auto it = p.rbegin(); it != p.rend(); ++it) acc = LUMARO_TRY(LUMARO_TRY(acc.mul(x)).add(*it));
+  return acc;
+}
+
+void trim(Coefficients& p) {
+  while (!p.empty() && p.back() == Rational::zero()) p.pop_back();
+}
+
+core::Result<std::pair<Coefficients, Coefficients>> divide(const Coefficients& n, const Coefficients& d, Budget& budget) {
+  if (n.size() < d.size()) return std::pair{Coefficients{}, n};
+  const std::size_t m = d.size();
+  Coefficients r = n;
+  Coefficients q(n.size() - m + 1);
+  for (std::size_t k = n.size() - m + 1; k-- > 0;) {
+    LUMARO_CHECK(budget.charge(1));
+    Rational c = LUMARO_TRY(r[k + m - 1].div(d[m - 1]));
+    if (c != Rational::zero()) {
+      for (std::size_t t = 0; t < m; ++t) r[k + t] = LUMARO_TRY(r[k + t].sub(LUMARO_TRY(c.mul(d[t]))));
+    }
+    q[k] = std::move(c);
+  }
+  r.resize(m - 1);
+  trim(q);
+  trim(r);
+  return std::pair{std::move(q), std::move(r)};
+}
+
+core::Result<std::vector<Coefficients>> sturm(const Coefficients& p, Budget& budget) {
+  std::vector<Coefficients> seq{p, LUMARO_TRY(real_roots::derivative(p, budget))};
+  while (seq.back().size() >= 2) {
+    auto [q, r] = LUMARO_TRY(divide(seq[seq.size() - 2], seq.back(), budget));
+    if (r.empty()) break;
+    for (Rational& c : r) c = c.neg();
+    seq.push_back(std::move(r));
+  }
+  std::erase_if(seq, [](const Coefficients& c) { return c.empty(); });
+  return seq;
+}
+
+int sign(const Rational& r) { return r < Rational::zero() ? -1 : (r == Rational::zero() ? 0 : 1); }
+
+std::uint32_t changes(const std::vector<int>& signs) {
+  std::uint32_t n = 0;
+  int last = 0;
+  for (int s : signs) {
+    if (s == 0) continue;
+    if (last != 0 && s != last) ++n;
+    last = s;
+  }
+  return n;
+}
+
+core::Result<std::uint32_t> changes_at(const std::vector<Coefficients>& seq, const Rational& x, Budget& budget) {
+  std::vector<int> signs;
+  for (const Coefficients& p : seq) signs.push_back(sign(LUMARO_TRY(value_at(p, x, budget))));
+  return changes(signs);
+}
+
+core::Result<std::uint32_t> count(const Coefficients& p, Budget& budget) {
+  if (p.size() <= 1) return 0u;
+  const auto seq = LUMARO_TRY(sturm(p, budget));
+  std::vector<int> minus;
+  std::vector<int> plus;
+  for (const Coefficients& s : seq) {
+    const int lead = sign(s.back());
+    minus.push_back((s.size() - 1) % 2 == 0 ? lead : -lead);
+    plus.push_back(lead);
+  }
+  const std::uint32_t a = changes(minus);
+  const std::uint32_t b = changes(plus);
+  return a > b ? a - b : 0u;
+}
+
+core::Result<Rational> midpoint(const Rational& a, const Rational& b) { return LUMARO_TRY(a.add(b)).div(q(2)); }
+
+core::Result<std::optional<Rational>> near_root(const Coefficients& p, Budget& budget) {
+  if (LUMARO_TRY(count(p, budget)) == 0) return std::optional<Rational>();
+  const auto seq = LUMARO_TRY(sturm(p, budget));
+  Rational m;
+  for (std::size_t k = 0; k + 1 < p.size(); ++k) {
+    const Rational ratio = LUMARO_TRY(p[k].div(p.back())).abs();
+    if (ratio > m) m = ratio;
+  }
+  const Rational bound = LUMARO_TRY(m.add(Rational::one()));
+  Rational lo = bound.neg();
+  Rational hi = bound;
+  for (;;) {
+    const std::uint32_t at_lo = LUMARO_TRY(changes_at(seq, lo, budget));
+    const std::uint32_t at_hi = LUMARO_TRY(changes_at(seq, hi, budget));
+    if ((at_lo > at_hi ? at_lo - at_hi : 0u) < 2) break;
+    Rational mid = LUMARO_TRY(midpoint(lo, hi));
+    const std::uint32_t again = LUMARO_TRY(changes_at(seq, lo, budget));
+    const std::uint32_t at_mid = LUMARO_TRY(changes_at(seq, mid, budget));
+    (at_mid < again ? hi : lo) = std::move(mid);
+  }
+  const Rational epsilon = LUMARO_TRY(Rational::make("1", "1000000"));
+  const Rational at_hi = LUMARO_TRY(value_at(p, hi, budget));
+  if (at_hi == Rational::zero()) return std::optional<Rational>(hi);
+  for (;;) {
+    if (LUMARO_TRY(hi.sub(lo)) <= epsilon) return std::optional<Rational>(LUMARO_TRY(midpoint(lo, hi)));
+    Rational mid = LUMARO_TRY(midpoint(lo, hi));
+    const Rational v = LUMARO_TRY(value_at(p, mid, budget));
+    if (v == Rational::zero()) return std::optional<Rational>(mid);
+    (sign(v) == sign(at_hi) ? hi : lo) = std::move(mid);
+  }
+}
+
+}  // namespace plain
+
+template <class T>
+void expect_same(const core::Result<T>& ours, const core::Result<T>& theirs, const Budget& a, const Budget& b,
+                 const std::string& what) {
+  ASSERT_EQ(ours.has_value(), theirs.has_value()) << what;
+  if (ours) {
+    EXPECT_EQ(*ours, *theirs) << what;
+    EXPECT_EQ(a.work, b.work) << what;
+  } else {
+    EXPECT_EQ(ours.error().code, theirs.error().code) << what;
+    EXPECT_EQ(ours.error().message, theirs.error().message) << what;
+  }
+}
+
+TEST(RealRoots, ShortcutsMatchPlainRationalArithmetic) {
+  // Small integer, fractional and very large coefficients: the last reach the
+  // 256-bit bound inside division or evaluation, where both must refuse alike.
+  std::mt19937 random(7);
+  auto between = [&random](long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(random); };
+  const Rational big = *Rational::make("123456789012345678901234567890123", "1");
+  int refused = 0;
+  for (int i = 0; i < 300; ++i) {
+    const long degree = between(1, 12);
+    Coefficients p;
+    for (long k = 0; k <= degree; ++k) {
+      Rational c = q(between(-9, 9));
+      if (i % 3 == 1 && k % 2 == 0) c = *c.div(q(between(1, 7)));
+      if (i % 3 == 2 && k == degree / 2) c = *c.mul(big);
+      p.push_back(c);
+    }
+    if (p.back() == Rational::zero()) p.back() = q(1);
+    const std::string what = "case " + std::to_string(i);
+    {
+      Budget a = Budget::default_();
+      Budget b = Budget::default_();
+      const auto ours = sturm(p, a);
+      expect_same(ours, plain::sturm(p, b), a, b, what + " sturm");
+      refused += ours ? 0 : 1;
+    }
+    {
+      Budget a = Budget::default_();
+      Budget b = Budget::default_();
+      expect_same(count(p, a), plain::count(p, b), a, b, what + " count");
+    }
+    Budget s = Budget::default_();
+    const auto free = square_free(p, s);
+    if (!free) continue;
+    Budget a = Budget::default_();
+    Budget b = Budget::default_();
+    expect_same(near_root(*free, a), plain::near_root(*free, b), a, b, what + " near_root");
+    const auto seq = plain::sturm(*free, b);
+    if (!seq) continue;
+    for (const Rational& x : {q(0), *q(-7).div(q(3)), *big.div(q(9))}) {
+      Budget c = Budget::default_();
+      Budget d = Budget::default_();
+      expect_same(changes_at(*seq, x, c), plain::changes_at(*seq, x, d), c, d, what + " changes_at");
+    }
+  }
+  EXPECT_GT(refused, 10);  // the bound was reached, and both refused alike
 }
 
 }  // namespace
