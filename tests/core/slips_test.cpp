@@ -1,0 +1,113 @@
+// Slip kinds and the plain-text spelling of slip values.
+#include "core/slips.hpp"
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "tests/core/algebra/trees.hpp"
+
+namespace lumaro {
+namespace {
+
+using namespace algebra::trees;
+using namespace slips;
+
+TEST(SlipKinds, IdentifiersInTheirFixedOrder) {
+  EXPECT_EQ(id(Slip::minus_square), "minus-square");
+  EXPECT_EQ(id(static_cast<Slip>(13)), "factor-signs");
+  EXPECT_EQ(id(static_cast<Slip>(14)), "term-not-multiplied");
+  EXPECT_EQ(id(static_cast<Slip>(75)), "solution-lost");
+  EXPECT_EQ(id(static_cast<Slip>(76)), "period-not-divided");
+  EXPECT_EQ(id(static_cast<Slip>(77)), "angle-swapped");
+  EXPECT_EQ(static_cast<int>(Slip::angle_swapped), 77);
+  std::set<std::string_view> ids;
+  for (std::size_t k = 0; k < kSlipKinds; ++k) ids.insert(id(static_cast<Slip>(k)));
+  EXPECT_EQ(ids.size(), kSlipKinds);
+}
+
+TEST(SlipSpelling, EveryKindWithItsBrackets) {
+  const Expr pi = Expr::Constant{"pi"};
+  struct Case {
+    Expr expr;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {num(-7), "-7"},
+      {num(-3, 4), "-(3/4)"},
+      {neg(num(3, 4)), "-3/4"},
+      {num(0), "0"},
+      {add(mul(num(2), x()), num(1)), "2x+1"},
+      {add(x(), num(-3)), "x-3"},
+      {add(x(), neg(y())), "x-y"},
+      {add(x(), add(y(), num(1))), "x+y+1"},
+      {neg(add(x(), num(1))), "-(x+1)"},
+      {neg(num(-3)), "-(-3)"},
+      {neg(neg(x())), "-(-x)"},
+      {mul(num(3), pow(x(), 2)), "3x^2"},
+      {mul(x(), y()), "x·y"},
+      {mul(pow(x(), 2), y()), "x^2y"},
+      {mul(add(x(), num(1)), add(x(), num(-1))), "(x+1)(x-1)"},
+      {mul(num(2), num(-3)), "2·(-3)"},
+      {mul(x(), num(2)), "x·2"},
+      {mul(num(2), sqrt(num(3))), "2√3"},
+      {mul(x(), sqrt(num(3))), "x·√3"},
+      {mul(num(2), pi), "2π"},
+      {mul(num(2), var("s:k"), pi), "2kπ"},
+      {mul(num(2), div(x(), num(3))), "2·(x/3)"},
+      {div(x(), add(x(), num(1))), "x/(x+1)"},
+      {div(add(x(), num(1)), num(2)), "(x+1)/2"},
+      {div(x(), mul(num(2), y())), "x/(2y)"},
+      {div(x(), num(-3)), "x/(-3)"},
+      {div(sqrt(num(3)), num(2)), "√3/2"},
+      {pow(num(-3), 2), "(-3)^2"},
+      {pow(num(1, 2), 2), "(1/2)^2"},
+      {pow(x(), -1), "x^(-1)"},
+      {Expr::Power{x(), num(1, 2)}, "x^(1/2)"},
+      {sqrt(add(x(), num(1))), "√(x+1)"},
+      {sqrt(num(1, 2)), "√(1/2)"},
+      {sqrt(x()), "√x"},
+      {Expr::Common{false, {num(4), num(6)}}, "mmc(4,6)"},
+      {Expr::Common{true, {num(12), num(18)}}, "mdc(12,18)"},
+      {Expr::Absolute{add(x(), num(-2))}, "|x-2|"},
+      {Expr::Trig{"sen", num(30)}, "sen 30°"},
+      {Expr::Trig{"cos", num(-30)}, "cos (-30)°"},
+      {Expr::Trig{"sen", num(45, 2)}, "sen (45/2)°"},
+      {Expr::Trig{"sen", x()}, "sen x"},
+      {Expr::Real{"sen", mul(num(2), x())}, "sen(2x)"},
+      {Expr::Call{"s:f", x()}, "f(x)"},
+      {Expr::Factorial{add(var("s:n"), num(1))}, "(n+1)!"},
+      {Expr::Count{"arr", num(5), num(2)}, "A(5, 2)"},
+      {Expr::Count{"comb", num(5), num(2)}, "C(5, 2)"},
+      {Expr::Count{"arr_rep", num(5), num(2)}, "A'(5, 2)"},
+      {Expr::NthRoot{3, x()}, "√[3](x)"},
+      {Expr::Derivative{y(), "s:x", 1, std::nullopt}, "dy/dx"},
+      {Expr::Derivative{y(), "s:x", 2, std::nullopt}, "d^2y/dx^2"},
+      {Expr::Derivative{pow(x(), 2), "s:x", 1, std::nullopt}, "d/dx(x^2)"},
+      {Expr::Derivative{var("s:f"), "", 1, num(2)}, "f'(2)"},
+      {Expr::Derivative{pow(x(), 2), "", 1, std::nullopt}, "(x^2)'"},
+      {Expr::Derivative{x(), "", 0, std::nullopt}, "d(x)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(written(c.expr), c.text) << c.text;
+  EXPECT_EQ(spell(add(x(), num(1)), 2), "(x+1)");
+  EXPECT_EQ(spell(add(x(), num(1)), 1), "x+1");
+}
+
+TEST(SlipSpelling, LinesAndFormulaLines) {
+  using scalar::ScalarItem;
+  EXPECT_EQ(written_relation("le", x(), num(3)), "x≤3");
+  EXPECT_EQ(written_relation("ge", x(), num(3)), "x≥3");
+  EXPECT_EQ(written_item(ScalarItem::Joined{"or", {{"eq", x(), num(1)}, {"eq", x(), num(-1)}}}), "x=1∨x=-1");
+  EXPECT_EQ(written_item(ScalarItem::Joined{"and", {{"gt", x(), num(0)}, {"lt", x(), num(5)}}}), "x>0∧x<5");
+  EXPECT_EQ(written_item(ScalarItem::FunctionDefinition{"s:f", "s:x", add(mul(num(2), x()), num(1))}), "f(x)=2x+1");
+  EXPECT_TRUE(written_with_formula("x = \\frac{-b \\pm \\sqrt{\\Delta}}{2a}"));
+  EXPECT_FALSE(written_with_formula("x = -b \\pm 1"));
+  EXPECT_FALSE(written_with_formula("x = 1/2"));
+  Named values = with_place({{"term", "x"}}, add(x(), num(1)));
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values.back().first, "place");
+  EXPECT_EQ(values.back().second, "x+1");
+}
+
+}  // namespace
+}  // namespace lumaro
