@@ -245,6 +245,16 @@ core::Result<Compared> compare_lines(const scalar::ScalarItem& first, const scal
 core::Result<Compared> compare_answer_in(const scalar::ScalarItem& line, const scalar::ScalarItem& answer,
                                          const std::optional<std::string>& target, Domain domain,
                                          const notation::Notation& row, Budget& budget);
+// Two periodic answers compared within an interval of angles; none when no
+// interval comparison applies (the caller then compares the lines as they are).
+namespace periodic {
+struct Within;
+}
+std::optional<Compared> compare_in_interval(const scalar::ScalarItem& first, const scalar::ScalarItem& second,
+                                           const periodic::Within& within, const notation::Notation& row,
+                                           Budget& budget);
+// The integer letters of the periodic families a line names.
+std::vector<std::string> family_letters(const scalar::ScalarItem& item);
 // The four refusals that only mean "no verdict" turned into Unavailable.
 core::Result<Compared> open_where_refused(core::Result<Compared> answer);
 

@@ -7,6 +7,7 @@
 // compared, and an equation is never compared with an inequation.
 #include "core/algebra/lines.hpp"
 #include "core/algebra/lines_bars.hpp"
+#include "core/algebra/lines_periodic.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/algebra/solve/solve.hpp"
 #include "core/algebra/solve/system.hpp"
@@ -24,16 +25,6 @@ bool barred_line(const ScalarItem& item) {
   for (const Expr& e : item.expressions())
     if (bars::barred_expr(e)) return true;
   return false;
-}
-
-// The periodic comparison of trigonometric lines (rewriting a common
-// trigonometric call as a letter, then comparing families of angles) is
-// entered before every other comparison. It lives with the periodic families
-// and answers nothing for lines that are not of its kind; until it is joined
-// here, every pair falls through to the general comparisons below.
-std::optional<core::Result<Compared>> periodic_comparison(const ScalarItem&, const ScalarItem&, Domain,
-                                                          const notation::Notation&, Budget&) {
-  return std::nullopt;
 }
 
 }  // namespace
@@ -61,7 +52,11 @@ core::Result<Compared> open_where_refused(core::Result<Compared> answer) {
 core::Result<Compared> compare_lines_in(const ScalarItem& first, const ScalarItem& second,
                                         const std::optional<std::string>& target, Domain domain,
                                         const notation::Notation& row, Budget& budget) {
-  if (auto periodic = periodic_comparison(first, second, domain, row, budget)) return std::move(*periodic);
+  // Trigonometric lines first: a common trigonometric call read as one letter
+  // starts the comparison again; periodic answers are compared as families.
+  if (auto rewritten = periodic::as_letters(first, second, budget))
+    return compare_lines_in(rewritten->first, rewritten->second, std::nullopt, domain, row, budget);
+  if (auto periodic = periodic::compare(first, second, budget)) return std::move(*periodic);
   if (barred_line(first) || barred_line(second)) return open_where_refused(bars::compare(first, second, row, budget));
 
   const int a = line_kind(first);
@@ -92,6 +87,15 @@ core::Result<Compared> compare_answer_in(const ScalarItem& line, const ScalarIte
   }
   return compare_lines_in(line, answer, target, domain, row, budget);
 }
+
+std::optional<Compared> compare_in_interval(const ScalarItem& first, const ScalarItem& second,
+                                           const periodic::Within& within, const notation::Notation& row,
+                                           Budget& budget) {
+  if (periodic::as_letters(first, second, budget)) return std::nullopt;
+  return periodic::compare_within(first, second, within, row, budget);
+}
+
+std::vector<std::string> family_letters(const ScalarItem& item) { return periodic::parameters(item); }
 
 core::Result<System> system_solution(const ScalarItem& item, Budget& budget) {
   const auto* joined = std::get_if<ScalarItem::Joined>(&item);
@@ -139,9 +143,8 @@ bool solvable(const ScalarItem& item) {
     if (names.size() != 1) return false;
     const auto& r = std::get<ScalarItem::Relation>(item);
     auto form = Form::from_expr(difference(r.left, r.right), budget);
-    // A line without a form may still be a trigonometric equation that the
-    // periodic solver reads; that reading is not joined here yet.
-    if (!form) return false;
+    // A line without a form may still be a trigonometric equation.
+    if (!form) return periodic::solvable(scalar::Related{r.operator_, r.left, r.right}, names[0], budget);
     return solve::solve(*form, names[0], false, budget).has_value();
   }
   if (kind == 2) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/algebra/lines.hpp"
+#include "core/algebra/lines_periodic.hpp"
 #include "tests/core/algebra/trees.hpp"
 #include "tests/core/algebra/witness.hpp"
 
@@ -51,6 +52,32 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"√2 x = 2", "x = 2", "root_unavailable"},
                       CompareCase{"x = tg 90°", "x = 1", "undefined_expression"},
                       CompareCase{"x^3 > 1", "x > 1", "degree_unavailable"}));
+
+TEST(CompareLines, TrigonometricLinesGoToThePeriodicComparisonFirst) {
+  Budget budget = Budget::default_();
+  // A common trigonometric call is read as one letter: 2t = 1 against t = 1/2.
+  auto rewritten = compare_lines(line("2sen(x) = 1"), line("sen(x) = 1/2"), std::nullopt, Domain::Real, budget);
+  ASSERT_TRUE(rewritten) << rewritten.error().debug();
+  EXPECT_TRUE(std::holds_alternative<Compared::Same>(*rewritten));
+  auto families = compare_lines(line("x = 30 + 360k ∨ x = 210 + 360k"), line("x = 30 + 180k"), std::nullopt,
+                                Domain::Real, budget);
+  ASSERT_TRUE(families) << families.error().debug();
+  EXPECT_TRUE(std::holds_alternative<Compared::Same>(*families));
+  EXPECT_EQ(family_letters(line("x = 30 + 360k")), (std::vector<std::string>{"s:k"}));
+  EXPECT_TRUE(family_letters(line("x = 30")).empty());
+}
+
+TEST(CompareLines, WithinAnInterval) {
+  Budget budget = Budget::default_();
+  const auto& pt = notation::Notation::portuguese();
+  const std::optional<periodic::Within> within = periodic::within_of("x \\in [0, 2\\pi]");
+  ASSERT_TRUE(within);
+  auto inside = compare_in_interval(line("sen(x) = 1/2"), line("x = \\pi/6 \\lor x = 5\\pi/6"), *within, pt, budget);
+  ASSERT_TRUE(inside);
+  EXPECT_TRUE(std::holds_alternative<Compared::Same>(*inside));
+  // Lines that share a trigonometric call are compared as they are.
+  EXPECT_FALSE(compare_in_interval(line("2sen(x) = 1"), line("sen(x) = 1/2"), *within, pt, budget));
+}
 
 TEST(CompareLines, BudgetLimitIsAnOutcomeCancellationAnError) {
   const auto first = line("x^2 - 5x + 6 = 0");
