@@ -156,7 +156,8 @@ core::Result<std::vector<Related>> relations(Parser& parser, Expr left, std::str
 }
 
 // Reads a line that holds no ≈.
-core::Result<Interpretation> read_line(std::string_view raw, std::string_view prefix) {
+core::Result<Interpretation> read_line(std::string_view raw, std::string_view prefix,
+                                        algebra::Budget* budget = nullptr) {
   const std::string copy = detection_copy(raw);
   std::optional<std::string> condition = set_builder(copy);
   const std::string_view to_read = condition ? std::string_view(*condition) : std::string_view(copy);
@@ -178,10 +179,12 @@ core::Result<Interpretation> read_line(std::string_view raw, std::string_view pr
     function_id = sym(prefix, tokens[0].letter);
     argument_id = sym(prefix, tokens[2].letter);
     parser.emplace(std::move(tokens), prefix, 5);
+    parser->watch(budget);
     Expr body = LUMARO_TRY(parser->sum());
     out.item = ScalarItem::FunctionDefinition{function_id, argument_id, std::move(body)};
   } else {
     parser.emplace(std::move(tokens), prefix, 0);
+    parser->watch(budget);
     Expr first = LUMARO_TRY(parser->sum());
     const Token* next = parser->peek();
     if (next == nullptr || !next->is(K::Relation)) {
@@ -257,7 +260,7 @@ core::Result<void> check_approximation(std::string_view written, const Interpret
 
 }  // namespace
 
-core::Result<Interpretation> interpret(std::string_view line, std::string_view prefix) {
+core::Result<Interpretation> interpret(std::string_view line, std::string_view prefix, algebra::Budget* budget) {
   std::string raw(line);
   replace_all(raw, "\\approx", kApprox);
   // "a ≈ b ≈ c" reads a, then checks b and then c against a's value: each ≈
@@ -270,7 +273,7 @@ core::Result<Interpretation> interpret(std::string_view line, std::string_view p
     rest.remove_prefix(at + kApprox.size());
   }
   parts.push_back(rest);
-  Interpretation reading = LUMARO_TRY(read_line(parts.front(), prefix));
+  Interpretation reading = LUMARO_TRY(read_line(parts.front(), prefix, budget));
   std::optional<std::optional<double>> value;
   for (std::size_t i = 1; i < parts.size(); ++i) LUMARO_CHECK(check_approximation(parts[i], reading, value));
   return reading;

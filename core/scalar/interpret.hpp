@@ -21,6 +21,10 @@
 #include "core/math_error.hpp"
 #include "core/scalar/item.hpp"
 
+namespace lumaro::algebra {
+class Budget;
+}
+
 namespace lumaro::scalar {
 
 struct Interpretation {
@@ -29,6 +33,9 @@ struct Interpretation {
   ScalarItem item;
 };
 
-core::Result<Interpretation> interpret(std::string_view line, std::string_view prefix);
+// With a budget, a raised cancel flag stops the expansion of a long ellipsis
+// ("canceled"); the reading is otherwise bounded by its own limits.
+core::Result<Interpretation> interpret(std::string_view line, std::string_view prefix,
+                                       algebra::Budget* budget = nullptr);
 
 }  // namespace lumaro::scalar

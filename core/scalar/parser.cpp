@@ -123,7 +123,7 @@ core::Result<Expr> Parser::sum() {
   }
   if (ellipsis) {
     terms.insert(terms.begin(), WrittenTerm(false, std::move(first)));
-    std::vector<Term> expanded = LUMARO_TRY(series(std::move(terms)));
+    std::vector<Term> expanded = LUMARO_TRY(series(std::move(terms), budget_));
     Expr::Add add;
     add.terms.reserve(expanded.size());
     for (auto& [negated, term] : expanded)
@@ -191,7 +191,7 @@ core::Result<Expr> Parser::product() {
   if (!ellipsis) return acc;
   if (!valid || factors.empty())
     return refuse("ellipsis_step", "An ellipsis is read among factors that multiply, with no division between them.");
-  std::vector<Term> expanded = LUMARO_TRY(series(std::move(factors)));
+  std::vector<Term> expanded = LUMARO_TRY(series(std::move(factors), budget_));
   Expr::Multiply m;
   m.factors.reserve(expanded.size());
   for (auto& [flag, f] : expanded) m.factors.push_back(std::move(f));

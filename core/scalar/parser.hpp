@@ -27,6 +27,10 @@
 #include "core/scalar/expr.hpp"
 #include "core/scalar/token.hpp"
 
+namespace lumaro::algebra {
+class Budget;
+}
+
 namespace lumaro::scalar {
 
 class Parser {
@@ -51,11 +55,15 @@ class Parser {
   const Token* peek(std::size_t ahead = 0) const;
   void advance() { ++position_; }
   std::vector<std::string> take_conditions() { return std::move(conditions_); }
+  // The budget whose cancel flag stops the expansion of an ellipsis; none by
+  // default. It must outlive the parser.
+  void watch(algebra::Budget* budget) { budget_ = budget; }
 
  private:
   std::vector<Token> tokens_;
   std::vector<std::string> conditions_;
   std::string_view prefix_;
+  algebra::Budget* budget_ = nullptr;
   std::size_t position_ = 0;
   std::size_t nodes_ = 0;
   std::size_t depth_ = 0;

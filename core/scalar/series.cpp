@@ -1,5 +1,6 @@
 #include "core/scalar/series.hpp"
 
+#include "core/algebra/budget.hpp"
 #include "core/result.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/item.hpp"
@@ -49,6 +50,15 @@ std::size_t nodes_of(const Expr& e) {
       },
       static_cast<const Expr::Base&>(e));
   return n;
+}
+
+// Every 64 terms made, the caller's budget is asked whether the reading was
+// cancelled (or ran out of time).
+constexpr std::size_t kCheckEvery = 64;
+
+core::Result<void> checkpoint(algebra::Budget* budget, std::size_t made) {
+  if (budget == nullptr || made % kCheckEvery != 0) return {};
+  return budget->charge(0);
 }
 
 MathError step_failure() {
@@ -229,7 +239,7 @@ bool agree(const Entry& a, const Entry& b) {
 // The block rule for blocks of v terms; none when it does not apply.
 core::Result<std::optional<std::vector<Term>>> block_rule(const std::vector<Term>& done,
                                                           const std::vector<Term>& after, std::size_t v,
-                                                          std::size_t nodes) {
+                                                          std::size_t nodes, algebra::Budget* budget) {
   if (done.size() < 2 * v || after.size() < v) return std::nullopt;
   std::vector<Entry> a, b, c;
   for (std::size_t i = 0; i < v; ++i) {
@@ -268,6 +278,7 @@ core::Result<std::optional<std::vector<Term>>> block_rule(const std::vector<Term
       made.emplace_back(model.first, with_numbers(model.second, current[i], position));
     }
     if (made.size() > kMaxTerms) return std::nullopt;
+    LUMARO_CHECK(checkpoint(budget, made.size() / v));
     nodes += block_nodes;
     if (nodes > kMaxNodes) return std::unexpected(limit_failure());
   }
@@ -275,7 +286,8 @@ core::Result<std::optional<std::vector<Term>>> block_rule(const std::vector<Term
 
 // The value rule: plain numbers stepping evenly from the last two values.
 core::Result<std::optional<std::vector<Term>>> value_rule(const std::vector<Term>& done,
-                                                          const std::vector<Term>& after) {
+                                                          const std::vector<Term>& after,
+                                                          algebra::Budget* budget) {
   if (done.size() < 2 || after.empty() || done.back().first || after.front().first) return std::nullopt;
   const Term& second_last = done[done.size() - 2];
   auto before = constant_value(second_last.second);
@@ -294,6 +306,7 @@ core::Result<std::optional<std::vector<Term>>> value_rule(const std::vector<Term
     if (rising ? value > *target : value < *target) return std::nullopt;
     made.emplace_back(false, Expr(Expr::Rational{value}));
     if (made.size() > kMaxTerms) return std::nullopt;
+    LUMARO_CHECK(checkpoint(budget, made.size()));
   }
 }
 
@@ -311,7 +324,7 @@ Expr with_numbers(const Expr& model, const std::vector<Rational>& numbers, std::
   return copy;
 }
 
-core::Result<std::vector<Term>> series(std::vector<WrittenTerm> terms) {
+core::Result<std::vector<Term>> series(std::vector<WrittenTerm> terms, algebra::Budget* budget) {
   std::vector<Term> done;
   std::size_t nodes = 0;
   for (std::size_t i = 0; i < terms.size(); ++i) {
@@ -321,12 +334,13 @@ core::Result<std::vector<Term>> series(std::vector<WrittenTerm> terms) {
       if (done.size() > kMaxTerms) return std::unexpected(limit_failure());
       continue;
     }
+    if (budget != nullptr) LUMARO_CHECK(budget->charge(0));
     std::vector<Term> after;
     for (std::size_t j = i + 1; j < terms.size(); ++j)
       if (terms[j].second) after.emplace_back(terms[j].first, *terms[j].second);
     std::optional<std::vector<Term>> made;
-    for (std::size_t v = 1; v <= 3 && !made; ++v) made = LUMARO_TRY(block_rule(done, after, v, nodes));
-    if (!made) made = LUMARO_TRY(value_rule(done, after));
+    for (std::size_t v = 1; v <= 3 && !made; ++v) made = LUMARO_TRY(block_rule(done, after, v, nodes, budget));
+    if (!made) made = LUMARO_TRY(value_rule(done, after, budget));
     if (!made) return std::unexpected(step_failure());
     for (Term& t : *made) {
       nodes += nodes_of(t.second);

@@ -7,6 +7,10 @@
 // that lead from there to the first terms written after it. When no block
 // pattern fits, plain values with an even step are tried. At most 10,000 terms
 // result, and at most 10,000 are made for one ellipsis by one rule.
+//
+// Given the reader's budget, the expansion asks it at every ellipsis and every
+// 64 terms made whether to go on: a raised cancel flag ends the reading with
+// "canceled" (a passed deadline with "computation_limit"). Nothing is charged.
 #pragma once
 
 #include <optional>
@@ -18,6 +22,10 @@
 #include "core/rational.hpp"
 #include "core/scalar/expr.hpp"
 
+namespace lumaro::algebra {
+class Budget;
+}
+
 namespace lumaro::scalar {
 
 // A term of a sum (negated: subtracted) or a product (never negated); an
@@ -25,7 +33,7 @@ namespace lumaro::scalar {
 using WrittenTerm = std::pair<bool, std::optional<Expr>>;
 using Term = std::pair<bool, Expr>;
 
-core::Result<std::vector<Term>> series(std::vector<WrittenTerm> terms);
+core::Result<std::vector<Term>> series(std::vector<WrittenTerm> terms, algebra::Budget* budget = nullptr);
 
 // The structure of a tree with every rational written "#"; its numbers are
 // appended to `numbers` in visiting order.

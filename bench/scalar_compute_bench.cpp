@@ -1,0 +1,281 @@
+// The calculus next to SymPy: first derivatives of 1,000 generated school
+// expressions (polynomials, powers of binomials, quotients, products with sen,
+// cos, exp and ln, square roots), and 1,000 derivative claims checked line by
+// line as the claim-reading marker checks them.
+//
+// SymPy runs once, in a subprocess (/usr/bin/python3 with Debian's
+// python3-sympy), on the same expressions written in its syntax: it times
+// sympy.diff alone and simplify(diff(e, x)) (a derivative in normal form, as
+// ours is), and checks every one of our derivatives by simplify(ours − its) ==
+// 0. The agreement and both speed ratios are printed. The Google Benchmark
+// cases time our side alone, one whole set of 1,000 per iteration.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/algebra/rewrite.hpp"
+#include "core/calculus.hpp"
+#include "core/json/json.hpp"
+#include "core/scalar/interpret.hpp"
+
+namespace lumaro::calculus {
+namespace {
+
+using algebra::Budget;
+
+constexpr int kCases = 1000;
+const std::string kX = "s:x";
+
+Expr n(long v) { return number(v); }
+Expr x() { return Expr::Symbol{kX}; }
+Expr pow(Expr base, int e) { return Expr::IntegerPower{std::move(base), e}; }
+Expr mul(std::vector<Expr> f) { return Expr::Multiply{std::move(f)}; }
+Expr add(std::vector<Expr> t) { return Expr::Add{std::move(t)}; }
+
+// Eight families in turn, with small random whole coefficients.
+std::vector<Expr> generate() {
+  std::mt19937 random(20261217);
+  auto between = [&random](long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(random); };
+  auto linear = [&] { return add({mul({n(between(1, 9)), x()}), n(between(1, 9))}); };
+  std::vector<Expr> out;
+  for (int i = 0; i < kCases; ++i) {
+    switch (i % 8) {
+      case 0: {
+        std::vector<Expr> terms;
+        const long degree = between(2, 6);
+        for (long k = degree; k >= 1; --k) terms.push_back(mul({n(between(1, 9)), pow(x(), static_cast<int>(k))}));
+        terms.push_back(Expr::Negate{n(between(1, 9))});
+        out.push_back(add(std::move(terms)));
+        break;
+      }
+      case 1: out.push_back(pow(linear(), static_cast<int>(between(2, 6)))); break;
+      case 2: out.push_back(Expr::Divide{linear(), add({pow(x(), 2), n(between(1, 9))})}); break;
+      case 3:
+        out.push_back(mul({pow(x(), static_cast<int>(between(1, 4))), real("sen", mul({n(between(1, 5)), x()}))}));
+        break;
+      case 4: out.push_back(mul({real("exp", mul({n(between(1, 5)), x()})), linear()})); break;
+      case 5: out.push_back(real("ln", add({pow(x(), 2), n(between(1, 9))}))); break;
+      case 6: out.push_back(Expr::Root{linear()}); break;
+      default:
+        out.push_back(add({pow(real("cos", x()), 2), mul({x(), real("sen", x())}), Expr::Divide{n(1), linear()}}));
+        break;
+    }
+  }
+  return out;
+}
+
+const std::vector<Expr>& expressions() {
+  static const std::vector<Expr> e = generate();
+  return e;
+}
+
+// SymPy's syntax, fully bracketed.
+void sympy_text(const Expr& e, std::string& out) {
+  auto list = [&out](const std::vector<Expr>& items, const char* op) {
+    out += '(';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i != 0) out += op;
+      sympy_text(items[i], out);
+    }
+    out += ')';
+  };
+  std::visit(
+      [&](const auto& node) {
+        using T = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<T, Expr::Rational>) {
+          out += "(Rational(" + node.value.numerator() + "," + node.value.denominator() + "))";
+        } else if constexpr (std::is_same_v<T, Expr::Symbol>) {
+          out += std::string(algebra::name(node.id));
+        } else if constexpr (std::is_same_v<T, Expr::Negate>) {
+          out += "(-";
+          sympy_text(*node.value, out);
+          out += ')';
+        } else if constexpr (std::is_same_v<T, Expr::Add>) {
+          list(node.terms, "+");
+        } else if constexpr (std::is_same_v<T, Expr::Multiply>) {
+          list(node.factors, "*");
+        } else if constexpr (std::is_same_v<T, Expr::Divide>) {
+          out += '(';
+          sympy_text(*node.numerator, out);
+          out += ")/(";
+          sympy_text(*node.denominator, out);
+          out += ')';
+        } else if constexpr (std::is_same_v<T, Expr::IntegerPower>) {
+          out += '(';
+          sympy_text(*node.base, out);
+          out += ")**(" + std::to_string(node.exponent) + ")";
+        } else if constexpr (std::is_same_v<T, Expr::Power>) {
+          out += '(';
+          sympy_text(*node.base, out);
+          out += ")**(";
+          sympy_text(*node.exponent, out);
+          out += ')';
+        } else if constexpr (std::is_same_v<T, Expr::Root>) {
+          out += "sqrt(";
+          sympy_text(*node.radicand, out);
+          out += ')';
+        } else if constexpr (std::is_same_v<T, Expr::Real>) {
+          const std::string& f = node.function;
+          out += f == "sen" ? "sin" : f == "tg" ? "tan" : f == "ln" ? "log" : f;
+          out += '(';
+          sympy_text(*node.argument, out);
+          out += ')';
+        } else {
+          out += "nan";  // not generated, and the rules make none of the others
+        }
+      },
+      static_cast<const Expr::Base&>(e));
+}
+
+std::string sympy_text(const Expr& e) {
+  std::string out;
+  sympy_text(e, out);
+  return out;
+}
+
+std::optional<Expr> first_derivative(const Expr& e) {
+  Budget budget = Budget::default_();
+  auto d = derivative(e, kX, 1, budget);
+  if (!d) return std::nullopt;
+  return std::move(*d);
+}
+
+// A claim line after its definition: y = f, then y' = its derivative, every
+// eighth claim wrong by a lost chain factor or a kept exponent.
+struct Claim {
+  Definitions definitions;
+  ScalarItem line;
+};
+
+std::vector<Claim> claims() {
+  std::vector<Claim> out;
+  std::mt19937 random(7);
+  auto between = [&random](long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(random); };
+  for (int i = 0; i < kCases; ++i) {
+    const long a = between(1, 9), b = between(1, 9), k = between(2, 5);
+    std::string function, claim;
+    switch (i % 4) {
+      case 0:
+        function = "y = " + std::to_string(a) + "x^" + std::to_string(k) + " + " + std::to_string(b) + "x";
+        claim = "y' = " + std::to_string(a * k) + "x^" + std::to_string(k - 1) + " + " + std::to_string(b);
+        break;
+      case 1:
+        function = "y = (" + std::to_string(a) + "x + " + std::to_string(b) + ")^" + std::to_string(k);
+        claim = "y' = " + std::to_string(k) + "(" + std::to_string(a) + "x + " + std::to_string(b) + ")^" +
+                std::to_string(k - 1);  // the chain factor lost unless a = 1
+        break;
+      case 2:
+        function = "f(x) = x^" + std::to_string(k);
+        claim = "f'(t) = " + std::to_string(k) + "t^" + std::to_string(k);  // the exponent kept
+        break;
+      default:
+        function = "y = sen(" + std::to_string(a) + "x)";
+        claim = "y' = " + std::to_string(a) + "cos(" + std::to_string(a) + "x)";
+        break;
+    }
+    Claim c;
+    c.definitions.learn(scalar::interpret(function, "s").value().item);
+    c.line = scalar::interpret(claim, "s").value().item;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+void BM_FirstDerivatives(benchmark::State& state) {
+  for (auto _ : state)
+    for (const Expr& e : expressions()) benchmark::DoNotOptimize(first_derivative(e));
+  state.SetItemsProcessed(state.iterations() * kCases);
+}
+BENCHMARK(BM_FirstDerivatives)->Unit(benchmark::kMillisecond);
+
+void BM_DerivativeClaims(benchmark::State& state) {
+  const std::vector<Claim> lines = claims();
+  for (auto _ : state) {
+    for (const Claim& c : lines) {
+      Budget budget = Budget::default_();
+      benchmark::DoNotOptimize(derived(c.line, c.definitions, budget));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kCases);
+}
+BENCHMARK(BM_DerivativeClaims)->Unit(benchmark::kMillisecond);
+
+std::optional<json::Value> run_sympy(const json::Value& input) {
+  char path[] = "/tmp/lumaro-calculus-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return std::nullopt;
+  close(fd);
+  std::ofstream(path) << json::write(input);
+  const std::string command =
+      std::string("/usr/bin/python3 ") + LUMARO_BENCH_DIR + "/sympy_derivatives.py < " + path;
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  if (pipe != nullptr) {
+    char buffer[4096];
+    std::size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    if (pclose(pipe) != 0) output.clear();
+  }
+  std::remove(path);
+  auto parsed = json::parse(output);
+  if (!parsed) return std::nullopt;
+  return *parsed;
+}
+
+void compare_with_sympy() {
+  json::Value input = json::Value::object();
+  input["cases"] = json::Value::array();
+  int refused = 0;
+  for (const Expr& e : expressions()) {
+    auto d = first_derivative(e);
+    if (!d) ++refused;
+    input["cases"].push_back(json::Value::array({sympy_text(e), d ? sympy_text(*d) : std::string("nan")}));
+  }
+  std::cout << "Running SymPy on the same expressions (this takes a while)...\n" << std::flush;
+  const auto sympy = run_sympy(input);
+  if (!sympy) {
+    std::cout << "SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n";
+    return;
+  }
+  int agree = 0;
+  const json::Value& answers = (*sympy)["agree"];
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    if (answers[i].get<bool>()) {
+      ++agree;
+    } else {
+      std::cout << "  expression " << i << " disagrees: " << input["cases"][i][0].get<std::string>() << "\n";
+    }
+  }
+  double ours = 1e300;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const Expr& e : expressions()) benchmark::DoNotOptimize(first_derivative(e));
+    ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kCases);
+  }
+  const double diff = (*sympy)["diff_seconds"].get<double>() / kCases;
+  const double simplified = (*sympy)["simplify_seconds"].get<double>() / kCases;
+  std::printf("first derivatives: %d of %d agree with SymPy (%d refused); %.1f us per derivative in normal form\n",
+              agree, kCases, refused, ours * 1e6);
+  std::printf("  against SymPy's simplify(diff): %.1f us: %.0fx; against diff alone: %.1f us: %.1fx\n",
+              simplified * 1e6, simplified / ours, diff * 1e6, diff / ours);
+}
+
+}  // namespace
+}  // namespace lumaro::calculus
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  lumaro::calculus::compare_with_sympy();
+  return 0;
+}
