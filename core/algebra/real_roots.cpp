@@ -132,6 +132,61 @@ std::optional<int> fast_sign(const Scaled& p, const mpz_class& a, const mpz_clas
   return sgn(n) < 0 ? -1 : (sgn(n) > 0 ? 1 : 0);
 }
 
+// Long division by integers (pseudo-division). With the dividend as R / Dr
+// and the divisor as V / Dv over integers, after j steps the working
+// remainder is R(j) / (Dr·l^j), l the divisor's leading integer, and
+// R(j+1) = l·R(j) - top·V; the quotient's entry is top·Dv / (Dr·l^(j+1)) and
+// each product Rational arithmetic forms is top·V[t] / (Dr·l^(j+1)). These
+// are writings of the values that arithmetic passes through, and a fraction
+// in lowest terms is no larger than any writing of it, so when every one of
+// them stays within the bound, Rational arithmetic meets no failure and ends
+// with the same quotient and remainder, reduced here once at the end. Nothing
+// when that is not shown; nothing is charged.
+std::optional<std::pair<Coefficients, Coefficients>> divide_by_integers(const Coefficients& dividend,
+                                                                        const Coefficients& divisor) {
+  const Scaled r_form = scaled(dividend);
+  const Scaled v_form = scaled(divisor);
+  if (r_form.scale_bits > kBoundBits || v_form.scale_bits > kBoundBits) return std::nullopt;
+  const std::size_t m = divisor.size();
+  const std::size_t n = dividend.size();
+  const auto fits = [](const mpz_class& z) { return mpz_sizeinbase(z.get_mpz_t(), 2) <= kBoundBits; };
+  std::vector<mpz_class> r = r_form.integers;
+  const std::vector<mpz_class>& v = v_form.integers;
+  const mpz_class& lead = v[m - 1];
+  mpz_class denominator = r_form.scale;  // Dr·l^j
+  std::vector<mpq_class> q(n - m + 1);
+  mpz_class top;
+  mpz_class product;
+  for (std::size_t k = n - m + 1; k-- > 0;) {
+    top = r[k + m - 1];
+    denominator *= lead;
+    if (!fits(denominator)) return std::nullopt;
+    mpz_class& numerator = q[k].get_num();
+    numerator = top * v_form.scale;
+    if (!fits(numerator)) return std::nullopt;
+    q[k].get_den() = denominator;
+    for (std::size_t i = 0; i < k; ++i) {
+      r[i] *= lead;
+      if (!fits(r[i])) return std::nullopt;
+    }
+    for (std::size_t t = 0; t < m; ++t) {
+      mpz_mul(product.get_mpz_t(), top.get_mpz_t(), v[t].get_mpz_t());
+      if (!fits(product)) return std::nullopt;
+      r[k + t] *= lead;
+      r[k + t] -= product;
+      if (!fits(r[k + t])) return std::nullopt;
+    }
+  }
+  std::vector<mpq_class> remainder(m - 1);
+  for (std::size_t i = 0; i + 1 < m; ++i) {
+    remainder[i].get_num() = std::move(r[i]);
+    remainder[i].get_den() = denominator;
+    remainder[i].canonicalize();
+  }
+  for (mpq_class& c : q) c.canonicalize();
+  return std::pair{to_coefficients(std::move(q)), to_coefficients(std::move(remainder))};
+}
+
 // Horner's rule as Rational arithmetic does it, on raw fractions when every
 // step stays within the bound.
 core::Result<Rational> evaluate(const Coefficients& p, const Rational& x) {
@@ -212,6 +267,10 @@ core::Result<std::pair<Coefficients, Coefficients>> divide(const Coefficients& d
   const std::size_t n = dividend.size();
   if (m == 0) return std::unexpected(error("undefined_expression", "Polynomial division by zero is undefined."));
   if (n < m) return std::pair{Coefficients{}, dividend};
+  if (std::optional<std::pair<Coefficients, Coefficients>> fast = divide_by_integers(dividend, divisor)) {
+    for (std::size_t k = n - m + 1; k-- > 0;) LUMARO_CHECK(budget.charge(1));
+    return std::move(*fast);
+  }
   // Raw GMP fractions whose storage is reused, with Rational's bound tested
   // after every quotient, product and difference, so that the first result
   // outside it fails exactly where Rational arithmetic would.
