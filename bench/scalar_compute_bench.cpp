@@ -1,3 +1,8 @@
+// Scalar item computation: 1,000 generated school items (equations with whole,
+// fractional and surd roots, linear equations on both sides, expressions at
+// an argument, function definitions, an equation with a given parameter)
+// computed into their results, each equation's solutions verified.
+//
 // The calculus next to SymPy: first derivatives of 1,000 generated school
 // expressions (polynomials, powers of binomials, quotients, products with sen,
 // cos, exp and ln, square roots), and 1,000 derivative claims checked line by
@@ -13,7 +18,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -24,6 +31,7 @@
 #include "core/algebra/rewrite.hpp"
 #include "core/calculus.hpp"
 #include "core/json/json.hpp"
+#include "core/scalar/compute.hpp"
 #include "core/scalar/interpret.hpp"
 
 namespace lumaro::calculus {
@@ -207,6 +215,94 @@ void BM_DerivativeClaims(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCases);
 }
 BENCHMARK(BM_DerivativeClaims)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lumaro::calculus
+
+namespace lumaro::scalar {
+namespace {
+
+struct SchoolItem {
+  ScalarItem item;
+  GivenValues given;
+  std::optional<Rational> argument;
+};
+
+Rational whole(long v) { return Rational::make(std::to_string(v), "1").value(); }
+
+std::vector<SchoolItem> school_items() {
+  std::mt19937 random(20261217);
+  auto between = [&random](long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(random); };
+  auto signed_text = [](long v) { return v < 0 ? " - " + std::to_string(-v) : " + " + std::to_string(v); };
+  std::vector<SchoolItem> out;
+  for (int i = 0; i < 1000; ++i) {
+    std::string line;
+    SchoolItem item{};
+    switch (i % 7) {
+      case 0: {  // a(x − r)(x − s) = 0 expanded: whole roots
+        const long a = between(1, 4), r = between(-9, 9), t = between(-9, 9);
+        line = std::to_string(a) + "x^2" + signed_text(-a * (r + t)) + "x" + signed_text(a * r * t) + " = 0";
+        break;
+      }
+      case 1: {  // (px − q)(x − r) = 0: a fractional root
+        const long p = between(2, 5), q = between(1, 9), r = between(-9, 9);
+        line = std::to_string(p) + "x^2" + signed_text(-(p * r + q)) + "x" + signed_text(q * r) + " = 0";
+        break;
+      }
+      case 2:  // x² = n: surd roots unless n is a square
+        line = "x^2 = " + std::to_string(between(2, 50));
+        break;
+      case 3:  // linear on both sides
+        line = std::to_string(between(2, 9)) + "x" + signed_text(between(-9, 9)) + " = " +
+               std::to_string(between(10, 19)) + "x" + signed_text(between(-9, 9));
+        break;
+      case 4:  // an expression at an argument
+        line = "(x" + signed_text(between(-9, 9)) + ")^2" + signed_text(between(-20, 20));
+        item.argument = whole(between(-5, 5));
+        break;
+      case 5:  // a definition
+        line = "f(x) = x^2" + signed_text(between(-9, 9)) + "x" + signed_text(between(-9, 9));
+        break;
+      default:  // a·x² = b with a given
+        line = "a*x^2 = " + std::to_string(between(1, 100));
+        item.given.emplace("s:a", whole(between(1, 4)));
+        break;
+    }
+    auto reading = interpret(line, "s");
+    if (!reading) {
+      std::cerr << "cannot read the generated item " << line << ": " << reading.error().message << "\n";
+      std::abort();
+    }
+    item.item = std::move(reading->item);
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+void BM_ScalarItems(benchmark::State& state) {
+  const std::vector<SchoolItem> items = school_items();
+  for (const SchoolItem& s : items) {
+    Budget budget;
+    if (!compute_with_budget(s.item, "s:x", s.given, Domain::Real, s.argument, budget)) {
+      state.SkipWithError("a generated item was refused");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    for (const SchoolItem& s : items) {
+      Budget budget;
+      benchmark::DoNotOptimize(compute_with_budget(s.item, "s:x", s.given, Domain::Real, s.argument, budget));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(items.size()));
+}
+BENCHMARK(BM_ScalarItems)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lumaro::scalar
+
+namespace lumaro::calculus {
+namespace {
 
 std::optional<json::Value> run_sympy(const json::Value& input) {
   char path[] = "/tmp/lumaro-calculus-bench-XXXXXX";

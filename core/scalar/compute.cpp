@@ -1,5 +1,15 @@
 #include "core/scalar/compute.hpp"
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/compiled.hpp"
+#include "core/json/record.hpp"
+#include "core/result.hpp"
+#include "core/scalar/coefficients.hpp"
+#include "core/scalar/symbols.hpp"
+
 namespace lumaro::scalar {
 namespace {
 
@@ -11,7 +21,185 @@ bool takes_words(std::string_view command) {
          command == "mbox";
 }
 
+constexpr std::uint64_t kComputeCharge = 4;
+
+MathError joined_refusal() {
+  return err("relation_unavailable", "Relations joined by ∧ or ∨ are compared as sets, not calculated here.");
+}
+
+MathError inequality_refusal() {
+  return err("relation_unavailable",
+             "This relation is preserved; inequality solving is not available in this profile.");
+}
+
+MathError sides_disagree() {
+  return err("check_failed", "The original equation sides disagree at this solution.");
+}
+
+MathError degree_refusal() {
+  return err("degree_unavailable", "Polynomial calculation currently supports degree at most two.");
+}
+
+bool above_quadratic(const TargetPolynomial& form) { return !form.empty() && form.rbegin()->first > 2; }
+
+TargetPolynomial negated(TargetPolynomial form) {
+  for (auto& [power, coefficient] : form) coefficient = coefficient.neg();
+  return form;
+}
+
+// The workbench result of a form of degree at most two, at c = 0. The
+// workbench counts on a plain counter; what it used, also before a refusal,
+// is carried over to the caller's budget.
+core::Result<MathResult> workbench(const TargetPolynomial& form, Domain domain, Budget& budget) {
+  const std::uint64_t before = budget.charged();
+  std::uint64_t work = before;
+  core::Result<MathResult> result = evaluate_using_budget(poly_text(form), Rational::zero(), domain, work);
+  if (work > before) {
+    auto carried = budget.charge(work - before);
+    if (!carried && result) return std::unexpected(carried.error());
+  }
+  return result;
+}
+
+// The forms and identity checks of a workbench result in the target's name.
+void rename_forms(MathResult& result, std::string_view name) {
+  result.forms.expanded = with_target_letter(result.forms.expanded, name);
+  if (result.forms.factored) *result.forms.factored = with_target_letter(*result.forms.factored, name);
+  if (result.forms.completed_square)
+    *result.forms.completed_square = with_target_letter(*result.forms.completed_square, name);
+  for (IdentityCheck& check : result.checks) {
+    check.left = with_target_letter(check.left, name);
+    check.right = with_target_letter(check.right, name);
+  }
+}
+
+// A side of an equation: absent when its degree exceeds two.
+core::Result<std::optional<MathResult>> side(const TargetPolynomial& form, Domain domain, std::string_view name,
+                                             Budget& budget) {
+  if (above_quadratic(form)) return std::optional<MathResult>{};
+  MathResult result = LUMARO_TRY(workbench(form, domain, budget));
+  result.expression = with_target_letter(result.expression, name);
+  rename_forms(result, name);
+  return std::optional<MathResult>{std::move(result)};
+}
+
+// (−b + sign·s) / (2a).
+core::Result<Rational> quadratic_root(const Coefficients& k, const Rational& s, bool plus) {
+  const Rational numerator = LUMARO_TRY(plus ? k.b.neg().add(s) : k.b.neg().sub(s));
+  const Rational denominator = LUMARO_TRY(k.a.add(k.a));
+  return numerator.div(denominator);
+}
+
+// The root as a rational, when it is one: the linear root (whose refusal is
+// passed on), or the one of the two quadratic roots whose text the workbench
+// gave it. A quadratic root that cannot be found exactly is taken as a surd.
+core::Result<std::optional<Rational>> rational_root(const MathResult& result, const Root& root) {
+  const Coefficients& k = result.coefficients;
+  if (k.a == Rational::zero()) return std::optional<Rational>{LUMARO_TRY(k.constant.neg().div(k.b))};
+  if (!result.discriminant) return std::optional<Rational>{};
+  const std::optional<Rational> s = result.discriminant->sqrt_exact();
+  if (!s) return std::optional<Rational>{};
+  const auto x1 = quadratic_root(k, *s, false);
+  const auto x2 = quadratic_root(k, *s, true);
+  if (!x1 || !x2) return std::optional<Rational>{};
+  return std::optional<Rational>{x1->latex() == root.exact ? *x1 : *x2};
+}
+
 }  // namespace
+
+core::Result<ScalarResult> compute_with_budget(const ScalarItem& item, std::string_view target,
+                                               const GivenValues& given, Domain domain,
+                                               const std::optional<Rational>& argument, Budget& budget) {
+  if (std::holds_alternative<ScalarItem::Joined>(item)) return std::unexpected(joined_refusal());
+
+  std::vector<TargetPolynomial> forms;
+  for (const Expr& expr : item.expressions()) forms.push_back(LUMARO_TRY(polynomial(expr, target, given, budget)));
+
+  const auto* relation = std::get_if<ScalarItem::Relation>(&item);
+  if (relation && relation->operator_ != "eq") return std::unexpected(inequality_refusal());
+
+  TargetPolynomial main = relation ? LUMARO_TRY(add(forms[0], negated(forms[1]), budget)) : forms[0];
+  if (above_quadratic(main)) return std::unexpected(degree_refusal());
+
+  const std::string name = scalar::name(target);
+  MathResult result = LUMARO_TRY(workbench(main, domain, budget));
+  result.expression = item.latex();
+  rename_forms(result, name);
+
+  std::optional<MathResult> left;
+  std::optional<MathResult> right;
+  if (relation) {
+    left = LUMARO_TRY(side(forms[0], domain, name, budget));
+    right = LUMARO_TRY(side(forms[1], domain, name, budget));
+  }
+
+  LUMARO_CHECK(budget.charge(kComputeCharge));
+
+  std::optional<Rational> evaluation;
+  if (argument) {
+    const auto& [a, b, c] = result.coefficients;
+    evaluation = LUMARO_TRY(evaluate_at(a, b, c, *argument));
+  }
+
+  json::Value values = json::Value::array();
+  std::vector<std::string> verification;
+  const bool positive_a = result.coefficients.a.approximate() > 0.0;
+  for (std::size_t index = 0; index < result.roots.size(); ++index) {
+    const Root& root = result.roots[index];
+    const std::optional<Rational> x = LUMARO_TRY(rational_root(result, root));
+    json::Value solution;
+    if (x) {
+      if (relation) {
+        const Rational l = LUMARO_TRY(substitute(forms[0], *x, budget));
+        const Rational r = LUMARO_TRY(substitute(forms[1], *x, budget));
+        if (l != r) return std::unexpected(sides_disagree());
+        verification.push_back(name + " = " + x->latex() + ": both original sides = " + l.latex());
+      }
+      solution = json::Value::object();
+      solution["kind"] = "rational";
+      solution["value"] = x->json_value();
+    } else {
+      if (relation) {
+        const TargetPolynomial rl = LUMARO_TRY(remainder(forms[0], main, budget));
+        const TargetPolynomial rr = LUMARO_TRY(remainder(forms[1], main, budget));
+        if (rl != rr) return std::unexpected(sides_disagree());
+        verification.emplace_back(
+            "Exact substitution: the original sides have equal remainders modulo the quadratic root equation.");
+      }
+      const bool first = index == 0;
+      const char* branch = (first == positive_a) ? "minus" : "plus";
+      solution = json::Value::object();
+      solution["kind"] = "quadraticRoot";
+      solution["a"] = result.coefficients.a.json_value();
+      solution["b"] = result.coefficients.b.json_value();
+      solution["c"] = result.coefficients.constant.json_value();
+      solution["branch"] = branch;
+    }
+    json::Value entry = json::Value::object();
+    entry["exact"] = std::move(solution);
+    entry["multiplicity"] = static_cast<std::uint64_t>(root.multiplicity);
+    values.push_back(std::move(entry));
+  }
+
+  json::Value solutions = json::Value::object();
+  solutions["domain"] = json::to_value(domain);
+  solutions["kind"] = "solutions";
+  solutions["set"] = result.root_set;
+  solutions["targetSymbolId"] = std::string(target);
+  solutions["values"] = std::move(values);
+
+  return ScalarResult{
+      .target_symbol_id = std::string(target),
+      .target_name = name,
+      .notation = item.latex(),
+      .result = std::move(result),
+      .left = std::move(left),
+      .right = std::move(right),
+      .evaluation = std::move(evaluation),
+      .exact_solutions = std::move(solutions),
+      .verification = std::move(verification),
+  };
+}
 
 std::string with_target_letter(std::string_view latex, std::string_view name) {
   std::string out;
