@@ -13,13 +13,11 @@
 // comparison. The Google Benchmark cases time our side alone, one whole set of
 // 1,000 per iteration.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -27,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/sympy.hpp"
 #include "core/algebra/form.hpp"
 #include "core/algebra/real_roots.hpp"
 #include "core/algebra/rewrite.hpp"
@@ -192,24 +191,7 @@ std::optional<json::Value> run_sympy() {
   json::Value input = json::Value::object();
   input["polynomials"] = cases().polynomials;
   input["quadratics"] = cases().quadratics;
-  char path[] = "/tmp/lumaro-algebra-bench-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return std::nullopt;
-  close(fd);
-  std::ofstream(path) << json::write(input);
-  const std::string command = std::string("/usr/bin/python3 ") + LUMARO_BENCH_DIR + "/sympy_algebra.py < " + path;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  if (pipe != nullptr) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    if (pclose(pipe) != 0) output.clear();
-  }
-  std::remove(path);
-  auto parsed = json::parse(output);
-  if (!parsed) return std::nullopt;
-  return *parsed;
+  return bench::run_sympy("sympy_algebra.py", input);
 }
 
 void compare_with_sympy() {

@@ -13,17 +13,16 @@
 // time per pair of each side is printed with the ratio. Both sides parse their
 // lines before the clock runs. The Google Benchmark case times our side alone.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/sympy.hpp"
 #include "core/algebra/lines.hpp"
 #include "core/json/json.hpp"
 #include "core/scalar/interpret.hpp"
@@ -225,24 +224,7 @@ std::optional<json::Value> run_sympy() {
   for (const Pair& p : pairs())
     list.push_back(json::Value::array({p.left1.sympy, p.right1.sympy, p.left2.sympy, p.right2.sympy}));
   input["pairs"] = std::move(list);
-  char path[] = "/tmp/lumaro-lines-bench-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return std::nullopt;
-  close(fd);
-  std::ofstream(path) << json::write(input);
-  const std::string command = std::string("/usr/bin/python3 ") + LUMARO_BENCH_DIR + "/sympy_lines.py < " + path;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  if (pipe != nullptr) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    if (pclose(pipe) != 0) output.clear();
-  }
-  std::remove(path);
-  auto parsed = json::parse(output);
-  if (!parsed) return std::nullopt;
-  return *parsed;
+  return bench::run_sympy("sympy_lines.py", input);
 }
 
 void compare_with_sympy() {

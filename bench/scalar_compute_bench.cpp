@@ -15,19 +15,18 @@
 // 0. The agreement and both speed ratios are printed. The Google Benchmark
 // cases time our side alone, one whole set of 1,000 per iteration.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/sympy.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/calculus.hpp"
 #include "core/json/json.hpp"
@@ -305,25 +304,7 @@ namespace lumaro::calculus {
 namespace {
 
 std::optional<json::Value> run_sympy(const json::Value& input) {
-  char path[] = "/tmp/lumaro-calculus-bench-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return std::nullopt;
-  close(fd);
-  std::ofstream(path) << json::write(input);
-  const std::string command =
-      std::string("/usr/bin/python3 ") + LUMARO_BENCH_DIR + "/sympy_derivatives.py < " + path;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  if (pipe != nullptr) {
-    char buffer[4096];
-    std::size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-    if (pclose(pipe) != 0) output.clear();
-  }
-  std::remove(path);
-  auto parsed = json::parse(output);
-  if (!parsed) return std::nullopt;
-  return *parsed;
+  return bench::run_sympy("sympy_derivatives.py", input);
 }
 
 void compare_with_sympy() {
