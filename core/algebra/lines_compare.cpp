@@ -54,9 +54,12 @@ core::Result<Compared> compare_lines_in(const ScalarItem& first, const ScalarIte
                                         const notation::Notation& row, Budget& budget) {
   // Trigonometric lines first: a common trigonometric call read as one letter
   // starts the comparison again; periodic answers are compared as families.
-  if (auto rewritten = periodic::as_letters(first, second, budget))
-    return compare_lines_in(rewritten->first, rewritten->second, std::nullopt, domain, row, budget);
-  if (auto periodic = periodic::compare(first, second, budget)) return std::move(*periodic);
+  // Lines without a trigonometric call or an integer letter skip both at once.
+  if (periodic::may_be_periodic(first) || periodic::may_be_periodic(second)) {
+    if (auto rewritten = periodic::as_letters(first, second, budget))
+      return compare_lines_in(rewritten->first, rewritten->second, std::nullopt, domain, row, budget);
+    if (auto periodic = periodic::compare(first, second, budget)) return std::move(*periodic);
+  }
   if (barred_line(first) || barred_line(second)) return open_where_refused(bars::compare(first, second, row, budget));
 
   const int a = line_kind(first);

@@ -585,6 +585,27 @@ std::vector<std::string> parameters(const ScalarItem& item) {
   return {*letter};
 }
 
+namespace {
+
+// Whether a sine, cosine or tangent call stands anywhere in the tree: the only
+// nodes functions_of collects, reached through the same children.
+bool holds_trig_call(const Expr& expr) {
+  if (const auto* r = std::get_if<Expr::Real>(&expr);
+      r && (r->function == "sen" || r->function == "cos" || r->function == "tg"))
+    return true;
+  for (const Expr& child : children(expr))
+    if (holds_trig_call(child)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool may_be_periodic(const ScalarItem& item) {
+  for (const Expr& e : item.expressions())
+    if (holds_trig_call(e)) return true;
+  return parameter_of(item).has_value();
+}
+
 std::optional<std::string> unknown_of(const ScalarItem& first, const ScalarItem& second) {
   std::optional<std::string> unknown;
   for (const std::string& id : letters(first, second)) {

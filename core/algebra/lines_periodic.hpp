@@ -190,6 +190,12 @@ bool solvable(const scalar::Related& relation, std::string_view unknown, Budget&
 std::vector<std::string> parameters(const ScalarItem& item);
 // The one unknown of two lines (their symbols other than integer letters).
 std::optional<std::string> unknown_of(const ScalarItem& first, const ScalarItem& second);
+// Whether the line can take part in a periodic reading at all: it names an
+// integer letter or holds a sine, cosine or tangent call. A pair of lines of
+// which neither can is never rewritten by as_letters nor read by compare
+// (both answer none for it, spending nothing from the budget), so callers
+// skip both for such pairs.
+bool may_be_periodic(const ScalarItem& item);
 // The two lines with their common trigonometric call replaced by one symbol,
 // "trig:", the function, a space and the LaTeX of the argument.
 std::optional<std::pair<ScalarItem, ScalarItem>> as_letters(const ScalarItem& first, const ScalarItem& second,

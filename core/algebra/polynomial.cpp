@@ -42,6 +42,15 @@ bool too_many_variables(const Poly& poly) {
   return false;
 }
 
+// Whether every monomial is a power of `var` alone: what coefficients() asks,
+// without copying the coefficients out.
+bool only_in(const Poly& poly, std::string_view var) {
+  for (const auto& [m, c] : poly.terms)
+    for (const auto& [name, e] : m)
+      if (name != var) return false;
+  return true;
+}
+
 // The monomial x^e alone (the empty monomial for e = 0).
 Monomial power_of(std::string_view var, std::uint16_t e) {
   if (e == 0) return {};
@@ -193,16 +202,18 @@ std::pair<std::uint16_t, Rational> Poly::leading(const Poly& a, std::string_view
 
 core::Result<std::pair<Poly, Poly>> Poly::div_rem(const Poly& dividend, const Poly& divisor, std::string_view var,
                                                   Budget& budget) {
-  LUMARO_TRY(coefficients(dividend, var));
-  LUMARO_TRY(coefficients(divisor, var));
+  if (!only_in(dividend, var) || !only_in(divisor, var)) return std::unexpected(needs_context());
   if (divisor.is_zero()) return std::unexpected(error("undefined_expression", "Polynomial division by zero is undefined."));
   Poly q;
   Poly r = dividend;
   const auto [l, c] = leading(divisor, var);
   while (!r.is_zero()) {
-    if (degree(r, var) < l) break;
+    // r has only powers of `var`, so its last term in monomial order is the
+    // leading one; it is read in place rather than copied.
+    const auto& [top, lead] = *std::prev(r.terms.end());
+    const std::uint16_t d = top.empty() ? 0 : top.front().second;
+    if (d < l) break;
     LUMARO_CHECK(budget.charge(1));
-    const auto [d, lead] = leading(r, var);
     // t := (a / c) var^(d - l); q := q + t; r := r - t * divisor. Both sums are
     // made in place, with the charges of the sum, product and sum they stand
     // for: the divisor has only `var`, so every product term is var^k times

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/algebra/lines.hpp"
+#include "core/algebra/lines_bars.hpp"
 #include "core/algebra/lines_periodic.hpp"
 #include "tests/core/algebra/trees.hpp"
 #include "tests/core/algebra/witness.hpp"
@@ -65,6 +68,93 @@ TEST(CompareLines, TrigonometricLinesGoToThePeriodicComparisonFirst) {
   EXPECT_TRUE(std::holds_alternative<Compared::Same>(*families));
   EXPECT_EQ(family_letters(line("x = 30 + 360k")), (std::vector<std::string>{"s:k"}));
   EXPECT_TRUE(family_letters(line("x = 30")).empty());
+}
+
+// The dispatch with the periodic pre-pass always run, as compare_lines_in ran
+// before lines that can never be periodic skipped it: the oracle for the test
+// below.
+core::Result<Compared> always_periodic_first(const scalar::ScalarItem& first, const scalar::ScalarItem& second,
+                                              Budget& budget) {
+  const auto& row = notation::Notation::portuguese();
+  if (auto rewritten = periodic::as_letters(first, second, budget))
+    return always_periodic_first(rewritten->first, rewritten->second, budget);
+  if (auto p = periodic::compare(first, second, budget)) return std::move(*p);
+  auto barred = [](const scalar::ScalarItem& item) {
+    for (const scalar::Expr& e : item.expressions())
+      if (bars::barred_expr(e)) return true;
+    return false;
+  };
+  if (barred(first) || barred(second)) return open_where_refused(bars::compare(first, second, row, budget));
+  const int a = line_kind(first);
+  const int b = line_kind(second);
+  if (a == 0 && b == 0) return open_where_refused(expressions(first, second, row, budget));
+  if (a == 1 && b == 1) return open_where_refused(equations(first, second, std::nullopt, Domain::Real, row, budget));
+  if (a == 2 && b == 2) return open_where_refused(sets(first, second, budget));
+  if ((a == 1 && b == 2) || (a == 2 && b == 1)) return Compared::unavailable("relation_unavailable");
+  return Compared::unavailable("check_unavailable");
+}
+
+TEST(CompareLines, SkippingThePeriodicPrePassChangesNoAnswer) {
+  struct Case {
+    const char* first;
+    const char* second;
+    bool periodic;  // whether either line may be read as periodic
+  };
+  const Case cases[] = {
+      {"x^2 - 5x + 6 = 0", "(x - 2)(x - 3) = 0", false},
+      {"x^2 - 5x + 6 = 0", "x = 2 ∨ x = 3", false},
+      {"x^2 - 5x + 6 = 0", "x = 2", false},
+      {"2x + 4 = 10", "x = 3", false},
+      {"x^3 - x = 0", "x(x - 1)(x + 1) = 0", false},
+      {"(x^2 - 1)/(x - 1) = 0", "x = 1 ∨ x = -1", false},
+      {"x^2 - 2 = 0", "x = √2", false},
+      {"x^2 + 1 = 0", "x^2 + 2 = 0", false},
+      {"x + 1 > 3", "x > 3", false},
+      {"|x - 1| < 3", "x < 4", false},
+      {"2(x + 1)", "2x + 2", false},
+      {"y = 2", "y + 1 = 3", false},
+      {"x = 2", "x > 2", false},
+      {"√2 x = 2", "x = 2", false},
+      {"x = tg 90°", "x = 1", false},  // a notable angle is a number, not a call
+      {"2sen(x) = 1", "sen(x) = 1/2", true},
+      {"sen(x) = 1/2", "x = 30 + 360k ∨ x = 150 + 360k", true},
+      {"x = 30 + 360k ∨ x = 210 + 360k", "x = 30 + 180k", true},
+      {"x = 30 + 360k", "x = 30", true},
+      {"cos(2x) = 0", "x = 45 + 90k", true},
+      {"tg(x) = 1", "x = 45 + 90k", true},
+      {"n + 1 = 3", "n = 2", true},
+      {"x = 2k", "x = 2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " | " + c.second);
+    const auto first = line(c.first);
+    const auto second = line(c.second);
+    EXPECT_EQ(periodic::may_be_periodic(first) || periodic::may_be_periodic(second), c.periodic);
+    if (!c.periodic) {
+      // What the skip relies on: the pre-pass answers none and spends nothing.
+      Budget untouched = Budget::default_();
+      EXPECT_FALSE(periodic::as_letters(first, second, untouched));
+      EXPECT_FALSE(periodic::compare(first, second, untouched));
+      EXPECT_EQ(untouched.work, 0U);
+      EXPECT_EQ(untouched.expression_visits, 0U);
+    }
+    Budget before = Budget::default_();
+    Budget now = Budget::default_();
+    auto expected = always_periodic_first(first, second, before);
+    auto got = compare_lines(first, second, std::nullopt, Domain::Real, now);
+    ASSERT_EQ(expected.has_value(), got.has_value());
+    if (expected) {
+      EXPECT_EQ(*got, *expected);
+    } else {
+      EXPECT_EQ(got.error().code, expected.error().code);
+    }
+    // Skipping spends nothing the full pass would not have spent.
+    auto spent = [](const Budget& b) {
+      return std::tuple{b.work, b.expression_visits, b.data_visits, b.integer_visits, b.candidates,
+                        b.term_evaluations, b.nodes};
+    };
+    EXPECT_EQ(spent(now), spent(before));
+  }
 }
 
 TEST(CompareLines, WithinAnInterval) {
