@@ -15,15 +15,13 @@ int sign(const Rational& r) {
   return s < 0 ? -1 : (s > 0 ? 1 : 0);
 }
 
-void trim(Coefficients& p) {
-  while (!p.empty() && p.back() == Rational::zero()) p.pop_back();
+int sign(const mpz_class& z) {
+  const int s = sgn(z);
+  return s < 0 ? -1 : (s > 0 ? 1 : 0);
 }
 
-Coefficients negated(const Coefficients& p) {
-  Coefficients out;
-  out.reserve(p.size());
-  for (const Rational& c : p) out.push_back(c.neg());
-  return out;
+void trim(Coefficients& p) {
+  while (!p.empty() && p.back() == Rational::zero()) p.pop_back();
 }
 
 // Sign changes along a list of signs, zeros skipped.
@@ -43,8 +41,43 @@ const mpz_class kDivisorBound("1000000000000");
 // The same 256-bit bound that Rational holds every result to.
 constexpr std::size_t kBoundBits = 256;
 
-bool within_bound(const mpq_class& q) {
-  return mpz_sizeinbase(q.get_num_mpz_t(), 2) <= kBoundBits && mpz_sizeinbase(q.get_den_mpz_t(), 2) <= kBoundBits;
+std::size_t bits(const mpz_class& z) { return mpz_sizeinbase(z.get_mpz_t(), 2); }
+
+bool within_bound(const mpq_class& q) { return bits(q.get_num()) <= kBoundBits && bits(q.get_den()) <= kBoundBits; }
+
+// The failure Rational arithmetic reports for a result beyond its bound.
+std::unexpected<MathError> beyond_bound() {
+  static const mpq_class huge(mpz_class(1) << (kBoundBits + 8));
+  return std::unexpected(Rational::bounded(huge).error());
+}
+
+// Scratch integers reused across the steps of one computation, so that the
+// inner loops reuse their storage instead of allocating.
+struct Scratch {
+  mpz_class g;
+  mpz_class n;
+  mpz_class d;
+  mpz_class t;
+};
+
+// Whether the fraction n / d (d nonzero), brought to lowest terms, has both
+// parts within the bound, as the fraction Rational arithmetic would hold.
+// Most writings are small enough to settle it without a common factor.
+bool fraction_fits(const mpz_class& n, const mpz_class& d, Scratch& s) {
+  if (bits(n) <= kBoundBits && bits(d) <= kBoundBits) return true;
+  mpz_gcd(s.g.get_mpz_t(), n.get_mpz_t(), d.get_mpz_t());
+  mpz_divexact(s.t.get_mpz_t(), n.get_mpz_t(), s.g.get_mpz_t());
+  if (bits(s.t) > kBoundBits) return false;
+  mpz_divexact(s.t.get_mpz_t(), d.get_mpz_t(), s.g.get_mpz_t());
+  return bits(s.t) <= kBoundBits;
+}
+
+// Whether x·y / d in lowest terms is within the bound; the product is formed
+// only when the sizes of its factors do not settle it.
+bool product_fits(const mpz_class& x, const mpz_class& y, const mpz_class& d, Scratch& s) {
+  if (bits(x) + bits(y) <= kBoundBits && bits(d) <= kBoundBits) return true;
+  mpz_mul(s.n.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
+  return fraction_fits(s.n, d, s);
 }
 
 // (a + b) / 2, each of the two steps held to Rational's bound.
@@ -71,31 +104,222 @@ std::optional<mpq_class> fast_value(const Coefficients& p, const Rational& x) {
   return acc;
 }
 
-// Fractions already within the bound, as coefficients without trailing zeros.
-Coefficients to_coefficients(std::vector<mpq_class> raw) {
-  while (!raw.empty() && sgn(raw.back()) == 0) raw.pop_back();
-  Coefficients out;
-  out.reserve(raw.size());
-  for (mpq_class& c : raw) out.push_back(*Rational::bounded(std::move(c)));
+// A polynomial as (num / den)·prim over the integers: prim is primitive (its
+// coefficients have no common factor), constant term first, without trailing
+// zeros; den > 0 and num, den have no common factor. The zero polynomial has
+// an empty prim. Long division on this form runs on integers alone, and the
+// remainders of a Euclidean or Sturm chain stay primitive and small between
+// the divisions.
+struct Integral {
+  mpz_class num;
+  mpz_class den{1};
+  std::vector<mpz_class> prim;
+
+  std::size_t size() const { return prim.size(); }
+  bool empty() const { return prim.empty(); }
+  int lead_sign() const { return sign(num) * sign(prim.back()); }
+};
+
+// The integers v (trailing zeros removed) times n / d (d nonzero), with the
+// common factor of v moved into the fraction.
+Integral primitive(std::vector<mpz_class> v, const mpz_class& n, const mpz_class& d) {
+  Integral out;
+  if (v.empty()) return out;
+  mpz_class g;
+  for (const mpz_class& c : v) {
+    mpz_gcd(g.get_mpz_t(), g.get_mpz_t(), c.get_mpz_t());
+    if (g == 1) break;
+  }
+  if (g != 1)
+    for (mpz_class& c : v) mpz_divexact(c.get_mpz_t(), c.get_mpz_t(), g.get_mpz_t());
+  mpq_class scale;
+  mpz_mul(scale.get_num_mpz_t(), n.get_mpz_t(), g.get_mpz_t());
+  scale.get_den() = d;
+  scale.canonicalize();
+  out.num = std::move(scale.get_num());
+  out.den = std::move(scale.get_den());
+  out.prim = std::move(v);
   return out;
 }
 
-// A polynomial as L·p with integer coefficients, L > 0 the least common
-// multiple of its denominators, for evaluating signs without a common-factor
-// step at every operation.
+Integral integral(const Coefficients& p) {
+  mpz_class l = 1;
+  for (const Rational& c : p) mpz_lcm(l.get_mpz_t(), l.get_mpz_t(), c.value().get_den_mpz_t());
+  std::vector<mpz_class> v(p.size());
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    mpz_divexact(v[i].get_mpz_t(), l.get_mpz_t(), p[i].value().get_den_mpz_t());
+    v[i] *= p[i].value().get_num();
+  }
+  return primitive(std::move(v), mpz_class(1), l);
+}
+
+// The coefficients num·prim[i] / den in lowest terms, negated on request.
+// Every caller holds a form whose coefficients are values that Rational
+// arithmetic has already admitted, so they are within the bound.
+core::Result<Coefficients> rationals(const Integral& p, bool negate = false) {
+  Coefficients out;
+  out.reserve(p.size());
+  for (const mpz_class& c : p.prim) {
+    mpq_class v;
+    mpz_mul(v.get_num_mpz_t(), p.num.get_mpz_t(), c.get_mpz_t());
+    if (negate) mpz_neg(v.get_num_mpz_t(), v.get_num_mpz_t());
+    v.get_den() = p.den;
+    v.canonicalize();
+    out.push_back(LUMARO_TRY(Rational::bounded(std::move(v))));
+  }
+  return out;
+}
+
+// The derivative as `derivative` computes it: charged 1 unit, each k·p[k]
+// held to the bound.
+core::Result<Integral> derivative_of(const Integral& p, Budget& budget) {
+  LUMARO_CHECK(budget.charge(1));
+  if (p.size() <= 1) return Integral{};
+  Scratch s;
+  std::vector<mpz_class> v(p.size() - 1);
+  for (std::size_t k = 1; k < p.size(); ++k) {
+    mpz_mul_ui(v[k - 1].get_mpz_t(), p.prim[k].get_mpz_t(), k);
+    if (!product_fits(p.num, v[k - 1], p.den, s)) return beyond_bound();
+  }
+  return primitive(std::move(v), p.num, p.den);
+}
+
+struct Division {
+  Coefficients quotient;  // filled on request
+  Integral remainder;
+};
+
+// Long division of a by b (a.size() >= b.size() >= 1) by integers, charged
+// and refused exactly as `divide` on Rational arithmetic.
+//
+// With a = (α)·A and b = (β)·B, A and B integer, α = a.num / a.den,
+// β = b.num / b.den and l the leading integer of B: after j steps the working
+// remainder is α·R(j) / l^j, R(0) = A, and a step with top coefficient T
+// makes R(j+1) = l·R(j) − T·B (shifted). Rational arithmetic forms, in that
+// step, the quotient entry α·T·b.den / (b.num·l^(j+1)), the products
+// α·T·B[t] / l^(j+1) and the new remainder entries α·R(j+1)[k+t] / l^(j+1),
+// and nothing when T = 0. Each of those
+// writings is tested against the bound in lowest terms, so a division fails
+// at the same step as Rational arithmetic, and otherwise meets the same
+// values, reduced once at the end.
+core::Result<Division> pseudo_divide(const Integral& a, const Integral& b, bool want_quotient, Budget& budget) {
+  const std::size_t n = a.size();
+  const std::size_t m = b.size();
+  Division out;
+  std::vector<mpz_class> r = a.prim;
+  const mpz_class& l = b.prim[m - 1];
+  const bool unit = l == 1;
+  const std::size_t alpha_bits = bits(a.num);
+  const std::size_t quotient_bits = alpha_bits + bits(b.den);
+  const std::size_t beta_bits = bits(b.num);
+  mpz_class denominator = a.den;  // a.den·l^(j+1) during step j
+  mpz_class top;
+  mpz_class product;
+  mpq_class entry;
+  Scratch s;
+  std::vector<mpq_class> q(want_quotient ? n - m + 1 : 0);
+  for (std::size_t k = n - m + 1; k-- > 0;) {
+    LUMARO_CHECK(budget.charge(1));
+    if (!unit) denominator *= l;
+    const std::size_t denominator_bits = bits(denominator);
+    top = r[k + m - 1];
+    if (sgn(top) == 0) {
+      if (!unit)
+        for (std::size_t i = 0; i + 1 < k + m; ++i) r[i] *= l;
+      continue;
+    }
+    if (quotient_bits + bits(top) > kBoundBits || beta_bits + denominator_bits > kBoundBits || want_quotient) {
+      mpq_class& c = want_quotient ? q[k] : entry;
+      mpz_mul(c.get_num_mpz_t(), a.num.get_mpz_t(), b.den.get_mpz_t());
+      c.get_num() *= top;
+      mpz_mul(c.get_den_mpz_t(), b.num.get_mpz_t(), denominator.get_mpz_t());
+      c.canonicalize();
+      if (!within_bound(c)) return beyond_bound();
+    }
+    if (!unit)
+      for (std::size_t i = 0; i < k; ++i) r[i] *= l;
+    for (std::size_t t = 0; t < m; ++t) {
+      mpz_mul(product.get_mpz_t(), top.get_mpz_t(), b.prim[t].get_mpz_t());
+      if (!product_fits(a.num, product, denominator, s)) return beyond_bound();
+      mpz_class& e = r[k + t];
+      if (!unit) e *= l;
+      e -= product;
+      if (!product_fits(a.num, e, denominator, s)) return beyond_bound();
+    }
+  }
+  if (want_quotient) {
+    while (!q.empty() && sgn(q.back()) == 0) q.pop_back();
+    out.quotient.reserve(q.size());
+    for (mpq_class& c : q) out.quotient.push_back(LUMARO_TRY(Rational::bounded(std::move(c))));
+  }
+  r.resize(m - 1);
+  while (!r.empty() && sgn(r.back()) == 0) r.pop_back();
+  out.remainder = primitive(std::move(r), a.num, denominator);
+  return out;
+}
+
+// The remainder `divide` leaves, in integral form: a copy of a when it is
+// shorter than b (nothing charged).
+core::Result<Integral> remainder_of(const Integral& a, const Integral& b, Budget& budget) {
+  if (a.size() < b.size()) return a;
+  return std::move(LUMARO_TRY(pseudo_divide(a, b, false, budget)).remainder);
+}
+
+// Euclid's chain as `gcd` runs it, before the last member is made monic.
+core::Result<Integral> gcd_of(Integral a, Integral b, Budget& budget) {
+  while (!b.empty()) {
+    Integral r = LUMARO_TRY(remainder_of(a, b, budget));
+    a = std::move(b);
+    b = std::move(r);
+  }
+  return a;
+}
+
+// `monic` of a form: the coefficients prim[i] / lead, each held to the bound.
+core::Result<Coefficients> monic_of(const Integral& p) {
+  Coefficients out;
+  if (p.empty()) return out;
+  out.reserve(p.size());
+  const mpz_class& lead = p.prim.back();
+  for (const mpz_class& c : p.prim) {
+    mpq_class v(c, lead);
+    v.canonicalize();
+    if (!within_bound(v)) return beyond_bound();
+    out.push_back(*Rational::bounded(std::move(v)));
+  }
+  return out;
+}
+
+// The Sturm sequence as `sturm` builds it, in integral form.
+core::Result<std::vector<Integral>> sturm_chain(const Integral& p, Budget& budget) {
+  std::vector<Integral> seq;
+  seq.push_back(p);
+  seq.push_back(LUMARO_TRY(derivative_of(p, budget)));
+  while (seq.back().size() >= 2) {
+    Integral r = LUMARO_TRY(remainder_of(seq[seq.size() - 2], seq.back(), budget));
+    if (r.empty()) break;
+    mpz_neg(r.num.get_mpz_t(), r.num.get_mpz_t());
+    seq.push_back(std::move(r));
+  }
+  std::erase_if(seq, [](const Integral& c) { return c.empty(); });
+  return seq;
+}
+
+// A polynomial as integers over one positive denominator, for evaluating
+// signs without a common-factor step at every operation.
 struct Scaled {
   mpz_class scale;
   std::vector<mpz_class> integers;  // constant term first
   std::size_t scale_bits = 0;
 };
 
-Scaled scaled(const Coefficients& p) {
+Scaled scaled(const Integral& p) {
   Scaled out;
-  out.integers.reserve(p.size());
-  out.scale = 1;
-  for (const Rational& c : p) mpz_lcm(out.scale.get_mpz_t(), out.scale.get_mpz_t(), c.value().get_den_mpz_t());
-  for (const Rational& c : p) out.integers.push_back(c.value().get_num() * (out.scale / c.value().get_den()));
-  out.scale_bits = mpz_sizeinbase(out.scale.get_mpz_t(), 2);
+  out.scale = p.den;
+  out.integers.resize(p.size());
+  for (std::size_t i = 0; i < p.size(); ++i)
+    mpz_mul(out.integers[i].get_mpz_t(), p.num.get_mpz_t(), p.prim[i].get_mpz_t());
+  out.scale_bits = bits(out.scale);
   return out;
 }
 
@@ -105,13 +329,15 @@ Scaled scaled(const Coefficients& p) {
 // larger than any other writing of it, so when every N and L·b^t stays within
 // the bound so do Rational's values. Nothing when that is not shown: the
 // caller then evaluates with fractions, which also reports the failure.
-std::optional<int> fast_sign(const Scaled& p, const mpz_class& a, const mpz_class& b) {
+std::optional<int> fast_sign(const Scaled& p, const mpz_class& a, const mpz_class& b, Scratch& s) {
   if (p.scale_bits > kBoundBits) return std::nullopt;
-  const std::size_t b_bits = mpz_sizeinbase(b.get_mpz_t(), 2);
+  const std::size_t b_bits = bits(b);
   const bool b_one = b == 1;
-  mpz_class n;
-  mpz_class power = 1;  // b^t
-  mpz_class term;
+  mpz_class& n = s.n;
+  mpz_class& power = s.d;  // b^t
+  mpz_class& term = s.t;
+  n = 0;
+  power = 1;
   std::size_t t = 0;
   for (auto it = p.integers.rbegin(); it != p.integers.rend(); ++it) {
     if (it != p.integers.rbegin()) {
@@ -119,7 +345,7 @@ std::optional<int> fast_sign(const Scaled& p, const mpz_class& a, const mpz_clas
       ++t;
       if (!b_one) power *= b;
       if (p.scale_bits + t * b_bits > kBoundBits) return std::nullopt;
-      if (mpz_sizeinbase(n.get_mpz_t(), 2) > kBoundBits) return std::nullopt;
+      if (bits(n) > kBoundBits) return std::nullopt;
     }
     if (b_one) {
       n += *it;
@@ -127,64 +353,9 @@ std::optional<int> fast_sign(const Scaled& p, const mpz_class& a, const mpz_clas
       mpz_mul(term.get_mpz_t(), it->get_mpz_t(), power.get_mpz_t());
       n += term;
     }
-    if (mpz_sizeinbase(n.get_mpz_t(), 2) > kBoundBits) return std::nullopt;
+    if (bits(n) > kBoundBits) return std::nullopt;
   }
-  return sgn(n) < 0 ? -1 : (sgn(n) > 0 ? 1 : 0);
-}
-
-// Long division by integers (pseudo-division). With the dividend as R / Dr
-// and the divisor as V / Dv over integers, after j steps the working
-// remainder is R(j) / (Dr·l^j), l the divisor's leading integer, and
-// R(j+1) = l·R(j) - top·V; the quotient's entry is top·Dv / (Dr·l^(j+1)) and
-// each product Rational arithmetic forms is top·V[t] / (Dr·l^(j+1)). These
-// are writings of the values that arithmetic passes through, and a fraction
-// in lowest terms is no larger than any writing of it, so when every one of
-// them stays within the bound, Rational arithmetic meets no failure and ends
-// with the same quotient and remainder, reduced here once at the end. Nothing
-// when that is not shown; nothing is charged.
-std::optional<std::pair<Coefficients, Coefficients>> divide_by_integers(const Coefficients& dividend,
-                                                                        const Coefficients& divisor) {
-  const Scaled r_form = scaled(dividend);
-  const Scaled v_form = scaled(divisor);
-  if (r_form.scale_bits > kBoundBits || v_form.scale_bits > kBoundBits) return std::nullopt;
-  const std::size_t m = divisor.size();
-  const std::size_t n = dividend.size();
-  const auto fits = [](const mpz_class& z) { return mpz_sizeinbase(z.get_mpz_t(), 2) <= kBoundBits; };
-  std::vector<mpz_class> r = r_form.integers;
-  const std::vector<mpz_class>& v = v_form.integers;
-  const mpz_class& lead = v[m - 1];
-  mpz_class denominator = r_form.scale;  // Dr·l^j
-  std::vector<mpq_class> q(n - m + 1);
-  mpz_class top;
-  mpz_class product;
-  for (std::size_t k = n - m + 1; k-- > 0;) {
-    top = r[k + m - 1];
-    denominator *= lead;
-    if (!fits(denominator)) return std::nullopt;
-    mpz_class& numerator = q[k].get_num();
-    numerator = top * v_form.scale;
-    if (!fits(numerator)) return std::nullopt;
-    q[k].get_den() = denominator;
-    for (std::size_t i = 0; i < k; ++i) {
-      r[i] *= lead;
-      if (!fits(r[i])) return std::nullopt;
-    }
-    for (std::size_t t = 0; t < m; ++t) {
-      mpz_mul(product.get_mpz_t(), top.get_mpz_t(), v[t].get_mpz_t());
-      if (!fits(product)) return std::nullopt;
-      r[k + t] *= lead;
-      r[k + t] -= product;
-      if (!fits(r[k + t])) return std::nullopt;
-    }
-  }
-  std::vector<mpq_class> remainder(m - 1);
-  for (std::size_t i = 0; i + 1 < m; ++i) {
-    remainder[i].get_num() = std::move(r[i]);
-    remainder[i].get_den() = denominator;
-    remainder[i].canonicalize();
-  }
-  for (mpq_class& c : q) c.canonicalize();
-  return std::pair{to_coefficients(std::move(q)), to_coefficients(std::move(remainder))};
+  return sign(n);
 }
 
 // Horner's rule as Rational arithmetic does it, on raw fractions when every
@@ -196,39 +367,49 @@ core::Result<Rational> evaluate(const Coefficients& p, const Rational& x) {
   return acc;
 }
 
-// The sign of p(x), charged as value_at: by integers when the bound is shown
-// to hold, else as Rational arithmetic evaluates it.
-core::Result<int> sign_at(const Coefficients& p, const Scaled& form, const Rational& x, Budget& budget) {
-  LUMARO_CHECK(budget.charge(1));
-  if (std::optional<int> s = fast_sign(form, x.value().get_num(), x.value().get_den())) return *s;
-  return sign(LUMARO_TRY(evaluate(p, x)));
-}
-
 // A Sturm sequence with the integer form of each member, evaluated for signs.
-struct Prepared {
-  const std::vector<Coefficients>& sequence;
-  std::vector<Scaled> forms;
+// The fractions of a member are made only when the integers cannot show that
+// its evaluation stays within the bound.
+class Prepared {
+ public:
+  explicit Prepared(std::vector<Integral> seq) : sequence_(std::move(seq)) {
+    forms_.reserve(sequence_.size());
+    for (const Integral& p : sequence_) forms_.push_back(scaled(p));
+    fractions_.resize(sequence_.size());
+  }
 
-  explicit Prepared(const std::vector<Coefficients>& seq) : sequence(seq) {
-    forms.reserve(seq.size());
-    for (const Coefficients& p : seq) forms.push_back(scaled(p));
+  std::uint64_t size() const { return sequence_.size(); }
+
+  // The sign of member i at x, charged as value_at: by integers when the
+  // bound is shown to hold, else as Rational arithmetic evaluates it.
+  core::Result<int> sign_at(std::size_t i, const Rational& x, Budget& budget) {
+    LUMARO_CHECK(budget.charge(1));
+    if (std::optional<int> s = fast_sign(forms_[i], x.value().get_num(), x.value().get_den(), scratch_)) return *s;
+    if (!fractions_[i]) fractions_[i] = LUMARO_TRY(rationals(sequence_[i]));
+    return sign(LUMARO_TRY(evaluate(*fractions_[i], x)));
   }
 
   // The sign changes at x, charging one unit per member as changes_at does.
-  core::Result<std::uint32_t> changes_at(const Rational& x, Budget& budget) const {
-    std::vector<int> signs;
-    signs.reserve(sequence.size());
-    for (std::size_t i = 0; i < sequence.size(); ++i) signs.push_back(LUMARO_TRY(sign_at(sequence[i], forms[i], x, budget)));
-    return changes(signs);
+  core::Result<std::uint32_t> changes_at(const Rational& x, Budget& budget) {
+    signs_.clear();
+    for (std::size_t i = 0; i < sequence_.size(); ++i) signs_.push_back(LUMARO_TRY(sign_at(i, x, budget)));
+    return changes(signs_);
   }
+
+ private:
+  std::vector<Integral> sequence_;
+  std::vector<Scaled> forms_;
+  std::vector<std::optional<Coefficients>> fractions_;
+  std::vector<int> signs_;
+  Scratch scratch_;
 };
 
 // The distinct real roots counted from a Sturm sequence's leading terms.
-std::uint32_t count_of(const std::vector<Coefficients>& seq) {
+std::uint32_t count_of(const std::vector<Integral>& seq) {
   std::vector<int> at_minus;
   std::vector<int> at_plus;
-  for (const Coefficients& s : seq) {
-    const int lead = sign(s.back());
+  for (const Integral& s : seq) {
+    const int lead = s.lead_sign();
     const bool even = (s.size() - 1) % 2 == 0;
     at_minus.push_back(even ? lead : -lead);
     at_plus.push_back(lead);
@@ -256,7 +437,12 @@ core::Result<Coefficients> derivative(const Coefficients& p, Budget& budget) {
   Coefficients out;
   if (p.size() <= 1) return out;
   out.reserve(p.size() - 1);
-  for (std::size_t k = 1; k < p.size(); ++k) out.push_back(LUMARO_TRY(p[k].mul(rational(static_cast<std::int64_t>(k)))));
+  mpq_class v;
+  for (std::size_t k = 1; k < p.size(); ++k) {
+    v = p[k].value();
+    v *= static_cast<unsigned long>(k);
+    out.push_back(LUMARO_TRY(Rational::bounded(v)));
+  }
   trim(out);
   return out;
 }
@@ -267,35 +453,8 @@ core::Result<std::pair<Coefficients, Coefficients>> divide(const Coefficients& d
   const std::size_t n = dividend.size();
   if (m == 0) return std::unexpected(error("undefined_expression", "Polynomial division by zero is undefined."));
   if (n < m) return std::pair{Coefficients{}, dividend};
-  if (std::optional<std::pair<Coefficients, Coefficients>> fast = divide_by_integers(dividend, divisor)) {
-    for (std::size_t k = n - m + 1; k-- > 0;) LUMARO_CHECK(budget.charge(1));
-    return std::move(*fast);
-  }
-  // Raw GMP fractions whose storage is reused, with Rational's bound tested
-  // after every quotient, product and difference, so that the first result
-  // outside it fails exactly where Rational arithmetic would.
-  std::vector<mpq_class> r(n);
-  for (std::size_t i = 0; i < n; ++i) r[i] = dividend[i].value();
-  std::vector<mpq_class> q(n - m + 1);
-  const mpq_class& lead = divisor[m - 1].value();
-  mpq_class c;
-  mpq_class product;
-  for (std::size_t k = n - m + 1; k-- > 0;) {
-    LUMARO_CHECK(budget.charge(1));
-    mpq_div(c.get_mpq_t(), r[k + m - 1].get_mpq_t(), lead.get_mpq_t());
-    if (!within_bound(c)) return std::unexpected(Rational::bounded(c).error());
-    if (sgn(c) != 0) {
-      for (std::size_t t = 0; t < m; ++t) {
-        mpq_mul(product.get_mpq_t(), c.get_mpq_t(), divisor[t].value().get_mpq_t());
-        if (!within_bound(product)) return std::unexpected(Rational::bounded(product).error());
-        mpq_sub(r[k + t].get_mpq_t(), r[k + t].get_mpq_t(), product.get_mpq_t());
-        if (!within_bound(r[k + t])) return std::unexpected(Rational::bounded(r[k + t]).error());
-      }
-    }
-    q[k].swap(c);
-  }
-  r.resize(m - 1);
-  return std::pair{to_coefficients(std::move(q)), to_coefficients(std::move(r))};
+  Division d = LUMARO_TRY(pseudo_divide(integral(dividend), integral(divisor), true, budget));
+  return std::pair{std::move(d.quotient), LUMARO_TRY(rationals(d.remainder))};
 }
 
 core::Result<Coefficients> quotient(const Coefficients& dividend, const Coefficients& divisor, Budget& budget) {
@@ -312,20 +471,20 @@ core::Result<Coefficients> monic(const Coefficients& p) {
 }
 
 core::Result<Coefficients> gcd(const Coefficients& first, const Coefficients& second, Budget& budget) {
-  Coefficients a = first;
-  Coefficients b = second;
-  while (!b.empty()) {
-    auto [q, r] = LUMARO_TRY(divide(a, b, budget));
-    a = std::move(b);
-    b = std::move(r);
-  }
-  return monic(a);
+  return monic_of(LUMARO_TRY(gcd_of(integral(first), integral(second), budget)));
 }
 
 core::Result<Coefficients> square_free(const Coefficients& p, Budget& budget) {
   if (p.size() <= 1) return p;
-  const Coefficients g = LUMARO_TRY(gcd(p, LUMARO_TRY(derivative(p, budget)), budget));
-  return monic(LUMARO_TRY(quotient(p, g, budget)));
+  const Integral whole = integral(p);
+  const Integral g = LUMARO_TRY(gcd_of(whole, LUMARO_TRY(derivative_of(whole, budget)), budget));
+  // The monic divisor prim / lead, whose coefficients must be admitted.
+  LUMARO_CHECK(monic_of(g));
+  Integral divisor;
+  divisor.num = sign(g.prim.back());
+  divisor.den = abs(g.prim.back());
+  divisor.prim = g.prim;
+  return monic(LUMARO_TRY(pseudo_divide(whole, divisor, true, budget)).quotient);
 }
 
 core::Result<Coefficients> without(const Coefficients& p, const Coefficients& q, Budget& budget) {
@@ -336,15 +495,10 @@ core::Result<Coefficients> without(const Coefficients& p, const Coefficients& q,
 }
 
 core::Result<std::vector<Coefficients>> sturm(const Coefficients& p, Budget& budget) {
+  const std::vector<Integral> chain = LUMARO_TRY(sturm_chain(integral(p), budget));
   std::vector<Coefficients> seq;
-  seq.push_back(p);
-  seq.push_back(LUMARO_TRY(derivative(p, budget)));
-  while (seq.back().size() >= 2) {
-    auto [q, r] = LUMARO_TRY(divide(seq[seq.size() - 2], seq.back(), budget));
-    if (r.empty()) break;
-    seq.push_back(negated(r));
-  }
-  std::erase_if(seq, [](const Coefficients& c) { return c.empty(); });
+  seq.reserve(chain.size());
+  for (std::size_t i = 0; i < chain.size(); ++i) seq.push_back(i == 0 ? p : LUMARO_TRY(rationals(chain[i])));
   return seq;
 }
 
@@ -357,7 +511,7 @@ core::Result<std::uint32_t> changes_at(const std::vector<Coefficients>& sequence
 
 core::Result<std::uint32_t> count(const Coefficients& p, Budget& budget) {
   if (p.size() <= 1) return 0u;
-  return count_of(LUMARO_TRY(sturm(p, budget)));
+  return count_of(LUMARO_TRY(sturm_chain(integral(p), budget)));
 }
 
 std::optional<std::vector<mpz_class>> divisors(const mpz_class& n) {
@@ -411,11 +565,11 @@ core::Result<std::optional<Rational>> near_root(const Coefficients& p, Budget& b
   // work counted is the same as counting first and building afresh.
   if (p.size() <= 1) return std::optional<Rational>();
   const std::uint64_t before = budget.work;
-  const std::vector<Coefficients> seq = LUMARO_TRY(sturm(p, budget));
+  std::vector<Integral> seq = LUMARO_TRY(sturm_chain(integral(p), budget));
   if (count_of(seq) == 0) return std::optional<Rational>();
   LUMARO_CHECK(budget.charge(budget.work - before));
-  const Prepared prepared(seq);
-  const std::uint64_t members = seq.size();
+  Prepared prepared(std::move(seq));  // its first member is p
+  const std::uint64_t members = prepared.size();
 
   const Rational& lead = p.back();
   Rational m;
@@ -447,13 +601,12 @@ core::Result<std::optional<Rational>> near_root(const Coefficients& p, Budget& b
   }
   // Narrowing needs only the sign of p at each point.
   static const Rational epsilon = *Rational::make("1", "1000000");
-  const Scaled form = scaled(p);
-  const int f = LUMARO_TRY(sign_at(p, form, hi, budget));
+  const int f = LUMARO_TRY(prepared.sign_at(0, hi, budget));
   if (f == 0) return std::optional<Rational>(hi);
   for (;;) {
     if (LUMARO_TRY(hi.sub(lo)) <= epsilon) return std::optional<Rational>(LUMARO_TRY(midpoint(lo, hi)));
     Rational mid = LUMARO_TRY(midpoint(lo, hi));
-    const int v = LUMARO_TRY(sign_at(p, form, mid, budget));
+    const int v = LUMARO_TRY(prepared.sign_at(0, mid, budget));
     if (v == 0) return std::optional<Rational>(mid);
     (v == f ? hi : lo) = std::move(mid);
   }

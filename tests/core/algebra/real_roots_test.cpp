@@ -176,8 +176,46 @@ core::Result<std::pair<Coefficients, Coefficients>> divide(const Coefficients& n
   return std::pair{std::move(q), std::move(r)};
 }
 
+core::Result<Coefficients> derivative(const Coefficients& p, Budget& budget) {
+  LUMARO_CHECK(budget.charge(1));
+  Coefficients out;
+  for (std::size_t k = 1; k < p.size(); ++k) out.push_back(LUMARO_TRY(p[k].mul(q(static_cast<long>(k)))));
+  trim(out);
+  return out;
+}
+
+core::Result<Coefficients> monic(const Coefficients& p) {
+  Coefficients out;
+  for (const Rational& c : p) out.push_back(LUMARO_TRY(c.div(p.back())));
+  return out;
+}
+
+core::Result<Coefficients> gcd(const Coefficients& first, const Coefficients& second, Budget& budget) {
+  Coefficients a = first;
+  Coefficients b = second;
+  while (!b.empty()) {
+    Coefficients r = LUMARO_TRY(divide(a, b, budget)).second;
+    a = std::move(b);
+    b = std::move(r);
+  }
+  return monic(a);
+}
+
+core::Result<Coefficients> square_free(const Coefficients& p, Budget& budget) {
+  if (p.size() <= 1) return p;
+  const Coefficients g = LUMARO_TRY(gcd(p, LUMARO_TRY(derivative(p, budget)), budget));
+  return monic(LUMARO_TRY(divide(p, g, budget)).first);
+}
+
+core::Result<Coefficients> without(const Coefficients& p, const Coefficients& d, Budget& budget) {
+  if (d.size() <= 1) return p;
+  const Coefficients g = LUMARO_TRY(gcd(p, d, budget));
+  if (g.size() >= 2) return LUMARO_TRY(divide(p, g, budget)).first;
+  return p;
+}
+
 core::Result<std::vector<Coefficients>> sturm(const Coefficients& p, Budget& budget) {
-  std::vector<Coefficients> seq{p, LUMARO_TRY(real_roots::derivative(p, budget))};
+  std::vector<Coefficients> seq{p, LUMARO_TRY(derivative(p, budget))};
   while (seq.back().size() >= 2) {
     auto [q, r] = LUMARO_TRY(divide(seq[seq.size() - 2], seq.back(), budget));
     if (r.empty()) break;
@@ -258,9 +296,12 @@ core::Result<std::optional<Rational>> near_root(const Coefficients& p, Budget& b
 
 }  // namespace plain
 
+// The same answer or the same refusal, and the same work charged: on a
+// refusal too when `refused_work` (near_root charges its second Sturm
+// sequence at once, so a budget running out inside it stops at another count).
 template <class T>
 void expect_same(const core::Result<T>& ours, const core::Result<T>& theirs, const Budget& a, const Budget& b,
-                 const std::string& what) {
+                 const std::string& what, bool refused_work = false) {
   ASSERT_EQ(ours.has_value(), theirs.has_value()) << what;
   if (ours) {
     EXPECT_EQ(*ours, *theirs) << what;
@@ -268,7 +309,24 @@ void expect_same(const core::Result<T>& ours, const core::Result<T>& theirs, con
   } else {
     EXPECT_EQ(ours.error().code, theirs.error().code) << what;
     EXPECT_EQ(ours.error().message, theirs.error().message) << what;
+    if (refused_work) EXPECT_EQ(a.work, b.work) << what;
   }
+}
+
+// The product of two polynomials on Rational arithmetic; nothing beyond the bound.
+std::optional<Coefficients> times(const Coefficients& a, const Coefficients& b) {
+  if (a.empty() || b.empty()) return Coefficients{};
+  Coefficients out(a.size() + b.size() - 1);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (std::size_t j = 0; j < b.size(); ++j) {
+      auto product = a[i].mul(b[j]);
+      if (!product) return std::nullopt;
+      auto sum = out[i + j].add(*product);
+      if (!sum) return std::nullopt;
+      out[i + j] = *sum;
+    }
+  }
+  return out;
 }
 
 TEST(RealRoots, ShortcutsMatchPlainRationalArithmetic) {
@@ -293,13 +351,13 @@ TEST(RealRoots, ShortcutsMatchPlainRationalArithmetic) {
       Budget a = Budget::default_();
       Budget b = Budget::default_();
       const auto ours = sturm(p, a);
-      expect_same(ours, plain::sturm(p, b), a, b, what + " sturm");
+      expect_same(ours, plain::sturm(p, b), a, b, what + " sturm", true);
       refused += ours ? 0 : 1;
     }
     {
       Budget a = Budget::default_();
       Budget b = Budget::default_();
-      expect_same(count(p, a), plain::count(p, b), a, b, what + " count");
+      expect_same(count(p, a), plain::count(p, b), a, b, what + " count", true);
     }
     Budget s = Budget::default_();
     const auto free = square_free(p, s);
@@ -316,6 +374,83 @@ TEST(RealRoots, ShortcutsMatchPlainRationalArithmetic) {
     }
   }
   EXPECT_GT(refused, 10);  // the bound was reached, and both refused alike
+}
+
+TEST(RealRoots, DivisionGcdAndSquareFreeMatchPlainRationalArithmetic) {
+  // Pairs with a common factor h, and powers of factors for square_free, over
+  // small integer, fractional and very large coefficients: the integer
+  // chains must give the same monic results, refuse at the same step and
+  // charge the same work as division on Rational arithmetic.
+  std::mt19937 random(11);
+  auto between = [&random](long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(random); };
+  const Rational big = *Rational::make("98765432109876543210987654321", "1");
+  auto generated = [&](int kind, long degree) {
+    Coefficients p;
+    for (long k = 0; k <= degree; ++k) {
+      Rational c = q(between(-9, 9));
+      if (kind == 1 && k % 2 == 1) c = *c.div(q(between(1, 12)));
+      if (kind == 2 && k == degree / 2) c = *c.mul(big);
+      p.push_back(c);
+    }
+    if (p.back() == Rational::zero()) p.back() = q(between(1, 5));
+    return p;
+  };
+  int refused = 0;
+  int nontrivial = 0;
+  for (int i = 0; i < 300; ++i) {
+    const int kind = i % 3;
+    const Coefficients h = generated(kind == 2 ? 0 : kind, between(0, 3));
+    const auto a = times(generated(kind, between(0, 6)), h);
+    const auto b = times(generated(kind == 2 ? 1 : kind, between(0, 6)), h);
+    const auto repeated = times(*times(h, h), generated(kind, between(1, 4)));
+    if (!a || !b || !repeated) continue;
+    const std::string what = "case " + std::to_string(i);
+    auto compare = [&](auto ours, auto theirs, const std::string& name) {
+      Budget x = Budget::default_();
+      Budget y = Budget::default_();
+      const auto mine = ours(x);
+      expect_same(mine, theirs(y), x, y, what + " " + name, true);
+      refused += mine ? 0 : 1;
+      return mine;
+    };
+    const auto g = compare([&](Budget& x) { return gcd(*a, *b, x); }, [&](Budget& y) { return plain::gcd(*a, *b, y); },
+                           "gcd");
+    if (g && g->size() >= 2) ++nontrivial;
+    compare([&](Budget& x) { return gcd(*b, *a, x); }, [&](Budget& y) { return plain::gcd(*b, *a, y); }, "gcd swapped");
+    compare([&](Budget& x) { return square_free(*repeated, x); },
+            [&](Budget& y) { return plain::square_free(*repeated, y); }, "square_free");
+    compare([&](Budget& x) { return square_free(*a, x); }, [&](Budget& y) { return plain::square_free(*a, y); },
+            "square_free of a");
+    compare([&](Budget& x) { return without(*a, h, x); }, [&](Budget& y) { return plain::without(*a, h, y); },
+            "without");
+    if (!b->empty()) {
+      compare([&](Budget& x) { return divide(*a, *b, x); }, [&](Budget& y) { return plain::divide(*a, *b, y); },
+              "divide");
+      compare([&](Budget& x) { return divide(*repeated, *b, x); },
+              [&](Budget& y) { return plain::divide(*repeated, *b, y); }, "divide repeated");
+    }
+  }
+  EXPECT_GT(refused, 10);
+  EXPECT_GT(nontrivial, 50);
+}
+
+TEST(RealRoots, ChainsStopAtTheBudgetWhereRationalArithmeticDoes) {
+  // A budget with little room left runs out inside the division chain at the
+  // same step for the integer chain and for division on Rational arithmetic.
+  const Coefficients p = cs({3, -1, 4, 1, -5, 9, 2, -6, 5, 3, -5, 8, 9});
+  const Coefficients d = cs({-1, 0, 2, 1});
+  for (std::uint64_t room : {0u, 1u, 2u, 5u, 13u, 20u, 40u, 80u}) {
+    const std::string what = "room " + std::to_string(room);
+    Budget x[3] = {Budget::default_(), Budget::default_(), Budget::default_()};
+    Budget y[3] = {Budget::default_(), Budget::default_(), Budget::default_()};
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_TRUE(x[k].charge(Budget::kWorkLimit - room).has_value());
+      ASSERT_TRUE(y[k].charge(Budget::kWorkLimit - room).has_value());
+    }
+    expect_same(square_free(p, x[0]), plain::square_free(p, y[0]), x[0], y[0], what + " square_free", true);
+    expect_same(count(p, x[1]), plain::count(p, y[1]), x[1], y[1], what + " count", true);
+    expect_same(gcd(p, d, x[2]), plain::gcd(p, d, y[2]), x[2], y[2], what + " gcd", true);
+  }
 }
 
 }  // namespace
