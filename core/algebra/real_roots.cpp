@@ -56,7 +56,6 @@ std::unexpected<MathError> beyond_bound() {
 struct Scratch {
   mpz_class g;
   mpz_class n;
-  mpz_class d;
   mpz_class t;
 };
 
@@ -78,15 +77,6 @@ bool product_fits(const mpz_class& x, const mpz_class& y, const mpz_class& d, Sc
   if (bits(x) + bits(y) <= kBoundBits && bits(d) <= kBoundBits) return true;
   mpz_mul(s.n.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
   return fraction_fits(s.n, d, s);
-}
-
-// (a + b) / 2, each of the two steps held to Rational's bound.
-core::Result<Rational> midpoint(const Rational& a, const Rational& b) {
-  mpq_class sum;
-  mpq_add(sum.get_mpq_t(), a.value().get_mpq_t(), b.value().get_mpq_t());
-  if (!within_bound(sum)) return std::unexpected(Rational::bounded(std::move(sum)).error());
-  mpq_div_2exp(sum.get_mpq_t(), sum.get_mpq_t(), 1);
-  return Rational::bounded(std::move(sum));
 }
 
 // Horner's rule on raw GMP fractions that reuse their storage, checking the
@@ -323,34 +313,70 @@ Scaled scaled(const Integral& p) {
   return out;
 }
 
+// A point x = a / b (b > 0) at which polynomials are evaluated, written with
+// integers that need not be in lowest terms, and the powers of b shared by
+// the members of a Sturm sequence evaluated there. A power of two as b is
+// applied by shifts.
+struct Point {
+  mpz_class a;
+  mpz_class b{1};
+  std::vector<mpz_class> powers;  // b^t, when b is not a power of two
+  std::size_t b_bits = 1;
+  std::size_t shift = 0;  // b = 2^shift when binary
+  bool binary = true;
+
+  // Takes a and b as set and prepares the powers up to b^(size − 1).
+  void prepare(std::size_t size) {
+    if (sgn(a) == 0) {
+      b = 1;
+    } else {
+      const std::size_t z = std::min(mpz_scan1(a.get_mpz_t(), 0), mpz_scan1(b.get_mpz_t(), 0));
+      if (z > 0) {
+        mpz_tdiv_q_2exp(a.get_mpz_t(), a.get_mpz_t(), z);
+        mpz_tdiv_q_2exp(b.get_mpz_t(), b.get_mpz_t(), z);
+      }
+    }
+    b_bits = bits(b);
+    binary = mpz_scan1(b.get_mpz_t(), 0) + 1 == b_bits;
+    shift = b_bits - 1;
+    if (binary) return;
+    if (powers.size() < size) powers.resize(size);
+    powers[0] = 1;
+    for (std::size_t t = 1; t < size; ++t) mpz_mul(powers[t].get_mpz_t(), powers[t - 1].get_mpz_t(), b.get_mpz_t());
+  }
+
+  // x in lowest terms; every point evaluated is one Rational arithmetic has
+  // admitted.
+  core::Result<Rational> exact() const {
+    mpq_class x(a, b);
+    x.canonicalize();
+    return Rational::bounded(std::move(x));
+  }
+};
+
 // The sign of p(a/b) (b > 0) by Horner's rule on integers: after t steps the
 // running value is N / (L·b^t). Every value Rational's Horner rule passes
 // through equals one of these fractions, and a fraction in lowest terms is no
 // larger than any other writing of it, so when every N and L·b^t stays within
 // the bound so do Rational's values. Nothing when that is not shown: the
 // caller then evaluates with fractions, which also reports the failure.
-std::optional<int> fast_sign(const Scaled& p, const mpz_class& a, const mpz_class& b, Scratch& s) {
+std::optional<int> fast_sign(const Scaled& p, const Point& point, mpz_class& n, mpz_class& term) {
   if (p.scale_bits > kBoundBits) return std::nullopt;
-  const std::size_t b_bits = bits(b);
-  const bool b_one = b == 1;
-  mpz_class& n = s.n;
-  mpz_class& power = s.d;  // b^t
-  mpz_class& term = s.t;
   n = 0;
-  power = 1;
   std::size_t t = 0;
   for (auto it = p.integers.rbegin(); it != p.integers.rend(); ++it) {
     if (it != p.integers.rbegin()) {
-      n *= a;  // the running value times x, over L·b^(t+1)
+      n *= point.a;  // the running value times x, over L·b^(t+1)
       ++t;
-      if (!b_one) power *= b;
-      if (p.scale_bits + t * b_bits > kBoundBits) return std::nullopt;
+      if (p.scale_bits + t * point.b_bits > kBoundBits) return std::nullopt;
       if (bits(n) > kBoundBits) return std::nullopt;
     }
-    if (b_one) {
+    if (!point.binary) {
+      mpz_addmul(n.get_mpz_t(), it->get_mpz_t(), point.powers[t].get_mpz_t());
+    } else if (t == 0 || point.shift == 0) {
       n += *it;
     } else {
-      mpz_mul(term.get_mpz_t(), it->get_mpz_t(), power.get_mpz_t());
+      mpz_mul_2exp(term.get_mpz_t(), it->get_mpz_t(), point.shift * t);
       n += term;
     }
     if (bits(n) > kBoundBits) return std::nullopt;
@@ -380,29 +406,61 @@ class Prepared {
 
   std::uint64_t size() const { return sequence_.size(); }
 
-  // The sign of member i at x, charged as value_at: by integers when the
-  // bound is shown to hold, else as Rational arithmetic evaluates it.
-  core::Result<int> sign_at(std::size_t i, const Rational& x, Budget& budget) {
-    LUMARO_CHECK(budget.charge(1));
-    if (std::optional<int> s = fast_sign(forms_[i], x.value().get_num(), x.value().get_den(), scratch_)) return *s;
-    if (!fractions_[i]) fractions_[i] = LUMARO_TRY(rationals(sequence_[i]));
-    return sign(LUMARO_TRY(evaluate(*fractions_[i], x)));
+  // The sign of the first member at a / b (b > 0, a fraction within the
+  // bound), charged as value_at.
+  core::Result<int> first_sign_at(const mpz_class& a, const mpz_class& b, Budget& budget) {
+    at(a, b);
+    return sign_at(0, budget);
   }
 
-  // The sign changes at x, charging one unit per member as changes_at does.
-  core::Result<std::uint32_t> changes_at(const Rational& x, Budget& budget) {
+  // The sign changes at a / b, charging one unit per member as changes_at does.
+  core::Result<std::uint32_t> changes_at(const mpz_class& a, const mpz_class& b, Budget& budget) {
+    at(a, b);
     signs_.clear();
-    for (std::size_t i = 0; i < sequence_.size(); ++i) signs_.push_back(LUMARO_TRY(sign_at(i, x, budget)));
+    for (std::size_t i = 0; i < sequence_.size(); ++i) signs_.push_back(LUMARO_TRY(sign_at(i, budget)));
     return changes(signs_);
   }
 
  private:
+  void at(const mpz_class& a, const mpz_class& b) {
+    point_.a = a;
+    point_.b = b;
+    point_.prepare(sequence_[0].size());  // the first member is the longest
+  }
+
+  // The sign of member i at the current point: by integers when the bound is
+  // shown to hold, else as Rational arithmetic evaluates it.
+  core::Result<int> sign_at(std::size_t i, Budget& budget) {
+    LUMARO_CHECK(budget.charge(1));
+    if (std::optional<int> s = fast_sign(forms_[i], point_, running_, term_)) return *s;
+    if (!fractions_[i]) fractions_[i] = LUMARO_TRY(rationals(sequence_[i]));
+    return sign(LUMARO_TRY(evaluate(*fractions_[i], LUMARO_TRY(point_.exact()))));
+  }
+
   std::vector<Integral> sequence_;
   std::vector<Scaled> forms_;
   std::vector<std::optional<Coefficients>> fractions_;
   std::vector<int> signs_;
-  Scratch scratch_;
+  Point point_;
+  mpz_class running_;
+  mpz_class term_;
 };
+
+// Whether (lo + hi) and (lo + hi) / 2 are within the bound in lowest terms,
+// with lo + hi = sum / q (q > 0).
+bool halves_fit(const mpz_class& sum, const mpz_class& q, Scratch& s) {
+  if (bits(sum) <= kBoundBits && bits(q) + 1 <= kBoundBits) return true;
+  if (!fraction_fits(sum, q, s)) return false;
+  mpz_mul_2exp(s.n.get_mpz_t(), q.get_mpz_t(), 1);
+  return fraction_fits(sum, s.n, s);
+}
+
+// a / b (b > 0) in lowest terms, a value already held to the bound.
+core::Result<std::optional<Rational>> found(const mpz_class& a, const mpz_class& b) {
+  mpq_class x(a, b);
+  x.canonicalize();
+  return std::optional<Rational>(LUMARO_TRY(Rational::bounded(std::move(x))));
+}
 
 // The distinct real roots counted from a Sturm sequence's leading terms.
 std::uint32_t count_of(const std::vector<Integral>& seq) {
@@ -578,37 +636,69 @@ core::Result<std::optional<Rational>> near_root(const Coefficients& p, Budget& b
     if (ratio > m) m = ratio;
   }
   const Rational bound = LUMARO_TRY(m.add(Rational::one()));
-  Rational lo = bound.neg();
-  Rational hi = bound;
+  // Every point is lo or hi or their midpoint; lo and hi are kept as
+  // integers over one positive denominator q (lo = a / q, hi = c / q), so a
+  // midpoint is a sum and a doubling of q. Each sum, midpoint and width is
+  // held to the bound in lowest terms, as Rational arithmetic would hold it.
+  mpz_class a = bound.value().get_num();
+  mpz_class c = a;
+  mpz_neg(a.get_mpz_t(), a.get_mpz_t());
+  mpz_class q = bound.value().get_den();
+  mpz_class sum;
+  mpz_class twice;
+  Scratch s;
   // Each step looks at the changes at lo and hi, then at lo again and at the
   // midpoint. A point keeps its changes, so only the midpoint is evaluated;
   // the evaluations known already are charged as made.
-  std::uint32_t changes_lo = LUMARO_TRY(prepared.changes_at(lo, budget));
-  std::uint32_t changes_hi = LUMARO_TRY(prepared.changes_at(hi, budget));
+  std::uint32_t changes_lo = LUMARO_TRY(prepared.changes_at(a, q, budget));
+  std::uint32_t changes_hi = LUMARO_TRY(prepared.changes_at(c, q, budget));
+  // The midpoint becomes hi (toward_lo) or lo; q doubles.
+  auto step = [&](bool toward_lo) {
+    if (toward_lo) {
+      c.swap(sum);
+      a <<= 1;
+    } else {
+      a.swap(sum);
+      c <<= 1;
+    }
+    q <<= 1;
+  };
   for (;;) {
     if ((changes_lo > changes_hi ? changes_lo - changes_hi : 0u) < 2) break;
-    Rational mid = LUMARO_TRY(midpoint(lo, hi));
+    mpz_add(sum.get_mpz_t(), a.get_mpz_t(), c.get_mpz_t());
+    if (!halves_fit(sum, q, s)) return beyond_bound();
     LUMARO_CHECK(budget.charge(members));  // lo again
-    const std::uint32_t changes_mid = LUMARO_TRY(prepared.changes_at(mid, budget));
+    mpz_mul_2exp(twice.get_mpz_t(), q.get_mpz_t(), 1);
+    const std::uint32_t changes_mid = LUMARO_TRY(prepared.changes_at(sum, twice, budget));
     if (changes_mid < changes_lo) {
-      hi = std::move(mid);
       changes_hi = changes_mid;
+      step(true);
     } else {
-      lo = std::move(mid);
       changes_lo = changes_mid;
+      step(false);
     }
     LUMARO_CHECK(budget.charge(2 * members));  // lo and hi at the next step
   }
-  // Narrowing needs only the sign of p at each point.
-  static const Rational epsilon = *Rational::make("1", "1000000");
-  const int f = LUMARO_TRY(prepared.sign_at(0, hi, budget));
-  if (f == 0) return std::optional<Rational>(hi);
+  // Narrowing needs only the sign of p at each point; it stops once
+  // hi − lo ≤ 1 / 1,000,000.
+  static const mpz_class million(1000000);
+  const int f = LUMARO_TRY(prepared.first_sign_at(c, q, budget));
+  if (f == 0) return found(c, q);
+  mpz_class width;
   for (;;) {
-    if (LUMARO_TRY(hi.sub(lo)) <= epsilon) return std::optional<Rational>(LUMARO_TRY(midpoint(lo, hi)));
-    Rational mid = LUMARO_TRY(midpoint(lo, hi));
-    const int v = LUMARO_TRY(prepared.sign_at(0, mid, budget));
-    if (v == 0) return std::optional<Rational>(mid);
-    (v == f ? hi : lo) = std::move(mid);
+    mpz_sub(width.get_mpz_t(), c.get_mpz_t(), a.get_mpz_t());
+    if (!fraction_fits(width, q, s)) return beyond_bound();
+    mpz_add(sum.get_mpz_t(), a.get_mpz_t(), c.get_mpz_t());
+    mpz_mul_2exp(twice.get_mpz_t(), q.get_mpz_t(), 1);
+    width *= million;
+    if (width <= q) {
+      if (!halves_fit(sum, q, s)) return beyond_bound();
+      return found(sum, twice);
+    }
+    if (!halves_fit(sum, q, s)) return beyond_bound();
+    const int v = LUMARO_TRY(prepared.first_sign_at(sum, twice, budget));
+    if (v == 0) return found(sum, twice);
+    step(v == f);
   }
 }
 

@@ -309,7 +309,9 @@ void expect_same(const core::Result<T>& ours, const core::Result<T>& theirs, con
   } else {
     EXPECT_EQ(ours.error().code, theirs.error().code) << what;
     EXPECT_EQ(ours.error().message, theirs.error().message) << what;
-    if (refused_work) EXPECT_EQ(a.work, b.work) << what;
+    if (refused_work) {
+      EXPECT_EQ(a.work, b.work) << what;
+    }
   }
 }
 
