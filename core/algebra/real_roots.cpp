@@ -43,7 +43,15 @@ constexpr std::size_t kBoundBits = 256;
 
 std::size_t bits(const mpz_class& z) { return mpz_sizeinbase(z.get_mpz_t(), 2); }
 
-bool within_bound(const mpq_class& q) { return bits(q.get_num()) <= kBoundBits && bits(q.get_den()) <= kBoundBits; }
+// The bound in whole limbs: |z| < 2^256 exactly when z has at most four.
+static_assert(kBoundBits % GMP_NUMB_BITS == 0);
+constexpr std::size_t kBoundLimbs = kBoundBits / GMP_NUMB_BITS;
+
+std::size_t limbs(const mpz_class& z) { return mpz_size(z.get_mpz_t()); }
+
+bool fits(const mpz_class& z) { return limbs(z) <= kBoundLimbs; }
+
+bool within_bound(const mpq_class& q) { return fits(q.get_num()) && fits(q.get_den()); }
 
 // The failure Rational arithmetic reports for a result beyond its bound.
 std::unexpected<MathError> beyond_bound() {
@@ -63,18 +71,18 @@ struct Scratch {
 // parts within the bound, as the fraction Rational arithmetic would hold.
 // Most writings are small enough to settle it without a common factor.
 bool fraction_fits(const mpz_class& n, const mpz_class& d, Scratch& s) {
-  if (bits(n) <= kBoundBits && bits(d) <= kBoundBits) return true;
+  if (fits(n) && fits(d)) return true;
   mpz_gcd(s.g.get_mpz_t(), n.get_mpz_t(), d.get_mpz_t());
   mpz_divexact(s.t.get_mpz_t(), n.get_mpz_t(), s.g.get_mpz_t());
-  if (bits(s.t) > kBoundBits) return false;
+  if (!fits(s.t)) return false;
   mpz_divexact(s.t.get_mpz_t(), d.get_mpz_t(), s.g.get_mpz_t());
-  return bits(s.t) <= kBoundBits;
+  return fits(s.t);
 }
 
 // Whether x·y / d in lowest terms is within the bound; the product is formed
 // only when the sizes of its factors do not settle it.
 bool product_fits(const mpz_class& x, const mpz_class& y, const mpz_class& d, Scratch& s) {
-  if (bits(x) + bits(y) <= kBoundBits && bits(d) <= kBoundBits) return true;
+  if (limbs(x) + limbs(y) <= kBoundLimbs && fits(d)) return true;
   mpz_mul(s.n.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
   return fraction_fits(s.n, d, s);
 }
@@ -122,12 +130,17 @@ Integral primitive(std::vector<mpz_class> v, const mpz_class& n, const mpz_class
   }
   if (g != 1)
     for (mpz_class& c : v) mpz_divexact(c.get_mpz_t(), c.get_mpz_t(), g.get_mpz_t());
-  mpq_class scale;
-  mpz_mul(scale.get_num_mpz_t(), n.get_mpz_t(), g.get_mpz_t());
-  scale.get_den() = d;
-  scale.canonicalize();
-  out.num = std::move(scale.get_num());
-  out.den = std::move(scale.get_den());
+  mpz_mul(out.num.get_mpz_t(), n.get_mpz_t(), g.get_mpz_t());
+  out.den = d;
+  mpz_gcd(g.get_mpz_t(), out.num.get_mpz_t(), out.den.get_mpz_t());
+  if (g != 1) {
+    mpz_divexact(out.num.get_mpz_t(), out.num.get_mpz_t(), g.get_mpz_t());
+    mpz_divexact(out.den.get_mpz_t(), out.den.get_mpz_t(), g.get_mpz_t());
+  }
+  if (sgn(out.den) < 0) {
+    mpz_neg(out.num.get_mpz_t(), out.num.get_mpz_t());
+    mpz_neg(out.den.get_mpz_t(), out.den.get_mpz_t());
+  }
   out.prim = std::move(v);
   return out;
 }
@@ -192,16 +205,15 @@ struct Division {
 // writings is tested against the bound in lowest terms, so a division fails
 // at the same step as Rational arithmetic, and otherwise meets the same
 // values, reduced once at the end.
-core::Result<Division> pseudo_divide(const Integral& a, const Integral& b, bool want_quotient, Budget& budget) {
+core::Result<Division> pseudo_divide(Integral a, const Integral& b, bool want_quotient, Budget& budget) {
   const std::size_t n = a.size();
   const std::size_t m = b.size();
   Division out;
-  std::vector<mpz_class> r = a.prim;
+  std::vector<mpz_class> r = std::move(a.prim);
   const mpz_class& l = b.prim[m - 1];
   const bool unit = l == 1;
-  const std::size_t alpha_bits = bits(a.num);
-  const std::size_t quotient_bits = alpha_bits + bits(b.den);
-  const std::size_t beta_bits = bits(b.num);
+  const std::size_t quotient_limbs = limbs(a.num) + limbs(b.den);
+  const std::size_t beta_limbs = limbs(b.num);
   mpz_class denominator = a.den;  // a.den·l^(j+1) during step j
   mpz_class top;
   mpz_class product;
@@ -211,20 +223,24 @@ core::Result<Division> pseudo_divide(const Integral& a, const Integral& b, bool 
   for (std::size_t k = n - m + 1; k-- > 0;) {
     LUMARO_CHECK(budget.charge(1));
     if (!unit) denominator *= l;
-    const std::size_t denominator_bits = bits(denominator);
     top = r[k + m - 1];
     if (sgn(top) == 0) {
       if (!unit)
         for (std::size_t i = 0; i + 1 < k + m; ++i) r[i] *= l;
       continue;
     }
-    if (quotient_bits + bits(top) > kBoundBits || beta_bits + denominator_bits > kBoundBits || want_quotient) {
+    if (want_quotient || quotient_limbs + limbs(top) > kBoundLimbs ||
+        beta_limbs + limbs(denominator) > kBoundLimbs) {
       mpq_class& c = want_quotient ? q[k] : entry;
       mpz_mul(c.get_num_mpz_t(), a.num.get_mpz_t(), b.den.get_mpz_t());
       c.get_num() *= top;
       mpz_mul(c.get_den_mpz_t(), b.num.get_mpz_t(), denominator.get_mpz_t());
-      c.canonicalize();
-      if (!within_bound(c)) return beyond_bound();
+      if (want_quotient) {
+        c.canonicalize();
+        if (!within_bound(c)) return beyond_bound();
+      } else if (!fraction_fits(c.get_num(), c.get_den(), s)) {
+        return beyond_bound();
+      }
     }
     if (!unit)
       for (std::size_t i = 0; i < k; ++i) r[i] *= l;
@@ -250,15 +266,15 @@ core::Result<Division> pseudo_divide(const Integral& a, const Integral& b, bool 
 
 // The remainder `divide` leaves, in integral form: a copy of a when it is
 // shorter than b (nothing charged).
-core::Result<Integral> remainder_of(const Integral& a, const Integral& b, Budget& budget) {
+core::Result<Integral> remainder_of(Integral a, const Integral& b, Budget& budget) {
   if (a.size() < b.size()) return a;
-  return std::move(LUMARO_TRY(pseudo_divide(a, b, false, budget)).remainder);
+  return std::move(LUMARO_TRY(pseudo_divide(std::move(a), b, false, budget)).remainder);
 }
 
 // Euclid's chain as `gcd` runs it, before the last member is made monic.
 core::Result<Integral> gcd_of(Integral a, Integral b, Budget& budget) {
   while (!b.empty()) {
-    Integral r = LUMARO_TRY(remainder_of(a, b, budget));
+    Integral r = LUMARO_TRY(remainder_of(std::move(a), b, budget));
     a = std::move(b);
     b = std::move(r);
   }
@@ -281,10 +297,11 @@ core::Result<Coefficients> monic_of(const Integral& p) {
 }
 
 // The Sturm sequence as `sturm` builds it, in integral form.
-core::Result<std::vector<Integral>> sturm_chain(const Integral& p, Budget& budget) {
+core::Result<std::vector<Integral>> sturm_chain(Integral p, Budget& budget) {
   std::vector<Integral> seq;
-  seq.push_back(p);
-  seq.push_back(LUMARO_TRY(derivative_of(p, budget)));
+  Integral d = LUMARO_TRY(derivative_of(p, budget));
+  seq.push_back(std::move(p));
+  seq.push_back(std::move(d));
   while (seq.back().size() >= 2) {
     Integral r = LUMARO_TRY(remainder_of(seq[seq.size() - 2], seq.back(), budget));
     if (r.empty()) break;
@@ -369,7 +386,7 @@ std::optional<int> fast_sign(const Scaled& p, const Point& point, mpz_class& n, 
       n *= point.a;  // the running value times x, over L·b^(t+1)
       ++t;
       if (p.scale_bits + t * point.b_bits > kBoundBits) return std::nullopt;
-      if (bits(n) > kBoundBits) return std::nullopt;
+      if (!fits(n)) return std::nullopt;
     }
     if (!point.binary) {
       mpz_addmul(n.get_mpz_t(), it->get_mpz_t(), point.powers[t].get_mpz_t());
@@ -379,7 +396,7 @@ std::optional<int> fast_sign(const Scaled& p, const Point& point, mpz_class& n, 
       mpz_mul_2exp(term.get_mpz_t(), it->get_mpz_t(), point.shift * t);
       n += term;
     }
-    if (bits(n) > kBoundBits) return std::nullopt;
+    if (!fits(n)) return std::nullopt;
   }
   return sign(n);
 }
@@ -449,7 +466,7 @@ class Prepared {
 // Whether (lo + hi) and (lo + hi) / 2 are within the bound in lowest terms,
 // with lo + hi = sum / q (q > 0).
 bool halves_fit(const mpz_class& sum, const mpz_class& q, Scratch& s) {
-  if (bits(sum) <= kBoundBits && bits(q) + 1 <= kBoundBits) return true;
+  if (fits(sum) && bits(q) < kBoundBits) return true;
   if (!fraction_fits(sum, q, s)) return false;
   mpz_mul_2exp(s.n.get_mpz_t(), q.get_mpz_t(), 1);
   return fraction_fits(sum, s.n, s);
@@ -462,13 +479,21 @@ core::Result<std::optional<Rational>> found(const mpz_class& a, const mpz_class&
   return std::optional<Rational>(LUMARO_TRY(Rational::bounded(std::move(x))));
 }
 
+// The length and the sign of the leading coefficient of a member.
+struct Head {
+  std::size_t size;
+  int sign;
+};
+
+Head head(const Integral& p) { return {p.size(), p.lead_sign()}; }
+
 // The distinct real roots counted from a Sturm sequence's leading terms.
-std::uint32_t count_of(const std::vector<Integral>& seq) {
+std::uint32_t count_of(const std::vector<Head>& seq) {
   std::vector<int> at_minus;
   std::vector<int> at_plus;
-  for (const Integral& s : seq) {
-    const int lead = s.lead_sign();
-    const bool even = (s.size() - 1) % 2 == 0;
+  for (const Head& s : seq) {
+    const int lead = s.sign;
+    const bool even = (s.size - 1) % 2 == 0;
     at_minus.push_back(even ? lead : -lead);
     at_plus.push_back(lead);
   }
@@ -569,7 +594,22 @@ core::Result<std::uint32_t> changes_at(const std::vector<Coefficients>& sequence
 
 core::Result<std::uint32_t> count(const Coefficients& p, Budget& budget) {
   if (p.size() <= 1) return 0u;
-  return count_of(LUMARO_TRY(sturm_chain(integral(p), budget)));
+  // The Sturm sequence as sturm builds it, keeping of each member only its
+  // length and leading sign once it has served as a dividend.
+  std::vector<Head> heads;
+  Integral before = integral(p);
+  Integral last = LUMARO_TRY(derivative_of(before, budget));
+  heads.push_back(head(before));
+  if (!last.empty()) heads.push_back(head(last));
+  while (last.size() >= 2) {
+    Integral r = LUMARO_TRY(remainder_of(std::move(before), last, budget));
+    if (r.empty()) break;
+    mpz_neg(r.num.get_mpz_t(), r.num.get_mpz_t());
+    heads.push_back(head(r));
+    before = std::move(last);
+    last = std::move(r);
+  }
+  return count_of(heads);
 }
 
 std::optional<std::vector<mpz_class>> divisors(const mpz_class& n) {
@@ -624,7 +664,9 @@ core::Result<std::optional<Rational>> near_root(const Coefficients& p, Budget& b
   if (p.size() <= 1) return std::optional<Rational>();
   const std::uint64_t before = budget.work;
   std::vector<Integral> seq = LUMARO_TRY(sturm_chain(integral(p), budget));
-  if (count_of(seq) == 0) return std::optional<Rational>();
+  std::vector<Head> heads;
+  for (const Integral& member : seq) heads.push_back(head(member));
+  if (count_of(heads) == 0) return std::optional<Rational>();
   LUMARO_CHECK(budget.charge(budget.work - before));
   Prepared prepared(std::move(seq));  // its first member is p
   const std::uint64_t members = prepared.size();
