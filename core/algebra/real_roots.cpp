@@ -244,12 +244,15 @@ core::Result<Division> pseudo_divide(Integral a, const Integral& b, bool want_qu
     }
     if (!unit)
       for (std::size_t i = 0; i < k; ++i) r[i] *= l;
+    const std::size_t product_limbs = limbs(a.num) + limbs(top);
     for (std::size_t t = 0; t < m; ++t) {
-      mpz_mul(product.get_mpz_t(), top.get_mpz_t(), b.prim[t].get_mpz_t());
-      if (!product_fits(a.num, product, denominator, s)) return beyond_bound();
+      if (product_limbs + limbs(b.prim[t]) > kBoundLimbs || !fits(denominator)) {
+        mpz_mul(product.get_mpz_t(), top.get_mpz_t(), b.prim[t].get_mpz_t());
+        if (!product_fits(a.num, product, denominator, s)) return beyond_bound();
+      }
       mpz_class& e = r[k + t];
       if (!unit) e *= l;
-      e -= product;
+      mpz_submul(e.get_mpz_t(), top.get_mpz_t(), b.prim[t].get_mpz_t());
       if (!product_fits(a.num, e, denominator, s)) return beyond_bound();
     }
   }
@@ -563,6 +566,11 @@ core::Result<Coefficients> square_free(const Coefficients& p, Budget& budget) {
   const Integral g = LUMARO_TRY(gcd_of(whole, LUMARO_TRY(derivative_of(whole, budget)), budget));
   // The monic divisor prim / lead, whose coefficients must be admitted.
   LUMARO_CHECK(monic_of(g));
+  if (g.size() == 1) {
+    // Division by 1 forms only the coefficients of p, and gives p.
+    for (std::size_t k = 0; k < p.size(); ++k) LUMARO_CHECK(budget.charge(1));
+    return monic(p);
+  }
   Integral divisor;
   divisor.num = sign(g.prim.back());
   divisor.den = abs(g.prim.back());
