@@ -540,7 +540,8 @@ core::Result<std::pair<Coefficients, Coefficients>> divide(const Coefficients& d
   if (m == 0) return std::unexpected(error("undefined_expression", "Polynomial division by zero is undefined."));
   if (n < m) return std::pair{Coefficients{}, dividend};
   Division d = LUMARO_TRY(pseudo_divide(integral(dividend), integral(divisor), true, budget));
-  return std::pair{std::move(d.quotient), LUMARO_TRY(rationals(d.remainder))};
+  Coefficients remainder = LUMARO_TRY(rationals(d.remainder));
+  return std::pair{std::move(d.quotient), std::move(remainder)};
 }
 
 core::Result<Coefficients> quotient(const Coefficients& dividend, const Coefficients& divisor, Budget& budget) {

@@ -215,7 +215,8 @@ core::Result<Coefficients> without(const Coefficients& p, const Coefficients& d,
 }
 
 core::Result<std::vector<Coefficients>> sturm(const Coefficients& p, Budget& budget) {
-  std::vector<Coefficients> seq{p, LUMARO_TRY(derivative(p, budget))};
+  Coefficients d = LUMARO_TRY(derivative(p, budget));
+  std::vector<Coefficients> seq{p, std::move(d)};
   while (seq.back().size() >= 2) {
     auto [q, r] = LUMARO_TRY(divide(seq[seq.size() - 2], seq.back(), budget));
     if (r.empty()) break;
