@@ -321,14 +321,25 @@ struct Scaled {
   mpz_class scale;
   std::vector<mpz_class> integers;  // constant term first
   std::size_t scale_bits = 0;
+  // The integers as doubles (toward zero), when all are below 2^256.
+  std::vector<double> approximations;
 };
+
+// 2^256: the first magnitude beyond the bound.
+const double kBeyond = std::ldexp(1.0, static_cast<int>(kBoundBits));
 
 Scaled scaled(const Integral& p) {
   Scaled out;
   out.scale = p.den;
   out.integers.resize(p.size());
-  for (std::size_t i = 0; i < p.size(); ++i)
+  out.approximations.resize(p.size());
+  for (std::size_t i = 0; i < p.size(); ++i) {
     mpz_mul(out.integers[i].get_mpz_t(), p.num.get_mpz_t(), p.prim[i].get_mpz_t());
+    out.approximations[i] = mpz_get_d(out.integers[i].get_mpz_t());
+    if (!(std::abs(out.approximations[i]) < kBeyond)) out.approximations.clear();
+    if (out.approximations.empty()) break;
+  }
+  if (out.approximations.size() != p.size()) out.approximations.clear();
   out.scale_bits = bits(out.scale);
   return out;
 }
@@ -341,12 +352,17 @@ struct Point {
   mpz_class a;
   mpz_class b{1};
   std::vector<mpz_class> powers;  // b^t, when b is not a power of two
+  std::size_t powers_made = 0;
   std::size_t b_bits = 1;
   std::size_t shift = 0;  // b = 2^shift when binary
   bool binary = true;
+  // a and b as doubles (toward zero), and whether both are below 2^256.
+  double a_approximation = 0;
+  double b_approximation = 1;
+  bool approximated = false;
 
-  // Takes a and b as set and prepares the powers up to b^(size − 1).
-  void prepare(std::size_t size) {
+  // Takes a and b as set.
+  void prepare() {
     if (sgn(a) == 0) {
       b = 1;
     } else {
@@ -359,10 +375,20 @@ struct Point {
     b_bits = bits(b);
     binary = mpz_scan1(b.get_mpz_t(), 0) + 1 == b_bits;
     shift = b_bits - 1;
-    if (binary) return;
+    powers_made = 0;
+    a_approximation = mpz_get_d(a.get_mpz_t());
+    b_approximation = mpz_get_d(b.get_mpz_t());
+    approximated = std::abs(a_approximation) < kBeyond && b_approximation < kBeyond;
+  }
+
+  // The powers b^0 … b^(size − 1), unless b is a power of two.
+  void make_powers(std::size_t size) {
+    if (binary || powers_made >= size) return;
     if (powers.size() < size) powers.resize(size);
     powers[0] = 1;
-    for (std::size_t t = 1; t < size; ++t) mpz_mul(powers[t].get_mpz_t(), powers[t - 1].get_mpz_t(), b.get_mpz_t());
+    for (std::size_t t = std::max<std::size_t>(powers_made, 1); t < size; ++t)
+      mpz_mul(powers[t].get_mpz_t(), powers[t - 1].get_mpz_t(), b.get_mpz_t());
+    powers_made = size;
   }
 
   // x in lowest terms; every point evaluated is one Rational arithmetic has
@@ -374,14 +400,53 @@ struct Point {
   }
 };
 
+// The sign of p(a/b) (b > 0) in floating point, when the rounding errors
+// cannot have changed it, and only when every integer N of fast_sign below is
+// shown to stay within the bound. The same Horner steps run on doubles: v
+// follows N and m follows the sum of the magnitudes of N's terms. Each term
+// passes through at most 4·d + 3 roundings or truncations (d + 1 the number of
+// coefficients), each of relative size below 2^-52, so v is within
+// (4d + 3)·2^-52·M of N and m within that fraction of M, M the exact sum; for
+// up to 64 coefficients that is below 6·10^-14·M. Hence m·(1 + 10^-12) < 2^256
+// shows |N| < 2^256, and |v| > 10^-12·m shows that N ≠ 0 and has the sign of v.
+// All values stay below 2^257, so nothing overflows, and being integers or
+// zero, nothing underflows. Nothing when this does not settle it.
+std::optional<int> float_sign(const Scaled& p, const Point& point) {
+  if (!point.approximated || p.approximations.empty() || p.approximations.size() > 64) return std::nullopt;
+  if (p.scale_bits > kBoundBits) return std::nullopt;
+  constexpr double kSlack = 1 + 1e-12;
+  const double a = point.a_approximation;
+  const double a_magnitude = std::abs(a);
+  double v = 0;
+  double m = 0;
+  double power = 1;  // b^t
+  std::size_t t = 0;
+  for (auto it = p.approximations.rbegin(); it != p.approximations.rend(); ++it) {
+    if (it != p.approximations.rbegin()) {
+      ++t;
+      if (p.scale_bits + t * point.b_bits > kBoundBits) return std::nullopt;
+      v *= a;
+      m *= a_magnitude;
+      power *= point.b_approximation;
+      if (!(m * kSlack < kBeyond)) return std::nullopt;
+    }
+    v += *it * power;
+    m += std::abs(*it) * power;
+    if (!(m * kSlack < kBeyond)) return std::nullopt;
+  }
+  if (std::abs(v) > 1e-12 * m) return v > 0 ? 1 : -1;
+  return std::nullopt;
+}
+
 // The sign of p(a/b) (b > 0) by Horner's rule on integers: after t steps the
 // running value is N / (L·b^t). Every value Rational's Horner rule passes
 // through equals one of these fractions, and a fraction in lowest terms is no
 // larger than any other writing of it, so when every N and L·b^t stays within
 // the bound so do Rational's values. Nothing when that is not shown: the
 // caller then evaluates with fractions, which also reports the failure.
-std::optional<int> fast_sign(const Scaled& p, const Point& point, mpz_class& n, mpz_class& term) {
+std::optional<int> fast_sign(const Scaled& p, Point& point, mpz_class& n, mpz_class& term) {
   if (p.scale_bits > kBoundBits) return std::nullopt;
+  point.make_powers(p.integers.size());
   n = 0;
   std::size_t t = 0;
   for (auto it = p.integers.rbegin(); it != p.integers.rend(); ++it) {
@@ -445,13 +510,14 @@ class Prepared {
   void at(const mpz_class& a, const mpz_class& b) {
     point_.a = a;
     point_.b = b;
-    point_.prepare(sequence_[0].size());  // the first member is the longest
+    point_.prepare();
   }
 
   // The sign of member i at the current point: by integers when the bound is
   // shown to hold, else as Rational arithmetic evaluates it.
   core::Result<int> sign_at(std::size_t i, Budget& budget) {
     LUMARO_CHECK(budget.charge(1));
+    if (std::optional<int> s = float_sign(forms_[i], point_)) return *s;
     if (std::optional<int> s = fast_sign(forms_[i], point_, running_, term_)) return *s;
     if (!fractions_[i]) fractions_[i] = LUMARO_TRY(rationals(sequence_[i]));
     return sign(LUMARO_TRY(evaluate(*fractions_[i], LUMARO_TRY(point_.exact()))));

@@ -437,6 +437,21 @@ TEST(RealRoots, DivisionGcdAndSquareFreeMatchPlainRationalArithmetic) {
   EXPECT_GT(nontrivial, 50);
 }
 
+TEST(RealRoots, NearRootWhereDoublesCannotTellTheSign) {
+  // (x - r)(x^2 + 15) has the bound 16, so narrowing halves (0, 16] down to
+  // the point 1/2, a hair away from the root r: p(1/2) is far smaller than
+  // its terms, and its sign must come from exact arithmetic.
+  const Rational hair = *Rational::make("1", "1152921504606846976");  // 2^-60
+  for (const Rational& r : {*q(1, 2).add(hair), *q(1, 2).sub(hair), *q(1, 2).add(*hair.mul(q(3)))}) {
+    const Coefficients p{*r.mul(q(-15)), q(15), r.neg(), q(1)};
+    Budget a = Budget::default_();
+    Budget b = Budget::default_();
+    const auto root = near_root(p, a);
+    ASSERT_TRUE(root.has_value());
+    expect_same(root, plain::near_root(p, b), a, b, "root " + r.display());
+  }
+}
+
 TEST(RealRoots, ChainsStopAtTheBudgetWhereRationalArithmeticDoes) {
   // A budget with little room left runs out inside the division chain at the
   // same step for the integer chain and for division on Rational arithmetic.
