@@ -328,20 +328,29 @@ struct Scaled {
 // 2^256: the first magnitude beyond the bound.
 const double kBeyond = std::ldexp(1.0, static_cast<int>(kBoundBits));
 
-Scaled scaled(const Integral& p) {
+// The form of p with its doubles; the integers are made by make_integers,
+// only for evaluations that the doubles do not settle.
+Scaled scaled(const Integral& p, mpz_class& product) {
   Scaled out;
   out.scale = p.den;
-  out.integers.resize(p.size());
   out.approximations.resize(p.size());
   for (std::size_t i = 0; i < p.size(); ++i) {
-    mpz_mul(out.integers[i].get_mpz_t(), p.num.get_mpz_t(), p.prim[i].get_mpz_t());
-    out.approximations[i] = mpz_get_d(out.integers[i].get_mpz_t());
-    if (!(std::abs(out.approximations[i]) < kBeyond)) out.approximations.clear();
-    if (out.approximations.empty()) break;
+    mpz_mul(product.get_mpz_t(), p.num.get_mpz_t(), p.prim[i].get_mpz_t());
+    out.approximations[i] = mpz_get_d(product.get_mpz_t());
+    if (!(std::abs(out.approximations[i]) < kBeyond)) {
+      out.approximations.clear();
+      break;
+    }
   }
-  if (out.approximations.size() != p.size()) out.approximations.clear();
   out.scale_bits = bits(out.scale);
   return out;
+}
+
+void make_integers(Scaled& form, const Integral& p) {
+  if (!form.integers.empty() || p.empty()) return;
+  form.integers.resize(p.size());
+  for (std::size_t i = 0; i < p.size(); ++i)
+    mpz_mul(form.integers[i].get_mpz_t(), p.num.get_mpz_t(), p.prim[i].get_mpz_t());
 }
 
 // A point x = a / b (b > 0) at which polynomials are evaluated, written with
@@ -485,7 +494,7 @@ class Prepared {
  public:
   explicit Prepared(std::vector<Integral> seq) : sequence_(std::move(seq)) {
     forms_.reserve(sequence_.size());
-    for (const Integral& p : sequence_) forms_.push_back(scaled(p));
+    for (const Integral& p : sequence_) forms_.push_back(scaled(p, running_));
     fractions_.resize(sequence_.size());
   }
 
@@ -518,6 +527,7 @@ class Prepared {
   core::Result<int> sign_at(std::size_t i, Budget& budget) {
     LUMARO_CHECK(budget.charge(1));
     if (std::optional<int> s = float_sign(forms_[i], point_)) return *s;
+    make_integers(forms_[i], sequence_[i]);
     if (std::optional<int> s = fast_sign(forms_[i], point_, running_, term_)) return *s;
     if (!fractions_[i]) fractions_[i] = LUMARO_TRY(rationals(sequence_[i]));
     return sign(LUMARO_TRY(evaluate(*fractions_[i], LUMARO_TRY(point_.exact()))));
@@ -672,6 +682,7 @@ core::Result<std::uint32_t> count(const Coefficients& p, Budget& budget) {
   // The Sturm sequence as sturm builds it, keeping of each member only its
   // length and leading sign once it has served as a dividend.
   std::vector<Head> heads;
+  heads.reserve(p.size() + 1);
   Integral before = integral(p);
   Integral last = LUMARO_TRY(derivative_of(before, budget));
   heads.push_back(head(before));
