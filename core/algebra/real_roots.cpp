@@ -212,6 +212,15 @@ core::Result<Division> pseudo_divide(Integral a, const Integral& b, bool want_qu
   std::vector<mpz_class> r = std::move(a.prim);
   const mpz_class& l = b.prim[m - 1];
   const bool unit = l == 1;
+  // Machine-word factors take GMP's single-limb paths.
+  const bool l_word = mpz_fits_slong_p(l.get_mpz_t()) != 0;
+  const long l_value = l_word ? mpz_get_si(l.get_mpz_t()) : 0;
+  const auto times_l = [&](mpz_class& z) {
+    if (l_word)
+      mpz_mul_si(z.get_mpz_t(), z.get_mpz_t(), l_value);
+    else
+      z *= l;
+  };
   const std::size_t quotient_limbs = limbs(a.num) + limbs(b.den);
   const std::size_t beta_limbs = limbs(b.num);
   mpz_class denominator = a.den;  // a.den·l^(j+1) during step j
@@ -222,11 +231,11 @@ core::Result<Division> pseudo_divide(Integral a, const Integral& b, bool want_qu
   std::vector<mpq_class> q(want_quotient ? n - m + 1 : 0);
   for (std::size_t k = n - m + 1; k-- > 0;) {
     LUMARO_CHECK(budget.charge(1));
-    if (!unit) denominator *= l;
+    if (!unit) times_l(denominator);
     top = r[k + m - 1];
     if (sgn(top) == 0) {
       if (!unit)
-        for (std::size_t i = 0; i + 1 < k + m; ++i) r[i] *= l;
+        for (std::size_t i = 0; i + 1 < k + m; ++i) times_l(r[i]);
       continue;
     }
     if (want_quotient || quotient_limbs + limbs(top) > kBoundLimbs ||
@@ -243,7 +252,7 @@ core::Result<Division> pseudo_divide(Integral a, const Integral& b, bool want_qu
       }
     }
     if (!unit)
-      for (std::size_t i = 0; i < k; ++i) r[i] *= l;
+      for (std::size_t i = 0; i < k; ++i) times_l(r[i]);
     const std::size_t product_limbs = limbs(a.num) + limbs(top);
     for (std::size_t t = 0; t < m; ++t) {
       if (product_limbs + limbs(b.prim[t]) > kBoundLimbs || !fits(denominator)) {
@@ -251,8 +260,17 @@ core::Result<Division> pseudo_divide(Integral a, const Integral& b, bool want_qu
         if (!product_fits(a.num, product, denominator, s)) return beyond_bound();
       }
       mpz_class& e = r[k + t];
-      if (!unit) e *= l;
-      mpz_submul(e.get_mpz_t(), top.get_mpz_t(), b.prim[t].get_mpz_t());
+      if (!unit) times_l(e);
+      const mpz_class& v = b.prim[t];
+      if (mpz_size(v.get_mpz_t()) <= 1) {
+        // |v| < 2^64: one limb.
+        if (sgn(v) >= 0)
+          mpz_submul_ui(e.get_mpz_t(), top.get_mpz_t(), mpz_getlimbn(v.get_mpz_t(), 0));
+        else
+          mpz_addmul_ui(e.get_mpz_t(), top.get_mpz_t(), mpz_getlimbn(v.get_mpz_t(), 0));
+      } else {
+        mpz_submul(e.get_mpz_t(), top.get_mpz_t(), v.get_mpz_t());
+      }
       if (!product_fits(a.num, e, denominator, s)) return beyond_bound();
     }
   }
