@@ -517,6 +517,7 @@ class Prepared {
   }
 
   std::uint64_t size() const { return sequence_.size(); }
+  const Integral& first() const { return sequence_[0]; }
 
   // The sign of the first member at a / b (b > 0, a fraction within the
   // bound), charged as value_at.
@@ -662,9 +663,10 @@ core::Result<Coefficients> square_free(const Coefficients& p, Budget& budget) {
   // The monic divisor prim / lead, whose coefficients must be admitted.
   LUMARO_CHECK(monic_of(g));
   if (g.size() == 1) {
-    // Division by 1 forms only the coefficients of p, and gives p.
+    // Division by 1 forms only the coefficients of p, and gives p; p / lead
+    // is P / lc(P) with p = s·P over the integers.
     for (std::size_t k = 0; k < p.size(); ++k) LUMARO_CHECK(budget.charge(1));
-    return monic(p);
+    return monic_of(whole);
   }
   Integral divisor;
   divisor.num = sign(g.prim.back());
@@ -775,24 +777,32 @@ core::Result<std::optional<Rational>> near_root(const Coefficients& p, Budget& b
   Prepared prepared(std::move(seq));  // its first member is p
   const std::uint64_t members = prepared.size();
 
-  const Rational& lead = p.back();
-  Rational m;
-  for (std::size_t k = 0; k + 1 < p.size(); ++k) {
-    const Rational ratio = LUMARO_TRY(p[k].div(lead)).abs();
-    if (ratio > m) m = ratio;
+  // The bound B = M + 1, M the largest |p[k] / lead|. With p = s·P over
+  // the integers, p[k] / lead = P[k] / lc(P): each such ratio, and B, is held
+  // to the bound in lowest terms as Rational arithmetic would hold it.
+  Scratch s;
+  const std::vector<mpz_class>& integers = prepared.first().prim;
+  const mpz_class& lead = integers.back();
+  mpz_class largest;
+  for (std::size_t k = 0; k + 1 < integers.size(); ++k) {
+    if (!fraction_fits(integers[k], lead, s)) return beyond_bound();
+    if (mpz_cmpabs(integers[k].get_mpz_t(), largest.get_mpz_t()) > 0) mpz_abs(largest.get_mpz_t(), integers[k].get_mpz_t());
   }
-  const Rational bound = LUMARO_TRY(m.add(Rational::one()));
+  mpq_class bound;
+  mpz_abs(bound.get_den_mpz_t(), lead.get_mpz_t());
+  mpz_add(bound.get_num_mpz_t(), largest.get_mpz_t(), bound.get_den_mpz_t());
+  bound.canonicalize();
+  if (!within_bound(bound)) return beyond_bound();
   // Every point is lo or hi or their midpoint; lo and hi are kept as
   // integers over one positive denominator q (lo = a / q, hi = c / q), so a
   // midpoint is a sum and a doubling of q. Each sum, midpoint and width is
   // held to the bound in lowest terms, as Rational arithmetic would hold it.
-  mpz_class a = bound.value().get_num();
+  mpz_class a = bound.get_num();
   mpz_class c = a;
   mpz_neg(a.get_mpz_t(), a.get_mpz_t());
-  mpz_class q = bound.value().get_den();
+  mpz_class q = bound.get_den();
   mpz_class sum;
   mpz_class twice;
-  Scratch s;
   // Each step looks at the changes at lo and hi, then at lo again and at the
   // midpoint. A point keeps its changes, so only the midpoint is evaluated;
   // the evaluations known already are charged as made.
