@@ -147,11 +147,16 @@ Integral primitive(std::vector<mpz_class> v, const mpz_class& n, const mpz_class
 
 Integral integral(const Coefficients& p) {
   mpz_class l = 1;
-  for (const Rational& c : p) mpz_lcm(l.get_mpz_t(), l.get_mpz_t(), c.value().get_den_mpz_t());
+  for (const Rational& c : p)
+    if (c.value().get_den() != 1) mpz_lcm(l.get_mpz_t(), l.get_mpz_t(), c.value().get_den_mpz_t());
   std::vector<mpz_class> v(p.size());
   for (std::size_t i = 0; i < p.size(); ++i) {
-    mpz_divexact(v[i].get_mpz_t(), l.get_mpz_t(), p[i].value().get_den_mpz_t());
-    v[i] *= p[i].value().get_num();
+    if (l == 1) {
+      v[i] = p[i].value().get_num();
+    } else {
+      mpz_divexact(v[i].get_mpz_t(), l.get_mpz_t(), p[i].value().get_den_mpz_t());
+      v[i] *= p[i].value().get_num();
+    }
   }
   return primitive(std::move(v), mpz_class(1), l);
 }
