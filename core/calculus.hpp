@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "core/algebra/budget.hpp"
+#include "core/algebra/lines.hpp"
 #include "core/math_error.hpp"
-#include "core/rational.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
 
@@ -104,47 +104,15 @@ std::string_view slip_identifier(std::uint8_t index);
 // Each trial runs under a fresh budget of its own; failed trials are skipped.
 std::optional<std::string> slip(const Expr& function, std::string_view letter, const Expr& value, const Expr& right);
 
-// --- Comparing two expressions ------------------------------------------------
+// --- Deciding a differential claim ----------------------------------------------
 
-// The point at which two expressions were found to differ: the values tried
-// (ascending identifier) and the two values there (absent where undefined).
-struct Shown {
-  std::vector<std::pair<std::string, Rational>> values;
-  std::optional<Rational> expected;
-  std::optional<Rational> written;
-  friend bool operator==(const Shown&, const Shown&) = default;
-};
-
-struct Compared {
-  struct Equivalent {
-    friend bool operator==(const Equivalent&, const Equivalent&) = default;
-  };
-  struct Differs {
-    Shown shown;
-    friend bool operator==(const Differs&, const Differs&) = default;
-  };
-  struct Undecided {
-    std::string code;
-    friend bool operator==(const Undecided&, const Undecided&) = default;
-  };
-  std::variant<Equivalent, Differs, Undecided> outcome;
-
-  bool equivalent() const { return std::holds_alternative<Equivalent>(outcome); }
-  bool differs() const { return std::holds_alternative<Differs>(outcome); }
-  friend bool operator==(const Compared&, const Compared&) = default;
-};
-
-// Whether two expressions are the same function of their letters: exactly
-// through their polynomial forms, otherwise by their values at trial points.
-core::Result<Compared> compare(const Expr& expected, const Expr& written, algebra::Budget& budget);
-// The value of an expression at exact values of its letters; absent where it
-// is undefined or has no exact value.
-core::Result<std::optional<Rational>> value_at(const Expr& expr, const std::map<std::string, Rational>& values,
-                                               algebra::Budget& budget);
-// Decides a differential claim the comparison leaves open: a zero difference
-// is equivalent; otherwise six trial points (the j-th letter worth i + j at
-// trial i) look for unequal defined values; else "check_unavailable".
-core::Result<Compared> identity(const Expr& expected, const Expr& written, algebra::Budget& budget);
+// Decides a differential claim that the line comparison leaves open for want of
+// context (the two sides name different letters, as dz = 2xy·dx does): a
+// difference whose polynomial form is zero is the same line; otherwise six
+// trial points, the j-th letter of the difference (ascending identifier) worth
+// i + j at trial i, look for two defined, unequal values, the witness being
+// both sides weighed there, expected first; else "check_unavailable".
+core::Result<algebra::lines::Compared> identity(const Expr& expected, const Expr& written, algebra::Budget& budget);
 
 // --- Derivative claims in a line ----------------------------------------------
 
@@ -155,7 +123,7 @@ struct Derived {
   };
   // A line that claims a derivative or a differential.
   struct Claimed {
-    Compared compared;
+    algebra::lines::Compared compared;
     Expr written;
     Expr function;
     Expr expected;

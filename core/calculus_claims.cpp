@@ -1,130 +1,82 @@
 // Checking what a line claims about derivatives, and naming the slip behind a
 // wrong first derivative.
 //
-// Two expressions are compared exactly through the polynomial form of their
-// difference when it has one; expressions with named real functions (sen x,
-// ln x), which have none, are compared by their values at the same trial
-// points, where a difference also gives the witness shown to the learner.
-#include <cmath>
+// Claims and slips are weighed by the line comparisons of the lines module, the
+// same that judge every other line of working, so a derivative claim is right
+// or wrong on the same terms as the line that follows it. The one thing they
+// cannot settle is a differential whose sides name different letters (dz
+// against 2xy·dx); `identity` decides those through the difference's
+// polynomial form or by the values of both sides at six trial points.
 #include <set>
 
 #include "core/algebra/form.hpp"
 #include "core/algebra/lines.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/calculus.hpp"
+#include "core/notation.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::calculus {
 namespace {
 
 using algebra::Budget;
+using algebra::lines::Compared;
 using algebra::polynomial::Form;
 
 constexpr int kTrials = 6;
-constexpr double kTolerance = 1e-9;
-
-bool budget_failure(const MathError& e) { return e.code == "canceled" || e.code == "computation_limit"; }
-
-std::vector<std::string> letters_of(const Expr& a, const Expr& b) {
-  std::set<std::string> named;
-  a.symbols(named);
-  b.symbols(named);
-  return {named.begin(), named.end()};
-}
 
 // Trial i (from 1) gives the j-th letter (from 0) the value i + j: every letter
 // positive and no two alike, so logarithms and roots are defined and the
 // letters do not cancel by coincidence.
-std::map<std::string, Rational> trial(const std::vector<std::string>& letters, int i) {
-  std::map<std::string, Rational> values;
+algebra::lines::Values trial(const std::vector<std::string>& letters, int i) {
+  algebra::lines::Values values;
   for (std::size_t j = 0; j < letters.size(); ++j)
     values.emplace(letters[j], algebra::rational(i + static_cast<std::int64_t>(j)));
   return values;
 }
 
-std::optional<double> approximately(const Expr& e, const std::map<std::string, Rational>& values, Budget& budget) {
-  return algebra::lines::real_of(algebra::substitute(e, values), budget);
+bool unequal_values(const algebra::lines::Sides& a, const algebra::lines::Sides& b) {
+  return a.defined && b.defined && a.value && b.value && *a.value != *b.value;
 }
 
-bool close(double a, double b) {
-  return std::fabs(a - b) <= kTolerance * std::max({1.0, std::fabs(a), std::fabs(b)});
+// Two expressions compared as lines of working: the derivative claims and the
+// slip search take no target letter and stay in the real numbers.
+core::Result<Compared> compare_expressions(const ScalarItem& expected, const ScalarItem& written,
+                                           Budget& budget) {
+  return algebra::lines::compare_lines_in(expected, written, std::nullopt, Domain::Real,
+                                          notation::Notation::portuguese(), budget);
 }
 
-core::Result<Shown> shown(const Expr& expected, const Expr& written, std::map<std::string, Rational> values,
-                          Budget& budget) {
-  Shown out;
-  out.expected = LUMARO_TRY(value_at(expected, values, budget));
-  out.written = LUMARO_TRY(value_at(written, values, budget));
-  out.values.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
-  return out;
-}
-
-// Six exact trials for a defined, unequal pair of values.
-core::Result<std::optional<Shown>> exact_witness(const Expr& expected, const Expr& written,
-                                                 const std::vector<std::string>& letters, Budget& budget) {
-  for (int i = 1; i <= kTrials; ++i) {
-    auto values = trial(letters, i);
-    auto left = LUMARO_TRY(value_at(expected, values, budget));
-    auto right = LUMARO_TRY(value_at(written, values, budget));
-    if (left && right && *left != *right) return Shown{{values.begin(), values.end()}, left, right};
-  }
-  return std::nullopt;
-}
-
-bool same(const Expr& a, const Expr& b, Budget& budget) {
-  auto c = compare(a, b, budget);
-  return c && c->equivalent();
+// Only a comparison that succeeds and finds the same line counts; a failure,
+// a difference and no verdict all count as not the same.
+bool same_line(const ScalarItem& a, const ScalarItem& b, Budget& budget) {
+  auto c = compare_expressions(a, b, budget);
+  return c && std::holds_alternative<Compared::Same>(*c);
 }
 
 }  // namespace
 
-core::Result<std::optional<Rational>> value_at(const Expr& expr, const std::map<std::string, Rational>& values,
-                                               Budget& budget) {
-  auto form = Form::from_expr(algebra::substitute(expr, values), budget);
-  if (!form) {
-    if (budget_failure(form.error())) return std::unexpected(std::move(form).error());
-    return std::nullopt;
-  }
-  auto value = Form::scalar(*form);
-  if (!value) return std::nullopt;
-  return std::move(*value);
-}
-
-core::Result<Compared> compare(const Expr& expected, const Expr& written, Budget& budget) {
-  const std::vector<std::string> letters = letters_of(expected, written);
-  auto form = Form::from_expr(algebra::difference(expected, written), budget);
-  if (form) {
-    if (form->numerator.is_zero()) return Compared{Compared::Equivalent{}};
-    if (auto witness = LUMARO_TRY(exact_witness(expected, written, letters, budget)))
-      return Compared{Compared::Differs{std::move(*witness)}};
-    return Compared{Compared::Undecided{"check_unavailable"}};
-  }
-  if (budget_failure(form.error())) return std::unexpected(std::move(form).error());
-  bool all_agree = true;
-  for (int i = 1; i <= kTrials; ++i) {
-    auto values = trial(letters, i);
-    const auto left = approximately(expected, values, budget);
-    const auto right = approximately(written, values, budget);
-    LUMARO_CHECK(budget.charge(0));
-    if (!left || !right) {
-      all_agree = false;
-      continue;
-    }
-    if (!close(*left, *right))
-      return Compared{Compared::Differs{LUMARO_TRY(shown(expected, written, std::move(values), budget))}};
-  }
-  if (all_agree) return Compared{Compared::Equivalent{}};
-  return Compared{Compared::Undecided{"check_unavailable"}};
-}
-
 core::Result<Compared> identity(const Expr& expected, const Expr& written, Budget& budget) {
-  const Form form = LUMARO_TRY(Form::from_expr(algebra::difference(expected, written), budget));
-  if (form.numerator.is_zero()) return Compared{Compared::Equivalent{}};
+  const Expr difference = algebra::difference(expected, written);
+  const Form form = LUMARO_TRY(Form::from_expr(difference, budget));
+  if (form.numerator.is_zero()) return Compared::same();
   std::set<std::string> named;
-  algebra::difference(expected, written).symbols(named);
-  if (auto witness = LUMARO_TRY(exact_witness(expected, written, {named.begin(), named.end()}, budget)))
-    return Compared{Compared::Differs{std::move(*witness)}};
-  return Compared{Compared::Undecided{"check_unavailable"}};
+  difference.symbols(named);
+  const std::vector<std::string> letters(named.begin(), named.end());
+  const ScalarItem first = ScalarItem::Expression{expected};
+  const ScalarItem second = ScalarItem::Expression{written};
+  for (int i = 1; i <= kTrials; ++i) {
+    algebra::lines::Values values = trial(letters, i);
+    algebra::lines::Sides left = LUMARO_TRY(algebra::lines::sides(first, values, budget));
+    algebra::lines::Sides right = LUMARO_TRY(algebra::lines::sides(second, values, budget));
+    if (!unequal_values(left, right)) continue;
+    algebra::lines::Shown::At at;
+    at.values.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    at.first_sides = std::move(left);
+    at.second_sides = std::move(right);
+    return Compared::differs(std::move(at));
+  }
+  return Compared::unavailable("check_unavailable");
 }
 
 // --- Slips ------------------------------------------------------------------------
@@ -138,13 +90,15 @@ std::string_view slip_identifier(std::uint8_t index) {
 }
 
 std::optional<std::string> slip(const Expr& function, std::string_view letter, const Expr& value, const Expr& right) {
+  const ScalarItem right_line = ScalarItem::Expression{right};
+  const ScalarItem value_line = ScalarItem::Expression{value};
   for (std::uint8_t k = 0; k < kSlipCount; ++k) {
     Budget budget = Budget::default_();
     auto d = first_as(function, letter, k, budget);
     if (!d) continue;
-    const Expr t = tidy(*d, budget);
-    if (same(t, right, budget)) continue;
-    if (same(t, value, budget)) return std::string(slip_identifier(k));
+    const ScalarItem t = ScalarItem::Expression{tidy(*d, budget)};
+    if (same_line(t, right_line, budget)) continue;
+    if (same_line(t, value_line, budget)) return std::string(slip_identifier(k));
   }
   return std::nullopt;
 }
@@ -170,11 +124,18 @@ std::optional<std::pair<Expr, std::string>> slip_subject(const Expr::Derivative&
   return std::make_pair(function, std::move(*letter));
 }
 
+// The expected value against the learner's, each as an expression line, in the
+// Portuguese notation the engine's content is written in.
+core::Result<Compared> compare_claim(const Expr& expected, const Expr& value, Budget& budget) {
+  return algebra::lines::compare_lines(ScalarItem::Expression{expected}, ScalarItem::Expression{value}, std::nullopt,
+                                       Domain::Real, budget);
+}
+
 core::Result<Derived> claim_of_differential(const Expr& left, Expr expected, const Expr& right,
                                             const Definitions& definitions, Budget& budget) {
   Expr value = LUMARO_TRY(resolve(right, definitions, budget));
-  Compared c = LUMARO_TRY(compare(expected, value, budget));
-  if (const auto* u = std::get_if<Compared::Undecided>(&c.outcome); u != nullptr && u->code == "needs_context")
+  Compared c = LUMARO_TRY(compare_claim(expected, value, budget));
+  if (const auto* u = std::get_if<Compared::Unavailable>(&c); u != nullptr && u->code == "needs_context")
     c = LUMARO_TRY(identity(expected, value, budget));
   const auto* node = std::get_if<Expr::Derivative>(&left);
   Expr function = node != nullptr ? *node->of : left;
@@ -198,9 +159,9 @@ core::Result<Derived> claim_of_derivative(const Expr::Derivative& node, const Ex
   } else {
     function = LUMARO_TRY(resolve(*node.of, definitions, budget));
   }
-  Compared c = LUMARO_TRY(compare(expected, value, budget));
+  Compared c = LUMARO_TRY(compare_claim(expected, value, budget));
   std::optional<std::string> found;
-  if (c.differs() && node.order == 1) {
+  if (std::holds_alternative<Compared::Differs>(c) && node.order == 1) {
     if (auto subject = slip_subject(node, function, definitions))
       found = slip(subject->first, subject->second, value, expected);
   }

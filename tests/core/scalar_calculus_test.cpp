@@ -16,6 +16,7 @@ namespace lumaro::calculus {
 namespace {
 
 using algebra::Budget;
+using algebra::lines::Compared;
 using namespace scalar::build;
 
 constexpr std::string_view kUnavailable =
@@ -44,11 +45,19 @@ Definitions learned(const std::vector<std::string>& lines) {
   return d;
 }
 
-// True when the two expressions are the same function of their letters.
+// True when the line comparison finds the two expressions the same line. It
+// leaves roots of letters open ("root_unavailable"); those are weighed in
+// floating point at the comparison's own trial assignments instead.
 bool same(const Expr& a, const Expr& b) {
   Budget budget = Budget::default_();
-  auto c = compare(a, b, budget);
-  return c && c->equivalent();
+  const ScalarItem first = ScalarItem::Expression{a};
+  const ScalarItem second = ScalarItem::Expression{b};
+  auto c = algebra::lines::compare_lines(first, second, std::nullopt, Domain::Real, budget);
+  if (!c) return false;
+  const auto* open = std::get_if<Compared::Unavailable>(&*c);
+  if (open != nullptr && open->code == "root_unavailable")
+    c = algebra::lines::reals(first, second, a, b, notation::Notation::portuguese(), budget);
+  return c && std::holds_alternative<Compared::Same>(*c);
 }
 
 core::Result<Expr> resolved(const Definitions& d, std::string_view text) {
@@ -250,28 +259,42 @@ core::Result<std::optional<Derived>> derive_line(const std::vector<std::string>&
   return derived(line(text), learned(definitions), budget);
 }
 
+// "same", "differs", or "unavailable" and the code.
+std::string verdict(const Compared& c) {
+  if (std::holds_alternative<Compared::Same>(c)) return "same";
+  if (std::holds_alternative<Compared::Differs>(c)) return "differs";
+  return "unavailable " + std::string(std::get<Compared::Unavailable>(c).code);
+}
+
 TEST(CalculusClaims, ClaimsAreComparedWithTheComputedDerivative) {
   struct Case {
     std::vector<std::string> definitions;
     std::string line;
-    bool equivalent;
+    std::string verdict;
   };
   const std::vector<Case> cases = {
-      {{"y = x^3"}, "y' = 3x^2", true},
-      {{"y = x^3"}, "y' = 3x", false},
-      {{"f(x) = x^2"}, "f'(x) = 2x", true},
-      {{"y = sen x"}, "y' = cos x", true},
-      {{"y = sen x"}, "y' = -cos x", false},
-      {{}, "d/dx (x^2) = 2x", true},
-      {{"z = x^2 y"}, "dz = 2x y dx + x^2 dy", true},
+      {{"y = x^3"}, "y' = 3x^2", "same"},
+      {{"y = x^3"}, "y' = 3x", "differs"},
+      {{"f(x) = x^2"}, "f'(x) = 2x", "same"},
+      {{"y = sen x"}, "y' = cos x", "same"},
+      {{"y = sen x"}, "y' = -cos x", "differs"},
+      {{}, "d/dx (x^2) = 2x", "same"},
+      {{"z = x^2 y"}, "dz = 2x y dx + x^2 dy", "same"},
+      // Both sides name the same letters: the line comparison decides alone.
+      {{"y = x^2"}, "dy = 2x dx", "same"},
+      {{"y = x^2"}, "dy = 3x dx", "differs"},
+      // No value learned for z: dz stands for itself, and the identity check
+      // finds dz = 2 against 2·3·1 = 6 at the first trial.
+      {{}, "dz = 2x dx", "differs"},
+      // The line comparison leaves a root of a letter open, and so does the claim.
+      {{"y = √x"}, "y' = 1/(2√x)", "unavailable root_unavailable"},
   };
   for (const Case& c : cases) {
     auto result = derive_line(c.definitions, c.line);
     ASSERT_TRUE(result.has_value() && result->has_value()) << c.line;
     const auto* claimed = std::get_if<Derived::Claimed>(&(*result)->outcome);
     ASSERT_NE(claimed, nullptr) << c.line;
-    EXPECT_EQ(claimed->compared.equivalent(), c.equivalent) << c.line;
-    EXPECT_EQ(claimed->compared.differs(), !c.equivalent) << c.line;
+    EXPECT_EQ(verdict(claimed->compared), c.verdict) << c.line;
   }
 }
 
@@ -279,23 +302,66 @@ TEST(CalculusClaims, AWrongDifferentialShowsItsWitness) {
   auto result = derive_line({"z = x^2 y"}, "dz = 2x y dx");
   ASSERT_TRUE(result.has_value() && result->has_value());
   const auto& claimed = std::get<Derived::Claimed>((*result)->outcome);
-  const auto* differs = std::get_if<Compared::Differs>(&claimed.compared.outcome);
+  const auto* differs = std::get_if<Compared::Differs>(&claimed.compared);
   ASSERT_NE(differs, nullptr);
+  const auto* at = std::get_if<algebra::lines::Shown::At>(&*differs->witness);
+  ASSERT_NE(at, nullptr);
   // Letters in ascending identifier order take 1, 2, 3, 4 at the first trial.
   const std::vector<std::pair<std::string, Rational>> values = {
       {"s:dx", algebra::rational(1)}, {"s:dy", algebra::rational(2)},
       {"s:x", algebra::rational(3)},  {"s:y", algebra::rational(4)}};
-  EXPECT_EQ(differs->shown.values, values);
+  EXPECT_EQ(at->values, values);
   // The witness holds: 2·3·4·1 + 3²·2 = 42 expected, 2·3·4·1 = 24 written.
-  EXPECT_EQ(differs->shown.expected, algebra::rational(42));
-  EXPECT_EQ(differs->shown.written, algebra::rational(24));
+  EXPECT_TRUE(at->first_sides.defined);
+  EXPECT_EQ(at->first_sides.value, algebra::rational(42));
+  EXPECT_TRUE(at->second_sides.defined);
+  EXPECT_EQ(at->second_sides.value, algebra::rational(24));
   EXPECT_EQ(claimed.written, Expr(Expr::Symbol{"s:dz"}));
   EXPECT_FALSE(claimed.slip.has_value());
 
   Budget budget = Budget::default_();
   auto undecided = identity(expression("x^2 y dx"), expression("x^2 y dx"), budget);
   ASSERT_TRUE(undecided.has_value());
-  EXPECT_TRUE(undecided->equivalent());
+  EXPECT_TRUE(std::holds_alternative<Compared::Same>(*undecided));
+}
+
+TEST(CalculusClaims, TheIdentityCheckTriesSixPoints) {
+  struct Case {
+    std::string expected;
+    std::string written;
+    std::string verdict;  // or the code of the failure
+    std::vector<std::pair<std::string, Rational>> values;  // of a witness
+  };
+  const std::vector<Case> cases = {
+      {"(x + 1)^2", "x^2 + 2x + 1", "same", {}},
+      // Undefined at x = 1, the first trial; the witness is the second.
+      {"1/(x - 1) + x", "x", "differs", {{"s:x", algebra::rational(2)}}},
+      // b − a − 1 is zero at every trial point (a = i, b = i + 1).
+      {"1/(b - a - 1)", "0", "unavailable check_unavailable", {}},
+      // The difference has no polynomial form: its refusal is the answer.
+      {"√x", "x", "root_unavailable", {}},
+  };
+  for (const Case& c : cases) {
+    Budget budget = Budget::default_();
+    auto result = identity(expression(c.expected), expression(c.written), budget);
+    if (!result) {
+      EXPECT_EQ(result.error().code, c.verdict) << c.expected;
+      continue;
+    }
+    EXPECT_EQ(verdict(*result), c.verdict) << c.expected;
+    if (const auto* differs = std::get_if<Compared::Differs>(&*result)) {
+      const auto* at = std::get_if<algebra::lines::Shown::At>(&*differs->witness);
+      ASSERT_NE(at, nullptr) << c.expected;
+      EXPECT_EQ(at->values, c.values) << c.expected;
+      ASSERT_TRUE(at->first_sides.value && at->second_sides.value) << c.expected;
+      EXPECT_NE(*at->first_sides.value, *at->second_sides.value) << c.expected;
+    }
+  }
+  auto flag = std::make_shared<std::atomic<bool>>(true);
+  Budget canceled = Budget::new_(flag);
+  auto stopped = identity(expression("dz"), expression("2x dx"), canceled);
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error().code, "canceled");
 }
 
 TEST(CalculusClaims, LinesThatClaimNothingAreResolved) {
