@@ -174,16 +174,20 @@ int main(int argc, char** argv) {
   const std::string small = "BM_RawSingleRowTransaction/200";
   const std::string large = "BM_RawSingleRowTransaction/" + std::to_string(lumaro::stroke_bytes());
   for (const auto& [name, rate] : summary.medians) std::printf("  %-36s %10.1f /s\n", name.c_str(), rate);
-  const auto ratio = [&](const std::string& command, const std::string& raw) {
+  // Each ratio names its baseline: the small row for a command that writes
+  // little, and for the ink edit also the row of the stroke's own size, which
+  // is the fair one (the stroke alone is that many bytes to flush).
+  const auto ratio = [&](const std::string& command, const std::string& raw, const char* baseline) {
     const auto c = summary.medians.find(command);
     const auto r = summary.medians.find(raw);
     if (c == summary.medians.end() || r == summary.medians.end() || r->second <= 0) return;
-    std::printf("  %-20s / %-34s %.2f (%.2fx the raw time)\n", command.c_str(), raw.c_str(), c->second / r->second,
-                r->second / c->second);
+    std::printf("  %-17s against %-34s %.2f of the raw rate, %.2fx the raw time (%s)\n", command.c_str(), raw.c_str(),
+                c->second / r->second, r->second / c->second, baseline);
   };
-  ratio("BM_RenameNotebook", small);
-  ratio("BM_ApplyInkEdit", small);
-  ratio("BM_ApplyInkEdit", large);
+  const std::string stroke_row = "raw row of the stroke's " + std::to_string(lumaro::stroke_bytes()) + " bytes";
+  ratio("BM_RenameNotebook", small, "raw row of 200 bytes");
+  ratio("BM_ApplyInkEdit", small, "raw row of 200 bytes");
+  ratio("BM_ApplyInkEdit", large, stroke_row.c_str());
   benchmark::Shutdown();
   return 0;
 }

@@ -108,7 +108,7 @@ TEST(JsonNumbers, SixteenthsAndWholeNumbersMatchTheShortestDigits) {
 }
 
 TEST(JsonStrings, EscapesOnlyWhatJsonRequires) {
-  const std::pair<std::string, const char*> cases[] = {
+  const std::pair<std::string, std::string> cases[] = {
       {"plain", "\"plain\""},
       {"a\"b\\c", "\"a\\\"b\\\\c\""},
       {"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
@@ -117,12 +117,31 @@ TEST(JsonStrings, EscapesOnlyWhatJsonRequires) {
       {"a/b", "\"a/b\""},
       {"π ≈ 3,14", "\"π ≈ 3,14\""},
       {"\x7f", "\"\x7f\""},
+      {"", "\"\""},
+      {std::string(62, 'x'), "\"" + std::string(62, 'x') + "\""},
+      {std::string(63, 'x'), "\"" + std::string(63, 'x') + "\""},
+      {std::string(70, 'x') + "\n", "\"" + std::string(70, 'x') + "\\n\""},
   };
   for (const auto& [text, expected] : cases) {
     std::string out;
     write_string(out, text);
     EXPECT_EQ(out, expected);
+    // Appended after what the text already holds.
+    std::string after = "[1,";
+    write_string(after, text);
+    EXPECT_EQ(after, "[1," + expected);
   }
+}
+
+TEST(JsonValues, AKnownNodeIsWrittenAsItsGivenText) {
+  auto v = parse(R"({"a": {"y": [1, 2]}, "b": [{"y": [1, 2]}]})");
+  ASSERT_TRUE(v.has_value());
+  std::string out = "<";
+  write(out, *v, (*v)["b"][0]["y"], "KNOWN");
+  EXPECT_EQ(out, R"(<{"a":{"y":[1,2]},"b":[{"y":KNOWN}]})");
+  out.clear();
+  write(out, *v, *v, "ALL");
+  EXPECT_EQ(out, "ALL");
 }
 
 TEST(JsonValues, WriteSortsKeysAndKeepsNumberClasses) {
