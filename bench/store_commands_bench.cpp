@@ -14,6 +14,15 @@
 // and prints each command's rate as a ratio of the raw rates (the target is a
 // frame within 2x of the raw transaction, a ratio of at least 0.5). Rates are
 // of wall-clock time: the flush is the cost being compared.
+//
+// Each benchmark keeps its database across its repetitions, as a store that
+// runs for a while does. Every page a commit writes to the WAL is written
+// into the database again when SQLite checkpoints the WAL (after 1000 pages,
+// inside the commit that reaches them), so a benchmark pays its checkpoints in
+// proportion to the pages it writes. On a fresh database per repetition of
+// 100 commits, the raw rows (four or five pages a commit) would never reach a
+// checkpoint while the ink edit (about fifteen) reaches one in every
+// repetition: a comparison of different policies, not of the frames.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -22,6 +31,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,20 +66,38 @@ void must(int rc, sqlite3* db) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-void BM_RawSingleRowTransaction(benchmark::State& state) {
+// One raw table, kept across the repetitions of its row size.
+struct RawTable {
   TempFolder folder;
   sqlite3* db = nullptr;
-  must(sqlite3_open((folder.path() / "raw.sqlite3").c_str(), &db), db);
-  must(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                        "CREATE TABLE t(id TEXT PRIMARY KEY, data TEXT NOT NULL)",
-                    nullptr, nullptr, nullptr),
-       db);
   sqlite3_stmt* insert = nullptr;
-  must(sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?1,?2)", -1, &insert, nullptr), db);
+  std::int64_t rows = 0;
+
+  RawTable() {
+    must(sqlite3_open((folder.path() / "raw.sqlite3").c_str(), &db), db);
+    must(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                          "CREATE TABLE t(id TEXT PRIMARY KEY, data TEXT NOT NULL)",
+                      nullptr, nullptr, nullptr),
+         db);
+    must(sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?1,?2)", -1, &insert, nullptr), db);
+  }
+  ~RawTable() {
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+  }
+  RawTable(const RawTable&) = delete;
+  RawTable& operator=(const RawTable&) = delete;
+};
+
+void BM_RawSingleRowTransaction(benchmark::State& state) {
+  static std::map<std::int64_t, std::unique_ptr<RawTable>> tables;
+  std::unique_ptr<RawTable>& table = tables[state.range(0)];
+  if (!table) table = std::make_unique<RawTable>();
+  sqlite3* db = table->db;
+  sqlite3_stmt* insert = table->insert;
   const std::string data(static_cast<std::size_t>(state.range(0)), 'x');
-  std::int64_t n = 0;
   for (auto _ : state) {
-    const std::string id = "row-" + std::to_string(n++);
+    const std::string id = "row-" + std::to_string(table->rows++);
     must(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     sqlite3_bind_text(insert, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
     sqlite3_bind_text(insert, 2, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
@@ -77,8 +105,6 @@ void BM_RawSingleRowTransaction(benchmark::State& state) {
     sqlite3_reset(insert);
     must(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
   }
-  sqlite3_finalize(insert);
-  sqlite3_close(db);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RawSingleRowTransaction)->Arg(200)->Arg(stroke_bytes())->Iterations(kIterations)->Repetitions(kRepetitions)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -118,15 +144,15 @@ struct Notebook {
 };
 
 void BM_RenameNotebook(benchmark::State& state) {
-  Notebook notebook;
+  static Notebook notebook;
   for (auto _ : state) notebook.apply("rename_notebook", {{"title", "Title " + std::to_string(notebook.next)}}, state);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RenameNotebook)->Iterations(kIterations)->Repetitions(kRepetitions)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ApplyInkEdit(benchmark::State& state) {
-  Notebook notebook;
-  std::deque<std::string> active;
+  static Notebook notebook;
+  static std::deque<std::string> active;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string id = "s-" + std::to_string(notebook.next);
