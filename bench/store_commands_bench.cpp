@@ -5,8 +5,12 @@
 // the same disk. This runs, each 100 times per repetition:
 //   - Raw: BEGIN, one INSERT of a row, COMMIT, through the sqlite3 C API on a
 //     WAL database with synchronous=FULL, as the store opens its own; once with
-//     a small row (200 bytes) and once with a row the size of the stroke below,
-//     since a flush costs more the more pages it writes;
+//     a small row (200 bytes), once with a row the size of the stroke below,
+//     since a flush costs more the more pages it writes, and once with a row
+//     that fills about as many pages as an ink edit writes (fifteen: the
+//     stroke with its overflow page, a source revision, an action and a
+//     receipt with an index entry each, the notebook, the editing head and
+//     the database header), which tells the frame's own cost from its pages';
 //   - RenameNotebook: rename_notebook through Store::apply_full (replay check,
 //     envelope, revision check, selection snapshots, receipt, commands row);
 //   - ApplyInkEdit: apply_ink_edit adding a stroke of 100 samples to a page
@@ -62,6 +66,9 @@ json::Value stroke(const std::string& id) {
 // The bytes of one such stroke as the store keeps it.
 std::int64_t stroke_bytes() { return static_cast<std::int64_t>(json::write(stroke("s-0")).size()); }
 
+// A row that takes as many pages of 4096 bytes as an ink edit writes.
+constexpr std::int64_t kInkPagesBytes = 15 * 4096;
+
 void must(int rc, sqlite3* db) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
 }
@@ -107,7 +114,7 @@ void BM_RawSingleRowTransaction(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RawSingleRowTransaction)->Arg(200)->Arg(stroke_bytes())->Iterations(kIterations)->Repetitions(kRepetitions)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSingleRowTransaction)->Arg(200)->Arg(stroke_bytes())->Arg(kInkPagesBytes)->Iterations(kIterations)->Repetitions(kRepetitions)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 struct Notebook {
   TempFolder folder;
@@ -214,6 +221,8 @@ int main(int argc, char** argv) {
   ratio("BM_RenameNotebook", small, "raw row of 200 bytes");
   ratio("BM_ApplyInkEdit", small, "raw row of 200 bytes");
   ratio("BM_ApplyInkEdit", large, stroke_row.c_str());
+  ratio("BM_ApplyInkEdit", "BM_RawSingleRowTransaction/" + std::to_string(lumaro::kInkPagesBytes),
+        "raw row of about the pages an ink edit writes");
   benchmark::Shutdown();
   return 0;
 }
