@@ -108,7 +108,7 @@ TEST(JsonNumbers, SixteenthsAndWholeNumbersMatchTheShortestDigits) {
 }
 
 TEST(JsonStrings, EscapesOnlyWhatJsonRequires) {
-  const std::pair<std::string, std::string> cases[] = {
+  const std::pair<std::string, const char*> cases[] = {
       {"plain", "\"plain\""},
       {"a\"b\\c", "\"a\\\"b\\\\c\""},
       {"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
@@ -117,19 +117,29 @@ TEST(JsonStrings, EscapesOnlyWhatJsonRequires) {
       {"a/b", "\"a/b\""},
       {"π ≈ 3,14", "\"π ≈ 3,14\""},
       {"\x7f", "\"\x7f\""},
-      {"", "\"\""},
-      {std::string(62, 'x'), "\"" + std::string(62, 'x') + "\""},
-      {std::string(63, 'x'), "\"" + std::string(63, 'x') + "\""},
-      {std::string(70, 'x') + "\n", "\"" + std::string(70, 'x') + "\\n\""},
   };
   for (const auto& [text, expected] : cases) {
     std::string out;
     write_string(out, text);
     EXPECT_EQ(out, expected);
-    // Appended after what the text already holds.
-    std::string after = "[1,";
-    write_string(after, text);
-    EXPECT_EQ(after, "[1," + expected);
+  }
+}
+
+// The writer quotes a short clean text in one piece, a long one in three, and
+// escapes from the first byte that needs it; each appends to what is there.
+TEST(JsonStrings, EveryLengthAppendsToTheTextBefore) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "\"\""},
+      {"x", "\"x\""},
+      {std::string(62, 'x'), "\"" + std::string(62, 'x') + "\""},
+      {std::string(63, 'x'), "\"" + std::string(63, 'x') + "\""},
+      {std::string(70, 'x') + "\n", "\"" + std::string(70, 'x') + "\\n\""},
+      {"\"" + std::string(70, 'x'), "\"\\\"" + std::string(70, 'x') + "\""},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string out = "[1,";
+    write_string(out, text);
+    EXPECT_EQ(out, "[1," + expected);
   }
 }
 
