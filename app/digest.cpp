@@ -10,12 +10,23 @@
 namespace lumaro::digest {
 namespace {
 constexpr char kHex[] = "0123456789abcdef";
+
+// The SHA-256 implementation, looked up in OpenSSL's provider once rather than
+// on every digest (EVP_sha256() is looked up again each time it is used). It
+// lives as long as the process.
+const EVP_MD* sha256() {
+  static const EVP_MD* const md = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched != nullptr ? fetched : EVP_sha256();
+  }();
+  return md;
 }
+}  // namespace
 
 std::string sha256_hex(std::string_view bytes) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), md.data(), &length, EVP_sha256(), nullptr) != 1)
+  if (EVP_Digest(bytes.data(), bytes.size(), md.data(), &length, sha256(), nullptr) != 1)
     throw std::runtime_error("SHA-256 is unavailable");
   std::string out;
   out.reserve(length * 2);

@@ -5,8 +5,12 @@
 // the same disk. This runs, each 100 times per repetition:
 //   - Raw: BEGIN, one INSERT of a row, COMMIT, through the sqlite3 C API on a
 //     WAL database with synchronous=FULL, as the store opens its own; once with
-//     a small row (200 bytes) and once with a row the size of the stroke below,
-//     since a flush costs more the more pages it writes;
+//     a small row (200 bytes), once with a row the size of the stroke below,
+//     since a flush costs more the more pages it writes, and once with a row
+//     that fills about as many pages as an ink edit writes (fifteen: the
+//     stroke with its overflow page, a source revision, an action and a
+//     receipt with an index entry each, the notebook, the editing head and
+//     the database header), which tells the frame's own cost from its pages';
 //   - RenameNotebook: rename_notebook through Store::apply_full (replay check,
 //     envelope, revision check, selection snapshots, receipt, commands row);
 //   - ApplyInkEdit: apply_ink_edit adding a stroke of 100 samples to a page
@@ -14,6 +18,15 @@
 // and prints each command's rate as a ratio of the raw rates (the target is a
 // frame within 2x of the raw transaction, a ratio of at least 0.5). Rates are
 // of wall-clock time: the flush is the cost being compared.
+//
+// Each benchmark keeps its database across its repetitions, as a store that
+// runs for a while does. Every page a commit writes to the WAL is written
+// into the database again when SQLite checkpoints the WAL (after 1000 pages,
+// inside the commit that reaches them), so a benchmark pays its checkpoints in
+// proportion to the pages it writes. On a fresh database per repetition of
+// 100 commits, the raw rows (four or five pages a commit) would never reach a
+// checkpoint while the ink edit (about fifteen) reaches one in every
+// repetition: a comparison of different policies, not of the frames.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -22,6 +35,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,24 +66,45 @@ json::Value stroke(const std::string& id) {
 // The bytes of one such stroke as the store keeps it.
 std::int64_t stroke_bytes() { return static_cast<std::int64_t>(json::write(stroke("s-0")).size()); }
 
+// A row that takes as many pages of 4096 bytes as an ink edit writes.
+constexpr std::int64_t kInkPagesBytes = 15 * 4096;
+
 void must(int rc, sqlite3* db) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-void BM_RawSingleRowTransaction(benchmark::State& state) {
+// One raw table, kept across the repetitions of its row size.
+struct RawTable {
   TempFolder folder;
   sqlite3* db = nullptr;
-  must(sqlite3_open((folder.path() / "raw.sqlite3").c_str(), &db), db);
-  must(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                        "CREATE TABLE t(id TEXT PRIMARY KEY, data TEXT NOT NULL)",
-                    nullptr, nullptr, nullptr),
-       db);
   sqlite3_stmt* insert = nullptr;
-  must(sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?1,?2)", -1, &insert, nullptr), db);
+  std::int64_t rows = 0;
+
+  RawTable() {
+    must(sqlite3_open((folder.path() / "raw.sqlite3").c_str(), &db), db);
+    must(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                          "CREATE TABLE t(id TEXT PRIMARY KEY, data TEXT NOT NULL)",
+                      nullptr, nullptr, nullptr),
+         db);
+    must(sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?1,?2)", -1, &insert, nullptr), db);
+  }
+  ~RawTable() {
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+  }
+  RawTable(const RawTable&) = delete;
+  RawTable& operator=(const RawTable&) = delete;
+};
+
+void BM_RawSingleRowTransaction(benchmark::State& state) {
+  static std::map<std::int64_t, std::unique_ptr<RawTable>> tables;
+  std::unique_ptr<RawTable>& table = tables[state.range(0)];
+  if (!table) table = std::make_unique<RawTable>();
+  sqlite3* db = table->db;
+  sqlite3_stmt* insert = table->insert;
   const std::string data(static_cast<std::size_t>(state.range(0)), 'x');
-  std::int64_t n = 0;
   for (auto _ : state) {
-    const std::string id = "row-" + std::to_string(n++);
+    const std::string id = "row-" + std::to_string(table->rows++);
     must(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     sqlite3_bind_text(insert, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
     sqlite3_bind_text(insert, 2, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
@@ -77,11 +112,9 @@ void BM_RawSingleRowTransaction(benchmark::State& state) {
     sqlite3_reset(insert);
     must(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
   }
-  sqlite3_finalize(insert);
-  sqlite3_close(db);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RawSingleRowTransaction)->Arg(200)->Arg(stroke_bytes())->Iterations(kIterations)->Repetitions(kRepetitions)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSingleRowTransaction)->Arg(200)->Arg(stroke_bytes())->Arg(kInkPagesBytes)->Iterations(kIterations)->Repetitions(kRepetitions)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 struct Notebook {
   TempFolder folder;
@@ -118,15 +151,15 @@ struct Notebook {
 };
 
 void BM_RenameNotebook(benchmark::State& state) {
-  Notebook notebook;
+  static Notebook notebook;
   for (auto _ : state) notebook.apply("rename_notebook", {{"title", "Title " + std::to_string(notebook.next)}}, state);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RenameNotebook)->Iterations(kIterations)->Repetitions(kRepetitions)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ApplyInkEdit(benchmark::State& state) {
-  Notebook notebook;
-  std::deque<std::string> active;
+  static Notebook notebook;
+  static std::deque<std::string> active;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string id = "s-" + std::to_string(notebook.next);
@@ -174,16 +207,22 @@ int main(int argc, char** argv) {
   const std::string small = "BM_RawSingleRowTransaction/200";
   const std::string large = "BM_RawSingleRowTransaction/" + std::to_string(lumaro::stroke_bytes());
   for (const auto& [name, rate] : summary.medians) std::printf("  %-36s %10.1f /s\n", name.c_str(), rate);
-  const auto ratio = [&](const std::string& command, const std::string& raw) {
+  // Each ratio names its baseline: the small row for a command that writes
+  // little, and for the ink edit also the row of the stroke's own size, which
+  // is the fair one (the stroke alone is that many bytes to flush).
+  const auto ratio = [&](const std::string& command, const std::string& raw, const char* baseline) {
     const auto c = summary.medians.find(command);
     const auto r = summary.medians.find(raw);
     if (c == summary.medians.end() || r == summary.medians.end() || r->second <= 0) return;
-    std::printf("  %-20s / %-34s %.2f (%.2fx the raw time)\n", command.c_str(), raw.c_str(), c->second / r->second,
-                r->second / c->second);
+    std::printf("  %-17s against %-34s %.2f of the raw rate, %.2fx the raw time (%s)\n", command.c_str(), raw.c_str(),
+                c->second / r->second, r->second / c->second, baseline);
   };
-  ratio("BM_RenameNotebook", small);
-  ratio("BM_ApplyInkEdit", small);
-  ratio("BM_ApplyInkEdit", large);
+  const std::string stroke_row = "raw row of the stroke's " + std::to_string(lumaro::stroke_bytes()) + " bytes";
+  ratio("BM_RenameNotebook", small, "raw row of 200 bytes");
+  ratio("BM_ApplyInkEdit", small, "raw row of 200 bytes");
+  ratio("BM_ApplyInkEdit", large, stroke_row.c_str());
+  ratio("BM_ApplyInkEdit", "BM_RawSingleRowTransaction/" + std::to_string(lumaro::kInkPagesBytes),
+        "raw row of about the pages an ink edit writes");
   benchmark::Shutdown();
   return 0;
 }

@@ -334,10 +334,15 @@ app::Result<json::Value> answer(Application& app, const model::Selection& after,
 
 // Steps 6 to 17 for every kind but create_notebook, inside the transaction.
 app::Result<json::Value> apply_in(base::Connection& db, std::string_view kind, json::Value arguments,
-                                  std::string_view payload_hash, ApplyInputs inputs) {
+                                  std::string_view payload_hash, ApplyInputs inputs,
+                                  std::optional<StrokeTexts> added_stroke) {
   json::Result<Mutation> envelope = read_mutation(std::move(arguments));
   if (!envelope) return std::unexpected(invalid_data());
-  Application app{.connection = db, .kind = kind, .mutation = std::move(*envelope), .inputs = std::move(inputs)};
+  Application app{.connection = db,
+                  .kind = kind,
+                  .mutation = std::move(*envelope),
+                  .inputs = std::move(inputs),
+                  .added_stroke = std::move(added_stroke)};
   const std::string& notebook_id = app.mutation.notebook_id;
   LUMARO_CHECK(validate_id(notebook_id));
   app.notebook = LUMARO_TRY(notebook(db, notebook_id));
@@ -374,6 +379,26 @@ app::Result<json::Value> apply_in(base::Connection& db, std::string_view kind, j
   return result;
 }
 
+// The stroke an ink edit adds, in the object form of the envelope: its
+// canonical text goes into the command's hash and its record text is what the
+// arm stores, both written in one pass. None for every other command and
+// form; the hash and the arm then write the stroke each on their own.
+struct AddedStroke {
+  const json::Value* value = nullptr;
+  StrokeTexts texts;
+};
+
+std::optional<AddedStroke> added_stroke(std::string_view kind, const json::Value& arguments) {
+  if (kind != "apply_ink_edit" || !arguments.is_object()) return std::nullopt;
+  const auto payload = arguments.find("payload");
+  if (payload == arguments.end() || !payload->is_object()) return std::nullopt;
+  const auto stroke = payload->find("addStroke");
+  if (stroke == payload->end()) return std::nullopt;
+  std::optional<StrokeTexts> texts = stroke_texts(*stroke);
+  if (!texts) return std::nullopt;
+  return AddedStroke{&*stroke, std::move(*texts)};
+}
+
 }  // namespace
 
 app::Result<std::optional<json::Value>> Store::replay(std::string_view command, const json::Value& arguments) {
@@ -387,13 +412,20 @@ app::Result<json::Value> Store::apply_full(std::string_view command, json::Value
 
   const std::string command_id(LUMARO_TRY(text(arguments, "commandId")));
   LUMARO_CHECK(validate_id(command_id));
-  const std::string payload_hash = LUMARO_TRY(hash(command, arguments));
+  std::optional<AddedStroke> stroke = added_stroke(command, arguments);
+  const std::string payload_hash =
+      stroke ? LUMARO_TRY(hash(command, arguments, *stroke->value, stroke->texts.canonical))
+             : LUMARO_TRY(hash(command, arguments));
+  std::optional<StrokeTexts> stroke_forms;
+  if (stroke) stroke_forms = std::move(stroke->texts);
+  stroke.reset();  // its pointer into the arguments is not used past here
 
   base::Transaction transaction = LUMARO_TRY(db.transaction());
   json::Value result =
       command == "create_notebook"
           ? LUMARO_TRY(notebooks::create_notebook(db, arguments, command_id, payload_hash))
-          : LUMARO_TRY(apply_in(db, command, std::move(arguments), payload_hash, std::move(inputs)));
+          : LUMARO_TRY(apply_in(db, command, std::move(arguments), payload_hash, std::move(inputs),
+                                std::move(stroke_forms)));
   LUMARO_CHECK(transaction.commit());
   return result;
 }

@@ -20,6 +20,7 @@
 #include "app/store/envelope.hpp"
 #include "app/store/heads.hpp"
 #include "app/store/store.hpp"
+#include "app/store/strokes.hpp"
 
 namespace lumaro::base {
 class Connection;
@@ -38,6 +39,11 @@ struct Application {
   std::string question_before_id;  // the current question draft's id
   v3::Head head;
   ApplyInputs inputs;
+  // The payload's `addStroke` as read and written by the frame together with
+  // the command's hash, when it came in its record form (`stroke_texts`): the
+  // arm takes its record and stored text from here instead of reading and
+  // writing the same value again.
+  std::optional<StrokeTexts> added_stroke;
 
   bool changed = false;                    // the revision must advance
   std::optional<std::string> action_kind;  // with `changed`: an undoable action of this kind

@@ -23,6 +23,12 @@ app::Status validate_id(std::string_view id);
 // {"args": <arguments>, "command": <kind>}.
 app::Result<std::string> hash(std::string_view kind, const json::Value& arguments);
 
+// The same hash, for arguments one of whose values (`known`, a node inside
+// `arguments`) the caller has written already as `known_text` (exactly what
+// the canonical writer gives for it).
+app::Result<std::string> hash(std::string_view kind, const json::Value& arguments, const json::Value& known,
+                              std::string_view known_text);
+
 // A required text member of a payload or argument object.
 app::Result<std::string_view> text(const json::Value& value, std::string_view member);
 

@@ -95,9 +95,13 @@ bool written_form(const json::Value& value) {
 // is taken out of the payload, which nothing reads afterwards), else the
 // record written as JSON.
 app::Status keep_stroke(Application& app, json::Value& value) {
-  const model::Stroke stroke = LUMARO_TRY(decode<model::Stroke>(value));
+  // The frame has read and written the stroke already when it came in its
+  // record form.
+  std::optional<StrokeTexts>& read = app.added_stroke;
+  const bool record_form = read.has_value();
+  const model::Stroke stroke = record_form ? std::move(read->stroke) : LUMARO_TRY(decode<model::Stroke>(value));
   LUMARO_CHECK(validate_stroke(stroke));
-  const std::string data = json::to_text(stroke);
+  const std::string data = record_form ? std::move(read->record) : json::to_text(stroke);
   base::Connection& db = app.connection;
   const std::string_view notebook_id = app.mutation.notebook_id;
   const std::optional<std::string> stored = LUMARO_TRY(optional_row(
@@ -106,7 +110,7 @@ app::Status keep_stroke(Application& app, json::Value& value) {
     LUMARO_CHECK(db.execute_kept(kInsertStroke, {notebook_id, stroke.id, data}));
     app.added_strokes.push_back(stroke.id);
     LUMARO_CHECK(db.execute_kept(kGrowPaper, {stroke.surface.width, stroke.surface.height, notebook_id}));
-    app.written_strokes.push_back(written_form(value) ? std::move(value) : json::to_value(stroke));
+    app.written_strokes.push_back(record_form || written_form(value) ? std::move(value) : json::to_value(stroke));
     return {};
   }
   if (*stored != data)

@@ -32,7 +32,16 @@ json::Value member_or_null(const json::Value& object, std::string_view key) {
   return found == object.end() ? json::Value(nullptr) : *found;
 }
 
-json::Value id_of(const json::Value& record) { return member_or_null(record, "id"); }
+// The member itself, or a null value when there is none: for looking into a
+// member (a source revision with a long stroke list, say) without copying it.
+const json::Value& member_ref(const json::Value& object, std::string_view key) {
+  static const json::Value kNull;
+  if (!object.is_object()) return kNull;
+  const auto found = object.find(key);
+  return found == object.end() ? kNull : *found;
+}
+
+json::Value id_of(const json::Value& record) { return member_ref(record, "id"); }
 
 json::Value reference(std::string_view key, json::Value id) {
   json::Value ref = json::Value::object();
@@ -72,7 +81,7 @@ app::Result<json::Value> compact_pages(const json::Value& pages) {
       for (const json::Value& entry : *entries) {
         if (!entry.is_object()) return std::unexpected(invalid_data());
         json::Value kept = copy_except(entry, {"original", "preview", "thumbnail"});
-        for (std::string_view key : kImageMembers) kept[std::string(key)] = reference("_assetId", id_of(member_or_null(entry, key)));
+        for (std::string_view key : kImageMembers) kept[std::string(key)] = reference("_assetId", id_of(member_ref(entry, key)));
         listed.push_back(std::move(kept));
       }
       out["entries"] = std::move(listed);
@@ -80,7 +89,7 @@ app::Result<json::Value> compact_pages(const json::Value& pages) {
       out["entries"] = *entries;
     }
   }
-  out["review"] = reference("_reviewId", id_of(member_or_null(pages, "review")));
+  out["review"] = reference("_reviewId", id_of(member_ref(pages, "review")));
   return out;
 }
 
@@ -92,7 +101,7 @@ app::Result<json::Value> compact_source(const json::Value& source) {
   json::Value stroke_ids = json::Value::array();
   for (const json::Value& stroke : *added) stroke_ids.push_back(id_of(stroke));
   json::Value out = copy_except(source, {"revision", "addedStrokes"});
-  out["_sourceId"] = id_of(member_or_null(source, "revision"));
+  out["_sourceId"] = id_of(member_ref(source, "revision"));
   out["_strokeIds"] = std::move(stroke_ids);
   return out;
 }
@@ -100,8 +109,8 @@ app::Result<json::Value> compact_source(const json::Value& source) {
 app::Result<json::Value> compact_mathematics(const json::Value& mathematics) {
   if (!mathematics.is_object()) return std::unexpected(invalid_data());
   json::Value out = copy_except(mathematics, {"revision", "result", "evaluation"});
-  out["_mathId"] = id_of(member_or_null(mathematics, "revision"));
-  out["_hasResult"] = member_or_null(mathematics, "result").is_object();
+  out["_mathId"] = id_of(member_ref(mathematics, "revision"));
+  out["_hasResult"] = member_ref(mathematics, "result").is_object();
   return out;
 }
 

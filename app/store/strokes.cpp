@@ -1,6 +1,8 @@
 #include "app/store/strokes.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "app/base/connection.hpp"
@@ -18,6 +20,38 @@ constexpr std::string_view kForSource =
 constexpr std::string_view kPending =
     "SELECT id,source_id,status,metadata FROM requests WHERE notebook_id=?1 AND kind='recognition' AND status=?2 "
     "ORDER BY rowid DESC LIMIT 1";
+
+// The members of an object whose keys are exactly `keys` (listed in byte
+// order, as the object keeps them), in that order; false for anything else.
+template <std::size_t N>
+bool exact_members(const json::Value& value, const std::array<std::string_view, N>& keys,
+                   std::array<const json::Value*, N>& members) {
+  if (!value.is_object()) return false;
+  const auto& object = value.get_ref<const json::Value::object_t&>();
+  if (object.size() != N) return false;
+  std::size_t i = 0;
+  for (const auto& [key, member] : object) {
+    if (key != keys[i]) return false;
+    members[i++] = &member;
+  }
+  return true;
+}
+
+// Builds one piece of text from constant parts and numbers in a buffer of its
+// own, so that it goes into its text in one append.
+class Piece {
+ public:
+  void put(std::string_view part) {
+    std::memcpy(bytes_ + size_, part.data(), part.size());
+    size_ += part.size();
+  }
+  void append_to(std::string& out) const { out.append(bytes_, size_); }
+
+ private:
+  // Four numbers of at most 24 bytes each and the sample's keys.
+  char bytes_[192];
+  std::size_t size_ = 0;
+};
 
 model::AppError surface_failure() {
   return model::AppError("invalid_request", "This pen stroke has invalid surface dimensions or samples.");
@@ -64,6 +98,103 @@ base::Result<RequestRow> request_row(const base::Row& row) {
 }
 
 }  // namespace
+
+std::optional<StrokeTexts> stroke_texts(const json::Value& value) {
+  std::array<const json::Value*, 4> members{};  // id, pointerType, samples, surface
+  if (!exact_members<4>(value, {"id", "pointerType", "samples", "surface"}, members)) return std::nullopt;
+  const json::Value& id = *members[0];
+  const json::Value& pointer_type = *members[1];
+  std::array<const json::Value*, 2> surface{};  // height, width
+  if (!id.is_string() || !pointer_type.is_string() || !members[2]->is_array() ||
+      !exact_members<2>(*members[3], {"height", "width"}, surface) || !surface[0]->is_number_float() ||
+      !surface[1]->is_number_float())
+    return std::nullopt;
+  const auto& samples = members[2]->get_ref<const json::Value::array_t&>();
+
+  StrokeTexts out;
+  model::Stroke& stroke = out.stroke;
+  stroke.id = id.get_ref<const std::string&>();
+  stroke.pointer_type = pointer_type.get_ref<const std::string&>();
+  stroke.surface.width = surface[1]->get_ref<const json::Value::number_float_t&>();
+  stroke.surface.height = surface[0]->get_ref<const json::Value::number_float_t&>();
+  stroke.samples.reserve(samples.size());
+
+  // The record's order: id, surface {width, height}, pointerType, samples
+  // [{x, y, elapsedMs, pressure}]; the canonical one: id, pointerType, samples
+  // [{elapsedMs, pressure, x, y}], surface {height, width}. Each number is
+  // written once and copied into both.
+  std::string& record = out.record;
+  std::string& canonical = out.canonical;
+  constexpr std::size_t kSampleBytes = 72;  // a sample of short numbers, with its keys
+  record.reserve(samples.size() * kSampleBytes + 128);
+  canonical.reserve(samples.size() * kSampleBytes + 128);
+  std::string numbers;
+  numbers.reserve(128);
+
+  record.append("{\"id\":");
+  json::write_string(record, stroke.id);
+  record.append(",\"surface\":{\"width\":");
+  json::write_double(record, stroke.surface.width);
+  record.append(",\"height\":");
+  json::write_double(record, stroke.surface.height);
+  record.append("},\"pointerType\":");
+  json::write_string(record, stroke.pointer_type);
+  record.append(",\"samples\":[");
+  canonical.append("{\"id\":");
+  json::write_string(canonical, stroke.id);
+  canonical.append(",\"pointerType\":");
+  json::write_string(canonical, stroke.pointer_type);
+  canonical.append(",\"samples\":[");
+
+  bool first = true;
+  for (const json::Value& sample : samples) {
+    std::array<const json::Value*, 4> fields{};  // elapsedMs, pressure, x, y
+    if (!exact_members<4>(sample, {"elapsedMs", "pressure", "x", "y"}, fields)) return std::nullopt;
+    std::array<double, 4> number{};
+    std::array<std::string_view, 4> text;
+    numbers.clear();
+    std::array<std::size_t, 5> at{};
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (!fields[i]->is_number_float()) return std::nullopt;
+      number[i] = fields[i]->get_ref<const json::Value::number_float_t&>();
+      json::write_double(numbers, number[i]);
+      at[i + 1] = numbers.size();
+    }
+    for (std::size_t i = 0; i < 4; ++i) text[i] = std::string_view(numbers).substr(at[i], at[i + 1] - at[i]);
+    stroke.samples.push_back(model::Sample{number[2], number[3], number[0], number[1]});
+
+    Piece sorted;
+    sorted.put(first ? "{\"elapsedMs\":" : ",{\"elapsedMs\":");
+    sorted.put(text[0]);
+    sorted.put(",\"pressure\":");
+    sorted.put(text[1]);
+    sorted.put(",\"x\":");
+    sorted.put(text[2]);
+    sorted.put(",\"y\":");
+    sorted.put(text[3]);
+    sorted.put("}");
+    sorted.append_to(canonical);
+    Piece declared;
+    declared.put(first ? "{\"x\":" : ",{\"x\":");
+    declared.put(text[2]);
+    declared.put(",\"y\":");
+    declared.put(text[3]);
+    declared.put(",\"elapsedMs\":");
+    declared.put(text[0]);
+    declared.put(",\"pressure\":");
+    declared.put(text[1]);
+    declared.put("}");
+    declared.append_to(record);
+    first = false;
+  }
+  record.append("]}");
+  canonical.append("],\"surface\":{\"height\":");
+  json::write_double(canonical, stroke.surface.height);
+  canonical.append(",\"width\":");
+  json::write_double(canonical, stroke.surface.width);
+  canonical.append("}}");
+  return out;
+}
 
 app::Status validate_stroke(const model::Stroke& stroke) {
   LUMARO_CHECK(validate_id(stroke.id));

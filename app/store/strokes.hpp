@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/model/error.hpp"
@@ -29,6 +30,21 @@ inline constexpr double kMaxElapsedMs = 86400000;  // one day
 // samples."), then each sample in order ("The pen stroke contains invalid
 // samples.").
 app::Status validate_stroke(const model::Stroke& stroke);
+
+// A stroke sent exactly in its record's JSON form (the four members and no
+// other, the surface's two and each sample's four members all floating-point
+// numbers), read and written in one pass: `stroke` is the value read as a
+// Stroke, `canonical` what the canonical writer gives for the value (keys in
+// byte order, as a command's hash reads it) and `record` what the Stroke
+// record writes (as the store keeps it). The same numbers in two orders, so
+// each is formatted once. None for any other value, which takes the general
+// way.
+struct StrokeTexts {
+  model::Stroke stroke;
+  std::string canonical;
+  std::string record;
+};
+std::optional<StrokeTexts> stroke_texts(const json::Value& value);
 
 // The newest recognition request of the notebook for `source_revision_id`
 // (whatever its status), or without one the newest one still pending; none

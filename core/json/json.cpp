@@ -118,14 +118,52 @@ Result<Value> parse(std::string_view text, ParseOptions options) {
   return root;
 }
 
+namespace {
+
+// The bytes a JSON string cannot hold as they are: the controls below U+0020,
+// the quotation mark and the backslash.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0; c < 0x20; ++c) table[c] = true;
+  table['"'] = true;
+  table['\\'] = true;
+  return table;
+}();
+
+// Appends `bytes` in one step: the writers call this for every key and number,
+// so one capacity check and one copy per piece matters. (Not through
+// resize_and_overwrite: g++ 12's hands the callback a wrong size when it grows
+// the string.)
+inline void append_piece(std::string& out, const char* bytes, std::size_t size) { out.append(bytes, size); }
+
+}  // namespace
+
 void write_string(std::string& out, std::string_view text) {
+  std::size_t run = 0;  // bytes from the start that need no escape
+  while (run < text.size() && !kNeedsEscape[static_cast<unsigned char>(text[run])]) ++run;
+  if (run == text.size()) {
+    // The usual text (every key, nearly every value): quoted as it is, a short
+    // one in one piece.
+    char quoted[64];
+    if (text.size() + 2 <= sizeof quoted) {
+      quoted[0] = '"';
+      if (!text.empty()) std::memcpy(quoted + 1, text.data(), text.size());
+      quoted[text.size() + 1] = '"';
+      append_piece(out, quoted, text.size() + 2);
+    } else {
+      out.push_back('"');
+      out.append(text);
+      out.push_back('"');
+    }
+    return;
+  }
   out.push_back('"');
-  std::size_t run = 0;  // start of the pending run of bytes that need no escape
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t start = 0;  // of the pending bytes that need no escape
+  for (std::size_t i = run; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.data() + run, i - run);
-    run = i + 1;
+    if (!kNeedsEscape[c]) continue;
+    out.append(text.data() + start, i - start);
+    start = i + 1;
     switch (c) {
       case '"': out.append("\\\""); break;
       case '\\': out.append("\\\\"); break;
@@ -140,7 +178,7 @@ void write_string(std::string& out, std::string_view text) {
       }
     }
   }
-  out.append(text.data() + run, text.size() - run);
+  out.append(text.data() + start, text.size() - start);
   out.push_back('"');
 }
 
@@ -209,19 +247,24 @@ bool write_sixteenths(std::string& out, double value) {
   const double scaled = magnitude * 16;  // exact: a power of two
   const auto units = static_cast<std::uint64_t>(scaled);
   if (static_cast<double>(units) != scaled) return false;
-  if (std::signbit(value)) out.push_back('-');
-  write_unsigned(out, units >> 4);
-  out.push_back('.');
+  // Sign, at most 12 integral digits, the point and at most 4 decimals.
+  char buf[24];
+  char* at = buf;
+  if (std::signbit(value)) *at++ = '-';
+  at = std::to_chars(at, buf + sizeof buf, units >> 4).ptr;
+  *at++ = '.';
   const unsigned fraction = static_cast<unsigned>(units & 15) * 625;  // in ten-thousandths
   if (fraction == 0) {
-    out.push_back('0');
-    return true;
+    *at++ = '0';
+  } else {
+    const char digits[4] = {static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
+                            static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10)};
+    std::size_t n = 4;
+    while (digits[n - 1] == '0') --n;
+    std::memcpy(at, digits, n);
+    at += n;
   }
-  char digits[4] = {static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
-                    static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10)};
-  std::size_t n = 4;
-  while (digits[n - 1] == '0') --n;
-  out.append(digits, n);
+  append_piece(out, buf, static_cast<std::size_t>(at - buf));
   return true;
 }
 
@@ -236,17 +279,18 @@ void write_double(std::string& out, double value) {
   // Fast path: the shortest form that to_chars picks by itself is already right
   // whenever it is positional with a fraction, or integral with at most 16
   // digits (decimal exponent 15 or less); everything else is rewritten.
-  char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  char buf[40];  // the longest shortest form (24 bytes) and ".0"
+  const auto res = std::to_chars(buf, buf + 32, value);
   const std::string_view plain(buf, static_cast<std::size_t>(res.ptr - buf));
   if (plain.find('e') == std::string_view::npos) {
     if (plain.find('.') != std::string_view::npos) {
-      out.append(plain);
+      append_piece(out, plain.data(), plain.size());
       return;
     }
     if (plain.size() - (plain.front() == '-') <= 16) {
-      out.append(plain);
-      out.append(".0");
+      buf[plain.size()] = '.';
+      buf[plain.size() + 1] = '0';
+      append_piece(out, buf, plain.size() + 2);
       return;
     }
   }
@@ -256,16 +300,23 @@ void write_double(std::string& out, double value) {
 void write_integer(std::string& out, std::int64_t value) {
   char buf[24];
   const auto res = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, res.ptr);
+  append_piece(out, buf, static_cast<std::size_t>(res.ptr - buf));
 }
 
 void write_unsigned(std::string& out, std::uint64_t value) {
   char buf[24];
   const auto res = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, res.ptr);
+  append_piece(out, buf, static_cast<std::size_t>(res.ptr - buf));
 }
 
-void write(std::string& out, const Value& value) {
+namespace {
+
+// `write`, except that the node `known` (when not null) is written as `known_text`.
+void write_value(std::string& out, const Value& value, const Value* known, std::string_view known_text) {
+  if (&value == known) {
+    out.append(known_text);
+    return;
+  }
   using T = Value::value_t;
   switch (value.type()) {
     case T::null:
@@ -281,7 +332,7 @@ void write(std::string& out, const Value& value) {
       for (const Value& element : value.get_ref<const Value::array_t&>()) {
         if (!first) out.push_back(',');
         first = false;
-        write(out, element);
+        write_value(out, element, known, known_text);
       }
       out.push_back(']');
       return;
@@ -294,13 +345,21 @@ void write(std::string& out, const Value& value) {
         first = false;
         write_string(out, key);
         out.push_back(':');
-        write(out, member);
+        write_value(out, member, known, known_text);
       }
       out.push_back('}');
       return;
     }
     case T::binary: out.append("null"); return;
   }
+}
+
+}  // namespace
+
+void write(std::string& out, const Value& value) { write_value(out, value, nullptr, {}); }
+
+void write(std::string& out, const Value& value, const Value& known, std::string_view known_text) {
+  write_value(out, value, &known, known_text);
 }
 
 std::string write(const Value& value) {

@@ -51,6 +51,11 @@ Result<Value> parse(std::string_view text, ParseOptions options = {});
 void write(std::string& out, const Value& value);
 std::string write(const Value& value);
 
+// `write` for a value one of whose nodes (`known`, by address, somewhere inside
+// `value`) has been written already as `known_text`, which must be exactly
+// what `write` gives for it: that text goes in as it is.
+void write(std::string& out, const Value& value, const Value& known, std::string_view known_text);
+
 // Appends a JSON string: quotation mark and backslash escaped, \b \t \n \f \r for
 // those controls, \u00XX (lower-case hex) for the other controls below U+0020,
 // every other byte (including "/" and non-ASCII UTF-8) as it is.

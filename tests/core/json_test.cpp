@@ -125,6 +125,35 @@ TEST(JsonStrings, EscapesOnlyWhatJsonRequires) {
   }
 }
 
+// The writer quotes a short clean text in one piece, a long one in three, and
+// escapes from the first byte that needs it; each appends to what is there.
+TEST(JsonStrings, EveryLengthAppendsToTheTextBefore) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "\"\""},
+      {"x", "\"x\""},
+      {std::string(62, 'x'), "\"" + std::string(62, 'x') + "\""},
+      {std::string(63, 'x'), "\"" + std::string(63, 'x') + "\""},
+      {std::string(70, 'x') + "\n", "\"" + std::string(70, 'x') + "\\n\""},
+      {"\"" + std::string(70, 'x'), "\"\\\"" + std::string(70, 'x') + "\""},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string out = "[1,";
+    write_string(out, text);
+    EXPECT_EQ(out, "[1," + expected);
+  }
+}
+
+TEST(JsonValues, AKnownNodeIsWrittenAsItsGivenText) {
+  auto v = parse(R"({"a": {"y": [1, 2]}, "b": [{"y": [1, 2]}]})");
+  ASSERT_TRUE(v.has_value());
+  std::string out = "<";
+  write(out, *v, (*v)["b"][0]["y"], "KNOWN");
+  EXPECT_EQ(out, R"(<{"a":{"y":[1,2]},"b":[{"y":KNOWN}]})");
+  out.clear();
+  write(out, *v, *v, "ALL");
+  EXPECT_EQ(out, "ALL");
+}
+
 TEST(JsonValues, WriteSortsKeysAndKeepsNumberClasses) {
   auto v = parse(R"( {"b": [1, 1.0, -3, 1e2, true, null], "a": {"y": "x", "x": 0.000001}} )");
   ASSERT_TRUE(v.has_value());
