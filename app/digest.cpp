@@ -1,9 +1,10 @@
 #include "app/digest.hpp"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 
@@ -39,8 +40,19 @@ std::string sha256_hex(std::string_view bytes) {
 
 std::string uuid_v4() {
   std::array<unsigned char, 16> b{};
-  // The system's random source failing is not a state the program can go on from.
-  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) throw std::runtime_error("no random source");
+  // Straight from the kernel: one getrandom call, which for so few bytes is
+  // never cut short once the pool is ready (it waits until then), and is
+  // several times cheaper than OpenSSL's generator with its locking. The
+  // system's random source failing is not a state the program can go on from.
+  std::size_t filled = 0;
+  while (filled < b.size()) {
+    const ssize_t got = getrandom(b.data() + filled, b.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("no random source");
+    }
+    filled += static_cast<std::size_t>(got);
+  }
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
   std::string out;
