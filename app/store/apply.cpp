@@ -31,6 +31,7 @@
 #include "app/store/page_state.hpp"
 #include "app/store/receipts.hpp"
 #include "app/store/records.hpp"
+#include "app/store/source_cache.hpp"
 #include "app/store/store.hpp"
 #include "app/store/strokes.hpp"
 #include "core/json/record.hpp"
@@ -207,13 +208,13 @@ app::Result<model::EditingState> record_action(Application& app, const model::Se
   return editing;
 }
 
-// The current source after the arm. Versions never change once written, so a
-// revision the arm already holds is the current one exactly when it bears the
-// identifier the selection after names.
-app::Result<model::SourceRevision> source_now(Application& app, const model::Selection& after) {
-  if (app.source_after && app.source_after->id == after.source_revision_id) return *app.source_after;
-  if (app.source_before.id == after.source_revision_id) return app.source_before;
-  return v3::source(app.connection, app.mutation.notebook_id);
+// The current source after the arm when the frame already holds it. Versions
+// never change once written, so a revision the arm holds is the current one
+// exactly when it bears the identifier the selection after names.
+model::SourceRevision* held_source(Application& app, const model::Selection& after) {
+  if (app.source_after && app.source_after->id == after.source_revision_id) return &*app.source_after;
+  if (app.source_before.id == after.source_revision_id) return &app.source_before;
+  return nullptr;
 }
 
 // The ink part of a receipt: the current source, the strokes it holds that the
@@ -222,7 +223,10 @@ app::Result<model::SourceRevision> source_now(Application& app, const model::Sel
 app::Result<json::Value> source_change(Application& app, const model::Selection& after) {
   base::Connection& db = app.connection;
   const std::string_view notebook_id = app.mutation.notebook_id;
-  const model::SourceRevision current = LUMARO_TRY(source_now(app, after));
+  std::optional<model::SourceRevision> read;
+  const model::SourceRevision* held = held_source(app, after);
+  if (held == nullptr) read = LUMARO_TRY(v3::source(db, notebook_id));
+  const model::SourceRevision& current = held != nullptr ? *held : *read;
   std::vector<std::string> added = not_held(current.active_stroke_ids, app.source_before.active_stroke_ids);
   for (const std::string& id : not_held(app.added_strokes, added)) added.push_back(id);
 
@@ -332,10 +336,20 @@ app::Result<json::Value> answer(Application& app, const model::Selection& after,
   return admission;
 }
 
+struct NotebookSource {
+  std::string notebook_id;
+  model::SourceRevision revision;
+};
+
 // Steps 6 to 17 for every kind but create_notebook, inside the transaction.
+// The notebook's current source revision is taken from `sources` when it is
+// kept there; `current_source` is given the current source after the command
+// (with its notebook) when the frame holds it, for the caller to keep once the
+// command commits.
 app::Result<json::Value> apply_in(base::Connection& db, std::string_view kind, json::Value arguments,
                                   std::string_view payload_hash, ApplyInputs inputs,
-                                  std::optional<StrokeTexts> added_stroke) {
+                                  std::optional<StrokeTexts> added_stroke, SourceCache& sources,
+                                  std::optional<NotebookSource>& current_source) {
   json::Result<Mutation> envelope = read_mutation(std::move(arguments));
   if (!envelope) return std::unexpected(invalid_data());
   Application app{.connection = db,
@@ -355,7 +369,10 @@ app::Result<json::Value> apply_in(base::Connection& db, std::string_view kind, j
   app.new_revision = static_cast<std::int64_t>(app.notebook.revision) + 1;
 
   app.before = LUMARO_TRY(v3::selection(db, notebook_id));
-  app.source_before = LUMARO_TRY(v3::source(db, notebook_id));
+  if (std::optional<model::SourceRevision> kept = sources.take(notebook_id, app.before.source_revision_id))
+    app.source_before = std::move(*kept);
+  else
+    app.source_before = LUMARO_TRY(v3::source(db, notebook_id));
   app.question_before_id = LUMARO_TRY(db.query_row(kQuestionId, notebook_id, text_cell));
   app.head = LUMARO_TRY(v3::head(db, notebook_id));
 
@@ -376,6 +393,7 @@ app::Result<json::Value> apply_in(base::Connection& db, std::string_view kind, j
   json::Value result = LUMARO_TRY(answer(app, after, editing));
   const std::string receipt = json::write(LUMARO_TRY(v3::compact(result)));
   LUMARO_CHECK(db.execute_kept(kInsertCommand, {app.mutation.command_id, notebook_id, payload_hash, receipt}));
+  if (model::SourceRevision* held = held_source(app, after)) current_source = NotebookSource{notebook_id, std::move(*held)};
   return result;
 }
 
@@ -421,12 +439,15 @@ app::Result<json::Value> Store::apply_full(std::string_view command, json::Value
   stroke.reset();  // its pointer into the arguments is not used past here
 
   base::Transaction transaction = LUMARO_TRY(db.transaction());
+  std::optional<NotebookSource> current_source;
   json::Value result =
       command == "create_notebook"
           ? LUMARO_TRY(notebooks::create_notebook(db, arguments, command_id, payload_hash))
           : LUMARO_TRY(apply_in(db, command, std::move(arguments), payload_hash, std::move(inputs),
-                                std::move(stroke_forms)));
+                                std::move(stroke_forms), *sources_, current_source));
   LUMARO_CHECK(transaction.commit());
+  // Only now is the revision certainly stored.
+  if (current_source) sources_->keep(current_source->notebook_id, std::move(current_source->revision));
   return result;
 }
 

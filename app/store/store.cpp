@@ -30,6 +30,7 @@
 #include "app/store/probability.hpp"
 #include "app/store/schema.hpp"
 #include "app/store/sequences.hpp"
+#include "app/store/source_cache.hpp"
 #include "app/store/v3.hpp"
 #include "core/json/record.hpp"
 
@@ -143,7 +144,10 @@ LockFile::~LockFile() {
 }
 
 Store::Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection, LockFile lock)
-    : path_(std::move(path)), connection_(std::move(connection)), lock_(std::move(lock)) {}
+    : path_(std::move(path)),
+      connection_(std::move(connection)),
+      sources_(std::make_unique<SourceCache>()),
+      lock_(std::move(lock)) {}
 Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;
 Store::~Store() = default;

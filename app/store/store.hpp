@@ -32,6 +32,8 @@ struct NotebookView;
 
 namespace lumaro::store {
 
+class SourceCache;
+
 // An open file descriptor holding an exclusive flock; closing it releases the lock.
 class LockFile {
  public:
@@ -114,6 +116,7 @@ class Store {
 
   std::filesystem::path path_;
   std::unique_ptr<base::Connection> connection_;
+  std::unique_ptr<SourceCache> sources_;  // see source_cache.hpp
   LockFile lock_;  // declared last: released after the connection has closed
 };
 

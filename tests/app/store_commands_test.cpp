@@ -545,6 +545,40 @@ TEST_F(StoreCommands, AFailingCommandLeavesNoRowBehind) {
   EXPECT_EQ(revision(notebook), 2U);
 }
 
+// The store keeps the current source of a notebook in memory between
+// commands. A command that fails after its arm wrote a new source, or one that
+// moves the source some other way, must leave the next ink edit building on
+// the source that is stored.
+TEST_F(StoreCommands, AnInkEditBuildsOnTheStoredSourceAfterAFailureOrAClear) {
+  const std::string notebook = create();
+  ok("apply_ink_edit", notebook, ink(stroke("a"), {"a"}));
+  const auto current_source = [&] { return text("SELECT current_source_id FROM notebooks WHERE id=?1", notebook); };
+  const std::string stored = current_source();
+
+  // An unreadable pending recognition fails the receipt, after the arm wrote.
+  run("INSERT INTO requests VALUES('r-bad',?1,'recognition',?2,NULL,NULL,'pending','not json')", {notebook, stored});
+  expect_failure(send("apply_ink_edit", notebook, ink(stroke("b"), {"a", "b"})), "invalid_data",
+                 "The notebook command or stored record is invalid.");
+  EXPECT_EQ(current_source(), stored);
+  run("DELETE FROM requests WHERE id='r-bad'");
+
+  const auto expect_built_on = [&](const json::Value& answer, const std::string& parent,
+                                   const std::vector<std::string>& active) {
+    const json::Value& revision = answer["changes"]["source"]["revision"];
+    EXPECT_EQ(revision["parentId"], parent);
+    EXPECT_EQ(revision["activeStrokeIds"], json::Value(active));
+    EXPECT_EQ(revision["id"], current_source());
+    EXPECT_EQ(parse(text("SELECT data FROM sources WHERE id=?1", revision["id"].get<std::string>())), revision);
+  };
+  expect_built_on(ok("apply_ink_edit", notebook, ink(stroke("c"), {"a", "c"})), stored, {"a", "c"});
+
+  ok("clear_thought", notebook, json::Value::object());
+  const std::string cleared = current_source();
+  const json::Value after_clear = ok("apply_ink_edit", notebook, ink(std::nullopt, {"a"}));
+  expect_built_on(after_clear, cleared, {"a"});
+  EXPECT_EQ(after_clear["changes"]["source"]["addedStrokes"].size(), 1U);
+}
+
 // Erasing every stroke of a page takes along what was read from its ink.
 TEST_F(StoreCommands, WipingThePageClearsInkMathematicsAndDraft) {
   const std::string notebook = create();
