@@ -200,14 +200,13 @@ app::Result<model::SourceRevision> new_source(base::Connection& connection, std:
 
 app::Result<model::SourceRevision> new_source(base::Connection& connection, std::string_view notebook_id,
                                               const model::SourceRevision& current,
-                                              const std::vector<std::string>& active_stroke_ids,
-                                              std::int64_t ordinal) {
+                                              std::vector<std::string> active_stroke_ids, std::int64_t ordinal) {
   if (current.active_stroke_ids == active_stroke_ids) return current;
 
   model::SourceRevision revision;
   revision.id = store::id();
   revision.parent_id = current.id;
-  revision.active_stroke_ids = active_stroke_ids;
+  revision.active_stroke_ids = std::move(active_stroke_ids);
   const std::string data = json::to_text(revision);
   LUMARO_CHECK(connection.execute_kept(kInsertSource, {revision.id, notebook_id, data, ordinal}));
   LUMARO_CHECK(connection.execute_kept(kMoveSource, {revision.id, notebook_id}));

@@ -69,8 +69,7 @@ app::Result<model::SourceRevision> new_source(base::Connection& connection, std:
 // transaction (a long page of ink is not read and parsed twice).
 app::Result<model::SourceRevision> new_source(base::Connection& connection, std::string_view notebook_id,
                                               const model::SourceRevision& current,
-                                              const std::vector<std::string>& active_stroke_ids,
-                                              std::int64_t ordinal);
+                                              std::vector<std::string> active_stroke_ids, std::int64_t ordinal);
 
 // A text `baseDraftId` of the payload must name the current draft:
 // "draft_conflict" otherwise. An absent or non-text one passes.

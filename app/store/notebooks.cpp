@@ -125,16 +125,17 @@ app::Status keep_stroke(Application& app, json::Value& value) {
 // source lists or this command just kept is held; the others are counted in
 // one statement, and usually there are none.
 app::Result<bool> all_held_once(Application& app, const std::vector<std::string>& ids) {
-  std::vector<std::string_view> sorted(ids.begin(), ids.end());
-  std::sort(sorted.begin(), sorted.end());
-  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
-  std::vector<std::string_view> known(app.source_before.active_stroke_ids.begin(),
-                                      app.source_before.active_stroke_ids.end());
-  known.insert(known.end(), app.added_strokes.begin(), app.added_strokes.end());
-  std::sort(known.begin(), known.end());
+  IdSet listed(ids.size());
+  for (const std::string& id : ids) {
+    if (!listed.insert(id)) return false;
+  }
+  const std::vector<std::string>& current = app.source_before.active_stroke_ids;
+  IdSet known(current.size() + app.added_strokes.size());
+  for (const std::string& id : current) known.insert(id);
+  for (const std::string& id : app.added_strokes) known.insert(id);
   std::vector<std::string> others;
-  for (std::string_view id : sorted) {
-    if (!std::binary_search(known.begin(), known.end(), id)) others.emplace_back(id);
+  for (const std::string& id : ids) {
+    if (!known.contains(id)) others.push_back(id);
   }
   if (others.empty()) return true;
   const std::int64_t held = LUMARO_TRY(app.connection.query_row(
@@ -255,15 +256,15 @@ app::Status apply_ink_edit(Application& app) {
   json::Value* added = optional_member(app.mutation.payload, "addStroke");
   const bool adds = added != nullptr;
   if (adds) LUMARO_CHECK(keep_stroke(app, *added));
-  const std::vector<std::string> ids = LUMARO_TRY(active_strokes(app));
+  std::vector<std::string> ids = LUMARO_TRY(active_strokes(app));
+  const bool wiped = ids.empty() && !app.source_before.active_stroke_ids.empty();
 
   base::Connection& db = app.connection;
   const std::string_view notebook_id = app.mutation.notebook_id;
-  app.source_after = LUMARO_TRY(v3::new_source(db, notebook_id, app.source_before, ids, app.new_revision));
+  app.source_after = LUMARO_TRY(v3::new_source(db, notebook_id, app.source_before, std::move(ids), app.new_revision));
   if (app.source_after->id == app.source_before.id && app.added_strokes.empty()) return {};
   app.changed = true;
   app.action_kind = adds ? "stroke" : "erase";
-  const bool wiped = ids.empty() && !app.source_before.active_stroke_ids.empty();
   // Only the source moved: a notebook without a document has nothing for the
   // document to follow, and a page that is not wiped keeps its mathematics.
   if (!wiped && !app.before.document_revision_id) {

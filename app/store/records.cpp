@@ -1,8 +1,8 @@
 #include "app/store/records.hpp"
 
 #include <array>
+#include <functional>
 #include <limits>
-#include <unordered_set>
 
 #include "app/base/connection.hpp"
 #include "core/result.hpp"
@@ -173,8 +173,56 @@ app::Result<std::vector<std::optional<std::string>>> object_texts(base::Connecti
 
 }  // namespace v3
 
+IdSet::IdSet(std::size_t count) {
+  // At most half full, so that a probe ends soon at an empty slot.
+  std::size_t size = 8;
+  while (size < 2 * count) size *= 2;
+  slots_.resize(size);
+  mask_ = size - 1;
+}
+
+std::size_t IdSet::home(std::string_view id) const { return std::hash<std::string_view>{}(id) & mask_; }
+
+void IdSet::place(std::string_view id) {
+  std::size_t i = home(id);
+  while (slots_[i].data() != nullptr) i = (i + 1) & mask_;
+  slots_[i] = id;
+}
+
+bool IdSet::insert(std::string_view id) {
+  // A view of an empty string may have no data pointer either; give it one so
+  // that it is not taken for an empty slot.
+  if (id.data() == nullptr) id = std::string_view("", 0);
+  if (2 * (count_ + 1) > slots_.size()) {
+    std::vector<std::string_view> old = std::move(slots_);
+    slots_.assign(old.size() * 2, std::string_view());
+    mask_ = slots_.size() - 1;
+    for (std::string_view kept : old) {
+      if (kept.data() != nullptr) place(kept);
+    }
+  }
+  for (std::size_t i = home(id);; i = (i + 1) & mask_) {
+    std::string_view& slot = slots_[i];
+    if (slot.data() == nullptr) {
+      slot = id;
+      ++count_;
+      return true;
+    }
+    if (slot == id) return false;
+  }
+}
+
+bool IdSet::contains(std::string_view id) const {
+  for (std::size_t i = home(id);; i = (i + 1) & mask_) {
+    const std::string_view& slot = slots_[i];
+    if (slot.data() == nullptr) return false;
+    if (slot == id) return true;
+  }
+}
+
 std::vector<std::string> not_held(const std::vector<std::string>& ids, const std::vector<std::string>& held) {
-  const std::unordered_set<std::string_view> before(held.begin(), held.end());
+  IdSet before(held.size());
+  for (const std::string& id : held) before.insert(id);
   std::vector<std::string> missing;
   for (const std::string& id : ids) {
     if (!before.contains(id)) missing.push_back(id);

@@ -184,6 +184,27 @@ app::Result<std::vector<T>> objects(base::Connection& connection, Table table, s
 
 }  // namespace v3
 
+// A set of identifiers viewed where they are stored (the strings must outlive
+// it), for the membership tests over a page's strokes that every ink edit
+// makes: open addressing in one allocation, where a node-based set allocates
+// once per identifier and a sorted list compares each many times.
+class IdSet {
+ public:
+  // Room for `count` identifiers without growing.
+  explicit IdSet(std::size_t count);
+  // False when the identifier was already in the set.
+  bool insert(std::string_view id);
+  bool contains(std::string_view id) const;
+
+ private:
+  std::size_t home(std::string_view id) const;
+  void place(std::string_view id);
+
+  std::vector<std::string_view> slots_;  // an empty slot has no data pointer
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+};
+
 // The identifiers of `ids` that `held` does not contain, in the order of `ids`.
 std::vector<std::string> not_held(const std::vector<std::string>& ids, const std::vector<std::string>& held);
 

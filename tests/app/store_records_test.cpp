@@ -126,6 +126,22 @@ TEST_F(StoreRecords, PagedHistory) {
   EXPECT_EQ(all->front().id, "m1");
 }
 
+// The set sized for a few identifiers and then given many, so that it grows
+// while every identifier stays findable and none is taken twice.
+TEST(StoreRecordSteps, IdSetHoldsEachIdentifierOnceAndGrows) {
+  std::vector<std::string> ids{""};
+  for (int i = 0; i < 200; ++i) ids.push_back("stroke-" + std::to_string(i));
+  IdSet set(3);
+  for (const std::string& id : ids) EXPECT_TRUE(set.insert(id)) << id;
+  for (const std::string& id : ids) {
+    EXPECT_TRUE(set.contains(id)) << id;
+    EXPECT_FALSE(set.insert(id)) << id;
+  }
+  EXPECT_FALSE(set.insert(std::string_view()));
+  for (const char* absent : {"stroke-200", "stroke-", "stroke-1 "}) EXPECT_FALSE(set.contains(absent)) << absent;
+  EXPECT_FALSE(IdSet(0).contains(""));
+}
+
 TEST(StoreRecordSteps, StrokesNotHeldBeforeAndCutOffs) {
   EXPECT_EQ(not_held({"a", "b", "c"}, {"b"}), (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(stroke_cutoff(parse("12")), 12);
