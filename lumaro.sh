@@ -10,7 +10,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   nlohmann-json3-dev libgmp-dev libssl-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev
+  libboost-dev libmimalloc-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
   xvfb xauth chromium
 )
