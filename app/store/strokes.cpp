@@ -53,6 +53,22 @@ class Piece {
   std::size_t size_ = 0;
 };
 
+// Writes one sample as an object of its four numbers (elapsedMs, pressure, x,
+// y) taken in the order given, after a comma unless it is the first.
+void put_sample(std::string& out, bool first, const std::array<std::string_view, 4>& text,
+                const std::array<std::size_t, 4>& order) {
+  static constexpr std::array<std::string_view, 4> kKeys{"\"elapsedMs\":", "\"pressure\":", "\"x\":", "\"y\":"};
+  Piece piece;
+  piece.put(first ? "{" : ",{");
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0) piece.put(",");
+    piece.put(kKeys[order[i]]);
+    piece.put(text[order[i]]);
+  }
+  piece.put("}");
+  piece.append_to(out);
+}
+
 model::AppError surface_failure() {
   return model::AppError("invalid_request", "This pen stroke has invalid surface dimensions or samples.");
 }
@@ -163,28 +179,8 @@ std::optional<StrokeTexts> stroke_texts(const json::Value& value) {
     for (std::size_t i = 0; i < 4; ++i) text[i] = std::string_view(numbers).substr(at[i], at[i + 1] - at[i]);
     stroke.samples.push_back(model::Sample{number[2], number[3], number[0], number[1]});
 
-    Piece sorted;
-    sorted.put(first ? "{\"elapsedMs\":" : ",{\"elapsedMs\":");
-    sorted.put(text[0]);
-    sorted.put(",\"pressure\":");
-    sorted.put(text[1]);
-    sorted.put(",\"x\":");
-    sorted.put(text[2]);
-    sorted.put(",\"y\":");
-    sorted.put(text[3]);
-    sorted.put("}");
-    sorted.append_to(canonical);
-    Piece declared;
-    declared.put(first ? "{\"x\":" : ",{\"x\":");
-    declared.put(text[2]);
-    declared.put(",\"y\":");
-    declared.put(text[3]);
-    declared.put(",\"elapsedMs\":");
-    declared.put(text[0]);
-    declared.put(",\"pressure\":");
-    declared.put(text[1]);
-    declared.put("}");
-    declared.append_to(record);
+    put_sample(canonical, first, text, {0, 1, 2, 3});
+    put_sample(record, first, text, {2, 3, 0, 1});
     first = false;
   }
   record.append("]}");
