@@ -54,15 +54,79 @@ describe("start-up gate", () => {
     expect(calls).toEqual(["startup_status"]);
   });
 
-  it("opening: the heading, no actions and no further question", async () => {
-    const { calls, invoke } = invoker({ startup_status: { status: "opening", error: null, storePath: null } });
+  it("opening: the heading, no actions, and asking again until the store is ready", async () => {
+    const answers = [
+      { status: "opening", error: null, storePath: null },
+      { status: "opening", error: null, storePath: null },
+      { status: "ready", error: null, storePath: "/d/notebooks.sqlite3" },
+    ];
+    const { calls, invoke } = invoker({ startup_status: () => answers.shift() ?? { status: "ready" } });
     await show(invoke);
     expect(text()).toContain("YOUR NOTEBOOKS");
     expect(text()).toContain("Opening your desk…");
     expect(buttons()).toEqual([]);
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 250)));
-    expect(calls).toEqual(["startup_status"]);
     expect(container.querySelector("#content")).toBeNull();
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 350)));
+    expect(calls).toEqual(["startup_status", "startup_status", "startup_status"]);
+    expect(container.querySelector("#content")).not.toBeNull();
+    // Ready: no further question.
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 250)));
+    expect(calls.length).toBe(3);
+  });
+
+  it("opening then blocked: the retry appears; an unmounted gate stops asking", async () => {
+    const answers = [{ status: "opening", error: null, storePath: null }];
+    const blocked = { status: "blocked", error: { code: "already_running", message: "In use." }, storePath: null };
+    const { calls, invoke } = invoker({ startup_status: () => answers.shift() ?? blocked });
+    await show(invoke);
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 200)));
+    expect(buttons()).toEqual(["Retry opening", "Quit"]);
+    expect(calls.length).toBe(2);
+
+    act(() => root.unmount());
+    root = createRoot(container);
+    const { calls: later, invoke: opening } = invoker({ startup_status: { status: "opening", error: null, storePath: null } });
+    await show(opening);
+    act(() => root.unmount());
+    root = createRoot(container);
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 250)));
+    expect(later.length).toBe(1);
+  });
+
+  it("a notebook interface that fails to load: the gate's failure, whose Retry loads it again", async () => {
+    let loads = 0;
+    let fail = true;
+    function Content() {
+      loads += 1;
+      if (fail) throw new Error("Importing a module script failed.");
+      return <p id="content">notebooks</p>;
+    }
+    const { invoke } = invoker({ startup_status: { status: "ready", error: null, storePath: "/d/notebooks.sqlite3" } });
+    const retried = [];
+    const quiet = console.error;
+    console.error = () => {};
+    try {
+      await act(async () => {
+        root.render(
+          <StartupGate invoke={invoke} onRetryContent={() => retried.push(true)}>
+            <Content />
+          </StartupGate>,
+        );
+      });
+    } finally {
+      console.error = quiet;
+    }
+    expect(container.querySelector("#content")).toBeNull();
+    expect(text()).toContain("Let’s reopen your desk.");
+    expect(container.querySelector('[role="alert"]').textContent).toBe(
+      "Part of Lumaro could not be loaded. Retry loads it again.",
+    );
+    expect(buttons()[0]).toBe("Retry opening");
+    fail = false;
+    await act(async () => container.querySelector("button").click());
+    expect(retried).toEqual([true]);
+    expect(container.querySelector("#content")).not.toBeNull();
+    expect(loads).toBeGreaterThan(1);
   });
 
   it("blocked: the error, the location and the three actions", async () => {

@@ -1,14 +1,19 @@
 // Settles once on the interface the window shows, then loads only that
 // interface's modules.
-import { lazy, Suspense, useEffect, useRef, useState } from "react";
+import { Suspense, useEffect, useRef, useState } from "react";
 
 import { chooseInterface } from "./chooser.js";
 import { invokeCommand } from "./client.js";
+import { loadable, LoadFailure, ModuleBoundary } from "./loadable.jsx";
 import { pageOf, recordPreferredLanguages } from "./locale.js";
 
-const CorrectorApp = lazy(() => import("../corrector/CorrectorApp.jsx"));
-const StartupGate = lazy(() => import("../notebook/gate.js").then((group) => ({ default: group.StartupGate })));
-const NotebookApp = lazy(() => import("../notebook/NotebookApp.jsx"));
+const CorrectorApp = loadable(() => import("../corrector/CorrectorApp.jsx"));
+const StartupGate = loadable(() => import("../notebook/gate.js").then((group) => ({ default: group.StartupGate })));
+const NotebookApp = loadable(() => import("../notebook/NotebookApp.jsx"));
+
+const quit = () => {
+  invokeCommand("finish_close").catch(() => {});
+};
 
 function EmptyAppFrame() {
   return (
@@ -46,20 +51,26 @@ export function InterfaceChooser() {
   }, []);
 
   if (chosen === null) return null;
+  // A group that fails to load shows the gate's failure and its Retry.
+  const failure = (retry) => <LoadFailure onRetry={retry} onQuit={quit} />;
   if (chosen === "corrector") {
     return (
-      <Suspense fallback={null}>
-        <CorrectorApp platform={platform} />
-      </Suspense>
+      <ModuleBoundary fallback={failure} onRetry={CorrectorApp.retry}>
+        <Suspense fallback={null}>
+          <CorrectorApp platform={platform} />
+        </Suspense>
+      </ModuleBoundary>
     );
   }
   return (
-    <Suspense fallback={<EmptyAppFrame />}>
-      <StartupGate>
-        <Suspense fallback={<EmptyAppFrame />}>
-          <NotebookApp />
-        </Suspense>
-      </StartupGate>
-    </Suspense>
+    <ModuleBoundary fallback={failure} onRetry={StartupGate.retry}>
+      <Suspense fallback={<EmptyAppFrame />}>
+        <StartupGate onRetryContent={NotebookApp.retry}>
+          <Suspense fallback={<EmptyAppFrame />}>
+            <NotebookApp />
+          </Suspense>
+        </StartupGate>
+      </Suspense>
+    </ModuleBoundary>
   );
 }

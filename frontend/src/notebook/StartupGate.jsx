@@ -1,48 +1,83 @@
 // Holds the notebook interface back until the notebook store is open, and
-// offers a retry while the store is blocked.
+// offers a retry while the store is blocked or the interface's modules could
+// not be loaded.
 import { useEffect, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { LogoMark } from "../components/LogoMark.jsx";
 import { errorText } from "../errors.js";
 import { invokeCommand } from "../frame/client.js";
+import { ModuleBoundary } from "../frame/loadable.jsx";
 import { startupGateWords as words, useColorMode } from "../use-color-mode.js";
 
-export function StartupGate({ children, invoke = invokeCommand, clipboard }) {
+// While the store is still opening the gate asks again this often.
+export const ASK_AGAIN_MS = 100;
+
+export function StartupGate({ children, invoke = invokeCommand, clipboard, onRetryContent }) {
   useColorMode();
   const [state, setState] = useState({ status: "opening", error: null, storePath: null });
   const [line, setLine] = useState("");
   const [busy, setBusy] = useState(false);
+  const [contentFailed, setContentFailed] = useState(false);
   const busyRef = useRef(false);
   const shown = useRef(true);
+  const timer = useRef(null);
+
+  // Takes an answer; while the store is still opening (the first opening, or
+  // a retry started elsewhere) asks again until it is ready or blocked.
+  const take = useRef(null);
+  take.current = (answer) => {
+    if (!shown.current) return;
+    setState(answer);
+    clearTimeout(timer.current);
+    if (answer && answer.status === "opening") timer.current = setTimeout(() => ask.current(), ASK_AGAIN_MS);
+  };
+  const ask = useRef(null);
+  ask.current = () => {
+    invoke("startup_status").then(
+      (answer) => take.current(answer),
+      (failure) => {
+        take.current({
+          status: "blocked",
+          error: { code: "startup_unavailable", message: errorText(failure) },
+          storePath: null,
+        });
+      },
+    );
+  };
 
   useEffect(() => {
     shown.current = true;
-    invoke("startup_status").then(
-      (answer) => {
-        if (shown.current) setState(answer);
-      },
-      (failure) => {
-        if (shown.current) {
-          setState({ status: "blocked", error: { code: "startup_unavailable", message: errorText(failure) }, storePath: null });
-        }
-      },
-    );
+    ask.current();
     return () => {
       shown.current = false;
+      clearTimeout(timer.current);
     };
   }, [invoke]);
 
-  if (state && state.status === "ready") return children;
+  if (state && state.status === "ready" && !contentFailed) {
+    return (
+      <ModuleBoundary fallback={() => null} onFailure={() => setContentFailed(true)}>
+        {children}
+      </ModuleBoundary>
+    );
+  }
 
   const retry = async () => {
     if (busyRef.current) return;
+    if (contentFailed) {
+      // The store is open; it is the interface's modules that load again.
+      setLine("");
+      onRetryContent?.();
+      setContentFailed(false);
+      return;
+    }
     busyRef.current = true;
     setLine("");
     setBusy(true);
     try {
       const answer = await invoke("retry_open_store");
-      if (shown.current) setState(answer);
+      take.current(answer);
     } catch (failure) {
       if (shown.current) setLine(errorText(failure));
     } finally {
@@ -65,15 +100,16 @@ export function StartupGate({ children, invoke = invokeCommand, clipboard }) {
     invoke("finish_close").catch(() => {});
   };
 
-  const blocked = state.status === "blocked";
+  const blocked = state.status === "blocked" || contentFailed;
+  const error = contentFailed ? { code: "module_unavailable", message: words.loadFailed } : state.error;
   const storePath = typeof state.storePath === "string" ? state.storePath : null;
   return (
     <main className="nb-startup app">
       <section className="nb-startup-card">
         <LogoMark />
         <div className="eyebrow">{words.eyebrow}</div>
-        <h1>{state.status === "opening" ? words.opening : words.reopen}</h1>
-        {state.error ? <p role="alert">{String(state.error.message ?? "")}</p> : null}
+        <h1>{state.status === "opening" && !contentFailed ? words.opening : words.reopen}</h1>
+        {error ? <p role="alert">{String(error.message ?? "")}</p> : null}
         {storePath !== null ? (
           <>
             <div className="small-label">{words.location}</div>

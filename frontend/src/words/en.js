@@ -12,6 +12,7 @@ export default {
     quit: "Quit",
     copied: "Location copied.",
     copyRefused: "Select and copy the location above.",
+    loadFailed: "Part of Lumaro could not be loaded. Retry loads it again.",
   },
   errorWords: {
     offline: "No network: what you have opened can still be read. To write and check, connect.",
