@@ -1,23 +1,51 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Lumaro on Debian 12.
-#   ./lumaro.sh run     install what is missing, build, start the application
-#   ./lumaro.sh test    install what is missing, build with sanitizers, run every test
-#   ./lumaro.sh bench   install what is missing, build optimised, run the benchmarks
+#   ./lumaro.sh run     install what building and running need, build the
+#                       optimised application (preset "app", build/app), start it
+#   ./lumaro.sh test    install what is missing, build with sanitizers (preset
+#                       "dev", build/dev), run every test
+#   ./lumaro.sh bench   install what is missing, build optimised with the
+#                       benchmarks (preset "release", build/release), run them
+# A build folder whose cache no longer matches its preset (for example one
+# configured by hand with other options) is configured again from the preset.
 set -euo pipefail
-cd "$(dirname "$0")"
+cd "$(dirname "${BASH_SOURCE[0]}")"
 
-packages=(
+# What building and running the application need.
+build_packages=(
   cmake ninja-build g++ pkg-config ccache
   nlohmann-json3-dev libgmp-dev libssl-dev libsqlite3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libmimalloc-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
-  xvfb xauth chromium
 )
+# What the test suite needs besides: GoogleTest, the virtual display of the
+# window tests and the browser of the front end's tests.
+test_packages=(libgtest-dev libgmock-dev xvfb xauth chromium)
+# What the benchmarks need besides: Google Benchmark, the SymPy peer of the
+# algebra benchmarks and the virtual display of the start-up benchmark.
+bench_packages=(libbenchmark-dev python3-sympy xvfb xauth)
+
+# The Debian packages a command needs.
+packages_for() {
+  case "$1" in
+    run) echo "${build_packages[*]}" ;;
+    test) echo "${build_packages[*]} ${test_packages[*]}" ;;
+    bench) echo "${build_packages[*]} ${bench_packages[*]}" ;;
+  esac
+}
+
+# The preset (and build folder under build/) a command builds.
+preset_for() {
+  case "$1" in
+    run) echo app ;;
+    test) echo dev ;;
+    bench) echo release ;;
+  esac
+}
 
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in $(packages_for "$1"); do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   # Node.js may come from another source than Debian's packages (which bundle
@@ -44,39 +72,78 @@ frontend_packages() {
   echo "$lock" >"$stamp"
 }
 
+# The cache variables a preset sets, as NAME=VALUE lines (the presets it
+# inherits from included).
+preset_settings() {
+  node -e '
+    const presets = require("./CMakePresets.json").configurePresets;
+    const byName = new Map(presets.map((p) => [p.name, p]));
+    const settings = (name) => {
+      const preset = byName.get(name);
+      if (!preset) throw new Error(`no configure preset "${name}"`);
+      const inherited = [].concat(preset.inherits ?? []).reverse().map(settings);
+      return Object.assign({}, ...inherited, preset.cacheVariables ?? {});
+    };
+    for (const [key, value] of Object.entries(settings(process.argv[1])))
+      console.log(`${key}=${typeof value === "object" ? value.value : value}`);
+  ' "$1"
+}
+
+# Whether a build folder must be configured (again) for its preset: it was
+# never configured, or a setting of the preset differs from its cache.
+needs_configure() {
+  local preset=$1 folder=$2
+  [ -f "$folder/build.ninja" ] && [ -f "$folder/CMakeCache.txt" ] || return 0
+  local line key value cached
+  while IFS= read -r line; do
+    key=${line%%=*}
+    value=${line#*=}
+    cached=$(grep -m1 -E "^${key}(:[A-Z]+)?=" "$folder/CMakeCache.txt" | cut -d= -f2- || true)
+    [ "$cached" = "$value" ] || return 0
+  done < <(preset_settings "$preset")
+  return 1
+}
+
 build() {
   local preset=$1
-  [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >/dev/null
+  if needs_configure "$preset" "build/$preset"; then
+    echo "lumaro: configuring build/$preset (preset \"$preset\")"
+    cmake --preset "$preset" >/dev/null
+  fi
   cmake --build --preset "$preset"
 }
 
-command=${1:-}
-case "$command" in
-  run)
-    install_missing
-    frontend_packages
-    build dev
-    exec build/dev/desktop/lumaro "${@:2}"
-    ;;
-  test)
-    install_missing
-    frontend_packages
-    build dev
-    (cd frontend && npm test)
-    # The desktop smoke test opens a real window: the suite runs on a virtual
-    # display.
-    xvfb-run -a -s "-screen 0 1600x1000x24" ctest --preset dev
-    ;;
-  bench)
-    packages+=(python3-sympy)  # the peer of the algebra benchmark
-    install_missing
-    frontend_packages
-    build release
-    for b in build/release/bench/*_bench; do "$b" "${@:2}"; done
-    bench/startup.sh build/release/desktop/lumaro
-    ;;
-  *)
-    echo "usage: ./lumaro.sh run | test | bench" >&2
-    exit 2
-    ;;
-esac
+main() {
+  local command=${1:-}
+  case "$command" in
+    run)
+      install_missing run
+      frontend_packages
+      build app
+      exec build/app/desktop/lumaro "${@:2}"
+      ;;
+    test)
+      install_missing test
+      frontend_packages
+      build dev
+      (cd frontend && npm test)
+      # The desktop smoke test opens a real window: the suite runs on a virtual
+      # display.
+      xvfb-run -a -s "-screen 0 1600x1000x24" ctest --preset dev
+      ;;
+    bench)
+      install_missing bench
+      frontend_packages
+      build release
+      for b in build/release/bench/*_bench; do "$b" "${@:2}"; done
+      bench/startup.sh build/release/desktop/lumaro
+      ;;
+    *)
+      echo "usage: ./lumaro.sh run | test | bench" >&2
+      exit 2
+      ;;
+  esac
+}
+
+# Sourced (by the build's own tests), the script only defines its functions.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then main "$@"; fi

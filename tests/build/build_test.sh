@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The build as its users meet it: what ./lumaro.sh builds and installs for each
+# command, the presets, reconfiguring a build folder whose cache left its
+# preset, the configure-time check of the front end's packages, and warnings
+# that stop only the project's own development build.
+#
+#   build_test.sh <source folder> <the dev build folder>
+set -euo pipefail
+source_dir=$(cd "$1" && pwd)
+dev_build=$(cd "$2" && pwd)
+work=$(mktemp -d /tmp/lumaro-build-test-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "build_test: $*" >&2
+  failures=$((failures + 1))
+}
+expect_eq() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
+
+# Sourcing the script defines its functions and runs nothing.
+# shellcheck source=/dev/null
+source "$source_dir/lumaro.sh"
+set +e
+
+# ---- which build each command makes, and what it installs ----
+expect_eq "run's preset" "$(preset_for run)" app
+expect_eq "test's preset" "$(preset_for test)" dev
+expect_eq "bench's preset" "$(preset_for bench)" release
+for p in libgtest-dev libgmock-dev libbenchmark-dev xvfb chromium python3-sympy; do
+  [[ " $(packages_for run) " == *" $p "* ]] && fail "run installs the test or benchmark package $p"
+done
+for p in libgtest-dev libgmock-dev xvfb chromium libwebkit2gtk-4.1-dev; do
+  [[ " $(packages_for test) " == *" $p "* ]] || fail "test does not install $p"
+done
+[[ " $(packages_for run) " == *" libwebkit2gtk-4.1-dev "* ]] || fail "run does not install WebKit"
+
+setting() { preset_settings "$1" | grep -m1 "^$2=" | cut -d= -f2-; }
+expect_eq "app build type" "$(setting app CMAKE_BUILD_TYPE)" Release
+for option in LUMARO_SANITIZE LUMARO_TESTS LUMARO_BENCH LUMARO_DEVELOPMENT_SERVER LUMARO_WERROR; do
+  expect_eq "app $option" "$(setting app $option)" OFF
+done
+expect_eq "dev sanitizers" "$(setting dev LUMARO_SANITIZE)" ON
+expect_eq "dev warnings as errors" "$(setting dev LUMARO_WERROR)" ON
+expect_eq "dev development server" "$(setting dev LUMARO_DEVELOPMENT_SERVER)" OFF
+expect_eq "frontend-dev development server" "$(setting frontend-dev LUMARO_DEVELOPMENT_SERVER)" ON
+folders=$(node -e '
+  const p = require(process.argv[1]);
+  const dir = (n) => { const c = p.configurePresets.find((x) => x.name === n); return c.binaryDir ?? dir(c.inherits); };
+  const target = (n) => JSON.stringify(p.buildPresets.find((x) => x.name === n).targets ?? null);
+  console.log([dir("dev"), dir("app"), dir("frontend-dev"), target("app")].join(" "));
+' "$source_dir/CMakePresets.json")
+expect_eq "build folders and run's target" "$folders" \
+  '${sourceDir}/build/dev ${sourceDir}/build/app ${sourceDir}/build/frontend-dev ["lumaro"]'
+
+# ---- a build folder is configured again when its cache left the preset ----
+folder="$work/dev"
+mkdir -p "$folder"
+: >"$folder/build.ninja"
+preset_settings dev | sed -E 's/^([^=]+)=/\1:STRING=/' >"$folder/CMakeCache.txt"
+needs_configure dev "$folder" && fail "a folder configured from its preset is configured again"
+sed -i 's/^LUMARO_DEVELOPMENT_SERVER:STRING=OFF/LUMARO_DEVELOPMENT_SERVER:BOOL=ON/' "$folder/CMakeCache.txt"
+needs_configure dev "$folder" || fail "a folder left with the development server on is not configured again"
+grep -v '^LUMARO_WERROR' "$folder/CMakeCache.txt" >"$folder/cache" && mv "$folder/cache" "$folder/CMakeCache.txt"
+needs_configure dev "$folder" || fail "a folder without one of the preset's settings is not configured again"
+rm "$folder/build.ninja"
+needs_configure app "$folder" || fail "a folder never built is not configured"
+
+# ---- configuring without the front end's packages says what to do ----
+mkdir -p "$work/frontend"
+if output=$(cmake -DFRONTEND_DIR="$work/frontend" -P "$source_dir/cmake/frontend_packages.cmake" 2>&1); then
+  fail "configuring without the front end's packages went on"
+else
+  [[ "$output" == *"not installed"*"npm ci"* ]] || fail "the missing packages are not explained: $output"
+fi
+cmake -DFRONTEND_DIR="$source_dir/frontend" -P "$source_dir/cmake/frontend_packages.cmake" ||
+  fail "the installed front-end packages are refused"
+
+# ---- warnings stop the development build only ----
+grep -q -- '-Werror' "$dev_build/compile_commands.json" || fail "the dev preset does not treat warnings as errors"
+for type in RelWithDebInfo MinSizeRel; do
+  if cmake -S "$source_dir" -B "$work/$type" -G Ninja -DCMAKE_BUILD_TYPE=$type -DLUMARO_TESTS=OFF -DLUMARO_BENCH=OFF \
+    >"$work/$type.log" 2>&1; then
+    grep -q -- '-Werror' "$work/$type/compile_commands.json" && fail "a $type build treats warnings as errors"
+    grep -q -- '-Wno-stringop-overflow' "$work/$type/compile_commands.json" ||
+      fail "a $type build reports g++ 12's false string-overflow warnings"
+  else
+    fail "a $type build does not configure: $(tail -5 "$work/$type.log")"
+  fi
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "build_test: all checks passed"
