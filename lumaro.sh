@@ -106,6 +106,9 @@ needs_configure() {
 
 build() {
   local preset=$1
+  # Sources compiled with the precompiled headers are cached only when ccache
+  # may trust the headers' macros and time stamps.
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
   if needs_configure "$preset" "build/$preset"; then
     echo "lumaro: configuring build/$preset (preset \"$preset\")"
     cmake --preset "$preset" >/dev/null
