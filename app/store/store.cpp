@@ -87,26 +87,48 @@ app::Status check_existing(base::Connection& connection) {
 }
 
 // Messages a previous run left waiting for text will never get it now. The
-// rewrite is one transaction; a message that no longer reads is left as it is
-// rather than keeping the whole store closed.
+// rewrite is one transaction. A message whose stored text no longer reads as a
+// message (or is not JSON at all, when its request was still pending) is ended
+// the same way, rebuilt from its row and whatever of its role and text can
+// still be read: left pending it would keep its notebook from opening for good.
 app::Status interrupt_messages(base::Connection& connection) {
   struct Pending {
     std::string id;
+    std::optional<std::string> math_id;
+    std::string request_id;
     std::string data;
   };
   base::Statement select = LUMARO_TRY(connection.prepare(
-      "SELECT id,data FROM messages WHERE json_valid(data) AND "
-      "json_extract(data,'$.status') IN ('pending','streaming')"));
+      "SELECT id,math_id,request_id,data FROM messages WHERE CASE WHEN json_valid(data) "
+      "THEN json_extract(data,'$.status') IN ('pending','streaming') "
+      "ELSE request_id IN (SELECT id FROM requests WHERE status='pending') END"));
   auto outcomes = LUMARO_TRY(select.query_map({}, [](const base::Row& row) -> base::Result<Pending> {
-    return Pending{LUMARO_TRY(row.get<std::string>(0)), LUMARO_TRY(row.get<std::string>(1))};
+    return Pending{LUMARO_TRY(row.get<std::string>(0)), LUMARO_TRY(row.get<std::optional<std::string>>(1)),
+                   LUMARO_TRY(row.get<std::string>(2)), LUMARO_TRY(row.get<std::string>(3))};
   }));
   const std::vector<Pending> pending = LUMARO_TRY(base::collect(std::move(outcomes)));
   for (const Pending& row : pending) {
-    auto message = json::from_text<model::TutorMessage>(row.data);
-    if (!message) continue;
-    message->status = "interrupted";
-    message->terminal_reason = "app_stopped";
-    LUMARO_TRY(connection.execute("UPDATE messages SET data=?1 WHERE id=?2", {json::to_text(*message), row.id}));
+    auto read = json::from_text<model::TutorMessage>(row.data);
+    model::TutorMessage message;
+    if (read) {
+      message = std::move(*read);
+    } else {
+      const auto parsed = json::parse(row.data);
+      const auto salvaged = [&](const char* key) -> std::optional<std::string> {
+        if (!parsed || !parsed->is_object() || !parsed->contains(key) || !(*parsed)[key].is_string())
+          return std::nullopt;
+        return (*parsed)[key].get<std::string>();
+      };
+      const auto role = salvaged("role");
+      message = model::TutorMessage{.id = row.id,
+                                    .math_revision_id = row.math_id,
+                                    .role = role == "user" ? "user" : "tutor",
+                                    .text = salvaged("text").value_or(""),
+                                    .request_id = row.request_id};
+    }
+    message.status = "interrupted";
+    message.terminal_reason = "app_stopped";
+    LUMARO_TRY(connection.execute("UPDATE messages SET data=?1 WHERE id=?2", {json::to_text(message), row.id}));
   }
   return {};
 }

@@ -7,6 +7,7 @@
 
 #include "app/base/connection.hpp"
 #include "app/model/tutor.hpp"
+#include "app/model/view.hpp"
 #include "app/store/connected.hpp"
 #include "app/store/counting.hpp"
 #include "app/store/data.hpp"
@@ -233,13 +234,14 @@ TEST(StoreOpen, UnfinishedWorkComesBackInterrupted) {
         {"m1", message("m1", "streaming")},
         {"m2", message("m2", "pending")},
         {"m3", message("m3", "complete")},
-        {"m4", R"({"id":"m4","status":"pending"})"},  // valid JSON, not a readable message
-        {"m5", "not json at all"},
+        {"m4", R"({"id":"m4","status":"pending","role":"user","text":"why?"})"},  // JSON, not a readable message
+        {"m5", "not json at all"},                                                  // its request is not pending
+        {"m6", "not json either"},                                                  // its request is pending
     };
     int ordinal = 0;
     for (const auto& [id, data] : rows)
-      ASSERT_TRUE(db.execute("INSERT INTO messages(id,notebook_id,request_id,data,ordinal) VALUES(?1,'n','r',?2,?3)",
-                             {id, data, ++ordinal})
+      ASSERT_TRUE(db.execute("INSERT INTO messages(id,notebook_id,request_id,data,ordinal) VALUES(?1,'n',?2,?3,?4)",
+                             {id, std::string(id) == "m6" ? "r1" : "r", data, ++ordinal})
                       .has_value());
     ASSERT_TRUE(db.execute("INSERT INTO requests(id,notebook_id,kind,status) VALUES('r1','n','tutor','pending'),"
                            "('r2','n','recognition','complete')")
@@ -258,10 +260,49 @@ TEST(StoreOpen, UnfinishedWorkComesBackInterrupted) {
     EXPECT_EQ(m->terminal_reason, "app_stopped");
   }
   EXPECT_EQ(json::from_text<model::TutorMessage>(data("m3"))->status, "complete");
-  EXPECT_EQ(data("m4"), R"({"id":"m4","status":"pending"})");
+  // Unreadable pending messages end like the others, rebuilt from their rows
+  // with what of their role and text still reads.
+  const model::TutorMessage m4{.id = "m4", .role = "user", .text = "why?", .status = "interrupted",
+                               .request_id = "r", .terminal_reason = "app_stopped"};
+  EXPECT_EQ(json::from_text<model::TutorMessage>(data("m4")), m4);
+  const model::TutorMessage m6{.id = "m6", .role = "tutor", .text = "", .status = "interrupted",
+                               .request_id = "r1", .terminal_reason = "app_stopped"};
+  EXPECT_EQ(json::from_text<model::TutorMessage>(data("m6")), m6);
   EXPECT_EQ(data("m5"), "not json at all");
   EXPECT_EQ(text(db, "SELECT status FROM requests WHERE id='r1'"), "interrupted");
   EXPECT_EQ(text(db, "SELECT status FROM requests WHERE id='r2'"), "complete");
+}
+
+// A pending tutor message whose stored text no longer reads kept its notebook
+// from opening ("invalid_data" for good); the opening now ends it.
+TEST(StoreOpen, UnreadablePendingMessageNoLongerKeepsItsNotebookClosed) {
+  TempDir dir;
+  std::string notebook;
+  {
+    auto store = Store::open_in(dir.path());
+    ASSERT_TRUE(store.has_value());
+    json::Value args = json::Value::object();
+    args["commandId"] = "c1";
+    args["title"] = "Limits";
+    auto created = store->apply_full("create_notebook", args);
+    ASSERT_TRUE(created.has_value()) << created.error().message;
+    notebook = (*created)["notebook"]["id"].get<std::string>();
+    base::Connection& db = store->connection();
+    ASSERT_TRUE(db.execute("INSERT INTO requests(id,notebook_id,kind,status) VALUES('r1',?1,'tutor','pending')",
+                           {notebook})
+                    .has_value());
+    ASSERT_TRUE(db.execute("INSERT INTO messages(id,notebook_id,request_id,data,ordinal) "
+                           "VALUES('m1',?1,'r1','{\"id\":\"m1\",\"status\":\"streaming\",\"text\":7}',1)",
+                           {notebook})
+                    .has_value());
+  }
+  auto store = Store::open_in(dir.path());
+  ASSERT_TRUE(store.has_value()) << store.error().message;
+  auto view = store->view(notebook, std::nullopt, std::nullopt);
+  ASSERT_TRUE(view.has_value()) << view.error().code << ": " << view.error().message;
+  ASSERT_EQ(view->messages.size(), 1u);
+  EXPECT_EQ(view->messages[0].status, "interrupted");
+  EXPECT_EQ(view->messages[0].terminal_reason, "app_stopped");
 }
 
 }  // namespace
