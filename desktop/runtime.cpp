@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/account/account.hpp"
 #include "app/service/runtime.hpp"
 #include "app/service/service.hpp"
 #include "desktop/bridge.hpp"
@@ -47,8 +48,8 @@ std::string_view Runtime::label() const {
   return opening_ ? "opening" : "blocked";
 }
 
-json::Value Runtime::status(std::optional<std::uint64_t> started_at_ms,
-                            const std::vector<std::string>& languages) const {
+json::Value Runtime::status(std::optional<std::uint64_t> started_at_ms, const std::vector<std::string>& languages,
+                            const std::optional<std::string>& warning) const {
   json::Value status = json::Value::object();
   status["debug"] = false;
   status["error"] = error_ ? model::rejection(*error_) : json::Value(nullptr);
@@ -60,6 +61,7 @@ json::Value Runtime::status(std::optional<std::uint64_t> started_at_ms,
   status["status"] = std::string(label());
   status["storePath"] = data_folder_ ? json::Value(valid_utf8((*data_folder_ / "notebooks.sqlite3").string()))
                                      : json::Value(nullptr);
+  status["warning"] = warning ? json::Value(*warning) : json::Value(nullptr);
   return status;
 }
 
@@ -129,11 +131,19 @@ std::vector<std::string> languages_of(AppState& state) {
 
 }  // namespace
 
+void note_service_address(AppState& state, std::FILE* errors) {
+  providers::Environment environment = providers::process_environment();
+  if (state.environment)
+    environment = [&state](std::string_view name) { return state.environment(std::string(name).c_str()); };
+  state.service_warning = account::refused_service_address(environment);
+  if (state.service_warning && errors != nullptr) std::fprintf(errors, "lumaro: %s\n", state.service_warning->c_str());
+}
+
 Reply startup_status(AppState& state) {
   if (!state.runtime) return refused("The store runtime is not registered yet.");
   auto held = state.runtime->lock();
   if (!held) return rejected(runtime_unavailable());
-  return resolved((*held)->status(state.started_at_ms, languages_of(state)));
+  return resolved((*held)->status(state.started_at_ms, languages_of(state), state.service_warning));
 }
 
 void retry_open_store(AppState& state, std::move_only_function<void(Reply)> respond) {
@@ -144,7 +154,7 @@ void retry_open_store(AppState& state, std::move_only_function<void(Reply)> resp
     if (!held) return respond(rejected(runtime_unavailable()));
     Runtime& runtime = **held;
     if (runtime.label() == "ready" || runtime.opening())
-      return respond(resolved(runtime.status(state.started_at_ms, languages_of(state))));
+      return respond(resolved(runtime.status(state.started_at_ms, languages_of(state), state.service_warning)));
     runtime.set_opening();
     folder = runtime.data_folder();
   }
@@ -160,7 +170,7 @@ void retry_open_store(AppState& state, std::move_only_function<void(Reply)> resp
     auto held = state.runtime->lock();
     if (!held) return respond(rejected(runtime_unavailable()));
     (*held)->finish_open(std::move(outcome));
-    respond(resolved((*held)->status(state.started_at_ms, languages_of(state))));
+    respond(resolved((*held)->status(state.started_at_ms, languages_of(state), state.service_warning)));
   });
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,8 +40,10 @@ class Runtime {
   app::Result<std::shared_ptr<service::AppService>> service() const;
   // "ready", "opening" or "blocked".
   std::string_view label() const;
-  // The start-up status object.
-  json::Value status(std::optional<std::uint64_t> started_at_ms, const std::vector<std::string>& languages) const;
+  // The start-up status object; `warning` is a sentence about start-up the
+  // learner should read even when the store is ready (or null).
+  json::Value status(std::optional<std::uint64_t> started_at_ms, const std::vector<std::string>& languages,
+                     const std::optional<std::string>& warning = std::nullopt) const;
 
   const std::optional<std::filesystem::path>& data_folder() const { return data_folder_; }
   bool opening() const { return opening_; }
@@ -68,6 +71,11 @@ OpenOutcome open(const std::optional<std::filesystem::path>& data_folder, AppSta
 std::vector<std::string> preferred_languages(const std::function<std::optional<std::string>(const char*)>& environment);
 
 model::AppError runtime_unavailable();
+
+// The refusal of the environment's online service address, when it is
+// refused: kept in the state for the start-up status and written once, as one
+// line, to `errors`.
+void note_service_address(AppState& state, std::FILE* errors);
 
 // The commands.
 Reply startup_status(AppState& state);

@@ -57,6 +57,9 @@ struct AppState {
   std::function<OpenOutcome(const std::optional<std::filesystem::path>&)> open_store;
   // The environment, for the preferred languages.
   std::function<std::optional<std::string>(const char*)> environment;
+  // Why the online service address of the environment is not used, when it is
+  // not: said once on standard error at start-up and in every start-up status.
+  std::optional<std::string> service_warning;
 };
 
 // Milliseconds since the Unix epoch now, or 0 when the clock stands before it.

@@ -47,6 +47,17 @@ std::optional<Config> Config::from_environment(const providers::Environment& env
   return Config{std::move(base)};
 }
 
+std::optional<std::string> refused_service_address(const providers::Environment& environment) {
+  auto set = environment("LUMARO_SERVICE_URL");
+  if (!set) return std::nullopt;
+  std::string base = providers::config::nonempty(*set).value_or("");
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (base.empty() || safe_base(base)) return std::nullopt;
+  return std::string(
+      "The online service address set in LUMARO_SERVICE_URL is not used because it is not secure: "
+      "only https:// addresses (or http:// to this computer) are accepted. Your notebooks stay on this computer.");
+}
+
 const json::Record& Kept::json_record() {
   using json::Presence;
   static const json::Field fields[] = {

@@ -49,6 +49,13 @@ struct Config {
 // loopback host (local fakes and development servers).
 bool safe_base(std::string_view base);
 
+// When "LUMARO_SERVICE_URL" names an address the session could leak over (and
+// which `Config::from_environment` therefore leaves unused), the sentence that
+// tells the learner so; nothing otherwise. The address itself is not repeated:
+// it may carry a name and password.
+std::optional<std::string> refused_service_address(
+    const providers::Environment& environment = providers::process_environment());
+
 struct Kept {
   std::optional<std::string> session;
   std::optional<std::string> contact;

@@ -68,6 +68,39 @@ TEST(AccountConfig, RefusesAnAddressThatWouldCarryTheSessionInTheClear) {
   EXPECT_EQ(base_from("http://localhost.evil.example"), std::nullopt);
 }
 
+// An address set but refused was silently replaced by the local store; the
+// refusal is now said, in words the learner understands and without repeating
+// the address (it may carry a password).
+TEST(AccountConfig, SaysWhenTheServiceAddressIsRefused) {
+  const struct {
+    std::optional<std::string> value;
+    bool refused;
+  } cases[] = {
+      {std::nullopt, false},
+      {"", false},
+      {"   ", false},
+      {"https://lumaro.example", false},
+      {"http://127.0.0.1:8080/", false},
+      {"http://[::1]:9", false},
+      {"http://lumaro.example", true},
+      {"http://me:secret@lumaro.example/api", true},
+      {"ftp://lumaro.example", true},
+      {"http://localhost.evil.example", true},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, std::string> env;
+    if (c.value) env["LUMARO_SERVICE_URL"] = *c.value;
+    const auto said = refused_service_address(environment_of(env));
+    EXPECT_EQ(said.has_value(), c.refused) << c.value.value_or("(unset)");
+    if (said) {
+      EXPECT_NE(said->find("not secure"), std::string::npos);
+      EXPECT_NE(said->find("https://"), std::string::npos);
+      EXPECT_EQ(said->find("secret"), std::string::npos);
+      EXPECT_EQ(said->find("lumaro.example"), std::string::npos);
+    }
+  }
+}
+
 TEST(AccountClient, WithoutSettingsTheDataFolderIsTheOpenFolder) {
   TempDir dir;
   write(dir / "account.json", R"({"session":"s","contact":null,"locale":"en"})");

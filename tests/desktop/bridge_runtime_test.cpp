@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <latch>
 #include <thread>
 
@@ -171,7 +173,7 @@ TEST(StoreRuntime, StatusObjectKeysAndValues) {
             R"("interface":"notebook","languages":["pt-PT"],"platform":"linux","startedAtMs":1700000000123,)"
             R"("status":"blocked","storePath":"/data/)"
             "\xEF\xBF\xBD"
-            R"(path/notebooks.sqlite3"})");
+            R"(path/notebooks.sqlite3","warning":null})");
 
   Runtime none(std::nullopt, "corrector");
   none.finish_open(runtime::open(std::nullopt, f.state));
@@ -180,6 +182,40 @@ TEST(StoreRuntime, StatusObjectKeysAndValues) {
   EXPECT_EQ(status["startedAtMs"], json::Value(nullptr));
   EXPECT_EQ(status["status"], "blocked");
   EXPECT_EQ(status["error"]["code"], "storage_unavailable");
+}
+
+// A plain-http service address was dropped without a word and the local store
+// used; the refusal is now written once to standard error and carried by every
+// start-up status, the ready one included.
+TEST(StoreRuntime, ARefusedServiceAddressIsSaidOnceAndInTheStatus) {
+  for (const char* address : {"http://lumaro.example", "https://lumaro.example", ""}) {
+    ShellFixture f;
+    f.state.environment = [address](const char* name) -> std::optional<std::string> {
+      if (std::string_view(name) == "LUMARO_SERVICE_URL") return address;
+      return std::nullopt;
+    };
+    char* written = nullptr;
+    std::size_t size = 0;
+    std::FILE* errors = ::open_memstream(&written, &size);
+    ASSERT_NE(errors, nullptr);
+    note_service_address(f.state, errors);
+    std::fclose(errors);
+    const std::string said(written, size);
+    std::free(written);
+    f.register_runtime(f.services.open());
+    const Reply status = f.call("startup_status", args(json::Value::object()));
+    ASSERT_TRUE(status.ok);
+    EXPECT_EQ(status.value["status"], "ready");
+    if (std::string_view(address) == "http://lumaro.example") {
+      ASSERT_TRUE(status.value["warning"].is_string());
+      const std::string warning = status.value["warning"].get<std::string>();
+      EXPECT_NE(warning.find("not secure"), std::string::npos);
+      EXPECT_EQ(said, "lumaro: " + warning + "\n");
+    } else {
+      EXPECT_EQ(status.value["warning"], json::Value(nullptr)) << address;
+      EXPECT_EQ(said, "") << address;
+    }
+  }
 }
 
 TEST(StoreRuntime, PreferredLanguagesFromTheLocaleEnvironment) {
