@@ -17,7 +17,17 @@ bool store_ready(AppState& state) {
   return (*held)->service().has_value();
 }
 
-void announce(AppState& state) { state.shell.emit("lumaro-close-requested", nullptr); }
+// Announces the request to the page, which saves its work and calls
+// `finish_close`. A page that does not listen (still loading, or before its
+// notebook interface has started) would never answer and the request would be
+// lost: closing then proceeds as if it had been allowed.
+void announce(AppState& state) {
+  state.shell.ask_to_close([&state](bool heard) {
+    if (heard || state.close_allowed) return;
+    state.close_allowed = true;
+    state.shell.request_exit(0);
+  });
+}
 
 // Lets the service mark its running work as interrupted, with the runtime
 // locked for the call, and releases the reference.

@@ -6,7 +6,9 @@
 // which refuses while received provider results are unsaved and otherwise
 // allows closing and asks the application to exit. The exit that follows lets
 // the service mark its running work as interrupted, then the process ends.
-// With no store open there is nothing to protect and closing proceeds at once.
+// With no store open there is nothing to protect and closing proceeds at once;
+// with no page listening for the announcement (the page or its notebook
+// interface still loading) nobody could answer it, and the exit follows too.
 // Everything here runs on the main thread.
 #pragma once
 

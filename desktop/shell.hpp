@@ -15,6 +15,10 @@ class Shell {
   virtual ~Shell() = default;
   // Emits an event to every page; false when it could not be sent. Any thread.
   virtual bool emit(std::string_view event, const json::Value& payload) = 0;
+  // Emits "lumaro-close-requested" to the page and then tells `answered`, on
+  // the main thread, whether a handler of the page received it (false while
+  // no page, or no part of it, listens yet). Main thread.
+  virtual void ask_to_close(std::move_only_function<void(bool heard)> answered) = 0;
   // Asks the application to exit with `status`; the exit request then goes
   // through the close protocol. Main thread.
   virtual void request_exit(int status) = 0;

@@ -25,9 +25,13 @@
     },
   };
   Object.defineProperty(shell, "__emit", {
+    // Answers how many handlers took the event (the shell learns from it
+    // whether anybody listens).
     value(event, payload) {
+      let heard = 0;
       for (const { event: name, handler } of [...subscriptions.values()]) {
         if (name !== event) continue;
+        heard += 1;
         try {
           handler(payload);
         } catch (error) {
@@ -36,6 +40,7 @@
           });
         }
       }
+      return heard;
     },
   });
   Object.defineProperty(window, "__LUMARO_SHELL__", { value: Object.freeze(shell) });

@@ -64,6 +64,29 @@ TEST(CloseProtocol, ReadyStoreHoldsTheCloseUntilThePageFinishes) {
   EXPECT_EQ(window_close_requested(f.state), CloseDecision::Proceed);
 }
 
+// A termination signal right after the store became ready reached a page whose
+// notebook interface did not listen yet: the request was lost and the program
+// kept running. Unheard, the request now ends the program through the exit.
+TEST(CloseProtocol, ARequestNoPageHearsEndsTheProgram) {
+  for (const bool window : {true, false}) {
+    ShellFixture f;
+    f.register_ready();
+    f.shell.set_listening(false);
+    const CloseDecision first = window ? window_close_requested(f.state) : exit_requested(f.state, true);
+    EXPECT_EQ(first, CloseDecision::HoldBack) << window;
+    EXPECT_TRUE(f.state.close_allowed);
+    EXPECT_EQ(f.shell.exits(), std::vector<int>{0});
+    // The exit the request asked for then proceeds.
+    EXPECT_EQ(exit_requested(f.state, true), CloseDecision::Proceed);
+  }
+  // A page that listens keeps the protocol.
+  ShellFixture f;
+  f.register_ready();
+  EXPECT_EQ(exit_requested(f.state, true), CloseDecision::HoldBack);
+  EXPECT_FALSE(f.state.close_allowed);
+  EXPECT_TRUE(f.shell.exits().empty());
+}
+
 TEST(CloseProtocol, ShutdownMarksRunningRequestsOnTheAllowedExit) {
   ShellFixture f;
   f.register_ready();

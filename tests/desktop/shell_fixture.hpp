@@ -25,6 +25,10 @@ class FakeShell final : public Shell {
     events_.emplace_back(std::string(event), payload);
     return true;
   }
+  void ask_to_close(std::move_only_function<void(bool heard)> answered) override {
+    emit("lumaro-close-requested", nullptr);
+    answered(listening_);
+  }
   void request_exit(int status) override {
     std::lock_guard lock(mutex_);
     exits_.push_back(status);
@@ -48,6 +52,8 @@ class FakeShell final : public Shell {
     return links_;
   }
   void set_opener_works(bool works) { opener_works_ = works; }
+  // Whether the page listens for "lumaro-close-requested".
+  void set_listening(bool listening) { listening_ = listening; }
 
  private:
   std::mutex mutex_;
@@ -55,6 +61,7 @@ class FakeShell final : public Shell {
   std::vector<int> exits_;
   std::vector<std::string> links_;
   bool opener_works_ = true;
+  bool listening_ = true;
 };
 
 class ShellFixture {
