@@ -3,13 +3,17 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/copy/place.hpp"
 #include "app/service/runtime.hpp"
@@ -20,6 +24,7 @@
 #include "desktop/files.hpp"
 #include "desktop/icon.hpp"
 #include "desktop/permissions.hpp"
+#include "desktop/private_folders.hpp"
 #include "desktop/runtime.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/state.hpp"
@@ -77,6 +82,31 @@ class Program final : public Shell {
                                             nullptr, nullptr, nullptr, nullptr);
     });
     return true;
+  }
+
+  void ask_to_close(std::move_only_function<void(bool heard)> answered) override {
+    if (view == nullptr || page_gone) return answered(false);
+    // The page object answers how many handlers took the event; a page that
+    // has not loaded yet has no page object and answers nothing.
+    static constexpr char kScript[] =
+        "(window.__LUMARO_SHELL__&&window.__LUMARO_SHELL__.__emit(\"lumaro-close-requested\",null))||0";
+    auto* boxed = new std::move_only_function<void(bool)>(std::move(answered));
+    webkit_web_view_evaluate_javascript(
+        view, kScript, -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::move_only_function<void(bool)>> answered(
+              static_cast<std::move_only_function<void(bool)>*>(data));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          bool heard = false;
+          if (value != nullptr) {
+            heard = jsc_value_is_number(value) && jsc_value_to_int32(value) > 0;
+            g_object_unref(value);
+          }
+          if (error != nullptr) g_error_free(error);
+          (*answered)(heard);
+        },
+        boxed);
   }
 
   void request_exit(int status) override {
@@ -194,20 +224,39 @@ Respond responder(WebKitScriptMessageReply* reply, JSCContext* context) {
 }
 
 // With LUMARO_STARTUP_TRACE naming a file, each answer of `startup_status` is
-// noted there as "<milliseconds since the Unix epoch> <status>": the start-up
-// benchmark and the smoke test read it.
-Respond traced(Respond respond) {
+// noted there as "<milliseconds since the Unix epoch> <status>", and the
+// phases of start-up as "<milliseconds> phase:<name>" (start, window, page,
+// store): the start-up benchmark and the smoke tests read it.
+const char* trace_file() {
   const char* trace = std::getenv("LUMARO_STARTUP_TRACE");
-  if (trace == nullptr || *trace == '\0') return respond;
+  return trace != nullptr && *trace != '\0' ? trace : nullptr;
+}
+
+void note(const char* path, std::uint64_t at, std::string_view word) {
+  if (std::FILE* file = std::fopen(path, "a")) {
+    std::fprintf(file, "%llu %.*s\n", static_cast<unsigned long long>(at), static_cast<int>(word.size()), word.data());
+    std::fclose(file);
+  }
+}
+
+// Notes a phase once.
+void phase(std::string_view name, std::optional<std::uint64_t> at = std::nullopt) {
+  static std::vector<std::string> noted;
+  const char* trace = trace_file();
+  if (trace == nullptr || std::find(noted.begin(), noted.end(), name) != noted.end()) return;
+  noted.emplace_back(name);
+  note(trace, at.value_or(now_ms()), "phase:" + std::string(name));
+}
+
+Respond traced(Respond respond) {
+  const char* trace = trace_file();
+  if (trace == nullptr) return respond;
   return [path = std::string(trace), respond = std::move(respond)](Reply reply) mutable {
     const std::string status =
         reply.ok && reply.value.is_object() && reply.value.contains("status") && reply.value["status"].is_string()
             ? reply.value["status"].get<std::string>()
             : std::string("failed");
-    if (std::FILE* file = std::fopen(path.c_str(), "a")) {
-      std::fprintf(file, "%llu %s\n", static_cast<unsigned long long>(now_ms()), status.c_str());
-      std::fclose(file);
-    }
+    note(path.c_str(), now_ms(), status);
     respond(std::move(reply));
   };
 }
@@ -280,6 +329,15 @@ gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyD
   return TRUE;
 }
 
+gboolean on_mapped(GtkWidget*, GdkEvent*, gpointer) {
+  phase("window");
+  return FALSE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_FINISHED) phase("page");
+}
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* program = static_cast<Program*>(data);
   if (program->exiting || window_close_requested(program->state) == CloseDecision::HoldBack) return TRUE;
@@ -332,6 +390,7 @@ void create_window(Program& program, const fs::path& data, const fs::path& cache
   webkit_settings_set_enable_javascript(settings, TRUE);
   g_signal_connect(program.view, "permission-request", G_CALLBACK(on_permission), nullptr);
   g_signal_connect(program.view, "decide-policy", G_CALLBACK(on_policy), nullptr);
+  g_signal_connect(program.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 
   const config::WindowSettings& settings_main = config::kMainWindow;
   program.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -344,6 +403,7 @@ void create_window(Program& program, const fs::path& data, const fs::path& cache
   gtk_container_add(GTK_CONTAINER(program.window), GTK_WIDGET(program.view));
   g_signal_connect(program.window, "delete-event", G_CALLBACK(on_delete), &program);
   g_signal_connect(program.window, "destroy", G_CALLBACK(on_destroy), &program);
+  g_signal_connect(program.window, "map-event", G_CALLBACK(on_mapped), nullptr);
   // The default window icon; the pixel buffer is built over the compiled-in
   // bytes, which live as long as the program.
   GdkPixbuf* icon = gdk_pixbuf_new_from_data(window_icon().data(), GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize,
@@ -377,6 +437,7 @@ void set_up(Program& program, const std::vector<std::string>& arguments, const f
       Runtime runtime(folder, interface);
       runtime.finish_open(std::move(*shared));
       program.state.runtime = std::make_unique<Guarded<Runtime>>(std::move(runtime));
+      phase("store");
       while (!program.pending.empty()) {
         Pending next = std::move(program.pending.front());
         program.pending.pop_front();
@@ -418,6 +479,11 @@ bool build_context() {
 
 int run(std::vector<std::string> arguments) {
   const std::uint64_t started = now_ms();
+  // Everything the program and the web view's processes (which inherit the
+  // mask) create is owner-only: the learner's work, the web view's storage,
+  // copies and exports.
+  ::umask(kPrivateMask);
+  phase("start", started);
   int argc = 1;
   std::string program_name = arguments.empty() ? std::string(config::kExecutableName) : arguments.front();
   char* argv_storage[] = {program_name.data(), nullptr};
@@ -435,6 +501,11 @@ int run(std::vector<std::string> arguments) {
   program->state.started_at_ms = started;
   const fs::path data = fs::path(g_get_user_data_dir()) / program->state.identifier;
   const fs::path cache = fs::path(g_get_user_cache_dir()) / program->state.identifier;
+  // Folders an earlier version or another program made readable become
+  // owner-only; one that cannot be made is reported by the store's opening.
+  make_private(data);
+  make_private(cache);
+  note_service_address(program->state, stderr);
   create_window(*program, data, cache);
   set_up(*program, arguments, data, cache);
   g_unix_signal_add(SIGTERM, on_signal, program.get());

@@ -1,9 +1,17 @@
 // The desktop smoke test: the real `lumaro` starts with temporary HOME and XDG
 // folders on the current display, its page reaches "ready" through the bridge,
-// the store's lock is held, a close request of the window (as a window manager
-// sends it) ends the process with status 0, and the lock is released.
+// the store's lock is held, everything in the data and cache folders is
+// owner-only (a data folder left readable before the start included), a close
+// request of the window (as a window manager sends it) ends the process with
+// status 0, and the lock is released.
 //
 //   desktop_smoke <path of lumaro>
+//   desktop_smoke --signals <path of lumaro>
+//
+// With --signals, the program is started several times and sent SIGTERM at a
+// different moment of its start-up each time: each must end promptly with
+// status 0. One of the starts names a plain-http service address, which the
+// program must refuse in exactly one line on standard error.
 //
 // Exits 0 on success, 77 (skipped) without a display, 1 on a failure.
 #include <X11/Xatom.h>
@@ -23,6 +31,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -73,25 +82,164 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
+// Every entry under `folder` (and the folder) that is not owner-only: folders
+// must be 0700 and files 0600.
+std::string not_private(const fs::path& folder) {
+  std::string found;
+  const auto check = [&](const fs::path& path) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0 || S_ISLNK(entry.st_mode)) return;
+    const unsigned mode = entry.st_mode & 07777;
+    const unsigned wanted = S_ISDIR(entry.st_mode) ? 0700 : 0600;
+    if (mode != wanted) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%04o", mode);
+      found += " " + path.string() + " (" + text + ")";
+    }
+  };
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) return " " + folder.string() + " (missing)";
+  check(folder);
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) check(it->path());
+  return found;
+}
+
+struct Started {
+  pid_t pid;
+  fs::path home;
+  fs::path trace;
+  fs::path errors;
+};
+
+// Starts lumaro with fresh HOME and XDG folders and a start-up trace.
+std::optional<Started> start(const char* lumaro, const char* service_url = nullptr) {
+  char pattern[] = "/tmp/lumaro-smoke-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return std::nullopt;
+  const fs::path home = pattern;
+  for (const char* sub : {"data", "cache", "config", "runtime"}) fs::create_directories(home / sub);
+  fs::permissions(home / "runtime", fs::perms::owner_all);
+  Started started{0, home, home / "startup.trace", home / "stderr.txt"};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    ::setenv("LUMARO_STARTUP_TRACE", started.trace.c_str(), 1);
+    if (service_url != nullptr)
+      ::setenv("LUMARO_SERVICE_URL", service_url, 1);
+    else
+      ::unsetenv("LUMARO_SERVICE_URL");
+    const int errors = ::open(started.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (errors >= 0) ::dup2(errors, 2);
+    ::execl(lumaro, lumaro, static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  started.pid = child;
+  return started;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// SIGTERM at several moments of start-up: at the window's first showing, at
+// the page's first answer (before its notebook interface listens) and shortly
+// after it. Each start must end within a few seconds with status 0.
+int signals(const char* lumaro) {
+  struct Moment {
+    const char* after;  // the trace word to wait for
+    int delay_ms;
+    const char* service_url;
+  };
+  const Moment moments[] = {
+      {"phase:window", 0, nullptr},
+      {" ready", 0, "http://lumaro.invalid/api"},
+      {" ready", 100, nullptr},
+      {" ready", 300, nullptr},
+  };
+  int failures = 0;
+  for (const Moment& moment : moments) {
+    const std::string name = std::string(moment.after) + " +" + std::to_string(moment.delay_ms) + " ms";
+    auto started = start(lumaro, moment.service_url);
+    if (!started) return fail("mkdtemp failed");
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    int status = 0;
+    bool ended = false;
+    while (read_file(started->trace).find(moment.after) == std::string::npos) {
+      if (::waitpid(started->pid, &status, WNOHANG) == started->pid) {
+        ended = true;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(5ms);
+    }
+    if (ended) {
+      failures += fail(name + ": lumaro ended before the moment came");
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(moment.delay_ms));
+      ::kill(started->pid, SIGTERM);
+      const auto sent = std::chrono::steady_clock::now();
+      while (::waitpid(started->pid, &status, WNOHANG) != started->pid) {
+        if (std::chrono::steady_clock::now() - sent > 10s) break;
+        std::this_thread::sleep_for(10ms);
+      }
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+      if (took > 10s) {
+        failures += fail(name + ": SIGTERM did not end lumaro within 10 s");
+        ::kill(started->pid, SIGKILL);
+        ::waitpid(started->pid, nullptr, 0);
+      } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        failures += fail(name + ": lumaro ended with status " +
+                         std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)));
+      } else {
+        std::fprintf(stderr, "desktop_smoke: %s: ended %lld ms after SIGTERM\n", name.c_str(),
+                     static_cast<long long>(took.count()));
+      }
+    }
+    const std::string errors = read_file(started->errors);
+    if (moment.service_url != nullptr && count_of(errors, "LUMARO_SERVICE_URL") != 1)
+      failures += fail(name + ": the refused service address is not said once on standard error: " + errors);
+    if (moment.service_url == nullptr && count_of(errors, "LUMARO_SERVICE_URL") != 0)
+      failures += fail(name + ": a service address refusal without an address: " + errors);
+    std::error_code ignored;
+    fs::remove_all(started->home, ignored);
+  }
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return fail("usage: desktop_smoke <lumaro>");
+  const bool signal_mode = argc == 3 && std::string_view(argv[1]) == "--signals";
+  if (argc != 2 && !signal_mode) return fail("usage: desktop_smoke [--signals] <lumaro>");
   const char* display_name = std::getenv("DISPLAY");
   if (display_name == nullptr || *display_name == '\0') {
     std::fputs("desktop_smoke: no display; skipped\n", stderr);
     return 77;
   }
+  if (signal_mode) return signals(argv[2]);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return fail("cannot open the display");
 
+  // The data folder exists already, readable by others, with a readable file:
+  // made by an earlier version, or by hand.
   char pattern[] = "/tmp/lumaro-smoke-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return fail("mkdtemp failed");
   const fs::path home = pattern;
   for (const char* sub : {"data", "cache", "config", "runtime"}) fs::create_directories(home / sub);
   fs::permissions(home / "runtime", fs::perms::owner_all);
   const fs::path trace = home / "startup.trace";
-  const fs::path lock = home / "data" / "org.lumaro.dev" / "notebook.lock";
+  const fs::path data = home / "data" / "org.lumaro.dev";
+  const fs::path cache = home / "cache" / "org.lumaro.dev";
+  const fs::path lock = data / "notebook.lock";
+  fs::create_directories(data);
+  fs::permissions(data, fs::perms(0755));
+  std::ofstream(data / "earlier.txt") << "";
+  fs::permissions(data / "earlier.txt", fs::perms(0644));
 
   const pid_t child = ::fork();
   if (child == 0) {
@@ -102,6 +250,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
     ::setenv("LUMARO_STARTUP_TRACE", trace.c_str(), 1);
     ::unsetenv("LUMARO_SERVICE_URL");
+    ::umask(022);
     ::execl(argv[1], argv[1], static_cast<char*>(nullptr));
     std::_Exit(127);
   }
@@ -128,6 +277,11 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(50ms);
   }
   if (!lock_held(lock)) return cleanup(fail("the store's lock is not held while the store is open"));
+  // The web view's storage is written once the page has used it.
+  std::this_thread::sleep_for(1s);
+  for (const fs::path& folder : {data, cache})
+    if (const std::string open = not_private(folder); !open.empty())
+      return cleanup(fail("not owner-only while running:" + open));
 
   std::optional<Window> window;
   while (!(window = find_window(display, DefaultRootWindow(display), "Lumaro"))) {
@@ -163,6 +317,9 @@ int main(int argc, char** argv) {
     result = fail("lumaro ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
   else if (lock_held(lock))
     result = fail("the store's lock is still held");
+  else
+    for (const fs::path& folder : {data, cache})
+      if (const std::string open = not_private(folder); !open.empty()) result = fail("not owner-only after closing:" + open);
   XCloseDisplay(display);
   std::error_code ignored;
   fs::remove_all(home, ignored);
