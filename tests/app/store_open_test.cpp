@@ -234,7 +234,7 @@ TEST(StoreOpen, UnfinishedWorkComesBackInterrupted) {
         {"m1", message("m1", "streaming")},
         {"m2", message("m2", "pending")},
         {"m3", message("m3", "complete")},
-        {"m4", R"({"id":"m4","status":"pending","role":"user","text":"why?"})"},  // JSON, not a readable message
+        {"m4", R"({"id":"m4","status":"pending","role":"user","text":"why?","guideId":7})"},  // JSON, not a message
         {"m5", "not json at all"},                                                  // its request is not pending
         {"m6", "not json either"},                                                  // its request is pending
     };
@@ -264,10 +264,10 @@ TEST(StoreOpen, UnfinishedWorkComesBackInterrupted) {
   // with what of their role and text still reads.
   const model::TutorMessage m4{.id = "m4", .role = "user", .text = "why?", .status = "interrupted",
                                .request_id = "r", .terminal_reason = "app_stopped"};
-  EXPECT_EQ(json::from_text<model::TutorMessage>(data("m4")), m4);
+  EXPECT_EQ(json::from_text<model::TutorMessage>(data("m4")), m4) << data("m4");
   const model::TutorMessage m6{.id = "m6", .role = "tutor", .text = "", .status = "interrupted",
                                .request_id = "r1", .terminal_reason = "app_stopped"};
-  EXPECT_EQ(json::from_text<model::TutorMessage>(data("m6")), m6);
+  EXPECT_EQ(json::from_text<model::TutorMessage>(data("m6")), m6) << data("m6");
   EXPECT_EQ(data("m5"), "not json at all");
   EXPECT_EQ(text(db, "SELECT status FROM requests WHERE id='r1'"), "interrupted");
   EXPECT_EQ(text(db, "SELECT status FROM requests WHERE id='r2'"), "complete");
