@@ -59,7 +59,8 @@ one_run() {
   for ((wait = 0; wait < 100; wait++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  rm -rf "$home"
+  # The web view's processes may still be writing their caches for a moment.
+  rm -rf "$home" 2>/dev/null || { sleep 0.5; rm -rf "$home" 2>/dev/null || true; }
 }
 
 median() {
