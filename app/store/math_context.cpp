@@ -174,6 +174,9 @@ app::Result<MathContext> command_math_context(base::Connection& connection, std:
 app::Result<std::optional<MathContext>> editing_math_context(base::Connection& connection, std::string_view name,
                                                              std::string_view notebook_id) {
   if (name != "undo_edit" && name != "redo_edit") return std::nullopt;
+  // A notebook that does not exist has nothing to bring back; the command
+  // frame then refuses the command with its own failure.
+  if (!notebook(connection, notebook_id)) return std::nullopt;
   const Head head = LUMARO_TRY(v3::head(connection, notebook_id));
   std::optional<std::string> action_id;
   if (name == "undo_edit")
