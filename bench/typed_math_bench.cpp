@@ -8,7 +8,10 @@
 // "Side by side" runs both pairs in alternation on two notebooks of one store
 // and reports each as pairs per second and their ratio ("engine_over_frame");
 // the goal is a ratio of at most 2. Each accepted block gives c a new value,
-// so every accept stores a new revision. The notebooks live under TMPDIR:
+// so every accept stores a new revision; a fresh pair of notebooks every 20
+// rounds keeps the typed notebook's history page as small as the renamed
+// one's. The first two benchmarks keep one notebook each (the typed one's
+// view then carries a full history page of 100 revisions). The notebooks live under TMPDIR:
 // TMPDIR=/dev/shm shows the CPU cost without fsync.
 #include <benchmark/benchmark.h>
 
@@ -95,6 +98,8 @@ void BM_RenameNotebookAndOpen(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+constexpr std::int64_t kRevisionsPerNotebook = 20;
+
 void BM_SideBySide(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Bench bench;
@@ -102,7 +107,15 @@ void BM_SideBySide(benchmark::State& state) {
   Bench::Notebook renamed = bench.create();
   Clock::duration engine{};
   Clock::duration frame{};
+  std::int64_t round = 0;
   for (auto _ : state) {
+    // A fresh pair of notebooks now and then keeps both views small: what is
+    // compared is the engine and the cache, not a history page of a hundred
+    // revisions against an empty one.
+    if (++round % kRevisionsPerNotebook == 0) {
+      typed = bench.create();
+      renamed = bench.create();
+    }
     const auto start = Clock::now();
     if (!bench.accept(typed)) state.SkipWithError("accept_expression");
     const auto middle = Clock::now();
