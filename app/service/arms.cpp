@@ -8,7 +8,6 @@ namespace lumaro::service::arms {
 namespace {
 
 // Reading names and their arms. Reads not listed wait for their subsystem:
-//   inspect_math_revision          the revision computation (engine evaluate)
 //   read_math_item                 the topic stores and their reads under a permit
 //   read_geometry_construction     the functions-and-geometry read
 //   read_data_rows                 the data runner
@@ -19,6 +18,7 @@ namespace {
 //   algebra_definitions            the connected-algebra definitions document
 constexpr std::pair<std::string_view, Arm> kReads[] = {
     {"export_notebook", {.sync = export_notebook}},
+    {"inspect_math_revision", {.async = inspect_math_revision}},
     {"list_draft_versions", {.sync = list_draft_versions}},
     {"list_logic_models", {.sync = read_through}},
     {"list_math_items", {.sync = read_through}},
@@ -74,14 +74,21 @@ Arm of(const CommandName& entry) {
         case Path::None: return {};
       }
       return {};
+    // The reviews and previews of typed mathematics; the topic reviews and
+    // previews wait for their topic foundations.
+    case Family::Review:
+      if (entry.name == "review_expression") return {.async = review_expression};
+      return {};
+    case Family::Preview:
+      if (entry.name == "preview_math") return {.async = preview_math};
+      if (entry.name == "validate_expression" || entry.name == "evaluate_expression")
+        return {.async = evaluate_expression};
+      return {};
     // The account arms (account_carry_answer, account_delete, account_forget,
-    // voice_clip) wait for the account client's requests; reviews, previews
-    // and operations for the engine, the topic foundations and the outside
-    // services.
+    // voice_clip) wait for the account client's requests; operations for the
+    // engine, the topic foundations and the outside services.
     case Family::Account:
     case Family::Copy:
-    case Family::Review:
-    case Family::Preview:
     case Family::Operation: return {};
   }
   return {};

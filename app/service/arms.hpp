@@ -27,6 +27,7 @@ Arm of(const CommandName& entry);
 Answer list_notebooks(AppService& service, std::string_view name, json::Value& args);
 Answer list_notebook_summaries(AppService& service, std::string_view name, json::Value& args);
 Task<Answer> open_notebook(AppService& service, std::string name, json::Value args);
+Task<Answer> inspect_math_revision(AppService& service, std::string name, json::Value args);
 Answer list_draft_versions(AppService& service, std::string_view name, json::Value& args);
 Answer export_notebook(AppService& service, std::string_view name, json::Value& args);
 Answer open_guide(AppService& service, std::string_view name, json::Value& args);
@@ -36,6 +37,12 @@ Answer provider_status(AppService& service, std::string_view name, json::Value& 
 // The limit of a page of notebook summaries: "limit" when it is a JSON integer
 // of at least 0, else 100.
 std::uint64_t summary_limit(const json::Value& args);
+
+// ---- reviews and previews of typed mathematics (reviews.cpp) ----
+Task<Answer> review_expression(AppService& service, std::string name, json::Value args);
+Task<Answer> preview_math(AppService& service, std::string name, json::Value args);
+// validate_expression and evaluate_expression.
+Task<Answer> evaluate_expression(AppService& service, std::string name, json::Value args);
 
 // ---- changing (changes.cpp) ----
 Task<Answer> change_through_store(AppService& service, std::string name, json::Value args);

@@ -7,16 +7,25 @@
 // preparation runs. No event is sent for a changing command.
 #include "app/service/arms.hpp"
 #include "app/service/store_calls.hpp"
+#include "app/store/math_context.hpp"
+#include "app/store/store.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::service::arms {
 namespace {
 
-// The store commands that change the accepted mathematics and so need it
-// prepared, under a computation permit, before the store applies them.
-bool needs_math(std::string_view name) {
-  return name == "set_domain" || name == "set_parameter" || name == "restore_revision" ||
-         name == "accept_expression" || name == "set_evaluation_argument";
+using store::v3::MathContext;
+using store::v3::PreparedMath;
+
+// Prepares the mathematics of `name` from `context` on a blocking worker
+// under a computation permit.
+Task<app::Result<PreparedMath>> prepare(AppService& service, std::string name, json::Value args, MathContext context) {
+  Task<app::Result<PreparedMath>> work = service.compute<PreparedMath>(
+      [name = std::move(name), args = std::move(args), context = std::move(context)]() mutable {
+        return store::v3::prepare_math(name, args, std::move(context));
+      });
+  app::Result<PreparedMath> prepared = co_await work;
+  co_return prepared;
 }
 
 }  // namespace
@@ -30,15 +39,39 @@ Task<Answer> change_through_store(AppService& service, std::string name, json::V
     if (!*replayed) co_return std::unexpected(std::move(replayed->error()));
     if (**replayed) co_return std::move(***replayed);
   }
-  // The mathematics of these five is prepared by the store's preparation
-  // (command_math_context, then prepare_math through `compute`), which joins
-  // with the engine. Until then no notebook has accepted mathematics, so undo
-  // and redo never bring any back and apply without preparation.
-  if (needs_math(name)) co_return std::unexpected(unknown_command());
+
+  // The mathematics the command makes current is computed off the store: a
+  // command that changes the accepted mathematics always, an undo or redo
+  // only when it brings back a revision whose result is not cached (computed
+  // exactly as a restore of that revision).
+  std::optional<MathContext> context;
+  std::string preparation = name;
+  {
+    auto guard = service.store();
+    if (!guard) co_return std::unexpected(std::move(guard.error()));
+    if (store::v3::needs_math(name)) {
+      app::Result<MathContext> read = (*guard)->command_math_context(name, args);
+      if (!read) co_return std::unexpected(std::move(read.error()));
+      context = std::move(*read);
+    } else {
+      const std::string notebook_id = optional_text(args, "notebookId").value_or(std::string());
+      app::Result<std::optional<MathContext>> read = (*guard)->editing_math_context(name, notebook_id);
+      if (!read) co_return std::unexpected(std::move(read.error()));
+      context = std::move(*read);
+      preparation = "restore_revision";
+    }
+  }
+  std::optional<PreparedMath> prepared;
+  if (context) {
+    Task<app::Result<PreparedMath>> work = prepare(service, std::move(preparation), args, std::move(*context));
+    app::Result<PreparedMath> done = co_await work;
+    if (!done) co_return std::unexpected(std::move(done.error()));
+    prepared = std::move(*done);
+  }
 
   auto guard = service.store();
   if (!guard) co_return std::unexpected(std::move(guard.error()));
-  auto applied = store_calls::apply_prepared(**guard, name, std::move(args));
+  auto applied = store_calls::apply_prepared(**guard, name, std::move(args), std::move(prepared));
   if (!applied) co_return std::unexpected(unknown_command());
   co_return std::move(*applied);
 }

@@ -1,8 +1,11 @@
 // Reading arms: take the store guard, make one store call, let the guard go,
 // answer. The guard is taken before any argument is read, so a service with no
 // open store answers "signed_out" whatever the arguments hold.
+#include "app/model/view.hpp"
 #include "app/service/arms.hpp"
+#include "app/service/mathematics.hpp"
 #include "app/service/store_calls.hpp"
+#include "core/json/record.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::service::arms {
@@ -12,11 +15,6 @@ Answer unless_missing(std::optional<Answer> answer) {
   if (!answer) return std::unexpected(unknown_command());
   return std::move(*answer);
 }
-
-// Fills in the result of the view's current mathematical revision when the
-// store has none cached. A view without a current revision, or with its
-// result, is complete as it is; the revision computation joins with the engine.
-Task<Answer> complete_view(AppService&, json::Value view) { co_return view; }
 
 }  // namespace
 
@@ -45,16 +43,45 @@ Answer list_notebook_summaries(AppService& service, std::string_view, json::Valu
 }
 
 Task<Answer> open_notebook(AppService& service, std::string, json::Value args) {
-  Answer view = [&]() -> Answer {
+  app::Result<model::NotebookView> view = [&]() -> app::Result<model::NotebookView> {
     auto guard = LUMARO_TRY(service.store());
     const std::string_view id = LUMARO_TRY(required(args, "notebookId"));
-    return unless_missing(
-        store_calls::view(*guard, id, optional_text(args, "beforeMessageId"), optional_text(args, "beforeRevisionId")));
+    return guard->view(id, optional_text(args, "beforeMessageId"), optional_text(args, "beforeRevisionId"));
   }();
-  if (!view) co_return view;
-  Task<Answer> completed = complete_view(service, std::move(*view));
-  Answer answer = co_await completed;
-  co_return answer;
+  if (!view) co_return std::unexpected(std::move(view.error()));
+  Task<app::Result<model::NotebookView>> completing = complete_view(service, std::move(*view));
+  app::Result<model::NotebookView> completed = co_await completing;
+  if (!completed) co_return std::unexpected(std::move(completed.error()));
+  co_return json::to_value(*completed);
+}
+
+Task<Answer> inspect_math_revision(AppService& service, std::string, json::Value args) {
+  app::Result<store::v3::MathContext> context = [&]() -> app::Result<store::v3::MathContext> {
+    auto guard = LUMARO_TRY(service.store());
+    const std::string_view notebook = LUMARO_TRY(required(args, "notebookId"));
+    const std::string_view revision = LUMARO_TRY(required(args, "mathRevisionId"));
+    return guard->math_context(notebook, revision);
+  }();
+  if (!context) co_return std::unexpected(std::move(context.error()));
+  model::MathRevision revision = std::move(*context->selected);
+  std::optional<model::InputOrigin> origin = std::move(context->origin);
+
+  json::Value inspection = json::Value::object();
+  inspection["computationDiagnostic"] = nullptr;
+  inspection["createdAt"] = revision.created_at ? json::Value(*revision.created_at) : json::Value(nullptr);
+  inspection["evaluation"] = nullptr;
+  inspection["origin"] = origin ? json::to_value(*origin) : json::Value(nullptr);
+  inspection["result"] = nullptr;
+  inspection["revision"] = json::to_value(revision);
+  Task<app::Result<store::v3::CachedPair>> computing = computed_revision(service, std::move(revision));
+  app::Result<store::v3::CachedPair> pair = co_await computing;
+  if (!pair) {
+    inspection["computationDiagnostic"] = json::to_value(pair.error());
+    co_return inspection;
+  }
+  inspection["result"] = json::to_value(pair->result);
+  if (pair->evaluation) inspection["evaluation"] = json::to_value(*pair->evaluation);
+  co_return inspection;
 }
 
 Answer list_draft_versions(AppService& service, std::string_view, json::Value& args) {

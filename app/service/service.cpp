@@ -174,6 +174,7 @@ Answer AppService::run(std::string name, json::Value args) {
 Task<app::Status> AppService::compute_job(std::move_only_function<void()> job) {
   std::optional<Permit> permit = permits_.try_computation();
   if (!permit) co_return std::unexpected(computation_busy());
+  computations_started_.fetch_add(1);
   // On the worker: the work, then its captured inputs, then the permit.
   Offload worker(*runtime_, [job = std::move(job), permit = std::move(*permit)]() mutable {
     try {

@@ -183,6 +183,9 @@ class AppService : public std::enable_shared_from_this<AppService> {
   Runtime& runtime() const { return *runtime_; }
   Permits& permits() { return permits_; }
   bool carrying() const { return carrying_.load(); }
+  // How many computations have started on a worker under a permit since the
+  // service was built (every run of the engine goes through one).
+  std::uint64_t computations_started() const { return computations_started_.load(); }
 
   // ---- test hooks ------------------------------------------------------------
   // Poisons a lock as a holder that failed would.
@@ -215,6 +218,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   std::atomic<bool> offline_{false};
   std::atomic<bool> carrying_{false};
   std::atomic<bool> tidied_{false};
+  std::atomic<std::uint64_t> computations_started_{0};
   HeldResults held_guide_results_;
   HeldResults held_page_results_;
 

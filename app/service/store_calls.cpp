@@ -14,8 +14,9 @@ std::optional<app::Result<std::optional<json::Value>>> replay(store::Store& stor
   return store.replay(name, args);
 }
 
-std::optional<Answer> apply_prepared(store::Store& store, std::string_view name, json::Value args) {
-  return store.apply_full(name, std::move(args));
+std::optional<Answer> apply_prepared(store::Store& store, std::string_view name, json::Value args,
+                                     std::optional<store::v3::PreparedMath> prepared) {
+  return store.apply_prepared(name, std::move(args), std::move(prepared));
 }
 
 std::optional<Answer> view(store::Store& store, std::string_view notebook_id,

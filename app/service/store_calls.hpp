@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/model/error.hpp"
+#include "app/store/math_context.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::store {
@@ -27,8 +28,9 @@ using Answer = app::Result<json::Value>;
 // The stored answer of a known commandId, or nothing for a new command.
 std::optional<app::Result<std::optional<json::Value>>> replay(store::Store& store, std::string_view name,
                                                               const json::Value& args);
-// Applies a store command without prepared mathematics.
-std::optional<Answer> apply_prepared(store::Store& store, std::string_view name, json::Value args);
+// Applies a store command with the mathematics prepared for it, if any.
+std::optional<Answer> apply_prepared(store::Store& store, std::string_view name, json::Value args,
+                                     std::optional<store::v3::PreparedMath> prepared = std::nullopt);
 // Forgets a notebook and everything it owns.
 std::optional<Answer> forget_notebook(store::Store& store, const json::Value& args);
 

@@ -22,6 +22,7 @@
 #include "app/model/view.hpp"
 #include "app/store/apply.hpp"
 #include "app/store/documents.hpp"
+#include "app/store/expressions.hpp"
 #include "app/store/guide_reads.hpp"
 #include "app/store/heads.hpp"
 #include "app/store/ids.hpp"
@@ -69,15 +70,15 @@ constexpr Kind kKinds[] = {
     {"recover_draft", notebooks::recover_draft},
     {"save_question_draft", notebooks::save_question_draft},
     // Prepared mathematics.
-    {"accept_expression", nullptr},
-    {"restore_revision", nullptr},
-    {"set_domain", nullptr},
-    {"set_parameter", nullptr},
-    {"set_evaluation_argument", nullptr},
+    {"accept_expression", expressions::prepared_math},
+    {"restore_revision", expressions::prepared_math},
+    {"set_domain", expressions::prepared_math},
+    {"set_parameter", expressions::prepared_math},
+    {"set_evaluation_argument", expressions::prepared_math},
     {"apply_guided_case", nullptr},
     // Editing history.
-    {"undo_edit", nullptr},
-    {"redo_edit", nullptr},
+    {"undo_edit", expressions::undo_edit},
+    {"redo_edit", expressions::redo_edit},
     // Requests and guides.
     {"ask_tutor", nullptr},
     {"continue_tutor", nullptr},

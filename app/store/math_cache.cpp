@@ -10,6 +10,7 @@ namespace lumaro::store::v3 {
 namespace {
 
 constexpr std::string_view kOrigin = "SELECT data FROM math_input_origins WHERE math_id=?1";
+constexpr std::string_view kCacheResult = "INSERT OR IGNORE INTO math_results VALUES(?1,?2,?3)";
 constexpr std::string_view kResult = "SELECT result_json,evaluation_json FROM math_results WHERE math_id=?1";
 
 struct ResultRow {
@@ -45,6 +46,15 @@ app::Result<CachedResult> cached_result(base::Connection& connection, std::optio
   cached.result = LUMARO_TRY(read_json<MathResult>(found->result));
   if (found->evaluation) cached.evaluation = LUMARO_TRY(read_json<model::Evaluation>(*found->evaluation));
   return cached;
+}
+
+app::Status cache_result(base::Connection& connection, std::string_view math_id, const MathResult& result,
+                         const std::optional<model::Evaluation>& evaluation) {
+  const std::string result_text = json::to_text(result);
+  std::optional<std::string> evaluation_text;
+  if (evaluation) evaluation_text = json::to_text(*evaluation);
+  LUMARO_CHECK(connection.execute_kept(kCacheResult, {math_id, result_text, evaluation_text}));
+  return {};
 }
 
 app::Result<json::Value> origin_export_row(std::string_view math_id, std::string_view data) {

@@ -33,6 +33,11 @@ struct CachedResult {
 // Neither without a revision id or when nothing is cached for it.
 app::Result<CachedResult> cached_result(base::Connection& connection, std::optional<std::string_view> math_id);
 
+// Stores a revision's result and evaluation unless a row is kept for it
+// already: the first row stored for a revision stays.
+app::Status cache_result(base::Connection& connection, std::string_view math_id, const MathResult& result,
+                         const std::optional<model::Evaluation>& evaluation);
+
 // The objects a notebook's export holds for the rows of the two tables, keys
 // in sorted order: {"mathRevisionId", "origin"} for an input origin and
 // {"evaluation", "mathRevisionId", "result"} for a cached result (evaluation

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/model/error.hpp"
+#include "app/store/math_context.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
@@ -53,6 +54,9 @@ class LockFile {
 struct ApplyInputs {
   // The context gathered for a request kind; absent reads as an empty object.
   std::optional<json::Value> request_context;
+  // The mathematics prepared for a command that changes the accepted
+  // mathematics, or for an undo or redo that brings back an uncached revision.
+  std::optional<v3::PreparedMath> math;
 };
 
 class Store {
@@ -78,6 +82,24 @@ class Store {
   // notebook's view for create_notebook, a receipt of what changed otherwise.
   // On failure nothing of the command stays.
   app::Result<json::Value> apply_full(std::string_view command, json::Value arguments, ApplyInputs inputs = {});
+
+  // apply_full with the command's prepared mathematics, if any.
+  app::Result<json::Value> apply_prepared(std::string_view command, json::Value arguments,
+                                          std::optional<v3::PreparedMath> prepared);
+
+  // The contexts a computation on a notebook's mathematics starts from (see
+  // math_context.hpp).
+  app::Result<v3::MathContext> math_context(std::string_view notebook_id,
+                                            std::optional<std::string_view> selected_id = std::nullopt);
+  app::Result<v3::MathContext> command_math_context(std::string_view command, const json::Value& arguments);
+  app::Result<std::optional<v3::MathContext>> editing_math_context(std::string_view command,
+                                                                   std::string_view notebook_id);
+
+  // The result cache of mathematics revisions: the first row stored for a
+  // revision stays; none when nothing is cached for it.
+  app::Status cache_result(std::string_view math_id, const MathResult& result,
+                           const std::optional<model::Evaluation>& evaluation);
+  app::Result<std::optional<v3::CachedPair>> cached_math_result(std::string_view math_id);
 
   // The stored answer of a command identifier already applied (expanded from
   // its receipt), none for a new one; the same identifier with other content

@@ -165,7 +165,7 @@ TEST(StoreRecordSteps, PreparationCandidateParameterAndExportRows) {
   EXPECT_EQ(context.parameter(), Rational::one());
   model::MathRevision revision;
   revision.parameter = *Rational::make("3", "4");
-  context.mathematics = revision;
+  context.current = revision;
   EXPECT_EQ(context.parameter(), revision.parameter);
 
   EXPECT_EQ(*v3::origin_export_row("m1", R"({"kind":"typed"})"),

@@ -1,0 +1,141 @@
+// Typed mathematics through the service, beside the store's command frame
+// alone: accept_expression of a quadratic block followed by open_notebook
+// (parsing, compiling and evaluating on a computation worker, storing the
+// revision, its origin and its cached result, then a view that finds the
+// result cached) against rename_notebook followed by open_notebook (the same
+// frame, replay check, transaction, receipt and view, with no engine work).
+//
+// "Side by side" runs both pairs in alternation on two notebooks of one store
+// and reports each as pairs per second and their ratio ("engine_over_frame");
+// the goal is a ratio of at most 2. Each accepted block gives c a new value,
+// so every accept stores a new revision; a fresh pair of notebooks every 20
+// rounds keeps the typed notebook's history page as small as the renamed
+// one's. The first two benchmarks keep one notebook each (the typed one's
+// view then carries a full history page of 100 revisions). The notebooks live under TMPDIR:
+// TMPDIR=/dev/shm shows the CPU cost without fsync.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/service/runtime.hpp"
+#include "app/service/service.hpp"
+#include "core/json/json.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lumaro {
+namespace {
+
+std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
+
+struct Bench {
+  testing::TempDir folder;
+  service::Runtime runtime;
+  std::shared_ptr<service::AppService> app;
+  std::uint64_t next = 0;
+
+  Bench() {
+    auto opened = service::AppService::open_with_provider_file(
+        folder.path(), std::nullopt, [](const json::Value&) {},
+        service::AppService::Base{.runtime = &runtime, .environment = no_environment});
+    if (!opened) std::abort();
+    app = std::move(*opened);
+  }
+  ~Bench() { app.reset(); }
+
+  struct Notebook {
+    std::string id;
+    std::uint64_t revision = 1;
+  };
+
+  Notebook create() {
+    auto created = app->run("create_notebook", {{"commandId", "create-" + std::to_string(++next)},
+                                                 {"title", "Bench"},
+                                                 {"notation", "en"}});
+    if (!created) std::abort();
+    return {(*created)["notebook"]["id"].get<std::string>(), 1};
+  }
+
+  // One command on the notebook and then its view; false on any failure.
+  bool change_and_open(Notebook& notebook, const std::string& name, json::Value payload) {
+    auto changed = app->run(name, {{"commandId", "cmd-" + std::to_string(++next)},
+                                   {"notebookId", notebook.id},
+                                   {"expectedRevision", notebook.revision},
+                                   {"payload", std::move(payload)}});
+    if (!changed) return false;
+    notebook.revision = (*changed)["notebook"]["revision"].get<std::uint64_t>();
+    auto view = app->run("open_notebook", {{"notebookId", notebook.id}});
+    return view && (*view)["computationDiagnostic"].is_null();
+  }
+
+  bool accept(Notebook& notebook) {
+    const std::string block = "x^2 - 3x + c\nc = " + std::to_string(next % 997) + "/7\nx = -1/2";
+    return change_and_open(notebook, "accept_expression", {{"expression", block}});
+  }
+
+  bool rename(Notebook& notebook) {
+    return change_and_open(notebook, "rename_notebook", {{"title", "Title " + std::to_string(next)}});
+  }
+};
+
+void BM_AcceptExpressionAndOpen(benchmark::State& state) {
+  Bench bench;
+  Bench::Notebook notebook = bench.create();
+  for (auto _ : state) {
+    if (!bench.accept(notebook)) state.SkipWithError("accept_expression");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RenameNotebookAndOpen(benchmark::State& state) {
+  Bench bench;
+  Bench::Notebook notebook = bench.create();
+  for (auto _ : state) {
+    if (!bench.rename(notebook)) state.SkipWithError("rename_notebook");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+constexpr std::int64_t kRevisionsPerNotebook = 20;
+
+void BM_SideBySide(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Bench bench;
+  Bench::Notebook typed = bench.create();
+  Bench::Notebook renamed = bench.create();
+  Clock::duration engine{};
+  Clock::duration frame{};
+  std::int64_t round = 0;
+  for (auto _ : state) {
+    // A fresh pair of notebooks now and then keeps both views small: what is
+    // compared is the engine and the cache, not a history page of a hundred
+    // revisions against an empty one.
+    if (++round % kRevisionsPerNotebook == 0) {
+      typed = bench.create();
+      renamed = bench.create();
+    }
+    const auto start = Clock::now();
+    if (!bench.accept(typed)) state.SkipWithError("accept_expression");
+    const auto middle = Clock::now();
+    if (!bench.rename(renamed)) state.SkipWithError("rename_notebook");
+    frame += Clock::now() - middle;
+    engine += middle - start;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double engine_s = std::chrono::duration<double>(engine).count();
+  const double frame_s = std::chrono::duration<double>(frame).count();
+  state.counters["accept_open_per_s"] = n / engine_s;
+  state.counters["rename_open_per_s"] = n / frame_s;
+  state.counters["engine_over_frame"] = engine_s / frame_s;
+}
+
+BENCHMARK(BM_AcceptExpressionAndOpen)->UseRealTime();
+BENCHMARK(BM_RenameNotebookAndOpen)->UseRealTime();
+BENCHMARK(BM_SideBySide)->UseRealTime()->Iterations(400);
+
+}  // namespace
+}  // namespace lumaro
+
+BENCHMARK_MAIN();

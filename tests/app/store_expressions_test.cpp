@@ -1,0 +1,258 @@
+// The store's side of typed mathematics: preparing a command from its context
+// (without the store), applying what was prepared, the result cache, and undo
+// and redo moving the selection with their redo frames.
+#include <gtest/gtest.h>
+
+#include "app/store/math_cache.hpp"
+#include "app/store/math_context.hpp"
+#include "core/compiled.hpp"
+#include "tests/app/store_commands_fixture.hpp"
+
+namespace lumaro::store::testing_support {
+namespace {
+
+json::Value wire(std::string_view n, std::string_view d = "1") {
+  return {{"numerator", std::string(n)}, {"denominator", std::string(d)}};
+}
+
+class StoreExpressions : public StoreFixture {
+ protected:
+  // The service's road for a command of needs_math: context, preparation, application.
+  app::Result<json::Value> prepared(std::string_view kind, std::string_view notebook_id, json::Value payload) {
+    const json::Value args = envelope(fresh_id(), notebook_id, revision(notebook_id), std::move(payload));
+    v3::MathContext context = LUMARO_TRY(store().command_math_context(kind, args));
+    v3::PreparedMath math = LUMARO_TRY(v3::prepare_math(kind, args, std::move(context)));
+    return store().apply_prepared(kind, args, std::move(math));
+  }
+
+  json::Value applied(std::string_view kind, std::string_view notebook_id, json::Value payload) {
+    auto answer = prepared(kind, notebook_id, std::move(payload));
+    EXPECT_TRUE(answer.has_value()) << kind << ": " << (answer ? "" : answer.error().code + " " + answer.error().message);
+    return answer ? *answer : json::Value();
+  }
+
+  // Undo and redo as the service runs them: prepared only when the brought
+  // back revision has no cached result.
+  json::Value moved(std::string_view kind, std::string_view notebook_id) {
+    const json::Value args = envelope(fresh_id(), notebook_id, revision(notebook_id), json::Value::object());
+    auto context = store().editing_math_context(kind, notebook_id);
+    EXPECT_TRUE(context.has_value());
+    std::optional<v3::PreparedMath> math;
+    if (context && *context) {
+      auto done = v3::prepare_math("restore_revision", args, std::move(**context));
+      EXPECT_TRUE(done.has_value());
+      if (done) math = std::move(*done);
+    }
+    auto answer = store().apply_prepared(kind, args, std::move(math));
+    EXPECT_TRUE(answer.has_value()) << (answer ? "" : answer.error().message);
+    return answer ? *answer : json::Value();
+  }
+
+  std::string current_math(std::string_view notebook_id) {
+    return text("SELECT current_math_id FROM notebooks WHERE id=?1", notebook_id);
+  }
+  std::string draft_text(std::string_view notebook_id) {
+    return text("SELECT json_extract(d.data,'$.text') FROM draft_versions d JOIN current_drafts h ON h.draft_id=d.id WHERE h.notebook_id=?1",
+                notebook_id);
+  }
+};
+
+TEST_F(StoreExpressions, OnlyTheFiveNamesNeedMathematics) {
+  for (const char* name : {"set_domain", "set_parameter", "restore_revision", "accept_expression", "set_evaluation_argument"})
+    EXPECT_TRUE(v3::needs_math(name)) << name;
+  for (const char* name : {"undo_edit", "redo_edit", "set_domains", "set_paramete", "accept_expressio", ""})
+    EXPECT_FALSE(v3::needs_math(name)) << name;
+}
+
+TEST_F(StoreExpressions, AKindThatNeedsMathematicsIsRefusedWithoutIt) {
+  const std::string notebook = create();
+  for (const char* kind : {"accept_expression", "restore_revision", "set_domain", "set_parameter", "set_evaluation_argument"})
+    expect_failure(send(kind, notebook, {{"expression", "x"}}), "invalid_request", "Mathematical preparation is required.");
+  EXPECT_EQ(revision(notebook), 1U);
+}
+
+TEST_F(StoreExpressions, PreparationFailuresStoreNothing) {
+  const std::string notebook = create();
+  struct Row {
+    const char* kind;
+    json::Value payload;
+    const char* code;
+    const char* message;
+  };
+  const std::vector<Row> before_any = {
+      {"accept_expression", json::Value::object(), "invalid_request", "Missing expression."},
+      {"set_domain", {{"domain", "real"}}, "invalid_request", "Accept an expression before changing its mathematics."},
+      {"restore_revision", json::Value::object(), "invalid_request", "The earlier mathematical revision is unavailable."},
+      {"restore_revision", {{"mathRevisionId", "nowhere"}}, "not_found", "This record does not belong to the notebook."},
+      {"accept_expression", {{"expression", "x"}, {"draftVersionId", "nowhere"}}, "not_found",
+       "This record does not belong to the notebook."},
+  };
+  for (const Row& row : before_any) {
+    SCOPED_TRACE(row.kind);
+    expect_failure(prepared(row.kind, notebook, row.payload), row.code, row.message);
+  }
+  applied("accept_expression", notebook, {{"expression", "x^2 + c"}});
+  const std::vector<Row> after = {
+      {"set_domain", json::Value::object(), "invalid_request", "Choose a domain."},
+      {"set_domain", {{"domain", "imaginary"}}, "invalid_data", "The notebook command or stored record is invalid."},
+      {"set_parameter", json::Value::object(), "invalid_request", "Choose a parameter value."},
+      {"set_parameter", {{"parameter", nullptr}}, "invalid_data", "The notebook command or stored record is invalid."},
+      {"set_parameter", {{"parameter", wire("1", "0")}}, "invalid_data",
+       "The notebook command or stored record is invalid."},
+      {"set_evaluation_argument", json::Value::object(), "invalid_request", "Choose an evaluation argument or clear it."},
+      {"set_evaluation_argument", {{"value", 2}}, "invalid_data", "The notebook command or stored record is invalid."},
+  };
+  for (const Row& row : after) {
+    SCOPED_TRACE(row.kind);
+    expect_failure(prepared(row.kind, notebook, row.payload), row.code, row.message);
+  }
+  EXPECT_EQ(revision(notebook), 2U);
+  EXPECT_EQ(integer("SELECT COUNT(*) FROM mathematics"), 1);
+}
+
+TEST_F(StoreExpressions, AcceptingTheCurrentMathematicsAgainStoresNothing) {
+  const std::string notebook = create();
+  const json::Value first = applied("accept_expression", notebook, {{"expression", "x^2 + c\nc = 2"}});
+  const json::Value& revision_json = first["changes"]["mathematics"]["revision"];
+  EXPECT_TRUE(revision_json["parentId"].is_null());
+  EXPECT_EQ(revision_json["reason"], "accepted");
+  EXPECT_EQ(revision_json["acceptedInput"], "x^2 + c\nc = 2");
+  EXPECT_EQ(revision_json["expression"], "x^2 + c");
+  EXPECT_TRUE(revision_json.contains("createdAt"));
+  EXPECT_EQ(draft_text(notebook), "x^2 + c\nc = 2");
+
+  // The same block again with the draft holding it: nothing to store, no action.
+  const json::Value again = applied("accept_expression", notebook, {{"expression", "x^2 + c\nc = 2"}});
+  EXPECT_EQ(again["notebook"]["revision"], 2);
+  EXPECT_EQ(again["changes"], json::Value::object());
+  EXPECT_EQ(integer("SELECT COUNT(*) FROM mathematics"), 1);
+  EXPECT_EQ(integer("SELECT COUNT(*) FROM notebook_actions"), 1);
+
+  // The same mathematics with another draft text moves the draft only.
+  ok("save_expression_draft", notebook, {{"expression", "x"}, {"intent", "user-edit"}});
+  const json::Value drafted = applied("accept_expression", notebook, {{"expression", "x^2 + c\nc = 2"}});
+  EXPECT_FALSE(drafted["changes"].contains("mathematics"));
+  EXPECT_EQ(drafted["changes"]["editing"]["undo"]["kind"], "accept");
+  EXPECT_EQ(draft_text(notebook), "x^2 + c\nc = 2");
+  EXPECT_EQ(integer("SELECT COUNT(*) FROM mathematics"), 1);
+}
+
+TEST_F(StoreExpressions, ANamedDraftMustBeTheAcceptedText) {
+  const std::string notebook = create();
+  ok("save_expression_draft", notebook, {{"expression", "x^2"}, {"intent", "user-edit"}});
+  const std::string older = text("SELECT draft_id FROM current_drafts WHERE notebook_id=?1", notebook);
+  ok("save_expression_draft", notebook, {{"expression", "x^2 + 1"}, {"intent", "user-edit"}});
+  expect_failure(prepared("accept_expression", notebook, {{"expression", "x^2 + 2"}, {"draftVersionId", older}}),
+                 "draft_conflict", "Review the latest saved draft before accepting.");
+  // An older version whose text is the accepted one is accepted; the draft stays.
+  applied("accept_expression", notebook, {{"expression", "x^2"}, {"draftVersionId", older}});
+  EXPECT_EQ(draft_text(notebook), "x^2 + 1");
+}
+
+TEST_F(StoreExpressions, InkFromAnEarlierSourceIsStale) {
+  const std::string notebook = create();
+  const std::string source = text("SELECT current_source_id FROM notebooks WHERE id=?1", notebook);
+  run("INSERT INTO candidates VALUES('cand',?1,?2,?3,1)",
+      {notebook, source, R"({"id":"cand","sourceRevisionId":")" + source + R"(","latex":"x^2","status":"valid"})"});
+  const json::Value accepted = applied("accept_expression", notebook, {{"expression", "x^2 + 1"}, {"candidateId", "cand"}});
+  const json::Value& origin = accepted["changes"]["mathematics"]["origin"];
+  EXPECT_EQ(origin["kind"], "ink");
+  EXPECT_EQ(origin["sourceRevisionId"], source);
+  EXPECT_EQ(origin["corrected"], true);
+  EXPECT_EQ(accepted["changes"]["mathematics"]["revision"]["candidateId"], "cand");
+
+  // The draft now holds ink of that source; once the ink moves on, accepting
+  // it unchanged is stale, and typing a change accepts it as typed.
+  ok("apply_ink_edit", notebook, {{"addStroke", stroke("s-1")}, {"activeStrokeIds", json::Value::array({"s-1"})}});
+  expect_failure(prepared("accept_expression", notebook, {{"expression", draft_text(notebook)}}), "stale_candidate",
+                 "This draft belongs to earlier writing. Review current writing or choose Use as typed.");
+  const json::Value typed = applied("accept_expression", notebook, {{"expression", "x^2 + 2"}});
+  EXPECT_EQ(typed["changes"]["mathematics"]["origin"]["kind"], "typed");
+}
+
+TEST_F(StoreExpressions, SettingsDeriveNewRevisionsAndRestoreKeepsTheOld) {
+  const std::string notebook = create();
+  const json::Value accepted = applied("accept_expression", notebook, {{"expression", "x^2 + c\nx = 1"}});
+  const std::string first = accepted["changes"]["mathematics"]["revision"]["id"].get<std::string>();
+  const std::string created = accepted["changes"]["mathematics"]["revision"]["createdAt"].get<std::string>();
+
+  const json::Value cleared = applied("set_evaluation_argument", notebook, {{"value", nullptr}});
+  const json::Value& derived = cleared["changes"]["mathematics"]["revision"];
+  EXPECT_NE(derived["id"], first);
+  EXPECT_EQ(derived["parentId"], first);
+  EXPECT_EQ(derived["reason"], "set_evaluation_argument");
+  EXPECT_FALSE(derived.contains("evaluationArgument"));
+  EXPECT_TRUE(cleared["changes"]["mathematics"]["evaluation"].is_null());
+  EXPECT_TRUE(text("SELECT IFNULL(evaluation_json,'NULL') FROM math_results WHERE math_id=?1",
+                   derived["id"].get<std::string>()) == "NULL");
+
+  const json::Value restored = applied("restore_revision", notebook, {{"mathRevisionId", first}});
+  EXPECT_EQ(restored["changes"]["mathematics"]["revision"]["id"], first);
+  EXPECT_EQ(restored["changes"]["mathematics"]["revision"]["createdAt"], created);
+  EXPECT_EQ(restored["changes"]["editing"]["undo"]["kind"], "restore");
+  // Restoring the current revision selects nothing.
+  const json::Value again = applied("restore_revision", notebook, {{"mathRevisionId", first}});
+  EXPECT_EQ(again["changes"], json::Value::object());
+  EXPECT_EQ(current_math(notebook), first);
+}
+
+TEST_F(StoreExpressions, TheCacheKeepsItsFirstRow) {
+  const std::string notebook = create();
+  const json::Value accepted = applied("accept_expression", notebook, {{"expression", "x^2 + c\nx = 1"}});
+  const std::string id = accepted["changes"]["mathematics"]["revision"]["id"].get<std::string>();
+  const std::string stored = text("SELECT result_json FROM math_results WHERE math_id=?1", id);
+  auto other = lumaro::evaluate("x + 7", Rational::one(), Domain::Real);
+  ASSERT_TRUE(other.has_value());
+  ASSERT_TRUE(store().cache_result(id, *other, std::nullopt).has_value());
+  EXPECT_EQ(text("SELECT result_json FROM math_results WHERE math_id=?1", id), stored);
+  auto cached = store().cached_math_result(id);
+  ASSERT_TRUE(cached.has_value() && cached->has_value());
+  EXPECT_EQ((*cached)->evaluation->value, Rational::make("2", "1").value());
+  EXPECT_FALSE(store().cached_math_result("nowhere")->has_value());
+
+  run("UPDATE math_results SET result_json='{}' WHERE math_id=?1", id);
+  auto unreadable = store().cached_math_result(id);
+  ASSERT_FALSE(unreadable.has_value());
+  EXPECT_EQ(unreadable.error().code, "invalid_data");
+}
+
+TEST_F(StoreExpressions, UndoAndRedoLeaveADraftThatMovedOnWhereItIs) {
+  const std::string notebook = create();
+  const json::Value accepted = applied("accept_expression", notebook, {{"expression", "x^2"}});
+  const std::string math_id = accepted["changes"]["mathematics"]["revision"]["id"].get<std::string>();
+  ok("save_expression_draft", notebook, {{"expression", "x^2 + 5"}, {"intent", "user-edit"}});
+
+  // The draft was edited since the accept: undo takes the mathematics back only.
+  const json::Value undone = moved("undo_edit", notebook);
+  EXPECT_TRUE(undone["changes"]["mathematics"]["revision"].is_null());
+  EXPECT_FALSE(undone["changes"].contains("draft"));
+  EXPECT_EQ(draft_text(notebook), "x^2 + 5");
+  EXPECT_EQ(text("SELECT redo FROM editing_heads WHERE notebook_id=?1", notebook).find("\"movedDraft\":false") !=
+                std::string::npos,
+            true);
+  const json::Value redone = moved("redo_edit", notebook);
+  EXPECT_EQ(redone["changes"]["mathematics"]["revision"]["id"], math_id);
+  EXPECT_EQ(draft_text(notebook), "x^2 + 5");
+
+  // Undo with nothing to undo, redo with nothing to redo: stored, no change.
+  moved("undo_edit", notebook);
+  const std::uint64_t at = revision(notebook);
+  const json::Value nothing = moved("undo_edit", notebook);
+  EXPECT_EQ(nothing["changes"], json::Value::object());
+  EXPECT_EQ(revision(notebook), at);
+}
+
+TEST_F(StoreExpressions, UndoOfAnAcceptThatMovedTheDraftTakesTheDraftBack) {
+  const std::string notebook = create();
+  applied("accept_expression", notebook, {{"expression", "x^2 - 1"}});
+  EXPECT_EQ(draft_text(notebook), "x^2 - 1");
+  const json::Value undone = moved("undo_edit", notebook);
+  EXPECT_EQ(undone["changes"]["draft"]["text"], "");
+  const json::Value redone = moved("redo_edit", notebook);
+  EXPECT_EQ(redone["changes"]["draft"]["text"], "x^2 - 1");
+  EXPECT_EQ(redone["changes"]["editing"]["undo"]["kind"], "accept");
+  EXPECT_TRUE(redone["changes"]["editing"]["redo"].is_null());
+}
+
+}  // namespace
+}  // namespace lumaro::store::testing_support
