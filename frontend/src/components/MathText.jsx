@@ -22,7 +22,6 @@ export function draftLatex(text) {
   const draft = String(text ?? "");
   if (/^\s*\\begin/.test(draft)) return draft;
   const lines = draft.split(/\r?\n/);
-  if (lines.length === 1) return lines[0];
   return `\\begin{aligned}${lines.join("\\\\")}\\end{aligned}`;
 }
 
