@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up time of the desktop program: from exec to the page's first answered
-# `startup_status`, the median of 10 runs on a virtual display, each with fresh
-# HOME and XDG folders (so every run also creates its notebook store).
+# `startup_status`, and from exec to the notebook interface's first answered
+# `list_notebooks` (the notebook list on screen), the medians of 10 runs on a
+# virtual display, each with fresh HOME and XDG folders (so every run also
+# creates its notebook store).
 #
 #   bench/startup.sh [path of lumaro] [runs]
 set -euo pipefail
@@ -16,6 +18,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 times=()
+lists=()
 for ((i = 1; i <= runs; i++)); do
   home=$(mktemp -d /tmp/lumaro-startup-XXXXXX)
   mkdir -p "$home/data" "$home/cache" "$home/config" "$home/runtime"
@@ -26,12 +29,14 @@ for ((i = 1; i <= runs; i++)); do
     XDG_RUNTIME_DIR="$home/runtime" LUMARO_STARTUP_TRACE="$trace" "$program" >/dev/null 2>&1 &
   pid=$!
   for ((wait = 0; wait < 1200; wait++)); do
-    [ -s "$trace" ] && break
+    [ -s "$trace" ] && grep -q ' list$' "$trace" && break
     sleep 0.05
   done
   if [ -s "$trace" ]; then
-    answered=$(head -n1 "$trace" | cut -d' ' -f1)
-    times+=($((answered - start)))
+    answered=$(grep -v ' list' "$trace" | head -n1 | cut -d' ' -f1)
+    [ -n "$answered" ] && times+=($((answered - start)))
+    listed=$(grep ' list$' "$trace" | head -n1 | cut -d' ' -f1)
+    if [ -n "$listed" ]; then lists+=($((listed - start))); else echo "startup.sh: run $i: no notebook list" >&2; fi
   else
     echo "startup.sh: run $i: no answer within 60 s" >&2
   fi
@@ -43,11 +48,20 @@ for ((i = 1; i <= runs; i++)); do
 done
 
 [ ${#times[@]} -gt 0 ] || { echo "startup.sh: no run answered" >&2; exit 1; }
-sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-count=${#sorted[@]}
-if ((count % 2)); then
-  median=${sorted[$((count / 2))]}
-else
-  median=$(((sorted[count / 2 - 1] + sorted[count / 2]) / 2))
-fi
-echo "startup to first startup_status answer: median ${median} ms over ${count} runs (min ${sorted[0]}, max ${sorted[count - 1]}) [$program]"
+
+report() {
+  local what=$1
+  shift
+  local sorted count median
+  sorted=($(printf '%s\n' "$@" | sort -n))
+  count=${#sorted[@]}
+  if ((count % 2)); then
+    median=${sorted[$((count / 2))]}
+  else
+    median=$(((sorted[count / 2 - 1] + sorted[count / 2]) / 2))
+  fi
+  echo "startup to $what: median ${median} ms over ${count} runs (min ${sorted[0]}, max ${sorted[count - 1]}) [$program]"
+}
+report "first startup_status answer" "${times[@]}"
+[ ${#lists[@]} -gt 0 ] && report "the notebook list (first list_notebooks answer)" "${lists[@]}"
+exit 0

@@ -194,16 +194,18 @@ Respond responder(WebKitScriptMessageReply* reply, JSCContext* context) {
 }
 
 // With LUMARO_STARTUP_TRACE naming a file, each answer of `startup_status` is
-// noted there as "<milliseconds since the Unix epoch> <status>": the start-up
-// benchmark and the smoke test read it.
-Respond traced(Respond respond) {
+// noted there as "<milliseconds since the Unix epoch> <status>", and each
+// answer of `list_notebooks` as "<milliseconds> list": the start-up benchmark
+// and the smoke test read it.
+Respond traced(Respond respond, bool list) {
   const char* trace = std::getenv("LUMARO_STARTUP_TRACE");
   if (trace == nullptr || *trace == '\0') return respond;
-  return [path = std::string(trace), respond = std::move(respond)](Reply reply) mutable {
-    const std::string status =
-        reply.ok && reply.value.is_object() && reply.value.contains("status") && reply.value["status"].is_string()
-            ? reply.value["status"].get<std::string>()
-            : std::string("failed");
+  return [path = std::string(trace), respond = std::move(respond), list](Reply reply) mutable {
+    std::string status = "failed";
+    if (list)
+      status = reply.ok ? "list" : "list-failed";
+    else if (reply.ok && reply.value.is_object() && reply.value.contains("status") && reply.value["status"].is_string())
+      status = reply.value["status"].get<std::string>();
     if (std::FILE* file = std::fopen(path.c_str(), "a")) {
       std::fprintf(file, "%llu %s\n", static_cast<unsigned long long>(now_ms()), status.c_str());
       std::fclose(file);
@@ -229,7 +231,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
   std::string name = (*parsed)["command"].get<std::string>();
-  if (name == "startup_status") respond = traced(std::move(respond));
+  if (name == "startup_status" || name == "list_notebooks")
+    respond = traced(std::move(respond), name == "list_notebooks");
   json::Value payload = parsed->contains("payload") ? (*parsed)["payload"] : json::Value::object();
   if (!program->state.runtime) {
     program->pending.push_back({std::move(name), std::move(payload), std::move(respond)});
