@@ -237,9 +237,11 @@ export function NotebookApp({ invoke = invokeCommand }) {
   const route = currentRoute(history);
   const view = state.currentId ? controller.view(state.currentId) : null;
 
-  const setLayout = useCallback((next) => {
+  // Preferences are written after every change, except while a divider is
+  // being dragged (the drag's end writes them).
+  const setLayout = useCallback((next, { persist = true } = {}) => {
     setLayoutState(next);
-    saveLayout(next);
+    if (persist) saveLayout(next);
   }, []);
 
   useEffect(() => {

@@ -37,7 +37,8 @@ function Divider({ side, layout, setLayout }) {
   const key = side === "source" ? "sourceWidth" : "companionWidth";
   const sign = side === "source" ? 1 : -1;
   const drag = useRef(null);
-  const change = (value) => setLayout({ ...layout, [key]: Math.min(4096, Math.max(260, Math.round(value))) });
+  const change = (value, persist = true) =>
+    setLayout({ ...layout, [key]: Math.min(4096, Math.max(260, Math.round(value))) }, { persist });
   return (
     <div
       role="separator"
@@ -51,9 +52,12 @@ function Divider({ side, layout, setLayout }) {
         event.currentTarget.setPointerCapture?.(event.pointerId);
       }}
       onPointerMove={(event) => {
-        if (drag.current) change(drag.current.start + sign * (event.clientX - drag.current.x));
+        if (drag.current) change(drag.current.start + sign * (event.clientX - drag.current.x), false);
       }}
-      onPointerUp={() => (drag.current = null)}
+      onPointerUp={(event) => {
+        if (drag.current) change(drag.current.start + sign * (event.clientX - drag.current.x));
+        drag.current = null;
+      }}
       onPointerCancel={() => {
         if (drag.current) change(drag.current.start);
         drag.current = null;
