@@ -1,6 +1,6 @@
 // The notebook interface's dialogs: the modal frame, rename, compare, and the
 // help and about texts.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
@@ -89,6 +89,9 @@ export function shiftParameter(parameter, by) {
 
 export function CompareDialog({ controller, invoke, onClose }) {
   const [state, setState] = useState({ status: "loading" });
+  // The accepted revision now: a change while the dialog is open makes the
+  // previews stale.
+  const currentRevision = useSyncExternalStore(controller.subscribe, () => controller.view()?.mathRevision?.id ?? null);
   useEffect(() => {
     let live = true;
     (async () => {
@@ -119,7 +122,7 @@ export function CompareDialog({ controller, invoke, onClose }) {
         const stale =
           now?.mathRevision?.id !== view.mathRevision.id ||
           cases.some((item) => item.answer && item.answer.mathRevisionId !== view.mathRevision.id);
-        if (live) setState(stale ? { status: "stale" } : { status: "ready", cases });
+        if (live) setState(stale ? { status: "stale" } : { status: "ready", cases, revision: view.mathRevision.id });
       } catch (error) {
         if (live) setState({ status: "failed", error: errorText(error) });
       }
@@ -128,15 +131,16 @@ export function CompareDialog({ controller, invoke, onClose }) {
       live = false;
     };
   }, [controller, invoke]);
+  const shown = state.status === "ready" && state.revision !== currentRevision ? { status: "stale" } : state;
   return (
     <Dialog title={words.compareTitle} description={words.compareDescription} wide onOpenChange={(open) => !open && onClose()}>
-      {state.status === "loading" ? <p role="status">{words.calculating}</p> : null}
-      {state.status === "none" ? <p>{words.acceptToCompare}</p> : null}
-      {state.status === "stale" ? <p>{words.compareStale}</p> : null}
-      {state.status === "failed" ? <p role="alert">{state.error}</p> : null}
-      {state.status === "ready" ? (
+      {shown.status === "loading" ? <p role="status">{words.calculating}</p> : null}
+      {shown.status === "none" ? <p>{words.acceptToCompare}</p> : null}
+      {shown.status === "stale" ? <p>{words.compareStale}</p> : null}
+      {shown.status === "failed" ? <p role="alert">{shown.error}</p> : null}
+      {shown.status === "ready" ? (
         <div className="nb-compare">
-          {state.cases.map((item) => (
+          {shown.cases.map((item) => (
             <div key={item.parameter.numerator} className="nb-compare-case">
               <div className="small-label">
                 c = {item.parameter.denominator === "1" ? item.parameter.numerator : `${item.parameter.numerator}/${item.parameter.denominator}`}
