@@ -108,3 +108,45 @@ describe("service events", () => {
     expect(controller.getState().error.message).toBe("The provider request failed. You can try again when ready.");
   });
 });
+
+describe("interpretation of writing", () => {
+  function recognizing() {
+    let revision = 1;
+    let candidate = null;
+    let draft = { id: "d0", text: "", origin: { kind: "typed" } };
+    const sent = [];
+    const invoke = vi.fn(async (command, args) => {
+      if (command === "provider_status") return { recognitionAvailable: true, tutorAvailable: false, tutorModel: "" };
+      if (command === "open_notebook") {
+        return { ...view(revision, draft), sourceRevision: { id: "s1", activeStrokeIds: ["a"] }, strokes: [{ id: "a", samples: [] }], candidate };
+      }
+      sent.push({ command, ...args });
+      if (command === "recognize_source") return { requestId: "r1" };
+      if (command === "save_expression_draft") {
+        revision += 1;
+        draft = { id: `d${revision}`, text: args.payload.expression, origin: { kind: "ink", corrected: false } };
+        return { ...view(revision, draft), sourceRevision: { id: "s1", activeStrokeIds: ["a"] }, candidate };
+      }
+      return [];
+    });
+    const controller = new NotebookController({ invoke, uuid: () => crypto.randomUUID() });
+    return { controller, sent, setCandidate: (next) => (candidate = next) };
+  }
+
+  it("a candidate for the current writing becomes the draft only when the learner has not typed", async () => {
+    for (const typed of [false, true]) {
+      const { controller, sent, setCandidate } = recognizing();
+      await controller.start();
+      await controller.open("n1");
+      await controller.recognize("n1", true);
+      if (typed) controller.editExpression("my own");
+      setCandidate({ id: "c1", sourceRevisionId: "s1", status: "ready", latex: "x^2" });
+      controller.onEvent({ kind: "recognitionComplete", notebookId: "n1", requestId: "r1" });
+      await vi.waitFor(() => expect(controller.view("n1").candidate).not.toBeNull());
+      await controller.queue.idle();
+      const adopted = sent.filter((item) => item.payload?.intent === "adopt-candidate");
+      expect(adopted.length).toBe(typed ? 0 : 1);
+      controller.stop();
+    }
+  });
+});

@@ -160,6 +160,7 @@ export class NotebookController {
     const id = view.notebook.id;
     this.views.set(id, view);
     this.acknowledgeDrafts(view);
+    this.maybeAdoptCandidate(id);
     const summary = { id, title: view.notebook.title, revision: view.notebook.revision, updatedAt: view.notebook.updatedAt };
     const rest = this.snapshot.notebooks.filter((item) => item.id !== id);
     this.changed({ notebooks: [summary, ...rest] });
@@ -476,6 +477,8 @@ export class NotebookController {
       return;
     }
     state.tried.add(source);
+    const buffer = this.buffers(id).expression;
+    state.noted = { generation: buffer.generation, baseDraftId: buffer.baseDraftId ?? view.draft?.id ?? null };
     state.running = { requestId: "starting", sourceRevisionId: source };
     this.changed();
     try {
@@ -487,6 +490,42 @@ export class NotebookController {
       await this.refresh(id);
     }
     this.changed();
+  }
+
+  // A candidate for the current writing becomes the expression draft only
+  // while the learner has not typed since the interpretation was asked for.
+  maybeAdoptCandidate(id) {
+    const view = this.views.get(id);
+    const state = this.interpretation.get(id);
+    const candidate = view?.candidate;
+    if (!candidate || !state?.noted || state.adopted === candidate.id) return;
+    if (candidate.status === "stale" || candidate.sourceRevisionId !== view.sourceRevision.id) return;
+    const buffer = this.buffers(id).expression;
+    const origin = buffer.generation === 0 ? view.draft?.origin : buffer.origin;
+    const text = buffer.generation === 0 ? view.draftExpression : buffer.text;
+    const untouched = text === "" || (origin?.kind === "ink" && !origin.corrected);
+    if (buffer.dirty || !untouched || buffer.generation !== state.noted.generation) return;
+    if ((buffer.baseDraftId ?? view.draft?.id ?? null) !== state.noted.baseDraftId) return;
+    state.adopted = candidate.id;
+    this.mutateFor(id, "save_expression_draft", {
+      expression: candidate.latex,
+      intent: "adopt-candidate",
+      candidateId: candidate.id,
+    }).catch(() => {});
+  }
+
+  // Adopts the candidate at the learner's request: the typed draft is sealed
+  // and saved first.
+  async adoptCandidate(id = this.snapshot.currentId) {
+    const view = this.view(id);
+    if (!view?.candidate) return null;
+    this.sealExpression(id);
+    await this.saveExpression(id);
+    return this.mutateFor(id, "save_expression_draft", {
+      expression: view.candidate.latex,
+      intent: "adopt-candidate",
+      candidateId: view.candidate.id,
+    });
   }
 
   // ---- events ---------------------------------------------------------------
