@@ -8,6 +8,7 @@
 // LUMARO_REQUIRE_BRIDGE is set (as `./lumaro.sh test` does), when its absence
 // fails the run. The screenshots go to build/artifacts/.
 import { spawn } from "node:child_process";
+import { request as httpRequest } from "node:http";
 import { existsSync } from "node:fs";
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -101,6 +102,19 @@ function watchCommands(page) {
       .catch(() => {});
   });
   return seen;
+}
+
+// A raw request, with headers and a path that fetch would not send as given.
+function raw(method, pathname, headers = {}, body = "") {
+  const url = new URL(address);
+  return new Promise((resolve, reject) => {
+    const req = httpRequest({ host: url.hostname, port: url.port, method, path: pathname, headers }, (res) => {
+      res.resume();
+      res.on("end", () => resolve(res.statusCode));
+    });
+    req.on("error", reject);
+    req.end(body);
+  });
 }
 
 describe.skipIf(!present)("the notebook interface against the real service", () => {
@@ -229,6 +243,17 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
     await drawStroke(page);
     await page.getByText("1 stroke preserved").waitFor();
     await context.close();
+  });
+
+  it("the bridge serves only its page folder and answers commands only to its own origin", async () => {
+    const host = new URL(address).host;
+    const json = { "content-type": "application/json" };
+    const body = JSON.stringify({ command: "list_notebooks", payload: { args: {} } });
+    expect(await raw("GET", "/../../../../etc/passwd")).toBe(404);
+    expect(await raw("GET", "/assets/%2e%2e/%2e%2e/etc/passwd")).toBe(404);
+    expect(await raw("POST", "/__lumaro/invoke", { ...json, host: "attacker.example" }, body)).toBe(403);
+    expect(await raw("POST", "/__lumaro/invoke", { "content-type": "text/plain", host }, body)).toBe(400);
+    expect(await raw("POST", "/__lumaro/invoke", { ...json, host }, body)).toBe(200);
   });
 
   it("journal search, the close protocol and the Portuguese words", async () => {

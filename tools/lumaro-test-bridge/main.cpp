@@ -202,9 +202,15 @@ std::string read_all(const fs::path& file) {
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
+// Beast's texts are its own string views.
+template <class View>
+std::string text(View view) {
+  return std::string(view.data(), view.size());
+}
+
 Response respond(const Request& request, http::status code, std::string_view type, std::string body) {
   Response response(code, request.version());
-  response.set(http::field::content_type, type);
+  response.set(http::field::content_type, std::string(type));
   response.set(http::field::cache_control, "no-store");
   response.keep_alive(request.keep_alive());
   response.body() = std::move(body);
@@ -213,9 +219,9 @@ Response respond(const Request& request, http::status code, std::string_view typ
 }
 
 Response handle(Bridge& bridge, const Request& request) {
-  const std::string target(request.target());
+  const std::string target = text(request.target());
   if (target.starts_with("/__lumaro/")) {
-    if (request[http::field::host] != bridge.host)
+    if (text(request[http::field::host]) != bridge.host)
       return respond(request, http::status::forbidden, "text/plain", "forbidden");
     if (request.method() == http::verb::get && target.starts_with("/__lumaro/events")) {
       std::size_t after = 0;
@@ -225,7 +231,7 @@ Response handle(Bridge& bridge, const Request& request) {
       return respond(request, http::status::ok, "application/json", json::write(bridge.events.after(after, wait)));
     }
     if (request.method() != http::verb::post ||
-        !std::string_view(request[http::field::content_type]).starts_with("application/json"))
+        !text(request[http::field::content_type]).starts_with("application/json"))
       return respond(request, http::status::bad_request, "text/plain", "bad request");
     if (target == "/__lumaro/invoke")
       return respond(request, http::status::ok, "application/json", json::write(invoke(bridge, request.body())));
