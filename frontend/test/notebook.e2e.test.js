@@ -242,6 +242,20 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
     await page.locator(".nb-preview .katex").waitFor();
     await drawStroke(page);
     await page.getByText("1 stroke preserved").waitFor();
+
+    // Ctrl+Z outside a text field asks the service to undo the stroke: undone,
+    // or, while the service does not serve undo_edit, said plainly.
+    await page.locator("h2.nb-pane-title").first().click();
+    await page.keyboard.press("Control+z");
+    const undo = await until(() => seen.find((item) => item.command === "undo_edit"));
+    expect(undo.args).toMatchObject({ payload: {} });
+    if (undo.answer.ok) {
+      await page.getByText("Start with your own writing.").waitFor();
+    } else {
+      expect(undo.answer.value.code).toBe("unknown_command");
+      await page.getByText("This version of Lumaro cannot do that yet.").waitFor();
+      await page.getByText("1 stroke preserved").waitFor();
+    }
     await context.close();
   });
 
