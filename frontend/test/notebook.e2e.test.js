@@ -220,6 +220,14 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
     expect(after.notebook.title).toBe("Renamed elsewhere");
     expect(after.strokes).toHaveLength(1);
     expect(await page.locator(".nb-alert").count()).toBe(0);
+
+    // History fills the work area; Escape returns to the layout.
+    await page.getByRole("button", { name: "More options" }).click();
+    await page.getByRole("menuitem", { name: "History" }).click();
+    await page.getByRole("button", { name: "Return to layout" }).waitFor();
+    expect(await page.locator("svg.nb-paper").count()).toBe(0);
+    await page.keyboard.press("Escape");
+    await page.locator("svg.nb-paper").waitFor();
     await context.close();
   });
 

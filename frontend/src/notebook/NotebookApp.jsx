@@ -228,6 +228,8 @@ export function NotebookApp({ invoke = invokeCommand }) {
   const [history, setHistory] = useState(startHistory);
   const [layout, setLayoutState] = useState(loadLayout);
   const [drawer, setDrawer] = useState(null);
+  // A focused panel fills the work area; what it hid is remembered.
+  const [focused, setFocused] = useState(null);
   const [dialog, setDialog] = useState(null);
   const [toast, setToast] = useState(null);
   const [creating, setCreating] = useState(false);
@@ -361,13 +363,38 @@ export function NotebookApp({ invoke = invokeCommand }) {
     setDialog("rename");
   };
 
+  const focusPanel = async (panel) => {
+    if (route.page !== "workspace") return;
+    try {
+      await controller.flushInk();
+    } catch (error) {
+      controller.setError(error);
+      return;
+    }
+    setFocused({ panel, drawer, scroll: globalThis.scrollY || 0, returnTo: document.activeElement });
+    setDrawer(null);
+  };
+
+  const unfocusPanel = useCallback(() => {
+    setFocused((current) => {
+      if (current) {
+        setDrawer(current.drawer);
+        requestAnimationFrame(() => {
+          globalThis.scrollTo?.(0, current.scroll);
+          current.returnTo?.focus?.();
+        });
+      }
+      return null;
+    });
+  }, []);
+
   const onMenu = (item) => {
     if (item === "compare") setDialog("compare");
     else if (item === "renameInvestigation") {
       if (state.currentId) openRename();
       else controller.setError({ message: words.beginFirst });
     } else if (item === "resetLayout") setLayout(defaultLayout());
-    else if (item === "history") document.getElementById("workspace-pane-history")?.scrollIntoView?.();
+    else if (item === "history") focusPanel("history");
     else if (item === "clearThought") controller.clearThought().catch(() => {});
     else if (item === "guide") setDialog("help");
     else if (item === "about") setDialog("about");
@@ -385,14 +412,16 @@ export function NotebookApp({ invoke = invokeCommand }) {
     return () => globalThis.removeEventListener("keydown", onKey);
   }, [controller, route.page, dialog]);
 
-  // Escape closes an open drawer.
+  // Escape returns a focused panel to the layout, or closes an open drawer.
   useEffect(() => {
     const onKey = (event) => {
-      if (event.key === "Escape" && drawer && !dialog) setDrawer(null);
+      if (event.key !== "Escape" || dialog || document.querySelector('[role="menu"]')) return;
+      if (focused) unfocusPanel();
+      else if (drawer) setDrawer(null);
     };
     globalThis.addEventListener("keydown", onKey);
     return () => globalThis.removeEventListener("keydown", onKey);
-  }, [drawer, dialog]);
+  }, [drawer, dialog, focused, unfocusPanel]);
 
   // The close protocol: settle pending input, then let the window close.
   useEffect(() => {
@@ -425,7 +454,18 @@ export function NotebookApp({ invoke = invokeCommand }) {
 
   let page;
   if (route.page === "workspace") {
-    page = <Workspace controller={controller} state={state} layout={layout} setLayout={setLayout} drawer={drawer} setDrawer={setDrawer} />;
+    page = (
+      <Workspace
+        controller={controller}
+        state={state}
+        layout={layout}
+        setLayout={setLayout}
+        drawer={drawer}
+        setDrawer={setDrawer}
+        focused={focused?.panel || null}
+        onUnfocus={unfocusPanel}
+      />
+    );
   } else if (route.page === "journal") {
     page = (
       <Journal

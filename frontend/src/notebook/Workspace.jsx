@@ -78,7 +78,7 @@ function Divider({ side, layout, setLayout }) {
   );
 }
 
-export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer }) {
+export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer, focused = null, onUnfocus }) {
   const view = controller.view();
   const width = useWindowWidth();
   const coarse = coarsePointer();
@@ -186,6 +186,19 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
       )}
     </section>
   );
+
+  if (focused) {
+    return (
+      <main className="nb-workspace nb-focused">
+        <div className="nb-focus-bar">
+          <Button variant="outline" size="sm" onClick={onUnfocus}>
+            {splitWords.returnToLayout}
+          </Button>
+        </div>
+        <div className="nb-column nb-column-centre">{companion}</div>
+      </main>
+    );
+  }
 
   if (sizes.compact) {
     return (
