@@ -138,6 +138,7 @@ export function CompareDialog({ controller, invoke, onClose }) {
       {shown.status === "none" ? <p>{words.acceptToCompare}</p> : null}
       {shown.status === "stale" ? <p>{words.compareStale}</p> : null}
       {shown.status === "failed" ? <p role="alert">{shown.error}</p> : null}
+      {shown.status === "ready" && shown.cases[0]?.answer?.result?.dependsOnC === false ? <p>{words.noParameter}</p> : null}
       {shown.status === "ready" ? (
         <div className="nb-compare">
           {shown.cases.map((item) => (
@@ -145,7 +146,7 @@ export function CompareDialog({ controller, invoke, onClose }) {
               <div className="small-label">
                 c = {item.parameter.denominator === "1" ? item.parameter.numerator : `${item.parameter.numerator}/${item.parameter.denominator}`}
               </div>
-              {item.error ? <p>{item.error}</p> : <MathText text={item.answer?.result?.expanded?.latex || ""} />}
+              {item.error ? <p>{item.error}</p> : <MathText text={item.answer?.result?.forms?.expanded || ""} />}
             </div>
           ))}
         </div>
@@ -182,6 +183,47 @@ export function HelpDialog({ kind, providers, onClose }) {
       <p className="nb-providers">
         {words.handwriting} {handwriting} · {words.companion} {companion}
       </p>
+      <div className="nb-dialog-footer">
+        <Button variant="ghost" onClick={onClose}>
+          {words.close}
+        </Button>
+      </div>
+    </Dialog>
+  );
+}
+
+const rational = (value) =>
+  !value ? "" : value.denominator === "1" ? String(value.numerator) : `${value.numerator}/${value.denominator}`;
+
+export function NotationDialog({ view, onClose }) {
+  const result = view?.result || null;
+  return (
+    <Dialog title={words.notationTitle} description={words.notationDescription} onOpenChange={(open) => !open && onClose()}>
+      <div className="eyebrow">{words.fragmentLabel}</div>
+      <ul className="nb-rules">
+        {words.fragmentRules.map((rule) => (
+          <li key={rule}>{rule}</li>
+        ))}
+      </ul>
+      {result ? (
+        <div className="nb-notation-result">
+          <MathText text={result.forms?.expanded || result.expression || ""} display />
+          <p>
+            {words.domain} {result.domain === "complex" ? words.complexNumbers : words.realNumbers}
+            {words.parameterIs}
+            {rational(result.parameter)}
+          </p>
+          <ul className="nb-checks">
+            {(result.checks || []).map((check) => (
+              <li key={check.label}>
+                {check.label}: <MathText text={`${check.left} ${check.verified ? "=" : "\\ne"} ${check.right}`} />
+              </li>
+            ))}
+          </ul>
+        </div>
+      ) : (
+        <p>{words.acceptToEstablish}</p>
+      )}
       <div className="nb-dialog-footer">
         <Button variant="ghost" onClick={onClose}>
           {words.close}

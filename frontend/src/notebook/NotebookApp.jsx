@@ -18,7 +18,7 @@ import {
   useColorMode,
 } from "../use-color-mode.js";
 import { NotebookController } from "./controller.js";
-import { CompareDialog, HelpDialog, RenameDialog } from "./Dialogs.jsx";
+import { CompareDialog, HelpDialog, NotationDialog, RenameDialog } from "./Dialogs.jsx";
 import { Journal } from "./Journal.jsx";
 import { defaultLayout, loadLayout, saveLayout } from "./layout.js";
 import {
@@ -464,6 +464,7 @@ export function NotebookApp({ invoke = invokeCommand }) {
         setDrawer={setDrawer}
         focused={focused?.panel || null}
         onUnfocus={unfocusPanel}
+        onNotation={() => setDialog("notation")}
       />
     );
   } else if (route.page === "journal") {
@@ -552,6 +553,7 @@ export function NotebookApp({ invoke = invokeCommand }) {
         />
       ) : null}
       {dialog === "compare" ? <CompareDialog controller={controller} invoke={invoke} onClose={() => setDialog(null)} /> : null}
+      {dialog === "notation" ? <NotationDialog view={view} onClose={() => setDialog(null)} /> : null}
       {dialog === "help" || dialog === "about" ? (
         <HelpDialog kind={dialog} providers={state.providers} onClose={() => setDialog(null)} />
       ) : null}

@@ -7,7 +7,7 @@ import { DraftMath, MathText } from "../components/MathText.jsx";
 import { toLatex } from "../corrector/notation.js";
 import { currentNotation } from "../frame/notation.js";
 import { errorText } from "../errors.js";
-import { workspaceSplitWords as splitWords, workspaceWords as words } from "../use-color-mode.js";
+import { dialogWords, workspaceSplitWords as splitWords, workspaceWords as words } from "../use-color-mode.js";
 import { InkPad } from "./InkPad.jsx";
 import { columns, trackOf } from "./layout.js";
 
@@ -78,7 +78,7 @@ function Divider({ side, layout, setLayout }) {
   );
 }
 
-export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer, focused = null, onUnfocus }) {
+export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer, focused = null, onUnfocus, onNotation }) {
   const view = controller.view();
   const width = useWindowWidth();
   const coarse = coarsePointer();
@@ -162,6 +162,9 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
         ) : (
           <p className="nb-muted">{words.nothingAccepted}</p>
         )}
+        <button type="button" className="nb-link" onClick={onNotation}>
+          {dialogWords.underNotation}
+        </button>
       </div>
     </section>
   );
