@@ -44,7 +44,8 @@ for ((i = 1; i <= runs; i++)); do
   for ((wait = 0; wait < 100; wait++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  rm -rf "$home"
+  # The web view's helper processes may still be writing their caches.
+  rm -rf "$home" 2>/dev/null || { sleep 0.5; rm -rf "$home" 2>/dev/null || true; }
 done
 
 [ ${#times[@]} -gt 0 ] || { echo "startup.sh: no run answered" >&2; exit 1; }
