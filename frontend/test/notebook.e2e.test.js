@@ -141,6 +141,8 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
     await page.goto(address);
+    await page.getByText("Your investigations and examples").waitFor();
+    await page.screenshot({ path: path.join(ARTIFACTS, "notebook-desk.png") });
 
     await page.getByRole("button", { name: "Start thinking" }).click();
     await page.locator("#nb-expression").waitFor();
