@@ -20,6 +20,7 @@ import {
 import { NotebookController } from "./controller.js";
 import { CompareDialog, HelpDialog, NotationDialog, RenameDialog } from "./Dialogs.jsx";
 import { Journal } from "./Journal.jsx";
+import { useInputMethodGuard } from "./Panes.jsx";
 import { defaultLayout, loadLayout, saveLayout } from "./layout.js";
 import {
   back,
@@ -235,6 +236,7 @@ export function NotebookApp({ invoke = invokeCommand }) {
   const [creating, setCreating] = useState(false);
   const [exporting, setExporting] = useState(null);
   const navigation = useRef(0);
+  const isComposing = useInputMethodGuard();
   const exportDone = useRef(Promise.resolve());
   const route = currentRoute(history);
   const view = state.currentId ? controller.view(state.currentId) : null;
@@ -404,13 +406,13 @@ export function NotebookApp({ invoke = invokeCommand }) {
   useEffect(() => {
     const onKey = (event) => {
       const action = undoRedoKey(event);
-      if (!action || route.page !== "workspace" || dialog) return;
+      if (!action || route.page !== "workspace" || dialog || isComposing(event)) return;
       event.preventDefault();
       (action === "undo" ? controller.undo() : controller.redo()).catch(() => {});
     };
     globalThis.addEventListener("keydown", onKey);
     return () => globalThis.removeEventListener("keydown", onKey);
-  }, [controller, route.page, dialog]);
+  }, [controller, route.page, dialog, isComposing]);
 
   // Escape returns a focused panel to the layout, or closes an open drawer.
   useEffect(() => {
