@@ -2,7 +2,7 @@
 // split with a draggable divider (tabs when the body cannot hold both panes),
 // a scroller that follows the bottom of a conversation, and the input-method
 // guard for key handlers.
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { workspaceSplitWords as words } from "../use-color-mode.js";
@@ -35,7 +35,7 @@ export function useInputMethodGuard() {
     document.addEventListener("compositionend", onEnd, true);
     return () => document.removeEventListener("compositionend", onEnd, true);
   }, []);
-  return (event) => composing(event, ended.current);
+  return useCallback((event) => composing(event, ended.current), []);
 }
 
 // A split of two panels along an axis; the first pane takes body × ratio,
