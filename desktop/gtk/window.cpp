@@ -170,7 +170,8 @@ Respond responder(WebKitScriptMessageReply* reply, JSCContext* context) {
       if (!page_gone) webkit_script_message_reply_unref(reply);
     }
   };
-  auto held = std::make_shared<Held>(Held{reply, context});
+  // Made in place: a temporary Held would give its reference back at once.
+  auto held = std::make_shared<Held>(reply, context);
   return [held](Reply answer) mutable {
     std::string text;
     try {

@@ -112,24 +112,24 @@ export class NotebookController {
   // ---- reading --------------------------------------------------------------
 
   async start() {
-    const tasks = [
-      this.deps.invoke("provider_status", {}).then(
-        (providers) => this.changed({ providers }),
-        () => this.changed({ providers: { recognitionAvailable: false, tutorAvailable: false, tutorModel: "" } }),
-      ),
-      this.refreshList(),
-      this.deps.invoke("global_tutor_activity", {}).then(
-        (globalTutor) => this.changed({ globalTutor }),
-        () => {},
-      ),
-    ];
     if (this.deps.listenProgress) {
       this.deps.listenProgress((event) => this.onEvent(event)).then(
         (stop) => (this.stopEvents = stop),
         () => {},
       );
     }
-    await Promise.all(tasks);
+    // One after another: the list first, so the desk shows as soon as it can.
+    await this.refreshList();
+    try {
+      this.changed({ providers: await this.deps.invoke("provider_status", {}) });
+    } catch {
+      this.changed({ providers: { recognitionAvailable: false, tutorAvailable: false, tutorModel: "" } });
+    }
+    try {
+      this.changed({ globalTutor: await this.deps.invoke("global_tutor_activity", {}) });
+    } catch {
+      // No running request is known.
+    }
   }
 
   stop() {
