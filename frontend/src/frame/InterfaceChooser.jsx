@@ -8,7 +8,8 @@ import { pageOf, recordPreferredLanguages } from "./locale.js";
 
 const CorrectorApp = lazy(() => import("../corrector/CorrectorApp.jsx"));
 const StartupGate = lazy(() => import("../notebook/gate.js").then((group) => ({ default: group.StartupGate })));
-const NotebookApp = lazy(() => import("../notebook/NotebookApp.jsx"));
+const loadNotebookApp = () => import("../notebook/NotebookApp.jsx");
+const NotebookApp = lazy(loadNotebookApp);
 
 function EmptyAppFrame() {
   return (
@@ -36,6 +37,9 @@ export function InterfaceChooser() {
     }).then((settled) => {
       if (!shown.current) return;
       recordPreferredLanguages(settled.languages);
+      // The notebook interface loads while the start-up gate asks for the
+      // store, not after it.
+      if (settled.interface !== "corrector") loadNotebookApp().catch(() => {});
       document.documentElement.lang = pageOf();
       setPlatform(settled.platform);
       setChosen(settled.interface);
