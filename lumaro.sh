@@ -129,7 +129,9 @@ main() {
       install_missing test
       frontend_packages
       build dev
-      (cd frontend && npm test)
+      # The front end's browser tests drive the built page against the real
+      # service through the loopback test bridge of this build.
+      (cd frontend && LUMARO_REQUIRE_BRIDGE=1 npm test)
       # The desktop smoke test opens a real window: the suite runs on a virtual
       # display.
       xvfb-run -a -s "-screen 0 1600x1000x24" ctest --preset dev

@@ -10,6 +10,9 @@
 # `startup_status` answered; the floor: its page's first message). It prints
 # the median of each phase over the runs and lumaro's share beyond the floor.
 #
+# For lumaro it also waits for the notebook interface's first answered
+# `list_notebooks` (the notebook list on screen) and prints its median.
+#
 #   bench/startup.sh [path of lumaro] [runs] [path of the floor]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,6 +55,16 @@ one_run() {
       at=$(grep -m1 " $phase\$" "$trace" | cut -d' ' -f1 || true)
       [ -n "$at" ] && samples[$name:$phase]+="$((at - start)) "
     done
+    if [ "$name" = lumaro ]; then
+      local listed=
+      for ((wait = 0; wait < 6000; wait++)); do
+        listed=$(grep -m1 ' list$' "$trace" 2>/dev/null | cut -d' ' -f1 || true)
+        [ -n "$listed" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.01
+      done
+      if [ -n "$listed" ]; then samples[lumaro:list]+="$((listed - start)) "; else echo "startup.sh: lumaro run: no notebook list" >&2; fi
+    fi
   else
     echo "startup.sh: $name run: no answer within 60 s" >&2
   fi
@@ -100,3 +113,5 @@ if [ -n "${samples[floor:answer]:-}" ]; then
 else
   echo "startup to first startup_status answer: median $lumaro_answer ms"
 fi
+[ -n "${samples[lumaro:list]:-}" ] && echo "startup to the notebook list (first list_notebooks answer): median $(median "${samples[lumaro:list]}") ms"
+exit 0

@@ -200,7 +200,8 @@ Respond responder(WebKitScriptMessageReply* reply, JSCContext* context) {
       if (!page_gone) webkit_script_message_reply_unref(reply);
     }
   };
-  auto held = std::make_shared<Held>(Held{reply, context});
+  // Made in place: a temporary Held would give its reference back at once.
+  auto held = std::make_shared<Held>(reply, context);
   return [held](Reply answer) mutable {
     std::string text;
     try {
@@ -224,9 +225,10 @@ Respond responder(WebKitScriptMessageReply* reply, JSCContext* context) {
 }
 
 // With LUMARO_STARTUP_TRACE naming a file, each answer of `startup_status` is
-// noted there as "<milliseconds since the Unix epoch> <status>", and the
-// phases of start-up as "<milliseconds> phase:<name>" (start, window, page,
-// store): the start-up benchmark and the smoke tests read it.
+// noted there as "<milliseconds since the Unix epoch> <status>", each answer
+// of `list_notebooks` as "<milliseconds> list", and the phases of start-up as
+// "<milliseconds> phase:<name>" (start, window, page, store): the start-up
+// benchmark and the smoke tests read it.
 const char* trace_file() {
   const char* trace = std::getenv("LUMARO_STARTUP_TRACE");
   return trace != nullptr && *trace != '\0' ? trace : nullptr;
@@ -248,14 +250,15 @@ void phase(std::string_view name, std::optional<std::uint64_t> at = std::nullopt
   note(trace, at.value_or(now_ms()), "phase:" + std::string(name));
 }
 
-Respond traced(Respond respond) {
+Respond traced(Respond respond, bool list) {
   const char* trace = trace_file();
   if (trace == nullptr) return respond;
-  return [path = std::string(trace), respond = std::move(respond)](Reply reply) mutable {
-    const std::string status =
-        reply.ok && reply.value.is_object() && reply.value.contains("status") && reply.value["status"].is_string()
-            ? reply.value["status"].get<std::string>()
-            : std::string("failed");
+  return [path = std::string(trace), respond = std::move(respond), list](Reply reply) mutable {
+    std::string status = "failed";
+    if (list)
+      status = reply.ok ? "list" : "list-failed";
+    else if (reply.ok && reply.value.is_object() && reply.value.contains("status") && reply.value["status"].is_string())
+      status = reply.value["status"].get<std::string>();
     note(path.c_str(), now_ms(), status);
     respond(std::move(reply));
   };
@@ -278,7 +281,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
   std::string name = (*parsed)["command"].get<std::string>();
-  if (name == "startup_status") respond = traced(std::move(respond));
+  if (name == "startup_status" || name == "list_notebooks")
+    respond = traced(std::move(respond), name == "list_notebooks");
   json::Value payload = parsed->contains("payload") ? (*parsed)["payload"] : json::Value::object();
   if (!program->state.runtime) {
     program->pending.push_back({std::move(name), std::move(payload), std::move(respond)});

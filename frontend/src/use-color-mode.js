@@ -6,14 +6,21 @@ import { tableOf } from "./frame/locale.js";
 import { deepMerge } from "./disk.js";
 import en from "./words/en.js";
 import enGB from "./words/en-GB.js";
+import ptBR from "./words/pt-BR.js";
 
-const overlays = { "en-GB": enGB };
+const overlays = { "en-GB": enGB, "pt-BR": ptBR };
 
 // Assembled once, after the language is chosen (this module loads only after
 // the interface chooser has settled).
 export const words = deepMerge(en, overlays[tableOf()] || null);
 export const startupGateWords = words.startupGateWords;
 export const errorWords = words.errorWords;
+export const notebookAppWords = words.notebookAppWords;
+export const navbarWords = words.navbarWords;
+export const dialogWords = words.dialogWords;
+export const workspaceSplitWords = words.workspaceSplitWords;
+export const workspaceWords = words.workspaceWords;
+export const inkWords = words.inkWords;
 
 function readMode() {
   try {

@@ -283,6 +283,15 @@ int main(int argc, char** argv) {
     if (const std::string open = not_private(folder); !open.empty())
       return cleanup(fail("not owner-only while running:" + open));
 
+  // The notebook interface then lists the notebooks: a command the service
+  // answers after the page's message handler has returned.
+  while (read_file(trace).find(" list\n") == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return cleanup(fail("the page never received the notebook list"));
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) return cleanup(fail("lumaro ended before the notebook list arrived"));
+    std::this_thread::sleep_for(50ms);
+  }
+
   std::optional<Window> window;
   while (!(window = find_window(display, DefaultRootWindow(display), "Lumaro"))) {
     if (std::chrono::steady_clock::now() > deadline) return cleanup(fail("no window \"Lumaro\""));

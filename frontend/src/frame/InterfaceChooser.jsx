@@ -9,7 +9,8 @@ import { pageOf, recordPreferredLanguages } from "./locale.js";
 
 const CorrectorApp = loadable(() => import("../corrector/CorrectorApp.jsx"));
 const StartupGate = loadable(() => import("../notebook/gate.js").then((group) => ({ default: group.StartupGate })));
-const NotebookApp = loadable(() => import("../notebook/NotebookApp.jsx"));
+const loadNotebookApp = () => import("../notebook/NotebookApp.jsx");
+const NotebookApp = loadable(loadNotebookApp);
 
 const quit = () => {
   invokeCommand("finish_close").catch(() => {});
@@ -41,6 +42,9 @@ export function InterfaceChooser() {
     }).then((settled) => {
       if (!shown.current) return;
       recordPreferredLanguages(settled.languages);
+      // The notebook interface loads while the start-up gate asks for the
+      // store, not after it.
+      if (settled.interface !== "corrector") loadNotebookApp().catch(() => {});
       document.documentElement.lang = pageOf();
       setPlatform(settled.platform);
       setChosen(settled.interface);

@@ -6,7 +6,11 @@
 // `listen(event, handler)` answers a promise of a function that ends the
 // subscription. The client adds no order, queue, time-out or retry of its own.
 
+import { createLoopbackShell, loopbackBase } from "./loopback.js";
+
 export const SHELL_OBJECT = "__LUMARO_SHELL__";
+
+let loopback;
 
 // The shell object of this window, or of its same-origin parent when this
 // window is a frame inside the shell page. A parent of another origin is never
@@ -14,6 +18,13 @@ export const SHELL_OBJECT = "__LUMARO_SHELL__";
 export function shellObject(win = globalThis.window) {
   if (!win) return null;
   if (win[SHELL_OBJECT]) return win[SHELL_OBJECT];
+  // Outside the desktop shell, the loopback test bridge when the page comes
+  // from it.
+  if (win === globalThis.window && loopback === undefined) {
+    const base = loopbackBase(win.document);
+    loopback = base ? createLoopbackShell(base) : null;
+  }
+  if (win === globalThis.window && loopback) return loopback;
   let parent = null;
   try {
     parent = win.parent;

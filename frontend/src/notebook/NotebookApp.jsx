@@ -1,18 +1,446 @@
-// The notebook interface. Its screens come with their own parts; until then it
-// shows the empty application frame and, holding no unsaved work, completes a
-// close request at once.
-import { useEffect } from "react";
+// The notebook interface's shell: pages (desk, workspace, journal and the
+// authored explorations) with their own history, the navigation bar and its
+// menu, the notebook list, create, rename and export, the dialogs, the alert,
+// toast and activity bar, the layout preferences, the undo keys and the close
+// protocol. Everything about one open notebook lives in the controller.
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 
 import "./notebook.css";
-import { EmptyFrame } from "./App.jsx";
-import { invokeCommand, listenCloseRequested } from "../frame/client.js";
+import { Button } from "../components/Button.jsx";
+import { LogoMark } from "../components/LogoMark.jsx";
+import { errorText } from "../errors.js";
+import { invokeCommand, listenCloseRequested, listenProgress } from "../frame/client.js";
+import { notationOf } from "../frame/locale.js";
+import {
+  inkWords,
+  navbarWords as nav,
+  notebookAppWords as words,
+  useColorMode,
+} from "../use-color-mode.js";
+import { NotebookController } from "./controller.js";
+import { CompareDialog, HelpDialog, NotationDialog, RenameDialog } from "./Dialogs.jsx";
+import { Journal } from "./Journal.jsx";
+import { useInputMethodGuard } from "./Panes.jsx";
+import { defaultLayout, loadLayout, saveLayout } from "./layout.js";
+import {
+  back,
+  canGoBack,
+  canGoForward,
+  commit,
+  currentRoute,
+  forward,
+  replace,
+  startHistory,
+  undoRedoKey,
+} from "./navigation.js";
+import { Workspace } from "./Workspace.jsx";
 
-export function NotebookApp() {
+function Navbar({ route, view, history, onNavigate, onBack, onForward, layout, setLayout, onMenu, colorMode, toggleColorMode }) {
+  const [menuOpen, setMenuOpen] = useState(false);
+  const menuButton = useRef(null);
+  const choose = (item) => {
+    setMenuOpen(false);
+    onMenu(item);
+  };
+  return (
+    <nav className="nb-navbar" aria-label={nav.mainNavigation}>
+      <div className="nb-nav-left">
+        <Button
+          variant="ghost"
+          size="sm"
+          aria-label={layout.sourceVisible ? nav.collapseSource : nav.expandSource}
+          title={layout.sourceVisible ? nav.collapseSource : nav.expandSource}
+          onClick={() => setLayout({ ...layout, sourceVisible: !layout.sourceVisible })}
+        >
+          ◧
+        </Button>
+        <Button variant="ghost" size="sm" disabled={!canGoBack(history)} onClick={onBack}>
+          {nav.back}
+        </Button>
+        <Button variant="ghost" size="sm" disabled={!canGoForward(history)} onClick={onForward}>
+          {nav.forward}
+        </Button>
+        <span className="nb-breadcrumb">
+          {route.page === "desk" ? (
+            <span aria-current="page">{nav.yourDesk}</span>
+          ) : (
+            <a href="#desk" onClick={(event) => (event.preventDefault(), onNavigate({ page: "desk" }))}>
+              {nav.yourDesk}
+            </a>
+          )}
+          {route.page === "workspace" && view ? <span className="nb-crumb-title"> / {view.notebook.title}</span> : null}
+          {route.page === "journal" ? <span> / {nav.journal}</span> : null}
+        </span>
+      </div>
+      <div className="nb-nav-centre">
+        <button type="button" className="nb-brand" aria-label={nav.home} onClick={() => onNavigate({ page: "desk" })}>
+          <LogoMark />
+        </button>
+        <Button variant={route.page === "workspace" ? "secondary" : "ghost"} size="sm" onClick={() => onNavigate("explore")}>
+          {nav.explore}
+        </Button>
+        <Button
+          variant={route.page === "example" ? "secondary" : "ghost"}
+          size="sm"
+          onClick={() => onNavigate({ page: "example", entry: "discover" })}
+        >
+          {nav.discover}
+        </Button>
+        <Button variant={route.page === "journal" ? "secondary" : "ghost"} size="sm" onClick={() => onNavigate({ page: "journal" })}>
+          {nav.journal}
+        </Button>
+      </div>
+      <div className="nb-nav-right">
+        <Button variant="ghost" size="sm" onClick={toggleColorMode}>
+          {colorMode === "dark" ? nav.lightMode : nav.darkMode}
+        </Button>
+        <div className="nb-menu">
+          <Button
+            ref={menuButton}
+            variant="ghost"
+            size="sm"
+            aria-haspopup="menu"
+            aria-expanded={menuOpen}
+            onClick={() => setMenuOpen(!menuOpen)}
+          >
+            {nav.moreOptions}
+          </Button>
+          {menuOpen ? (
+            <div
+              role="menu"
+              className="nb-menu-list"
+              onKeyDown={(event) => {
+                if (event.key === "Escape") {
+                  setMenuOpen(false);
+                  menuButton.current?.focus();
+                }
+              }}
+            >
+              {["compare", "renameInvestigation", "resetLayout", "history", "clearThought", "guide", "about"].map((item) => (
+                <button key={item} type="button" role="menuitem" onClick={() => choose(item)}>
+                  {nav[item]}
+                </button>
+              ))}
+            </div>
+          ) : null}
+        </div>
+        <Button
+          variant="ghost"
+          size="sm"
+          aria-label={layout.companionVisible ? nav.collapseCompanion : nav.expandCompanion}
+          title={layout.companionVisible ? nav.collapseCompanion : nav.expandCompanion}
+          onClick={() => setLayout({ ...layout, companionVisible: !layout.companionVisible })}
+        >
+          ◨
+        </Button>
+      </div>
+    </nav>
+  );
+}
+
+function Desk({ state, creating, onCreate, onOpen, onNavigate }) {
+  const latest = state.notebooks[0];
+  return (
+    <main className="nb-desk">
+      <h1 className="nb-headline">
+        {words.headline1} <em>{words.headline2}</em> {words.headline3}
+      </h1>
+      <p>{words.deskLine1}</p>
+      <p>{words.deskLine2}</p>
+      <Button onClick={onCreate} disabled={creating}>
+        {creating ? words.opening : words.startThinking}
+      </Button>
+      <h2 className="small-label">{words.investigationsAndExamples}</h2>
+      <div className="nb-cards">
+        {latest ? (
+          <article className="nb-card">
+            <div className="eyebrow">{words.latestEyebrow}</div>
+            <h3>{latest.title}</h3>
+            <p>{words.latestNote}</p>
+            <p className="nb-tag">{words.savedOnDevice}</p>
+            <Button variant="outline" onClick={() => onOpen(latest.id)}>
+              {words.continue}
+            </Button>
+          </article>
+        ) : (
+          <article className="nb-card">
+            <div className="eyebrow">{words.beginEyebrow}</div>
+            <h3>
+              {words.beginTitle1} <em>{words.beginTitle2}</em>
+            </h3>
+            <p>{words.beginNote}</p>
+            <p className="nb-tag">{words.blankNotebook}</p>
+            <Button variant="outline" onClick={onCreate} disabled={creating}>
+              {words.begin}
+            </Button>
+          </article>
+        )}
+        <article className="nb-card">
+          <h3>
+            {words.additionTitle1} <em>{words.additionTitle2}</em>
+          </h3>
+          <Button variant="ghost" onClick={() => onNavigate({ page: "example", entry: "studio" })}>
+            {words.explorations.studio}
+          </Button>
+        </article>
+        <article className="nb-card">
+          <h3>
+            {words.squareTitle1} <em>{words.squareTitle2}</em>
+          </h3>
+          <Button variant="ghost" onClick={() => onNavigate({ page: "example", entry: "discover" })}>
+            {words.explorations.discover}
+          </Button>
+        </article>
+      </div>
+      <Button variant="ghost" onClick={onCreate} disabled={creating}>
+        {words.typedMathematics}
+      </Button>
+    </main>
+  );
+}
+
+function Example({ route, history, onReturn }) {
+  const from = history.entries.find((entry) => entry.id === route.returnEntryId)?.route?.page || "desk";
+  return (
+    <main className="nb-example">
+      <div className="eyebrow">
+        {words.authoredExploration} {words.explorations[route.entry] || ""}
+      </div>
+      <p role="status">{words.unavailable}</p>
+      <Button variant="outline" onClick={onReturn}>
+        {words.returnTo[from] || words.returnTo.desk}
+      </Button>
+    </main>
+  );
+}
+
+export function NotebookApp({ invoke = invokeCommand }) {
+  const { colorMode, toggleColorMode } = useColorMode();
+  const controller = useMemo(
+    () =>
+      new NotebookController({
+        invoke,
+        listenProgress,
+        words: { ...words, inkWaiting: inkWords.inkWaiting },
+      }),
+    [invoke],
+  );
+  const state = useSyncExternalStore(controller.subscribe, controller.getState);
+  const [history, setHistory] = useState(startHistory);
+  const [layout, setLayoutState] = useState(loadLayout);
+  const [drawer, setDrawer] = useState(null);
+  // A focused panel fills the work area; what it hid is remembered.
+  const [focused, setFocused] = useState(null);
+  const [dialog, setDialog] = useState(null);
+  const [toast, setToast] = useState(null);
+  const [creating, setCreating] = useState(false);
+  const [exporting, setExporting] = useState(null);
+  const navigation = useRef(0);
+  const isComposing = useInputMethodGuard();
+  const exportDone = useRef(Promise.resolve());
+  const route = currentRoute(history);
+  const view = state.currentId ? controller.view(state.currentId) : null;
+
+  // Preferences are written after every change, except while a divider is
+  // being dragged (the drag's end writes them).
+  const setLayout = useCallback((next, { persist = true } = {}) => {
+    setLayoutState(next);
+    if (persist) saveLayout(next);
+  }, []);
+
+  useEffect(() => {
+    controller.start();
+    return () => controller.stop();
+  }, [controller]);
+
+  // Window title.
+  useEffect(() => {
+    if (route.page === "example") return;
+    const page =
+      route.page === "workspace" ? view?.notebook?.title || words.anInvestigation : route.page === "desk" ? words.deskTitle : words.journalTitle;
+    document.title = words.windowTitle(page);
+  }, [route, view?.notebook?.title]);
+
+  // Toasts vanish after 4.5 seconds.
+  useEffect(() => {
+    if (!toast) return undefined;
+    const timer = setTimeout(() => setToast(null), 4500);
+    return () => clearTimeout(timer);
+  }, [toast]);
+
+  const settle = useCallback(async () => {
+    await exportDone.current;
+    await controller.flushInk().catch(() => {});
+    await controller.flushPending();
+  }, [controller]);
+
+  const navigate = useCallback(
+    async (target) => {
+      const ticket = ++navigation.current;
+      try {
+        await settle();
+      } catch (error) {
+        controller.setError(error);
+        return;
+      }
+      if (ticket !== navigation.current) return;
+      if (target === "explore") {
+        if (state.currentId) target = { page: "workspace", notebookId: state.currentId, lens: "graph" };
+        else {
+          await createNotebook();
+          return;
+        }
+      }
+      if (target.page === "workspace") {
+        try {
+          await controller.open(target.notebookId);
+        } catch (error) {
+          controller.setError(error);
+          return;
+        }
+        if (ticket !== navigation.current) return;
+      }
+      if (target.page === "journal") controller.refreshList();
+      if (target.page === "example" && !target.returnEntryId) {
+        target = { ...target, returnEntryId: history.entries[history.index].id };
+      }
+      setHistory((old) => commit(old, target));
+      requestAnimationFrame(() => document.querySelector("main h1, main h2")?.focus?.({ preventScroll: true }));
+    },
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [controller, settle, state.currentId, history],
+  );
+
+  const createNotebook = async () => {
+    if (creating) return;
+    setCreating(true);
+    const ticket = ++navigation.current;
+    try {
+      const made = await controller.create(words.untitled, notationOf());
+      if (ticket === navigation.current) {
+        setHistory((old) => commit(old, { page: "workspace", notebookId: made.notebook.id, lens: "graph" }));
+      }
+    } catch (error) {
+      controller.setError(error);
+    } finally {
+      setCreating(false);
+    }
+  };
+
+  const openNotebook = (id) => navigate({ page: "workspace", notebookId: id, lens: "graph" });
+
+  const exportNotebook = async (id) => {
+    try {
+      await settle();
+    } catch (error) {
+      controller.setError(error);
+      return;
+    }
+    const exportId = globalThis.crypto.randomUUID();
+    setExporting({ notebookId: id, exportId });
+    const run = invoke("save_export_notebook", { notebookId: id, exportId }).then(
+      (answer) => {
+        const file = String(answer?.path || "").split("/").pop();
+        setToast(words.exported(file, answer?.warning));
+      },
+      (error) => controller.setError(error),
+    );
+    exportDone.current = run;
+    await run;
+    setExporting(null);
+  };
+
+  const cancelExport = () => {
+    if (exporting) invoke("cancel_export_notebook", exporting).catch(() => {});
+  };
+
+  const openRename = async (id) => {
+    if (id && id !== state.currentId) await openNotebook(id);
+    try {
+      await settle();
+    } catch (error) {
+      controller.setError(error);
+      return;
+    }
+    setDialog("rename");
+  };
+
+  const focusPanel = async (panel) => {
+    if (route.page !== "workspace") return;
+    try {
+      await controller.flushInk();
+    } catch (error) {
+      controller.setError(error);
+      return;
+    }
+    setFocused({ panel, drawer, scroll: globalThis.scrollY || 0, returnTo: document.activeElement });
+    setDrawer(null);
+  };
+
+  const unfocusPanel = useCallback(() => {
+    setFocused((current) => {
+      if (current) {
+        setDrawer(current.drawer);
+        requestAnimationFrame(() => {
+          globalThis.scrollTo?.(0, current.scroll);
+          current.returnTo?.focus?.();
+        });
+      }
+      return null;
+    });
+  }, []);
+
+  const onMenu = (item) => {
+    if (item === "compare") setDialog("compare");
+    else if (item === "renameInvestigation") {
+      if (state.currentId) openRename();
+      else controller.setError({ message: words.beginFirst });
+    } else if (item === "resetLayout") setLayout(defaultLayout());
+    else if (item === "history") focusPanel("history");
+    else if (item === "clearThought") controller.clearThought().catch(() => {});
+    else if (item === "guide") setDialog("help");
+    else if (item === "about") setDialog("about");
+  };
+
+  // Undo and redo keys.
+  useEffect(() => {
+    const onKey = (event) => {
+      const action = undoRedoKey(event);
+      if (!action || route.page !== "workspace" || dialog || isComposing(event)) return;
+      event.preventDefault();
+      (action === "undo" ? controller.undo() : controller.redo()).catch(() => {});
+    };
+    globalThis.addEventListener("keydown", onKey);
+    return () => globalThis.removeEventListener("keydown", onKey);
+  }, [controller, route.page, dialog, isComposing]);
+
+  // Escape returns a focused panel to the layout, or closes an open drawer.
+  useEffect(() => {
+    const onKey = (event) => {
+      if (event.key !== "Escape" || dialog || document.querySelector('[role="menu"]')) return;
+      if (focused) unfocusPanel();
+      else if (drawer) setDrawer(null);
+    };
+    globalThis.addEventListener("keydown", onKey);
+    return () => globalThis.removeEventListener("keydown", onKey);
+  }, [drawer, dialog, focused, unfocusPanel]);
+
+  // The close protocol: settle pending input, then let the window close.
   useEffect(() => {
     let stop = null;
     let gone = false;
-    listenCloseRequested(() => {
-      invokeCommand("finish_close").catch(() => {});
+    let closing = false;
+    listenCloseRequested(async () => {
+      if (closing) return;
+      closing = true;
+      try {
+        await settle().catch(() => {});
+        await invoke("finish_close");
+      } catch (error) {
+        controller.setError(error);
+      } finally {
+        closing = false;
+      }
     }).then(
       (unlisten) => {
         if (gone) unlisten();
@@ -24,8 +452,115 @@ export function NotebookApp() {
       gone = true;
       if (stop) stop();
     };
-  }, []);
-  return <EmptyFrame />;
+  }, [controller, invoke, settle]);
+
+  let page;
+  if (route.page === "workspace") {
+    page = (
+      <Workspace
+        controller={controller}
+        state={state}
+        layout={layout}
+        setLayout={setLayout}
+        drawer={drawer}
+        setDrawer={setDrawer}
+        focused={focused?.panel || null}
+        onUnfocus={unfocusPanel}
+        onNotation={() => setDialog("notation")}
+      />
+    );
+  } else if (route.page === "journal") {
+    page = (
+      <Journal
+        controller={controller}
+        state={state}
+        invoke={invoke}
+        onCreate={createNotebook}
+        onOpen={openNotebook}
+        onRename={openRename}
+        onExport={exportNotebook}
+      />
+    );
+  } else if (route.page === "example") {
+    page = (
+      <Example
+        route={route}
+        history={history}
+        onReturn={() => {
+          const index = history.entries.findIndex((entry) => entry.id === route.returnEntryId);
+          if (index >= 0) setHistory((old) => ({ ...old, index }));
+          else navigate({ page: "desk" });
+        }}
+      />
+    );
+  } else {
+    page = <Desk state={state} creating={creating} onCreate={createNotebook} onOpen={openNotebook} onNavigate={navigate} />;
+  }
+
+  return (
+    <div className="app nb-app">
+      <header className="app-bar">
+        <Navbar
+          route={route}
+          view={view}
+          history={history}
+          onNavigate={navigate}
+          onBack={() => setHistory(back)}
+          onForward={() => setHistory(forward)}
+          layout={layout}
+          setLayout={setLayout}
+          onMenu={onMenu}
+          colorMode={colorMode}
+          toggleColorMode={toggleColorMode}
+        />
+      </header>
+      {exporting ? (
+        <div className="nb-activity" role="status">
+          {words.exporting}
+          <Button variant="ghost" size="sm" onClick={cancelExport}>
+            {words.cancelExport}
+          </Button>
+        </div>
+      ) : null}
+      {state.error ? (
+        <div className="nb-alert" role="alert">
+          <span>{errorText(state.error)}</span>
+          {state.retained ? (
+            <Button variant="outline" size="sm" onClick={() => controller.retryPending().catch(() => {})}>
+              {words.retrySave}
+            </Button>
+          ) : null}
+          <Button variant="ghost" size="sm" aria-label={words.dismissAlert} onClick={() => controller.setError(null)}>
+            ×
+          </Button>
+        </div>
+      ) : null}
+      {page}
+      {toast ? (
+        <div className="nb-toast" role="status">
+          {toast}
+        </div>
+      ) : null}
+      {dialog === "rename" ? (
+        <RenameDialog
+          controller={controller}
+          view={view}
+          untitled={words.untitled}
+          onClose={() => setDialog(null)}
+          onRenamed={() => {
+            setDialog(null);
+            setToast(words.renamed);
+          }}
+          onExport={() => state.currentId && exportNotebook(state.currentId)}
+        />
+      ) : null}
+      {dialog === "compare" ? <CompareDialog controller={controller} invoke={invoke} onClose={() => setDialog(null)} /> : null}
+      {dialog === "notation" ? <NotationDialog view={view} onClose={() => setDialog(null)} /> : null}
+      {dialog === "help" || dialog === "about" ? (
+        <HelpDialog kind={dialog} providers={state.providers} onClose={() => setDialog(null)} />
+      ) : null}
+    </div>
+  );
 }
 
 export { MathText } from "../components/MathText.jsx";

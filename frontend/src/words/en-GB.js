@@ -1,3 +1,10 @@
-// British English overlay of the notebook interface's table. The frame's own
-// groups read the same in both; the interface's screens add their entries.
-export default {};
+// British English overlay of the notebook interface's table: only what reads
+// differently from the American base.
+export default {
+  inkWords: {
+    eraser: "Use rubber",
+  },
+  workspaceWords: {
+    actions: { erase: "rubbing out" },
+  },
+};

@@ -1,0 +1,118 @@
+// The journal: the list of notebooks with search, and each row's actions.
+import { useEffect, useState } from "react";
+
+import { Button } from "../components/Button.jsx";
+import { MathText } from "../components/MathText.jsx";
+import { intlOf } from "../frame/locale.js";
+import { notebookAppWords as words } from "../use-color-mode.js";
+import { filterNotebooks, rationalText } from "./navigation.js";
+
+function dayAndMonth(text) {
+  const date = new Date(text);
+  if (Number.isNaN(date.getTime())) return "";
+  try {
+    return new Intl.DateTimeFormat(intlOf(), { day: "numeric", month: "short" }).format(date);
+  } catch {
+    return "";
+  }
+}
+
+export function Journal({ state, invoke, onCreate, onOpen, onRename, onExport }) {
+  const [search, setSearch] = useState("");
+  const [extras, setExtras] = useState({});
+  const list = state.notebooks;
+  const signature = list.map((item) => `${item.id}:${item.revision}`).join(",");
+
+  useEffect(() => {
+    let live = true;
+    invoke("list_notebook_summaries", {}).then(
+      (answer) => {
+        if (!live || !Array.isArray(answer)) return;
+        const byId = {};
+        for (const item of answer) if (item?.notebook?.id) byId[item.notebook.id] = item;
+        setExtras(byId);
+      },
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, [invoke, signature]);
+
+  const shown = filterNotebooks(list, search);
+  return (
+    <main className="nb-journal">
+      <h1 className="nb-headline" tabIndex={-1}>
+        {words.journalHeading1} <em>{words.journalHeading2}</em>
+      </h1>
+      <div className="nb-journal-head">
+        <Button onClick={onCreate}>{words.newInvestigation}</Button>
+        <span className="nb-count">{words.investigations(list.length)}</span>
+        <input
+          type="search"
+          className="nb-search"
+          aria-label={words.findThought}
+          placeholder={words.findThought}
+          value={search}
+          onChange={(event) => setSearch(event.target.value)}
+        />
+      </div>
+      {list.length === 0 ? (
+        <div className="nb-journal-empty">
+          <h2>{words.emptyTitle}</h2>
+          <p>{words.emptyNote}</p>
+        </div>
+      ) : shown.length === 0 ? (
+        <p className="nb-no-match">{words.noMatch(search)}</p>
+      ) : null}
+      <ol className="nb-journal-list">
+        {shown.map((item, index) => {
+          const extra = extras[item.id] || {};
+          return (
+            <li key={item.id} className="nb-journal-row">
+              <span className="nb-row-number">{String(index + 1).padStart(2, "0")}</span>
+              <div className="nb-row-body">
+                <div className="eyebrow">
+                  {words.notebookEyebrow} · {dayAndMonth(item.updatedAt)}
+                </div>
+                <button type="button" className="nb-row-title" onClick={() => onOpen(item.id)}>
+                  {item.title}
+                </button>
+                {extra.expression ? <MathText text={extra.expression} /> : <p className="nb-muted">{words.originalWriting}</p>}
+                {extra.questionExcerpt ? <p className="nb-excerpt">{extra.questionExcerpt}</p> : null}
+                <span className="nb-tag">{words.savedOnDevice}</span>
+                {extra.parameter ? (
+                  <span className="nb-tag">
+                    {words.parameterLabel}
+                    {rationalText(extra.parameter)}
+                  </span>
+                ) : null}
+                {extra.evaluationArgument ? (
+                  <span className="nb-tag">
+                    {words.argumentLabel}
+                    {rationalText(extra.evaluationArgument)}
+                  </span>
+                ) : null}
+              </div>
+              <div className="nb-row-actions">
+                <Button variant="ghost" size="sm" onClick={() => onRename(item.id)}>
+                  {words.rename}
+                </Button>
+                <Button variant="ghost" size="sm" onClick={() => onExport(item.id)}>
+                  {words.export}
+                </Button>
+              </div>
+            </li>
+          );
+        })}
+        {list.length > 0 ? (
+          <li className="nb-journal-row nb-journal-last">
+            <button type="button" className="nb-row-title" onClick={onCreate}>
+              {words.leaveRoom}
+            </button>
+          </li>
+        ) : null}
+      </ol>
+    </main>
+  );
+}

@@ -1,0 +1,168 @@
+// Building blocks the workspace screens share: a workspace pane, a two-pane
+// split with a draggable divider (tabs when the body cannot hold both panes),
+// a scroller that follows the bottom of a conversation, and the input-method
+// guard for key handlers.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+
+import { Button } from "../components/Button.jsx";
+import { workspaceSplitWords as words } from "../use-color-mode.js";
+import { splitFirst } from "./layout.js";
+
+export function WorkspacePane({ id, label, actions = null, hidden = false, children }) {
+  return (
+    <section className="nb-pane" id={`workspace-pane-${id}`} aria-label={label} hidden={hidden}>
+      <header className="nb-pane-head">
+        <h2 className="nb-pane-title">{label}</h2>
+        {actions}
+      </header>
+      {children}
+    </section>
+  );
+}
+
+// True while a key event belongs to a text composition: during composition,
+// with key code 229, or within 30 ms after the composition ended.
+export function composing(event, compositionEndedAt, now = Date.now()) {
+  if (event.isComposing || event.keyCode === 229) return true;
+  return compositionEndedAt !== null && now - compositionEndedAt < 30;
+}
+
+// Tracks composition end times on the document for `composing`.
+export function useInputMethodGuard() {
+  const ended = useRef(null);
+  useEffect(() => {
+    const onEnd = () => (ended.current = Date.now());
+    document.addEventListener("compositionend", onEnd, true);
+    return () => document.removeEventListener("compositionend", onEnd, true);
+  }, []);
+  return useCallback((event) => composing(event, ended.current), []);
+}
+
+// A split of two panels along an axis; the first pane takes body × ratio,
+// kept so both keep their minimum sizes. `onRatio(value, persist)` stores it.
+export function Split({ id, axis = "horizontal", ratio, onRatio, minFirst = 200, minSecond = 200, first, second }) {
+  const body = useRef(null);
+  const [size, setSize] = useState(0);
+  const [tab, setTab] = useState(0);
+  const drag = useRef(null);
+  const frame = useRef(0);
+  const horizontal = axis === "horizontal";
+
+  useLayoutEffect(() => {
+    const element = body.current;
+    if (!element) return undefined;
+    const measure = () => setSize(horizontal ? element.clientWidth : element.clientHeight);
+    measure();
+    const observer = globalThis.ResizeObserver ? new ResizeObserver(measure) : null;
+    observer?.observe(element);
+    return () => observer?.disconnect();
+  }, [horizontal]);
+
+  const firstSize = splitFirst(size, ratio, minFirst, minSecond);
+  const apply = (value, persist) => {
+    const bounded = Math.min(0.95, Math.max(0.05, value));
+    cancelAnimationFrame(frame.current);
+    frame.current = requestAnimationFrame(() => onRatio(bounded, persist));
+  };
+
+  if (size > 0 && firstSize === null) {
+    const panels = [first, second];
+    return (
+      <div ref={body} className="nb-split nb-split-tabs" data-split={id}>
+        <div role="tablist" aria-label={words.mathPane}>
+          {panels.map((panel, index) => (
+            <button key={panel.id} role="tab" type="button" aria-selected={tab === index} onClick={() => setTab(index)}>
+              {panel.label}
+            </button>
+          ))}
+        </div>
+        <div role="tabpanel">{panels[tab].content}</div>
+      </div>
+    );
+  }
+
+  const step = (delta) => apply((firstSize + delta) / size, true);
+  return (
+    <div ref={body} className={`nb-split nb-split-${axis}`} data-split={id}>
+      <div className="nb-split-pane" style={{ flexBasis: firstSize ?? `${ratio * 100}%` }} aria-label={first.label}>
+        {first.content}
+      </div>
+      <div
+        role="separator"
+        tabIndex={0}
+        aria-orientation={horizontal ? "vertical" : "horizontal"}
+        aria-label={words.resize(first.label)}
+        className="nb-divider"
+        onPointerDown={(event) => {
+          drag.current = { at: horizontal ? event.clientX : event.clientY, start: firstSize, ratio };
+          event.currentTarget.setPointerCapture?.(event.pointerId);
+        }}
+        onPointerMove={(event) => {
+          if (!drag.current) return;
+          const moved = (horizontal ? event.clientX : event.clientY) - drag.current.at;
+          apply((drag.current.start + moved) / size, false);
+        }}
+        onPointerUp={(event) => {
+          if (!drag.current) return;
+          const moved = (horizontal ? event.clientX : event.clientY) - drag.current.at;
+          apply((drag.current.start + moved) / size, true);
+          drag.current = null;
+        }}
+        onPointerCancel={() => {
+          if (drag.current) apply(drag.current.ratio, true);
+          drag.current = null;
+        }}
+        onLostPointerCapture={() => {
+          if (drag.current) apply(drag.current.ratio, true);
+          drag.current = null;
+        }}
+        onKeyDown={(event) => {
+          const big = event.shiftKey ? 30 : 10;
+          const back = horizontal ? "ArrowLeft" : "ArrowUp";
+          const on = horizontal ? "ArrowRight" : "ArrowDown";
+          if (event.key === back) step(-big);
+          else if (event.key === on) step(big);
+          else if (event.key === "Home") apply(minFirst / size, true);
+          else if (event.key === "End") apply((size - minSecond) / size, true);
+          else if (event.key === "Escape" && drag.current) {
+            apply(drag.current.ratio, true);
+            drag.current = null;
+          } else return;
+          event.preventDefault();
+        }}
+      />
+      <div className="nb-split-pane nb-split-rest" aria-label={second.label}>
+        {second.content}
+      </div>
+    </div>
+  );
+}
+
+// Keeps a conversation at its bottom while the reader is within 48 pixels of
+// it; otherwise offers a way back to the latest.
+export function FollowBottom({ jumpLabel, children, watch }) {
+  const box = useRef(null);
+  const [near, setNear] = useState(true);
+  useLayoutEffect(() => {
+    if (near && box.current) box.current.scrollTop = box.current.scrollHeight;
+  }, [watch, near]);
+  return (
+    <div className="nb-follow">
+      <div
+        ref={box}
+        className="nb-follow-body"
+        onScroll={(event) => {
+          const element = event.currentTarget;
+          setNear(element.scrollHeight - element.scrollTop - element.clientHeight <= 48);
+        }}
+      >
+        {children}
+      </div>
+      {near ? null : (
+        <Button variant="outline" size="sm" onClick={() => setNear(true)}>
+          {jumpLabel}
+        </Button>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,256 @@
+// The workspace of one notebook in the three-column layout: the learner's
+// writing (source), the typed mathematics (centre) and the companion.
+import { useEffect, useRef, useState } from "react";
+
+import { Button } from "../components/Button.jsx";
+import { DraftMath, MathText } from "../components/MathText.jsx";
+import { toLatex } from "../corrector/notation.js";
+import { currentNotation } from "../frame/notation.js";
+import { errorText } from "../errors.js";
+import { dialogWords, workspaceSplitWords as splitWords, workspaceWords as words } from "../use-color-mode.js";
+import { InkPad } from "./InkPad.jsx";
+import { columns, trackOf } from "./layout.js";
+
+// The typed draft as LaTeX, line by line, in the page's notation.
+export function draftPreview(text) {
+  const notation = currentNotation();
+  return String(text ?? "")
+    .split(/\r?\n/)
+    .map((line) => toLatex(line, notation))
+    .join("\n");
+}
+
+function useWindowWidth() {
+  const [width, setWidth] = useState(() => globalThis.innerWidth || 1280);
+  useEffect(() => {
+    const update = () => setWidth(globalThis.innerWidth || 1280);
+    globalThis.addEventListener("resize", update);
+    return () => globalThis.removeEventListener("resize", update);
+  }, []);
+  return width;
+}
+
+const coarsePointer = () => Boolean(globalThis.matchMedia?.("(pointer: coarse)")?.matches);
+
+// A focusable separator that changes a side column's stored width.
+function Divider({ side, layout, setLayout }) {
+  const key = side === "source" ? "sourceWidth" : "companionWidth";
+  const sign = side === "source" ? 1 : -1;
+  const drag = useRef(null);
+  const change = (value, persist = true) =>
+    setLayout({ ...layout, [key]: Math.min(4096, Math.max(260, Math.round(value))) }, { persist });
+  return (
+    <div
+      role="separator"
+      tabIndex={0}
+      aria-orientation="vertical"
+      aria-label={splitWords.resize(splitWords[side])}
+      aria-valuenow={layout[key]}
+      className="nb-divider"
+      onPointerDown={(event) => {
+        drag.current = { x: event.clientX, start: layout[key] };
+        event.currentTarget.setPointerCapture?.(event.pointerId);
+      }}
+      onPointerMove={(event) => {
+        if (drag.current) change(drag.current.start + sign * (event.clientX - drag.current.x), false);
+      }}
+      onPointerUp={(event) => {
+        if (drag.current) change(drag.current.start + sign * (event.clientX - drag.current.x));
+        drag.current = null;
+      }}
+      onPointerCancel={() => {
+        if (drag.current) change(drag.current.start);
+        drag.current = null;
+      }}
+      onKeyDown={(event) => {
+        const step = event.shiftKey ? 30 : 10;
+        if (event.key === "ArrowLeft") change(layout[key] - sign * step);
+        else if (event.key === "ArrowRight") change(layout[key] + sign * step);
+        else if (event.key === "Home") change(260);
+        else if (event.key === "End") change(4096);
+        else if (event.key === "Escape" && drag.current) {
+          change(drag.current.start);
+          drag.current = null;
+        } else return;
+        event.preventDefault();
+      }}
+    />
+  );
+}
+
+export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer, focused = null, onUnfocus, onNotation }) {
+  const view = controller.view();
+  const width = useWindowWidth();
+  const coarse = coarsePointer();
+  const draft = controller.expressionDraft();
+  const [accepting, setAccepting] = useState(false);
+
+  if (!view) return <main className="nb-workspace nb-loading" aria-busy="true" />;
+
+  const sizes = columns(layout, width, coarse);
+  const editing = view.editing || {};
+  const actionName = (record) => words.actions[record?.kind] || record?.kind || "";
+
+  const accept = async () => {
+    setAccepting(true);
+    try {
+      await controller.flushDrafts();
+      await controller.mutate("accept_expression", { expression: controller.expressionDraft().text });
+    } catch {
+      // Shown in the alert bar.
+    } finally {
+      setAccepting(false);
+    }
+  };
+
+  let draftLine = null;
+  if (draft.error) draftLine = words.draftWaiting;
+  else if (draft.dirty) draftLine = words.draftSaving;
+  else if (draft.text) draftLine = words.draftSaved;
+
+  const source = (
+    <section className="nb-pane" id="workspace-pane-source" aria-label={splitWords.sourcePane}>
+      <h2 className="nb-pane-title">{splitWords.sourcePane}</h2>
+      <InkPad controller={controller} view={view} />
+      <div className="nb-edit-buttons">
+        <Button variant="outline" size="sm" disabled={!editing.undo} onClick={() => controller.undo().catch(() => {})}>
+          {editing.undo ? words.undo(actionName(editing.undo)) : words.undoPlain}
+        </Button>
+        <Button variant="outline" size="sm" disabled={!editing.redo} onClick={() => controller.redo().catch(() => {})}>
+          {editing.redo ? words.redo(actionName(editing.redo)) : words.redoPlain}
+        </Button>
+      </div>
+    </section>
+  );
+
+  const centre = (
+    <section className="nb-pane nb-centre" id="workspace-pane-math" aria-label={splitWords.mathPane}>
+      <h2 className="nb-pane-title" tabIndex={-1}>
+        {view.notebook.title}
+      </h2>
+      <label className="nb-field-label" htmlFor="nb-expression">
+        {words.typeLabel}
+      </label>
+      <textarea
+        id="nb-expression"
+        className="nb-expression"
+        rows={3}
+        spellCheck={false}
+        value={draft.text}
+        placeholder={words.typePlaceholder}
+        onChange={(event) => controller.editExpression(event.target.value)}
+      />
+      <div className="nb-preview" aria-label={words.preview}>
+        {draft.text.trim() ? <DraftMath text={draftPreview(draft.text)} className="nb-draft" /> : null}
+      </div>
+      <div className="nb-draft-line" role="status">
+        {draftLine}
+        {draft.error ? (
+          <button type="button" className="nb-link" onClick={() => controller.retryPending()}>
+            {state.retained ? words.retrySave : words.retrySave}
+          </button>
+        ) : null}
+      </div>
+      {draft.error ? <p className="nb-draft-error">{errorText(draft.error)}</p> : null}
+      <Button onClick={accept} disabled={accepting || !draft.text.trim()}>
+        {words.accept}
+      </Button>
+      <div className="nb-accepted">
+        <div className="small-label">{words.accepted}</div>
+        {view.mathRevision ? (
+          <MathText text={view.mathRevision.expression || view.mathRevision.acceptedInput || ""} display />
+        ) : (
+          <p className="nb-muted">{words.nothingAccepted}</p>
+        )}
+        <button type="button" className="nb-link" onClick={onNotation}>
+          {dialogWords.underNotation}
+        </button>
+      </div>
+    </section>
+  );
+
+  const companion = (
+    <section className="nb-pane" id="workspace-pane-companion" aria-label={splitWords.companionPane}>
+      <h2 className="nb-pane-title">{splitWords.companionPane}</h2>
+      <p className="nb-muted">{words.companionNote}</p>
+      <h3 className="small-label" id="workspace-pane-history">
+        {words.historyTitle}
+      </h3>
+      {view.history.length === 0 ? (
+        <p className="nb-muted">{words.noHistory}</p>
+      ) : (
+        <ol className="nb-history">
+          {view.history.map((item) => (
+            <li key={item.id}>
+              <MathText text={item.expression || ""} />
+            </li>
+          ))}
+        </ol>
+      )}
+    </section>
+  );
+
+  if (focused) {
+    return (
+      <main className="nb-workspace nb-focused">
+        <div className="nb-focus-bar">
+          <Button variant="outline" size="sm" onClick={onUnfocus}>
+            {splitWords.returnToLayout}
+          </Button>
+        </div>
+        <div className="nb-column nb-column-centre">{companion}</div>
+      </main>
+    );
+  }
+
+  if (sizes.compact) {
+    return (
+      <main className="nb-workspace nb-compact">
+        <div className="nb-drawer-toggles">
+          <Button variant="ghost" size="sm" onClick={() => setDrawer(drawer === "source" ? null : "source")}>
+            {splitWords.openSource}
+          </Button>
+          <Button variant="ghost" size="sm" onClick={() => setDrawer(drawer === "companion" ? null : "companion")}>
+            {splitWords.openCompanion}
+          </Button>
+        </div>
+        {drawer === "source" ? (
+          <aside className="nb-drawer nb-drawer-left" style={{ width: sizes.sourceDrawer }}>
+            {source}
+          </aside>
+        ) : null}
+        {centre}
+        {drawer === "companion" ? (
+          <aside className="nb-drawer nb-drawer-right" style={{ width: sizes.companionDrawer }}>
+            {companion}
+          </aside>
+        ) : null}
+      </main>
+    );
+  }
+
+  const track = trackOf(coarse);
+  return (
+    <main className="nb-workspace" style={{ "--nb-track": `${track}px` }}>
+      {layout.sourceVisible ? (
+        <>
+          <div className="nb-column" style={{ width: sizes.source }}>
+            {source}
+          </div>
+          <Divider side="source" layout={layout} setLayout={setLayout} />
+        </>
+      ) : null}
+      <div className="nb-column nb-column-centre" style={{ width: sizes.centre }}>
+        {centre}
+      </div>
+      {layout.companionVisible ? (
+        <>
+          <Divider side="companion" layout={layout} setLayout={setLayout} />
+          <div className="nb-column" style={{ width: sizes.companion }}>
+            {companion}
+          </div>
+        </>
+      ) : null}
+    </main>
+  );
+}

@@ -1,0 +1,591 @@
+// The notebook controller: the one owner of the open notebooks of the notebook
+// interface. It fetches and merges notebook views, sends every change through
+// the mutation queue, keeps the expression and question drafts and the view
+// states and saves them after a short pause, starts handwriting
+// interpretation and turns service events into screen state. Screens read its
+// state through `subscribe`/`state` and change notebooks only through it.
+import { InkQueue } from "./ink.js";
+import { errorCode, MutationQueue } from "./queue.js";
+import { adoptView, applyMutation, isMutationAnswer, isView, unwrap, withDefaults } from "./views.js";
+import { sortNotebooks } from "./navigation.js";
+
+export const DRAFT_DELAY_MS = 400;
+export const VIEW_DELAY_MS = 350;
+export const WORKING_DELAY_MS = 400;
+export const INTERPRET_DELAY_MS = 700;
+export const FINISHED_REMEMBERED = 2048;
+
+// Commands that first seal the expression draft: its pending save is sent and
+// may no longer be replaced.
+export const SEALING = new Set([
+  "accept_algebra_scope", "set_algebra_context", "accept_algebra_system", "branch_algebra_scope", "accept_math_items",
+  "set_math_context", "append_working_step", "remove_math_item", "apply_ink_edit", "accept_expression", "set_parameter",
+  "set_domain", "set_evaluation_argument", "restore_revision", "apply_guided_case", "undo_edit", "redo_edit",
+  "clear_thought", "finish_page_import", "remove_page", "reorder_pages", "rotate_page", "prepare_page_draft",
+]);
+
+const VIEW_COMMANDS = {
+  data: "set_data_view",
+  probability: "set_probability_view",
+  counting: "set_counting_view",
+  integer: "set_integer_view",
+  sequence: "set_sequence_view",
+  geometry: "set_geometry_view",
+  algebra: "set_algebra_view",
+  logic: "set_logic_view",
+  working: "set_math_view",
+};
+const TOPIC_VIEWS = new Set(["data", "probability", "counting", "integer", "sequence"]);
+
+function newBuffer() {
+  return { text: "", generation: 0, savedGeneration: 0, baseDraftId: null, origin: null, dirty: false, error: null, key: null };
+}
+
+export class NotebookController {
+  // deps: { invoke, listenProgress, uuid, setTimeout, clearTimeout, now, words }
+  constructor(deps) {
+    this.deps = {
+      uuid: () => globalThis.crypto.randomUUID(),
+      setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
+      clearTimeout: (id) => globalThis.clearTimeout(id),
+      now: () => Date.now(),
+      words: {},
+      ...deps,
+    };
+    this.listeners = new Set();
+    this.views = new Map();
+    this.drafts = new Map(); // notebookId -> { expression, question }
+    this.inks = new Map();
+    this.viewStates = new Map();
+    this.timers = new Map();
+    this.inputGeneration = 0;
+    this.finished = new Map();
+    this.interpretation = new Map(); // notebookId -> { running, queued, tried }
+    this.snapshot = {
+      currentId: null,
+      notebooks: [],
+      providers: null,
+      error: null,
+      saving: false,
+      version: 0,
+      globalTutor: null,
+    };
+    this.queue = new MutationQueue({
+      invoke: (command, envelope) => this.deps.invoke(command, envelope),
+      viewOf: (id) => this.views.get(id) || null,
+      open: (id) => this.fetchView(id, { force: false, adoptEvenIfUnknown: true }),
+      refresh: (id) => this.refresh(id),
+      adopt: (id, command, answer) => this.adoptAnswer(id, answer),
+      uuid: () => this.deps.uuid(),
+      changed: () => this.changed(),
+    });
+  }
+
+  // ---- state for screens ----------------------------------------------------
+
+  subscribe = (listener) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  getState = () => this.snapshot;
+
+  changed(patch = {}) {
+    this.snapshot = {
+      ...this.snapshot,
+      ...patch,
+      saving: this.queue ? this.queue.size > 0 : false,
+      retained: this.queue ? this.queue.failure : null,
+      version: this.snapshot.version + 1,
+    };
+    for (const listener of this.listeners) listener();
+  }
+
+  view(id = this.snapshot.currentId) {
+    return id ? this.views.get(id) || null : null;
+  }
+
+  setError(error) {
+    this.changed({ error });
+  }
+
+  // ---- reading --------------------------------------------------------------
+
+  async start() {
+    if (this.deps.listenProgress) {
+      this.deps.listenProgress((event) => this.onEvent(event)).then(
+        (stop) => (this.stopEvents = stop),
+        () => {},
+      );
+    }
+    // One after another: the list first, so the desk shows as soon as it can.
+    await this.refreshList();
+    try {
+      this.changed({ providers: await this.deps.invoke("provider_status", {}) });
+    } catch {
+      this.changed({ providers: { recognitionAvailable: false, tutorAvailable: false, tutorModel: "" } });
+    }
+    try {
+      this.changed({ globalTutor: await this.deps.invoke("global_tutor_activity", {}) });
+    } catch {
+      // No running request is known.
+    }
+  }
+
+  stop() {
+    if (this.stopEvents) this.stopEvents();
+    for (const id of this.timers.values()) this.deps.clearTimeout(id);
+    this.timers.clear();
+  }
+
+  async refreshList() {
+    try {
+      const list = await this.deps.invoke("list_notebooks", {});
+      this.changed({ notebooks: sortNotebooks(Array.isArray(list) ? list : []), listError: null });
+    } catch (error) {
+      this.changed({ listError: error, error });
+    }
+  }
+
+  // Fetches a view and adopts it by the adoption rules; answers the view kept.
+  async fetchView(id, { force = false, adoptEvenIfUnknown = false } = {}) {
+    const answer = await this.deps.invoke("open_notebook", { notebookId: id });
+    const known = this.views.get(id) || null;
+    const adopted = adoptView(known, answer, force || (adoptEvenIfUnknown && !known));
+    if (adopted) this.storeView(adopted);
+    return this.views.get(id) || withDefaults(answer);
+  }
+
+  storeView(view) {
+    const id = view.notebook.id;
+    this.views.set(id, view);
+    this.acknowledgeDrafts(view);
+    this.maybeAdoptCandidate(id);
+    const summary = { id, title: view.notebook.title, revision: view.notebook.revision, updatedAt: view.notebook.updatedAt };
+    const rest = this.snapshot.notebooks.filter((item) => item.id !== id);
+    this.changed({ notebooks: [summary, ...rest] });
+  }
+
+  async refresh(id = this.snapshot.currentId) {
+    if (!id) return null;
+    try {
+      return await this.fetchView(id, { adoptEvenIfUnknown: true });
+    } catch (error) {
+      if (id === this.snapshot.currentId) this.setError(error);
+      return null;
+    }
+  }
+
+  async open(id) {
+    const view = await this.fetchView(id, { force: true });
+    this.changed({ currentId: id });
+    this.scheduleInterpretation(id);
+    return view;
+  }
+
+  // Sets the current notebook without fetching (the shell adopts a prepared view).
+  select(id) {
+    this.changed({ currentId: id });
+  }
+
+  async create(title, notation) {
+    const view = await this.deps.invoke("create_notebook", { commandId: this.deps.uuid(), title, notation });
+    const adopted = adoptView(null, view, true);
+    this.storeView(adopted);
+    this.changed({ currentId: adopted.notebook.id });
+    return adopted;
+  }
+
+  async adoptAnswer(id, raw) {
+    const answer = unwrap(raw);
+    if (isMutationAnswer(answer)) {
+      const merged = applyMutation(this.views.get(id) || null, answer);
+      if (merged.reopen) await this.fetchView(id, { adoptEvenIfUnknown: true });
+      else this.storeView(merged.view);
+    } else if (isView(answer)) {
+      const adopted = adoptView(this.views.get(id) || null, answer, false) || withDefaults(answer);
+      this.storeView(adopted);
+    } else {
+      await this.refresh(id);
+    }
+    this.scheduleInterpretation(id);
+  }
+
+  // ---- mutations ------------------------------------------------------------
+
+  mutate(command, payload = {}, options = {}) {
+    const id = this.snapshot.currentId;
+    if (!id) return Promise.reject({ code: "invalid_request", message: this.deps.words.beginFirst || "Begin an investigation first." });
+    return this.mutateFor(id, command, payload, options);
+  }
+
+  mutateFor(id, command, payload = {}, { key } = {}) {
+    if (SEALING.has(command)) this.sealExpression(id);
+    const promise = this.queue.enqueue({ key, notebookId: id, command, payload });
+    promise.catch((error) => {
+      if (id === this.snapshot.currentId) this.setError(error);
+    });
+    return promise;
+  }
+
+  async retryPending(id = this.snapshot.currentId) {
+    this.changed({ error: null });
+    await this.queue.retry();
+    if (id) {
+      const ink = this.inks.get(id);
+      if (ink) await ink.retry();
+    }
+    await this.flushPending();
+  }
+
+  undo() {
+    return this.mutate("undo_edit", {});
+  }
+
+  redo() {
+    return this.mutate("redo_edit", {});
+  }
+
+  clearThought() {
+    return this.mutate("clear_thought", {});
+  }
+
+  // ---- drafts ---------------------------------------------------------------
+
+  buffers(id) {
+    if (!this.drafts.has(id)) this.drafts.set(id, { expression: newBuffer(), question: newBuffer() });
+    return this.drafts.get(id);
+  }
+
+  expressionDraft(id = this.snapshot.currentId) {
+    const view = this.view(id);
+    const buffer = id ? this.buffers(id).expression : newBuffer();
+    if (buffer.generation === 0 && view) return { ...buffer, text: view.draftExpression || "" };
+    return buffer;
+  }
+
+  editExpression(text, id = this.snapshot.currentId) {
+    if (!id) return;
+    const buffer = this.buffers(id).expression;
+    if (buffer.generation === 0) {
+      const view = this.view(id);
+      buffer.baseDraftId = view?.draft?.id ?? null;
+      buffer.origin = view?.draft?.origin ?? null;
+    }
+    buffer.text = text;
+    buffer.generation += 1;
+    buffer.dirty = true;
+    if (buffer.origin && (buffer.origin.kind === "ink" || buffer.origin.kind === "pages")) {
+      buffer.origin = { ...buffer.origin, corrected: true };
+    }
+    this.inputGeneration += 1;
+    this.later(`${id}:expression`, DRAFT_DELAY_MS, () => this.saveExpression(id));
+    this.changed();
+  }
+
+  later(key, ms, run) {
+    if (this.timers.has(key)) this.deps.clearTimeout(this.timers.get(key));
+    this.timers.set(
+      key,
+      this.deps.setTimeout(() => {
+        this.timers.delete(key);
+        run();
+      }, ms),
+    );
+  }
+
+  // Sends the dirty expression buffer: an unsealed queued save is replaced by
+  // the newer text under the same key.
+  saveExpression(id) {
+    const buffer = this.buffers(id).expression;
+    if (this.timers.has(`${id}:expression`)) {
+      this.deps.clearTimeout(this.timers.get(`${id}:expression`));
+      this.timers.delete(`${id}:expression`);
+    }
+    if (!buffer.dirty) return buffer.pending || Promise.resolve();
+    if (buffer.pending && buffer.pendingGeneration === buffer.generation) return buffer.pending;
+    if (!buffer.key || !this.queue.isWaiting(buffer.key)) buffer.key = this.deps.uuid();
+    const generation = buffer.generation;
+    const payload = { expression: buffer.text, intent: "user-edit" };
+    if (buffer.baseDraftId) payload.originDraftVersionId = buffer.baseDraftId;
+    const promise = this.queue.enqueue({ key: buffer.key, notebookId: id, command: "save_expression_draft", payload });
+    buffer.pending = promise;
+    buffer.pendingGeneration = generation;
+    promise.then(
+      (answer) => {
+        const saved = unwrap(answer)?.changes?.draft ?? unwrap(answer)?.draft ?? null;
+        if (saved) this.acknowledge(buffer, saved, generation);
+        buffer.error = null;
+        buffer.key = null;
+        if (buffer.pendingGeneration === generation) buffer.pending = null;
+        this.changed();
+      },
+      (error) => {
+        buffer.error = error;
+        if (buffer.pendingGeneration === generation) buffer.pending = null;
+        buffer.key = null;
+        this.changed();
+      },
+    );
+    return promise.catch(() => {});
+  }
+
+  acknowledge(buffer, saved, generation) {
+    buffer.baseDraftId = saved.id;
+    if (generation === buffer.generation) {
+      buffer.text = saved.text;
+      buffer.origin = saved.origin ?? buffer.origin;
+      buffer.dirty = false;
+    }
+  }
+
+  // Adopting a view acknowledges both buffers: a clean buffer follows the view.
+  acknowledgeDrafts(view) {
+    const entry = this.drafts.get(view.notebook.id);
+    if (!entry) return;
+    const buffer = entry.expression;
+    if (!buffer.dirty && !buffer.pending) {
+      buffer.text = view.draftExpression || "";
+      buffer.baseDraftId = view.draft?.id ?? null;
+      buffer.origin = view.draft?.origin ?? null;
+    }
+  }
+
+  sealExpression(id) {
+    const buffer = this.drafts.get(id)?.expression;
+    if (!buffer) return;
+    if (buffer.dirty) this.saveExpression(id);
+    if (buffer.key) this.queue.seal(buffer.key);
+  }
+
+  // ---- view states ----------------------------------------------------------
+
+  editView(kind, item, patch, id = this.snapshot.currentId) {
+    if (!id) return;
+    const key = `${id}:${kind}:${item}`;
+    const entry = this.viewStates.get(key) || { id, kind, item, patch: {}, generation: 0 };
+    entry.patch = { ...entry.patch, ...patch };
+    entry.generation += 1;
+    this.viewStates.set(key, entry);
+    this.inputGeneration += 1;
+    this.later(key, kind === "working" ? WORKING_DELAY_MS : VIEW_DELAY_MS, () => this.flushView(key));
+    this.changed();
+  }
+
+  pendingView(kind, item, id = this.snapshot.currentId) {
+    return this.viewStates.get(`${id}:${kind}:${item}`)?.patch ?? null;
+  }
+
+  async flushView(key) {
+    const entry = this.viewStates.get(key);
+    if (!entry) return;
+    if (this.timers.has(key)) {
+      this.deps.clearTimeout(this.timers.get(key));
+      this.timers.delete(key);
+    }
+    const generation = entry.generation;
+    const payload = { [entry.kind === "logic" ? "proofId" : "itemId"]: entry.item, ...entry.patch };
+    if (TOPIC_VIEWS.has(entry.kind)) {
+      const stored = this.view(entry.id)?.mathDocument?.viewStates?.[entry.item]?.generation ?? 0;
+      payload.generation = Math.max(this.deps.now(), stored + 1);
+    }
+    try {
+      await this.mutateFor(entry.id, VIEW_COMMANDS[entry.kind], payload);
+    } catch {
+      // Shown in the alert; the entry stays for the next flush.
+      return;
+    }
+    if (this.viewStates.get(key)?.generation === generation) this.viewStates.delete(key);
+  }
+
+  // ---- settling -------------------------------------------------------------
+
+  flushDrafts(id = this.snapshot.currentId) {
+    if (!id) return Promise.resolve();
+    return this.saveExpression(id);
+  }
+
+  // Flushes drafts and view states and waits for the queue, until the input
+  // generation stays unchanged.
+  async flushPending() {
+    for (let pass = 0; pass < 20; pass += 1) {
+      const before = this.inputGeneration;
+      const saves = [];
+      for (const id of this.drafts.keys()) saves.push(this.saveExpression(id));
+      for (const key of [...this.viewStates.keys()]) saves.push(this.flushView(key));
+      await Promise.all(saves);
+      await this.queue.idle();
+      if (this.queue.stopped) throw this.queue.failure;
+      if (this.inputGeneration === before) return;
+    }
+  }
+
+  // ---- ink ------------------------------------------------------------------
+
+  ink(id) {
+    if (!this.inks.has(id)) {
+      this.inks.set(
+        id,
+        new InkQueue({
+          send: (edit) => this.mutateFor(id, "apply_ink_edit", edit, { key: edit.clientEditId }),
+          changed: () => this.changed(),
+        }),
+      );
+    }
+    return this.inks.get(id);
+  }
+
+  addInkEdit(edit, id = this.snapshot.currentId) {
+    if (!id) return;
+    this.inputGeneration += 1;
+    this.ink(id).add({ ...edit, clientEditId: edit.clientEditId || this.deps.uuid() });
+    this.scheduleInterpretation(id);
+  }
+
+  // Rejects with "Your ink is waiting to save." while edits remain.
+  async flushInk(id = this.snapshot.currentId) {
+    if (!id || !this.inks.has(id)) return;
+    const ink = this.inks.get(id);
+    await ink.drained();
+    if (ink.edits.length > 0) {
+      throw { code: "ink_pending", message: this.deps.words.inkWaiting || "Your ink is waiting to save." };
+    }
+  }
+
+  // ---- interpretation -------------------------------------------------------
+
+  scheduleInterpretation(id) {
+    const providers = this.snapshot.providers;
+    if (!providers || !providers.recognitionAvailable) return;
+    this.later(`${id}:interpret`, INTERPRET_DELAY_MS, () => this.recognize(id, false));
+  }
+
+  async recognize(id = this.snapshot.currentId, explicit = true) {
+    const view = this.view(id);
+    if (!view || view.sourceRevision.activeStrokeIds.length === 0) return;
+    if (!explicit && this.queue.size > 0) return this.scheduleInterpretation(id);
+    const source = view.sourceRevision.id;
+    const state = this.interpretation.get(id) || { running: null, queued: false, tried: new Set() };
+    this.interpretation.set(id, state);
+    if (!explicit) {
+      if (state.tried.has(source)) return;
+      if (view.candidate?.sourceRevisionId === source) return;
+      if (view.recognition.currentSourceAttempt?.sourceRevisionId === source) return;
+    }
+    if (state.running) {
+      state.queued = true;
+      return;
+    }
+    state.tried.add(source);
+    const buffer = this.buffers(id).expression;
+    state.noted = { generation: buffer.generation, baseDraftId: buffer.baseDraftId ?? view.draft?.id ?? null };
+    state.running = { requestId: "starting", sourceRevisionId: source };
+    this.changed();
+    try {
+      const answer = await this.mutateFor(id, "recognize_source", {});
+      const requestId = unwrap(answer)?.requestId;
+      if (requestId && state.running) state.running = { requestId, sourceRevisionId: source };
+    } catch {
+      state.running = null;
+      await this.refresh(id);
+    }
+    this.changed();
+  }
+
+  // A candidate for the current writing becomes the expression draft only
+  // while the learner has not typed since the interpretation was asked for.
+  maybeAdoptCandidate(id) {
+    const view = this.views.get(id);
+    const state = this.interpretation.get(id);
+    const candidate = view?.candidate;
+    if (!candidate || !state?.noted || state.adopted === candidate.id) return;
+    if (candidate.status === "stale" || candidate.sourceRevisionId !== view.sourceRevision.id) return;
+    const buffer = this.buffers(id).expression;
+    const origin = buffer.generation === 0 ? view.draft?.origin : buffer.origin;
+    const text = buffer.generation === 0 ? view.draftExpression : buffer.text;
+    const untouched = text === "" || (origin?.kind === "ink" && !origin.corrected);
+    if (buffer.dirty || !untouched || buffer.generation !== state.noted.generation) return;
+    if ((buffer.baseDraftId ?? view.draft?.id ?? null) !== state.noted.baseDraftId) return;
+    state.adopted = candidate.id;
+    this.mutateFor(id, "save_expression_draft", {
+      expression: candidate.latex,
+      intent: "adopt-candidate",
+      candidateId: candidate.id,
+    }).catch(() => {});
+  }
+
+  // Adopts the candidate at the learner's request: the typed draft is sealed
+  // and saved first.
+  async adoptCandidate(id = this.snapshot.currentId) {
+    const view = this.view(id);
+    if (!view?.candidate) return null;
+    this.sealExpression(id);
+    await this.saveExpression(id);
+    return this.mutateFor(id, "save_expression_draft", {
+      expression: view.candidate.latex,
+      intent: "adopt-candidate",
+      candidateId: view.candidate.id,
+    });
+  }
+
+  // ---- events ---------------------------------------------------------------
+
+  remember(requestKey) {
+    this.finished.set(requestKey, true);
+    while (this.finished.size > FINISHED_REMEMBERED) this.finished.delete(this.finished.keys().next().value);
+  }
+
+  onEvent(event) {
+    if (!event || typeof event !== "object") return;
+    const id = event.notebookId;
+    const kind = String(event.kind || "");
+    if (kind.startsWith("guide")) {
+      const key = `${id}:${event.requestId}`;
+      const seen = (this.guideSequence ||= new Map());
+      const last = seen.get(key);
+      if (last && (last.terminal && kind !== "guideSaved")) return;
+      if (last && typeof event.sequence === "number" && event.sequence <= last.sequence) return;
+      seen.set(key, {
+        sequence: typeof event.sequence === "number" ? event.sequence : (last?.sequence ?? 0),
+        terminal: last?.terminal || ["guideComplete", "guideWaitingToSave", "guideSaved"].includes(kind),
+      });
+      while (seen.size > FINISHED_REMEMBERED) seen.delete(seen.keys().next().value);
+      if (kind !== "guideProgress") this.refresh(id);
+      return;
+    }
+    if (kind === "pagesChanged" || kind === "recognitionStarted") {
+      this.refresh(id);
+      return;
+    }
+    if (kind === "tutorStarted") {
+      const title = this.views.get(id)?.notebook?.title || this.deps.words.anotherInvestigation || "Another investigation";
+      this.changed({ tutor: { requestId: event.requestId, notebookId: id, text: "" }, globalTutor: { status: "pending", title } });
+      this.refresh(id);
+      return;
+    }
+    if (kind === "tutorDelta") {
+      const tutor = this.snapshot.tutor;
+      if (tutor && tutor.requestId === event.requestId) this.changed({ tutor: { ...tutor, text: tutor.text + (event.delta || "") } });
+      return;
+    }
+    if (["recognitionComplete", "tutorComplete", "requestFailed", "requestCanceled"].includes(kind)) {
+      this.remember(`${id}:${event.requestId}`);
+      const state = this.interpretation.get(id);
+      if (state?.running && state.running.requestId === event.requestId) state.running = null;
+      const patch = { globalTutor: null };
+      if (this.snapshot.tutor?.requestId === event.requestId) patch.tutor = null;
+      if (kind === "requestFailed" && id === this.snapshot.currentId) {
+        patch.error = event.error || { message: this.deps.words.providerFailed || "The provider request failed. You can try again when ready." };
+      }
+      this.changed(patch);
+      this.refresh(id).then(() => {
+        if (state?.queued) {
+          state.queued = false;
+          this.recognize(id, false);
+        }
+      });
+    }
+  }
+}
+
+export { errorCode };

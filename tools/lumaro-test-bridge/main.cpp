@@ -1,0 +1,335 @@
+// lumaro-test-bridge: the real application service behind a loopback HTTP
+// server, for driving the built page from an ordinary browser in tests.
+//
+//   lumaro-test-bridge --data DIR --page DIR [--port N] [--languages en-US,pt-BR]
+//
+// It builds the service over the data folder DIR as the command runner does,
+// serves the built page of DIR from http://127.0.0.1:PORT/ (its index.html
+// carries a marker that makes the page's command client talk to this server
+// instead of the desktop shell) and answers, on the same origin:
+//
+//   POST /__lumaro/invoke   {"command": NAME, "payload": {"args": {...}}}
+//                           -> {"ok": true, "value": ANSWER} or
+//                              {"ok": false, "value": APPERROR}
+//   GET  /__lumaro/events?after=N
+//                           -> {"next": M, "events": [{"event": NAME, "payload": P}, ...]}
+//                              waiting up to 10 s for an event numbered N or later
+//   GET  /__lumaro/events?now  -> {"next": M, "events": []} at once
+//   POST /__lumaro/close-request
+//                           -> raises "lumaro-close-requested" as the window's
+//                              close button does
+//
+// The shell's own start-up commands are answered here ("startup_status" and
+// "retry_open_store" report an open store and the notebook interface,
+// "finish_close" records the close); every other name goes to the service
+// unchanged, so a command the service does not serve answers its
+// "unknown_command". The first line on standard output is "listening URL";
+// the program ends when its standard input closes.
+//
+// Only 127.0.0.1 is bound, and the command endpoints answer only requests
+// whose Host is this server's own address and whose body is JSON, so another
+// page in the same browser cannot reach the service through it.
+#include <utility>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/model/error.hpp"
+#include "app/service/runner.hpp"
+#include "app/service/runtime.hpp"
+#include "app/service/service.hpp"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace fs = std::filesystem;
+using tcp = asio::ip::tcp;
+using namespace lumaro;
+
+int usage() {
+  std::fputs("usage: lumaro-test-bridge --data DIR --page DIR [--port N] [--languages TAG,TAG]\n", stderr);
+  return 2;
+}
+
+long long now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The events raised so far, numbered from 0, with a wait for new ones.
+class EventLog {
+ public:
+  void add(std::string name, json::Value payload) {
+    {
+      std::lock_guard lock(mutex_);
+      json::Value entry = json::Value::object();
+      entry["event"] = std::move(name);
+      entry["payload"] = std::move(payload);
+      events_.push_back(std::move(entry));
+    }
+    changed_.notify_all();
+  }
+
+  json::Value after(std::size_t first, bool wait) {
+    std::unique_lock lock(mutex_);
+    if (wait) changed_.wait_for(lock, std::chrono::seconds(10), [&] { return events_.size() > first; });
+    first = std::min(first, events_.size());
+    json::Value answer = json::Value::object();
+    json::Value list = json::Value::array();
+    for (std::size_t i = first; i < events_.size(); ++i) list.push_back(events_[i]);
+    answer["next"] = events_.size();
+    answer["events"] = std::move(list);
+    return answer;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<json::Value> events_;
+};
+
+struct Bridge {
+  std::shared_ptr<service::AppService> app;
+  fs::path data;
+  fs::path page;
+  std::vector<std::string> languages;
+  long long started_at_ms = 0;
+  std::string host;  // "127.0.0.1:PORT"
+  EventLog events;
+};
+
+json::Value status(const Bridge& bridge) {
+  json::Value answer = json::Value::object();
+  answer["status"] = "ready";
+  answer["error"] = nullptr;
+  answer["storePath"] = (bridge.data / "notebooks.sqlite3").string();
+  answer["platform"] = "linux";
+  answer["interface"] = "notebook";
+  answer["debug"] = false;
+  answer["startedAtMs"] = bridge.started_at_ms;
+  answer["languages"] = bridge.languages;
+  return answer;
+}
+
+json::Value reply(bool ok, json::Value value) {
+  json::Value answer = json::Value::object();
+  answer["ok"] = ok;
+  answer["value"] = std::move(value);
+  return answer;
+}
+
+json::Value invoke(Bridge& bridge, const std::string& body) {
+  auto parsed = json::parse(body);
+  if (!parsed || !parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string())
+    return reply(false, "A call names its command and carries one payload object.");
+  const std::string name = (*parsed)["command"].get<std::string>();
+  json::Value args = json::Value::object();
+  if (const auto payload = parsed->find("payload"); payload != parsed->end() && payload->is_object()) {
+    if (const auto found = payload->find("args"); found != payload->end() && !found->is_null()) args = *found;
+  }
+  if (name == "startup_status" || name == "retry_open_store") return reply(true, status(bridge));
+  if (name == "finish_close") return reply(true, nullptr);
+  std::promise<service::Answer> promise;
+  auto future = promise.get_future();
+  bridge.app->start(name, std::move(args),
+                    [&promise](service::Answer answer) mutable { promise.set_value(std::move(answer)); });
+  service::Answer answer = future.get();
+  if (answer) return reply(true, std::move(*answer));
+  return reply(false, model::rejection(answer.error()));
+}
+
+std::string_view content_type(const fs::path& file) {
+  const std::string ext = file.extension().string();
+  if (ext == ".html") return "text/html; charset=utf-8";
+  if (ext == ".js" || ext == ".mjs") return "text/javascript";
+  if (ext == ".css") return "text/css";
+  if (ext == ".svg") return "image/svg+xml";
+  if (ext == ".json") return "application/json";
+  if (ext == ".woff2") return "font/woff2";
+  if (ext == ".woff") return "font/woff";
+  if (ext == ".ttf") return "font/ttf";
+  if (ext == ".png") return "image/png";
+  return "application/octet-stream";
+}
+
+// The page file for a request path, or none for a path that leaves the page
+// folder or names nothing there.
+std::optional<fs::path> page_file(const Bridge& bridge, std::string_view target) {
+  std::string_view path = target.substr(0, target.find_first_of("?#"));
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  if (path == "/") path = "/index.html";
+  fs::path relative;
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part == ".." || part.find('\\') != std::string_view::npos || part.find('%') != std::string_view::npos)
+      return std::nullopt;
+    if (!part.empty() && part != ".") relative /= std::string(part);
+    start = end + 1;
+  }
+  const fs::path file = bridge.page / relative;
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) return std::nullopt;
+  return file;
+}
+
+std::string read_all(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+// Beast's texts are its own string views.
+template <class View>
+std::string text(View view) {
+  return std::string(view.data(), view.size());
+}
+
+Response respond(const Request& request, http::status code, std::string_view type, std::string body) {
+  Response response(code, request.version());
+  response.set(http::field::content_type, std::string(type));
+  response.set(http::field::cache_control, "no-store");
+  response.keep_alive(request.keep_alive());
+  response.body() = std::move(body);
+  response.prepare_payload();
+  return response;
+}
+
+Response handle(Bridge& bridge, const Request& request) {
+  const std::string target = text(request.target());
+  if (target.starts_with("/__lumaro/")) {
+    if (text(request[http::field::host]) != bridge.host)
+      return respond(request, http::status::forbidden, "text/plain", "forbidden");
+    if (request.method() == http::verb::get && target.starts_with("/__lumaro/events")) {
+      std::size_t after = 0;
+      if (const auto at = target.find("after="); at != std::string::npos)
+        after = static_cast<std::size_t>(std::strtoull(target.c_str() + at + 6, nullptr, 10));
+      const bool wait = target.find("now") == std::string::npos;
+      return respond(request, http::status::ok, "application/json", json::write(bridge.events.after(after, wait)));
+    }
+    if (request.method() != http::verb::post ||
+        !text(request[http::field::content_type]).starts_with("application/json"))
+      return respond(request, http::status::bad_request, "text/plain", "bad request");
+    if (target == "/__lumaro/invoke")
+      return respond(request, http::status::ok, "application/json", json::write(invoke(bridge, request.body())));
+    if (target == "/__lumaro/close-request") {
+      bridge.events.add("lumaro-close-requested", nullptr);
+      return respond(request, http::status::ok, "application/json", "null");
+    }
+    return respond(request, http::status::not_found, "text/plain", "not found");
+  }
+  if (request.method() != http::verb::get) return respond(request, http::status::bad_request, "text/plain", "");
+  const auto file = page_file(bridge, target);
+  if (!file) return respond(request, http::status::not_found, "text/plain", "not found");
+  std::string body = read_all(*file);
+  if (file->filename() == "index.html") {
+    // The marker that points the page's command client at this server.
+    if (const auto head = body.find("<head>"); head != std::string::npos)
+      body.insert(head + 6, "\n    <meta name=\"lumaro-loopback\" content=\"/__lumaro/\" />");
+  }
+  return respond(request, http::status::ok, content_type(*file), std::move(body));
+}
+
+void serve(Bridge& bridge, tcp::socket socket) {
+  beast::error_code error;
+  beast::flat_buffer buffer;
+  for (;;) {
+    http::request_parser<http::string_body> parser;
+    parser.body_limit(64 * 1024 * 1024);
+    http::read(socket, buffer, parser, error);
+    if (error) break;
+    const Request& request = parser.get();
+    Response response = handle(bridge, request);
+    http::write(socket, response, error);
+    if (error || !response.keep_alive()) break;
+  }
+  socket.shutdown(tcp::socket::shutdown_send, error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Bridge bridge;
+  unsigned short port = 0;
+  std::string languages = "en-US";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (i + 1 >= argc) return usage();
+    if (arg == "--data")
+      bridge.data = argv[++i];
+    else if (arg == "--page")
+      bridge.page = argv[++i];
+    else if (arg == "--port")
+      port = static_cast<unsigned short>(std::atoi(argv[++i]));
+    else if (arg == "--languages")
+      languages = argv[++i];
+    else
+      return usage();
+  }
+  if (bridge.data.empty() || bridge.page.empty()) return usage();
+  std::stringstream list(languages);
+  for (std::string tag; std::getline(list, tag, ',');)
+    if (!tag.empty()) bridge.languages.push_back(tag);
+  bridge.started_at_ms = now_ms();
+
+  service::Runtime runtime;
+  auto opened = service::AppService::open_with_provider_file(
+      bridge.data, std::nullopt,
+      [&bridge](const json::Value& event) { bridge.events.add("lumaro-progress", event); },
+      service::AppService::Base{.runtime = &runtime});
+  if (!opened) {
+    std::cerr << service::answer_line(std::unexpected(opened.error())) << '\n';
+    return 1;
+  }
+  bridge.app = std::move(*opened);
+
+  asio::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  const unsigned short bound = acceptor.local_endpoint().port();
+  bridge.host = "127.0.0.1:" + std::to_string(bound);
+  std::cout << "listening http://" << bridge.host << "/" << std::endl;
+
+  std::thread accepting([&] {
+    for (;;) {
+      beast::error_code error;
+      tcp::socket socket(io);
+      acceptor.accept(socket, error);
+      if (error) return;
+      std::thread([&bridge, socket = std::move(socket)]() mutable { serve(bridge, std::move(socket)); }).detach();
+    }
+  });
+  accepting.detach();
+
+  // Ends with its standard input: whoever started it closes the pipe.
+  std::string ignored;
+  while (std::getline(std::cin, ignored)) {
+  }
+  bridge.app->shutdown();
+  std::fflush(stdout);
+  // Connection threads may still wait on the event log or a command; the
+  // store's transactions are already durable, so the process ends here.
+  std::_Exit(0);
+}
