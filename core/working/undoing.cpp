@@ -78,13 +78,15 @@ std::optional<Operated> operated(const Expr& e) {
 }
 
 std::optional<Operated> operation_of(std::string_view line) {
-  const Expr* e = expression_of(read(line));
+  auto item = read(line);
+  const Expr* e = expression_of(item);
   if (e == nullptr) return std::nullopt;
   return operated(*e);
 }
 
 std::optional<Rational> number_of(std::string_view line) {
-  const Expr* e = expression_of(read(line));
+  auto item = read(line);
+  const Expr* e = expression_of(item);
   if (e == nullptr) return std::nullopt;
   return number(*e);
 }

@@ -87,9 +87,13 @@ TEST(WorkingAttempt, BrokenStepsMemberByMember) {
   // A correct book step breaks nothing, whatever its form.
   EXPECT_FALSE(broken("2x+3=7", "2x=4"));
   EXPECT_FALSE(broken("2x+3=7", "7-3=2x"));
-  auto b = broken("3x+1=7", "6x+1=7");
+  auto b = broken("3x+1=7", "6x+2=7");
   ASSERT_TRUE(b);
   EXPECT_EQ(to_json(*b).dump(), R"j({"axiom":3,"left":{"by":"2","by_latex":"2","does":"multiply"},"right":{"does":"none"}})j");
+  // Only the x-term doubled: the member gained 3x.
+  b = broken("3x+1=7", "6x+1=7");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(to_json(*b).dump(), R"j({"axiom":1,"left":{"by":"3x","by_latex":"3x","does":"add"},"right":{"does":"none"}})j");
   b = broken("3x+6=7", "x+2=7");
   ASSERT_TRUE(b);
   EXPECT_EQ(to_json(*b).dump(), R"j({"axiom":4,"left":{"by":"3","by_latex":"3","does":"divide"},"right":{"does":"none"}})j");
@@ -111,11 +115,12 @@ TEST(WorkingAttempt, WeighAndAnnotate) {
 
   EXPECT_EQ(to_json(annotate({"2x+3=7"})).dump(), "[null]");
   EXPECT_EQ(to_json(annotate({"2x+3=7", "2x=4", "2y=4", "x=2", "x=2"})).dump(),
-            R"j([null,{"axioms":[],"does":"rewrite"},null,null,{"axioms":[],"does":"rewrite"}])j");
+            R"j([null,{"axioms":[2],"by":"3","by_latex":"3","does":"subtract"},null,null,{"axioms":[],"does":"rewrite"}])j");
   auto labels = annotate({"2x+3=7", "2x=7-3", "x=2"});
   ASSERT_EQ(labels.size(), 3U);
   EXPECT_EQ(labels[1]->does, "subtract");
-  EXPECT_EQ(labels[2]->does, "combined");
+  EXPECT_EQ(labels[2]->does, "divide");
+  EXPECT_EQ(annotate({"2x+4=10", "x=3"})[1]->does, "combined");
 }
 
 TEST(WorkingHints, OffersWithTheirValues) {
