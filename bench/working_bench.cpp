@@ -68,6 +68,14 @@ void BM_LikeWorst(benchmark::State& state) {
 }
 BENCHMARK(BM_LikeWorst)->DenseRange(0, static_cast<int>(kWorkings.size()) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The bound itself: a working whose literals all hold a decimal point draws
+// nothing, so every one of the 4,000 attempts works the same equation and fails.
+void BM_LikeAllAttemptsFail(benchmark::State& state) {
+  const std::vector<std::string> working = {"2.5x=2"};
+  for (auto _ : state) benchmark::DoNotOptimize(like(working, 1));
+}
+BENCHMARK(BM_LikeAllAttemptsFail)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace lumaro::working::book
 
