@@ -63,7 +63,9 @@ TEST(SlipWrittenLine, SwapIn) {
   for (const Case& cs : cases) {
     std::optional<Expr> got = swap_in(cs.e, cs.pattern, cs.replacement);
     ASSERT_EQ(got.has_value(), cs.want.has_value()) << cs.what;
-    if (got) EXPECT_EQ(shape(*got), shape(*cs.want)) << cs.what;
+    if (got) {
+      EXPECT_EQ(shape(*got), shape(*cs.want)) << cs.what;
+    }
   }
 }
 
@@ -104,7 +106,9 @@ TEST(SlipWrittenLine, PutRight) {
   for (const Case& c : cases) {
     std::optional<ScalarItem> got = put_right(c.written, *c.c);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.what;
-    if (got) EXPECT_EQ(shape(*got), shape(*c.want)) << c.what;
+    if (got) {
+      EXPECT_EQ(shape(*got), shape(*c.want)) << c.what;
+    }
   }
   const Candidate no_sign = candidate(Slip::sign_became_equals, {{"place", "x"}});
   EXPECT_EQ(put_right(eq(x(), num(2)), no_sign), std::nullopt);
