@@ -35,7 +35,7 @@
 #include "core/rational.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
-#include "core/slips.hpp"
+#include "core/slips/spell.hpp"
 
 namespace lumaro::algebra::lines::periodic {
 

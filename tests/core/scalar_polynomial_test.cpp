@@ -6,7 +6,7 @@
 
 #include "core/algebra/lines.hpp"
 #include "core/scalar/series.hpp"
-#include "core/slips.hpp"
+#include "core/slips/build.hpp"
 #include "tests/support/scalar_build.hpp"
 
 namespace lumaro::scalar {

@@ -1,32 +1,29 @@
-// The slip finder's shared vocabulary: the kinds of slips, number expressions
-// built the way the slip rules write them, and the plain-text spelling of the
-// values a slip message shows.
+// The slip finder's vocabulary: the kinds of learner slips and the records in
+// which its rules report a wrong line.
 //
-// Numbers built here: a rational node never holds a negative value or a
-// fraction; a fraction is a quotient of two whole numbers and a negative value
-// a negation around one of those.
+// A rule that works at one place of an expression reports a Local; a rule that
+// works on a whole line reports a Found; the candidate search hands its callers
+// Candidates. Each carries named values, the plain texts a slip message shows,
+// in the order the rule added them; "place" comes last where a rule adds it.
+// Every record owns its expressions, items and texts; value names are static.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "core/rational.hpp"
+#include "core/json/json.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
 
 namespace lumaro::slips {
 
-// n/1.
-Rational rat(std::int64_t n);
-// 5 -> 5; 3/4 -> 3 ÷ 4; -3/4 -> -(3 ÷ 4).
-scalar::Expr num(const Rational& r);
+using scalar::Expr;
+using scalar::ScalarItem;
 
-// The kinds of learner slips. The order is the order in which found slips are
-// sorted, and each kind's identifier (id) is what the front end keys its slip
-// messages by, so neither may change.
 enum class Slip : std::uint8_t {
   minus_square,
   add_first,
@@ -111,25 +108,50 @@ inline constexpr std::size_t kSlipKinds = 78;
 
 // The kebab-case identifier of a kind, such as "angle-swapped".
 std::string_view id(Slip slip);
+// The kind with that identifier; none for any other text.
+std::optional<Slip> slip_of(std::string_view id);
 
 // Named values shown with a slip: a fixed name and a plain text.
 using Named = std::vector<std::pair<std::string_view, std::string>>;
 
-// Plain one-line text of an expression, as slip messages show values: "2x+1",
-// "x·y", "√3/2", "sen 30°", "π/6+2kπ". `level` is the least binding strength
-// the text must have to stand without brackets where it is put: 0 alone, 1 a
-// term of a sum, 2 a factor, 3 a power's exponent side, 4 a power's base.
-std::string spell(const scalar::Expr& expr, std::uint8_t level = 0);
-// spell at level 0.
-std::string written(const scalar::Expr& expr);
-// Left side, sign and right side with nothing between them: "2x+1=5", "x≤3".
-std::string written_relation(std::string_view op, const scalar::Expr& left, const scalar::Expr& right);
-// A whole line: an "or" line joins its relations by "∨", an "and" line by "∧".
-std::string written_item(const scalar::ScalarItem& item);
-// Whether a written LaTeX line shows both a plus-minus sign and a division, as
-// a line in the form of the quadratic formula does.
-bool written_with_formula(std::string_view line);
-// Appends ("place", the spelled place) to the named values.
-Named with_place(Named values, const scalar::Expr& place);
+// Wrong pieces as the slip writes them, and the right pieces that belong in
+// their place, in corresponding order.
+using Parts = std::pair<std::vector<Expr>, std::vector<Expr>>;
+
+// A wrong rewrite found by one rule at one place. The place walk rebuilds
+// `wrong` and `right` into the whole expression it started from; the values,
+// parts and kind stay as the rule made them.
+struct Local {
+  Expr wrong;
+  Expr right;
+  std::optional<Parts> parts;
+  Named values;
+  Slip slip = Slip::minus_square;
+};
+
+// A wrong line found by a rule on a whole item; `text` is the right line as the
+// rule writes it, when it writes it itself.
+struct Found {
+  ScalarItem wrong;
+  ScalarItem right;
+  std::optional<std::string> text;
+  Named values;
+  Slip slip = Slip::minus_square;
+};
+
+// A finished result of the candidate search: a wrong line with the right line,
+// the right line's text as shown to the learner, and the named values.
+struct Candidate {
+  ScalarItem wrong;
+  ScalarItem right;
+  std::string text;
+  Named values;
+  std::optional<Parts> parts;
+  Slip slip = Slip::minus_square;
+
+  // The named values as one JSON object, keys in ascending byte order; of a
+  // name given more than once the last value stands.
+  json::Value values_json() const;
+};
 
 }  // namespace lumaro::slips

@@ -1,4 +1,4 @@
-#include "core/slips.hpp"
+#include "core/slips/spell.hpp"
 
 #include <array>
 #include <string>
@@ -6,101 +6,6 @@
 #include "core/scalar/values.hpp"
 
 namespace lumaro::slips {
-
-Rational rat(std::int64_t n) { return Rational::make(std::to_string(n), "1").value(); }
-
-scalar::Expr num(const Rational& r) {
-  using scalar::Expr;
-  if (r.is_negative()) return Expr::Negate{num(r.neg())};
-  if (r.is_integer()) return Expr::Rational{r};
-  Expr numerator = Expr::Rational{Rational::make(r.numerator(), "1").value()};
-  Expr denominator = Expr::Rational{Rational::make(r.denominator(), "1").value()};
-  return Expr::Divide{std::move(numerator), std::move(denominator)};
-}
-
-std::string_view id(Slip slip) {
-  static constexpr std::array<std::string_view, kSlipKinds> kIds = {
-    "minus-square",
-    "add-first",
-    "fractions-across",
-    "exponents-multiplied",
-    "minus-first-term",
-    "moved-keeps-sign",
-    "one-member",
-    "proportion-in-line",
-    "square-of-sum",
-    "square-of-difference",
-    "difference-as-square",
-    "square-not-offset",
-    "root-lost",
-    "factor-signs",
-    "term-not-multiplied",
-    "term-inside-fraction",
-    "one-term-divided",
-    "term-cancelled",
-    "minus-a-negative",
-    "minus-times-minus",
-    "difference-reversed",
-    "coefficient-sign",
-    "quotient-reversed",
-    "coefficient-in-power",
-    "part-not-raised",
-    "power-of-negative",
-    "unlike-terms",
-    "product-of-ends",
-    "decimal-point",
-    "square-by-its-ends",
-    "divided-by-unknown",
-    "product-not-zero",
-    "minus-lost",
-    "exponents-divided",
-    "exponents-added",
-    "zero-power-zero",
-    "negative-power-negative",
-    "square-not-rooted",
-    "root-of-sum",
-    "simplified-one-part",
-    "denominator-kept",
-    "divisor-not-inverted",
-    "sign-became-equals",
-    "sign-not-turned",
-    "lcm-as-product",
-    "lcm-gcd-swapped",
-    "division-as-product",
-    "percent-as-whole",
-    "common-factor-left",
-    "negative-factor-signs",
-    "cube-by-its-ends",
-    "power-by-its-ends",
-    "remainder-dropped",
-    "formula-minus-b",
-    "discriminant-sign",
-    "inside-for-outside",
-    "one-end-lost",
-    "excluded-kept",
-    "absolute-one-case",
-    "absolute-one-side",
-    "substitution-sign",
-    "members-not-alike",
-    "coordinates-swapped",
-    "coordinate-sign",
-    "intercept-on-x",
-    "slope-upside-down",
-    "slope-sign",
-    "parabola-upside-down",
-    "vertex-sign",
-    "trig-swapped",
-    "trig-value-swapped",
-    "ratio-inverted",
-    "times-for-divide",
-    "angles-to-half-turn",
-    "quotient-zero",
-    "solution-lost",
-    "period-not-divided",
-    "angle-swapped",
-  };
-  return kIds[static_cast<std::size_t>(slip)];
-}
 
 namespace {
 

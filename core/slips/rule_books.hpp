@@ -1,0 +1,23 @@
+// Where the place walk hands each place to the rule books.
+//
+// The node rules of the basic book (slips::books::here), the pre-algebra book
+// (slips::prealgebra::here) and the later-course book (slips::course::here)
+// run at every place after the walk's own seven rules and before the division
+// and trigonometry rules, each appending its hits to the same list in this
+// order. This is the one point where the walk calls them: a book joins the
+// walk by being called from here.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "core/notation.hpp"
+#include "core/scalar/expr.hpp"
+#include "core/slips/kinds.hpp"
+
+namespace lumaro::slips {
+
+void rule_books(const scalar::Expr& place, std::string_view letter, const notation::Notation& notation,
+                std::vector<Local>& out);
+
+}  // namespace lumaro::slips
