@@ -3,7 +3,7 @@
 #include <set>
 
 #include "core/scalar/interpret.hpp"
-#include "core/slips.hpp"
+#include "core/slips/spell.hpp"
 #include "core/working/shapes.hpp"
 
 namespace lumaro::working::book {

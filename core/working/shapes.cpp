@@ -6,7 +6,8 @@
 #include "core/algebra/budget.hpp"
 #include "core/algebra/form.hpp"
 #include "core/scalar/polynomial.hpp"
-#include "core/slips.hpp"
+#include "core/slips/build.hpp"
+#include "core/slips/spell.hpp"
 
 namespace lumaro::working::shapes {
 

@@ -6,7 +6,7 @@
 
 #include "core/rational.hpp"
 #include "core/scalar/expr.hpp"
-#include "core/slips.hpp"
+#include "core/slips/spell.hpp"
 
 namespace lumaro::working::test {
 
