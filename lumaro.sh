@@ -68,7 +68,7 @@ case "$command" in
     xvfb-run -a -s "-screen 0 1600x1000x24" ctest --preset dev
     ;;
   bench)
-    packages+=(python3-sympy)  # the peer of the algebra benchmark
+    packages+=(python3-sympy python3-gmpy2 libpari-dev)  # the peers of the algebra benchmarks
     install_missing
     frontend_packages
     build release
