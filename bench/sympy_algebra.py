@@ -10,8 +10,9 @@ Reads one JSON object from standard input:
 with roots as floats and the seconds of each case, the best of three runs.
 
 The work done is the engine's: for a polynomial, the number of distinct real
-roots (count_roots) and the smallest real root isolated and narrowed to
-within one millionth (intervals, then refine_root of the first interval);
+roots (count_roots) and the smallest real root of the square-free part
+isolated and narrowed to within one millionth (sqf_part, intervals, then
+refine_root of the first interval);
 for a quadratic, its real solutions, once by roots (a polynomial's roots by
 formula, the engine's way) and once by solveset over the reals (SymPy's
 general solver). Input becomes SymPy objects before any clock runs. SymPy
@@ -42,8 +43,9 @@ def count_and_isolate(p):
     count = p.count_roots()
     if count == 0:
         return count, None
-    s, t = p.intervals()[0][0]
-    s, t = p.refine_root(s, t, eps=EPSILON)
+    free = p.sqf_part()  # as the engine isolates: refining needs one root per interval
+    s, t = free.intervals()[0][0]
+    s, t = free.refine_root(s, t, eps=EPSILON)
     return count, (s + t) / 2
 
 
