@@ -23,7 +23,8 @@ build_packages=(
 test_packages=(libgtest-dev libgmock-dev xvfb xauth chromium)
 # What the benchmarks need besides: Google Benchmark, the SymPy peer of the
 # algebra benchmarks and the virtual display of the start-up benchmark.
-bench_packages=(libbenchmark-dev python3-sympy xvfb xauth)
+# The benchmarks' peers: SymPy with its fast number backend, and PARI.
+bench_packages=(libbenchmark-dev python3-sympy python3-gmpy2 libpari-dev xvfb xauth)
 
 # The Debian packages a command needs.
 packages_for() {

@@ -1,19 +1,24 @@
-// The algebra kernel next to SymPy: real-root counting and isolation of 1,000
-// generated polynomials of degree at most 12, and 1,000 quadratic equations
-// solved over the reals.
+// The algebra kernel next to its peers: real-root counting and isolation of
+// 1,000 generated polynomials of degree at most 12, and 1,000 quadratic
+// equations solved over the reals.
 //
-// SymPy runs once, in a subprocess (/usr/bin/python3 with Debian's
-// python3-sympy), on the same generated cases: Poly.count_roots and real_roots
-// for the polynomials, solveset over the reals for the equations. Its answers
-// are checked against ours (the same number of distinct real roots and the same
-// smallest root to within 1e-5; the same real solutions to within 1e-9) and
-// the time per call of each side is printed with the ratio. Polynomials that
-// reach our exact limits (the work budget, or the 256-bit bound on the
-// coefficients of a Sturm sequence) are counted by refusal and left out of the
-// comparison. The Google Benchmark cases time our side alone, one whole set of
-// 1,000 per iteration.
+// Every peer does the engine's work on the same inputs. Real roots: the number
+// of distinct real roots and the smallest real root to within one millionth;
+// SymPy (Debian's python3-sympy, with python3-gmpy2 as its number backend, in
+// a subprocess) by count_roots, intervals and refine_root, and PARI (Debian's
+// libpari-dev, through its C library, in this process) by polsturm and
+// polrootsreal at its lowest precision. Quadratics: SymPy's roots (a
+// polynomial's roots by formula, as the engine solves) and solveset over the
+// reals (its general solver), side by side. Answers are checked against ours
+// (the same count and smallest root to within 1e-5; the same real solutions to
+// within 1e-9). Each case is timed alone, best of three, on every side; the
+// median over the cases is printed per operation for each side with the ratio
+// peer / engine. Polynomials the engine refuses (the work budget) are counted
+// and timed apart. The Google Benchmark cases time our side alone, one whole
+// set of 1,000 per iteration.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -25,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/pari.hpp"
 #include "bench/support/sympy.hpp"
 #include "core/algebra/form.hpp"
 #include "core/algebra/real_roots.hpp"
@@ -165,6 +171,18 @@ void BM_RealRootsCountAndIsolate(benchmark::State& state) {
 }
 BENCHMARK(BM_RealRootsCountAndIsolate)->Unit(benchmark::kMillisecond);
 
+// The polynomials of degree at most 6 alone: the same work before and after a
+// change that lets higher degrees be answered.
+void BM_RealRootsDegreeAtMostSix(benchmark::State& state) {
+  std::vector<Coefficients> polys;
+  for (const auto& p : cases().polynomials)
+    if (p.size() <= 7) polys.push_back(coefficients(p));
+  for (auto _ : state)
+    for (const Coefficients& p : polys) benchmark::DoNotOptimize(roots_of(p));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(polys.size()));
+}
+BENCHMARK(BM_RealRootsDegreeAtMostSix)->Unit(benchmark::kMillisecond);
+
 void BM_SolveQuadratics(benchmark::State& state) {
   std::vector<Expr> equations;
   for (const auto& q : cases().quadratics) equations.push_back(quadratic_expr(q));
@@ -174,17 +192,36 @@ void BM_SolveQuadratics(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveQuadratics)->Unit(benchmark::kMillisecond);
 
-// Seconds per call of `run` over all cases, best of a few rounds.
+// Seconds of one call of `run`, best of three.
 template <class F>
-double per_call(F run, int calls) {
+double best_of_three(F run) {
   double best = 1e300;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 3; ++round) {
     const auto start = std::chrono::steady_clock::now();
     run();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    best = std::min(best, seconds / calls);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One operation's line: the engine's median and each peer's, with the ratio.
+void report(const char* operation, std::size_t cases, const std::vector<double>& ours,
+            const std::vector<std::pair<const char*, std::vector<double>>>& peers) {
+  const double engine = median(ours);
+  std::printf("%s (%zu cases): engine median %.2f us", operation, cases, engine * 1e6);
+  for (const auto& [name, times] : peers) {
+    if (times.empty()) continue;
+    const double peer = median(times);
+    std::printf("; %s %.2f us, %.1fx", name, peer * 1e6, peer / engine);
+  }
+  std::printf("\n");
 }
 
 std::optional<json::Value> run_sympy() {
@@ -194,92 +231,111 @@ std::optional<json::Value> run_sympy() {
   return bench::run_sympy("sympy_algebra.py", input);
 }
 
-void compare_with_sympy() {
-  std::cout << "Running SymPy on the same cases (this takes a while)...\n" << std::flush;
-  const auto sympy = run_sympy();
-  if (!sympy) {
-    std::cout << "SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n";
-    return;
-  }
+bool close_to(double a, double b, double tolerance) { return std::abs(a - b) <= tolerance; }
 
+void compare_real_roots(const std::optional<json::Value>& sympy) {
   std::vector<Coefficients> polys;
   for (const auto& p : cases().polynomials) polys.push_back(coefficients(p));
-  int agree = 0;
-  int refused = 0;
+  const bench::pari::Polynomials pari(cases().polynomials);
+  std::vector<double> ours, theirs_sympy, theirs_pari;
+  std::vector<double> refused_ours, refused_sympy, refused_pari;
   std::map<std::string_view, int> refusals;
+  int sympy_agree = 0;
+  int pari_agree = 0;
+  int pari_refused = 0;
   for (std::size_t i = 0; i < polys.size(); ++i) {
-    const RootAnswer ours = roots_of(polys[i]);
-    const json::Value& theirs = (*sympy)["polynomials"]["answers"][i];
-    if (!ours.ok) {
-      ++refused;
-      ++refusals[ours.refusal];
+    const RootAnswer answer = roots_of(polys[i]);
+    const double mine = best_of_three([&] { benchmark::DoNotOptimize(roots_of(polys[i])); });
+    std::optional<double> sympy_seconds;
+    if (sympy) sympy_seconds = (*sympy)["polynomials"][i][2].get<double>();
+    std::optional<double> pari_seconds;
+    std::optional<bench::pari::Answer> pari_answer;
+    if (bench::pari::available()) {
+      pari_answer = pari.count_and_isolate(i);
+      pari_seconds = best_of_three([&] { benchmark::DoNotOptimize(pari.count_and_isolate(i)); });
+      if (!pari_answer) ++pari_refused;
+    }
+    if (!answer.ok) {
+      ++refusals[answer.refusal];
+      refused_ours.push_back(mine);
+      if (sympy_seconds) refused_sympy.push_back(*sympy_seconds);
+      if (pari_seconds) refused_pari.push_back(*pari_seconds);
       continue;
     }
-    const bool same_count = theirs[0].get<std::uint32_t>() == ours.count;
-    bool same_root = theirs[1].is_null() == !ours.smallest.has_value();
-    if (same_root && ours.smallest) same_root = std::abs(theirs[1].get<double>() - ours.smallest->approximate()) <= 1e-5;
-    if (same_count && same_root) {
-      ++agree;
-    } else {
-      std::cout << "  polynomial " << i << " disagrees: ours " << ours.count << " roots, SymPy " << theirs[0] << "\n";
+    ours.push_back(mine);
+    const double smallest = answer.smallest ? answer.smallest->approximate() : 0;
+    if (sympy) {
+      theirs_sympy.push_back(*sympy_seconds);
+      const json::Value& a = (*sympy)["polynomials"][i];
+      bool same = a[0].get<std::uint32_t>() == answer.count && a[1].is_null() == !answer.smallest;
+      if (same && answer.smallest) same = close_to(a[1].get<double>(), smallest, 1e-5);
+      if (same) {
+        ++sympy_agree;
+      } else {
+        std::cout << "  polynomial " << i << " disagrees: ours " << answer.count << " roots, SymPy " << a[0] << "\n";
+      }
+    }
+    if (pari_seconds) {
+      theirs_pari.push_back(*pari_seconds);
+      bool same = pari_answer && pari_answer->count == static_cast<long>(answer.count) &&
+                  pari_answer->smallest.has_value() == answer.smallest.has_value();
+      if (same && answer.smallest) same = close_to(*pari_answer->smallest, smallest, 1e-5);
+      if (same) {
+        ++pari_agree;
+      } else {
+        std::cout << "  polynomial " << i << " disagrees with PARI\n";
+      }
     }
   }
-  const double our_roots = per_call(
-      [&] {
-        for (const Coefficients& p : polys) benchmark::DoNotOptimize(roots_of(p));
-      },
-      kCases);
-  const double their_roots = (*sympy)["polynomials"]["seconds"].get<double>() / kCases;
-  std::printf("real roots: %d of %d agree, %d beyond our exact limits; %.1f us per call against SymPy's %.1f us: %.0fx\n",
-              agree, kCases, refused, our_roots * 1e6, their_roots * 1e6, their_roots / our_roots);
-  for (const auto& [code, n] : refusals) std::printf("  refused with \"%.*s\": %d\n", int(code.size()), code.data(), n);
-  // The same comparison on the polynomials both sides answer.
-  std::vector<Coefficients> answered;
-  double their_answered = 0;
-  for (std::size_t i = 0; i < polys.size(); ++i) {
-    if (!roots_of(polys[i]).ok) continue;
-    answered.push_back(polys[i]);
-    their_answered += (*sympy)["polynomials"]["answers"][i][2].get<double>();
+  std::printf("real roots: SymPy %s, PARI %s; of %zu answered by the engine, %d agree with SymPy, %d with PARI\n",
+              sympy ? ("ran, number backend " + (*sympy)["ground"].get<std::string>()).c_str() : "missing",
+              bench::pari::available() ? "ran" : "missing (libpari-dev)", ours.size(), sympy_agree, pari_agree);
+  report("count and isolate", ours.size(), ours, {{"SymPy", theirs_sympy}, {"PARI", theirs_pari}});
+  if (!refused_ours.empty()) {
+    for (const auto& [code, n] : refusals) std::printf("  refused by the engine with \"%.*s\": %d\n", int(code.size()), code.data(), n);
+    report("  refused cases apart", refused_ours.size(), refused_ours,
+           {{"SymPy", refused_sympy}, {"PARI", refused_pari}});
   }
-  if (!answered.empty()) {
-    const int n = static_cast<int>(answered.size());
-    const double ours_answered = per_call(
-        [&] {
-          for (const Coefficients& p : answered) benchmark::DoNotOptimize(roots_of(p));
-        },
-        n);
-    std::printf("  on the %d answered by both: %.1f us per call against SymPy's %.1f us: %.0fx\n", n,
-                ours_answered * 1e6, their_answered / n * 1e6, their_answered / n / ours_answered);
-  }
+  if (pari_refused > 0) std::printf("  PARI refused %d\n", pari_refused);
+}
 
+void compare_quadratics(const std::optional<json::Value>& sympy) {
   std::vector<Expr> equations;
   for (const auto& q : cases().quadratics) equations.push_back(quadratic_expr(q));
-  int solved_agree = 0;
+  std::vector<double> ours, by_roots, by_solveset;
+  int agree_roots = 0;
+  int agree_solveset = 0;
+  auto agrees = [](const SolveAnswer& answer, const json::Value& theirs) {
+    if (!answer.ok) return false;
+    if (theirs.is_string()) return answer.set == "domain";
+    if (answer.set == "domain" || theirs.size() != answer.values.size()) return false;
+    for (std::size_t k = 0; k < answer.values.size(); ++k)
+      if (!close_to(theirs[k].get<double>(), answer.values[k], 1e-9 * std::max(1.0, std::abs(answer.values[k]))))
+        return false;
+    return true;
+  };
   for (std::size_t i = 0; i < equations.size(); ++i) {
-    const SolveAnswer ours = solve_one(equations[i]);
-    const json::Value& theirs = (*sympy)["quadratics"]["answers"][i];
-    bool same = ours.ok;
-    if (same && theirs.is_string()) {
-      same = ours.set == "domain";
-    } else if (same) {
-      same = ours.set != "domain" && theirs.size() == ours.values.size();
-      for (std::size_t k = 0; same && k < ours.values.size(); ++k)
-        same = std::abs(theirs[k].get<double>() - ours.values[k]) <= 1e-9 * std::max(1.0, std::abs(ours.values[k]));
-    }
-    if (same) {
-      ++solved_agree;
-    } else {
-      std::cout << "  equation " << i << " disagrees: SymPy " << theirs << "\n";
-    }
+    const SolveAnswer answer = solve_one(equations[i]);
+    ours.push_back(best_of_three([&] { benchmark::DoNotOptimize(solve_one(equations[i])); }));
+    if (!sympy) continue;
+    const json::Value& r = (*sympy)["roots"][i];
+    const json::Value& s = (*sympy)["solveset"][i];
+    if (!r[0].is_string()) by_roots.push_back(r[1].get<double>());
+    by_solveset.push_back(s[1].get<double>());
+    agree_roots += agrees(answer, r[0]) ? 1 : 0;
+    agree_solveset += agrees(answer, s[0]) ? 1 : 0;
   }
-  const double our_solve = per_call(
-      [&] {
-        for (const Expr& e : equations) benchmark::DoNotOptimize(solve_one(e));
-      },
-      kCases);
-  const double their_solve = (*sympy)["quadratics"]["seconds"].get<double>() / kCases;
-  std::printf("quadratics: %d of %d agree; %.1f us per call against SymPy's %.1f us: %.0fx\n", solved_agree, kCases,
-              our_solve * 1e6, their_solve * 1e6, their_solve / our_solve);
+  std::printf("quadratics: %d of %d agree with SymPy's roots, %d with its solveset\n", agree_roots, kCases,
+              agree_solveset);
+  report("solve a quadratic", equations.size(), ours, {{"SymPy roots", by_roots}, {"SymPy solveset", by_solveset}});
+}
+
+void compare_with_peers() {
+  std::cout << "Running SymPy on the same cases (this takes a while)...\n" << std::flush;
+  const auto sympy = run_sympy();
+  if (!sympy) std::cout << "SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n";
+  compare_real_roots(sympy);
+  compare_quadratics(sympy);
 }
 
 }  // namespace
@@ -290,6 +346,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  lumaro::algebra::compare_with_sympy();
+  lumaro::algebra::compare_with_peers();
   return 0;
 }

@@ -1,6 +1,9 @@
 // Writing and reading a large notebook view (100 strokes of 1,000 samples):
 // the exact writer and the strict reader side by side with nlohmann's own
-// dump() and parse() of the same value. Compare the bytes_per_second columns.
+// dump() and parse() of the same value. Compare the bytes_per_second columns,
+// like with like: each writer into a buffer it reuses (BM_ExactWrite,
+// BM_NlohmannDumpReusedBuffer) and into a fresh string per call
+// (BM_ExactWriteFreshBuffer, BM_NlohmannDump).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -68,6 +71,34 @@ void BM_NlohmannDump(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
 }
 BENCHMARK(BM_NlohmannDump)->Unit(benchmark::kMillisecond);
+
+// The same buffer handling on both sides: each writer once into a buffer it
+// reuses, once into a fresh string per call.
+void BM_ExactWriteFreshBuffer(benchmark::State& state) {
+  const json::Value& v = view_value();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    std::string out = json::write(v);
+    size = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+}
+BENCHMARK(BM_ExactWriteFreshBuffer)->Unit(benchmark::kMillisecond);
+
+void BM_NlohmannDumpReusedBuffer(benchmark::State& state) {
+  using Json = std::decay_t<decltype(view_value())>;
+  const Json& v = view_value();
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(out), ' ');
+    writer.dump(v, false, false, 0);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(out.size()));
+}
+BENCHMARK(BM_NlohmannDumpReusedBuffer)->Unit(benchmark::kMillisecond);
 
 void BM_StrictParse(benchmark::State& state) {
   const std::string& text = view_text();

@@ -9,11 +9,14 @@
 // quotient whose denominator removes a root, and quadratics with irrational
 // roots; half keep the solution set, half carry a slip. SymPy runs once in a
 // subprocess (/usr/bin/python3 with Debian's python3-sympy) on the same pairs;
-// the answers are checked against ours wherever both sides decide, and the
-// time per pair of each side is printed with the ratio. Both sides parse their
-// lines before the clock runs. The Google Benchmark case times our side alone.
+// the answers are checked against ours wherever both sides decide. Each pair
+// is timed alone on both sides; the medians over the pairs with our verdict
+// are printed with the ratio, and the pairs without one apart. Both sides
+// parse their lines before the clock runs. The Google Benchmark case times
+// our side alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -268,18 +271,38 @@ void compare_with_sympy() {
                 << p.right2.ours << "\n";
     }
   }
-  double ours = 1e300;
-  for (int round = 0; round < 5; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    for (const Lines& l : all) benchmark::DoNotOptimize(compare_one(l));
-    ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kPairs);
+  // Each pair timed alone, best of three; the pairs with our verdict and the
+  // others (no verdict, or an error) apart.
+  std::vector<double> ours, theirs, open_ours, open_theirs;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(compare_one(all[i]));
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    const auto verdict = compare_one(all[i]);
+    const bool decided = verdict && !std::holds_alternative<Compared::Unavailable>(*verdict);
+    (decided ? ours : open_ours).push_back(best);
+    (decided ? theirs : open_theirs).push_back((*sympy)["each"][i].get<double>());
   }
-  const double theirs = (*sympy)["seconds"].get<double>() / kPairs;
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  };
   std::printf("%d pairs: %d agree, %d disagree, %d without our verdict, %d undecided by SymPy, %d errors\n", kPairs,
               agree, disagree, ours_open, theirs_open, errors);
   for (const auto& [kind, n] : witnesses) std::printf("  witnesses %s: %d\n", kind.c_str(), n);
-  std::printf("%.1f us per pair against SymPy's %.1f us: %.0fx (target at least 100x)\n", ours * 1e6, theirs * 1e6,
-              theirs / ours);
+  std::printf("compare two lines (%zu pairs with our verdict): engine median %.2f us; SymPy solveset (number backend %s) "
+              "%.2f us, %.1fx\n",
+              ours.size(), median(ours) * 1e6, (*sympy)["ground"].get<std::string>().c_str(), median(theirs) * 1e6,
+              median(theirs) / median(ours));
+  if (!open_ours.empty())
+    std::printf("  without our verdict, apart (%zu pairs): engine median %.2f us; SymPy %.2f us, %.1fx\n",
+                open_ours.size(), median(open_ours) * 1e6, median(open_theirs) * 1e6,
+                median(open_theirs) / median(open_ours));
 }
 
 }  // namespace

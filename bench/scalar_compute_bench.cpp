@@ -9,13 +9,16 @@
 // line as the claim-reading marker checks them.
 //
 // SymPy runs once, in a subprocess (/usr/bin/python3 with Debian's
-// python3-sympy), on the same expressions written in its syntax: it times
-// sympy.diff alone and simplify(diff(e, x)) (a derivative in normal form, as
-// ours is), and checks every one of our derivatives by simplify(ours − its) ==
-// 0. The agreement and both speed ratios are printed. The Google Benchmark
+// python3-sympy and python3-gmpy2), on the same expressions written in its
+// syntax: it times sympy.diff alone and expand(diff(e, x)) (a derivative
+// brought to a sum of terms, as ours is), and checks every one of our
+// derivatives by simplify(ours − its) == 0. Each case is timed alone, best of
+// three, on both sides; the medians over the cases the engine answers are
+// printed with the ratios, and refused cases apart. The Google Benchmark
 // cases time our side alone, one whole set of 1,000 per iteration.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -324,25 +327,42 @@ void compare_with_sympy() {
   }
   int agree = 0;
   const json::Value& answers = (*sympy)["agree"];
+  std::vector<double> ours, diff, expand, refused_ours, refused_diff, refused_expand;
   for (std::size_t i = 0; i < answers.size(); ++i) {
+    const Expr& e = expressions()[i];
+    const bool answered = first_derivative(e).has_value();
+    double mine = 1e300;
+    for (int round = 0; round < 3; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(first_derivative(e));
+      mine = std::min(mine, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    (answered ? ours : refused_ours).push_back(mine);
+    (answered ? diff : refused_diff).push_back((*sympy)["diff"][i].get<double>());
+    (answered ? expand : refused_expand).push_back((*sympy)["expand"][i].get<double>());
     if (answers[i].get<bool>()) {
       ++agree;
-    } else {
+    } else if (answered) {
       std::cout << "  expression " << i << " disagrees: " << input["cases"][i][0].get<std::string>() << "\n";
     }
   }
-  double ours = 1e300;
-  for (int round = 0; round < 5; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    for (const Expr& e : expressions()) benchmark::DoNotOptimize(first_derivative(e));
-    ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kCases);
-  }
-  const double diff = (*sympy)["diff_seconds"].get<double>() / kCases;
-  const double simplified = (*sympy)["simplify_seconds"].get<double>() / kCases;
-  std::printf("first derivatives: %d of %d agree with SymPy (%d refused); %.1f us per derivative in normal form\n",
-              agree, kCases, refused, ours * 1e6);
-  std::printf("  against SymPy's simplify(diff): %.1f us: %.0fx; against diff alone: %.1f us: %.1fx\n",
-              simplified * 1e6, simplified / ours, diff * 1e6, diff / ours);
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  };
+  std::printf("first derivatives: %d of %d agree with SymPy (number backend %s); %d refused by the engine\n", agree,
+              kCases, (*sympy)["ground"].get<std::string>().c_str(), refused);
+  auto line = [&](const char* what, const std::vector<double>& e, const std::vector<double>& d,
+                  const std::vector<double>& x) {
+    if (e.empty()) return;
+    const double m = median(e);
+    std::printf("%s (%zu cases): engine median %.2f us; SymPy diff %.2f us, %.1fx; SymPy expand(diff) %.2f us, %.1fx\n",
+                what, e.size(), m * 1e6, median(d) * 1e6, median(d) / m, median(x) * 1e6, median(x) / m);
+  };
+  line("first derivative", ours, diff, expand);
+  line("  refused cases apart", refused_ours, refused_diff, refused_expand);
 }
 
 }  // namespace

@@ -3,15 +3,54 @@
 Reads one JSON object from standard input:
   {"polynomials": [[c0, c1, ...], ...], "quadratics": [[a, b, c], ...]}
 (integer coefficients, constant term first) and writes one JSON object:
-  {"polynomials": {"seconds": s, "answers": [[count, smallest or null, seconds], ...]},
-   "quadratics": {"seconds": s, "answers": [[root, ...], ...]}}
-with roots as floats. Input is turned into SymPy objects before the clock runs.
+  {"ground": "gmpy" or "python",
+   "polynomials": [[count, smallest or null, seconds], ...],
+   "roots": [[[root, ...], seconds], ...],
+   "solveset": [[[root, ...] or "domain", seconds], ...]}
+with roots as floats and the seconds of each case, the best of three runs.
+
+The work done is the engine's: for a polynomial, the number of distinct real
+roots (count_roots) and the smallest real root of the square-free part
+isolated and narrowed to within one millionth (sqf_part, intervals, then
+refine_root of the first interval);
+for a quadratic, its real solutions, once by roots (a polynomial's roots by
+formula, the engine's way) and once by solveset over the reals (SymPy's
+general solver). Input becomes SymPy objects before any clock runs. SymPy
+uses gmpy2 as its number backend when python3-gmpy2 is installed.
 """
 import json
 import sys
 import time
 
 import sympy
+from sympy.external.gmpy import GROUND_TYPES
+
+EPSILON = sympy.Rational(1, 1000000)
+
+
+def best_of(run, times=3):
+    best = None
+    answer = None
+    for _ in range(times):
+        begin = time.perf_counter()
+        answer = run()
+        seconds = time.perf_counter() - begin
+        best = seconds if best is None else min(best, seconds)
+    return answer, best
+
+
+def count_and_isolate(p):
+    count = p.count_roots()
+    if count == 0:
+        return count, None
+    free = p.sqf_part()  # as the engine isolates: refining needs one root per interval
+    s, t = free.intervals()[0][0]
+    s, t = free.refine_root(s, t, eps=EPSILON)
+    return count, (s + t) / 2
+
+
+def real_roots_of(p):
+    return sorted(float(r) for r, _ in sympy.roots(p, filter="R").items())
 
 
 def main():
@@ -19,33 +58,31 @@ def main():
     x = sympy.Symbol("x", real=True)
 
     polys = [sympy.Poly(list(reversed(cs)), x, domain="QQ") for cs in data["polynomials"]]
-    answers = []
-    each = []
-    start = time.perf_counter()
+    poly_answers = []
     for p in polys:
-        begin = time.perf_counter()
-        count = p.count_roots()
-        roots = sympy.real_roots(p)
-        answers.append((count, roots[0] if roots else None))
-        each.append(time.perf_counter() - begin)
-    poly_seconds = time.perf_counter() - start
-    poly_answers = [[int(c), None if r is None else float(sympy.N(r, 20)), t] for (c, r), t in zip(answers, each)]
+        (count, smallest), seconds = best_of(lambda: count_and_isolate(p))
+        poly_answers.append([int(count), None if smallest is None else float(smallest), seconds])
+
+    quadratics = [sympy.Poly([a, b, c], x, domain="QQ") for a, b, c in data["quadratics"]]
+    roots_answers = []
+    for q in quadratics:
+        if q.is_zero:
+            roots_answers.append(["domain", 0.0])
+            continue
+        answer, seconds = best_of(lambda: sympy.roots(q, filter="R"))
+        roots_answers.append([sorted(float(r) for r in answer), seconds])
 
     equations = [a * x**2 + b * x + c for a, b, c in data["quadratics"]]
-    solved = []
-    start = time.perf_counter()
+    solveset_answers = []
     for e in equations:
-        solved.append(sympy.solveset(e, x, domain=sympy.S.Reals))
-    quad_seconds = time.perf_counter() - start
-    quad_answers = []
-    for s in solved:
-        if s == sympy.S.Reals:
-            quad_answers.append("domain")
+        answer, seconds = best_of(lambda: sympy.solveset(e, x, domain=sympy.S.Reals))
+        if answer == sympy.S.Reals:
+            solveset_answers.append(["domain", seconds])
         else:
-            quad_answers.append(sorted(float(sympy.N(r, 20)) for r in s))
+            solveset_answers.append([sorted(float(sympy.N(r, 20)) for r in answer), seconds])
 
-    json.dump({"polynomials": {"seconds": poly_seconds, "answers": poly_answers},
-               "quadratics": {"seconds": quad_seconds, "answers": quad_answers}}, sys.stdout)
+    json.dump({"ground": GROUND_TYPES, "polynomials": poly_answers, "roots": roots_answers,
+               "solveset": solveset_answers}, sys.stdout)
 
 
 if __name__ == "__main__":

@@ -3,17 +3,31 @@
 Reads one JSON object from standard input:
   {"cases": [[expression, our derivative], ...]}
 (texts in SymPy's own syntax, the letter x) and writes one JSON object:
-  {"diff_seconds": s, "simplify_seconds": s, "agree": [true or false, ...]}
-where diff_seconds times sympy.diff alone over all cases, simplify_seconds
-times simplify(diff(e, x)) (a derivative in normal form, as ours is), and
-agree says, case by case, whether simplify(ours - theirs) is zero. Texts are
-turned into SymPy objects before the clocks run.
+  {"ground": "gmpy" or "python", "diff": [seconds, ...], "expand": [seconds, ...],
+   "agree": [true or false, ...]}
+where diff times sympy.diff alone for each case and expand times
+expand(diff(e, x)) (a derivative brought to a sum of terms, as ours is), each
+the best of three runs, and agree says, case by case, whether
+simplify(ours - theirs) is zero. Texts become SymPy objects before any clock
+runs. SymPy uses gmpy2 as its number backend when python3-gmpy2 is installed.
 """
 import json
 import sys
 import time
 
 import sympy
+from sympy.external.gmpy import GROUND_TYPES
+
+
+def best_of(run, times=3):
+    best = None
+    answer = None
+    for _ in range(times):
+        begin = time.perf_counter()
+        answer = run()
+        seconds = time.perf_counter() - begin
+        best = seconds if best is None else min(best, seconds)
+    return answer, best
 
 
 def main():
@@ -24,17 +38,18 @@ def main():
     expressions = [sympy.sympify(e, locals=names) for e, _ in data["cases"]]
     ours = [sympy.sympify(d, locals=names) for _, d in data["cases"]]
 
-    start = time.perf_counter()
-    derivatives = [sympy.diff(e, x) for e in expressions]
-    diff_seconds = time.perf_counter() - start
-
-    start = time.perf_counter()
+    derivatives = []
+    diff_seconds = []
+    expand_seconds = []
     for e in expressions:
-        sympy.simplify(sympy.diff(e, x))
-    simplify_seconds = time.perf_counter() - start
+        d, seconds = best_of(lambda: sympy.diff(e, x))
+        derivatives.append(d)
+        diff_seconds.append(seconds)
+        _, seconds = best_of(lambda: sympy.expand(sympy.diff(e, x)))
+        expand_seconds.append(seconds)
 
     agree = [sympy.simplify(mine - theirs) == 0 for mine, theirs in zip(ours, derivatives)]
-    json.dump({"diff_seconds": diff_seconds, "simplify_seconds": simplify_seconds, "agree": agree}, sys.stdout)
+    json.dump({"ground": GROUND_TYPES, "diff": diff_seconds, "expand": expand_seconds, "agree": agree}, sys.stdout)
 
 
 if __name__ == "__main__":

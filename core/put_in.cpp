@@ -1,9 +1,8 @@
 #include "core/put_in.hpp"
 
-#include <cmath>
-
 #include <gmpxx.h>
 
+#include "core/algebra/form.hpp"
 #include "core/result.hpp"
 #include "core/scalar/coefficients.hpp"
 #include "core/scalar/interpret.hpp"
@@ -32,23 +31,6 @@ bool has_key(const Expr& e) {
 std::string unknown_id(const Key& key) {
   if (const auto* s = std::get_if<Key::Symbol>(&key.which)) return std::string(kPrefix) + ":" + s->name;
   return std::string(kPrefix) + ":ϑ";
-}
-
-// A whole number below 2^128 written in decimal, or none.
-std::optional<mpz_class> below_2_128(const mpz_class& n) {
-  if (mpz_sizeinbase(n.get_mpz_t(), 2) > 128) return std::nullopt;
-  return n;
-}
-
-// The root of an integer below 2^128 through the double nearest to its square
-// root, accepted only when it squares back exactly.
-std::optional<mpz_class> integer_root(const mpz_class& n) {
-  auto bounded = below_2_128(n);
-  if (!bounded) return std::nullopt;
-  const double root = std::round(std::sqrt(bounded->get_d()));
-  mpz_class candidate(root);
-  if (candidate * candidate != n) return std::nullopt;
-  return candidate;
 }
 
 std::string latex_of(const Rational& r) { return r.latex(); }
@@ -274,8 +256,9 @@ std::optional<std::string> put_in(std::string_view text, const Values& values) {
 
 std::optional<Rational> exact_root(const Rational& value) {
   if (value.is_negative()) return std::nullopt;
-  auto numerator = integer_root(value.value().get_num());
-  auto denominator = integer_root(value.value().get_den());
+  // The same exact integer root the polynomial forms take, for every size.
+  auto numerator = algebra::polynomial::exact_root::root_of(value.value().get_num(), 2);
+  auto denominator = algebra::polynomial::exact_root::root_of(value.value().get_den(), 2);
   if (!numerator || !denominator) return std::nullopt;
   auto root = Rational::make(numerator->get_str(), denominator->get_str());
   if (!root) return std::nullopt;

@@ -88,7 +88,7 @@ Expr replaced(const Expr& expr, const Replacement& replace);
 std::optional<std::string> put_in(std::string_view text, const Values& values);
 
 // The exact square root of a rational whose numerator and denominator are
-// perfect squares below 2^128.
+// perfect squares, of any size.
 std::optional<Rational> exact_root(const Rational& value);
 
 // The values of the key that make A equal B, as LaTeX.

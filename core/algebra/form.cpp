@@ -164,7 +164,14 @@ core::Result<Form> Form::square_root(const Rational& value, Budget& budget) {
   if (value.is_negative())
     return fail("root_unavailable", "The square root of a negative number is not a real number.");
   const mpz_class n = value.value().get_num() * value.value().get_den();
-  if (n > 999'999'999'999L) return fail("root_unavailable", "The number under the root has more than twelve digits.");
+  if (n > 999'999'999'999L) {
+    // A perfect square of any size still has its exact root; only a surd
+    // needs the factoring below.
+    auto top = exact_root::root_of(value.value().get_num(), 2);
+    auto bottom = exact_root::root_of(value.value().get_den(), 2);
+    if (top && bottom) return constant(LUMARO_TRY(Rational::bounded(mpq_class(*top, *bottom))));
+    return fail("root_unavailable", "The number under the root has more than twelve digits.");
+  }
   // N <= 10^12 fits 64 bits: split it as a^2 times distinct primes.
   std::uint64_t b = n.get_ui();
   std::uint64_t a = 1;

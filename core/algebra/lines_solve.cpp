@@ -219,8 +219,8 @@ core::Result<Shown> at(const ScalarItem& first, const ScalarItem& second, std::s
   return Shown(std::move(out));
 }
 
-core::Result<Compared> by_counts(const ScalarItem& first, const ScalarItem& second, const Form& fa, const Form& fb,
-                                 std::string_view letter, Domain domain, Budget& budget) {
+core::Result<Compared> by_counts_of(const ScalarItem& first, const ScalarItem& second, const Form& fa, const Form& fb,
+                                    std::string_view letter, Domain domain, Budget& budget) {
   if (domain == Domain::Complex || Poly::degree(fa.numerator, letter) > kMaxCountedDegree ||
       Poly::degree(fb.numerator, letter) > kMaxCountedDegree)
     return Compared::unavailable("degree_unavailable");
@@ -250,6 +250,18 @@ core::Result<Compared> by_counts(const ScalarItem& first, const ScalarItem& seco
   if (auto near = LUMARO_TRY(real_roots::near_root(qb, budget)))
     return Compared::differs(shown::Near{std::string(letter), real_roots::three_decimals(*near), false});
   return Compared::unavailable("check_unavailable");
+}
+
+// The counts compared. Their chains work on integers of any size; a value
+// handed out beyond the 256-bit bound (a quotient's coefficient, a witness)
+// leaves the lines without a verdict, not with an error.
+core::Result<Compared> by_counts(const ScalarItem& first, const ScalarItem& second, const Form& fa, const Form& fb,
+                                 std::string_view letter, Domain domain, Budget& budget) {
+  core::Result<Compared> out = by_counts_of(first, second, fa, fb, letter, domain, budget);
+  if (!out && out.error().code == "invalid_expression" &&
+      out.error().message == Rational::bounded(mpq_class(mpz_class(1) << 300)).error().message)
+    return Compared::unavailable("computation_limit");
+  return out;
 }
 
 core::Result<Compared> equations(const ScalarItem& first, const ScalarItem& second,

@@ -178,16 +178,22 @@ core::Result<Coefficients> rationals(const Integral& p, bool negate = false) {
   return out;
 }
 
+// Whether a computation holds its values to the bound (the values it hands
+// out as Rational) or works on integers of any size (chains whose members
+// only serve for their signs and their divisions, never handed out). Both
+// charge the same work step for step.
+enum class Bound { held, free };
+
 // The derivative as `derivative` computes it: charged 1 unit, each k·p[k]
-// held to the bound.
-core::Result<Integral> derivative_of(const Integral& p, Budget& budget) {
+// held to the bound when asked.
+core::Result<Integral> derivative_of(const Integral& p, Budget& budget, Bound bound = Bound::held) {
   LUMARO_CHECK(budget.charge(1));
   if (p.size() <= 1) return Integral{};
   Scratch s;
   std::vector<mpz_class> v(p.size() - 1);
   for (std::size_t k = 1; k < p.size(); ++k) {
     mpz_mul_ui(v[k - 1].get_mpz_t(), p.prim[k].get_mpz_t(), k);
-    if (!product_fits(p.num, v[k - 1], p.den, s)) return beyond_bound();
+    if (bound == Bound::held && !product_fits(p.num, v[k - 1], p.den, s)) return beyond_bound();
   }
   return primitive(std::move(v), p.num, p.den);
 }
@@ -210,7 +216,13 @@ struct Division {
 // writings is tested against the bound in lowest terms, so a division fails
 // at the same step as Rational arithmetic, and otherwise meets the same
 // values, reduced once at the end.
-core::Result<Division> pseudo_divide(Integral a, const Integral& b, bool want_quotient, Budget& budget) {
+//
+// With Bound::free only the quotient's entries (values handed out) are held
+// to the bound; the working remainder grows as it must. Each step is charged
+// alike either way.
+core::Result<Division> pseudo_divide(Integral a, const Integral& b, bool want_quotient, Budget& budget,
+                                     Bound bound = Bound::held) {
+  const bool held = bound == Bound::held;
   const std::size_t n = a.size();
   const std::size_t m = b.size();
   Division out;
@@ -243,8 +255,8 @@ core::Result<Division> pseudo_divide(Integral a, const Integral& b, bool want_qu
         for (std::size_t i = 0; i + 1 < k + m; ++i) times_l(r[i]);
       continue;
     }
-    if (want_quotient || quotient_limbs + limbs(top) > kBoundLimbs ||
-        beta_limbs + limbs(denominator) > kBoundLimbs) {
+    if (want_quotient || (held && (quotient_limbs + limbs(top) > kBoundLimbs ||
+                                   beta_limbs + limbs(denominator) > kBoundLimbs))) {
       mpq_class& c = want_quotient ? q[k] : entry;
       mpz_mul(c.get_num_mpz_t(), a.num.get_mpz_t(), b.den.get_mpz_t());
       c.get_num() *= top;
@@ -260,7 +272,7 @@ core::Result<Division> pseudo_divide(Integral a, const Integral& b, bool want_qu
       for (std::size_t i = 0; i < k; ++i) times_l(r[i]);
     const std::size_t product_limbs = limbs(a.num) + limbs(top);
     for (std::size_t t = 0; t < m; ++t) {
-      if (product_limbs + limbs(b.prim[t]) > kBoundLimbs || !fits(denominator)) {
+      if (held && (product_limbs + limbs(b.prim[t]) > kBoundLimbs || !fits(denominator))) {
         mpz_mul(product.get_mpz_t(), top.get_mpz_t(), b.prim[t].get_mpz_t());
         if (!product_fits(a.num, product, denominator, s)) return beyond_bound();
       }
@@ -276,7 +288,7 @@ core::Result<Division> pseudo_divide(Integral a, const Integral& b, bool want_qu
       } else {
         mpz_submul(e.get_mpz_t(), top.get_mpz_t(), v.get_mpz_t());
       }
-      if (!product_fits(a.num, e, denominator, s)) return beyond_bound();
+      if (held && !product_fits(a.num, e, denominator, s)) return beyond_bound();
     }
   }
   if (want_quotient) {
@@ -292,15 +304,17 @@ core::Result<Division> pseudo_divide(Integral a, const Integral& b, bool want_qu
 
 // The remainder `divide` leaves, in integral form: a copy of a when it is
 // shorter than b (nothing charged).
-core::Result<Integral> remainder_of(Integral a, const Integral& b, Budget& budget) {
+core::Result<Integral> remainder_of(Integral a, const Integral& b, Budget& budget, Bound bound = Bound::held) {
   if (a.size() < b.size()) return a;
-  return std::move(LUMARO_TRY(pseudo_divide(std::move(a), b, false, budget)).remainder);
+  return std::move(LUMARO_TRY(pseudo_divide(std::move(a), b, false, budget, bound)).remainder);
 }
 
-// Euclid's chain as `gcd` runs it, before the last member is made monic.
+// Euclid's chain as `gcd` runs it, before the last member is made monic. Its
+// remainders are never handed out, so they work on integers of any size;
+// the divisor it ends on is held to the bound by whoever hands it out.
 core::Result<Integral> gcd_of(Integral a, Integral b, Budget& budget) {
   while (!b.empty()) {
-    Integral r = LUMARO_TRY(remainder_of(std::move(a), b, budget));
+    Integral r = LUMARO_TRY(remainder_of(std::move(a), b, budget, Bound::free));
     a = std::move(b);
     b = std::move(r);
   }
@@ -322,14 +336,16 @@ core::Result<Coefficients> monic_of(const Integral& p) {
   return out;
 }
 
-// The Sturm sequence as `sturm` builds it, in integral form.
+// The Sturm sequence as `sturm` builds it, in integral form. Only the signs
+// of its members matter, so they are integers of any size; the work is
+// charged as `sturm` charges it.
 core::Result<std::vector<Integral>> sturm_chain(Integral p, Budget& budget) {
   std::vector<Integral> seq;
-  Integral d = LUMARO_TRY(derivative_of(p, budget));
+  Integral d = LUMARO_TRY(derivative_of(p, budget, Bound::free));
   seq.push_back(std::move(p));
   seq.push_back(std::move(d));
   while (seq.back().size() >= 2) {
-    Integral r = LUMARO_TRY(remainder_of(seq[seq.size() - 2], seq.back(), budget));
+    Integral r = LUMARO_TRY(remainder_of(seq[seq.size() - 2], seq.back(), budget, Bound::free));
     if (r.empty()) break;
     mpz_neg(r.num.get_mpz_t(), r.num.get_mpz_t());
     seq.push_back(std::move(r));
@@ -476,8 +492,10 @@ std::optional<int> float_sign(const Scaled& p, const Point& point) {
 // larger than any other writing of it, so when every N and L·b^t stays within
 // the bound so do Rational's values. Nothing when that is not shown: the
 // caller then evaluates with fractions, which also reports the failure.
-std::optional<int> fast_sign(const Scaled& p, Point& point, mpz_class& n, mpz_class& term) {
-  if (p.scale_bits > kBoundBits) return std::nullopt;
+std::optional<int> fast_sign(const Scaled& p, Point& point, mpz_class& n, mpz_class& term,
+                             Bound bound = Bound::held) {
+  const bool held = bound == Bound::held;
+  if (held && p.scale_bits > kBoundBits) return std::nullopt;
   point.make_powers(p.integers.size());
   n = 0;
   std::size_t t = 0;
@@ -485,8 +503,8 @@ std::optional<int> fast_sign(const Scaled& p, Point& point, mpz_class& n, mpz_cl
     if (it != p.integers.rbegin()) {
       n *= point.a;  // the running value times x, over L·b^(t+1)
       ++t;
-      if (p.scale_bits + t * point.b_bits > kBoundBits) return std::nullopt;
-      if (!fits(n)) return std::nullopt;
+      if (held && p.scale_bits + t * point.b_bits > kBoundBits) return std::nullopt;
+      if (held && !fits(n)) return std::nullopt;
     }
     if (!point.binary) {
       mpz_addmul(n.get_mpz_t(), it->get_mpz_t(), point.powers[t].get_mpz_t());
@@ -496,7 +514,7 @@ std::optional<int> fast_sign(const Scaled& p, Point& point, mpz_class& n, mpz_cl
       mpz_mul_2exp(term.get_mpz_t(), it->get_mpz_t(), point.shift * t);
       n += term;
     }
-    if (!fits(n)) return std::nullopt;
+    if (held && !fits(n)) return std::nullopt;
   }
   return sign(n);
 }
@@ -518,7 +536,6 @@ class Prepared {
   explicit Prepared(std::vector<Integral> seq) : sequence_(std::move(seq)) {
     forms_.reserve(sequence_.size());
     for (const Integral& p : sequence_) forms_.push_back(scaled(p, running_));
-    fractions_.resize(sequence_.size());
   }
 
   std::uint64_t size() const { return sequence_.size(); }
@@ -546,20 +563,18 @@ class Prepared {
     point_.prepare();
   }
 
-  // The sign of member i at the current point: by integers when the bound is
-  // shown to hold, else as Rational arithmetic evaluates it.
+  // The sign of member i at the current point: in floating point when the
+  // rounding cannot have changed it, else exactly by integers of any size
+  // (a sign is never handed out), charged alike.
   core::Result<int> sign_at(std::size_t i, Budget& budget) {
     LUMARO_CHECK(budget.charge(1));
     if (std::optional<int> s = float_sign(forms_[i], point_)) return *s;
     make_integers(forms_[i], sequence_[i]);
-    if (std::optional<int> s = fast_sign(forms_[i], point_, running_, term_)) return *s;
-    if (!fractions_[i]) fractions_[i] = LUMARO_TRY(rationals(sequence_[i]));
-    return sign(LUMARO_TRY(evaluate(*fractions_[i], LUMARO_TRY(point_.exact()))));
+    return *fast_sign(forms_[i], point_, running_, term_, Bound::free);
   }
 
   std::vector<Integral> sequence_;
   std::vector<Scaled> forms_;
-  std::vector<std::optional<Coefficients>> fractions_;
   std::vector<int> signs_;
   Point point_;
   mpz_class running_;
@@ -645,7 +660,12 @@ core::Result<std::pair<Coefficients, Coefficients>> divide(const Coefficients& d
 }
 
 core::Result<Coefficients> quotient(const Coefficients& dividend, const Coefficients& divisor, Budget& budget) {
-  return LUMARO_TRY(divide(dividend, divisor, budget)).first;
+  // The quotient is handed out and held to the bound; the remainder, dropped,
+  // works on integers of any size.
+  if (divisor.empty()) return std::unexpected(divide(dividend, divisor, budget).error());
+  if (dividend.size() < divisor.size()) return Coefficients{};
+  return std::move(
+      LUMARO_TRY(pseudo_divide(integral(dividend), integral(divisor), true, budget, Bound::free)).quotient);
 }
 
 core::Result<Coefficients> monic(const Coefficients& p) {
@@ -664,7 +684,7 @@ core::Result<Coefficients> gcd(const Coefficients& first, const Coefficients& se
 core::Result<Coefficients> square_free(const Coefficients& p, Budget& budget) {
   if (p.size() <= 1) return p;
   const Integral whole = integral(p);
-  const Integral g = LUMARO_TRY(gcd_of(whole, LUMARO_TRY(derivative_of(whole, budget)), budget));
+  const Integral g = LUMARO_TRY(gcd_of(whole, LUMARO_TRY(derivative_of(whole, budget, Bound::free)), budget));
   // The monic divisor prim / lead, whose coefficients must be admitted.
   LUMARO_CHECK(monic_of(g));
   if (g.size() == 1) {
@@ -677,7 +697,7 @@ core::Result<Coefficients> square_free(const Coefficients& p, Budget& budget) {
   divisor.num = sign(g.prim.back());
   divisor.den = abs(g.prim.back());
   divisor.prim = g.prim;
-  return monic(LUMARO_TRY(pseudo_divide(whole, divisor, true, budget)).quotient);
+  return monic(LUMARO_TRY(pseudo_divide(whole, divisor, true, budget, Bound::free)).quotient);
 }
 
 core::Result<Coefficients> without(const Coefficients& p, const Coefficients& q, Budget& budget) {
@@ -709,11 +729,11 @@ core::Result<std::uint32_t> count(const Coefficients& p, Budget& budget) {
   std::vector<Head> heads;
   heads.reserve(p.size() + 1);
   Integral before = integral(p);
-  Integral last = LUMARO_TRY(derivative_of(before, budget));
+  Integral last = LUMARO_TRY(derivative_of(before, budget, Bound::free));
   heads.push_back(head(before));
   if (!last.empty()) heads.push_back(head(last));
   while (last.size() >= 2) {
-    Integral r = LUMARO_TRY(remainder_of(std::move(before), last, budget));
+    Integral r = LUMARO_TRY(remainder_of(std::move(before), last, budget, Bound::free));
     if (r.empty()) break;
     mpz_neg(r.num.get_mpz_t(), r.num.get_mpz_t());
     heads.push_back(head(r));
@@ -747,6 +767,26 @@ core::Result<std::optional<Rational>> rational_root(const Coefficients& p, Budge
   const auto ps = divisors(scaled(p.front()));
   const auto qs = divisors(scaled(p.back()));
   if (!ps || !qs) return std::optional<Rational>();
+  std::vector<mpz_class> integers;
+  integers.reserve(p.size());
+  for (const Rational& c : p) integers.push_back(scaled(c));
+  // Whether ±u / v is a root: the value of the integer polynomial L·p there,
+  // times v^n, is zero. Only that test is asked, so it runs on integers of
+  // any size, charged as value_at.
+  mpz_class acc;
+  mpz_class power;
+  auto root_at = [&](const mpz_class& u, const mpz_class& v, bool negative) -> core::Result<bool> {
+    LUMARO_CHECK(budget.charge(1));
+    acc = integers.back();
+    power = 1;
+    for (std::size_t k = integers.size() - 1; k-- > 0;) {
+      acc *= u;
+      if (negative) mpz_neg(acc.get_mpz_t(), acc.get_mpz_t());
+      power *= v;
+      mpz_addmul(acc.get_mpz_t(), integers[k].get_mpz_t(), power.get_mpz_t());
+    }
+    return sgn(acc) == 0;
+  };
   std::vector<std::pair<mpz_class, mpz_class>> candidates;
   for (const mpz_class& u : *ps) {
     for (const mpz_class& v : *qs) {
@@ -760,10 +800,9 @@ core::Result<std::optional<Rational>> rational_root(const Coefficients& p, Budge
   if (candidates.size() > 400) candidates.resize(400);
   for (const auto& [u, v] : candidates) {
     // Both within 10^12 and coprime, so the fraction is in lowest terms and bounded.
-    const Rational positive = LUMARO_TRY(Rational::bounded(mpq_class(u, v)));
-    if (sign(LUMARO_TRY(value_at(p, positive, budget))) == 0) return std::optional<Rational>(positive);
-    const Rational negative = positive.neg();
-    if (sign(LUMARO_TRY(value_at(p, negative, budget))) == 0) return std::optional<Rational>(negative);
+    if (LUMARO_TRY(root_at(u, v, false))) return std::optional<Rational>(LUMARO_TRY(Rational::bounded(mpq_class(u, v))));
+    if (LUMARO_TRY(root_at(u, v, true)))
+      return std::optional<Rational>(LUMARO_TRY(Rational::bounded(mpq_class(u, v))).neg());
   }
   return std::optional<Rational>();
 }

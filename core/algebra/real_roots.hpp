@@ -7,6 +7,13 @@
 // bisection on the Sturm sequence approaches the smallest real root to within
 // one millionth. Only three_decimals, which writes such an approximation,
 // goes through floating point.
+//
+// Every Rational handed out (coefficients, roots, quotients) is held to the
+// 256-bit bound. What is never handed out (the members of a Sturm or Euclid
+// chain inside count, gcd, square_free and near_root, the remainders of
+// quotient, the values rational_root tests for zero) works on integers of
+// any size, its work charged to the budget, so a polynomial of degree 12 with
+// small coefficients gets its count.
 #pragma once
 
 #include <cstdint>

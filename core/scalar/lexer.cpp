@@ -223,10 +223,13 @@ class Scanner {
       return {};
     }
     if (c == U'ⅆ') {
+      // The mark stands for three characters: itself, the order digit and the
+      // letter. Anything else between it and its letter would be dropped
+      // unread, so it is refused.
       const char32_t middle = at(i_ + 1);
-      const std::uint8_t order = text::is_ascii_digit(middle) ? static_cast<std::uint8_t>(middle - U'0') : 1;
-      if (!text::is_ascii_letter(at(i_ + 2)))
+      if (!text::is_ascii_digit(middle) || !text::is_ascii_letter(at(i_ + 2)))
         return refuse("interpretation_needed", "Write the letter a derivative is taken by: d/dx.");
+      const auto order = static_cast<std::uint8_t>(middle - U'0');
       out_.push_back(Token{.kind = K::Derivative, .letter = c_[i_ + 2], .count = order});
       i_ += 3;
       return {};

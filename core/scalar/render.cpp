@@ -16,19 +16,33 @@ void put_int(std::string& out, long long n) {
   out.append(buf, end);
 }
 
-// The strength of a node: how tightly its text binds.
+bool negative_number(const Expr& e) {
+  const auto* r = std::get_if<Expr::Rational>(&e);
+  return r != nullptr && r->value.is_negative();
+}
+
+bool minus_one(const Expr& e) {
+  const auto* r = std::get_if<Expr::Rational>(&e);
+  return r != nullptr && r->value.is_negative() && r->value.neg().is_one();
+}
+
+// Whether the text of a node starts with a minus of its own: a negative
+// number, or a product led by one (-3 \cdot x, -x).
+bool signed_node(const Expr& e) {
+  if (negative_number(e)) return true;
+  const auto* m = std::get_if<Expr::Multiply>(&e);
+  return m != nullptr && !m->factors.empty() && negative_number(m->factors.front());
+}
+
+// The strength of a node: how tightly its text binds. A negative number binds
+// as a negation does.
 int strength(const Expr& e) {
   switch (e.index()) {
     case 3: return 1;         // Add
     case 2: case 4: return 2;  // Negate, Multiply
     case 6: case 15: return 3; // IntegerPower, Power
-    default: return 5;
+    default: return negative_number(e) ? 2 : 5;
   }
-}
-
-bool negative_number(const Expr& e) {
-  const auto* r = std::get_if<Expr::Rational>(&e);
-  return r != nullptr && r->value.is_negative();
 }
 
 void wrapped(std::string& out, const Expr& e) {
@@ -154,26 +168,60 @@ struct Writer {
       if (const auto* neg = std::get_if<Expr::Negate>(&t)) {
         out += i == 0 ? "-" : " - ";
         neg->value->render(out, 2);
+      } else if (i != 0 && signed_node(t)) {
+        // A negative term is subtracted: x - 1, not x + -1.
+        out += " - ";
+        magnitude(t);
       } else {
         if (i != 0) out += " + ";
         t.render(out, 1);
       }
     }
   }
-  void operator()(const Expr::Multiply& m) const {
-    for (std::size_t i = 0; i < m.factors.size(); ++i) {
-      const Expr& f = m.factors[i];
-      if (i != 0) {
+  // The factors from `from` on. `lead` tells whether a factor was written
+  // just before them (they then all follow a separator); `after_minus`
+  // whether a minus was, so that a first factor with a sign of its own is
+  // wrapped.
+  void factors(const std::vector<Expr>& fs, std::size_t from, bool lead, bool after_minus) const {
+    for (std::size_t i = from; i < fs.size(); ++i) {
+      const Expr& f = fs[i];
+      const bool first = i == from && !lead;
+      if (!first) {
         const bool touching =
-            std::holds_alternative<Expr::Root>(f) && std::holds_alternative<Expr::Rational>(m.factors[i - 1]);
+            std::holds_alternative<Expr::Root>(f) && std::holds_alternative<Expr::Rational>(fs[i - 1]);
         if (!touching) out += " \\cdot ";
       }
-      if (i != 0 && negative_number(f)) {
+      if (first ? after_minus && signed_node(f) : negative_number(f)) {
         wrapped(out, f);
       } else {
         f.render(out, 2);
       }
     }
+  }
+  // A node with a sign of its own (signed_node) written without that sign,
+  // for the place after a written minus; a coefficient 1 left is not written.
+  void magnitude(const Expr& e) const {
+    if (const auto* r = std::get_if<Expr::Rational>(&e)) {
+      out += r->value.neg().latex();
+      return;
+    }
+    const auto& m = std::get<Expr::Multiply>(e);
+    const Expr& lead = m.factors.front();
+    if (minus_one(lead) && m.factors.size() > 1) {
+      factors(m.factors, 1, false, true);
+    } else {
+      out += std::get<Expr::Rational>(lead).value.neg().latex();
+      factors(m.factors, 1, true, false);
+    }
+  }
+  void operator()(const Expr::Multiply& m) const {
+    // A product led by -1 is written as its negation: -x, not -1 \cdot x.
+    if (m.factors.size() > 1 && minus_one(m.factors.front())) {
+      out += '-';
+      factors(m.factors, 1, false, true);
+      return;
+    }
+    factors(m.factors, 0, false, false);
   }
   void operator()(const Expr::Divide& d) const {
     out += "\\frac{";

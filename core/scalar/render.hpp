@@ -9,14 +9,19 @@
 //   Add                          1       2, 3, 4
 //   Negate, Multiply             2       3, 4
 //   IntegerPower, Power          3       4
-//   a negative number            -       base of a power, factor after the first
+//   a negative number            2       3, 4, and as a factor after the first
 //   anything else                -       never
 //
 // Places: 0 at the top and inside braces or brackets, 1 a term of a sum, 2 a
 // factor or the value of a subtracted term, 3 the operand of a negation, 4 the
 // base of a power and the operand of a factorial. A negative number is wrapped
-// as a base or as a later factor because "-2^{2}" reads as -4 and
-// "3 \cdot -2" as a subtraction.
+// as a base, under a negation or as a later factor because "-2^{2}" reads as
+// -4, "--2" is no school writing and "3 \cdot -2" reads as a subtraction.
+//
+// Signs are written as a teacher writes them: a sum's term that is a negative
+// number, or a product led by one, is subtracted ("x - 1", "3x^{2} - 2x"),
+// and a product led by -1 is written as a negation ("-m", never "-1 \cdot m").
+// Only the text changes; the tree is rendered as it stands.
 #pragma once
 
 #include <string>

@@ -68,6 +68,11 @@ MathError count_failure() {
   return err("ellipsis_count", "The terms before the ellipsis do not change, so it does not say how many there are.");
 }
 MathError limit_failure() { return err("ellipsis_limit", "An ellipsis is read for at most 10 000 terms."); }
+// The terms may be few but long: the bound on their size, which is not the
+// bound on their number.
+MathError size_failure() {
+  return err("ellipsis_limit", "An ellipsis is read for at most 200 000 numbers, letters and signs in all.");
+}
 
 struct ShapeVisitor {
   std::string& out;
@@ -280,7 +285,7 @@ core::Result<std::optional<std::vector<Term>>> block_rule(const std::vector<Term
     if (made.size() > kMaxTerms) return std::nullopt;
     LUMARO_CHECK(checkpoint(budget, made.size() / v));
     nodes += block_nodes;
-    if (nodes > kMaxNodes) return std::unexpected(limit_failure());
+    if (nodes > kMaxNodes) return std::unexpected(size_failure());
   }
 }
 
@@ -346,7 +351,7 @@ core::Result<std::vector<Term>> series(std::vector<WrittenTerm> terms, algebra::
       nodes += nodes_of(t.second);
       done.push_back(std::move(t));
     }
-    if (nodes > kMaxNodes) return std::unexpected(limit_failure());
+    if (nodes > kMaxNodes) return std::unexpected(size_failure());
     if (done.size() > kMaxTerms) return std::unexpected(limit_failure());
   }
   return done;

@@ -128,20 +128,33 @@ core::Result<Rational> common_value(bool greatest, std::span<const Rational> val
   return Rational::bounded(mpq_class(acc));
 }
 
+namespace {
+
+// A count as a Rational: within the 256-bit bound that every exact number
+// keeps, else refused in words about counts.
+core::Result<Rational> counted(const mpz_class& result) {
+  if (mpz_sizeinbase(result.get_mpz_t(), 2) > 256)
+    return std::unexpected(
+        err("computation_limit", "This count is too large: n!, ⁿCₖ and ⁿAₖ are worked out up to 256 bits."));
+  return Rational::bounded(mpq_class(result));
+}
+
+}  // namespace
+
 core::Result<Rational> count(std::string_view kind, const Rational& n, const std::optional<Rational>& k) {
   const auto n_value = count_argument_value(n);
   if (!n_value) return std::unexpected(counts_of_whole_numbers());
   mpz_class result = 1;
   if (kind == "fact") {
     mpz_fac_ui(result.get_mpz_t(), *n_value);
-    return Rational::bounded(mpq_class(result));
+    return counted(result);
   }
   if (!k) return std::unexpected(counts_of_whole_numbers());
   const auto k_value = count_argument_value(*k);
   if (!k_value) return std::unexpected(counts_of_whole_numbers());
   if (kind == "arr_rep") {
     mpz_ui_pow_ui(result.get_mpz_t(), *n_value, *k_value);
-    return Rational::bounded(mpq_class(result));
+    return counted(result);
   }
   if (*k_value > *n_value) return Rational();
   for (unsigned long i = 0; i < *k_value; ++i) result *= *n_value - i;
@@ -150,7 +163,7 @@ core::Result<Rational> count(std::string_view kind, const Rational& n, const std
     mpz_fac_ui(factorial.get_mpz_t(), *k_value);
     result /= factorial;
   }
-  return Rational::bounded(mpq_class(result));
+  return counted(result);
 }
 
 std::optional<std::pair<std::u32string, std::size_t>> count_argument(std::u32string_view chars, std::size_t start) {

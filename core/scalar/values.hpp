@@ -36,7 +36,8 @@ core::Result<Rational> common_value(bool greatest, std::span<const Rational> val
 
 // "fact": n!; "arr": arrangements; "arr_rep": n^k; any other kind: combinations.
 // Arguments are whole numbers from 0 to 1,000. A result is an exact integer; one
-// beyond the 256-bit bound of Rational is refused with that bound's failure.
+// beyond the 256-bit bound of Rational is refused ("computation_limit") in
+// words about counts.
 core::Result<Rational> count(std::string_view kind, const Rational& n, const std::optional<Rational>& k);
 
 MathError whole_numbers_only();

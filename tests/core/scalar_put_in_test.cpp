@@ -107,9 +107,12 @@ TEST(PutIn, ExactRoot) {
   EXPECT_EQ(exact_root(r("0")), r("0"));
   EXPECT_EQ(exact_root(r("2")), std::nullopt);
   EXPECT_EQ(exact_root(r("-4")), std::nullopt);
-  // (2^64)² = 2^128 is a perfect square, but beyond the 128-bit reading.
-  EXPECT_EQ(exact_root(r("340282366920938463463374607431768211456")), std::nullopt);
+  // Exact for every size: (2^64)², and (2^63 + 1)² whose root a double misses.
+  EXPECT_EQ(exact_root(r("340282366920938463463374607431768211456")), r("18446744073709551616"));
   EXPECT_EQ(exact_root(r("18446744073709551616")), r("4294967296"));
+  EXPECT_EQ(exact_root(r("85070591730234615884290395931651604481")), r("9223372036854775809"));
+  EXPECT_EQ(exact_root(r("85070591730234615884290395931651604482")), std::nullopt);
+  EXPECT_EQ(exact_root(r("1", "85070591730234615884290395931651604481")), r("1", "9223372036854775809"));
 }
 
 }  // namespace

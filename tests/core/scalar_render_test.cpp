@@ -61,6 +61,31 @@ TEST(Render, BindingLevelsAndEveryVariant) {
   for (const Rendered& c : cases) EXPECT_EQ(c.expr.render(), c.latex);
 }
 
+// Signs as a teacher writes them: a negative term is subtracted, a product led
+// by -1 is a negation, and a negative number under a negation is bracketed.
+TEST(Render, SignsOfNegativeTermsAndCoefficients) {
+  const Expr x = var("x"), y = var("y"), z = var("z"), m = var("m"), p = var("p");
+  const Rendered cases[] = {
+      {add({mul({num(3), ipow(x, 2)}), mul({num(-1), x}), num(1)}), "3 \\cdot x^{2} - x + 1"},
+      {add({x, num(-1)}), "x - 1"},
+      {add({mul({num(-1), m}), num(-2)}), "-m - 2"},
+      {div(mul({num(-1), p}), num(2)), "\\frac{-p}{2}"},
+      {neg(num(-2)), "-\\left(-2\\right)"},
+      {neg(mul({num(-1), x})), "-\\left(-x\\right)"},
+      {add({x, mul({num(-3), y})}), "x - 3 \\cdot y"},
+      {add({x, mul({num(-2), root(num(3))})}), "x - 2\\sqrt{3}"},
+      {add({x, mul({num(-1), root(num(3))})}), "x - \\sqrt{3}"},
+      {add({x, mul({num(-1), add({y, z})})}), "x - \\left(y + z\\right)"},
+      {add({x, num("-1", "2")}), "x - \\frac{1}{2}"},
+      {add({num(-1), x}), "-1 + x"},
+      {mul({num(-1), num(-2), x}), "-\\left(-2\\right) \\cdot x"},
+      {ipow(mul({num(-1), x}), 2), "\\left(-x\\right)^{2}"},
+      {mul({num(-1)}), "-1"},
+      {mul({num(1), x}), "1 \\cdot x"},
+  };
+  for (const Rendered& c : cases) EXPECT_EQ(c.expr.render(), c.latex);
+}
+
 TEST(Render, TrigonometricArguments) {
   const Rendered cases[] = {
       {trig("sen", num(30)), "\\operatorname{sen} 30^\\circ"},

@@ -46,6 +46,27 @@ TEST(Series, LimitsAndRefusals) {
   EXPECT_EQ(constant_value(std::get<ScalarItem::Expression>(value->item).value), Rational::make("36", "1").value());
 }
 
+// Each limit names the bound that was reached: the number of terms, or the
+// size of long terms that stay far below that number.
+TEST(Series, LimitMessagesNameTheBoundReached) {
+  // 5,000 factors, each a sum of about 10,000 terms: few terms, long ones.
+  const std::string long_terms = "(1 + 2 + … + 9999)·(2 + 3 + … + 10000)·…·(5000 + 5001 + … + 14998)";
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"1 + 2 + … + 10001", "An ellipsis is read for at most 10 000 terms."},
+      {long_terms, "An ellipsis is read for at most 200 000 numbers, letters and signs in all."},
+  };
+  for (const Case& c : cases) {
+    auto read = interpret(c.line, "s");
+    ASSERT_FALSE(read.has_value()) << c.line;
+    EXPECT_EQ(read.error().code, "ellipsis_limit");
+    EXPECT_EQ(read.error().message, c.message);
+  }
+}
+
 TEST(Series, ACancelledReadingStops) {
   auto flag = std::make_shared<std::atomic<bool>>(false);
   algebra::Budget running = algebra::Budget::new_(flag);

@@ -83,8 +83,20 @@ TEST(Count, KindsAndRefusals) {
   for (const Rational& bad : {q("1001"), q("-1"), q("5", "2")})
     EXPECT_EQ(count("fact", bad, std::nullopt).error(), counts_of_whole_numbers());
   EXPECT_EQ(count("comb", q("5"), std::nullopt).error(), counts_of_whole_numbers());
-  // Beyond the exact bound: refused rather than wrapped or truncated.
-  EXPECT_EQ(count("fact", q("1000"), std::nullopt).error().code, "invalid_expression");
+  // Beyond the exact bound: refused rather than wrapped or truncated, in words
+  // about counts. 57! is the last factorial within 256 bits.
+  const MathError too_large{"computation_limit", "This count is too large: n!, ⁿCₖ and ⁿAₖ are worked out up to 256 bits."};
+  EXPECT_TRUE(count("fact", q("57"), std::nullopt).has_value());
+  struct Beyond {
+    std::string_view kind;
+    Rational n;
+    std::optional<Rational> k;
+  };
+  for (const Beyond& c : {Beyond{"fact", q("58"), std::nullopt}, Beyond{"fact", q("1000"), std::nullopt},
+                          Beyond{"arr_rep", q("2"), q("257")}, Beyond{"arr", q("1000"), q("500")},
+                          Beyond{"comb", q("1000"), q("500")}})
+    EXPECT_EQ(count(c.kind, c.n, c.k).error(), too_large) << c.kind;
+  EXPECT_TRUE(count("arr_rep", q("2"), q("255")).has_value());
 }
 
 TEST(CountArgument, BracesSingleCharactersAndNothing) {

@@ -165,6 +165,7 @@ TEST(LinearCases, RegularAndDegenerateCases) {
   r = cases_of(add(mul(num(2), x()), p()));
   ASSERT_EQ(r["cases"].size(), 1u);
   EXPECT_EQ(r["cases"][0]["conditions"][0]["notation"], "2 \\ne 0");
+  EXPECT_EQ(r["cases"][0]["result"]["notation"], "x = \\frac{-p}{2}");
 
   // (m - 1) x - (m + 2) = 0: three cases.
   r = cases_of(add(mul(add(m(), num(-1)), x()), neg(add(m(), num(2)))));
@@ -173,6 +174,10 @@ TEST(LinearCases, RegularAndDegenerateCases) {
   EXPECT_EQ(r["cases"][1]["conditions"][1]["operator"], "eq");
   EXPECT_EQ(r["cases"][2]["result"]["set"], "empty");
   EXPECT_EQ(r["cases"][2]["conditions"][1]["operator"], "ne");
+  // Written as a teacher writes them.
+  EXPECT_EQ(r["cases"][0]["conditions"][0]["notation"], "m - 1 \\ne 0");
+  EXPECT_EQ(r["cases"][1]["conditions"][0]["notation"], "m - 1 = 0");
+  EXPECT_EQ(r["cases"][1]["conditions"][1]["notation"], "-m - 2 = 0");
 
   // 0 = 0: every x.
   r = cases_of(num(0));

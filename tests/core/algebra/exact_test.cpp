@@ -74,6 +74,20 @@ TEST(Exact, CompareAndBetween) {
   EXPECT_EQ(Exact::compare(sqrt2, sqrt2, b).value(), 0);
   EXPECT_EQ(Exact::compare(rat(1), rat(1), b).value(), 0);
 
+  // Brackets that only touch already decide the order: one look, one unit,
+  // no halving. Each root of x^2 - 2 has 0 as the end of its first bracket.
+  struct Touching {
+    Exact x;
+    Exact y;
+    int order;
+  };
+  for (const Touching& t : {Touching{rat(0), sqrt2, -1}, Touching{sqrt2, rat(0), 1}, Touching{minus_sqrt2, rat(0), -1},
+                            Touching{rat(0), minus_sqrt2, 1}, Touching{minus_sqrt2, sqrt2, -1}}) {
+    Budget once = Budget::default_();
+    EXPECT_EQ(Exact::compare(t.x, t.y, once).value(), t.order);
+    EXPECT_EQ(once.work, 1u);
+  }
+
   EXPECT_EQ(Exact::between(std::nullopt, std::nullopt, b).value(), q(0));
   EXPECT_EQ(Exact::between(std::nullopt, rat(5), b).value(), q(4));
   EXPECT_EQ(Exact::between(rat(5), std::nullopt, b).value(), q(6));

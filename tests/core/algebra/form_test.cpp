@@ -66,8 +66,9 @@ TEST(Form, SquareRootsStayExactAndLeaveTheDenominator) {
   EXPECT_EQ(form(sqrt(num(9, 4))), Form::constant(q(3, 2)));
   EXPECT_EQ(form(sqrt(num(6))).numerator.terms.begin()->first, (Monomial{{"surd:2", 1}, {"surd:3", 1}}));
   refused(sqrt(num(-4)), "root_unavailable", "The square root of a negative number is not a real number.");
-  refused(sqrt(Expr::Rational{q("1000000000000")}), "root_unavailable",
+  refused(sqrt(Expr::Rational{q("1000000000001")}), "root_unavailable",
           "The number under the root has more than twelve digits.");
+  EXPECT_EQ(form(sqrt(Expr::Rational{q("1000000000000")})), Form::constant(q(1000000)));
   EXPECT_EQ(form(sqrt(Expr::Rational{q("999999999999")})).denominator, px({1}));
   refused(sqrt(x()), "root_unavailable", "Only the square root of a number is calculated.");
   // 1/(1 + sqrt 2) = sqrt 2 - 1: the conjugate clears the surd.
@@ -107,6 +108,13 @@ TEST(Form, ExactRootOfLargePerfectPowers) {
   EXPECT_EQ(exact_root::root_of(27, 3), mpz_class(3));
   EXPECT_EQ(exact_root::root_of(26, 3), std::nullopt);
   EXPECT_EQ(exact_root::root_of(8, 0), std::nullopt);
+  // A square root of a perfect square beyond twelve digits is exact too;
+  // a surd that large stays refused.
+  const mpz_class big("9223372036854775809");  // 2^63 + 1
+  const Rational square = Rational::bounded(mpq_class(big * big, mpz_class(4))).value();
+  EXPECT_EQ(form(sqrt(Expr::Rational{square})), Form::constant(Rational::bounded(mpq_class(big, mpz_class(2))).value()));
+  refused(sqrt(Expr::Rational{Rational::bounded(mpq_class(big * big + 1)).value()}), "root_unavailable",
+          "The number under the root has more than twelve digits.");
 }
 
 TEST(Form, RefusalsOfWhatHasNoPolynomialForm) {

@@ -54,7 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // Refusals that only mean "no verdict".
                       CompareCase{"√2 x = 2", "x = 2", "root_unavailable"},
                       CompareCase{"x = tg 90°", "x = 1", "undefined_expression"},
-                      CompareCase{"x^3 > 1", "x > 1", "degree_unavailable"}));
+                      CompareCase{"x^3 > 1", "x > 1", "degree_unavailable"},
+                      // Real values agree within one billionth of their size.
+                      CompareCase{"3.14159265359x", "π x", "same"},
+                      CompareCase{"3.1416x", "π x", "differs"},
+                      // Degree 8: its Sturm chain outgrows 256 bits, the count does not fail.
+                      CompareCase{"-8x^8 + x^7 - 9x^6 + 4x^5 + 4x^4 + 7x^3 + 7x^2 + x + 7 = 0", "x = 1", "differs"}));
 
 TEST(CompareLines, TrigonometricLinesGoToThePeriodicComparisonFirst) {
   Budget budget = Budget::default_();

@@ -80,6 +80,21 @@ TEST(RealRoots, RationalRootTest) {
   // Fractions are scaled by the common denominator: x/3 - 1/2 has the root 3/2.
   EXPECT_EQ(ok(rational_root(Coefficients{q(-1, 2), q(1, 3)}, b)), q(3, 2));
   EXPECT_EQ(ok(rational_root(cs({3, 1}), b)), q(-3));
+
+  // At most 400 candidate pairs are tried. (x - r)(x^2 + N/r) has the one
+  // real root r and the constant term -N, whose 6,720 divisors are the
+  // candidates in increasing order: the 400th is tried, the 401st is not.
+  const mpz_class n("963761198400");
+  const std::vector<mpz_class> ds = *divisors(n);
+  ASSERT_GT(ds.size(), 401u);
+  auto with_root = [&n](const mpz_class& r) {
+    const mpz_class s = n / r;
+    return Coefficients{Rational::bounded(mpq_class(-n)).value(), Rational::bounded(mpq_class(s)).value(),
+                        Rational::bounded(mpq_class(-r)).value(), q(1)};
+  };
+  Budget capped = Budget::default_();
+  EXPECT_EQ(ok(rational_root(with_root(ds[399]), capped)), Rational::bounded(mpq_class(ds[399])).value());
+  EXPECT_EQ(ok(rational_root(with_root(ds[400]), capped)), std::nullopt);
 }
 
 TEST(RealRoots, NearRootAndThreeDecimals) {
@@ -141,9 +156,12 @@ TEST(RealRoots, BudgetStopsIsolation) {
   EXPECT_EQ(n.error().code, "computation_limit");
 }
 
-// The plain algorithm on Rational arithmetic, step by step, which the module's
-// raw-fraction and integer shortcuts must match: the same answers, the same
-// refusals and the same work charged.
+// The plain algorithm, step by step, which the module's raw-fraction and
+// integer shortcuts must match: the same answers, the same refusals and the
+// same work charged. What the module hands out is Rational arithmetic, held
+// to the 256-bit bound; the chains whose members are never handed out (Sturm
+// and Euclid chains, the remainder of a quotient, the values only tested for
+// their sign) run on fractions of any size.
 namespace plain {
 
 core::Result<Rational> value_at(const Coefficients& p, const Rational& x, Budget& budget) {
@@ -176,58 +194,126 @@ core::Result<std::pair<Coefficients, Coefficients>> divide(const Coefficients& n
   return std::pair{std::move(q), std::move(r)};
 }
 
-core::Result<Coefficients> derivative(const Coefficients& p, Budget& budget) {
-  LUMARO_CHECK(budget.charge(1));
-  Coefficients out;
-  for (std::size_t k = 1; k < p.size(); ++k) out.push_back(LUMARO_TRY(p[k].mul(q(static_cast<long>(k)))));
-  trim(out);
-  return out;
-}
-
 core::Result<Coefficients> monic(const Coefficients& p) {
   Coefficients out;
   for (const Rational& c : p) out.push_back(LUMARO_TRY(c.div(p.back())));
   return out;
 }
 
-core::Result<Coefficients> gcd(const Coefficients& first, const Coefficients& second, Budget& budget) {
-  Coefficients a = first;
-  Coefficients b = second;
+// Fractions of any size, for what is never handed out.
+using Free = std::vector<mpq_class>;
+
+Free free_of(const Coefficients& p) {
+  Free out;
+  for (const Rational& c : p) out.push_back(c.value());
+  return out;
+}
+
+void trim(Free& p) {
+  while (!p.empty() && sgn(p.back()) == 0) p.pop_back();
+}
+
+// A list handed out: every coefficient held to the bound.
+core::Result<Coefficients> held(const Free& p) {
+  Coefficients out;
+  for (const mpq_class& c : p) out.push_back(LUMARO_TRY(Rational::bounded(c)));
+  return out;
+}
+
+Free free_monic(const Free& p) {
+  Free out;
+  for (const mpq_class& c : p) out.push_back(c / p.back());
+  return out;
+}
+
+core::Result<std::pair<Free, Free>> free_divide(const Free& n, const Free& d, Budget& budget) {
+  if (n.size() < d.size()) return std::pair{Free{}, n};
+  const std::size_t m = d.size();
+  Free r = n;
+  Free q(n.size() - m + 1);
+  for (std::size_t k = n.size() - m + 1; k-- > 0;) {
+    LUMARO_CHECK(budget.charge(1));
+    const mpq_class c = r[k + m - 1] / d[m - 1];
+    if (sgn(c) != 0)
+      for (std::size_t t = 0; t < m; ++t) r[k + t] -= c * d[t];
+    q[k] = c;
+  }
+  r.resize(m - 1);
+  trim(q);
+  trim(r);
+  return std::pair{std::move(q), std::move(r)};
+}
+
+core::Result<Free> free_derivative(const Free& p, Budget& budget) {
+  LUMARO_CHECK(budget.charge(1));
+  Free out;
+  for (std::size_t k = 1; k < p.size(); ++k) out.push_back(p[k] * static_cast<long>(k));
+  trim(out);
+  return out;
+}
+
+// Euclid's chain, before its last member is made monic.
+core::Result<Free> free_gcd(Free a, Free b, Budget& budget) {
   while (!b.empty()) {
-    Coefficients r = LUMARO_TRY(divide(a, b, budget)).second;
+    Free r = LUMARO_TRY(free_divide(a, b, budget)).second;
     a = std::move(b);
     b = std::move(r);
   }
-  return monic(a);
+  return a;
+}
+
+core::Result<Coefficients> gcd(const Coefficients& first, const Coefficients& second, Budget& budget) {
+  return held(free_monic(LUMARO_TRY(free_gcd(free_of(first), free_of(second), budget))));
+}
+
+core::Result<Coefficients> quotient(const Coefficients& n, const Coefficients& d, Budget& budget) {
+  return held(LUMARO_TRY(free_divide(free_of(n), free_of(d), budget)).first);
 }
 
 core::Result<Coefficients> square_free(const Coefficients& p, Budget& budget) {
   if (p.size() <= 1) return p;
-  const Coefficients g = LUMARO_TRY(gcd(p, LUMARO_TRY(derivative(p, budget)), budget));
-  return monic(LUMARO_TRY(divide(p, g, budget)).first);
+  const Free whole = free_of(p);
+  const Free g = LUMARO_TRY(free_gcd(whole, LUMARO_TRY(free_derivative(whole, budget)), budget));
+  const Coefficients monic_g = LUMARO_TRY(held(free_monic(g)));
+  return monic(LUMARO_TRY(quotient(p, monic_g, budget)));
 }
 
 core::Result<Coefficients> without(const Coefficients& p, const Coefficients& d, Budget& budget) {
   if (d.size() <= 1) return p;
   const Coefficients g = LUMARO_TRY(gcd(p, d, budget));
-  if (g.size() >= 2) return LUMARO_TRY(divide(p, g, budget)).first;
+  if (g.size() >= 2) return quotient(p, g, budget);
   return p;
 }
 
-core::Result<std::vector<Coefficients>> sturm(const Coefficients& p, Budget& budget) {
-  Coefficients d = LUMARO_TRY(derivative(p, budget));
-  std::vector<Coefficients> seq{p, std::move(d)};
+core::Result<std::vector<Free>> free_sturm(const Coefficients& p, Budget& budget) {
+  Free d = LUMARO_TRY(free_derivative(free_of(p), budget));
+  std::vector<Free> seq{free_of(p), std::move(d)};
   while (seq.back().size() >= 2) {
-    auto [q, r] = LUMARO_TRY(divide(seq[seq.size() - 2], seq.back(), budget));
+    auto [q, r] = LUMARO_TRY(free_divide(seq[seq.size() - 2], seq.back(), budget));
     if (r.empty()) break;
-    for (Rational& c : r) c = c.neg();
+    for (mpq_class& c : r) c = -c;
     seq.push_back(std::move(r));
   }
-  std::erase_if(seq, [](const Coefficients& c) { return c.empty(); });
+  std::erase_if(seq, [](const Free& c) { return c.empty(); });
+  return seq;
+}
+
+core::Result<std::vector<Coefficients>> sturm(const Coefficients& p, Budget& budget) {
+  const std::vector<Free> chain = LUMARO_TRY(free_sturm(p, budget));
+  std::vector<Coefficients> seq{p};
+  for (std::size_t i = 1; i < chain.size(); ++i) seq.push_back(LUMARO_TRY(held(chain[i])));
   return seq;
 }
 
 int sign(const Rational& r) { return r < Rational::zero() ? -1 : (r == Rational::zero() ? 0 : 1); }
+
+// The sign of a member at x, charged as value_at.
+core::Result<int> free_sign(const Free& p, const Rational& x, Budget& budget) {
+  LUMARO_CHECK(budget.charge(1));
+  mpq_class acc;
+  for (auto it = p.rbegin(); it != p.rend(); ++it) acc = acc * x.value() + *it;
+  return sgn(acc);
+}
 
 std::uint32_t changes(const std::vector<int>& signs) {
   std::uint32_t n = 0;
@@ -246,13 +332,19 @@ core::Result<std::uint32_t> changes_at(const std::vector<Coefficients>& seq, con
   return changes(signs);
 }
 
+core::Result<std::uint32_t> free_changes_at(const std::vector<Free>& seq, const Rational& x, Budget& budget) {
+  std::vector<int> signs;
+  for (const Free& p : seq) signs.push_back(LUMARO_TRY(free_sign(p, x, budget)));
+  return changes(signs);
+}
+
 core::Result<std::uint32_t> count(const Coefficients& p, Budget& budget) {
   if (p.size() <= 1) return 0u;
-  const auto seq = LUMARO_TRY(sturm(p, budget));
+  const auto seq = LUMARO_TRY(free_sturm(p, budget));
   std::vector<int> minus;
   std::vector<int> plus;
-  for (const Coefficients& s : seq) {
-    const int lead = sign(s.back());
+  for (const Free& s : seq) {
+    const int lead = sgn(s.back());
     minus.push_back((s.size() - 1) % 2 == 0 ? lead : -lead);
     plus.push_back(lead);
   }
@@ -265,7 +357,7 @@ core::Result<Rational> midpoint(const Rational& a, const Rational& b) { return L
 
 core::Result<std::optional<Rational>> near_root(const Coefficients& p, Budget& budget) {
   if (LUMARO_TRY(count(p, budget)) == 0) return std::optional<Rational>();
-  const auto seq = LUMARO_TRY(sturm(p, budget));
+  const auto seq = LUMARO_TRY(free_sturm(p, budget));
   Rational m;
   for (std::size_t k = 0; k + 1 < p.size(); ++k) {
     const Rational ratio = LUMARO_TRY(p[k].div(p.back())).abs();
@@ -275,23 +367,24 @@ core::Result<std::optional<Rational>> near_root(const Coefficients& p, Budget& b
   Rational lo = bound.neg();
   Rational hi = bound;
   for (;;) {
-    const std::uint32_t at_lo = LUMARO_TRY(changes_at(seq, lo, budget));
-    const std::uint32_t at_hi = LUMARO_TRY(changes_at(seq, hi, budget));
+    const std::uint32_t at_lo = LUMARO_TRY(free_changes_at(seq, lo, budget));
+    const std::uint32_t at_hi = LUMARO_TRY(free_changes_at(seq, hi, budget));
     if ((at_lo > at_hi ? at_lo - at_hi : 0u) < 2) break;
     Rational mid = LUMARO_TRY(midpoint(lo, hi));
-    const std::uint32_t again = LUMARO_TRY(changes_at(seq, lo, budget));
-    const std::uint32_t at_mid = LUMARO_TRY(changes_at(seq, mid, budget));
+    const std::uint32_t again = LUMARO_TRY(free_changes_at(seq, lo, budget));
+    const std::uint32_t at_mid = LUMARO_TRY(free_changes_at(seq, mid, budget));
     (at_mid < again ? hi : lo) = std::move(mid);
   }
+  const Free whole = free_of(p);
   const Rational epsilon = LUMARO_TRY(Rational::make("1", "1000000"));
-  const Rational at_hi = LUMARO_TRY(value_at(p, hi, budget));
-  if (at_hi == Rational::zero()) return std::optional<Rational>(hi);
+  const int at_hi = LUMARO_TRY(free_sign(whole, hi, budget));
+  if (at_hi == 0) return std::optional<Rational>(hi);
   for (;;) {
     if (LUMARO_TRY(hi.sub(lo)) <= epsilon) return std::optional<Rational>(LUMARO_TRY(midpoint(lo, hi)));
     Rational mid = LUMARO_TRY(midpoint(lo, hi));
-    const Rational v = LUMARO_TRY(value_at(p, mid, budget));
-    if (v == Rational::zero()) return std::optional<Rational>(mid);
-    (sign(v) == sign(at_hi) ? hi : lo) = std::move(mid);
+    const int v = LUMARO_TRY(free_sign(whole, mid, budget));
+    if (v == 0) return std::optional<Rational>(mid);
+    (v == at_hi ? hi : lo) = std::move(mid);
   }
 }
 
@@ -382,8 +475,8 @@ TEST(RealRoots, ShortcutsMatchPlainRationalArithmetic) {
 TEST(RealRoots, DivisionGcdAndSquareFreeMatchPlainRationalArithmetic) {
   // Pairs with a common factor h, and powers of factors for square_free, over
   // small integer, fractional and very large coefficients: the integer
-  // chains must give the same monic results, refuse at the same step and
-  // charge the same work as division on Rational arithmetic.
+  // chains must give the same monic results, refuse alike and charge the same
+  // work as the plain algorithm.
   std::mt19937 random(11);
   auto between = [&random](long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(random); };
   const Rational big = *Rational::make("98765432109876543210987654321", "1");
@@ -433,7 +526,9 @@ TEST(RealRoots, DivisionGcdAndSquareFreeMatchPlainRationalArithmetic) {
               [&](Budget& y) { return plain::divide(*repeated, *b, y); }, "divide repeated");
     }
   }
-  EXPECT_GT(refused, 10);
+  // The chains no longer stop at the bound, and what they hand out stays
+  // within it for these cases: every one is answered.
+  EXPECT_EQ(refused, 0);
   EXPECT_GT(nontrivial, 50);
 }
 
@@ -469,6 +564,35 @@ TEST(RealRoots, ChainsStopAtTheBudgetWhereRationalArithmeticDoes) {
     expect_same(count(p, x[1]), plain::count(p, y[1]), x[1], y[1], what + " count", true);
     expect_same(gcd(p, d, x[2]), plain::gcd(p, d, y[2]), x[2], y[2], what + " gcd", true);
   }
+}
+
+TEST(RealRoots, CountsToDegreeTwelveWhereTheChainOutgrowsTheBound) {
+  // Single-digit coefficients of degree 8 to 12: the long divisions of the
+  // Sturm and Euclid chains pass 256 bits, which they may, since none of
+  // their values is handed out.
+  std::mt19937 random(20);
+  auto digit = [&random] { return std::uniform_int_distribution<long>(-9, 9)(random); };
+  for (int i = 0; i < 70; ++i) {
+    const long degree = i < 40 ? 8 : 10 + i % 3;
+    std::vector<long> values;
+    for (long k = 0; k <= degree; ++k) values.push_back(digit());
+    if (values.back() == 0) values.back() = 1;
+    const Coefficients p = cs(values);
+    const std::string what = "case " + std::to_string(i);
+    Budget a = Budget::default_();
+    Budget b = Budget::default_();
+    const auto counted = count(p, a);
+    ASSERT_TRUE(counted.has_value()) << what << " " << counted.error().debug();
+    expect_same(counted, plain::count(p, b), a, b, what + " count");
+    Budget s = Budget::default_();
+    const Coefficients free = ok(square_free(p, s));
+    Budget c = Budget::default_();
+    Budget d = Budget::default_();
+    expect_same(near_root(free, c), plain::near_root(free, d), c, d, what + " near_root");
+  }
+  // The line of the report: -8x^8 + x^7 - 9x^6 + 4x^5 + 4x^4 + 7x^3 + 7x^2 + x + 7.
+  Budget b = Budget::default_();
+  EXPECT_EQ(ok(count(cs({7, 1, 7, 7, 4, 4, -9, 1, -8}), b)), 2u);
 }
 
 }  // namespace

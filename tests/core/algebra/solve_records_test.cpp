@@ -27,7 +27,7 @@ TEST(FormJson, ConditionsValueAndLatex) {
   const Form f = form(div(num(1), add(x(), num(-1))));
   const json::Value conditions = Form::conditions_json(f);
   ASSERT_EQ(conditions.size(), 1u);
-  EXPECT_EQ(conditions[0]["notation"], "x + -1 \\ne 0");
+  EXPECT_EQ(conditions[0]["notation"], "x - 1 \\ne 0");
   EXPECT_EQ(conditions[0]["operator"], "ne");
   EXPECT_EQ(conditions[0]["right"], zero());
   EXPECT_EQ(conditions[0]["left"], Poly::expr(f.conditions[0]).json_value());
@@ -88,7 +88,7 @@ TEST(SolveRecords, IdentityRecord) {
   EXPECT_EQ(r["claim"], "equalOnCommonDefinedDomain");
   EXPECT_EQ(r["notation"], "x + 1 = x + 1");
   ASSERT_EQ(r["conditions"].size(), 1u);
-  EXPECT_EQ(r["conditions"][0]["notation"], "x + -1 \\ne 0");
+  EXPECT_EQ(r["conditions"][0]["notation"], "x - 1 \\ne 0");
   EXPECT_EQ(solve::identity(form(pow(x(), 2)), form(mul(num(2), x())), b).value()["equal"], false);
 }
 
