@@ -213,14 +213,20 @@ Respond responder(WebKitScriptMessageReply* reply, JSCContext* context) {
   // answer's script value after the reply is sent, and a value must never
   // outlive its context.
   g_object_ref(context);
+  // Made in place and never copied: a copy's end would give up the reference
+  // a second time, and WebKit drops its own once the handler returns, so an
+  // answer sent later would reach a freed reply.
   struct Held {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
+    Held(WebKitScriptMessageReply* r, JSCContext* c) : reply(r), context(c) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
     ~Held() {
       if (!page_gone) webkit_script_message_reply_unref(reply);
     }
   };
-  auto held = std::make_shared<Held>(Held{reply, context});
+  auto held = std::make_shared<Held>(reply, context);
   return [held](Reply answer) mutable {
     std::string text;
     try {
