@@ -69,7 +69,7 @@ void BM_LargestLegalCommand(benchmark::State& state) {
 }
 
 // The refused line first, so that the legal one's growth does not hide it.
-BENCHMARK(BM_LineOverTheBound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LineOverTheBound)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 BENCHMARK(BM_LargestLegalCommand)->Unit(benchmark::kMillisecond);
 
 }  // namespace
