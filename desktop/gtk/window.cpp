@@ -270,6 +270,7 @@ Respond traced(Respond respond) {
 
 // On the main thread: serves one call the inbox has read.
 void deliver(Program& program, std::expected<PageCall, std::string> call, Respond respond) {
+  if (page_gone) return;  // no page is left to answer, and nothing of its call runs
   if (!call) return respond(refused(std::move(call.error())));
   if (call->name == "startup_status") respond = traced(std::move(respond));
   if (!program.state.runtime) {
