@@ -320,6 +320,22 @@ std::optional<CommandKind> command_kind(std::string_view name) {
 
 std::span<const std::string_view> command_names() { return kNames; }
 
+std::expected<PageCall, std::string> read_page_call(std::string_view text) {
+  auto parsed = json::parse(text, json::kCommandText);
+  if (!parsed) return std::unexpected(json::explain(parsed.error()));
+  const std::string shape = "A call names its command and carries one payload object.";
+  if (!parsed->is_object()) return std::unexpected(shape);
+  json::Value& message = *parsed;
+  const auto command = message.find("command");
+  if (command == message.end() || !command->is_string()) return std::unexpected(shape);
+  for (const auto& [key, value] : message.items()) {
+    if (key != "command" && key != "payload") return std::unexpected(shape);
+  }
+  PageCall call{command->get<std::string>(), json::Value::object()};
+  if (const auto payload = message.find("payload"); payload != message.end()) call.payload = std::move(*payload);
+  return call;
+}
+
 json::Value generic_arguments(const json::Value& payload) {
   if (payload.is_object()) {
     const auto found = payload.find("args");

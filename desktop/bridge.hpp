@@ -11,6 +11,7 @@
 // instead.
 #pragma once
 
+#include <expected>
 #include <functional>
 #include <span>
 #include <string>
@@ -47,6 +48,20 @@ std::span<const std::string_view> command_names();
 // Answers false for a name the shell does not know: the page's promise is then
 // rejected with the shell's text and nothing else happens.
 bool handle_command(AppState& state, std::string_view name, json::Value payload, Respond respond);
+
+// One call as the page object sends it: {"command": NAME, "payload": PAYLOAD}.
+struct PageCall {
+  std::string name;
+  json::Value payload;  // an empty object when the message has none
+};
+
+// Reads one message of the page with the reader of every command entry: at
+// most json::kMaxCommandBytes (checked before any reading), strict JSON with
+// no repeated key at any depth, an object whose members are the text
+// "command" and, optionally, "payload". A refusal is the shell's text saying
+// what is wrong. It does real work on large texts: never call it on the main
+// thread.
+std::expected<PageCall, std::string> read_page_call(std::string_view text);
 
 // The arguments a generic command hands to the service: the payload's "args",
 // or an empty object when it is absent or null.

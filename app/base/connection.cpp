@@ -169,8 +169,12 @@ Connection::Compiled::~Compiled() { sqlite3_finalize(statement); }
 
 Result<Connection> Connection::open(const std::filesystem::path& path, Access access) {
   const int mode = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  // No SQLITE_OPEN_URI, and a relative name starts with "./", so that even a
+  // process-wide URI setting cannot read a folder named "file:..." as a URI.
+  // ":memory:" alone keeps its meaning (an in-memory database, for tests).
+  const std::string name = path.is_relative() && path != ":memory:" ? "./" + path.string() : path.string();
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, mode | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc = sqlite3_open_v2(name.c_str(), &db, mode | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     // SQLite hands back a connection even on most failures, only to carry the message.
     Error error = db != nullptr ? Error::from_connection(db, sqlite3_extended_errcode(db))
@@ -394,8 +398,8 @@ Result<void> Connection::pragma_update(std::optional<std::string_view> schema, s
   return execute_batch(text);
 }
 
-Result<Transaction> Connection::transaction() {
-  LUMARO_CHECK(execute_batch("BEGIN DEFERRED"));
+Result<Transaction> Connection::transaction(Begin begin) {
+  LUMARO_CHECK(execute_batch(begin == Begin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"));
   return Transaction(*this);
 }
 

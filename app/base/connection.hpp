@@ -75,8 +75,11 @@ class Statement {
   Connection* connection_;
 };
 
-// A deferred transaction ("BEGIN DEFERRED": no lock until the first read or
-// write). Ending it without a successful commit runs "ROLLBACK", which is how
+// A transaction: deferred ("BEGIN DEFERRED": no lock until the first read or
+// write) or immediate ("BEGIN IMMEDIATE": the write lock taken at once). A
+// store operation that writes begins immediately: a deferred transaction that
+// has read cannot wait for the write lock (SQLite does not call the busy
+// handler for that upgrade) and fails busy at once. Ending it without a successful commit runs "ROLLBACK", which is how
 // a store operation that fails half-way, or returns early, undoes its writes.
 // No nesting: beginning a second one on the same connection fails in SQLite.
 class Transaction {
@@ -112,9 +115,12 @@ class Connection {
   static constexpr std::size_t kKeptCapacity = 32;
 
   enum class Access { ReadWriteCreate, ReadOnly };
+  enum class Begin { Deferred, Immediate };
 
-  // Opens a database file with URI names allowed and no SQLite-internal mutex
-  // (the store serialises use). Busy time-out and pragmas are the caller's.
+  // Opens a database file with no SQLite-internal mutex (the store serialises
+  // use). The path is always a plain file name, never read as an SQLite URI,
+  // and a symbolic link in its place is refused. Busy time-out and pragmas are
+  // the caller's.
   static Result<Connection> open(const std::filesystem::path& path, Access access = Access::ReadWriteCreate);
 
   // Takes over an open SQLite connection; it is closed when this is dropped.
@@ -162,7 +168,9 @@ class Connection {
   // Runs "PRAGMA [schema.]name=value".
   Result<void> pragma_update(std::optional<std::string_view> schema, std::string_view name, std::int32_t value);
 
-  Result<Transaction> transaction();
+  // Begins a transaction; an immediate one waits up to the busy time-out for
+  // another connection's write lock.
+  Result<Transaction> transaction(Begin begin = Begin::Deferred);
 
   // Whether the text (trimmed as the cache trims it) is compiled in the cache.
   bool cached(std::string_view sql) const;

@@ -16,8 +16,9 @@ bool blank(std::string_view line) {
 
 std::optional<app::Result<CommandLine>> read_command_line(std::string_view line) {
   if (blank(line)) return std::nullopt;
-  auto parsed = json::parse(line, json::ParseOptions{.refuse_duplicates = true});
-  if (!parsed || !parsed->is_object()) return std::unexpected(malformed());
+  auto parsed = json::parse(line, json::kCommandText);
+  if (!parsed) return std::unexpected(model::AppError("invalid_request", json::explain(parsed.error())));
+  if (!parsed->is_object()) return std::unexpected(malformed());
   json::Value& object = *parsed;
   const auto command = object.find("command");
   if (command == object.end() || !command->is_string()) return std::unexpected(malformed());

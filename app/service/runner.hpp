@@ -6,7 +6,9 @@
 // Output: one line per command, {"ok": ANSWER} or {"error": APPERROR}, and one
 // {"event": EVENT} line per service event, all in the value form (keys in byte
 // order, no whitespace). A line that is not such an object answers an
-// "invalid_request" error and the run goes on.
+// "invalid_request" error and the run goes on; a line that is not JSON at all
+// (or holds a repeated key, or is longer than json::kMaxCommandBytes) gets a
+// message saying what is wrong with it, the length checked before any reading.
 #pragma once
 
 #include <optional>

@@ -421,11 +421,15 @@ std::optional<AddedStroke> added_stroke(std::string_view kind, const json::Value
 }  // namespace
 
 app::Result<std::optional<json::Value>> Store::replay(std::string_view command, const json::Value& arguments) {
+  if (command != "create_notebook" && arguments.is_array())
+    return store::replay(*connection_, command, envelope_object(arguments));
   return store::replay(*connection_, command, arguments);
 }
 
 app::Result<json::Value> Store::apply_full(std::string_view command, json::Value arguments, ApplyInputs inputs) {
   base::Connection& db = *connection_;
+  // Both forms of the envelope go on as its object form.
+  if (command != "create_notebook") arguments = envelope_object(std::move(arguments));
   if (std::optional<json::Value> replayed = LUMARO_TRY(store::replay(db, command, arguments)))
     return std::move(*replayed);
 
@@ -439,7 +443,9 @@ app::Result<json::Value> Store::apply_full(std::string_view command, json::Value
   if (stroke) stroke_forms = std::move(stroke->texts);
   stroke.reset();  // its pointer into the arguments is not used past here
 
-  base::Transaction transaction = LUMARO_TRY(db.transaction());
+  // Immediate: the command waits up to the busy time-out for another
+  // connection's write lock instead of failing when its first write comes.
+  base::Transaction transaction = LUMARO_TRY(db.transaction(base::Connection::Begin::Immediate));
   std::optional<NotebookSource> current_source;
   json::Value result =
       command == "create_notebook"

@@ -70,4 +70,14 @@ json::Result<Mutation> read_mutation(json::Value arguments) {
   return mutation;
 }
 
+json::Value envelope_object(json::Value arguments) {
+  if (!arguments.is_array() || arguments.size() != 4) return arguments;
+  json::Value object = json::Value::object();
+  object["commandId"] = std::move(arguments[0]);
+  object["notebookId"] = std::move(arguments[1]);
+  object["expectedRevision"] = std::move(arguments[2]);
+  object["payload"] = std::move(arguments[3]);
+  return object;
+}
+
 }  // namespace lumaro::store

@@ -29,4 +29,10 @@ struct Mutation {
 // The arguments are taken over: the payload is moved, not copied.
 json::Result<Mutation> read_mutation(json::Value arguments);
 
+// The object form of an envelope sent as the array of four: the frame reads
+// the command identifier by name, and the same command hashes and replays
+// alike in both forms. Any other value comes back unchanged; the members are
+// not checked here (read_mutation does that).
+json::Value envelope_object(json::Value arguments);
+
 }  // namespace lumaro::store

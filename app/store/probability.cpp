@@ -63,7 +63,7 @@ app::Status migrate(base::Connection& connection) {
 app::Status recover(base::Connection& connection) {
   // One transaction: an opening that fails half-way keeps no rewritten run, and
   // the next opening finds the same pending runs again.
-  auto transaction = LUMARO_TRY(connection.transaction());
+  auto transaction = LUMARO_TRY(connection.transaction(base::Connection::Begin::Immediate));
   // Every row is read before any is changed.
   auto statement = LUMARO_TRY(connection.prepare(kPendingRuns));
   const std::vector<PendingRun> runs = LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map({}, read_run))));

@@ -45,27 +45,142 @@ AppError failure(std::string_view code, std::string_view message) { return AppEr
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
+// The size the write-ahead log is cut back to after a checkpoint: above one
+// large command (a stroke of 100,000 samples is about 6.3 MB) so that such a
+// command does not grow and cut the file every time.
+constexpr std::string_view kLogBound = "PRAGMA journal_size_limit=8388608;";
+
+AppError folder_unavailable() {
+  return failure("storage_unwritable", "The application data directory is unavailable.");
+}
+AppError lock_unavailable() { return failure("storage_unwritable", "The notebook lock could not be opened."); }
+AppError database_unusable() { return failure("storage_unwritable", "The notebook store cannot currently be written."); }
+AppError database_corrupt() { return failure("storage_corrupt", "The notebook database is corrupt or unreadable."); }
+
+// The folder is made with missing parents like itself (an existing parent keeps
+// its mode); the folder itself is made owner-only at every opening, whatever
+// mode an earlier program or the user left on it.
 app::Status make_folder(const std::filesystem::path& folder) {
   std::error_code ec;
-  if (std::filesystem::is_directory(folder, ec)) return {};
-  // Parents are made like the folder itself; an existing one keeps its mode.
-  std::filesystem::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (std::filesystem::is_directory(partial, ec)) continue;
-    if (::mkdir(partial.c_str(), kFolderMode) != 0 && errno != EEXIST)
-      return std::unexpected(failure("storage_unwritable", "The application data directory is unavailable."));
+  if (!std::filesystem::is_directory(folder, ec)) {
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+      partial /= part;
+      if (std::filesystem::is_directory(partial, ec)) continue;
+      if (::mkdir(partial.c_str(), kFolderMode) != 0 && errno != EEXIST) return std::unexpected(folder_unavailable());
+    }
+    if (!std::filesystem::is_directory(folder, ec)) return std::unexpected(folder_unavailable());
   }
-  if (!std::filesystem::is_directory(folder, ec))
-    return std::unexpected(failure("storage_unwritable", "The application data directory is unavailable."));
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return std::unexpected(folder_unavailable());
+  if ((st.st_mode & 07777) != kFolderMode && ::chmod(folder.c_str(), kFolderMode) != 0)
+    return std::unexpected(folder_unavailable());
   return {};
 }
 
-// Creates the database file owner-only before SQLite opens it: SQLite gives its
-// write-ahead log and shared-memory files the mode of the database file.
-void create_owner_only(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
-  if (fd >= 0) ::close(fd);
+// An open descriptor, closed when it goes out of scope.
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int f) : fd(f) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Makes an open file owner-only; false when it is not a regular file or its
+// mode cannot be set.
+bool owner_only(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return (st.st_mode & 07777) == kFileMode || ::fchmod(fd, kFileMode) == 0;
+}
+
+// What lies at one of the database's paths, looked at without following a link.
+enum class Found { Absent, Empty, Filled, Other };
+
+Found look(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) return errno == ENOENT ? Found::Absent : Found::Other;
+  if (!S_ISREG(st.st_mode)) return Found::Other;
+  return st.st_size == 0 ? Found::Empty : Found::Filled;
+}
+
+// Makes an existing regular file owner-only without following a link.
+bool make_owner_only(const std::filesystem::path& file) {
+  const Descriptor held(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  return held.fd >= 0 && owner_only(held.fd);
+}
+
+bool sync_path(const std::filesystem::path& path, int flags) {
+  const Descriptor held(::open(path.c_str(), flags | O_CLOEXEC));
+  return held.fd >= 0 && ::fsync(held.fd) == 0;
+}
+
+// A new database file comes into being whole: it is made owner-only under a
+// temporary name, given its first page (write-ahead-log mode, no schema yet),
+// flushed, and only then linked under its own name. So "notebooks.sqlite3" is
+// never an empty file of the store's own making, and an empty one found there
+// is damage.
+app::Status create_database(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  const std::filesystem::path temporary = folder / ".notebooks.sqlite3.new";
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    const std::filesystem::path stale = temporary.string() + suffix;
+    if (::unlink(stale.c_str()) != 0 && errno != ENOENT) return std::unexpected(database_unusable());
+  }
+  {
+    const Descriptor created(
+        ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+    if (created.fd < 0 || !owner_only(created.fd)) return std::unexpected(database_unusable());
+  }
+  {
+    base::Connection connection = LUMARO_TRY(base::Connection::open(temporary));
+    LUMARO_CHECK(connection.execute_batch("PRAGMA journal_mode=WAL;"));
+  }
+  if (!sync_path(temporary, O_RDONLY)) return std::unexpected(database_unusable());
+  // A link never replaces a file that appeared meanwhile.
+  const int linked = ::link(temporary.c_str(), path.c_str());
+  ::unlink(temporary.c_str());
+  if (linked != 0) return std::unexpected(database_unusable());
+  sync_path(folder, O_RDONLY | O_DIRECTORY);
+  return {};
+}
+
+// Prepares the database file and its companions for SQLite: a missing database
+// is created, an existing empty one is damage and is left as it is, and every
+// file the store uses is a regular file (never a link) made owner-only, so the
+// write-ahead-log and shared-memory files SQLite makes take the same mode.
+app::Status prepare_database(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  const std::string base = path.string();
+  switch (look(path)) {
+    case Found::Absent:
+      LUMARO_CHECK(create_database(folder, path));
+      break;
+    case Found::Empty:
+      // Only a log beside it can still hold the store's pages.
+      if (look(base + "-wal") != Found::Filled) return std::unexpected(database_corrupt());
+      break;
+    case Found::Filled:
+      break;
+    case Found::Other:
+      return std::unexpected(database_unusable());
+  }
+  if (!make_owner_only(path)) return std::unexpected(database_unusable());
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const std::filesystem::path companion = base + suffix;
+    switch (look(companion)) {
+      case Found::Absent:
+        break;
+      case Found::Empty:
+      case Found::Filled:
+        if (!make_owner_only(companion)) return std::unexpected(database_unusable());
+        break;
+      case Found::Other:
+        return std::unexpected(database_unusable());
+    }
+  }
+  return {};
 }
 
 app::Result<std::uint32_t> user_version(base::Connection& connection) {
@@ -134,10 +249,22 @@ app::Status interrupt_messages(base::Connection& connection) {
 }
 
 app::Status recover(base::Connection& connection) {
-  base::Transaction transaction = LUMARO_TRY(connection.transaction());
+  base::Transaction transaction = LUMARO_TRY(connection.transaction(base::Connection::Begin::Immediate));
   LUMARO_CHECK(interrupt_messages(connection));
   LUMARO_TRY(connection.execute("UPDATE requests SET status='interrupted' WHERE status='pending'"));
   LUMARO_CHECK(transaction.commit());
+  return {};
+}
+
+// Copies the log into the database file and empties it. Run once the schema
+// is created or brought up to date and the recovery has run, so that the
+// schema and every command of earlier runs live in the database file itself:
+// damage to a log frame after a crash can then lose only what came after the
+// last opening. A reader that keeps the log in use (a copy being made) leaves
+// it for the automatic checkpoints; that is no failure.
+app::Status checkpoint(base::Connection& connection) {
+  LUMARO_TRY(connection.query_row("PRAGMA wal_checkpoint(TRUNCATE)", {},
+                                  [](const base::Row& row) { return row.get<std::int64_t>(0); }));
   return {};
 }
 
@@ -178,14 +305,15 @@ app::Result<Store> Store::open_in(const std::filesystem::path& folder) {
   LUMARO_CHECK(make_folder(folder));
 
   const std::filesystem::path lock_path = folder / "notebook.lock";
-  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
-  if (fd < 0) return std::unexpected(failure("storage_unwritable", "The notebook lock could not be opened."));
+  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kFileMode);
+  if (fd < 0) return std::unexpected(lock_unavailable());
   LockFile lock(fd);
+  if (!owner_only(fd)) return std::unexpected(lock_unavailable());
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     return std::unexpected(failure("already_running", "Lumaro is already using this notebook store."));
 
   std::filesystem::path path = folder / "notebooks.sqlite3";
-  create_owner_only(path);
+  LUMARO_CHECK(prepare_database(folder, path));
   base::Connection connection = LUMARO_TRY(base::Connection::open(path));
   LUMARO_CHECK(connection.busy_timeout(std::chrono::seconds(5)));
   return ready(std::make_unique<base::Connection>(std::move(connection)), std::move(lock), std::move(path));
@@ -200,6 +328,9 @@ app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, Lo
   if (version != 0) LUMARO_CHECK(check_existing(db));
 
   LUMARO_CHECK(db.execute_batch("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
+  // Once a checkpoint has emptied it, the log is cut back to this size: a
+  // reader that held it open for long leaves no large file behind.
+  LUMARO_CHECK(db.execute_batch(kLogBound));
   if (version == 1) LUMARO_CHECK(db.execute_batch("BEGIN IMMEDIATE; PRAGMA user_version=2; COMMIT;"));
   if (version == 0) LUMARO_CHECK(db.execute_batch(kVersion2Schema));
   LUMARO_CHECK(db.execute_batch(kRequestIndexes));
@@ -214,6 +345,7 @@ app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, Lo
   for (Step step : kSteps) LUMARO_CHECK(step(db));
   LUMARO_CHECK(probability::recover(db));
   LUMARO_CHECK(recover(db));
+  LUMARO_CHECK(checkpoint(db));
   return Store(std::move(path), std::move(connection), std::move(lock));
 }
 

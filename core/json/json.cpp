@@ -21,7 +21,7 @@ class StrictBuilder final : public nlohmann::json_sax<Value> {
   bool number_integer(number_integer_t v) override { return put(Value(v)); }
   bool number_unsigned(number_unsigned_t v) override { return put(Value(v)); }
   bool number_float(number_float_t v, const string_t&) override {
-    if (!std::isfinite(v)) return fail_with("number out of range");
+    if (!std::isfinite(v)) return fail_with("number out of range", Fault::NumberOutOfRange);
     return put(Value(v));
   }
   bool string(string_t& v) override { return put(Value(std::move(v))); }
@@ -38,7 +38,10 @@ class StrictBuilder final : public nlohmann::json_sax<Value> {
     // The object itself tells whether a key came before: no side set needed.
     auto [it, inserted] = f.container->get_ref<Value::object_t&>().try_emplace(std::move(k));
     if (!inserted) {
-      if (refuse_duplicates_) return fail_with("duplicate key \"" + it->first + "\"");
+      if (refuse_duplicates_) {
+        key_ = it->first;
+        return fail_with("duplicate key \"" + it->first + "\"", Fault::DuplicateKey);
+      }
       it->second = nullptr;  // the last value given wins
     }
     f.slot = &it->second;
@@ -61,11 +64,23 @@ class StrictBuilder final : public nlohmann::json_sax<Value> {
     return true;
   }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
-    if (error_.empty()) error_ = "syntax error at byte " + std::to_string(position) + ": " + ex.what();
+    if (error_.empty()) {
+      const std::string_view what = ex.what();
+      fault_ = what.find("surrogate") != std::string_view::npos         ? Fault::LoneSurrogate
+               : what.find("UTF-8") != std::string_view::npos            ? Fault::InvalidUtf8
+               : what.find("number overflow") != std::string_view::npos  ? Fault::NumberOutOfRange
+                                                                         : Fault::Syntax;
+      // nlohmann counts the byte it stopped at from 1.
+      position_ = position > 0 ? position - 1 : 0;
+      error_ = "syntax error at byte " + std::to_string(position) + ": " + ex.what();
+    }
     return false;
   }
 
-  const std::string& error() const { return error_; }
+  Error error() const {
+    return Error(error_.empty() ? std::string("invalid JSON text") : error_, error_.empty() ? Fault::Syntax : fault_,
+                 position_, key_);
+  }
 
  private:
   struct Frame {
@@ -74,11 +89,14 @@ class StrictBuilder final : public nlohmann::json_sax<Value> {
   };
 
   bool enter() {
-    if (++depth_ > kMaxDepth) return fail_with("nesting deeper than 127 levels");
+    if (++depth_ > kMaxDepth) return fail_with("nesting deeper than 127 levels", Fault::TooDeep);
     return true;
   }
-  bool fail_with(std::string message) {
-    if (error_.empty()) error_ = std::move(message);
+  bool fail_with(std::string message, Fault fault = Fault::Other) {
+    if (error_.empty()) {
+      error_ = std::move(message);
+      fault_ = fault;
+    }
     return false;
   }
   Value* place(Value&& v) {
@@ -104,6 +122,9 @@ class StrictBuilder final : public nlohmann::json_sax<Value> {
   int depth_ = 0;
   std::vector<Frame> stack_;
   std::string error_;
+  Fault fault_ = Fault::Other;
+  std::size_t position_ = 0;
+  std::string key_;
 };
 
 constexpr char kHex[] = "0123456789abcdef";
@@ -111,11 +132,49 @@ constexpr char kHex[] = "0123456789abcdef";
 }  // namespace
 
 Result<Value> parse(std::string_view text, ParseOptions options) {
+  if (options.max_bytes != 0 && text.size() > options.max_bytes)
+    return std::unexpected(Error("text of " + std::to_string(text.size()) + " bytes is over the bound of " +
+                                     std::to_string(options.max_bytes),
+                                 Fault::TooLarge));
   Value root;
   StrictBuilder builder(root, options.refuse_duplicates);
   const bool ok = Value::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
-  if (!ok) return fail(builder.error().empty() ? std::string("invalid JSON text") : builder.error());
+  if (!ok) return std::unexpected(builder.error());
   return root;
+}
+
+std::string explain(const Error& error) {
+  const std::string at = " at byte " + std::to_string(error.position) + ".";
+  switch (error.fault) {
+    case Fault::TooLarge:
+      return "The JSON text is larger than " + std::to_string(kMaxCommandBytes / (1024u * 1024u)) +
+             " MiB, the most a command may hold.";
+    case Fault::Syntax:
+      return "The JSON text is malformed" + at;
+    case Fault::TooDeep:
+      return "The JSON text nests arrays and objects deeper than " + std::to_string(kMaxDepth) + " levels.";
+    case Fault::DuplicateKey: {
+      std::string_view shown = error.key;
+      if (shown.size() > 64) {
+        // Cut at the start of a character, never inside one.
+        std::size_t end = 64;
+        while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
+        shown = shown.substr(0, end);
+      }
+      std::string key;
+      write_string(key, shown);
+      return "The JSON text repeats the key " + key + " in one object.";
+    }
+    case Fault::NumberOutOfRange:
+      return "The JSON text holds a number too large to represent.";
+    case Fault::InvalidUtf8:
+      return "The JSON text holds bytes that are not valid UTF-8" + at;
+    case Fault::LoneSurrogate:
+      return "The JSON text holds an unpaired UTF-16 surrogate escape" + at;
+    case Fault::Other:
+      break;
+  }
+  return "The JSON text is invalid.";
 }
 
 namespace {

@@ -12,6 +12,7 @@
 // refuses them (ParseOptions::refuse_duplicates).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -23,10 +24,21 @@ namespace lumaro::json {
 
 using Value = nlohmann::json;
 
+// What kind of fault the reader met in a text (Other for record readers).
+enum class Fault { Other, TooLarge, Syntax, TooDeep, DuplicateKey, NumberOutOfRange, InvalidUtf8, LoneSurrogate };
+
 // A failure of the reader or of a record reader. Its text is for developers;
-// the application replaces it by its own "invalid_data" failure.
+// the application replaces it by its own "invalid_data" failure, or, where the
+// text came straight from the caller, by the sentence of `explain`.
 struct Error {
   std::string message;
+  Fault fault = Fault::Other;
+  std::size_t position = 0;  // the byte where the reader stopped (Syntax, InvalidUtf8, LoneSurrogate)
+  std::string key;           // the repeated key (DuplicateKey)
+
+  Error() = default;
+  explicit Error(std::string text, Fault kind = Fault::Other, std::size_t at = 0, std::string repeated = {})
+      : message(std::move(text)), fault(kind), position(at), key(std::move(repeated)) {}
 };
 
 template <class T>
@@ -40,11 +52,29 @@ inline constexpr int kMaxDepth = 127;
 
 struct ParseOptions {
   bool refuse_duplicates = false;
+  // A text longer than this many bytes is refused before any of it is read
+  // (0: no bound).
+  std::size_t max_bytes = 0;
 };
+
+// The bound on one command's text at every command entry (the page's bridge
+// and the command runner): well above the largest legal command, a stroke of
+// 100,000 samples (about 6.3 MB as the page writes it), and far below what
+// would let one message take the process's memory.
+inline constexpr std::size_t kMaxCommandBytes = 16u * 1024u * 1024u;
+
+// How every command entry reads its text: bounded, and refusing repeated keys
+// at any depth like the typed records do.
+inline constexpr ParseOptions kCommandText{.refuse_duplicates = true, .max_bytes = kMaxCommandBytes};
 
 // Reads one JSON value from text; only spaces, tabs, line feeds and carriage
 // returns may follow it.
 Result<Value> parse(std::string_view text, ParseOptions options = {});
+
+// One English sentence saying what is wrong with a text the reader refused,
+// for whoever sent it: the bound, the byte of a syntax fault, the repeated
+// key. It never quotes the text itself beyond a repeated key (cut to 64 bytes).
+std::string explain(const Error& error);
 
 // Appends the compact text of a value: no whitespace, object keys in ascending
 // byte order, strings and numbers by the rules below.

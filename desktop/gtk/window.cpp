@@ -8,11 +8,16 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/copy/place.hpp"
@@ -38,6 +43,34 @@ constexpr char kPageObject[] =
 #include "desktop/gtk/page_object.inc"
     ;
 
+// A secret of this process, known to the page object alone: the script is put
+// into the top frame of the page, so a message that starts with the secret
+// was sent by that frame (WebKit tells the handler nothing of the sending
+// frame; a frame of another origin can post to the channel but cannot read
+// the script's secret).
+const std::string& bridge_secret() {
+  static const std::string secret = [] {
+    std::random_device device;
+    std::string text;
+    for (int i = 0; i < 8; ++i) {
+      char part[9];
+      std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
+      text += part;
+    }
+    return text;
+  }();
+  return secret;
+}
+
+// The page object's script with the secret written in.
+std::string page_object_script() {
+  std::string script = kPageObject;
+  const std::string_view placeholder = "%LUMARO_BRIDGE_SECRET%";
+  const auto at = script.find(placeholder);
+  if (at != std::string::npos) script.replace(at, placeholder.size(), bridge_secret());
+  return script;
+}
+
 // Runs `work` on the main thread (the GTK loop), from any thread.
 void on_main(std::move_only_function<void()> work) {
   auto* boxed = new std::move_only_function<void()>(std::move(work));
@@ -61,12 +94,28 @@ struct Pending {
   Respond respond;
 };
 
+// The page's messages waiting to be read, in the order they came. One task at
+// a time reads them off the main thread and hands each call back to the main
+// thread in that order.
+struct Inbox {
+  struct Message {
+    std::string text;
+    Respond respond;
+  };
+  std::mutex lock;
+  std::deque<Message> waiting;
+  bool reading = false;  // a task is reading the queue
+};
+
 class Program final : public Shell {
  public:
   // The state is built on the runtime's reference before the runtime exists,
   // and outlives it: the runtime's end runs the tasks still queued, which use
   // the state.
   Program() : state(*this, tasks) {}
+
+  // Declared before the runtime: its tasks read the queue until the runtime ends.
+  Inbox inbox;
 
   bool emit(std::string_view event, const json::Value& payload) override {
     std::string script;
@@ -193,14 +242,19 @@ Respond responder(WebKitScriptMessageReply* reply, JSCContext* context) {
   // answer's script value after the reply is sent, and a value must never
   // outlive its context.
   g_object_ref(context);
+  // Made in place and never copied: a copy's end would give up the reference
+  // a second time, and WebKit drops its own once the handler returns, so an
+  // answer sent later would reach a freed reply.
   struct Held {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
+    Held(WebKitScriptMessageReply* r, JSCContext* c) : reply(r), context(c) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
     ~Held() {
       if (!page_gone) webkit_script_message_reply_unref(reply);
     }
   };
-  // Made in place: a temporary Held would give its reference back at once.
   auto held = std::make_shared<Held>(reply, context);
   return [held](Reply answer) mutable {
     std::string text;
@@ -264,6 +318,40 @@ Respond traced(Respond respond, bool list) {
   };
 }
 
+// On the main thread: serves one call the inbox has read.
+void deliver(Program& program, std::expected<PageCall, std::string> call, Respond respond) {
+  if (page_gone) return;  // no page is left to answer, and nothing of its call runs
+  if (!call) return respond(refused(std::move(call.error())));
+  if (call->name == "startup_status" || call->name == "list_notebooks")
+    respond = traced(std::move(respond), call->name == "list_notebooks");
+  if (!program.state.runtime) {
+    program.pending.push_back({std::move(call->name), std::move(call->payload), std::move(respond)});
+    return;
+  }
+  handle_command(program.state, call->name, std::move(call->payload), std::move(respond));
+}
+
+// On a command thread: reads the waiting messages in order until none is left.
+void read_inbox(Program& program) {
+  for (;;) {
+    Inbox::Message next;
+    {
+      std::lock_guard held(program.inbox.lock);
+      if (program.inbox.waiting.empty()) {
+        program.inbox.reading = false;
+        return;
+      }
+      next = std::move(program.inbox.waiting.front());
+      program.inbox.waiting.pop_front();
+    }
+    auto call = read_page_call(next.text);
+    next.text = std::string();
+    on_main([&program, call = std::move(call), respond = std::move(next.respond)]() mutable {
+      deliver(program, std::move(call), std::move(respond));
+    });
+  }
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* program = static_cast<Program*>(data);
   Respond respond = responder(reply, jsc_value_get_context(message));
@@ -273,22 +361,31 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     respond(refused("Only the application's own pages can call its commands."));
     return TRUE;
   }
+  // Only the secret and the length are looked at here; a message over the
+  // bound is refused before it is copied or read, and the reading happens off
+  // the main thread.
   gchar* text = jsc_value_to_string(message);
-  auto parsed = json::parse(text != nullptr ? text : "");
+  const std::string& secret = bridge_secret();
+  const std::size_t size = text != nullptr ? std::strlen(text) : 0;
+  if (size < secret.size() || std::memcmp(text, secret.data(), secret.size()) != 0) {
+    g_free(text);
+    respond(refused("Only the application's own pages can call its commands."));
+    return TRUE;
+  }
+  if (size - secret.size() > json::kMaxCommandBytes) {
+    g_free(text);
+    respond(refused(json::explain(json::Error("", json::Fault::TooLarge))));
+    return TRUE;
+  }
+  Inbox::Message waiting{std::string(text + secret.size(), size - secret.size()), std::move(respond)};
   g_free(text);
-  if (!parsed || !parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
-    respond(refused("A call names its command and carries one payload object."));
-    return TRUE;
+  bool start = false;
+  {
+    std::lock_guard held(program->inbox.lock);
+    program->inbox.waiting.push_back(std::move(waiting));
+    start = !std::exchange(program->inbox.reading, true);
   }
-  std::string name = (*parsed)["command"].get<std::string>();
-  if (name == "startup_status" || name == "list_notebooks")
-    respond = traced(std::move(respond), name == "list_notebooks");
-  json::Value payload = parsed->contains("payload") ? (*parsed)["payload"] : json::Value::object();
-  if (!program->state.runtime) {
-    program->pending.push_back({std::move(name), std::move(payload), std::move(respond)});
-    return TRUE;
-  }
-  handle_command(program->state, name, std::move(payload), std::move(respond));
+  if (start) program->tasks.post([program] { read_inbox(*program); });
   return TRUE;
 }
 
@@ -377,7 +474,7 @@ void create_window(Program& program, const fs::path& data, const fs::path& cache
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(config::kScheme).c_str());
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(kPageObject, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  WebKitUserScript* script = webkit_user_script_new(page_object_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);

@@ -247,11 +247,25 @@ TEST_F(StoreCommands, EnvelopeAndNotebookAreChecked) {
   for (const auto& [args, failure] : cases) {
     expect_failure(store().apply_full("rename_notebook", parse(args)), failure.first, failure.second);
   }
-  // The envelope reader takes the four members by position too, but a command
-  // is replayed by the commandId member of its object.
-  json::Value positional = json::Value::array({"e6", notebook, 1, {{"title", "By position"}}});
-  expect_failure(store().apply_full("rename_notebook", positional), "invalid_request", "Missing commandId.");
   EXPECT_EQ(command_rows(), 1);
+  // The four members by position are the same envelope: the command applies,
+  // and replays by its identifier in either form.
+  json::Value positional = json::Value::array({"e6", notebook, 1, {{"title", "By position"}}});
+  auto applied = store().apply_full("rename_notebook", positional);
+  ASSERT_TRUE(applied.has_value()) << applied.error().code << " " << applied.error().message;
+  EXPECT_EQ((*applied)["notebook"]["title"], "By position");
+  EXPECT_EQ(revision(notebook), 2U);
+  auto again = store().apply_full("rename_notebook", positional);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(json::equal(*again, *applied));
+  auto as_object = store().apply_full("rename_notebook", envelope("e6", notebook, 1, {{"title", "By position"}}));
+  ASSERT_TRUE(as_object.has_value());
+  EXPECT_TRUE(json::equal(*as_object, *applied));
+  EXPECT_EQ(revision(notebook), 2U);
+  // Any other length is no envelope.
+  expect_failure(store().apply_full("rename_notebook", json::Value::array({"e7", notebook, 2})), "invalid_request",
+                 "Missing commandId.");
+  EXPECT_EQ(command_rows(), 2);
 }
 
 TEST_F(StoreCommands, UnknownAndUnbuiltKindsAnswerUnknownCommand) {

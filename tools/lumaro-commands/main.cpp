@@ -19,6 +19,21 @@
 
 namespace {
 
+// Reads one line of the input without its line feed, keeping at most one
+// byte more than a command may hold: the rest of a longer line is skipped
+// unread, and the runner refuses the line by its length. False at the end of
+// the input.
+bool read_line(std::streambuf& in, std::string& line) {
+  line.clear();
+  bool any = false;
+  for (int c = in.sbumpc(); c != std::char_traits<char>::eof(); c = in.sbumpc()) {
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() <= lumaro::json::kMaxCommandBytes) line.push_back(static_cast<char>(c));
+  }
+  return any;
+}
+
 int usage() {
   std::fputs("usage: lumaro-commands --data DIR\n", stderr);
   return 2;
@@ -37,6 +52,7 @@ int main(int argc, char** argv) {
       return usage();
   }
   if (data.empty()) return usage();
+  std::ios::sync_with_stdio(false);
 
   std::mutex output;
   const auto write = [&output](const std::string& line) {
@@ -55,7 +71,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<service::AppService> app = std::move(*opened);
 
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (read_line(*std::cin.rdbuf(), line)) {
     if (auto answer = service::run_line(*app, line)) write(*answer);
   }
   app->shutdown();
