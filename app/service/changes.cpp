@@ -7,6 +7,7 @@
 // preparation runs. No event is sent for a changing command.
 #include "app/service/arms.hpp"
 #include "app/service/store_calls.hpp"
+#include "app/store/envelope.hpp"
 #include "app/store/math_context.hpp"
 #include "app/store/store.hpp"
 #include "core/result.hpp"
@@ -31,6 +32,8 @@ Task<app::Result<PreparedMath>> prepare(AppService& service, std::string name, j
 }  // namespace
 
 Task<Answer> change_through_store(AppService& service, std::string name, json::Value args) {
+  // The array form of the envelope is read by name below, as the store reads it.
+  if (name != "create_notebook") args = store::envelope_object(std::move(args));
   {
     auto guard = service.store();
     if (!guard) co_return std::unexpected(std::move(guard.error()));
