@@ -242,12 +242,14 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
     await page.locator("#nb-expression").fill("2x + 1");
     await page.getByRole("button", { name: "Accept expression" }).click();
     const alert = page.locator(".nb-alert");
-    await alert.waitFor();
-    const refused = seen.find((item) => item.command === "accept_expression");
-    if (refused?.answer?.value?.code === "unknown_command") {
-      expect(await alert.textContent()).toContain("This version of Lumaro cannot do that yet.");
+    const accepted = await until(() => seen.find((item) => item.command === "accept_expression" && item.answer));
+    if (!accepted.answer.ok) {
+      await alert.waitFor();
+      if (accepted.answer.value?.code === "unknown_command") {
+        expect(await alert.textContent()).toContain("This version of Lumaro cannot do that yet.");
+      }
+      await page.getByRole("button", { name: "Dismiss alert" }).click();
     }
-    await page.getByRole("button", { name: "Dismiss alert" }).click();
     await page.locator("#nb-expression").fill("2x + 3");
     await page.locator(".nb-preview .katex").waitFor();
     await drawStroke(page);
@@ -266,6 +268,17 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
       await page.getByText("This version of Lumaro cannot do that yet.").waitFor();
       await page.getByText("1 stroke preserved").waitFor();
     }
+
+    // Exporting is not served yet: the journal says so and stays usable.
+    await page.getByRole("button", { name: "Journal" }).first().click();
+    await page.getByRole("button", { name: "Export" }).first().click();
+    const exported = await until(() => seen.find((item) => item.command === "save_export_notebook" && item.answer));
+    if (!exported.answer.ok && exported.answer.value?.code === "unknown_command") {
+      await alert.waitFor();
+      expect(await alert.textContent()).toContain("This version of Lumaro cannot do that yet.");
+      await page.getByRole("button", { name: "Dismiss alert" }).click();
+    }
+    await page.getByRole("button", { name: "Rename" }).first().waitFor();
     await context.close();
   });
 
