@@ -18,26 +18,6 @@ using scalar::Expr;
 // dividend, which came from a bounded rational, so the bound holds.
 Expr node(const mpz_class& w) { return Expr::Rational{Rational::bounded(mpq_class(w)).value()}; }
 
-// The first zero step of the long division of n by d: the digits of n before
-// the digit brought down where the quotient, having started, gets a 0, and the
-// partial dividend there. Leading quotient zeros are not zero steps.
-std::optional<std::pair<std::string, std::string>> zero_step_of(const mpz_class& n, const mpz_class& d) {
-  if (d == 0 || n < d) return std::nullopt;
-  const std::string digits = n.get_str();
-  mpz_class partial = 0;
-  bool started = false;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    const char c = digits[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    partial = partial * 10 + (c - '0');
-    mpz_class q = partial / d;
-    if (started && q == 0) return std::pair{digits.substr(0, i), partial.get_str()};
-    if (q != 0) started = true;
-    partial -= q * d;
-  }
-  return std::nullopt;
-}
-
 Named figures(const mpz_class& n, const mpz_class& d, const mpz_class& q, const mpz_class& r) {
   return {{"dividend", n.get_str()}, {"divisor", d.get_str()}, {"quotient", q.get_str()}, {"remainder", r.get_str()}};
 }
@@ -54,6 +34,23 @@ std::optional<mpz_class> read_whole(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<ZeroStep> zero_step_of(const mpz_class& n, const mpz_class& d) {
+  if (d == 0 || n < d) return std::nullopt;
+  const std::string digits = n.get_str();
+  mpz_class partial = 0;
+  bool started = false;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const char c = digits[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    partial = partial * 10 + (c - '0');
+    mpz_class q = partial / d;
+    if (started && q == 0) return ZeroStep{digits.substr(0, i), partial.get_str()};
+    if (q != 0) started = true;
+    partial -= q * d;
+  }
+  return std::nullopt;
+}
 
 std::optional<mpz_class> whole_of(const Expr& e) {
   const auto* r = std::get_if<Expr::Rational>(&e);
@@ -100,13 +97,13 @@ void here(const Expr& p, std::vector<Local>& out) {
   const mpz_class q = *n / *d;
   const mpz_class r = *n - *d * q;
   const Expr right = with_remainder(q, r, *d);
-  const std::optional<std::pair<std::string, std::string>> step = zero_step_of(*n, *d);
+  const std::optional<ZeroStep> step = zero_step_of(*n, *d);
   for (const mpz_class& written : without_a_zero(q)) {
     Named values = figures(*n, *d, q, r);
     values.emplace_back("written", written.get_str());
     if (step) {
-      values.emplace_back("before", step->first);
-      values.emplace_back("small", step->second);
+      values.emplace_back("before", step->before);
+      values.emplace_back("small", step->small);
     }
     push(Slip::quotient_zero, with_remainder(written, r, *d), right, std::move(values), p, out);
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <gmpxx.h>
@@ -20,6 +21,19 @@ namespace lumaro::slips::division {
 void here(const scalar::Expr& place, std::vector<Local>& out);
 // The value of a rational node holding a whole number not below zero.
 std::optional<mpz_class> whole_of(const scalar::Expr& e);
+// A zero step of long division: where the quotient, having started, takes the
+// digit 0 because the partial dividend is smaller than the divisor.
+struct ZeroStep {
+  // The leading digits of the dividend used before the step's digit.
+  std::string before;
+  // The partial dividend at the step, smaller than the divisor.
+  std::string small;
+  friend bool operator==(const ZeroStep&, const ZeroStep&) = default;
+};
+// The first zero step of the long division of n by d; none for d = 0, n < d, a
+// negative n or a division without one. Leading quotient zeros are not zero
+// steps.
+std::optional<ZeroStep> zero_step_of(const mpz_class& n, const mpz_class& d);
 // q, or q + r/d when r is not 0.
 scalar::Expr with_remainder(const mpz_class& q, const mpz_class& r, const mpz_class& d);
 // The distinct non-zero numbers other than q left by deleting one 0 digit of q

@@ -48,7 +48,7 @@ std::optional<std::pair<std::vector<Line>, bool>> tried(const Line& l, std::stri
     auto a = sh::monomial(l.left.front(), kX);
     auto c = sh::number(l.right.front());
     if (!a || !c) return std::nullopt;
-    auto v = c->div(a->first);
+    auto v = c->div(a->coefficient);
     if (!v) return std::nullopt;
     Line out{{Expr::Symbol{std::string(kX)}, l.left[1]}, {sh::num(*v)}};
     return std::pair{std::vector<Line>{std::move(out)}, false};
@@ -218,11 +218,11 @@ std::vector<Offer> offers(std::string_view source) {
   if (line->left.size() == 2 && line->right.size() == 1) {
     auto first = sh::monomial(line->left.front(), kX);
     auto second = sh::monomial(line->left[1], kX);
-    bool second_plain = !second || second->second < 1;
-    if (first && first->second == 1 && second_plain && first->first != Rational::zero() && !first->first.is_one() &&
-        first->first != Rational::one().neg()) {
+    bool second_plain = !second || second->degree < 1;
+    if (first && first->degree == 1 && second_plain && first->coefficient != Rational::zero() &&
+        !first->coefficient.is_one() && first->coefficient != Rational::one().neg()) {
       out.push_back(Offer{"divide-one", false,
-                          {{"by", rational_tex(first->first)}, {"term", tex(line->left.front(), nullptr, 0)}}});
+                          {{"by", rational_tex(first->coefficient)}, {"term", tex(line->left.front(), nullptr, 0)}}});
     }
   }
   return out;

@@ -75,7 +75,7 @@ std::optional<Line> cancel_on_both(const Line& line) {
     const Expr& t = line.left[i];
     if (!sh::has(t, kX)) continue;
     auto mono = sh::monomial(t, kX);
-    if (!mono || mono->second < 2) continue;
+    if (!mono || mono->degree < 2) continue;
     Expr c = sh::canon(t);
     for (std::size_t j = 0; j < line.right.size(); ++j) {
       if (sh::canon(line.right[j]) != c) continue;
@@ -129,8 +129,8 @@ std::optional<Line> divide_by_coefficient(const Line& line) {
   auto degree_one = [](const Member& m) -> std::optional<Rational> {
     if (m.size() != 1) return std::nullopt;
     auto mono = sh::monomial(m.front(), kX);
-    if (!mono || mono->second != 1) return std::nullopt;
-    return mono->first;
+    if (!mono || mono->degree != 1) return std::nullopt;
+    return mono->coefficient;
   };
   auto constant = [](const Member& m) -> std::optional<Rational> {
     if (m.size() != 1 || sh::has(m.front(), kX)) return std::nullopt;

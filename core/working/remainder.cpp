@@ -238,24 +238,6 @@ std::optional<std::pair<Rational, Rational>> divided(const Rational& dividend, c
   return std::pair{*quotient, *rest};
 }
 
-std::optional<ZeroStep> zero_step_of(const mpz_class& dividend, const mpz_class& divisor) {
-  if (divisor == 0 || dividend < divisor) return std::nullopt;
-  const std::string digits = dividend.get_str();
-  mpz_class partial = 0;
-  bool started = false;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    char c = digits[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    partial = partial * 10 + (c - '0');
-    mpz_class d;
-    mpz_tdiv_q(d.get_mpz_t(), partial.get_mpz_t(), divisor.get_mpz_t());
-    if (started && d == 0) return ZeroStep{digits.substr(0, i), partial.get_str()};
-    if (d != 0) started = true;
-    partial -= d * divisor;
-  }
-  return std::nullopt;
-}
-
 std::optional<ZeroStep> zero_step(const Rational& dividend, const Rational& divisor) {
   auto n = whole(dividend), d = whole(divisor);
   if (!n || !d) return std::nullopt;

@@ -16,6 +16,7 @@
 #include <gmpxx.h>
 
 #include "core/rational.hpp"
+#include "core/slips/division.hpp"
 
 namespace lumaro::working::undoing {
 
@@ -35,13 +36,9 @@ struct RemainderJudgement {
   friend bool operator==(const RemainderJudgement&, const RemainderJudgement&) = default;
 };
 
-struct ZeroStep {
-  // The leading digits of the dividend used before the step's digit.
-  std::string before;
-  // The partial dividend at the step, smaller than the divisor.
-  std::string small;
-  friend bool operator==(const ZeroStep&, const ZeroStep&) = default;
-};
+// The long-division zero step is the slip finder's rule, shared.
+using slips::division::ZeroStep;
+using slips::division::zero_step_of;
 
 std::optional<mpz_class> whole(const Rational& value);
 // Digits only, white space anywhere ignored ("1 234").
@@ -56,7 +53,6 @@ RemainderJudgement judge_remainder(const Rational& dividend, const Rational& div
                                    const Rational& remainder);
 // Truncated toward zero; the remainder has the dividend's sign.
 std::optional<std::pair<Rational, Rational>> divided(const Rational& dividend, const Rational& divisor);
-std::optional<ZeroStep> zero_step_of(const mpz_class& dividend, const mpz_class& divisor);
 std::optional<ZeroStep> zero_step(const Rational& dividend, const Rational& divisor);
 
 }  // namespace lumaro::working::undoing

@@ -165,12 +165,12 @@ std::optional<Member> collected(const Member& member) {
   for (const Expr& t : member) {
     auto mono = sh::monomial(t, kX);
     if (!mono) return std::nullopt;
-    auto found = std::ranges::find_if(entries, [&](const auto& e) { return e.first == mono->second; });
+    auto found = std::ranges::find_if(entries, [&](const auto& e) { return e.first == mono->degree; });
     if (found == entries.end()) {
-      entries.emplace_back(mono->second, mono->first);
+      entries.emplace_back(mono->degree, mono->coefficient);
       continue;
     }
-    auto total = found->second.add(mono->first);
+    auto total = found->second.add(mono->coefficient);
     if (!total) return std::nullopt;
     found->second = *total;
   }
@@ -240,9 +240,9 @@ std::optional<Expr> cleared(const Expr& term, const Rational& l) {
   if (sh::has(term, kX)) {
     auto mono = sh::monomial(term, kX);
     if (!mono) return std::nullopt;
-    auto c = mono->first.mul(l);
+    auto c = mono->coefficient.mul(l);
     if (!c) return std::nullopt;
-    return sh::term(*c, mono->second, kX);
+    return sh::term(*c, mono->degree, kX);
   }
   auto value = sh::number(term);
   if (!value) return std::nullopt;
