@@ -13,21 +13,11 @@ runs. SymPy uses gmpy2 as its number backend when python3-gmpy2 is installed.
 """
 import json
 import sys
-import time
 
 import sympy
 from sympy.external.gmpy import GROUND_TYPES
 
-
-def best_of(run, times=3):
-    best = None
-    answer = None
-    for _ in range(times):
-        begin = time.perf_counter()
-        answer = run()
-        seconds = time.perf_counter() - begin
-        best = seconds if best is None else min(best, seconds)
-    return answer, best
+from peer_timing import best_of
 
 
 def main():
