@@ -13,13 +13,6 @@ namespace {
 
 using namespace testing;
 
-struct Hit {
-  Slip slip;
-  Expr wrong;
-  Expr right;
-  Named values;
-};
-
 TEST(SlipDivision, HitsAtAPlace) {
   struct Case {
     const char* what;
@@ -60,13 +53,9 @@ TEST(SlipDivision, HitsAtAPlace) {
     SCOPED_TRACE(c.what);
     std::vector<Local> got;
     division::here(c.place, got);
-    ASSERT_EQ(got.size(), c.hits.size());
+    expect_hits(got, c.hits);
+    if (::testing::Test::HasFatalFailure()) return;
     for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].slip, c.hits[i].slip) << i;
-      EXPECT_EQ(shape(got[i].wrong), shape(c.hits[i].wrong)) << i;
-      EXPECT_EQ(shape(got[i].right), shape(c.hits[i].right)) << i;
-      EXPECT_EQ(got[i].values, c.hits[i].values) << i;
-      ASSERT_TRUE(got[i].parts.has_value());
       EXPECT_EQ(shape(got[i].parts->first.at(0)), shape(c.hits[i].wrong));
       EXPECT_EQ(shape(got[i].parts->second.at(0)), shape(c.hits[i].right));
     }

@@ -13,13 +13,6 @@ namespace {
 
 using namespace testing;
 
-struct Hit {
-  Slip slip;
-  Expr wrong;
-  Expr right;
-  Named values;
-};
-
 struct Case {
   const char* what;
   Expr line;

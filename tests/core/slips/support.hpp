@@ -4,9 +4,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
+#include "core/slips/kinds.hpp"
 #include "tests/core/algebra/trees.hpp"
 
 namespace lumaro::slips::testing {
@@ -46,5 +50,25 @@ inline Expr sym(std::string id) { return Expr::Symbol{std::move(id)}; }
 // A whole number as built by the slip builders (a negative one is a negation).
 inline Expr n(long v) { return v < 0 ? neg(num(-v)) : num(v); }
 inline Expr frac(long p, long q) { return div(num(p), num(q)); }
+
+// One expected candidate of a rule: its kind, both lines and the named values.
+struct Hit {
+  Slip slip;
+  Expr wrong;
+  Expr right;
+  Named values;
+};
+
+// Checks a rule's candidates against the expected ones, in order.
+inline void expect_hits(const std::vector<Local>& got, const std::vector<Hit>& hits) {
+  ASSERT_EQ(got.size(), hits.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].slip, hits[i].slip) << i;
+    EXPECT_EQ(shape(got[i].wrong), shape(hits[i].wrong)) << i;
+    EXPECT_EQ(shape(got[i].right), shape(hits[i].right)) << i;
+    EXPECT_EQ(got[i].values, hits[i].values) << i;
+    ASSERT_TRUE(got[i].parts.has_value()) << i;
+  }
+}
 
 }  // namespace lumaro::slips::testing

@@ -15,13 +15,6 @@ using namespace testing;
 Expr value_at(std::string_view f, long degrees) { return scalar::trig_value(f, q(degrees)).value; }
 Expr trig(std::string f, Expr angle) { return Expr::Trig{std::move(f), std::move(angle)}; }
 
-struct Hit {
-  Slip slip;
-  Expr wrong;
-  Expr right;
-  Named values;
-};
-
 TEST(SlipTrig, HitsAtAPlace) {
   const Expr a = sym("s:a");
   struct Case {
@@ -64,14 +57,7 @@ TEST(SlipTrig, HitsAtAPlace) {
     SCOPED_TRACE(c.what);
     std::vector<Local> got;
     trig::here(c.place, got);
-    ASSERT_EQ(got.size(), c.hits.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].slip, c.hits[i].slip) << i;
-      EXPECT_EQ(shape(got[i].wrong), shape(c.hits[i].wrong)) << i;
-      EXPECT_EQ(shape(got[i].right), shape(c.hits[i].right)) << i;
-      EXPECT_EQ(got[i].values, c.hits[i].values) << i;
-      ASSERT_TRUE(got[i].parts.has_value());
-    }
+    expect_hits(got, c.hits);
   }
 }
 
