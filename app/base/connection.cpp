@@ -191,13 +191,18 @@ Connection::Connection(sqlite3* handle) : db_(handle) {
   sqlite3_extended_result_codes(db_, 1);
   cache_.reserve(kCacheCapacity);
   kept_.reserve(kKeptCapacity);
+  kept_reads_.reserve(kKeptReadCapacity);
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(other.db_), cache_(std::move(other.cache_)), kept_(std::move(other.kept_)) {
+    : db_(other.db_),
+      cache_(std::move(other.cache_)),
+      kept_(std::move(other.kept_)),
+      kept_reads_(std::move(other.kept_reads_)) {
   other.db_ = nullptr;
   other.cache_.clear();
   other.kept_.clear();
+  other.kept_reads_.clear();
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -206,9 +211,11 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     db_ = other.db_;
     cache_ = std::move(other.cache_);
     kept_ = std::move(other.kept_);
+    kept_reads_ = std::move(other.kept_reads_);
     other.db_ = nullptr;
     other.cache_.clear();
     other.kept_.clear();
+    other.kept_reads_.clear();
   }
   return *this;
 }
@@ -219,6 +226,7 @@ void Connection::close() {
   // Statements first: SQLite will not close a connection with live statements.
   cache_.clear();
   kept_.clear();
+  kept_reads_.clear();
   if (db_ != nullptr) sqlite3_close_v2(db_);  // a failure to close is ignored
   db_ = nullptr;
 }
@@ -238,13 +246,22 @@ bool Connection::cached(std::string_view sql) const {
   return false;
 }
 
-bool Connection::kept(std::string_view sql) const {
+namespace {
+
+template <class List>
+bool holds(const List& list, std::string_view sql) {
   const std::string_view key = trim_white_space(sql);
-  for (const CompiledPtr& entry : kept_) {
+  for (const auto& entry : list) {
     if (entry->sql == key) return true;
   }
   return false;
 }
+
+}  // namespace
+
+bool Connection::kept(std::string_view sql) const { return holds(kept_, sql); }
+
+bool Connection::kept_read(std::string_view sql) const { return holds(kept_reads_, sql); }
 
 Connection::CompiledPtr Connection::take_from(std::vector<CompiledPtr>& list, std::string_view key) {
   // Most recent last: a loop runs the statement it ran just before.
@@ -271,21 +288,27 @@ void Connection::put_back_into(std::vector<CompiledPtr>& list, std::size_t capac
   list.push_back(std::move(compiled));
 }
 
-Result<Connection::CompiledPtr> Connection::take(std::string_view sql) {
+Result<Connection::CompiledPtr> Connection::take(std::string_view sql, bool kept) {
   const std::string_view key = trim_white_space_fast(sql);
-  if (CompiledPtr entry = take_from(cache_, key)) return entry;
+  if (CompiledPtr entry = take_from(kept ? kept_reads_ : cache_, key)) return entry;
   OwnedStatement statement = LUMARO_TRY(compile(db_, key, SQLITE_PREPARE_PERSISTENT));
   return std::make_unique<Compiled>(std::string(key), statement.release());
 }
 
-void Connection::put_back(CompiledPtr compiled) { put_back_into(cache_, kCacheCapacity, std::move(compiled)); }
-
-Result<Found> Connection::found(std::string_view sql, std::vector<Value> values) {
-  return run_cached(sql, Bindings(values));
+void Connection::put_back(CompiledPtr compiled, bool kept) {
+  if (kept) {
+    put_back_into(kept_reads_, kKeptReadCapacity, std::move(compiled));
+  } else {
+    put_back_into(cache_, kCacheCapacity, std::move(compiled));
+  }
 }
 
-Result<Found> Connection::run_cached(std::string_view sql, const Bindings& bindings) {
-  CompiledPtr compiled = LUMARO_TRY(take(sql));
+Result<Found> Connection::found(std::string_view sql, std::vector<Value> values) {
+  return run_cached(sql, Bindings(values), false);
+}
+
+Result<Found> Connection::run_cached(std::string_view sql, const Bindings& bindings, bool kept) {
+  CompiledPtr compiled = LUMARO_TRY(take(sql, kept));
   Result<Found> result;
   if (Result<void> ran = run(db_, compiled->statement, bindings, *result); !ran) {
     result = std::unexpected(std::move(ran).error());  // the rows read so far are dropped
@@ -306,18 +329,24 @@ Result<Found> Connection::run_cached(std::string_view sql, const Bindings& bindi
   // On every path, including a failed step: reset (which releases the
   // statement's locks), clear the bindings that point into the caller's
   // values, return to the cache.
-  put_back(std::move(compiled));
+  put_back(std::move(compiled), kept);
   return result;
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
-  CompiledPtr compiled = LUMARO_TRY(take(sql));
-  put_back(std::move(compiled));
-  return Statement(std::string(sql), *this);
+  CompiledPtr compiled = LUMARO_TRY(take(sql, false));
+  put_back(std::move(compiled), false);
+  return Statement(std::string(sql), *this, false);
 }
 
-Result<Row> Connection::first_row(std::string_view sql, const Params& params) {
-  Found result = LUMARO_TRY(run_cached(sql, Bindings(params)));
+Result<Statement> Connection::prepare_kept(std::string_view sql) {
+  CompiledPtr compiled = LUMARO_TRY(take(sql, true));
+  put_back(std::move(compiled), true);
+  return Statement(std::string(sql), *this, true);
+}
+
+Result<Row> Connection::first_row(std::string_view sql, const Params& params, bool kept) {
+  Found result = LUMARO_TRY(run_cached(sql, Bindings(params), kept));
   if (result.rows.empty()) return std::unexpected(Error::no_rows());
   return Row{std::move(result.rows.front()), std::move(result.columns)};
 }
@@ -406,12 +435,12 @@ Result<Transaction> Connection::transaction(Begin begin) {
 // --- Statement ----------------------------------------------------------------
 
 Result<std::vector<Row>> Statement::rows(const Params& params) {
-  Found result = LUMARO_TRY(connection_->run_cached(sql_, Bindings(params)));
+  Found result = LUMARO_TRY(connection_->run_cached(sql_, Bindings(params), kept_));
   return std::move(result).into_rows();
 }
 
 Result<Rows> Statement::query(Params params) {
-  Found result = LUMARO_TRY(connection_->run_cached(sql_, Bindings(params)));
+  Found result = LUMARO_TRY(connection_->run_cached(sql_, Bindings(params), kept_));
   return Rows(std::move(result));
 }
 

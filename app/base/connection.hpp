@@ -12,7 +12,10 @@
 //    of white space; a statement in use is out of the cache and goes back
 //    reset, with its bindings cleared, on every path. Writes run through
 //    `execute_kept` keep their compiled form in a list of their own (at most
-//    32), apart from that cache, under the same rules.
+//    32), apart from that cache, under the same rules; so do the reads run
+//    through `query_row_kept` and `prepare_kept` (at most 48, a list of their
+//    own), the fixed reads a command or a view runs every time, which would
+//    otherwise push each other out of the small cache on every call.
 //  - One thread at a time: the store's mutex guards the connection, and the
 //    layer takes no lock of its own.
 //  - `Statement` and `Transaction` refer to their `Connection` by address: a
@@ -67,12 +70,14 @@ class Statement {
 
  private:
   friend class Connection;
-  Statement(std::string sql, Connection& connection) : sql_(std::move(sql)), connection_(&connection) {}
+  Statement(std::string sql, Connection& connection, bool kept)
+      : sql_(std::move(sql)), connection_(&connection), kept_(kept) {}
 
   Result<std::vector<Row>> rows(const Params& params);
 
   std::string sql_;
   Connection* connection_;
+  bool kept_;  // runs from the connection's kept reads, not its cache
 };
 
 // A transaction: deferred ("BEGIN DEFERRED": no lock until the first read or
@@ -113,6 +118,7 @@ class Connection {
  public:
   static constexpr std::size_t kCacheCapacity = 16;
   static constexpr std::size_t kKeptCapacity = 32;
+  static constexpr std::size_t kKeptReadCapacity = 48;
 
   enum class Access { ReadWriteCreate, ReadOnly };
   enum class Begin { Deferred, Immediate };
@@ -145,10 +151,23 @@ class Connection {
   // is NoRows. The reader's failure type need only be constructible from Error.
   template <class F>
   auto query_row(std::string_view sql, Params params, F&& reader) -> std::invoke_result_t<F&, const Row&> {
-    Result<Row> row = first_row(sql, params);
+    Result<Row> row = first_row(sql, params, false);
     if (!row) return std::unexpected(std::move(row).error());
     return std::invoke(reader, *row);
   }
+
+  // `query_row` and `prepare` for the fixed reads that run on every command or
+  // view: the compiled statement is kept for the next call in a list of its
+  // own (the least recently used of more than 48 is finalised), apart from the
+  // cache, so that a view of more than 16 reads does not compile them all anew
+  // each time it is opened.
+  template <class F>
+  auto query_row_kept(std::string_view sql, Params params, F&& reader) -> std::invoke_result_t<F&, const Row&> {
+    Result<Row> row = first_row(sql, params, true);
+    if (!row) return std::unexpected(std::move(row).error());
+    return std::invoke(reader, *row);
+  }
+  Result<Statement> prepare_kept(std::string_view sql);
 
   // Runs one statement that yields no rows, compiled outside the cache, and
   // answers the number of rows it inserted, changed or deleted.
@@ -176,6 +195,8 @@ class Connection {
   bool cached(std::string_view sql) const;
   // Whether the text (trimmed likewise) is among the kept writes.
   bool kept(std::string_view sql) const;
+  // Whether the text (trimmed likewise) is among the kept reads.
+  bool kept_read(std::string_view sql) const;
 
   // The SQLite connection, for the few SQLite facilities the layer does not
   // wrap (online backup, tracing in tests). Owned by this object.
@@ -200,17 +221,18 @@ class Connection {
   };
   using CompiledPtr = std::unique_ptr<Compiled>;
 
-  Result<CompiledPtr> take(std::string_view sql);
-  void put_back(CompiledPtr compiled);
+  Result<CompiledPtr> take(std::string_view sql, bool kept);
+  void put_back(CompiledPtr compiled, bool kept);
   static CompiledPtr take_from(std::vector<CompiledPtr>& list, std::string_view key);
   static void put_back_into(std::vector<CompiledPtr>& list, std::size_t capacity, CompiledPtr compiled);
-  Result<Found> run_cached(std::string_view sql, const Bindings& bindings);
-  Result<Row> first_row(std::string_view sql, const Params& params);
+  Result<Found> run_cached(std::string_view sql, const Bindings& bindings, bool kept);
+  Result<Row> first_row(std::string_view sql, const Params& params, bool kept);
   void close();
 
   sqlite3* db_ = nullptr;
   std::vector<CompiledPtr> cache_;  // least recently used first
   std::vector<CompiledPtr> kept_;   // the writes of `execute_kept`, least recently used first
+  std::vector<CompiledPtr> kept_reads_;  // the reads of `query_row_kept` and `prepare_kept`, likewise
 };
 
 // The outcomes of `Statement::query_map` as one list, or the first failure.

@@ -198,7 +198,7 @@ app::Result<model::EditingState> record_action(Application& app, const model::Se
   action.before = app.before;
   action.after = after;
   action.draft_changed = app.before.draft_version_id != after.draft_version_id;
-  action.created_at = LUMARO_TRY(app.connection.query_row(kNow, {}, text_cell));
+  action.created_at = LUMARO_TRY(app.connection.query_row_kept(kNow, {}, text_cell));
   const std::string data = json::to_text(action);
   LUMARO_CHECK(app.connection.execute_kept(
       kInsertAction, {action.id, action.notebook_id, app.head.action_id, data, app.new_revision}));
@@ -247,7 +247,7 @@ app::Result<json::Value> source_change(Application& app, const model::Selection&
   }
   source["addedStrokes"] = std::move(strokes);
   const std::optional<std::string> candidate =
-      LUMARO_TRY(optional_row(db.query_row(kCandidate, {notebook_id, current.id}, text_cell)));
+      LUMARO_TRY(optional_row(db.query_row_kept(kCandidate, {notebook_id, current.id}, text_cell)));
   source["candidate"] = candidate ? json::to_value(LUMARO_TRY(read_json<model::Candidate>(*candidate)))
                                   : json::Value(nullptr);
   source["recognition"] = json::to_value(LUMARO_TRY(recognition_state(db, notebook_id, current.id)));
@@ -288,7 +288,7 @@ app::Result<json::Value> changes(Application& app, const model::Selection& after
   if (before.document_revision_id != after.document_revision_id || among(kind, kDocumentViewKinds))
     out["mathDocument"] = LUMARO_TRY(foundation::projection(db, notebook_id));
   if (kind == "prepare_math_items") {
-    const std::optional<std::string> batch = LUMARO_TRY(optional_row(db.query_row(kNewestBatch, notebook_id, text_cell)));
+    const std::optional<std::string> batch = LUMARO_TRY(optional_row(db.query_row_kept(kNewestBatch, notebook_id, text_cell)));
     out["mathReviewBatchId"] = batch ? json::Value(*batch) : json::Value(nullptr);
   }
   if (before.page_collection_revision_id != after.page_collection_revision_id ||
@@ -303,12 +303,12 @@ app::Result<json::Value> changes(Application& app, const model::Selection& after
   if (before.math_revision_id != after.math_revision_id) out["mathematics"] = LUMARO_TRY(mathematics_change(app, after));
   if (before.draft_version_id != after.draft_version_id || kind == "recover_draft" || kind == "save_expression_draft")
     out["draft"] = json::to_value(LUMARO_TRY(v3::draft(db, notebook_id)));
-  const std::string question_id = LUMARO_TRY(db.query_row(kQuestionId, notebook_id, text_cell));
+  const std::string question_id = LUMARO_TRY(db.query_row_kept(kQuestionId, notebook_id, text_cell));
   if (question_id != app.question_before_id || kind == "save_question_draft")
     out["questionDraft"] = json::to_value(LUMARO_TRY(v3::question(db, notebook_id)));
   if (app.changed) out["editing"] = json::to_value(editing ? *editing : LUMARO_TRY(v3::editing(db, notebook_id)));
   if (app.request_id && kind != "recognize_source") {
-    base::Statement statement = LUMARO_TRY(db.prepare(kRequestMessages));
+    base::Statement statement = LUMARO_TRY(db.prepare_kept(kRequestMessages));
     const std::vector<std::string> texts =
         LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map(*app.request_id, text_cell))));
     json::Value messages = json::Value::array();
@@ -374,7 +374,7 @@ app::Result<json::Value> apply_in(base::Connection& db, std::string_view kind, j
     app.source_before = std::move(*kept);
   else
     app.source_before = LUMARO_TRY(v3::source(db, notebook_id));
-  app.question_before_id = LUMARO_TRY(db.query_row(kQuestionId, notebook_id, text_cell));
+  app.question_before_id = LUMARO_TRY(db.query_row_kept(kQuestionId, notebook_id, text_cell));
   app.head = LUMARO_TRY(v3::head(db, notebook_id));
 
   if (app.before.document_revision_id && among(kind, kExpressionKinds))

@@ -11,7 +11,7 @@ model::AppError unavailable() { return model::AppError("unknown_command", "This 
 }  // namespace
 
 app::Result<std::optional<std::string>> head(base::Connection& connection, std::string_view notebook_id) {
-  auto found = connection.query_row("SELECT document_id FROM math_document_heads WHERE notebook_id=?1", notebook_id,
+  auto found = connection.query_row_kept("SELECT document_id FROM math_document_heads WHERE notebook_id=?1", notebook_id,
                                     [](const base::Row& row) { return row.get<std::optional<std::string>>(0); });
   if (found) return std::move(*found);
   if (std::holds_alternative<base::Error::NoRows>(found.error().kind)) return std::nullopt;

@@ -124,7 +124,7 @@ app::Status prepared_math(Application& app) {
 
   if (app.kind != "restore_revision")
     prepared.revision.created_at =
-        LUMARO_TRY(db.query_row(kNow, {}, [](const base::Row& row) { return row.get<std::string>(0); }));
+        LUMARO_TRY(db.query_row_kept(kNow, {}, [](const base::Row& row) { return row.get<std::string>(0); }));
   app.diagnostic = prepared.failure;
   if (app.kind == "accept_expression") LUMARO_CHECK(check_accepted_origin(app, prepared.origin));
 

@@ -47,7 +47,7 @@ json::Value member_or_null(const json::Value& object, std::string_view key) {
 }  // namespace
 
 app::Result<json::Value> position(base::Connection& connection, std::string_view notebook_id) {
-  const std::optional<std::string> data = LUMARO_TRY(optional_row(connection.query_row(kPosition, notebook_id, text)));
+  const std::optional<std::string> data = LUMARO_TRY(optional_row(connection.query_row_kept(kPosition, notebook_id, text)));
   if (!data) return json::Value(nullptr);
   return read_json_value(*data);
 }
@@ -58,11 +58,11 @@ app::Result<json::Value> summaries(base::Connection& connection, std::string_vie
   if (message_ids.empty()) return list;
   // One statement finds the guides of the whole page; most messages have none.
   const std::string listed = json::write(json::Value(message_ids));
-  base::Statement guides = LUMARO_TRY(connection.prepare(kGuidesOfMessages));
+  base::Statement guides = LUMARO_TRY(connection.prepare_kept(kGuidesOfMessages));
   const std::vector<std::string> guide_ids =
       LUMARO_TRY(base::collect(LUMARO_TRY(guides.query_map({listed, notebook_id}, text))));
   for (const std::string& guide_id : guide_ids) {
-    const std::optional<SummaryRow> row = LUMARO_TRY(optional_row(connection.query_row(
+    const std::optional<SummaryRow> row = LUMARO_TRY(optional_row(connection.query_row_kept(
         kSummary, {guide_id, notebook_id}, [](const base::Row& r) -> base::Result<SummaryRow> {
           return SummaryRow{LUMARO_TRY(r.get<std::string>(0)), LUMARO_TRY(r.get<std::string>(1)),
                             LUMARO_TRY(r.get<std::optional<std::string>>(2)), r.values.at(3), r.values.at(4)};
@@ -88,7 +88,7 @@ app::Result<lumaro::guides::QuestionContext> question_context(base::Connection& 
                                                               std::string_view notebook_id,
                                                               std::string_view draft_id) {
   const std::optional<std::string> data =
-      LUMARO_TRY(optional_row(connection.query_row(kQuestionContext, {notebook_id, draft_id}, text)));
+      LUMARO_TRY(optional_row(connection.query_row_kept(kQuestionContext, {notebook_id, draft_id}, text)));
   if (!data) return lumaro::guides::QuestionContext();
   return read_json<lumaro::guides::QuestionContext>(*data);
 }

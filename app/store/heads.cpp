@@ -93,7 +93,7 @@ base::Result<std::string> text(const base::Row& row) { return row.get<std::strin
 
 template <class T>
 app::Result<T> current(base::Connection& connection, std::string_view sql, std::string_view notebook_id) {
-  const std::string data = LUMARO_TRY(connection.query_row(sql, notebook_id, text));
+  const std::string data = LUMARO_TRY(connection.query_row_kept(sql, notebook_id, text));
   return read_json<T>(data);
 }
 
@@ -116,7 +116,7 @@ app::Result<model::SourceRevision> source(base::Connection& connection, std::str
 }
 
 app::Result<Head> head(base::Connection& connection, std::string_view notebook_id) {
-  auto row = LUMARO_TRY(connection.query_row(
+  auto row = LUMARO_TRY(connection.query_row_kept(
       kHead, notebook_id, [](const base::Row& r) -> base::Result<std::pair<std::optional<std::string>, std::string>> {
         return std::pair{LUMARO_TRY(r.get<std::optional<std::string>>(0)), LUMARO_TRY(r.get<std::string>(1))};
       }));
@@ -139,7 +139,7 @@ app::Result<model::EditingState> editing(base::Connection& connection, std::stri
 }
 
 app::Result<model::Surface> paper_extent(base::Connection& connection, std::string_view notebook_id) {
-  return LUMARO_TRY(connection.query_row(kExtent, notebook_id, [](const base::Row& row) -> base::Result<model::Surface> {
+  return LUMARO_TRY(connection.query_row_kept(kExtent, notebook_id, [](const base::Row& row) -> base::Result<model::Surface> {
     return model::Surface{LUMARO_TRY(row.get<double>(0)), LUMARO_TRY(row.get<double>(1))};
   }));
 }
@@ -223,7 +223,7 @@ app::Status check_base(const json::Value& payload, std::string_view current_id) 
 
 app::Result<model::Selection> selection(base::Connection& connection, std::string_view notebook_id) {
   const std::optional<SelectionRow> row =
-      LUMARO_TRY(optional_row(connection.query_row(kSelection, notebook_id, selection_row)));
+      LUMARO_TRY(optional_row(connection.query_row_kept(kSelection, notebook_id, selection_row)));
   if (!row) return std::unexpected(model::AppError("not_found", "This notebook is unavailable."));
   // A notebook always has a current source and draft; one without is damage,
   // reported as the missing row it is.
@@ -267,7 +267,7 @@ app::Result<json::Value> draft_versions(base::Connection& connection, std::strin
   std::optional<std::int64_t> ordinal;
   std::optional<std::int64_t> rowid;
   if (cursor) {
-    auto position = LUMARO_TRY(optional_row(connection.query_row(
+    auto position = LUMARO_TRY(optional_row(connection.query_row_kept(
         kCursor, {*cursor, notebook_id}, [](const base::Row& row) -> base::Result<std::pair<std::int64_t, std::int64_t>> {
           return std::pair{LUMARO_TRY(row.get<std::int64_t>(0)), LUMARO_TRY(row.get<std::int64_t>(1))};
         })));
@@ -275,7 +275,7 @@ app::Result<json::Value> draft_versions(base::Connection& connection, std::strin
     ordinal = position->first;
     rowid = position->second;
   }
-  base::Statement history = LUMARO_TRY(connection.prepare(kHistory));
+  base::Statement history = LUMARO_TRY(connection.prepare_kept(kHistory));
   std::vector<std::string> texts =
       LUMARO_TRY(base::collect(LUMARO_TRY(history.query_map({notebook_id, ordinal, rowid}, text))));
   const bool has_more = texts.size() > kHistoryPage;

@@ -23,7 +23,7 @@ struct ResultRow {
 app::Result<std::optional<model::InputOrigin>> origin(base::Connection& connection,
                                                       std::optional<std::string_view> math_id) {
   if (!math_id) return std::nullopt;
-  auto found = connection.query_row(kOrigin, *math_id,
+  auto found = connection.query_row_kept(kOrigin, *math_id,
                                     [](const base::Row& row) { return row.get<std::optional<std::string>>(0); });
   if (!found) {
     if (std::holds_alternative<base::Error::NoRows>(found.error().kind)) return std::nullopt;
@@ -35,7 +35,7 @@ app::Result<std::optional<model::InputOrigin>> origin(base::Connection& connecti
 
 app::Result<CachedResult> cached_result(base::Connection& connection, std::optional<std::string_view> math_id) {
   if (!math_id) return CachedResult{};
-  auto found = connection.query_row(kResult, *math_id, [](const base::Row& row) -> base::Result<ResultRow> {
+  auto found = connection.query_row_kept(kResult, *math_id, [](const base::Row& row) -> base::Result<ResultRow> {
     return ResultRow{LUMARO_TRY(row.get<std::string>(0)), LUMARO_TRY(row.get<std::optional<std::string>>(1))};
   });
   if (!found) {

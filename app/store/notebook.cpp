@@ -31,7 +31,7 @@ base::Result<model::Notebook> header_row(const base::Row& row) {
 }
 
 app::Result<model::Notebook> notebook(base::Connection& connection, std::string_view notebook_id) {
-  auto found = connection.query_row(kHeader, notebook_id, header_row);
+  auto found = connection.query_row_kept(kHeader, notebook_id, header_row);
   if (!found) {
     if (std::holds_alternative<base::Error::NoRows>(found.error().kind))
       return std::unexpected(model::AppError("not_found", "This notebook is unavailable."));

@@ -54,7 +54,7 @@ constexpr std::string_view kRecognitionProfile = "mathpix-page-v1";
 base::Result<std::string> text(const base::Row& row) { return row.get<std::string>(0); }
 
 app::Result<json::Value> current(base::Connection& connection, std::string_view sql, std::string_view notebook_id) {
-  const std::string data = LUMARO_TRY(connection.query_row(sql, notebook_id, text));
+  const std::string data = LUMARO_TRY(connection.query_row_kept(sql, notebook_id, text));
   json::Value record = LUMARO_TRY(read_json_value(data));
   if (!record.is_object()) return std::unexpected(invalid_data());
   return record;
@@ -246,7 +246,7 @@ app::Result<json::Value> projection(base::Connection& connection, std::string_vi
   for (const json::Value& collection_entry : *entries)
     listed.push_back(LUMARO_TRY(entry(connection, notebook_id, collection_entry)));
   const std::int64_t retained = LUMARO_TRY(
-      connection.query_row(kRetainedBytes, notebook_id, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
+      connection.query_row_kept(kRetainedBytes, notebook_id, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
 
   json::Value out = json::Value::object();
   out["collectionId"] = LUMARO_TRY(text_member(pages, "id"));

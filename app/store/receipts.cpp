@@ -295,7 +295,7 @@ app::Result<std::optional<json::Value>> replay(base::Connection& connection, std
   const std::string_view command_id = LUMARO_TRY(text(arguments, "commandId"));
   LUMARO_CHECK(validate_id(command_id));
   const std::optional<StoredCommand> stored = LUMARO_TRY(optional_row(
-      connection.query_row(kStored, command_id, [](const base::Row& row) -> base::Result<StoredCommand> {
+      connection.query_row_kept(kStored, command_id, [](const base::Row& row) -> base::Result<StoredCommand> {
         return StoredCommand{LUMARO_TRY(row.get<std::optional<std::string>>(0)), LUMARO_TRY(row.get<std::string>(1)),
                              LUMARO_TRY(row.get<std::string>(2))};
       })));

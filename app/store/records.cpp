@@ -107,7 +107,7 @@ app::Result<HistoryPage<std::string>> paged_texts(base::Connection& connection, 
   std::optional<std::int64_t> ordinal;
   std::optional<std::int64_t> rowid;
   if (cursor) {
-    auto position = connection.query_row(sql.cursor, {notebook_id, *cursor}, [](const base::Row& row) -> base::Result<Position> {
+    auto position = connection.query_row_kept(sql.cursor, {notebook_id, *cursor}, [](const base::Row& row) -> base::Result<Position> {
       return Position{LUMARO_TRY(row.get<std::int64_t>(0)), LUMARO_TRY(row.get<std::int64_t>(1))};
     });
     if (!position) {
@@ -118,7 +118,7 @@ app::Result<HistoryPage<std::string>> paged_texts(base::Connection& connection, 
     ordinal = position->ordinal;
     rowid = position->rowid;
   }
-  base::Statement statement = LUMARO_TRY(connection.prepare(sql.page));
+  base::Statement statement = LUMARO_TRY(connection.prepare_kept(sql.page));
   std::vector<std::string> texts =
       LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map({notebook_id, ordinal, rowid}, text_cell))));
   HistoryPage<std::string> page;
@@ -138,7 +138,7 @@ namespace v3 {
 
 app::Result<std::string> object_text(base::Connection& connection, Table table, std::string_view notebook_id,
                                      std::string_view id) {
-  auto text = connection.query_row(statements(table).object, {notebook_id, id},
+  auto text = connection.query_row_kept(statements(table).object, {notebook_id, id},
                                    [](const base::Row& row) { return row.get<std::optional<std::string>>(0); });
   if (!text) {
     if (!std::holds_alternative<base::Error::NoRows>(text.error().kind))

@@ -202,8 +202,8 @@ app::Status validate_stroke(const model::Stroke& stroke) {
 app::Result<std::optional<model::RecognitionAttempt>> recognition_attempt(
     base::Connection& connection, std::string_view notebook_id, std::optional<std::string_view> source_revision_id) {
   auto found = source_revision_id
-                   ? connection.query_row(kForSource, {notebook_id, *source_revision_id}, request_row)
-                   : connection.query_row(kPending, {notebook_id, "pending"}, request_row);
+                   ? connection.query_row_kept(kForSource, {notebook_id, *source_revision_id}, request_row)
+                   : connection.query_row_kept(kPending, {notebook_id, "pending"}, request_row);
   if (!found) {
     if (std::holds_alternative<base::Error::NoRows>(found.error().kind)) return std::nullopt;
     return std::unexpected(model::AppError(std::move(found).error()));

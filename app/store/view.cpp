@@ -44,7 +44,7 @@ app::Result<model::NotebookView> view(base::Connection& connection, std::string_
 
   // A current_math_id that names no revision of the notebook shows no mathematics.
   view.math_revision = LUMARO_TRY(optional_record<model::MathRevision>(LUMARO_TRY(optional_row(
-      connection.query_row(kMathematics, {notebook_id, view.notebook.current_math_revision_id}, text_cell)))));
+      connection.query_row_kept(kMathematics, {notebook_id, view.notebook.current_math_revision_id}, text_cell)))));
   if (view.math_revision) {
     v3::CachedResult cached = LUMARO_TRY(v3::cached_result(connection, view.math_revision->id));
     view.result = std::move(cached.result);
@@ -52,7 +52,7 @@ app::Result<model::NotebookView> view(base::Connection& connection, std::string_
   }
 
   view.candidate = LUMARO_TRY(optional_record<model::Candidate>(
-      LUMARO_TRY(optional_row(connection.query_row(kCandidate, {notebook_id, view.source_revision.id}, text_cell)))));
+      LUMARO_TRY(optional_row(connection.query_row_kept(kCandidate, {notebook_id, view.source_revision.id}, text_cell)))));
   view.recognition = LUMARO_TRY(recognition_state(connection, notebook_id, view.source_revision.id));
 
   HistoryPage<model::TutorMessage> messages =
@@ -65,7 +65,7 @@ app::Result<model::NotebookView> view(base::Connection& connection, std::string_
   view.history_has_more = history.has_more;
 
   view.draft_expression =
-      LUMARO_TRY(optional_row(connection.query_row(kDraftExpression, notebook_id, [](const base::Row& row) {
+      LUMARO_TRY(optional_row(connection.query_row_kept(kDraftExpression, notebook_id, [](const base::Row& row) {
         return row.get<std::optional<std::string>>(0);
       }))).value_or(std::nullopt).value_or(std::string());
   view.strokes = LUMARO_TRY(
@@ -87,7 +87,7 @@ app::Result<model::NotebookView> view(base::Connection& connection, std::string_
   view.paper_extent = LUMARO_TRY(v3::paper_extent(connection, notebook_id));
   view.pages = LUMARO_TRY(pages::projection(connection, notebook_id));
   view.math_document = LUMARO_TRY(foundation::projection(connection, notebook_id));
-  view.math_review_batch_id = LUMARO_TRY(optional_row(connection.query_row(kReviewBatch, notebook_id, text_cell)));
+  view.math_review_batch_id = LUMARO_TRY(optional_row(connection.query_row_kept(kReviewBatch, notebook_id, text_cell)));
   return view;
 }
 

@@ -321,6 +321,47 @@ TEST_F(BaseConnection, ExecuteKeptAnswersLikeExecuteAndCompilesOnce) {
   EXPECT_TRUE(db().cached("SELECT count(*) FROM t"));
 }
 
+TEST_F(BaseConnection, KeptReadsSurviveAViewOfMoreReadsThanTheCacheHolds) {
+  ASSERT_TRUE(db().execute("INSERT INTO t(id, name) VALUES (1, 'a'), (2, 'b')"));
+  CompileCounter compiles(db().handle());
+  // Twenty distinct reads in a cycle thrash a cache of sixteen: kept, each is
+  // compiled once however often the cycle runs, and none enters the cache.
+  const auto text = [](int i) { return "SELECT name, " + std::to_string(i) + " FROM t WHERE id = ?1"; };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 20; ++i) {
+      auto name = db().query_row_kept(text(i), {std::int64_t{1 + (i % 2)}}, text_at_0);
+      ASSERT_TRUE(name) << name.error().display();
+      EXPECT_EQ(*name, i % 2 == 0 ? "a" : "b");
+    }
+  }
+  EXPECT_EQ(compiles.selects, 20);
+  EXPECT_TRUE(db().kept_read(text(0)));
+  EXPECT_FALSE(db().cached(text(0)));
+  EXPECT_FALSE(db().kept(text(0)));
+
+  // A handle from prepare_kept runs from the same list, with all its rows.
+  auto all = db().prepare_kept("  SELECT id FROM t ORDER BY id\n");
+  ASSERT_TRUE(all);
+  auto ids = all->query_map({}, [](const Row& row) { return row.get<std::int64_t>(0); });
+  ASSERT_TRUE(ids);
+  ASSERT_EQ(ids->size(), 2U);
+  EXPECT_EQ(*(*ids)[1], 2);
+  EXPECT_TRUE(db().kept_read("SELECT id FROM t ORDER BY id"));
+  EXPECT_EQ(compiles.selects, 21);
+
+  // No row is NoRows, a failure leaves the statement reset and usable, and
+  // forty-eight reads are kept: a forty-ninth drops the least recently used.
+  auto none = db().query_row_kept(text(0), {std::int64_t{9}}, text_at_0);
+  ASSERT_FALSE(none);
+  EXPECT_TRUE(std::holds_alternative<Error::NoRows>(none.error().kind));
+  EXPECT_FALSE(db().query_row_kept(text(0), {}, text_at_0));
+  EXPECT_EQ(*db().query_row_kept(text(0), {std::int64_t{2}}, text_at_0), "b");
+  for (int i = 100; i < 148; ++i) ASSERT_TRUE(db().query_row_kept(text(i), {std::int64_t{1}}, text_at_0));
+  EXPECT_FALSE(db().kept_read(text(1)));
+  EXPECT_TRUE(db().kept_read(text(147)));
+  EXPECT_TRUE(db().execute("INSERT INTO t(id, name) VALUES (3, 'c')"));  // no lock was left behind
+}
+
 TEST_F(BaseConnection, ExecuteBatchStopsAtTheFirstFailure) {
   auto failed = db().execute_batch(
       "INSERT INTO t(id) VALUES (1);\n"
