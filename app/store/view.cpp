@@ -99,7 +99,12 @@ app::Result<model::NotebookView> Store::view(std::string_view notebook_id,
                                              const std::optional<std::string>& message_cursor,
                                              const std::optional<std::string>& revision_cursor) {
   LUMARO_CHECK(validate_id(notebook_id));
-  return store::view(*connection_, notebook_id, message_cursor, revision_cursor);
+  // One read transaction: the view's thirty-odd reads see one state of the
+  // store, and take the database's shared lock once instead of once each.
+  base::Transaction reading = LUMARO_TRY(connection_->transaction(base::Connection::Begin::Deferred));
+  model::NotebookView view = LUMARO_TRY(store::view(*connection_, notebook_id, message_cursor, revision_cursor));
+  LUMARO_CHECK(reading.commit());
+  return view;
 }
 
 app::Result<json::Value> Store::draft_versions(std::string_view notebook_id,
