@@ -17,10 +17,12 @@ function asker(results) {
 
 describe("chooseInterface", () => {
   it("settles at once on the first answer naming the corrector", async () => {
-    const asked = asker([{ status: "ready", platform: "linux", interface: "corrector", languages: ["pt-PT", 3, "en"] }]);
+    const answer = { status: "ready", platform: "linux", interface: "corrector", languages: ["pt-PT", 3, "en"] };
+    const asked = asker([answer]);
     const waits = [];
     const settled = await chooseInterface({ ask: asked.ask, userAgent: LINUX_UA, wait: async (ms) => waits.push(ms) });
-    expect(settled).toEqual({ platform: "linux", interface: "corrector", languages: ["pt-PT", "en"] });
+    // The answer itself goes on, for the start-up gate to start from.
+    expect(settled).toEqual({ platform: "linux", interface: "corrector", languages: ["pt-PT", "en"], answer });
     expect(asked.count).toBe(1);
     expect(waits).toEqual([]);
   });
@@ -29,14 +31,14 @@ describe("chooseInterface", () => {
     for (const value of [undefined, "tablet", null]) {
       const asked = asker([{ platform: "linux", interface: value, languages: "en" }]);
       const settled = await chooseInterface({ ask: asked.ask, userAgent: IPAD_UA, wait: async () => {} });
-      expect(settled).toEqual({ platform: "linux", interface: "notebook", languages: null });
+      expect(settled).toMatchObject({ platform: "linux", interface: "notebook", languages: null });
     }
   });
 
   it("without a platform in the answer the user-agent text decides", async () => {
     const asked = asker([{ status: "ready" }]);
     const settled = await chooseInterface({ ask: asked.ask, userAgent: IPAD_UA, wait: async () => {} });
-    expect(settled).toEqual({ platform: "ios", interface: "corrector", languages: null });
+    expect(settled).toEqual({ platform: "ios", interface: "corrector", languages: null, answer: { status: "ready" } });
   });
 
   it("tries 50 times 100 ms apart, then settles on the platform rule", async () => {
@@ -46,7 +48,7 @@ describe("chooseInterface", () => {
     expect(asked.count).toBe(50);
     expect(waits.length).toBe(49);
     expect(waits.every((ms) => ms === 100)).toBe(true);
-    expect(settled).toEqual({ platform: "desktop", interface: "notebook", languages: null });
+    expect(settled).toEqual({ platform: "desktop", interface: "notebook", languages: null, answer: null });
   });
 
   it("an answer after failures settles on it", async () => {
@@ -69,7 +71,7 @@ describe("chooseInterface", () => {
       shown: () => shown,
     });
     expect(asked.count).toBe(3);
-    expect(settled).toEqual({ platform: "android", interface: "corrector", languages: null });
+    expect(settled).toEqual({ platform: "android", interface: "corrector", languages: null, answer: null });
   });
 
   it.each([

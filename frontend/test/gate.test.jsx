@@ -54,6 +54,36 @@ describe("start-up gate", () => {
     expect(calls).toEqual(["startup_status"]);
   });
 
+  it("an answer in hand: ready shows the content at once; opening asks again after the gap", async () => {
+    const ready = { status: "ready", error: null, storePath: "/d/notebooks.sqlite3" };
+    const { calls, invoke } = invoker({ startup_status: ready });
+    await act(async () => {
+      root.render(
+        <StartupGate invoke={invoke} initial={ready}>
+          <p id="content">notebooks</p>
+        </StartupGate>,
+      );
+    });
+    expect(container.querySelector("#content")).not.toBeNull();
+    expect(calls).toEqual([]);
+
+    act(() => root.unmount());
+    root = createRoot(container);
+    const { calls: asked, invoke: later } = invoker({ startup_status: ready });
+    await act(async () => {
+      root.render(
+        <StartupGate invoke={later} initial={{ status: "opening", error: null, storePath: null }}>
+          <p id="content">notebooks</p>
+        </StartupGate>,
+      );
+    });
+    expect(text()).toContain("Opening your desk…");
+    expect(asked).toEqual([]);
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 150)));
+    expect(asked).toEqual(["startup_status"]);
+    expect(container.querySelector("#content")).not.toBeNull();
+  });
+
   it("opening: the heading, no actions, and asking again until the store is ready", async () => {
     const answers = [
       { status: "opening", error: null, storePath: null },

@@ -2,13 +2,14 @@
 // interface's modules.
 import { Suspense, useEffect, useRef, useState } from "react";
 
-import { chooseInterface } from "./chooser.js";
+import { chooseInterface, interfaceForPlatform, platformOfUserAgent } from "./chooser.js";
 import { invokeCommand } from "./client.js";
 import { loadable, LoadFailure, ModuleBoundary } from "./loadable.jsx";
 import { pageOf, recordPreferredLanguages } from "./locale.js";
 
 const CorrectorApp = loadable(() => import("../corrector/CorrectorApp.jsx"));
-const StartupGate = loadable(() => import("../notebook/gate.js").then((group) => ({ default: group.StartupGate })));
+const loadGate = () => import("../notebook/gate.js");
+const StartupGate = loadable(() => loadGate().then((group) => ({ default: group.StartupGate })));
 const loadNotebookApp = () => import("../notebook/NotebookApp.jsx");
 const NotebookApp = loadable(loadNotebookApp);
 
@@ -30,13 +31,21 @@ const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 export function InterfaceChooser() {
   const [chosen, setChosen] = useState(null);
   const [platform, setPlatform] = useState(null);
+  const [answer, setAnswer] = useState(null);
   const shown = useRef(true);
 
   useEffect(() => {
     shown.current = true;
+    // The interface this platform most likely shows loads while the shell is
+    // asked, not after it answers.
+    const userAgent = globalThis.navigator?.userAgent || "";
+    if (interfaceForPlatform(platformOfUserAgent(userAgent)) === "notebook") {
+      loadGate().catch(() => {});
+      loadNotebookApp().catch(() => {});
+    }
     chooseInterface({
       ask: () => invokeCommand("startup_status"),
-      userAgent: globalThis.navigator?.userAgent || "",
+      userAgent,
       wait,
       shown: () => shown.current,
     }).then((settled) => {
@@ -47,6 +56,7 @@ export function InterfaceChooser() {
       if (settled.interface !== "corrector") loadNotebookApp().catch(() => {});
       document.documentElement.lang = pageOf();
       setPlatform(settled.platform);
+      setAnswer(settled.answer);
       setChosen(settled.interface);
     });
     return () => {
@@ -69,7 +79,7 @@ export function InterfaceChooser() {
   return (
     <ModuleBoundary fallback={failure} onRetry={StartupGate.retry}>
       <Suspense fallback={<EmptyAppFrame />}>
-        <StartupGate onRetryContent={NotebookApp.retry}>
+        <StartupGate onRetryContent={NotebookApp.retry} initial={answer}>
           <Suspense fallback={<EmptyAppFrame />}>
             <NotebookApp />
           </Suspense>

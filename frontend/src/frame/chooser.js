@@ -24,7 +24,7 @@ function settle(answer, userAgent) {
       : interfaceForPlatform(platform);
   const languages =
     answer && Array.isArray(answer.languages) ? answer.languages.filter((item) => typeof item === "string") : null;
-  return { platform, interface: chosen, languages };
+  return { platform, interface: chosen, languages, answer: answer ?? null };
 }
 
 // ask(): a promise of the `startup_status` answer; wait(ms): a promise that
@@ -39,5 +39,5 @@ export async function chooseInterface({ ask, userAgent, wait, shown = () => true
     }
   }
   const platform = platformOfUserAgent(userAgent);
-  return { platform, interface: interfaceForPlatform(platform), languages: null };
+  return { platform, interface: interfaceForPlatform(platform), languages: null, answer: null };
 }

@@ -13,9 +13,18 @@ import { startupGateWords as words, useColorMode } from "../use-color-mode.js";
 // While the store is still opening the gate asks again this often.
 export const ASK_AGAIN_MS = 100;
 
-export function StartupGate({ children, invoke = invokeCommand, clipboard, onRetryContent }) {
+// Whether a `startup_status` answer is one the gate can take as it stands.
+function known(answer) {
+  return Boolean(answer) && ["ready", "opening", "blocked"].includes(answer.status);
+}
+
+// `initial`: a `startup_status` answer already in hand (the chooser's); the
+// gate starts from it instead of asking again.
+export function StartupGate({ children, invoke = invokeCommand, clipboard, onRetryContent, initial = null }) {
   useColorMode();
-  const [state, setState] = useState({ status: "opening", error: null, storePath: null });
+  const [state, setState] = useState(() =>
+    known(initial) ? initial : { status: "opening", error: null, storePath: null },
+  );
   const [line, setLine] = useState("");
   const [busy, setBusy] = useState(false);
   const [contentFailed, setContentFailed] = useState(false);
@@ -48,11 +57,17 @@ export function StartupGate({ children, invoke = invokeCommand, clipboard, onRet
 
   useEffect(() => {
     shown.current = true;
-    ask.current();
+    if (!known(initial)) {
+      ask.current();
+    } else if (initial.status === "opening") {
+      timer.current = setTimeout(() => ask.current(), ASK_AGAIN_MS);
+    }
     return () => {
       shown.current = false;
       clearTimeout(timer.current);
     };
+    // The answer in hand counts once, when the gate is shown.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [invoke]);
 
   if (state && state.status === "ready" && !contentFailed) {
