@@ -163,6 +163,41 @@ TEST(FindSlip, AComparisonFailureFailsTheOperation) {
   }
 }
 
+// With every comparison true, the first candidate tried is named: the order
+// itself shows.
+TEST(FindSlip, CandidateOrder) {
+  Calculations any = calculations();
+  any.same_meaning = [](const scalar::ScalarResult&, const scalar::ScalarResult&, bool, bool,
+                        scalar::Budget&) -> app::Result<bool> { return true; };
+  auto first = [&](std::string_view previous, std::string_view conclusion) {
+    const Item item = item_of(previous);
+    const Context context = context_of();
+    scalar::Budget budget;
+    const scalar::ScalarResult own = calculate(item, context, budget).value();
+    json::Value result = started();
+    EXPECT_TRUE(find_slip(item, context, own, json::Value{{"conclusion", std::string(conclusion)}}, result,
+                          notation::Notation::portuguese(), any));
+    return result["result"];
+  };
+  // The same coefficients as the learner's line first: of the two roots of
+  // x² = 9, the one the learner kept.
+  EXPECT_EQ(first("x^2=9", "x=3")["values"]["kept"], "3");
+  EXPECT_EQ(first("x^2=9", "x=-3")["values"]["kept"], "-3");
+}
+
+TEST(FindSlipByForms, PlaneKindsFirst) {
+  // Moving 2x without its sign gives 2x = 1 − y, the same line as y = −2x + 1;
+  // the slope's sign, a plane kind, is tried first.
+  EXPECT_EQ(kind_of(record_of("y=2x+1", "y=-2x+1")), "slope-sign");
+  // Written as the moved line itself, it is still that one plane line.
+  EXPECT_EQ(kind_of(record_of("y=2x+1", "2x=1-y")), "slope-sign");
+  // The finder itself offers the moved term first.
+  const std::vector<slips::Candidate> candidates =
+      slips::candidates_in(scalar::interpret("y=2x+1", "s")->item, "s:x", notation::Notation::portuguese());
+  ASSERT_FALSE(candidates.empty());
+  EXPECT_EQ(candidates.front().slip, Slip::moved_keeps_sign);
+}
+
 TEST(FindSlipByForms, PointsOnAGraph) {
   struct Case {
     const char* conclusion;
