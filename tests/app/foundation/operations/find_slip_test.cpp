@@ -77,6 +77,12 @@ TEST(FindSlip, AnswerRecord) {
   // The right line that only writes the previous line again is no step.
   EXPECT_EQ(record_of("2x-3", "2x+3")["right"], nullptr);
   EXPECT_EQ(kind_of(record_of("2x-3", "2x+3")), "minus-lost");
+  // The learner's own line with the wrong piece put right, when that is a right
+  // step; else the rule's right line.
+  const json::Value own_order = record_of("2x+(x+3)^2", "x^2+9+2x");
+  EXPECT_EQ(own_order["kind"], "square-of-sum");
+  EXPECT_EQ(own_order["right"], "x^2+6x+9+2x");
+  EXPECT_EQ(record_of("2x+(x+3)^2", "9+x^2+2x")["right"], "2x+x^2+6x+9");
   // No candidate means the same: established, with no slip.
   EXPECT_EQ(record_of("2x+3=7", "x=99"), nullptr);
 }
