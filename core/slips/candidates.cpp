@@ -30,7 +30,8 @@ bool same_related(const Related& a, const Related& b) {
 // equal expressions.
 bool same_item(const ScalarItem& a, const ScalarItem& b) {
   if (a.index() != b.index()) return false;
-  if (const auto* e = std::get_if<ScalarItem::Expression>(&a)) return e->value == std::get<ScalarItem::Expression>(b).value;
+  if (const auto* e = std::get_if<ScalarItem::Expression>(&a))
+    return e->value == std::get<ScalarItem::Expression>(b).value;
   if (const auto* r = std::get_if<ScalarItem::Relation>(&a)) {
     const auto& s = std::get<ScalarItem::Relation>(b);
     return r->operator_ == s.operator_ && r->left == s.left && r->right == s.right;

@@ -295,7 +295,8 @@ app::Status find_slip(const Item& item, const Context& context, const scalar::Sc
     std::optional<scalar::ScalarResult> wrong = line_result(item, context, c.wrong, with);
     if (!wrong) continue;
     scalar::Budget counter;
-    const bool same = LUMARO_TRY(with.same_meaning(*wrong, *learner_result, is_equation(c.wrong), is_equation(learner), counter));
+    const bool same = LUMARO_TRY(
+        with.same_meaning(*wrong, *learner_result, is_equation(c.wrong), is_equation(learner), counter));
     if (same) {
       confirmed = &c;
       break;

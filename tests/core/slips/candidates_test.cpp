@@ -38,9 +38,11 @@ Expr sen(Expr angle) { return Expr::Trig{"sen", std::move(angle)}; }
 
 TEST(SlipCandidates, FormsWithoutSteps) {
   EXPECT_TRUE(search(read("f(x)=x^2+1")).empty());
-  const ScalarItem either = ScalarItem::Joined{"or", {scalar::Related{"eq", x(), n(1)}, scalar::Related{"eq", x(), n(2)}}};
+  const ScalarItem either =
+      ScalarItem::Joined{"or", {scalar::Related{"eq", x(), n(1)}, scalar::Related{"eq", x(), n(2)}}};
   EXPECT_TRUE(search(either).empty());
-  const ScalarItem other = ScalarItem::Joined{"xor", {scalar::Related{"eq", x(), n(1)}, scalar::Related{"eq", y(), n(2)}}};
+  const ScalarItem other =
+      ScalarItem::Joined{"xor", {scalar::Related{"eq", x(), n(1)}, scalar::Related{"eq", y(), n(2)}}};
   EXPECT_TRUE(search(other).empty());
   // An inequality runs only the books' inequality finders: no node rule on its
   // members.

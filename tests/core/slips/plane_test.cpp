@@ -52,7 +52,8 @@ std::vector<Related> point_of(long a, long b) {
 TEST(SlipPlane, Points) {
   EXPECT_EQ(seen(plane::point(point_of(2, -3))),
             (std::vector<Seen>{
-                {Slip::coordinates_swapped, "x=-3∧y=2", "x=2∧y=-3", "(2;-3)", {{"asked", "(2;-3)"}, {"marked", "(-3;2)"}}},
+                {Slip::coordinates_swapped, "x=-3∧y=2", "x=2∧y=-3", "(2;-3)",
+                 {{"asked", "(2;-3)"}, {"marked", "(-3;2)"}}},
                 {Slip::coordinate_sign, "x=-2∧y=-3", "x=2∧y=-3", "(2;-3)",
                  {{"asked", "(2;-3)"}, {"marked", "(-2;-3)"}, {"coordinate", "x"}}},
                 {Slip::coordinate_sign, "x=2∧y=3", "x=2∧y=-3", "(2;-3)",
@@ -133,7 +134,8 @@ TEST(SlipPlane, Slopes) {
 
 TEST(SlipPlane, Vertex) {
   const Expr u = sym("s:U");
-  const std::vector<Seen> want{{Slip::vertex_sign, "U=4/2", "U=-4/2", std::nullopt, {{"vertex", "-4/2"}, {"wrong", "4/2"}}}};
+  const std::vector<Seen> want{
+      {Slip::vertex_sign, "U=4/2", "U=-4/2", std::nullopt, {{"vertex", "-4/2"}, {"wrong", "4/2"}}}};
   EXPECT_EQ(seen(plane::vertex(u, neg(div(num(4), num(2))))), want);
   const std::vector<Found> other = plane::vertex(u, div(neg(num(4)), num(2)));
   ASSERT_EQ(other.size(), 1u);

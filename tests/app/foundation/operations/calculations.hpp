@@ -43,7 +43,8 @@ inline app::Result<scalar::ScalarResult> calculate(const Item& item, const Conte
 inline std::vector<std::string> solution_values(const json::Value& set) {
   std::vector<std::string> keys;
   if (!set.is_object() || !set.contains("values") || !set["values"].is_array()) return keys;
-  for (const json::Value& v : set["values"]) keys.push_back(json::write(v.contains("exact") ? v["exact"] : json::Value()));
+  for (const json::Value& v : set["values"])
+    keys.push_back(json::write(v.contains("exact") ? v["exact"] : json::Value()));
   std::stable_sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;

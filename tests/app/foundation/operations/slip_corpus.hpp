@@ -52,7 +52,9 @@ inline std::vector<SlipRow> slip_rows() {
       // Moving the x terms without their signs gives the mirrored parabola too.
       {S::vertex_sign, [=](long p, long q) { return "y=x^2-" + n(2 * p) + "x+" + n(q); }, {S::moved_keeps_sign}},
       {S::trig_swapped, [=](long p, long) { return "sen " + n(10 * p) + "°"; }, {}},
-      {S::trig_value_swapped, [=](long p, long) { return (p % 2 == 0 ? "sen " : "tg ") + n(p % 3 == 0 ? 30 : 60) + "°"; }, {}},
+      {S::trig_value_swapped,
+       [=](long p, long) { return (p % 2 == 0 ? "sen " : "tg ") + n(p % 3 == 0 ? 30 : 60) + "°"; },
+       {}},
       {S::ratio_inverted, [=](long p, long q) { return "tg α=" + n(p) + "/" + n(p * q + 1); }, {}},
       {S::times_for_divide, [=](long p, long) { return "x=" + n(p) + "/sen 30°"; }, {}},
       {S::angles_to_half_turn, [=](long p, long) { return "α+" + n(p) + "β=90"; }, {}},
