@@ -90,6 +90,25 @@ void drop_diagnostic(json::Value& result) {
 
 std::string target_letter(const Context& context) { return context.target_symbol_id.value_or(std::string()); }
 
+using Cancelled = std::function<bool()>;
+
+scalar::Budget fresh_counter(const Calculations& with) { return with.counter ? with.counter() : scalar::Budget(); }
+
+algebra::Budget engine_budget(const Cancelled& cancelled) {
+  algebra::Budget budget = algebra::Budget::default_();
+  if (cancelled) budget.probe = cancelled;
+  return budget;
+}
+
+// "canceled" once the run was cancelled: a search cut short found nothing.
+app::Status still_running(const Cancelled& cancelled) {
+  if (!cancelled || !cancelled()) return {};
+  algebra::Budget budget = engine_budget(cancelled);
+  core::Result<void> checked = budget.charge(0);
+  if (checked) return {};
+  return std::unexpected(model::math_error(std::move(checked.error())));
+}
+
 // ---- calculated lines -----------------------------------------------------
 
 // The polynomial coefficients of each side of a relation, with its operator.
@@ -118,22 +137,22 @@ app::Result<bool> right_step(const Item& item, const Context& context, const Sca
   if (slips::alike(line, previous)) return false;
   std::optional<scalar::ScalarResult> calculated = line_result(item, context, line, with);
   if (!calculated) return false;
-  scalar::Budget counter;
+  scalar::Budget counter = fresh_counter(with);
   return with.same_meaning(item_result, *calculated, is_equation(previous), is_equation(line), counter);
 }
 
 // ---- solution sets ----------------------------------------------------------
 
-std::optional<lines::Values> one_point(const ScalarItem& line) {
-  algebra::Budget budget = algebra::Budget::default_();
+std::optional<lines::Values> one_point(const ScalarItem& line, const Cancelled& cancelled) {
+  algebra::Budget budget = engine_budget(cancelled);
   core::Result<lines::System> solved = lines::system_solution(line, budget);
   if (!solved) return std::nullopt;
   if (const auto* one = std::get_if<lines::System::One>(&*solved)) return one->values;
   return std::nullopt;
 }
 
-bool holds(const ScalarItem& line, const lines::Values& values) {
-  algebra::Budget budget = algebra::Budget::default_();
+bool holds(const ScalarItem& line, const lines::Values& values, const Cancelled& cancelled) {
+  algebra::Budget budget = engine_budget(cancelled);
   core::Result<bool> answer = lines::holds_at(line, values, budget);
   return answer && *answer;
 }
@@ -141,30 +160,30 @@ bool holds(const ScalarItem& line, const lines::Values& values) {
 // Whether two lines have the same solutions: the same one point, the same plane
 // line, or the same solution set; every failure counts as no.
 bool same_by_forms(const ScalarItem& a, const ScalarItem& b, const Context& context,
-                   const notation::Notation& notation) {
-  std::optional<lines::Values> pa = one_point(a);
-  std::optional<lines::Values> pb = one_point(b);
+                   const notation::Notation& notation, const Cancelled& cancelled) {
+  std::optional<lines::Values> pa = one_point(a, cancelled);
+  std::optional<lines::Values> pb = one_point(b, cancelled);
   if (pa && pb) return *pa == *pb;
   const auto* ra = std::get_if<ScalarItem::Relation>(&a);
   const auto* rb = std::get_if<ScalarItem::Relation>(&b);
   if (ra != nullptr && rb != nullptr && ra->operator_ == "eq" && rb->operator_ == "eq" && plane_letters(a, b)) {
     std::vector<scalar::Related> pair{scalar::Related{"eq", ra->left, ra->right},
                                       scalar::Related{"eq", rb->left, rb->right}};
-    algebra::Budget budget = algebra::Budget::default_();
+    algebra::Budget budget = engine_budget(cancelled);
     core::Result<lines::System> solved = lines::system_solution(ScalarItem::Joined{"and", std::move(pair)}, budget);
     if (solved && std::holds_alternative<lines::System::Many>(*solved)) return true;
   }
-  algebra::Budget budget = algebra::Budget::default_();
+  algebra::Budget budget = engine_budget(cancelled);
   core::Result<lines::Compared> compared =
       lines::compare_lines_in(a, b, context.target_symbol_id, context.domain, notation, budget);
   return compared && std::holds_alternative<lines::Compared::Same>(*compared);
 }
 
 bool right_by_forms(const ScalarItem& line, const ScalarItem& exercise, const std::optional<lines::Values>& point,
-                    const Context& context, const notation::Notation& notation) {
-  if (point) return holds(line, *point);
+                    const Context& context, const notation::Notation& notation, const Cancelled& cancelled) {
+  if (point) return holds(line, *point, cancelled);
   if (slips::alike(line, exercise)) return false;
-  return same_by_forms(exercise, line, context, notation);
+  return same_by_forms(exercise, line, context, notation, cancelled);
 }
 
 // ---- points on a graph ------------------------------------------------------
@@ -175,7 +194,8 @@ std::string point_text(const Rational& a, const Rational& b) {
 
 // A written point x = a ∧ y = b off the exercise's graph whose coordinates
 // swapped, or with one sign changed, lie on it.
-std::optional<json::Value> point_on_graph(const ScalarItem& learner, const ScalarItem& exercise) {
+std::optional<json::Value> point_on_graph(const ScalarItem& learner, const ScalarItem& exercise,
+                                          const Cancelled& cancelled) {
   const auto* joined = std::get_if<ScalarItem::Joined>(&learner);
   if (joined == nullptr || joined->joiner != "and" || joined->relations.size() != 2) return std::nullopt;
   std::string ids[2];
@@ -191,7 +211,7 @@ std::optional<json::Value> point_on_graph(const ScalarItem& learner, const Scala
   }
   if (ids[0] == ids[1]) return std::nullopt;
   auto on_graph = [&](const Rational& p, const Rational& q) {
-    return holds(exercise, lines::Values{{ids[0], p}, {ids[1], q}});
+    return holds(exercise, lines::Values{{ids[0], p}, {ids[1], q}}, cancelled);
   };
   const Rational& a = values[0];
   const Rational& b = values[1];
@@ -229,7 +249,7 @@ std::optional<scalar::ScalarResult> line_result(const Item& item, const Context&
   meaning["family"] = std::move(family);
   meaning["payload"] = line.json_value();
   copy.meaning = std::move(meaning);
-  scalar::Budget counter;
+  scalar::Budget counter = fresh_counter(with);
   app::Result<scalar::ScalarResult> calculated = with.calculate(copy, context, counter);
   if (!calculated) return std::nullopt;
   return std::move(*calculated);
@@ -269,7 +289,7 @@ app::Status find_slip(const Item& item, const Context& context, const scalar::Sc
   result["method"] = std::string(kSlipMethod);
 
   std::optional<scalar::ScalarResult> learner_result = line_result(item, context, learner, with);
-  if (!learner_result) return find_slip_by_forms(item, context, arguments, result, notation);
+  if (!learner_result) return find_slip_by_forms(item, context, arguments, result, notation, with.cancelled);
 
   const std::string letter = target_letter(context);
   const bool formula = formula_mode(arguments, conclusion, previous, letter);
@@ -291,10 +311,11 @@ app::Status find_slip(const Item& item, const Context& context, const scalar::Sc
 
   const Candidate* confirmed = nullptr;
   for (const Candidate& c : candidates) {
+    LUMARO_CHECK(still_running(with.cancelled));
     if (!passes_formula_filter(c, formula) || !slips::written_as(c, learner)) continue;
     std::optional<scalar::ScalarResult> wrong = line_result(item, context, c.wrong, with);
     if (!wrong) continue;
-    scalar::Budget counter;
+    scalar::Budget counter = fresh_counter(with);
     const bool same = LUMARO_TRY(
         with.same_meaning(*wrong, *learner_result, is_equation(c.wrong), is_equation(learner), counter));
     if (same) {
@@ -302,6 +323,7 @@ app::Status find_slip(const Item& item, const Context& context, const scalar::Sc
       break;
     }
   }
+  LUMARO_CHECK(still_running(with.cancelled));
   if (confirmed == nullptr) {
     answer(result, nullptr);
     return {};
@@ -326,7 +348,7 @@ app::Status find_slip(const Item& item, const Context& context, const scalar::Sc
 }
 
 app::Status find_slip_by_forms(const Item& item, const Context& context, const json::Value& arguments,
-                               json::Value& result, const notation::Notation& notation) {
+                               json::Value& result, const notation::Notation& notation, const Cancelled& cancelled) {
   const std::string conclusion = LUMARO_TRY(conclusion_of(arguments));
   const bool curve = LUMARO_TRY(curve_slip(item, conclusion, result));
   if (curve) return {};
@@ -336,7 +358,7 @@ app::Status find_slip_by_forms(const Item& item, const Context& context, const j
   const ScalarItem learner = std::move(read->item);
   const std::string letter = target_letter(context);
 
-  if (std::optional<json::Value> point = point_on_graph(learner, exercise);
+  if (std::optional<json::Value> point = point_on_graph(learner, exercise, cancelled);
       point && std::holds_alternative<ScalarItem::Relation>(exercise)) {
     answer(result, std::move(*point));
     drop_diagnostic(result);
@@ -344,23 +366,25 @@ app::Status find_slip_by_forms(const Item& item, const Context& context, const j
   }
 
   const bool formula = formula_mode(arguments, conclusion, exercise, letter);
-  const std::optional<lines::Values> system_point = one_point(exercise);
+  const std::optional<lines::Values> system_point = one_point(exercise, cancelled);
   std::vector<Candidate> candidates = slips::candidates_in(exercise, letter, notation);
   plane_first(candidates);
 
   json::Value record = nullptr;
   for (const Candidate& c : candidates) {
+    LUMARO_CHECK(still_running(cancelled));
     if (!passes_formula_filter(c, formula) || !slips::written_as(c, learner)) continue;
-    if (!same_by_forms(c.wrong, learner, context, notation)) continue;
+    if (!same_by_forms(c.wrong, learner, context, notation, cancelled)) continue;
     json::Value right = nullptr;
     std::optional<ScalarItem> corrected = slips::put_right(learner, c);
-    if (corrected && right_by_forms(*corrected, exercise, system_point, context, notation))
+    if (corrected && right_by_forms(*corrected, exercise, system_point, context, notation, cancelled))
       right = slips::written_item(*corrected);
-    else if (right_by_forms(c.right, exercise, system_point, context, notation))
+    else if (right_by_forms(c.right, exercise, system_point, context, notation, cancelled))
       right = c.text;
     record = slip_record(slips::id(c.slip), std::move(right), c.values_json());
     break;
   }
+  LUMARO_CHECK(still_running(cancelled));
   answer(result, std::move(record));
   drop_diagnostic(result);
   return {};

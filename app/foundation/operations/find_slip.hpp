@@ -24,7 +24,9 @@
 //
 // Nothing stored changes. Each calculation and comparison runs under a fresh
 // work counter or a fresh default algebra budget of its own, never under the
-// run's counter.
+// run's counter; a run that the page cancels reaches them through the
+// counters the runner hands out and through `cancelled`, and then fails with
+// "canceled" instead of answering that no slip was found.
 #pragma once
 
 #include <functional>
@@ -52,6 +54,11 @@ struct Calculations {
   std::function<app::Result<bool>(const scalar::ScalarResult&, const scalar::ScalarResult&, bool, bool,
                                   scalar::Budget&)>
       same_meaning;
+  // A fresh work counter for one calculation or comparison (one that answers
+  // to the run's cancel flag); a plain counter when empty.
+  std::function<scalar::Budget()> counter;
+  // Whether the run was cancelled; never, when empty.
+  std::function<bool()> cancelled;
 };
 
 inline constexpr std::string_view kSlipClaim = "A named slip that gives the recorded line";
@@ -69,9 +76,11 @@ app::Status find_slip(const Item& item, const Context& context, const scalar::Sc
 
 // "find_slip" for a line that is no scalar result, or on an item whose own
 // calculation failed: every failure of a solving or a comparison counts as
-// "no". Removes a "diagnostic" already in the result when it answers.
+// "no". Removes a "diagnostic" already in the result when it answers. Every
+// engine budget it makes asks `cancelled` (when given) at each charge.
 app::Status find_slip_by_forms(const Item& item, const Context& context, const json::Value& arguments,
-                               json::Value& result, const notation::Notation& notation);
+                               json::Value& result, const notation::Notation& notation,
+                               const std::function<bool()>& cancelled = {});
 
 // A drawn curve against the item's parabola: true when the conclusion is a
 // drawn curve and the answer is written, false (nothing written) otherwise.

@@ -204,6 +204,39 @@ TEST(FindSlipByForms, PlaneKindsFirst) {
   EXPECT_EQ(candidates.front().slip, Slip::moved_keeps_sign);
 }
 
+// A cancelled run fails with "canceled" rather than answering that no slip
+// was found.
+TEST(FindSlip, CancelledRunsFail) {
+  const Item item = item_of("2x+3=7");
+  const Context context = context_of();
+  scalar::Budget budget;
+  const scalar::ScalarResult own = calculate(item, context, budget).value();
+  Calculations stopped = calculations();
+  stopped.cancelled = [] { return true; };
+  json::Value result = started();
+  app::Status done = find_slip(item, context, own, json::Value{{"conclusion", "2x=7+3"}}, result,
+                               notation::Notation::portuguese(), stopped);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), model::AppError("canceled", "The calculation was canceled."));
+  json::Value forms = started();
+  app::Status by_forms = find_slip_by_forms(item_of("y=2x+1"), context, json::Value{{"conclusion", "y=-2x+1"}},
+                                            forms, notation::Notation::portuguese(), [] { return true; });
+  ASSERT_FALSE(by_forms);
+  EXPECT_EQ(by_forms.error().code, "canceled");
+  // Counters handed out by the runner serve every calculation.
+  int handed = 0;
+  Calculations counted = calculations();
+  counted.counter = [&handed] {
+    ++handed;
+    return scalar::Budget();
+  };
+  json::Value answer = started();
+  ASSERT_TRUE(find_slip(item, context, own, json::Value{{"conclusion", "2x=7+3"}}, answer,
+                        notation::Notation::portuguese(), counted));
+  EXPECT_EQ(answer["result"]["kind"], "moved-keeps-sign");
+  EXPECT_GT(handed, 0);
+}
+
 TEST(FindSlipByForms, PointsOnAGraph) {
   struct Case {
     const char* conclusion;
