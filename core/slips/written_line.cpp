@@ -7,6 +7,7 @@
 #include "core/algebra/rewrite.hpp"
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
+#include "core/slips/plane.hpp"
 #include "core/slips/prealgebra.hpp"
 
 namespace lumaro::slips {
@@ -173,6 +174,11 @@ bool written_as(const Candidate& candidate, const ScalarItem& written) {
   }
   const std::string* other = first_value(candidate.values, "other");
   return names.find(other == nullptr ? std::string() : *other) != names.end();
+}
+
+std::optional<std::pair<Slip, Named>> curve_slip(const drawing::Quadratic& asked,
+                                                 const std::vector<drawing::GridPoint>& points) {
+  return plane::curve(asked, points);
 }
 
 }  // namespace lumaro::slips

@@ -2,7 +2,8 @@
 // slip finder's candidates against it: whether an equation is of the second
 // degree, the written line put right by the slip a candidate names (the wrong
 // piece swapped back for the right one, or the relation sign put back), and
-// whether a trigonometric candidate agrees with the functions written.
+// whether a trigonometric candidate agrees with the functions written, and the
+// hand-over of a drawn curve to the coordinate-plane rules.
 //
 // All are pure and never fail: where a form does not apply they answer none or
 // no. Readers enter only negations, sums, products, quotients and integer
@@ -11,7 +12,11 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "core/drawing/equations.hpp"
+#include "core/drawing/strokes.hpp"
 
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
@@ -40,5 +45,12 @@ std::optional<scalar::ScalarItem> put_right(const scalar::ScalarItem& written, c
 // there, "trig-value-swapped" only when its function is not. Any other kind
 // agrees.
 bool written_as(const Candidate& candidate, const scalar::ScalarItem& written);
+
+// The slip that turns the asked parabola y = ax² + bx + c into the curve drawn
+// through the points ("parabola-upside-down" or "vertex-sign", with its named
+// values), as the coordinate-plane rules find it; none for a drawing on the
+// asked parabola or on neither wrong one.
+std::optional<std::pair<Slip, Named>> curve_slip(const drawing::Quadratic& asked,
+                                                 const std::vector<drawing::GridPoint>& points);
 
 }  // namespace lumaro::slips
