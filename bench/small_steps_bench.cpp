@@ -190,6 +190,7 @@ void compare_with_mathsteps() {
   const auto peer = bench::run_node("mathsteps/steps.cjs", json::Value{{"steps", std::move(list)}});
 
   std::map<std::string, std::pair<int, int>> by_kind;  // explained by us, by mathsteps
+  std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> times;  // ours, theirs
   int ours_count = 0;
   int theirs_count = 0;
   std::vector<double> theirs;
@@ -197,7 +198,11 @@ void compare_with_mathsteps() {
     auto& [us, them] = by_kind[steps[i].kind];
     if (ours_explained[i]) ++us, ++ours_count;
     if (peer && (*peer)["explained"][i].get<bool>()) ++them, ++theirs_count;
-    if (peer) theirs.push_back((*peer)["each"][i].get<double>());
+    times[steps[i].kind].first.push_back(ours[i]);
+    if (peer) {
+      theirs.push_back((*peer)["each"][i].get<double>());
+      times[steps[i].kind].second.push_back(theirs.back());
+    }
     if (!ours_explained[i]) std::cout << "  not explained by us: " << steps[i].from << " -> " << steps[i].to << "\n";
   }
   const double n = static_cast<double>(steps.size());
@@ -210,8 +215,11 @@ void compare_with_mathsteps() {
   std::printf("mathsteps %s median %.2f us per step, explains %d (%.1f%%); mathsteps / engine %.1fx\n",
               (*peer)["version"].get<std::string>().c_str(), median(theirs) * 1e6, theirs_count,
               100.0 * theirs_count / n, median(theirs) / median(ours));
-  std::printf("%-24s %8s %10s\n", "kind (50 steps each)", "engine", "mathsteps");
-  for (const auto& [kind, counts] : by_kind) std::printf("%-24s %8d %10d\n", kind.c_str(), counts.first, counts.second);
+  std::printf("%-24s %9s %11s %11s %13s\n", "kind (50 steps each)", "explained", "by mathsteps", "engine us",
+              "mathsteps us");
+  for (const auto& [kind, counts] : by_kind)
+    std::printf("%-24s %9d %11d %11.2f %13.2f\n", kind.c_str(), counts.first, counts.second,
+                median(times[kind].first) * 1e6, median(times[kind].second) * 1e6);
 }
 
 }  // namespace

@@ -324,7 +324,76 @@ Expr product_signed(std::int64_t k, const Expr& e) {
   return Expr::Negate{std::move(p)};
 }
 
+namespace {
+
+enum class Read : std::uint8_t { Done, Other };
+
+// The shapes of school lines that are polynomials as written (numbers, letters,
+// negations, sums, products, positive whole powers and quotients by a non-zero
+// number) read straight into the polynomial, without the general form's
+// fractions. Any other shape, and any failure, is left to the general reading,
+// which gives the same polynomial wherever both give one.
+Read direct(const Expr& e, algebra::Budget& budget, Poly& out) {
+  if (const auto* r = std::get_if<Expr::Rational>(&e)) {
+    out = Poly::constant(r->value);
+    return Read::Done;
+  }
+  if (const auto* s = std::get_if<Expr::Symbol>(&e)) {
+    out = Poly::symbol(s->id);
+    return Read::Done;
+  }
+  if (const auto* n = std::get_if<Expr::Negate>(&e)) {
+    if (direct(*n->value, budget, out) != Read::Done) return Read::Other;
+    out = Poly::neg(out);
+    return Read::Done;
+  }
+  auto fold = [&](const std::vector<Expr>& items, bool is_sum) {
+    Poly total = is_sum ? Poly{} : Poly::one();
+    Poly item;
+    for (const Expr& x : items) {
+      if (direct(x, budget, item) != Read::Done) return Read::Other;
+      core::Result<Poly> next = is_sum ? Poly::add(total, item, budget) : Poly::mul(total, item, budget);
+      if (!next) return Read::Other;
+      total = std::move(*next);
+    }
+    out = std::move(total);
+    return Read::Done;
+  };
+  if (const auto* a = std::get_if<Expr::Add>(&e)) return fold(a->terms, true);
+  if (const auto* m = std::get_if<Expr::Multiply>(&e)) return fold(m->factors, false);
+  if (const auto* q = std::get_if<Expr::Divide>(&e)) {
+    Poly denominator;
+    if (direct(*q->denominator, budget, denominator) != Read::Done) return Read::Other;
+    const std::optional<Rational> d = Poly::scalar(denominator);
+    if (!d || *d == Rational::zero()) return Read::Other;
+    core::Result<Rational> inverse = Rational::one().div(*d);
+    if (!inverse || direct(*q->numerator, budget, out) != Read::Done) return Read::Other;
+    core::Result<Poly> scaled = Poly::scale(out, *inverse, budget);
+    if (!scaled) return Read::Other;
+    out = std::move(*scaled);
+    return Read::Done;
+  }
+  if (const auto* p = std::get_if<Expr::IntegerPower>(&e)) {
+    if (p->exponent <= 0 || direct(*p->base, budget, out) != Read::Done) return Read::Other;
+    core::Result<Poly> power = Poly::power(out, static_cast<std::uint32_t>(p->exponent), budget);
+    if (!power) return Read::Other;
+    out = std::move(*power);
+    return Read::Done;
+  }
+  return Read::Other;
+}
+
+}  // namespace
+
 std::optional<Poly> poly(const Expr& e) {
+  {
+    auto budget = algebra::Budget::default_();
+    Poly read;
+    if (direct(e, budget, read) == Read::Done) {
+      if (Poly::has_root(read)) return std::nullopt;
+      return read;
+    }
+  }
   auto budget = algebra::Budget::default_();
   auto form = algebra::polynomial::Form::from_expr(e, budget);
   if (!form) return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/algebra/budget.hpp"
+#include "core/algebra/form.hpp"
 #include "core/slips/spell.hpp"
 #include "tests/core/algebra/trees.hpp"
 #include "tests/core/steps/support.hpp"
@@ -122,6 +124,27 @@ TEST(StepChains, PolynomialReadings) {
   EXPECT_EQ(slips::spell(*mono(*poly(expr("-2*x*y")), "s:x")), "-2x·y");
   EXPECT_EQ(mono(*poly(expr("x+1")), "s:x"), std::nullopt);
   EXPECT_EQ(slips::spell(*mono(Poly{}, "s:x")), "0");
+}
+
+// Lines that are polynomials as written are read straight into one; the
+// general form's reading must give the same polynomial.
+TEST(StepChains, PolynomialReadingsAgreeWithTheGeneralForm) {
+  auto general = [](const Expr& e) -> std::optional<Poly> {
+    auto budget = algebra::Budget::default_();
+    auto form = algebra::polynomial::Form::from_expr(e, budget);
+    if (!form) return std::nullopt;
+    const std::optional<Rational> d = Poly::scalar(form->denominator);
+    if (!d || *d == Rational::zero()) return std::nullopt;
+    return Poly::scale(form->numerator, Rational::one().div(*d).value(), budget).value();
+  };
+  for (const char* text : {"(6x+4)/2", "2(x+1)^2-3x", "-(x-y)·(x+y)", "x/2/3", "(x^2-1)/(x-1)", "(x+1)^0",
+                           "3-(-x)^3", "0·x+0", "(2x+1)/(1/2)"}) {
+    const Expr e = expr(text);
+    EXPECT_EQ(poly(e), general(e)) << text;
+  }
+  const Expr over_zero = div(x(), add(num(2), neg(num(2))));
+  EXPECT_EQ(poly(over_zero), std::nullopt);
+  EXPECT_EQ(general(over_zero), std::nullopt);
 }
 
 TEST(StepChains, MembersOfALine) {
