@@ -215,6 +215,14 @@ void compare_with_mathsteps() {
   std::printf("mathsteps %s median %.2f us per step, explains %d (%.1f%%); mathsteps / engine %.1fx\n",
               (*peer)["version"].get<std::string>().c_str(), median(theirs) * 1e6, theirs_count,
               100.0 * theirs_count / n, median(theirs) / median(ours));
+  std::vector<double> both_ours, both_theirs;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (!ours_explained[i] || !(*peer)["explained"][i].get<bool>()) continue;
+    both_ours.push_back(ours[i]);
+    both_theirs.push_back(theirs[i]);
+  }
+  std::printf("on the %zu steps both explain: engine %.2f us, mathsteps %.2f us, %.1fx\n", both_ours.size(),
+              median(both_ours) * 1e6, median(both_theirs) * 1e6, median(both_theirs) / median(both_ours));
   std::printf("%-24s %9s %11s %11s %13s\n", "kind (50 steps each)", "explained", "by mathsteps", "engine us",
               "mathsteps us");
   for (const auto& [kind, counts] : by_kind)

@@ -5,7 +5,8 @@
 // the learner's line, compared as text without spaces or "*" and with "+-"
 // read as "-". Reads {"steps": [{"kind", "from", "to"}, ...]} on standard
 // input and writes {"version", "each": [seconds, ...], "explained": [bool, ...]}:
-// each step timed alone, best of three.
+// each step timed alone, best of three, after one untimed pass over all the
+// steps so that Node's compiler has warmed up.
 "use strict";
 const fs = require("fs");
 const mathsteps = require("mathsteps");
@@ -25,6 +26,7 @@ function lines(step) {
 }
 
 const input = JSON.parse(fs.readFileSync(0, "utf8"));
+for (const step of input.steps) lines(step);
 const each = [];
 const explained = [];
 for (const step of input.steps) {
