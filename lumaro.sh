@@ -73,6 +73,18 @@ frontend_packages() {
   echo "$lock" >"$stamp"
 }
 
+# The mathsteps peer of the small-step benchmark, pinned by its own lock file
+# and kept apart from the product's packages.
+bench_peer_packages() {
+  local stamp=bench/mathsteps/node_modules/.lumaro-lock
+  local lock
+  lock=$(sha256sum bench/mathsteps/package-lock.json | cut -d' ' -f1)
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$lock" ] && return 0
+  echo "lumaro: installing the benchmarks' Node peer (mathsteps)"
+  (cd bench/mathsteps && npm ci --no-audit --no-fund --loglevel=error)
+  echo "$lock" >"$stamp"
+}
+
 # The cache variables a preset sets, as NAME=VALUE lines (the presets it
 # inherits from included).
 preset_settings() {
@@ -140,6 +152,7 @@ main() {
     bench)
       install_missing bench
       frontend_packages
+      bench_peer_packages
       build release
       for b in build/release/bench/*_bench; do "$b" "${@:2}"; done
       bench/startup.sh build/release/desktop/lumaro

@@ -7,7 +7,8 @@
 // out exactly as the slip finder would write it (a coefficient first in its
 // product, a negative number as a negation of its magnitude, a fraction as a
 // quotient of two whole numbers). The builders and readers are therefore the
-// slip finder's own, named here; only the polynomial reader is book mode's.
+// slip finder's own, and the polynomial reader the small-step chains', named
+// here.
 // Nothing here fails loudly: a value that cannot be formed is none.
 #pragma once
 
@@ -18,6 +19,7 @@
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
 #include "core/slips/division.hpp"
+#include "core/steps/chain.hpp"
 
 namespace lumaro::working::shapes {
 
@@ -45,9 +47,7 @@ using slips::lcm;
 
 using slips::division::without_a_zero;
 
-// The polynomial an expression equals, read under a fresh default work
-// budget; none without a polynomial form, with surds, a variable or zero
-// denominator, or when the budget runs out.
-std::optional<Poly> poly(const Expr& e);
+// The polynomial an expression equals, read as the small-step chains read it.
+using steps::poly;
 
 }  // namespace lumaro::working::shapes

@@ -1,0 +1,242 @@
+// The small-step search next to mathsteps: 500 generated right steps, each
+// explained by chain_in (a chain of small named moves from the previous line
+// to the learner's line, or none) and, side by side in the same run, by the
+// npm package mathsteps (pinned in bench/mathsteps/package.json, run by Node
+// as a peer, never a dependency of the product), which simplifies the previous
+// expression or solves the previous equation step by step.
+//
+// The steps are those of school working, fifty of each kind: distributing a
+// factor, multiplying two brackets, squaring a sum, collecting like terms,
+// factorising by two numbers, by a common factor and as a difference of
+// squares, moving a term across an equation, dividing both members, and
+// working a number out in order of operations. A step counts as explained by
+// us when a chain is found, and by mathsteps when one of the lines its steps
+// pass through is the learner's line. Each step is timed alone on both sides,
+// best of three; lines are parsed before the clock runs. The Google Benchmark
+// case times our side alone over all 500 steps.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/support/node.hpp"
+#include "core/json/json.hpp"
+#include "core/notation.hpp"
+#include "core/scalar/interpret.hpp"
+#include "core/steps/search.hpp"
+
+namespace lumaro::steps {
+namespace {
+
+constexpr int kEachKind = 50;
+
+struct Step {
+  const char* kind;   // what the learner did
+  bool equation;
+  std::string from;   // the previous line
+  std::string to;     // the learner's line (right)
+};
+
+// "+3", "-3"; with `first`, "3" and "-3".
+std::string signed_text(long n, bool first = false) {
+  if (n < 0) return std::to_string(n);
+  return (first ? "" : "+") + std::to_string(n);
+}
+// c·x with the coefficient 1 left out: "x", "-x", "3x".
+std::string x_term(long c, bool first = false) {
+  if (c == 1) return first ? "x" : "+x";
+  if (c == -1) return "-x";
+  return signed_text(c, first) + "x";
+}
+
+std::vector<Step> generate() {
+  std::mt19937 random(20261217);
+  auto pick = [&](long low, long high) { return std::uniform_int_distribution<long>(low, high)(random); };
+  auto nonzero = [&](long low, long high) {
+    long n = 0;
+    while (n == 0) n = pick(low, high);
+    return n;
+  };
+  std::vector<Step> steps;
+  for (int i = 0; i < kEachKind; ++i) {
+    const long a = pick(2, 9), b = nonzero(-9, 9), c = pick(1, 9);
+    steps.push_back({"distribute", false, std::to_string(a) + "(x" + signed_text(b) + ")" + signed_text(c),
+                     std::to_string(a) + "x" + signed_text(a * b) + signed_text(c)});
+  }
+  for (int i = 0; i < kEachKind; ++i) {
+    const long a = pick(1, 9), b = pick(1, 9);
+    steps.push_back({"two brackets", false, "(x+" + std::to_string(a) + ")(x+" + std::to_string(b) + ")",
+                     "x^2" + x_term(a + b) + signed_text(a * b)});
+  }
+  for (int i = 0; i < kEachKind; ++i) {
+    const long a = nonzero(-9, 9);
+    steps.push_back({"square of a sum", false, "(x" + signed_text(a) + ")^2",
+                     "x^2" + x_term(2 * a) + signed_text(a * a)});
+  }
+  for (int i = 0; i < kEachKind; ++i) {
+    const long a = pick(2, 9), b = pick(1, 9), c = pick(2, 9), d = pick(1, 9);
+    steps.push_back({"collect", false, x_term(a, true) + signed_text(b) + x_term(c) + signed_text(d),
+                     x_term(a + c, true) + signed_text(b + d)});
+  }
+  for (int i = 0; i < kEachKind; ++i) {
+    const long a = pick(1, 9), b = pick(1, 9);
+    steps.push_back({"two numbers", false, "x^2" + x_term(a + b) + signed_text(a * b),
+                     "(x+" + std::to_string(a) + ")(x+" + std::to_string(b) + ")"});
+  }
+  for (int i = 0; i < kEachKind; ++i) {
+    long a = pick(1, 9), b = pick(1, 9);
+    while (std::gcd(a, b) != 1) b = pick(1, 9);
+    const long k = pick(2, 9);
+    steps.push_back({"common factor", false, x_term(k * a, true) + signed_text(k * b),
+                     std::to_string(k) + "(" + x_term(a, true) + signed_text(b) + ")"});
+  }
+  for (int i = 0; i < kEachKind; ++i) {
+    const long a = pick(1, 12);
+    steps.push_back({"difference of squares", false, "x^2-" + std::to_string(a * a),
+                     "(x+" + std::to_string(a) + ")(x-" + std::to_string(a) + ")"});
+  }
+  for (int i = 0; i < kEachKind; ++i) {
+    const long a = pick(2, 9), b = nonzero(-9, 9), c = pick(-20, 20);
+    steps.push_back({"move a term", true, x_term(a, true) + signed_text(b) + "=" + std::to_string(c),
+                     x_term(a, true) + "=" + std::to_string(c - b)});
+  }
+  for (int i = 0; i < kEachKind; ++i) {
+    const long a = pick(2, 9), c = nonzero(-9, 9);
+    steps.push_back({"divide both members", true, x_term(a, true) + "=" + std::to_string(a * c),
+                     "x=" + std::to_string(c)});
+  }
+  for (int i = 0; i < kEachKind; ++i) {
+    const long a = pick(2, 9), b = pick(2, 9), c = pick(1, 20);
+    steps.push_back({"order of operations", false,
+                     std::to_string(a) + "*" + std::to_string(b) + "+" + std::to_string(c),
+                     std::to_string(a * b + c)});
+  }
+  return steps;
+}
+
+const std::vector<Step>& all_steps() {
+  static const std::vector<Step> s = generate();
+  return s;
+}
+
+struct Lines {
+  scalar::ScalarItem from;
+  scalar::ScalarItem to;
+};
+
+const std::vector<Lines>& parsed() {
+  static const std::vector<Lines> lines = [] {
+    std::vector<Lines> out;
+    for (const Step& s : all_steps()) {
+      auto from = scalar::interpret(s.from, "s");
+      auto to = scalar::interpret(s.to, "s");
+      if (!from || !to) {
+        std::cerr << "unreadable step: " << s.from << " -> " << s.to << "\n";
+        std::exit(1);
+      }
+      out.push_back({from->item, to->item});
+    }
+    return out;
+  }();
+  return lines;
+}
+
+std::optional<Chain> explain(const Lines& l) {
+  return chain_in(l.from, l.to, "s:x", notation::Notation::portuguese());
+}
+
+void BM_SmallSteps(benchmark::State& state) {
+  const auto& all = parsed();
+  for (auto _ : state)
+    for (const Lines& l : all) benchmark::DoNotOptimize(explain(l));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.size()));
+}
+BENCHMARK(BM_SmallSteps)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void compare_with_mathsteps() {
+  const auto& steps = all_steps();
+  const auto& lines = parsed();
+  std::vector<double> ours;
+  std::vector<bool> ours_explained;
+  for (const Lines& l : lines) {
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(explain(l));
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    ours.push_back(best);
+    ours_explained.push_back(explain(l).has_value());
+  }
+
+  json::Value list = json::Value::array();
+  for (const Step& s : steps)
+    list.push_back(json::Value{{"kind", s.equation ? "equation" : "expression"}, {"from", s.from}, {"to", s.to}});
+  std::cout << "Running mathsteps on the same steps...\n" << std::flush;
+  const auto peer = bench::run_node("mathsteps/steps.cjs", json::Value{{"steps", std::move(list)}});
+
+  std::map<std::string, std::pair<int, int>> by_kind;  // explained by us, by mathsteps
+  std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> times;  // ours, theirs
+  int ours_count = 0;
+  int theirs_count = 0;
+  std::vector<double> theirs;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    auto& [us, them] = by_kind[steps[i].kind];
+    if (ours_explained[i]) ++us, ++ours_count;
+    if (peer && (*peer)["explained"][i].get<bool>()) ++them, ++theirs_count;
+    times[steps[i].kind].first.push_back(ours[i]);
+    if (peer) {
+      theirs.push_back((*peer)["each"][i].get<double>());
+      times[steps[i].kind].second.push_back(theirs.back());
+    }
+    if (!ours_explained[i]) std::cout << "  not explained by us: " << steps[i].from << " -> " << steps[i].to << "\n";
+  }
+  const double n = static_cast<double>(steps.size());
+  std::printf("%zu right steps; small-step search median %.2f us per step, explains %d (%.1f%%)\n", steps.size(),
+              median(ours) * 1e6, ours_count, 100.0 * ours_count / n);
+  if (!peer) {
+    std::cout << "mathsteps could not be run (node and `npm ci` in bench/mathsteps are needed)\n";
+    return;
+  }
+  std::printf("mathsteps %s median %.2f us per step, explains %d (%.1f%%); mathsteps / engine %.1fx\n",
+              (*peer)["version"].get<std::string>().c_str(), median(theirs) * 1e6, theirs_count,
+              100.0 * theirs_count / n, median(theirs) / median(ours));
+  std::vector<double> both_ours, both_theirs;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (!ours_explained[i] || !(*peer)["explained"][i].get<bool>()) continue;
+    both_ours.push_back(ours[i]);
+    both_theirs.push_back(theirs[i]);
+  }
+  std::printf("on the %zu steps both explain: engine %.2f us, mathsteps %.2f us, %.1fx\n", both_ours.size(),
+              median(both_ours) * 1e6, median(both_theirs) * 1e6, median(both_theirs) / median(both_ours));
+  std::printf("%-24s %9s %11s %11s %13s\n", "kind (50 steps each)", "explained", "by mathsteps", "engine us",
+              "mathsteps us");
+  for (const auto& [kind, counts] : by_kind)
+    std::printf("%-24s %9d %11d %11.2f %13.2f\n", kind.c_str(), counts.first, counts.second,
+                median(times[kind].first) * 1e6, median(times[kind].second) * 1e6);
+}
+
+}  // namespace
+}  // namespace lumaro::steps
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  lumaro::steps::compare_with_mathsteps();
+  return 0;
+}
