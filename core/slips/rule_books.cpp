@@ -1,10 +1,13 @@
 #include "core/slips/rule_books.hpp"
 
+#include "core/slips/books.hpp"
+
 namespace lumaro::slips {
 
-// No rule book is part of the engine yet; each appends here, in the order
-// basic, pre-algebra, later course, when it is added.
-void rule_books(const scalar::Expr& /*place*/, std::string_view /*letter*/, const notation::Notation& /*notation*/,
-                std::vector<Local>& /*out*/) {}
+// The books run in the order basic, pre-algebra, later course.
+void rule_books(const scalar::Expr& place, std::string_view letter, const notation::Notation& notation,
+                std::vector<Local>& out) {
+  books::here(place, letter, notation, out);
+}
 
 }  // namespace lumaro::slips
