@@ -1,6 +1,7 @@
 #include "core/slips/rule_books.hpp"
 
 #include "core/slips/books.hpp"
+#include "core/slips/prealgebra.hpp"
 
 namespace lumaro::slips {
 
@@ -8,6 +9,7 @@ namespace lumaro::slips {
 void rule_books(const scalar::Expr& place, std::string_view letter, const notation::Notation& notation,
                 std::vector<Local>& out) {
   books::here(place, letter, notation, out);
+  prealgebra::here(place, notation, out);
 }
 
 }  // namespace lumaro::slips
