@@ -1,6 +1,7 @@
 #include "core/slips/rule_books.hpp"
 
 #include "core/slips/books.hpp"
+#include "core/slips/course.hpp"
 #include "core/slips/prealgebra.hpp"
 
 namespace lumaro::slips {
@@ -10,6 +11,7 @@ void rule_books(const scalar::Expr& place, std::string_view letter, const notati
                 std::vector<Local>& out) {
   books::here(place, letter, notation, out);
   prealgebra::here(place, notation, out);
+  course::here(place, letter, out);
 }
 
 }  // namespace lumaro::slips
