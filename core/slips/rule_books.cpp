@@ -8,10 +8,10 @@ namespace lumaro::slips {
 
 // The books run in the order basic, pre-algebra, later course.
 void rule_books(const scalar::Expr& place, std::string_view letter, const notation::Notation& notation,
-                std::vector<Local>& out) {
+                std::vector<Local>& out, const std::shared_ptr<const core::MonotonicClock>& clock) {
   books::here(place, letter, notation, out);
   prealgebra::here(place, notation, out);
-  course::here(place, letter, out);
+  course::here(place, letter, out, clock);
 }
 
 }  // namespace lumaro::slips
