@@ -8,9 +8,11 @@
 // walk by being called from here.
 #pragma once
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "core/clock.hpp"
 #include "core/notation.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/slips/kinds.hpp"
@@ -18,6 +20,7 @@
 namespace lumaro::slips {
 
 void rule_books(const scalar::Expr& place, std::string_view letter, const notation::Notation& notation,
-                std::vector<Local>& out);
+                std::vector<Local>& out,
+                const std::shared_ptr<const core::MonotonicClock>& clock = core::steady_clock());
 
 }  // namespace lumaro::slips

@@ -188,7 +188,9 @@ TEST(SlipPlaces, HereRunsTheRulesInOrderAtOnePlace) {
 
   const Expr minus = mul(neg(num(2)), add(x(), neg(num(1))));
   const std::vector<Local> m = here(minus, "s:x", notation::Notation::portuguese());
-  ASSERT_EQ(m.size(), 1u);
+  ASSERT_EQ(m.size(), 3u);  // then the basic book's two bracket hits
+  EXPECT_EQ(m[1].slip, Slip::term_not_multiplied);
+  EXPECT_EQ(m[2].slip, Slip::term_not_multiplied);
   ASSERT_TRUE(m.front().parts.has_value());
   EXPECT_EQ(m.front().parts->first.size(), 2u);  // the wrong terms, not the whole sum
   EXPECT_EQ(shape(m.front().parts->second[1]), shape(num(2)));
