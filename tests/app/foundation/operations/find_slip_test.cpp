@@ -118,9 +118,10 @@ TEST(FindSlip, RequestsAndReadings) {
 
 TEST(FindSlip, FormulaModeTriesOnlyTheFormulaKinds) {
   // Without formula notation the factor signs are named; asked for the
-  // formula, only the quadratic-formula slips may be, and there is none here.
+  // formula, only the quadratic-formula slips may be: the roots 5 and 1 are
+  // those of the formula with b written for −b.
   EXPECT_EQ(kind_of(record_of("x^2+6x+5=0", "(x-5)(x-1)=0")), "factor-signs");
-  EXPECT_EQ(record_of("x^2+6x+5=0", "(x-5)(x-1)=0", json::Value{{"formula", true}}), nullptr);
+  EXPECT_EQ(kind_of(record_of("x^2+6x+5=0", "(x-5)(x-1)=0", json::Value{{"formula", true}})), "formula-minus-b");
   for (const json::Value& absent : {json::Value{{"formula", "yes"}}, json::Value{{"formula", false}}})
     EXPECT_EQ(kind_of(record_of("x^2+6x+5=0", "(x-5)(x-1)=0", absent)), "factor-signs");
   // A previous line not of the second degree keeps every kind.
