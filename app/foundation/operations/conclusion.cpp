@@ -17,7 +17,7 @@
 #include "app/foundation/calculate.hpp"
 #include "app/foundation/operations.hpp"
 #include "app/foundation/operations/common.hpp"
-#include "app/foundation/operations/steps.hpp"
+#include "app/foundation/operations/step_checks.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/compiled.hpp"
 #include "core/scalar/interpret.hpp"
@@ -276,7 +276,7 @@ app::Status statement_check(const Statement& s, std::string_view text) {
   if (!conclusion) {
     s.result["diagnostic"] = detail::error_value(conclusion.error());
     if (prerequisite_code(conclusion.error().code))
-      LUMARO_CHECK(steps::by_forms(s.item, s.context, s.arguments, s.result, s.row, s.work));
+      LUMARO_CHECK(step_checks::by_forms(s.item, s.context, s.arguments, s.result, s.row, s.work));
     return {};
   }
 
@@ -303,7 +303,7 @@ app::Status statement_check(const Statement& s, std::string_view text) {
       s.result["method"] = "counterexample";
       s.result["witness"] = std::move(*witness);
     } else {
-      const bool handled = LUMARO_TRY(steps::by_forms(s.item, s.context, s.arguments, s.result, s.row, s.work));
+      const bool handled = LUMARO_TRY(step_checks::by_forms(s.item, s.context, s.arguments, s.result, s.row, s.work));
       if (!handled)
         unavailable(s.result, "check_unavailable", "The current checker has not established this relationship.");
     }

@@ -14,7 +14,7 @@
 #include "app/foundation/calculate.hpp"
 #include "app/foundation/operations.hpp"
 #include "app/foundation/operations/common.hpp"
-#include "app/foundation/operations/steps.hpp"
+#include "app/foundation/operations/step_checks.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/scalar/interpret.hpp"
 
@@ -158,8 +158,8 @@ app::Status calculated(const Snapshot& snapshot, const Item& item, const Context
     return {};
   }
   if (id == "check_identity") return check_conclusion(item, bare, calculation, arguments, result, work, row);
-  if (id == "find_slip") return steps::find_slip(item, bare, calculation, arguments, result, row, work);
-  if (id == "name_step") return steps::name_step(item, bare, arguments, result, work);
+  if (id == "find_slip") return step_checks::find_slip(item, bare, calculation, arguments, result, row, work);
+  if (id == "name_step") return step_checks::name_step(item, bare, arguments, result, work);
   // Every id that passed the request checks is handled above.
   return std::unexpected(invalid_request(kUnregistered));
 }
@@ -231,7 +231,7 @@ app::Result<json::Value> asked(const Snapshot& snapshot, const json::Value& requ
     return result;
   }
   if (id == "small_steps") {
-    LUMARO_CHECK(steps::small_steps(*item, *context, arguments, result, row, work));
+    LUMARO_CHECK(step_checks::small_steps(*item, *context, arguments, result, row, work));
     return result;
   }
 
@@ -242,8 +242,8 @@ app::Result<json::Value> asked(const Snapshot& snapshot, const json::Value& requ
   if (!calculation) {
     result["diagnostic"] = detail::error_value(calculation.error());
     if (prerequisite_code(calculation.error().code)) {
-      if (id == "check_identity") LUMARO_CHECK(steps::by_forms(*item, bare, arguments, result, row, work));
-      if (id == "find_slip") LUMARO_CHECK(steps::find_slip_by_forms(*item, bare, arguments, result, row, work));
+      if (id == "check_identity") LUMARO_CHECK(step_checks::by_forms(*item, bare, arguments, result, row, work));
+      if (id == "find_slip") LUMARO_CHECK(step_checks::find_slip_by_forms(*item, bare, arguments, result, row, work));
     }
     return result;
   }

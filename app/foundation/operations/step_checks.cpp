@@ -1,11 +1,11 @@
-#include "app/foundation/operations/steps.hpp"
+#include "app/foundation/operations/step_checks.hpp"
 
 #include <mutex>
 #include <utility>
 
 #include "app/foundation/operations.hpp"
 
-namespace lumaro::foundation::operations::steps {
+namespace lumaro::foundation::operations::step_checks {
 namespace {
 
 // Wire the other subsystems' checks here as they land.
@@ -87,4 +87,4 @@ app::Status find_slip_by_forms(const Item& item, const Context& context, const j
   return checks.find_slip_by_forms(item, context, arguments, result, row, work);
 }
 
-}  // namespace lumaro::foundation::operations::steps
+}  // namespace lumaro::foundation::operations::step_checks

@@ -22,7 +22,7 @@
 #include "core/scalar/budget.hpp"
 #include "core/scalar/result.hpp"
 
-namespace lumaro::foundation::operations::steps {
+namespace lumaro::foundation::operations::step_checks {
 
 // find_slip: premise, context without assumptions, the premise's calculation,
 // arguments, the operation result to fill, notation row, work counter.
@@ -78,4 +78,4 @@ class Override {
   Checks previous_;
 };
 
-}  // namespace lumaro::foundation::operations::steps
+}  // namespace lumaro::foundation::operations::step_checks
