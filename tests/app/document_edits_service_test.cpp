@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/store/math_document.hpp"
 #include "app/store/store.hpp"
 #include "tests/support/service_fixture.hpp"
 
@@ -119,6 +120,71 @@ TEST_F(DocumentEdits, AnEditPreparedAgainstAMovedDocumentWritesNothing) {
   EXPECT_EQ(unprepared.error().message, "Prepare the mathematical change first.");
   }
   EXPECT_TRUE(texts("SELECT id FROM draft_versions WHERE notebook_id=?1 AND id='never'").empty());
+}
+
+}  // namespace
+}  // namespace lumaro::service
+
+namespace lumaro::service {
+namespace {
+
+TEST_F(DocumentEdits, SourceReferencesNameRecordsOfTheNotebook) {
+  const std::vector<std::string> drafts = texts(
+      "SELECT d.id FROM draft_versions d JOIN current_drafts h ON h.draft_id=d.id WHERE h.notebook_id=?1");
+  ASSERT_EQ(drafts.size(), 1U);
+  const std::vector<std::string> sources = texts(
+      "SELECT s.id FROM sources s JOIN notebooks n ON n.current_source_id=s.id WHERE n.id=?1");
+  ASSERT_EQ(sources.size(), 1U);
+  const json::Value typed = {{"draftVersionId", drafts[0]}, {"kind", "typed"}};
+  const json::Value ink = {{"draftVersionId", drafts[0]}, {"kind", "ink"}, {"sourceRevisionId", sources[0]}};
+  const json::Value old_ink = {{"draftVersionId", drafts[0]}, {"kind", "ink"}, {"sourceRevisionId", "elsewhere"}};
+
+  struct Case {
+    const char* name;
+    std::vector<json::Value> references;
+    bool current;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"twenty", std::vector<json::Value>(20, typed), true, "ok"},
+      {"twenty-one", std::vector<json::Value>(21, json::Value{{"kind", "photo"}}), true,
+       "invalid_request: Use at most twenty source references."},
+      {"unknown kind", {json::Value{{"kind", "photo"}}}, false, "invalid_request: Unknown source reference."},
+      {"no kind", {json::Value::object()}, false, "invalid_request: Unknown source reference."},
+      {"typed without draft", {json::Value{{"kind", "typed"}}}, false, "invalid_request: Missing draftVersionId."},
+      {"draft of no notebook", {json::Value{{"draftVersionId", "nowhere"}, {"kind", "typed"}}}, false,
+       "not_found: This record does not belong to the notebook."},
+      {"current ink", {ink}, true, "ok"},
+      {"ink of another revision", {old_ink}, false, "not_found: This record does not belong to the notebook."},
+      {"malformed passage", {json::Value{{"kind", "page"}, {"start", "one"}}}, false,
+       "invalid_data: The notebook command or stored record is invalid."},
+  };
+  {
+    auto guard = fixture.service().store();
+    ASSERT_TRUE(guard);
+    for (const Case& c : cases) {
+      const app::Status checked =
+          store::foundation::checked_sources((*guard)->connection(), notebook, c.references, c.current);
+      EXPECT_EQ(checked ? std::string("ok") : checked.error().code + ": " + checked.error().message, c.failure)
+          << c.name;
+    }
+  }
+
+  // Once the ink moves on, a reference to the earlier ink stays good for a
+  // stored item but no longer for a review line.
+  json::Value stroke = {{"id", "s1"}, {"surface", {{"width", 800}, {"height", 600}}}, {"pointerType", "pen"},
+                        {"samples", {{{"x", 1.5}, {"y", 2.0}, {"elapsedMs", 0.0}, {"pressure", 0.5}},
+                                     {{"x", 2.5}, {"y", 3.0}, {"elapsedMs", 8.0}, {"pressure", 0.5}}}}};
+  const json::Value inked = change("apply_ink_edit", "ink", {{"addStroke", stroke}, {"activeStrokeIds", {"s1"}}});
+  ASSERT_FALSE(inked.contains("error")) << json::write(inked);
+  auto again = fixture.service().store();
+  ASSERT_TRUE(again);
+  const app::Status earlier = store::foundation::checked_sources((*again)->connection(), notebook, {ink}, false);
+  EXPECT_TRUE(earlier);
+  const app::Status stale = store::foundation::checked_sources((*again)->connection(), notebook, {ink}, true);
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error().code, "stale_source");
+  EXPECT_EQ(stale.error().message, "Review the current ink before accepting.");
 }
 
 }  // namespace
