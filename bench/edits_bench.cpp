@@ -10,9 +10,10 @@
 //                     the command's transaction (stale checks, source checks,
 //                     the inserts, the head, the receipt with its projection).
 //
-// Each reports batches per second. A notebook takes nine batches before the
-// document limit, so a fresh one is made every nine rounds. The store lives
-// under TMPDIR: TMPDIR=/dev/shm shows the CPU cost without fsync.
+// Each reports batches per second (in wall time where the service works on
+// threads of its own). A notebook takes nine batches before the document
+// limit, so a fresh one is made every nine rounds. The store lives under
+// TMPDIR: TMPDIR=/dev/shm shows the CPU cost without fsync.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -102,7 +103,7 @@ void BM_PrepareAndAccept(benchmark::State& state) {
   }
   state.counters["batches_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PrepareAndAccept)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareAndAccept)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The store's half needs a prepared acceptance for the notebook's current
 // state each round; the engine's half reuses one snapshot.
@@ -161,7 +162,7 @@ void BM_Commit(benchmark::State& state) {
   }
   state.counters["batches_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Commit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Commit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace lumaro
