@@ -401,6 +401,75 @@ TEST(BaseEdits, ContextChangesAreCheckedInTheItemsScope) {
             "stale_context: Use this item's recorded context.");
 }
 
+TEST(BaseEdits, WorkingStepsRecordTheirCheckAndTheirConclusion) {
+  Snapshot snapshot = reviewing("2x + 4 = 10");
+  app::Result<Prepared> accepted = accept(snapshot, parse(R"([{}])"));
+  ASSERT_TRUE(accepted) << failure(accepted);
+  Snapshot after;
+  after.notebook_id = "n";
+  after.document = accepted->document;
+  after.items = accepted->items;
+  after.contexts = accepted->contexts;
+  const Item& premise = after.items[0];
+
+  // A typed line that does not read is kept as text, in the premise's scope
+  // and context, with a typed draft as its source.
+  const app::Result<Prepared> typed = prepare(
+      "append_working_step",
+      args_with(json::Value{{"item", named(premise)}, {"conclusion", "2x ="}, {"explanation", 4}}), after);
+  ASSERT_TRUE(typed) << failure(typed);
+  ASSERT_EQ(typed->drafts.size(), 1U);
+  ASSERT_EQ(typed->items.size(), 1U);
+  const Item& line = typed->items[0];
+  EXPECT_FALSE(line.meaning);
+  EXPECT_EQ(line.scope_id, premise.scope_id);
+  EXPECT_EQ(line.context_version_id, premise.context_version_id);
+  EXPECT_EQ(json::write(line.sources[0]),
+            R"({"draftVersionId":")" + typed->drafts[0].id + R"(","kind":"typed"})");
+  ASSERT_EQ(typed->steps.size(), 1U);
+  const Step& step = typed->steps[0];
+  EXPECT_EQ(step.relation, "equivalent");
+  EXPECT_FALSE(step.rule);
+  EXPECT_FALSE(step.explanation);
+  EXPECT_EQ(step.context_version_id, *premise.context_version_id);
+  EXPECT_EQ(json::write(step.conclusion), R"({"kind":"item","ref":)" + json::write(json::to_value(line.reference())) + "}");
+  ASSERT_EQ(typed->evidence.size(), 1U);
+  EXPECT_EQ(step.evidence_ids, std::vector<std::string>{typed->evidence[0]["id"].get<std::string>()});
+  EXPECT_EQ(typed->evidence[0]["notebookId"], "n");
+  EXPECT_EQ(typed->document->items.back(), line.reference());
+  EXPECT_EQ(typed->document->working_step_ids, std::vector<std::string>{step.id});
+
+  // A result value, without the learner's text and notation, is kept as the
+  // step's conclusion; no line is made.
+  const app::Result<Prepared> value = prepare(
+      "append_working_step",
+      args_with(json::Value{{"item", named(premise)},
+                            {"conclusion", {{"kind", "scalar"}, {"exact", {{"numerator", "3"}, {"denominator", "1"}}},
+                                            {"notation", "x"}, {"authoredText", "x"}}},
+                            {"rule", nullptr}}),
+      after);
+  ASSERT_TRUE(value) << failure(value);
+  EXPECT_TRUE(value->items.empty());
+  EXPECT_EQ(json::write(value->steps[0].conclusion),
+            R"({"kind":"result","value":{"exact":{"denominator":"1","numerator":"3"},"kind":"scalar"}})");
+  EXPECT_TRUE(value->steps[0].rule);
+  // A check that cannot decide is still evidence.
+  EXPECT_EQ(value->evidence[0]["outcome"], "prerequisiteMissing");
+  // A check that refuses the request refuses the edit.
+  EXPECT_EQ(failure(prepare("append_working_step",
+                            args_with(json::Value{{"item", named(premise)}, {"conclusion", {{"kind", "value"}}}}), after)),
+            "invalid_request: Record a statement or a structured solution result.");
+
+  // An expression conclusion must carry a scalar meaning.
+  EXPECT_EQ(failure(prepare("append_working_step",
+                            args_with(json::Value{{"item", named(premise)},
+                                                  {"conclusion", {{"kind", "expression"}, {"meaning", {{"payload", 1}}}}}}),
+                            after)),
+            "invalid_data: The notebook command or stored record is invalid.");
+  EXPECT_EQ(failure(prepare("append_working_step", args_with(json::Value{{"conclusion", "x = 3"}}), after)),
+            "stale_item: This item version is absent from the selected document.");
+}
+
 TEST(DocumentStart, TheTypedMathematicsBecomesTheFirstItem) {
   struct Case {
     std::string expression;
