@@ -187,5 +187,62 @@ TEST_F(DocumentEdits, SourceReferencesNameRecordsOfTheNotebook) {
   EXPECT_EQ(stale.error().message, "Review the current ink before accepting.");
 }
 
+
+TEST_F(DocumentEdits, TheMathViewChecksWhatALineShows) {
+  ASSERT_FALSE(change("save_expression_draft", "draft", {{"expression", "x + 1 = 2"}, {"baseDraftId", nullptr}}).contains("error"));
+  const json::Value prepared = change("prepare_math_items", "prepare", json::Value::object());
+  {
+    auto guard = fixture.service().store();
+    ASSERT_TRUE(guard);
+    const app::Status early =
+        store::foundation::set_view((*guard)->connection(), notebook, {{"selectedItemId", "nothing-yet"}});
+    ASSERT_FALSE(early);
+    EXPECT_EQ(early.error().message, "Open a mathematical document first.");
+  }
+  const json::Value accepted = change("accept_math_items", "accept",
+                                      {{"batchId", prepared["changes"]["mathReviewBatchId"]}, {"choices", {json::Value::object()}}});
+  ASSERT_FALSE(accepted.contains("error")) << json::write(accepted);
+  const std::string item = accepted["changes"]["mathDocument"]["document"]["items"][0]["itemId"];
+
+  struct Case {
+    json::Value patch;
+    std::string failure;
+  };
+  const std::string long_text(1025, 'x');
+  const std::vector<Case> cases = {
+      {{{"lens", "forms"}}, "ok"},
+      {{{"lens", "Forms"}}, "invalid_request: Choose an item view."},
+      {{{"scrollTop", 10000000}}, "ok"},
+      {{{"scrollTop", 2.5}}, "ok"},
+      {{{"scrollTop", -1}}, "invalid_request: Invalid scroll position."},
+      {{{"scrollTop", "0"}}, "invalid_request: Invalid scroll position."},
+      {{{"workingDraft", std::string(1024, 'x')}}, "ok"},
+      {{{"workingDraft", long_text}}, "invalid_request: A working draft holds at most 1024 characters."},
+      {{{"workingTerm", long_text}}, "invalid_request: A rule argument holds at most 1024 characters."},
+      {{{"workingRelation", nullptr}}, "invalid_request: Choose a working relationship."},
+      {{{"workingRule", ""}}, "ok"},
+      {{{"workingRule", "divide_both_sides"}}, "invalid_request: Choose a working rule."},
+      {{{"selectedItemId", "not-in-the-document"}}, "invalid_request: Select an active mathematical item."},
+      {{{"workingPremise", {{"itemId", "other"}, {"versionId", accepted["changes"]["mathDocument"]["document"]["items"][0]["versionId"]}}}},
+       "invalid_request: This premise belongs to another item."},
+  };
+  {
+    auto guard = fixture.service().store();
+    ASSERT_TRUE(guard);
+    for (const Case& c : cases) {
+      const app::Status set = store::foundation::set_view((*guard)->connection(), notebook, c.patch);
+      EXPECT_EQ(set ? std::string("ok") : set.error().code + ": " + set.error().message, c.failure)
+          << json::write(c.patch);
+    }
+  }
+  const std::vector<std::string> stored = texts("SELECT data FROM math_view_state WHERE notebook_id=?1");
+  ASSERT_EQ(stored.size(), 1U);
+  const json::Value state = json::Value::parse(stored[0]);
+  EXPECT_EQ(state["selectedItemId"], item);
+  EXPECT_EQ(state["items"][item]["lens"], "forms");
+  EXPECT_EQ(state["items"][item]["scrollTop"], 2.5);
+  EXPECT_EQ(state["items"][item]["workingRule"], "");
+}
+
 }  // namespace
 }  // namespace lumaro::service
