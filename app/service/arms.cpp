@@ -67,10 +67,9 @@ Arm of(const CommandName& entry) {
       switch (entry.path) {
         case Path::Store: return {.async = change_through_store};
         case Path::Delete: return {.sync = forget_notebook};
-        // The document edits wait for the edit pipeline: the store's document
-        // snapshot and application, and the preparation, run under `compute`
-        // unless `logic_edit` says otherwise.
-        case Path::Document:
+        // The logic edits, which prepare without a permit, answer through the
+        // pipeline as unknown until the logic foundation is built.
+        case Path::Document: return {.async = change_document};
         case Path::None: return {};
       }
       return {};
@@ -78,6 +77,7 @@ Arm of(const CommandName& entry) {
     // previews wait for their topic foundations.
     case Family::Review:
       if (entry.name == "review_expression") return {.async = review_expression};
+      if (entry.name == "review_math_items") return {.async = review_math_items};
       return {};
     case Family::Preview:
       if (entry.name == "preview_math") return {.async = preview_math};

@@ -48,4 +48,8 @@ Task<Answer> evaluate_expression(AppService& service, std::string name, json::Va
 Task<Answer> change_through_store(AppService& service, std::string name, json::Value args);
 Answer forget_notebook(AppService& service, std::string_view name, json::Value& args);
 
+// ---- the mathematical document (edits.cpp) ----
+Task<Answer> change_document(AppService& service, std::string name, json::Value args);
+Task<Answer> review_math_items(AppService& service, std::string name, json::Value args);
+
 }  // namespace lumaro::service::arms

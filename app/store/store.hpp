@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "app/store/math_context.hpp"
 #include "core/json/json.hpp"
@@ -57,6 +58,8 @@ struct ApplyInputs {
   // The mathematics prepared for a command that changes the accepted
   // mathematics, or for an undo or redo that brings back an uncached revision.
   std::optional<v3::PreparedMath> math;
+  // The prepared edit of the mathematical document, for a document edit.
+  std::optional<lumaro::foundation::Prepared> edit;
 };
 
 class Store {
@@ -86,6 +89,12 @@ class Store {
   // apply_full with the command's prepared mathematics, if any.
   app::Result<json::Value> apply_prepared(std::string_view command, json::Value arguments,
                                           std::optional<v3::PreparedMath> prepared);
+
+  // What an edit of the notebook's mathematical document reads (see
+  // math_snapshot.cpp), and the application of the edit prepared from it.
+  app::Result<lumaro::foundation::Snapshot> foundation_snapshot(const json::Value& arguments);
+  app::Result<json::Value> apply_foundation(std::string_view command, json::Value arguments,
+                                            lumaro::foundation::Prepared prepared);
 
   // The contexts a computation on a notebook's mathematics starts from (see
   // math_context.hpp).

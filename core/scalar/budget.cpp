@@ -3,6 +3,8 @@
 namespace lumaro::scalar {
 
 core::Result<void> Budget::charge(std::uint64_t units) {
+  if (cancel_ && cancel_->load(std::memory_order_relaxed))
+    return std::unexpected(err("canceled", "The calculation was canceled."));
   if (units > kLimit || charged_ > kLimit - units) return std::unexpected(MathError::computation_limit());
   charged_ += units;
   return {};

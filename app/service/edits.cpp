@@ -1,0 +1,76 @@
+// Document edits and the review of a prepared batch of lines.
+//
+// A document edit passes the store's replay of its commandId first; then the
+// store lock is taken just long enough to read the notebook's snapshot, the
+// edit is prepared on a blocking worker under a computation permit without
+// the lock, and the store applies the prepared edit in one transaction, where
+// it is refused when the notebook's document moved meanwhile. The review of a
+// batch reads the snapshot the same way and computes the review under a
+// permit; it changes nothing and is never replayed.
+#include "app/foundation/prepare.hpp"
+#include "app/foundation/review.hpp"
+#include "app/service/arms.hpp"
+#include "app/service/store_calls.hpp"
+#include "app/store/envelope.hpp"
+#include "app/store/store.hpp"
+#include "core/result.hpp"
+
+namespace lumaro::service::arms {
+namespace {
+
+using lumaro::foundation::Prepared;
+using lumaro::foundation::Snapshot;
+
+app::Result<Snapshot> snapshot_of(AppService& service, const json::Value& args) {
+  auto guard = LUMARO_TRY(service.store());
+  return guard->foundation_snapshot(args);
+}
+
+}  // namespace
+
+Task<Answer> change_document(AppService& service, std::string name, json::Value args) {
+  args = store::envelope_object(std::move(args));
+  {
+    auto guard = service.store();
+    if (!guard) co_return std::unexpected(std::move(guard.error()));
+    auto replayed = store_calls::replay(**guard, name, args);
+    if (!replayed) co_return std::unexpected(unknown_command());
+    if (!*replayed) co_return std::unexpected(std::move(replayed->error()));
+    if (**replayed) co_return std::move(***replayed);
+  }
+  app::Result<Snapshot> snapshot = snapshot_of(service, args);
+  if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
+
+  Task<app::Result<Prepared>> work = service.compute<Prepared>(
+      [name, args, snapshot = std::move(*snapshot)]() mutable -> app::Result<Prepared> {
+        return lumaro::foundation::prepare(name, args, std::move(snapshot));
+      });
+  app::Result<Prepared> prepared = co_await work;
+  if (!prepared) co_return std::unexpected(std::move(prepared.error()));
+
+  auto guard = service.store();
+  if (!guard) co_return std::unexpected(std::move(guard.error()));
+  co_return (*guard)->apply_foundation(name, std::move(args), std::move(*prepared));
+}
+
+Task<Answer> review_math_items(AppService& service, std::string, json::Value args) {
+  app::Result<Snapshot> snapshot = snapshot_of(service, args);
+  if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
+  // Reviews of proof lines come with the logic foundation.
+  if (args.is_object() && args.contains("family") && args["family"] == "logic-v1")
+    co_return std::unexpected(unknown_command());
+  std::vector<json::Value> choices;
+  if (args.is_object() && args.contains("choices") && args["choices"].is_array())
+    choices.assign(args["choices"].begin(), args["choices"].end());
+
+  Task<app::Result<json::Value>> work = service.compute<json::Value>(
+      [choices = std::move(choices), snapshot = std::move(*snapshot)]() -> app::Result<json::Value> {
+        if (!snapshot.batch) return std::unexpected(model::AppError("not_found", "Prepare a review."));
+        return lumaro::foundation::review(*snapshot.batch, choices);
+      });
+  app::Result<json::Value> review = co_await work;
+  if (!review) co_return std::unexpected(std::move(review.error()));
+  co_return std::move(*review);
+}
+
+}  // namespace lumaro::service::arms

@@ -1,0 +1,312 @@
+// Checking concluded lines next to SymPy: 1,000 generated (line, conclusion)
+// pairs, each decided by the operation "check_identity" (the premise item
+// calculated in its context, then check_conclusion) and by SymPy (solveset
+// over the reals for equations, an expanded difference for expressions).
+//
+// The pairs are the steps a learner writes: a factored quadratic against its
+// expansion, a linear equation against its solution, a quadratic scaled and
+// moved across, a square against one of its roots, a quadratic with
+// irrational roots moved across, and a squared binomial against its
+// expansion; every other block of each kind carries a slip. The verdicts are
+// compared wherever both sides decide. Each pair is timed alone, best of three,
+// on both sides; the medians over the pairs with our verdict are printed with
+// their ratio (the goal is SymPy at least 100 times slower). The Google
+// Benchmark case times our side alone. Lines are read before the clock runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/foundation/operations.hpp"
+#include "app/foundation/versions.hpp"
+#include "bench/support/sympy.hpp"
+#include "core/json/json.hpp"
+#include "core/scalar/interpret.hpp"
+
+namespace lumaro::foundation::operations {
+namespace {
+
+constexpr int kPairs = 1000;
+
+struct Text {
+  std::string ours;
+  std::string sympy;
+};
+
+struct Pair {
+  bool equation = true;
+  Text left1, right1, left2, right2;
+};
+
+std::string signed_term(long c, const std::string& power_ours, bool first, std::string& sympy,
+                        const std::string& power_sympy) {
+  std::string out;
+  if (c == 0) return out;
+  const bool negative = c < 0;
+  const long m = negative ? -c : c;
+  out += first ? (negative ? "-" : "") : (negative ? " - " : " + ");
+  sympy += first ? (negative ? "-" : "") : (negative ? " - " : " + ");
+  if (power_ours.empty()) {
+    out += std::to_string(m);
+    sympy += std::to_string(m);
+    return out;
+  }
+  if (m != 1) {
+    out += std::to_string(m);
+    sympy += std::to_string(m) + "*";
+  }
+  out += power_ours;
+  sympy += power_sympy;
+  return out;
+}
+
+// c0 + c1·x + c2·x², highest power first.
+Text polynomial(const std::vector<long>& cs) {
+  Text t;
+  bool first = true;
+  for (std::size_t k = cs.size(); k-- > 0;) {
+    if (cs[k] == 0) continue;
+    const std::string po = k == 0 ? "" : k == 1 ? "x" : "x^" + std::to_string(k);
+    const std::string ps = k == 0 ? "" : k == 1 ? "x" : "x**" + std::to_string(k);
+    t.ours += signed_term(cs[k], po, first, t.sympy, ps);
+    first = false;
+  }
+  if (first) t = {"0", "0"};
+  return t;
+}
+
+Text factor(long r) {  // (x - r)
+  const std::string s = r < 0 ? "x + " + std::to_string(-r) : r == 0 ? "x" : "x - " + std::to_string(r);
+  return {"(" + s + ")", "(" + s + ")"};
+}
+
+Text number(long n) { return {std::to_string(n), std::to_string(n)}; }
+
+Text fraction(long p, long q) {
+  const std::string s = q == 1 ? std::to_string(p) : std::to_string(p) + "/" + std::to_string(q);
+  return {s, "(" + s + ")"};
+}
+
+std::vector<Pair> generate() {
+  std::mt19937 random(20261217);
+  auto between = [&random](long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(random); };
+  auto nonzero = [&](long lo, long hi) {
+    long v = 0;
+    while (v == 0) v = between(lo, hi);
+    return v;
+  };
+  std::vector<Pair> pairs;
+  for (int i = 0; i < kPairs; ++i) {
+    const bool slip = (i / 6) % 2 == 1;
+    Pair p;
+    switch (i % 6) {
+      case 0: {  // (x − r)(x − s) = 0 against its expansion
+        const long r = between(-9, 9), s = between(-9, 9);
+        const Text fr = factor(r), fs = factor(s);
+        p.left1 = {fr.ours + fs.ours, fr.sympy + "*" + fs.sympy};
+        p.right1 = number(0);
+        p.left2 = polynomial({(slip ? -r : r) * s, -(r + s), 1});
+        p.right2 = number(0);
+        break;
+      }
+      case 1: {  // a·x + b = c against x = (c − b)/a
+        const long a = nonzero(-9, 9), b = between(-20, 20), c = between(-20, 20);
+        p.left1 = polynomial({b, a});
+        p.right1 = number(c);
+        p.left2 = {"x", "x"};
+        long n = c - b, d = a;
+        if (d < 0) n = -n, d = -d;
+        p.right2 = fraction(slip ? n + d : n, d);
+        break;
+      }
+      case 2: {  // a·x² + b·x + c = 0 against k·a·x² + k·b·x = −k·c
+        const long a = nonzero(-6, 6), b = between(-12, 12), c = between(-12, 12), k = nonzero(-3, 3);
+        p.left1 = polynomial({c, b, a});
+        p.right1 = number(0);
+        p.left2 = polynomial({0, k * b, k * a});
+        p.right2 = number(-k * (slip ? c + 1 : c));
+        break;
+      }
+      case 3: {  // x² = r² against x = r (or, kept, x² − r² = 0)
+        const long r = nonzero(-9, 9);
+        p.left1 = polynomial({0, 0, 1});
+        p.right1 = number(r * r);
+        if (slip) {
+          p.left2 = {"x", "x"};
+          p.right2 = number(r);
+        } else {
+          p.left2 = polynomial({-r * r, 0, 1});
+          p.right2 = number(0);
+        }
+        break;
+      }
+      case 4: {  // x² + b·x + c = 0 with irrational roots, moved across
+        const long b = between(-6, 6), c = between(-12, 12);
+        p.left1 = polynomial({c, b, 1});
+        p.right1 = number(0);
+        p.left2 = polynomial({0, b, 1});
+        p.right2 = number(slip ? -c + 1 : -c);
+        break;
+      }
+      default: {  // (x + r)² against x² + 2r·x + r² (the slip drops the middle term)
+        const long r = nonzero(-9, 9);
+        const Text f = factor(-r);
+        p.equation = false;
+        p.left1 = {f.ours + "^2", f.sympy + "**2"};
+        p.right1 = number(0);
+        p.left2 = polynomial({r * r, slip ? 0 : 2 * r, 1});
+        p.right2 = number(0);
+        break;
+      }
+    }
+    pairs.push_back(std::move(p));
+  }
+  return pairs;
+}
+
+// One premise item per pair, each in a context of its own scope.
+struct Prepared {
+  Snapshot snapshot;
+  std::vector<json::Value> requests;
+};
+
+std::string line(const Pair& p, bool first) {
+  const Text& left = first ? p.left1 : p.left2;
+  const Text& right = first ? p.right1 : p.right2;
+  return p.equation ? left.ours + " = " + right.ours : left.ours;
+}
+
+Prepared prepare(const std::vector<Pair>& pairs) {
+  Prepared out;
+  out.snapshot.notebook_id = "n";
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const std::string n = std::to_string(i);
+    const std::string scope = "s" + n;
+    auto read = scalar::interpret(line(pairs[i], true), scope);
+    if (!read) {
+      std::cerr << "cannot read " << line(pairs[i], true) << "\n";
+      std::exit(1);
+    }
+    Context context;
+    context.id = "c" + n;
+    context.notebook_id = "n";
+    context.scope_id = scope;
+    context.symbols = read->symbols;
+    if (context.symbols.empty()) context.symbols.push_back({scope + ":x", "x", "scalar"});
+    context.target_symbol_id = scope + ":x";
+    Item item;
+    item.id = "v" + n;
+    item.item_id = "i" + n;
+    item.notebook_id = "n";
+    item.scope_id = scope;
+    item.meaning = scalar_meaning(*read);
+    item.context_version_id = context.id;
+    out.snapshot.items.push_back(std::move(item));
+    out.snapshot.contexts.push_back(std::move(context));
+    out.requests.push_back(json::Value{{"arguments", {{"conclusion", line(pairs[i], false)}}},
+                                       {"item", {{"itemId", "i" + n}, {"versionId", "v" + n}}},
+                                       {"operation", {{"id", "check_identity"}, {"version", 1}}}});
+  }
+  return out;
+}
+
+const std::vector<Pair>& pairs() {
+  static const std::vector<Pair> p = generate();
+  return p;
+}
+
+const Prepared& prepared() {
+  static const Prepared p = prepare(pairs());
+  return p;
+}
+
+app::Result<json::Value> check_one(std::size_t i) {
+  return asked(prepared().snapshot, prepared().requests[i], notation::Notation::portuguese());
+}
+
+// "same", "differs" or "undecided".
+std::string verdict(const app::Result<json::Value>& answer) {
+  if (!answer) return "error";
+  const json::Value& outcome = answer->at("outcome");
+  return outcome == "established" ? "same" : outcome == "refuted" ? "differs" : "undecided";
+}
+
+void BM_CheckConclusion(benchmark::State& state) {
+  for (auto _ : state)
+    for (std::size_t i = 0; i < pairs().size(); ++i) benchmark::DoNotOptimize(check_one(i));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pairs().size()));
+}
+BENCHMARK(BM_CheckConclusion)->Unit(benchmark::kMillisecond);
+
+void compare_with_sympy() {
+  std::cout << "Running SymPy on the same pairs (this takes a while)...\n" << std::flush;
+  json::Value list = json::Value::array();
+  for (const Pair& p : pairs())
+    list.push_back(json::Value::array({p.equation ? "equation" : "expression", p.left1.sympy, p.right1.sympy,
+                                       p.left2.sympy, p.right2.sympy}));
+  const auto sympy = bench::run_sympy("sympy_conclusions.py", json::Value{{"pairs", std::move(list)}});
+  if (!sympy) {
+    std::cout << "SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n";
+    return;
+  }
+  int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
+  std::vector<double> ours, theirs, open_ours, open_theirs;
+  for (std::size_t i = 0; i < pairs().size(); ++i) {
+    const std::string mine = verdict(check_one(i));
+    const std::string other = (*sympy)["answers"][i].get<std::string>();
+    if (mine == "error") ++errors;
+    if (mine == "undecided") ++ours_open;
+    if (mine == "same" || mine == "differs") {
+      if (other == "undecided") {
+        ++theirs_open;
+      } else if (mine == other) {
+        ++agree;
+      } else {
+        ++disagree;
+        std::cout << "  pair " << i << " disagrees (ours " << mine << ", SymPy " << other
+                  << "): " << line(pairs()[i], true) << "  |  " << line(pairs()[i], false) << "\n";
+      }
+    }
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(check_one(i));
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    const bool decided = mine == "same" || mine == "differs";
+    (decided ? ours : open_ours).push_back(best);
+    (decided ? theirs : open_theirs).push_back((*sympy)["each"][i].get<double>());
+  }
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  };
+  std::printf("%d pairs: %d agree, %d disagree, %d without our verdict, %d undecided by SymPy, %d errors\n", kPairs,
+              agree, disagree, ours_open, theirs_open, errors);
+  std::printf("check_conclusion (%zu pairs with our verdict): engine median %.2f us; SymPy (number backend %s) "
+              "%.2f us, %.1fx (goal at least 100x)\n",
+              ours.size(), median(ours) * 1e6, (*sympy)["ground"].get<std::string>().c_str(), median(theirs) * 1e6,
+              median(theirs) / median(ours));
+  if (!open_ours.empty())
+    std::printf("  without our verdict, apart (%zu pairs): engine median %.2f us; SymPy %.2f us\n", open_ours.size(),
+                median(open_ours) * 1e6, median(open_theirs) * 1e6);
+}
+
+}  // namespace
+}  // namespace lumaro::foundation::operations
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  lumaro::foundation::operations::compare_with_sympy();
+  return 0;
+}
