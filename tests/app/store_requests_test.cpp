@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/tutor.hpp"
+#include "app/store/question_context.hpp"
 #include "app/store/requests.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
@@ -177,6 +178,76 @@ TEST_F(StoreRequests, PendingRequestsAreInterruptedAtTheNextOpening) {
   EXPECT_EQ(message.status, "interrupted");
   EXPECT_EQ(message.terminal_reason, "app_stopped");
   EXPECT_EQ(message.text, "So far");
+}
+
+}  // namespace
+}  // namespace lumaro::store
+
+namespace lumaro::store {
+namespace {
+
+// A scalar working step with one premise, written straight into the document tables.
+class QuestionFacts : public testing_support::StoreFixture {
+ protected:
+  void write_step(const std::string& notebook, const std::string& extra = "") {
+    run("INSERT INTO math_contexts VALUES('c1',?1,?2)",
+        {notebook, R"({"id":"c1","notebookId":")" + notebook +
+                        R"(","parentId":null,"scopeId":"s","domain":"real","symbols":[],"givenValues":[],)"
+                        R"("evaluationArgument":null,"assumptions":[],"targetSymbolId":null})"});
+    run("INSERT INTO math_items VALUES('v1',?1,?2)",
+        {notebook, R"({"id":"v1","notebookId":")" + notebook +
+                        R"(","itemId":"i","parentVersionId":null,"authoredText":"x+1","sources":[],"scopeId":"s",)"
+                        R"("meaning":null,"interpretationDiagnostic":null,"contextVersionId":null,"createdAt":""})"});
+    run("INSERT INTO math_steps VALUES('w1',?1,?2)",
+        {notebook, R"({)" + extra + R"("id":"w1","notebookId":")" + notebook +
+                        R"(","premises":[{"itemId":"i","versionId":"v1"}],"conclusion":null,"contextVersionId":"c1",)"
+                        R"("relation":"equivalent","rule":null,"explanation":null,"evidenceIds":[]})"});
+  }
+};
+
+TEST_F(QuestionFacts, AWorkingStepCarriesItsContextAndPremisesAsStored) {
+  const std::string notebook = create();
+  write_step(notebook);
+  lumaro::guides::QuestionContext asked = lumaro::guides::QuestionContext::WorkingStep{"w1"};
+  const std::optional<json::Value> facts = *foundation::question_context(db(), notebook, asked);
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_TRUE((*facts)["mathematicalRevisionId"].is_null());
+  EXPECT_EQ((*facts)["questionContext"], parse(R"({"kind":"workingStep","stepId":"w1"})"));
+  EXPECT_EQ((*facts)["sourceMaterialPolicy"].get<std::string>().size(), 103U);
+  EXPECT_EQ((*facts)["fact"]["premises"][0]["authoredText"], "x+1");
+  EXPECT_EQ((*facts)["fact"]["context"]["id"], "c1");
+  EXPECT_EQ((*facts)["fact"]["step"]["id"], "w1");
+  EXPECT_FALSE(*foundation::question_context(db(), notebook, lumaro::guides::QuestionContext{}));
+  asked = lumaro::guides::QuestionContext::WorkingStep{"missing"};
+  EXPECT_EQ(foundation::question_context(db(), notebook, asked).error().code, "not_found");
+
+  // A saved question about the step is asked with that context, about no revision.
+  json::Value draft = json::Value::object();
+  draft["text"] = "Is this step right?";
+  draft["context"] = parse(R"({"kind":"workingStep","stepId":"w1"})");
+  ok("save_question_draft", notebook, draft);
+  const std::string version = text("SELECT draft_id FROM current_questions WHERE notebook_id=?1", notebook);
+  json::Value payload = json::Value::object();
+  payload["questionDraftVersionId"] = version;
+  payload["mathRevisionId"] = nullptr;
+  json::Value context = *facts;
+  context["questionContext"] = draft["context"];
+  auto admitted = store().apply_full("ask_tutor", testing_support::envelope(fresh_id(), notebook, revision(notebook), payload),
+                                     ApplyInputs{.request_context = context});
+  ASSERT_TRUE(admitted.has_value()) << admitted.error().message;
+  const std::string request = (*admitted)["requestId"].get<std::string>();
+  EXPECT_EQ(*requests::question(db(), request), "Is this step right?");
+  EXPECT_EQ(text("SELECT data FROM current_questions q JOIN question_draft_versions v ON v.id=q.draft_id "
+                 "WHERE q.notebook_id=?1", notebook).find("Is this step right?"), std::string::npos);
+}
+
+TEST_F(QuestionFacts, ATopicStepCarriesTheResultItSaved) {
+  const std::string notebook = create();
+  write_step(notebook, R"("probability":{"inputs":{"n":3}},"data":{"inputs":[1]},)");
+  const std::optional<json::Value> facts =
+      *foundation::question_context(db(), notebook, lumaro::guides::QuestionContext::WorkingStep{"w1"});
+  EXPECT_EQ((*facts)["fact"]["interpretationState"], "saved-data-result");
+  EXPECT_EQ((*facts)["fact"]["inputs"], parse("[1]"));
 }
 
 }  // namespace
