@@ -450,6 +450,47 @@ TEST_F(ServiceRequests, KeysAppearNowhereButInTheRequests) {
     EXPECT_EQ(everything.find(key), std::string::npos) << key;
 }
 
+TEST_F(ServiceRequests, RecognitionFailuresEndTheRequestWithTheirError) {
+  service_->shutdown();
+  service_.reset();
+  runtime_.reset();
+  providers::Providers wrong = services_.providers();
+  wrong.myscript_hmac_key = "not-the-key";
+  open(std::move(wrong));
+  const std::string notebook = create();
+  json::Value payload = json::Value::object();
+  payload["addStroke"] = stroke("s1", 5);
+  payload["activeStrokeIds"] = json::Value::array({"s1"});
+  ok("apply_ink_edit", command("apply_ink_edit", notebook, payload));
+  const std::string request = ok("recognize_source", command("recognize_source", notebook, json::Value::object()))
+                                  .value("requestId", std::string());
+  EXPECT_EQ(wait_for("requestFailed", request)["error"]["code"], "provider_authentication");
+  wait_idle(request);
+  EXPECT_EQ(request_status(request), "failed");
+  EXPECT_EQ(request_metadata(request)["terminalReason"], "protocol_incomplete");
+  EXPECT_EQ(stored("SELECT CAST(COUNT(*) AS TEXT) FROM candidates WHERE notebook_id=?1", notebook), "0");
+}
+
+TEST_F(ServiceRequests, CancellingAPendingRequestWithoutATaskEndsIt) {
+  const std::string notebook = create();
+  json::Value payload = json::Value::object();
+  payload["question"] = "Left behind?";
+  std::string request;
+  {
+    auto guard = service_->store();
+    auto admitted = (*guard)->apply_full("ask_tutor", envelope("ask-x", notebook, 1, payload));
+    ASSERT_TRUE(admitted.has_value());
+    request = (*admitted)["requestId"].get<std::string>();
+  }
+  json::Value args = json::Value::object();
+  args["requestId"] = request;
+  args["notebookId"] = notebook;
+  ok("cancel_request", args);
+  EXPECT_EQ(events_of("requestCanceled", request).size(), 1U);
+  EXPECT_EQ(request_status(request), "canceled");
+  EXPECT_TRUE(request_metadata(request)["durationMs"].is_null());
+}
+
 // The process is killed while an answer streams; the next opening ends the
 // request as interrupted and leaves everything else of the notebook as it was.
 TEST(ServiceRequestsCrash, AKilledProcessLeavesAnInterruptedRequest) {
