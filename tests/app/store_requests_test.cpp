@@ -241,6 +241,22 @@ TEST_F(QuestionFacts, AWorkingStepCarriesItsContextAndPremisesAsStored) {
                  "WHERE q.notebook_id=?1", notebook).find("Is this step right?"), std::string::npos);
 }
 
+TEST_F(QuestionFacts, AnItemMustMatchItsRecordedContext) {
+  const std::string notebook = create();
+  write_step(notebook);
+  using Item = lumaro::guides::QuestionContext::Item;
+  const std::optional<json::Value> facts = *foundation::question_context(
+      db(), notebook, lumaro::guides::QuestionContext{Item{{"i", "v1"}, std::nullopt}});
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_TRUE((*facts)["fact"]["context"].is_null());
+  EXPECT_EQ((*facts)["fact"]["item"]["authoredText"], "x+1");
+  const std::string mismatch = "This question does not match the item's recorded context.";
+  EXPECT_EQ(foundation::question_context(db(), notebook, Item{{"i", "v1"}, std::string("c1")}).error().message,
+            mismatch);
+  EXPECT_EQ(foundation::question_context(db(), notebook, Item{{"other", "v1"}, std::nullopt}).error().message,
+            mismatch);
+}
+
 TEST_F(QuestionFacts, ATopicStepCarriesTheResultItSaved) {
   const std::string notebook = create();
   write_step(notebook, R"("probability":{"inputs":{"n":3}},"data":{"inputs":[1]},)");
