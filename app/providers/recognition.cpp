@@ -58,6 +58,19 @@ bool sample_ok(const model::Sample& sample, const model::Surface& surface, doubl
   return sample.pressure >= 0;
 }
 
+// The answer's body, read only once its media type is one of LaTeX or text.
+class LatexAnswer : public BoundedBody {
+ public:
+  LatexAnswer() : BoundedBody(kMaxAnswer) {}
+  Flow head(const Head& head) override {
+    if (BoundedBody::head(head) == Flow::Stop) return Flow::Stop;
+    const std::string type = media_type(head);
+    wrong_type = type != "application/x-latex" && type != "text/plain";
+    return wrong_type ? Flow::Stop : Flow::More;
+  }
+  bool wrong_type = false;
+};
+
 }  // namespace
 
 std::expected<std::string, ProviderError> recognition_body(const std::vector<model::Stroke>& strokes) {
@@ -164,13 +177,12 @@ std::expected<RecognitionResult, ProviderError> Providers::recognize(const std::
   request.headers = {"applicationKey: " + *myscript_api_key, "hmac: " + *signature,
                      "Accept: application/x-latex,application/json", "Content-Type: application/json"};
   request.body = std::move(*body);
-  BoundedBody answer(kMaxAnswer);
+  LatexAnswer answer;
   const Ended ended = client->exchange(request, answer, cancel, start + recognition_timeout);
   if (ended.how == Ended::How::Failed) return std::unexpected(*ended.error);
   if (answer.failure()) return std::unexpected(*answer.failure());
   const std::optional<std::string> request_id = header_request_id(answer.answer_head(), secrets());
-  const std::string type = media_type(answer.answer_head());
-  if (type != "application/x-latex" && type != "text/plain") return std::unexpected(invalid_provider_response());
+  if (answer.wrong_type) return std::unexpected(invalid_provider_response());
   const std::string& bytes = answer.bytes();
   if (!base::is_utf8(bytes)) return std::unexpected(invalid_provider_response());
   const std::string_view latex = base::trim_white_space(bytes);

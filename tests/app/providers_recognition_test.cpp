@@ -153,6 +153,9 @@ TEST_F(RecognitionTest, EachFailureHasItsOwnError) {
 
   type_ = "application/json";
   EXPECT_EQ(recognize().error().code, "invalid_provider_response");
+  answer_ = std::string(131073, 'x');  // the media type is checked before the body is read
+  EXPECT_EQ(recognize().error().code, "invalid_provider_response");
+  answer_ = "x";
   type_ = "TEXT/PLAIN";
   EXPECT_EQ(recognize().error().code, "invalid_provider_response");
   type_ = "application/x-latex";
