@@ -20,8 +20,8 @@ build_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
 )
 # What the test suite needs besides: GoogleTest, the server of the fake outside
-# services, the virtual display of the
-# window tests and the browser of the front end's tests.
+# services, the virtual display of the window tests and the browser of the
+# front end's tests.
 test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium)
 # What the benchmarks need besides: Google Benchmark, the SymPy peer of the
 # algebra benchmarks and the virtual display of the start-up benchmark.
