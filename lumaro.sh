@@ -14,13 +14,15 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 # What building and running the application need.
 build_packages=(
   cmake ninja-build g++ pkg-config ccache
+  libcurl4-openssl-dev
   nlohmann-json3-dev libgmp-dev libssl-dev libsqlite3-dev
   libboost-dev libmimalloc-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
 )
-# What the test suite needs besides: GoogleTest, the virtual display of the
-# window tests and the browser of the front end's tests.
-test_packages=(libgtest-dev libgmock-dev xvfb xauth chromium)
+# What the test suite needs besides: GoogleTest, the server of the fake outside
+# services, the virtual display of the window tests and the browser of the
+# front end's tests.
+test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium)
 # What the benchmarks need besides: Google Benchmark, the SymPy peer of the
 # algebra benchmarks and the virtual display of the start-up benchmark.
 # The benchmarks' peers: SymPy with its fast number backend, and PARI.

@@ -12,6 +12,13 @@ bool usable_model_name(std::string_view name) {
   return true;
 }
 
+std::vector<std::string_view> Providers::secrets() const {
+  std::vector<std::string_view> out;
+  for (const auto* key : {&myscript_api_key, &myscript_hmac_key, &deepseek_api_key, &mathpix_app_id, &mathpix_app_key})
+    if (*key) out.emplace_back(**key);
+  return out;
+}
+
 Providers Providers::from_configuration(const std::optional<std::filesystem::path>& settings_file,
                                         const std::optional<std::filesystem::path>& second_settings_file,
                                         const Environment& environment) {
@@ -24,6 +31,7 @@ Providers Providers::from_configuration(const std::optional<std::filesystem::pat
   made.mathpix_app_id = settings.get(kMathpixAppId);
   made.mathpix_app_key = settings.get(kMathpixAppKey);
   made.configuration = settings.status();
+  made.client = HttpClient::make();
   return made;
 }
 

@@ -85,11 +85,15 @@ Arm of(const CommandName& entry) {
         return {.async = evaluate_expression};
       return {};
     // The account arms (account_carry_answer, account_delete, account_forget,
-    // voice_clip) wait for the account client's requests; operations for the
-    // engine, the topic foundations and the outside services.
+    // voice_clip) wait for the account client's requests; the operations of
+    // the engine, the topic foundations, guides and pages for theirs.
+    case Family::Operation:
+      if (entry.name == "ask_tutor" || entry.name == "continue_tutor" || entry.name == "recognize_source")
+        return {.async = start_request};
+      if (entry.name == "cancel_request") return {.async = cancel_request};
+      return {};
     case Family::Account:
-    case Family::Copy:
-    case Family::Operation: return {};
+    case Family::Copy: return {};
   }
   return {};
 }

@@ -44,6 +44,11 @@ Task<Answer> preview_math(AppService& service, std::string name, json::Value arg
 // validate_expression and evaluate_expression.
 Task<Answer> evaluate_expression(AppService& service, std::string name, json::Value args);
 
+// ---- outside-service requests (requests.cpp) ----
+// ask_tutor, continue_tutor and recognize_source.
+Task<Answer> start_request(AppService& service, std::string name, json::Value args);
+Task<Answer> cancel_request(AppService& service, std::string name, json::Value args);
+
 // ---- changing (changes.cpp) ----
 Task<Answer> change_through_store(AppService& service, std::string name, json::Value args);
 Answer forget_notebook(AppService& service, std::string_view name, json::Value& args);

@@ -16,14 +16,18 @@ struct Runtime::Impl {
   asio::io_context io;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
   asio::thread_pool workers;
+  asio::thread_pool outside_workers;
   std::vector<std::thread> threads;
 
-  explicit Impl(unsigned blocking) : keep_running(asio::make_work_guard(io)), workers(blocking == 0 ? 1 : blocking) {}
+  Impl(unsigned blocking, unsigned outside)
+      : keep_running(asio::make_work_guard(io)),
+        workers(blocking == 0 ? 1 : blocking),
+        outside_workers(outside == 0 ? 1 : outside) {}
 };
 
 Runtime::Runtime() : Runtime(Threads{}) {}
 
-Runtime::Runtime(Threads threads) : impl_(std::make_unique<Impl>(threads.blocking)) {
+Runtime::Runtime(Threads threads) : impl_(std::make_unique<Impl>(threads.blocking, threads.outside)) {
   const unsigned count = threads.commands == 0 ? 1 : threads.commands;
   impl_->threads.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
@@ -41,6 +45,7 @@ Runtime::~Runtime() {
   impl_->keep_running.reset();
   for (auto& thread : impl_->threads) thread.join();
   impl_->workers.join();
+  impl_->outside_workers.join();
 }
 
 void Runtime::post(std::move_only_function<void()> step) {
@@ -63,6 +68,16 @@ void Runtime::blocking(std::move_only_function<void()> job) {
   });
 }
 
+void Runtime::outside(std::move_only_function<void()> job) {
+  asio::post(impl_->outside_workers, [job = std::move(job), held = asio::make_work_guard(impl_->io)]() mutable {
+    try {
+      job();
+    } catch (...) {
+    }
+    job = nullptr;
+  });
+}
+
 bool Runtime::on_command_thread() const { return current_runtime == this; }
 
 }  // namespace lumaro::service
@@ -74,7 +89,7 @@ void Offload::await_suspend(std::coroutine_handle<> awaiting) {
   // coroutine may resume, and this awaiter end, at once.
   Runtime* runtime = runtime_;
   bool* completed = &completed_;
-  runtime->blocking([runtime, completed, awaiting, job = std::move(job_)]() mutable {
+  auto run = [runtime, completed, awaiting, job = std::move(job_)]() mutable {
     bool ran = false;
     try {
       job();
@@ -84,7 +99,11 @@ void Offload::await_suspend(std::coroutine_handle<> awaiting) {
     job = nullptr;
     *completed = ran;
     runtime->post([awaiting] { awaiting.resume(); });
-  });
+  };
+  if (outside_)
+    runtime->outside(std::move(run));
+  else
+    runtime->blocking(std::move(run));
 }
 
 }  // namespace lumaro::service

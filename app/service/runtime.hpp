@@ -21,6 +21,9 @@ class Runtime {
   struct Threads {
     unsigned commands = 2;
     unsigned blocking = 4;
+    // Threads that wait on outside services (a tutor answer may stream for a
+    // minute), kept apart so that they never hold back mathematical work.
+    unsigned outside = 4;
   };
 
   Runtime();
@@ -34,6 +37,9 @@ class Runtime {
   // Runs a job on a blocking worker. The runtime does not end while the job is
   // queued or running, so a step the job posts when it ends still runs.
   void blocking(std::move_only_function<void()> job);
+  // Runs a job that waits on an outside service on an outside worker, with the
+  // same guarantees as `blocking`.
+  void outside(std::move_only_function<void()> job);
   // True on one of this runtime's command threads.
   bool on_command_thread() const;
 

@@ -222,7 +222,7 @@ std::vector<Interrupted> AppService::shutdown() {
   store_calls::end_running_page_job(**guard);
   for (const Interrupted& request : noted) {
     json::Value details = json::Value::object();
-    details["duration"] = request.duration_ms;
+    details["durationMs"] = request.duration_ms;
     details["terminalReason"] = "app_stopped";
     store_calls::finish_request(**guard, request.request_id, "interrupted", details);
   }

@@ -2,6 +2,7 @@
 
 #include "app/model/notebook.hpp"
 #include "app/model/view.hpp"
+#include "app/store/requests.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
 
@@ -45,6 +46,11 @@ std::optional<Answer> summaries(store::Store& store, std::uint64_t limit, const 
   return store.summaries(limit, before, before_id);
 }
 
+void finish_request(store::Store& store, std::string_view request_id, std::string_view status,
+                    const json::Value& details) {
+  (void)store::requests::finish(store.connection(), request_id, status, details);
+}
+
 // ---- not offered by the store yet: each answers nothing ----
 
 std::optional<Answer> forget_notebook(store::Store&, const json::Value&) { return std::nullopt; }
@@ -55,7 +61,6 @@ std::optional<Answer> guide(store::Store&, std::string_view, std::string_view) {
 
 std::optional<Answer> read_through(store::Store&, std::string_view, const json::Value&) { return std::nullopt; }
 
-void finish_request(store::Store&, std::string_view, std::string_view, const json::Value&) {}
 
 void end_running_page_job(store::Store&) {}
 

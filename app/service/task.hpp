@@ -104,7 +104,10 @@ void start(Task<T> task, std::move_only_function<void(T)> done) {
 // ran to its end, false when it ended by an exception.
 class Offload {
  public:
-  Offload(Runtime& runtime, std::move_only_function<void()> job) : runtime_(&runtime), job_(std::move(job)) {}
+  // `outside`: on an outside worker (a wait on an outside service) instead of
+  // a blocking worker.
+  Offload(Runtime& runtime, std::move_only_function<void()> job, bool outside = false)
+      : runtime_(&runtime), job_(std::move(job)), outside_(outside) {}
   Offload(const Offload&) = delete;
   Offload& operator=(const Offload&) = delete;
 
@@ -115,6 +118,7 @@ class Offload {
  private:
   Runtime* runtime_;
   std::move_only_function<void()> job_;
+  bool outside_ = false;
   bool completed_ = false;
 };
 

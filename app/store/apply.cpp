@@ -33,6 +33,7 @@
 #include "app/store/page_state.hpp"
 #include "app/store/receipts.hpp"
 #include "app/store/records.hpp"
+#include "app/store/requests.hpp"
 #include "app/store/source_cache.hpp"
 #include "app/store/store.hpp"
 #include "app/store/strokes.hpp"
@@ -81,9 +82,9 @@ constexpr Kind kKinds[] = {
     {"undo_edit", expressions::undo_edit},
     {"redo_edit", expressions::redo_edit},
     // Requests and guides.
-    {"ask_tutor", nullptr},
-    {"continue_tutor", nullptr},
-    {"recognize_source", nullptr},
+    {"ask_tutor", requests::ask_tutor},
+    {"continue_tutor", requests::continue_tutor},
+    {"recognize_source", requests::recognize_source},
     {"start_guide", nullptr},
     {"retry_guide", nullptr},
     {"set_guide_view", nullptr},

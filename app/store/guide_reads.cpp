@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "app/base/connection.hpp"
+#include "app/store/question_context.hpp"
 #include "app/store/records.hpp"
 #include "core/result.hpp"
 
@@ -93,9 +94,12 @@ app::Result<lumaro::guides::QuestionContext> question_context(base::Connection& 
   return read_json<lumaro::guides::QuestionContext>(*data);
 }
 
-app::Result<std::optional<json::Value>> step_context(base::Connection&, std::string_view,
+app::Result<std::optional<json::Value>> step_context(base::Connection& connection, std::string_view notebook_id,
                                                      const lumaro::guides::QuestionContext& context) {
-  if (std::holds_alternative<lumaro::guides::QuestionContext::Current>(context)) return std::nullopt;
+  std::optional<json::Value> facts = LUMARO_TRY(foundation::question_context(connection, notebook_id, context));
+  if (facts || !std::holds_alternative<lumaro::guides::QuestionContext::GuideStep>(context)) return facts;
+  // A guide step's context comes from its resolved guide, which the guide
+  // commands keep.
   return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
 }
 

@@ -271,7 +271,7 @@ TEST_F(StoreCommands, EnvelopeAndNotebookAreChecked) {
 TEST_F(StoreCommands, UnknownAndUnbuiltKindsAnswerUnknownCommand) {
   const std::string notebook = create();
   for (const char* kind : {"rename_notebooc", "rename", "", "apply_guided_case", "set_math_view",
-                           "remove_page", "ask_tutor", "begin_data_import", "start_probability_trials"}) {
+                           "remove_page", "start_guide", "begin_data_import", "start_probability_trials"}) {
     expect_failure(send(kind, notebook, json::Value::object()), "unknown_command",
                    "This notebook command is unavailable.");
   }
@@ -832,6 +832,9 @@ TEST_F(Drafts, QuestionDrafts) {
                  "invalid_data", "The notebook command or stored record is invalid.");
   expect_failure(send("save_question_draft", notebook,
                       {{"text", "x"}, {"context", parse(R"({"kind":"workingStep","stepId":"s1"})")}}),
+                 "not_found", "This record does not belong to the notebook.");
+  expect_failure(send("save_question_draft", notebook,
+                      {{"text", "x"}, {"context", parse(R"({"kind":"sourceReading","passages":[]})")}}),
                  "unknown_command", "This notebook command is unavailable.");
 }
 

@@ -29,7 +29,7 @@ expect_eq "bench's preset" "$(preset_for bench)" release
 for p in libgtest-dev libgmock-dev libbenchmark-dev xvfb chromium python3-sympy; do
   [[ " $(packages_for run) " == *" $p "* ]] && fail "run installs the test or benchmark package $p"
 done
-for p in libgtest-dev libgmock-dev xvfb chromium libwebkit2gtk-4.1-dev; do
+for p in libgtest-dev libgmock-dev libcpp-httplib-dev xvfb chromium libwebkit2gtk-4.1-dev; do
   [[ " $(packages_for test) " == *" $p "* ]] || fail "test does not install $p"
 done
 [[ " $(packages_for run) " == *" libwebkit2gtk-4.1-dev "* ]] || fail "run does not install WebKit"

@@ -1,0 +1,270 @@
+// Tutor and recognition requests in the store: admission by their commands,
+// streamed answers, endings (first writer wins) and recognition candidates.
+#include <gtest/gtest.h>
+
+#include "app/model/tutor.hpp"
+#include "app/store/question_context.hpp"
+#include "app/store/requests.hpp"
+#include "tests/app/store_commands_fixture.hpp"
+
+namespace lumaro::store {
+namespace {
+
+using testing_support::expect_failure;
+using testing_support::parse;
+using testing_support::stroke;
+
+class StoreRequests : public testing_support::StoreFixture {
+ protected:
+  // ask_tutor with a question; answers the new request's id.
+  std::string ask(std::string_view notebook, std::string_view question = "Why is x = 2?") {
+    json::Value payload = json::Value::object();
+    payload["question"] = question;
+    const json::Value receipt = ok("ask_tutor", notebook, payload);
+    return receipt.value("requestId", std::string());
+  }
+  std::string request_status(std::string_view request) { return *requests::status(db(), request); }
+  model::TutorMessage tutor_message(std::string_view request) {
+    return *json::from_text<model::TutorMessage>(
+        text("SELECT data FROM messages WHERE request_id=?1 AND json_extract(data,'$.role')='tutor'", request));
+  }
+  void ink(std::string_view notebook, int strokes, std::string_view prefix = "s") {
+    json::Value ids = json::Value::array();
+    for (int i = 0; i < strokes; ++i) {
+      const std::string id = std::string(prefix) + std::to_string(i);
+      ids.push_back(id);
+      json::Value payload = json::Value::object();
+      payload["addStroke"] = stroke(id);
+      payload["activeStrokeIds"] = ids;
+      ok("apply_ink_edit", notebook, payload);
+    }
+  }
+};
+
+TEST_F(StoreRequests, AskingAdmitsOnePendingTutorRequestInTheWholeStore) {
+  const std::string a = create("A");
+  const std::string b = create("B");
+  const std::uint64_t before = revision(a);
+  json::Value payload = json::Value::object();
+  payload["question"] = "What now?";
+  const json::Value receipt = ok("ask_tutor", a, payload);
+  const std::string request = receipt["requestId"].get<std::string>();
+  EXPECT_EQ(revision(a), before + 1);
+  const json::Value& messages = receipt["admission"]["changes"]["messages"];
+  ASSERT_EQ(messages.size(), 2U);
+  EXPECT_EQ(messages[0]["role"], "user");
+  EXPECT_EQ(messages[0]["text"], "What now?");
+  EXPECT_EQ(messages[1]["status"], "pending");
+  EXPECT_EQ(request_status(request), "pending");
+  EXPECT_EQ(*requests::question(db(), request), "What now?");
+  EXPECT_EQ(*requests::context(db(), request), json::Value::object());
+
+  payload["question"] = "Another?";
+  const std::string busy = "A response is already in progress. Wait or stop it before requesting another.";
+  expect_failure(send("ask_tutor", b, payload), "request_pending", busy);
+  payload["question"] = "   ";
+  ASSERT_TRUE(*requests::finish(db(), request, "complete", json::Value::object()));
+  expect_failure(send("ask_tutor", b, payload), "invalid_request", "Ask a question between 1 and 6000 characters.");
+  payload["question"] = std::string(6001, 'q');
+  expect_failure(send("ask_tutor", b, payload), "invalid_request", "Ask a question between 1 and 6000 characters.");
+  payload["question"] = std::string(6000, 'q');
+  EXPECT_TRUE(send("ask_tutor", b, payload).has_value());
+}
+
+TEST_F(StoreRequests, StreamedTextIsBoundedAndEndsWithTheRequest) {
+  const std::string notebook = create();
+  const std::string request = ask(notebook);
+  const std::uint64_t before = revision(notebook);
+  EXPECT_TRUE(*requests::append_tutor(db(), request, std::string(131071, 'a')));
+  EXPECT_EQ(tutor_message(request).status, "streaming");
+  EXPECT_EQ(revision(notebook), before);  // streaming leaves the revision alone
+  EXPECT_EQ(requests::append_tutor(db(), request, "bc").error().code, "response_limit");
+  EXPECT_TRUE(*requests::append_tutor(db(), request, "b"));  // exactly 131,072 bytes
+
+  // A failure with text kept ends as incomplete, and a timeout reason is not one of ours.
+  json::Value metadata = parse(R"({"terminalReason":"timeout","error":{"code":"x","message":"y",
+      "transport":{"phase":"read","ioKind":"unexpected_eof"}}})");
+  EXPECT_TRUE(*requests::finish(db(), request, "failed", metadata));
+  EXPECT_EQ(request_status(request), "incomplete");
+  const model::TutorMessage message = tutor_message(request);
+  EXPECT_EQ(message.status, "incomplete");
+  EXPECT_EQ(message.terminal_reason, "protocol_incomplete");
+  EXPECT_EQ(text("SELECT data FROM message_metadata WHERE message_id=?1", message.id),
+            R"({"terminalReason":"protocol_incomplete","transport":{"phase":"read","ioKind":"unexpected_eof"}})");
+  EXPECT_EQ(revision(notebook), before + 1);
+
+  // Later endings and text change nothing.
+  EXPECT_FALSE(*requests::finish(db(), request, "canceled", json::Value::object()));
+  EXPECT_FALSE(*requests::append_tutor(db(), request, "more"));
+  EXPECT_EQ(revision(notebook), before + 1);
+  EXPECT_EQ(requests::finish(db(), request, "pending", json::Value::object()).error().message,
+            "Choose a terminal request status.");
+}
+
+TEST_F(StoreRequests, EndingsGiveTheirDefaultReasons) {
+  const std::string notebook = create();
+  const std::pair<const char*, const char*> cases[] = {
+      {"canceled", "user_canceled"}, {"interrupted", "app_stopped"}, {"complete", "stop"}, {"failed", "network_error"}};
+  for (const auto& [status, reason] : cases) {
+    const std::string request = ask(notebook);
+    ASSERT_TRUE(*requests::finish(db(), request, status, json::Value::object()));
+    EXPECT_EQ(request_status(request), status);
+    EXPECT_EQ(tutor_message(request).terminal_reason, reason);
+  }
+}
+
+TEST_F(StoreRequests, ContinuingNeedsAnIncompleteAnswer) {
+  const std::string notebook = create();
+  const std::string first = ask(notebook, "Explain.");
+  const model::TutorMessage complete = tutor_message(first);
+  ASSERT_TRUE(*requests::append_tutor(db(), first, "Partial"));
+  ASSERT_TRUE(*requests::finish(db(), first, "complete", json::Value::object()));
+  json::Value payload = json::Value::object();
+  payload["messageId"] = complete.id;
+  expect_failure(send("continue_tutor", notebook, payload), "invalid_request", "Only an incomplete answer can be continued.");
+
+  const std::string second = ask(notebook, "And then?");
+  ASSERT_TRUE(*requests::append_tutor(db(), second, std::string(30000, 'z')));
+  ASSERT_TRUE(*requests::finish(db(), second, "incomplete", parse(R"({"terminalReason":"length"})")));
+  payload["messageId"] = tutor_message(second).id;
+  const json::Value receipt = ok("continue_tutor", notebook, payload);
+  const std::string continued = receipt["requestId"].get<std::string>();
+  EXPECT_EQ(*requests::question(db(), continued), "And then?");
+  const json::Value context = *requests::context(db(), continued);
+  EXPECT_EQ(context["continuationOf"], tutor_message(second).id);
+  EXPECT_EQ(context["partialText"].get<std::string>().size(), 24000U);
+  EXPECT_EQ(tutor_message(continued).continuation_of, tutor_message(second).id);
+}
+
+TEST_F(StoreRequests, RecognitionKeepsCandidatesAndReusesEarlierResults) {
+  const std::string notebook = create();
+  json::Value none = json::Value::object();
+  expect_failure(send("recognize_source", notebook, none), "invalid_request", "Write an expression before interpreting it.");
+  ink(notebook, 2);
+  const std::string first = ok("recognize_source", notebook, none)["requestId"].get<std::string>();
+  expect_failure(send("recognize_source", notebook, none), "request_pending",
+                 "A response is already in progress. Wait or stop it before requesting another.");
+  EXPECT_EQ(*requests::cached_latex(db(), first), std::nullopt);
+  const model::Candidate candidate =
+      *requests::candidate_prepared(db(), first, "x+1", parse(R"({"durationMs":5})"), std::nullopt);
+  EXPECT_EQ(candidate.status, "valid");
+  EXPECT_EQ(request_status(first), "complete");
+  EXPECT_EQ(requests::candidate_prepared(db(), first, "x", json::Value::object(), std::nullopt).error().message,
+            "The recognition request is no longer active.");
+
+  // The same ink again: the earlier LaTeX is found.
+  const std::string again = ok("recognize_source", notebook, none)["requestId"].get<std::string>();
+  EXPECT_EQ(*requests::cached_latex(db(), again), "x+1");
+  // A review that could not run keeps the candidate to be reviewed, not refused.
+  EXPECT_EQ(requests::candidate_prepared(db(), again, "x+1", json::Value::object(), std::nullopt, false)->status,
+            "unreviewed");
+
+  // Ink changed while the request ran: stale.
+  const std::string third = ok("recognize_source", notebook, none)["requestId"].get<std::string>();
+  ink(notebook, 3, "t");
+  EXPECT_EQ(requests::candidate_prepared(db(), third, "y", json::Value::object(), std::string("bad"))->status, "stale");
+  const std::string fourth = ok("recognize_source", notebook, none)["requestId"].get<std::string>();
+  EXPECT_EQ(requests::candidate_prepared(db(), fourth, "y", json::Value::object(), std::string("bad"))->status,
+            "invalid");
+}
+
+TEST_F(StoreRequests, PendingRequestsAreInterruptedAtTheNextOpening) {
+  const std::string notebook = create();
+  const std::string request = ask(notebook);
+  ASSERT_TRUE(*requests::append_tutor(db(), request, "So far"));
+  reopen();
+  EXPECT_EQ(request_status(request), "interrupted");
+  const model::TutorMessage message = tutor_message(request);
+  EXPECT_EQ(message.status, "interrupted");
+  EXPECT_EQ(message.terminal_reason, "app_stopped");
+  EXPECT_EQ(message.text, "So far");
+}
+
+}  // namespace
+}  // namespace lumaro::store
+
+namespace lumaro::store {
+namespace {
+
+// A scalar working step with one premise, written straight into the document tables.
+class QuestionFacts : public testing_support::StoreFixture {
+ protected:
+  void write_step(const std::string& notebook, const std::string& extra = "") {
+    run("INSERT INTO math_contexts VALUES('c1',?1,?2)",
+        {notebook, R"({"id":"c1","notebookId":")" + notebook +
+                        R"(","parentId":null,"scopeId":"s","domain":"real","symbols":[],"givenValues":[],)"
+                        R"("evaluationArgument":null,"assumptions":[],"targetSymbolId":null})"});
+    run("INSERT INTO math_items VALUES('v1',?1,?2)",
+        {notebook, R"({"id":"v1","notebookId":")" + notebook +
+                        R"(","itemId":"i","parentVersionId":null,"authoredText":"x+1","sources":[],"scopeId":"s",)"
+                        R"("meaning":null,"interpretationDiagnostic":null,"contextVersionId":null,"createdAt":""})"});
+    run("INSERT INTO math_steps VALUES('w1',?1,?2)",
+        {notebook, R"({)" + extra + R"("id":"w1","notebookId":")" + notebook +
+                        R"(","premises":[{"itemId":"i","versionId":"v1"}],"conclusion":null,"contextVersionId":"c1",)"
+                        R"("relation":"equivalent","rule":null,"explanation":null,"evidenceIds":[]})"});
+  }
+};
+
+TEST_F(QuestionFacts, AWorkingStepCarriesItsContextAndPremisesAsStored) {
+  const std::string notebook = create();
+  write_step(notebook);
+  lumaro::guides::QuestionContext asked = lumaro::guides::QuestionContext::WorkingStep{"w1"};
+  const std::optional<json::Value> facts = *foundation::question_context(db(), notebook, asked);
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_TRUE((*facts)["mathematicalRevisionId"].is_null());
+  EXPECT_EQ((*facts)["questionContext"], parse(R"({"kind":"workingStep","stepId":"w1"})"));
+  EXPECT_EQ((*facts)["sourceMaterialPolicy"].get<std::string>().size(), 103U);
+  EXPECT_EQ((*facts)["fact"]["premises"][0]["authoredText"], "x+1");
+  EXPECT_EQ((*facts)["fact"]["context"]["id"], "c1");
+  EXPECT_EQ((*facts)["fact"]["step"]["id"], "w1");
+  EXPECT_FALSE(*foundation::question_context(db(), notebook, lumaro::guides::QuestionContext{}));
+  asked = lumaro::guides::QuestionContext::WorkingStep{"missing"};
+  EXPECT_EQ(foundation::question_context(db(), notebook, asked).error().code, "not_found");
+
+  // A saved question about the step is asked with that context, about no revision.
+  json::Value draft = json::Value::object();
+  draft["text"] = "Is this step right?";
+  draft["context"] = parse(R"({"kind":"workingStep","stepId":"w1"})");
+  ok("save_question_draft", notebook, draft);
+  const std::string version = text("SELECT draft_id FROM current_questions WHERE notebook_id=?1", notebook);
+  json::Value payload = json::Value::object();
+  payload["questionDraftVersionId"] = version;
+  payload["mathRevisionId"] = nullptr;
+  json::Value context = *facts;
+  context["questionContext"] = draft["context"];
+  auto admitted = store().apply_full("ask_tutor", testing_support::envelope(fresh_id(), notebook, revision(notebook), payload),
+                                     ApplyInputs{.request_context = context});
+  ASSERT_TRUE(admitted.has_value()) << admitted.error().message;
+  const std::string request = (*admitted)["requestId"].get<std::string>();
+  EXPECT_EQ(*requests::question(db(), request), "Is this step right?");
+  EXPECT_EQ(text("SELECT data FROM current_questions q JOIN question_draft_versions v ON v.id=q.draft_id "
+                 "WHERE q.notebook_id=?1", notebook).find("Is this step right?"), std::string::npos);
+}
+
+TEST_F(QuestionFacts, AnItemMustMatchItsRecordedContext) {
+  const std::string notebook = create();
+  write_step(notebook);
+  using Item = lumaro::guides::QuestionContext::Item;
+  const std::optional<json::Value> facts = *foundation::question_context(
+      db(), notebook, lumaro::guides::QuestionContext{Item{{"i", "v1"}, std::nullopt}});
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_TRUE((*facts)["fact"]["context"].is_null());
+  EXPECT_EQ((*facts)["fact"]["item"]["authoredText"], "x+1");
+  const std::string mismatch = "This question does not match the item's recorded context.";
+  EXPECT_EQ(foundation::question_context(db(), notebook, Item{{"i", "v1"}, std::string("c1")}).error().message,
+            mismatch);
+  EXPECT_EQ(foundation::question_context(db(), notebook, Item{{"other", "v1"}, std::nullopt}).error().message,
+            mismatch);
+}
+
+TEST_F(QuestionFacts, ATopicStepCarriesTheResultItSaved) {
+  const std::string notebook = create();
+  write_step(notebook, R"("probability":{"inputs":{"n":3}},"data":{"inputs":[1]},)");
+  const std::optional<json::Value> facts =
+      *foundation::question_context(db(), notebook, lumaro::guides::QuestionContext::WorkingStep{"w1"});
+  EXPECT_EQ((*facts)["fact"]["interpretationState"], "saved-data-result");
+  EXPECT_EQ((*facts)["fact"]["inputs"], parse("[1]"));
+}
+
+}  // namespace
+}  // namespace lumaro::store
