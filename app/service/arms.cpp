@@ -84,12 +84,16 @@ Arm of(const CommandName& entry) {
       if (entry.name == "validate_expression" || entry.name == "evaluate_expression")
         return {.async = evaluate_expression};
       return {};
+    // The other operations wait for the engine, the topic foundations and the
+    // outside services.
+    case Family::Operation:
+      if (entry.name == "run_math_operation") return {.async = run_math_operation};
+      if (entry.name == "cancel_math_operation") return {.sync = cancel_math_operation};
+      return {};
     // The account arms (account_carry_answer, account_delete, account_forget,
-    // voice_clip) wait for the account client's requests; operations for the
-    // engine, the topic foundations and the outside services.
+    // voice_clip) wait for the account client's requests.
     case Family::Account:
-    case Family::Copy:
-    case Family::Operation: return {};
+    case Family::Copy: return {};
   }
   return {};
 }
