@@ -84,14 +84,17 @@ Arm of(const CommandName& entry) {
       if (entry.name == "validate_expression" || entry.name == "evaluate_expression")
         return {.async = evaluate_expression};
       return {};
-    // The account arms (account_carry_answer, account_delete, account_forget,
-    // voice_clip) wait for the account client's requests; the operations of
-    // the engine, the topic foundations, guides and pages for theirs.
+    // The operations of the engine, the outside services and pages; the topic
+    // foundations' and guides' wait for theirs.
     case Family::Operation:
+      if (entry.name == "run_math_operation") return {.async = run_math_operation};
+      if (entry.name == "cancel_math_operation") return {.sync = cancel_math_operation};
       if (entry.name == "ask_tutor" || entry.name == "continue_tutor" || entry.name == "recognize_source")
         return {.async = start_request};
       if (entry.name == "cancel_request") return {.async = cancel_request};
       return {};
+    // The account arms (account_carry_answer, account_delete, account_forget,
+    // voice_clip) wait for the account client's requests.
     case Family::Account:
     case Family::Copy: return {};
   }

@@ -57,4 +57,8 @@ Answer forget_notebook(AppService& service, std::string_view name, json::Value& 
 Task<Answer> change_document(AppService& service, std::string name, json::Value args);
 Task<Answer> review_math_items(AppService& service, std::string name, json::Value args);
 
+// ---- mathematical operations (computations.cpp) ----
+Task<Answer> run_math_operation(AppService& service, std::string name, json::Value args);
+Answer cancel_math_operation(AppService& service, std::string_view name, json::Value& args);
+
 }  // namespace lumaro::service::arms

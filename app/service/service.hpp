@@ -174,6 +174,9 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // those results fill them; the retries empty them.
   using HeldResults = Guarded<std::map<std::string, json::Value, std::less<>>>;
   HeldResults& held_guide_results() { return held_guide_results_; }
+  // Cancel flags of running computations, by "<notebook id>:<request id>".
+  using CancelFlags = Guarded<std::map<std::string, std::shared_ptr<std::atomic<bool>>, std::less<>>>;
+  CancelFlags& cancel_flags() { return cancel_flags_; }
   HeldResults& held_page_results() { return held_page_results_; }
 
   account::Account& account() { return *account_; }
@@ -213,7 +216,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   std::shared_ptr<Guarded<std::map<std::string, json::Value, std::less<>>>> run_results_;
   // Cancel flags of running topic computations and data reviews, by
   // "<notebook id>:<request id>".
-  Guarded<std::map<std::string, std::shared_ptr<std::atomic<bool>>, std::less<>>> cancel_flags_;
+  CancelFlags cancel_flags_;
   std::shared_ptr<std::atomic<bool>> listening_;
   std::atomic<bool> offline_{false};
   std::atomic<bool> carrying_{false};
