@@ -87,9 +87,15 @@ Arm of(const CommandName& entry) {
     // The account arms (account_carry_answer, account_delete, account_forget,
     // voice_clip) wait for the account client's requests; operations for the
     // engine, the topic foundations and the outside services.
+    case Family::Operation:
+      if (entry.name == "begin_page_import" || entry.name == "write_page_import_chunk" ||
+          entry.name == "stop_page_import" || entry.name == "resume_page_import" ||
+          entry.name == "discard_page_import")
+        return {.sync = stage_page_import};
+      if (entry.name == "finish_page_import") return {.async = finish_page_import};
+      return {};
     case Family::Account:
-    case Family::Copy:
-    case Family::Operation: return {};
+    case Family::Copy: return {};
   }
   return {};
 }

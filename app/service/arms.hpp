@@ -48,4 +48,11 @@ Task<Answer> evaluate_expression(AppService& service, std::string name, json::Va
 Task<Answer> change_through_store(AppService& service, std::string name, json::Value args);
 Answer forget_notebook(AppService& service, std::string_view name, json::Value& args);
 
+// ---- page imports (pages.cpp) ----
+// begin, write chunk, stop, resume and discard: one store call each.
+Answer stage_page_import(AppService& service, std::string_view name, json::Value& args);
+// Replay, the staged bytes, the preparation on a worker under the image
+// permit, then the store's application.
+Task<Answer> finish_page_import(AppService& service, std::string name, json::Value args);
+
 }  // namespace lumaro::service::arms
