@@ -163,7 +163,11 @@ void save_image(const std::string& name, const json::Value& spec, Saved& saved) 
     const std::size_t size = std::min(chunk, file.size() - at);
     const std::string index = name + "_" + std::to_string(count);
     saved[index] = pages::base64_encode({file.data() + at, size});
-    saved[index + "_sha256"] = digest::sha256_hex(bytes.substr(at, size));
+    std::string chunk_digest = digest::sha256_hex(bytes.substr(at, size));
+    saved[index + "_sha256"] = chunk_digest;
+    std::transform(chunk_digest.begin(), chunk_digest.end(), chunk_digest.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(c)); });
+    saved[index + "_SHA"] = chunk_digest;
     saved[index + "_offset"] = at;
   }
   saved[name + "_count"] = count;
