@@ -459,6 +459,15 @@ app::Result<std::vector<std::string>> validate_passages(base::Connection& db, st
   return texts;
 }
 
+app::Status check_origin(base::Connection& db, std::string_view notebook_id, const model::InputOrigin& origin) {
+  const auto* pages = std::get_if<model::InputOrigin::Pages>(&origin);
+  if (pages == nullptr) return {};
+  LUMARO_CHECK(v3::object<PageCollection>(db, Table::PageCollections, notebook_id, pages->collection_revision_id));
+  LUMARO_CHECK(validate_passages(db, notebook_id, pages->passages, true));
+  if (pages->passages.empty()) return std::unexpected(request("Page-derived mathematics requires a selected passage."));
+  return {};
+}
+
 app::Result<Change> mutate(base::Connection& db, std::string_view kind, std::string_view notebook_id,
                            const json::Value& payload, std::int64_t ordinal,
                            std::optional<page_images::PreparedImage> image) {

@@ -67,6 +67,11 @@ app::Result<std::vector<std::string>> validate_passages(base::Connection& connec
                                                         const std::vector<::lumaro::pages::PagePassage>& passages,
                                                         bool active_only);
 
+// An input origin of accepted mathematics: one of kind "pages" must name a
+// collection version of the notebook and hold passages that lie, checked,
+// on active pages; other kinds pass.
+app::Status check_origin(base::Connection& connection, std::string_view notebook_id, const model::InputOrigin& origin);
+
 // What a page command did: whether anything changed, and the undoable action.
 struct Change {
   bool changed = false;
