@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#include <webp/encode.h>
 
 #include "app/page_images/page_images.hpp"
 #include "tests/support/images.hpp"
@@ -35,6 +36,24 @@ ImageBytes animated_png() {
   const ImageBytes actl = {0, 0, 0, 8, 'a', 'c', 'T', 'L', 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
   png.insert(png.begin() + 8 + 25, actl.begin(), actl.end());
   return png;
+}
+
+// A RIFF WebP container whose second chunk is "ANIM".
+ImageBytes animated_webp() {
+  ImageBytes file = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0};
+  file.insert(file.end(), {0x02, 0, 0, 0, 7, 0, 0, 7, 0, 0});
+  file.insert(file.end(), {'A', 'N', 'I', 'M', 6, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  return file;
+}
+
+ImageBytes webp_file(std::uint32_t width, std::uint32_t height) {
+  const std::vector<std::uint8_t> rgb = testing::picture(width, height);
+  std::uint8_t* out = nullptr;
+  const std::size_t size = WebPEncodeRGB(rgb.data(), static_cast<int>(width), static_cast<int>(height),
+                                         static_cast<int>(width * 3), 90, &out);
+  ImageBytes file(out, out + size);
+  WebPFree(out);
+  return file;
 }
 
 // The pixel at (x, y) of a decoded JPEG.
@@ -84,6 +103,7 @@ TEST(PageImages, RefusesWhatItCannotTrustBeforeDecodingPixels) {
       {"GIF", text_bytes("GIF89a\x01\x00\x01\x00"), "image_invalid", "Choose a JPEG, PNG, WebP or HEIC image."},
       {"text named .jpg", text_bytes("just some notes\n"), "image_invalid", "Choose a JPEG, PNG, WebP or HEIC image."},
       {"animated PNG", animated_png(), "image_invalid", "Choose a still image rather than an animation."},
+      {"animated WebP", animated_webp(), "image_invalid", "Choose a still image rather than an animation."},
       {"damaged JPEG header", truncated_header, "image_invalid", "This image could not be decoded."},
       {"truncated JPEG", truncated, "image_invalid", "This image is damaged or exceeds the decoding limit."},
       {"20000 x 20000 PNG bomb", testing::png_bomb(20000, 20000), "image_limit", "Use an image of at most 40 megapixels."},
@@ -142,6 +162,17 @@ TEST(PageImages, SmallImagesGiveEnlargedThumbnailsAndUnchangedPreviews) {
     EXPECT_EQ(decoded.width, sizes[i].first);
     EXPECT_EQ(decoded.height, sizes[i].second);
   }
+}
+
+TEST(PageImages, AWebPIsPreparedLikeTheOthers) {
+  const auto prepared = prepare(webp_file(40, 30));
+  ASSERT_TRUE(prepared.has_value()) << prepared.error().message;
+  EXPECT_EQ(prepared->mime, "image/webp");
+  EXPECT_EQ(prepared->width, 40U);
+  EXPECT_EQ(prepared->height, 30U);
+  EXPECT_EQ(prepared->derivatives[0].asset.width, 384U);
+  EXPECT_EQ(prepared->derivatives[0].asset.height, 288U);
+  EXPECT_EQ(decode(prepared->derivatives[3].asset.bytes).width, 30U);
 }
 
 TEST(PageImages, TransparentAreasBecomeWhite) {
