@@ -7,6 +7,8 @@
 //     256 KiB chunks (Base64 with their digests), finish_page_import (the
 //     staged bytes read back, prepared on the image permit, stored with their
 //     derivatives in one transaction). Bytes per second of the original.
+//   - Stage: the begin and the chunks alone, without the finish: the rate of
+//     the chunk path (Base64, digests, one transaction per chunk).
 //   - RawWrite: the same bytes written to a file in 256 KiB writes and flushed
 //     once (fsync), the floor of keeping them on this disk.
 // Compare the bytes_per_second of Import and RawWrite.
@@ -58,7 +60,7 @@ BENCHMARK(Prepare12MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 
 std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
 
-void Import(benchmark::State& state) {
+void run_import(benchmark::State& state, bool finish) {
   const Bytes& file = photograph();
   testing::TempDir folder;
   service::Runtime runtime;
@@ -95,6 +97,7 @@ void Import(benchmark::State& state) {
                                                           {"sha256", digest::sha256_hex(page_images::as_text(chunk))}});
       if (!written) return state.SkipWithError(written.error().message.c_str());
     }
+    if (!finish) continue;
     // The same photograph each time: its pictures are stored once, so every
     // round writes the page, not the bytes again; the first round pays both.
     auto finished = app->run("finish_page_import", {{"commandId", "finish-" + id},
@@ -107,6 +110,9 @@ void Import(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
   app.reset();
 }
+void Import(benchmark::State& state) { run_import(state, true); }
+void Stage(benchmark::State& state) { run_import(state, false); }
+BENCHMARK(Stage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(Import)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void RawWrite(benchmark::State& state) {
