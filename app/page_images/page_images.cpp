@@ -452,15 +452,23 @@ std::vector<Taps> taps(std::uint32_t in, std::uint32_t out, Kernel kernel) {
   return all;
 }
 
-// Resamples an image of `Channels` channels to exactly ow × oh, the rows first.
+// Rounds a non-negative weighted sum to a channel value.
+inline std::uint8_t channel(float sum) {
+  const int v = static_cast<int>(sum + 0.5F);
+  return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// Resamples an image of `Channels` channels to exactly ow × oh, the rows
+// first. The rows resampled across are kept as 8-bit values (a quarter of the
+// memory of keeping the sums), each rounded once before the pass down.
 template <std::size_t Channels>
 Bytes resample(const Bytes& in, std::uint32_t w, std::uint32_t h, std::uint32_t ow, std::uint32_t oh, Kernel kernel) {
   const std::vector<Taps> across = taps(w, ow, kernel);
   const std::vector<Taps> down = taps(h, oh, kernel);
-  std::vector<float> middle(std::size_t{ow} * h * Channels);
+  Bytes middle(std::size_t{ow} * h * Channels);
   for (std::uint32_t y = 0; y < h; ++y) {
     const std::uint8_t* src = in.data() + std::size_t{y} * w * Channels;
-    float* dst = middle.data() + std::size_t{y} * ow * Channels;
+    std::uint8_t* dst = middle.data() + std::size_t{y} * ow * Channels;
     for (std::uint32_t x = 0; x < ow; ++x) {
       std::array<float, Channels> sum{};
       const Taps& t = across[x];
@@ -468,7 +476,7 @@ Bytes resample(const Bytes& in, std::uint32_t w, std::uint32_t h, std::uint32_t 
         const std::uint8_t* p = src + (t.first + k) * Channels;
         for (std::size_t c = 0; c < Channels; ++c) sum[c] += t.weights[k] * p[c];
       }
-      for (std::size_t c = 0; c < Channels; ++c) dst[std::size_t{x} * Channels + c] = sum[c];
+      for (std::size_t c = 0; c < Channels; ++c) dst[std::size_t{x} * Channels + c] = channel(sum[c]);
     }
   }
   Bytes out(std::size_t{ow} * oh * Channels);
@@ -478,12 +486,12 @@ Bytes resample(const Bytes& in, std::uint32_t w, std::uint32_t h, std::uint32_t 
     std::fill(sum.begin(), sum.end(), 0.0F);
     const Taps& t = down[y];
     for (std::size_t k = 0; k < t.weights.size(); ++k) {
-      const float* src = middle.data() + (t.first + k) * row;
+      const std::uint8_t* src = middle.data() + (t.first + k) * row;
       const float weight = t.weights[k];
       for (std::size_t i = 0; i < row; ++i) sum[i] += weight * src[i];
     }
     std::uint8_t* dst = out.data() + std::size_t{y} * row;
-    for (std::size_t i = 0; i < row; ++i) dst[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[i]), 0L, 255L));
+    for (std::size_t i = 0; i < row; ++i) dst[i] = channel(sum[i]);
   }
   return out;
 }
@@ -582,12 +590,20 @@ app::Result<PreparedImage> prepare(Bytes bytes) {
       break;
   }
 
+  // Turning upright and then reducing to the working size is done the other
+  // way round, with the sizes swapped for a turned page: a turn only moves
+  // pixels, so the result is the same, and the turn then moves the smaller
+  // image.
   Rgba upright = std::move(decoded.image);
-  orient(upright, decoded.orientation.value_or(1));
+  const int orientation = decoded.orientation.value_or(1);
   if (std::max(upright.width, upright.height) > kWorkingSide) {
-    const auto [ow, oh] = fitted(upright.width, upright.height, kWorkingSide);
+    const bool swapped = orientation >= 5;
+    auto [ow, oh] = swapped ? fitted(upright.height, upright.width, kWorkingSide)
+                            : fitted(upright.width, upright.height, kWorkingSide);
+    if (swapped) std::swap(ow, oh);
     upright = {ow, oh, resample<4>(upright.pixels, upright.width, upright.height, ow, oh, Kernel::Triangle)};
   }
+  orient(upright, orientation);
   const Rgb base = flattened(upright);
   upright = {};
 

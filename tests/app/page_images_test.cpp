@@ -197,6 +197,17 @@ TEST(PageImages, ALargePhotographIsReducedToTheWorkingSize) {
   EXPECT_EQ(prepared->derivatives[1].asset.height, 230U);
   EXPECT_EQ(prepared->derivatives[3].asset.width, 230U);
   EXPECT_EQ(prepared->derivatives[3].asset.height, 3072U);
+
+  // Stored 3200 x 100 and turned by its EXIF orientation: the upright page is
+  // 100 x 3200, reduced to 96 x 3072; the stored size is reported.
+  const auto turned = prepare(testing::jpeg_file(testing::picture(3200, 100), 3200, 100, 80, 6));
+  ASSERT_TRUE(turned.has_value()) << turned.error().message;
+  EXPECT_EQ(turned->width, 3200U);
+  EXPECT_EQ(turned->height, 100U);
+  EXPECT_EQ(turned->derivatives[1].asset.width, 96U);
+  EXPECT_EQ(turned->derivatives[1].asset.height, 3072U);
+  const Decoded upright = decode(turned->derivatives[1].asset.bytes);
+  EXPECT_LT(upright.at(90, 10)[0], 40);  // the dark corner, top right
 }
 
 }  // namespace
