@@ -18,6 +18,7 @@ build_packages=(
   nlohmann-json3-dev libgmp-dev libssl-dev libsqlite3-dev
   libboost-dev libmimalloc-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
+  libjpeg-dev libpng-dev libwebp-dev libexif-dev
 )
 # What the test suite needs besides: GoogleTest, the server of the fake outside
 # services, the virtual display of the window tests and the browser of the

@@ -92,6 +92,11 @@ Arm of(const CommandName& entry) {
       if (entry.name == "ask_tutor" || entry.name == "continue_tutor" || entry.name == "recognize_source")
         return {.async = start_request};
       if (entry.name == "cancel_request") return {.async = cancel_request};
+      if (entry.name == "begin_page_import" || entry.name == "write_page_import_chunk" ||
+          entry.name == "stop_page_import" || entry.name == "resume_page_import" ||
+          entry.name == "discard_page_import")
+        return {.sync = stage_page_import};
+      if (entry.name == "finish_page_import") return {.async = finish_page_import};
       return {};
     // The account arms (account_carry_answer, account_delete, account_forget,
     // voice_clip) wait for the account client's requests.

@@ -60,5 +60,11 @@ Task<Answer> review_math_items(AppService& service, std::string name, json::Valu
 // ---- mathematical operations (computations.cpp) ----
 Task<Answer> run_math_operation(AppService& service, std::string name, json::Value args);
 Answer cancel_math_operation(AppService& service, std::string_view name, json::Value& args);
+// ---- page imports (pages.cpp) ----
+// begin, write chunk, stop, resume and discard: one store call each.
+Answer stage_page_import(AppService& service, std::string_view name, json::Value& args);
+// Replay, the staged bytes, the preparation on a worker under the image
+// permit, then the store's application.
+Task<Answer> finish_page_import(AppService& service, std::string name, json::Value args);
 
 }  // namespace lumaro::service::arms

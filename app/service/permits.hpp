@@ -54,6 +54,12 @@ class Permits {
   std::optional<Permit> try_computation() { return try_take(computations_); }
   // The image permit, if it is free now.
   std::optional<Permit> try_image() { return try_take(images_); }
+  // The image permit, waiting for it as long as it takes: only on a blocking
+  // worker, never on a command thread.
+  Permit wait_image() {
+    images_->acquire();
+    return Permit(images_);
+  }
 
  private:
   static std::optional<Permit> try_take(const std::shared_ptr<std::counting_semaphore<>>& pool) {

@@ -59,7 +59,12 @@ std::optional<Answer> export_notebook(store::Store&, std::string_view) { return 
 
 std::optional<Answer> guide(store::Store&, std::string_view, std::string_view) { return std::nullopt; }
 
-std::optional<Answer> read_through(store::Store&, std::string_view, const json::Value&) { return std::nullopt; }
+std::optional<Answer> read_through(store::Store& store, std::string_view name, const json::Value& args) {
+  if (name == "read_page_asset" || name == "read_page_reading" || name == "list_page_imports" ||
+      name == "list_page_versions")
+    return store.page_read(name, args);
+  return std::nullopt;
+}
 
 
 void end_running_page_job(store::Store&) {}

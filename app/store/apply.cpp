@@ -30,6 +30,7 @@
 #include "app/store/math_cache.hpp"
 #include "app/store/notebook.hpp"
 #include "app/store/notebooks.hpp"
+#include "app/store/page_commands.hpp"
 #include "app/store/page_state.hpp"
 #include "app/store/receipts.hpp"
 #include "app/store/records.hpp"
@@ -128,14 +129,14 @@ constexpr Kind kKinds[] = {
     // Probability trials.
     {"start_probability_trials", nullptr},
     // Pages.
-    {"remove_page", nullptr},
-    {"rotate_page", nullptr},
-    {"reorder_pages", nullptr},
-    {"finish_page_import", nullptr},
-    {"adopt_page_extraction", nullptr},
-    {"save_page_reading", nullptr},
-    {"save_page_review_state", nullptr},
-    {"prepare_page_draft", nullptr},
+    {"remove_page", pages::arm},
+    {"rotate_page", pages::arm},
+    {"reorder_pages", pages::arm},
+    {"finish_page_import", pages::arm},
+    {"adopt_page_extraction", pages::arm},
+    {"save_page_reading", pages::arm},
+    {"save_page_review_state", pages::arm},
+    {"prepare_page_draft", pages::arm},
     // Data imports.
     {"begin_data_import", nullptr},
     {"write_data_import_chunk", nullptr},

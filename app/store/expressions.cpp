@@ -5,6 +5,7 @@
 #include "app/base/connection.hpp"
 #include "app/model/math.hpp"
 #include "app/store/heads.hpp"
+#include "app/store/page_commands.hpp"
 #include "app/store/math_cache.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
@@ -44,14 +45,10 @@ bool same_mathematics(const model::MathRevision& a, const model::MathRevision& b
 }
 
 // An origin from photographed pages must name a page collection version of
-// the notebook and hold at least one passage; every other origin passes.
+// the notebook and hold passages that match their readings on active pages;
+// every other origin passes.
 app::Status check_pages_origin(Application& app, const model::InputOrigin& origin) {
-  const auto* pages = std::get_if<model::InputOrigin::Pages>(&origin);
-  if (pages == nullptr) return {};
-  LUMARO_CHECK(v3::object_text(app.connection, Table::PageCollections, app.mutation.notebook_id,
-                           pages->collection_revision_id));
-  if (pages->passages.empty()) return std::unexpected(invalid_request("Page-derived mathematics requires a selected passage."));
-  return {};
+  return pages::check_origin(app.connection, app.mutation.notebook_id, origin);
 }
 
 app::Status check_accepted_origin(Application& app, const model::InputOrigin& origin) {

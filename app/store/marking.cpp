@@ -1,6 +1,7 @@
 #include "app/store/marking.hpp"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "app/base/connection.hpp"
@@ -11,14 +12,17 @@ namespace {
 
 constexpr std::uint32_t kVersion = 15;
 
-// Plain CREATE statements: below version 15 neither table may exist yet. A
-// marking head names the current marking of one page key of a notebook.
-constexpr std::string_view kScript =
-    "BEGIN IMMEDIATE;"
-    "CREATE TABLE page_markings(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES notebooks(id),data TEXT NOT NULL);"
-    "CREATE TABLE page_marking_heads(notebook_id TEXT NOT NULL REFERENCES notebooks(id),page_key TEXT NOT NULL,"
-    "marking_id TEXT NOT NULL REFERENCES page_markings(id),PRIMARY KEY(notebook_id,page_key));"
-    "PRAGMA user_version=15;COMMIT;";
+// A marking head names the current marking of one page key of a notebook.
+// The tables are made whenever they are missing, whatever the stored version
+// says: a store at 15 or above that lost them would otherwise stay broken.
+constexpr std::string_view kTables =
+    "CREATE TABLE IF NOT EXISTS page_markings(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL REFERENCES "
+    "notebooks(id),data TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS page_marking_heads(notebook_id TEXT NOT NULL REFERENCES notebooks(id),page_key TEXT "
+    "NOT NULL,marking_id TEXT NOT NULL REFERENCES page_markings(id),PRIMARY KEY(notebook_id,page_key));";
+
+constexpr std::string_view kMissing =
+    "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN ('page_markings','page_marking_heads')";
 
 // The schema version, which SQLite keeps as a signed 32-bit integer; a negative
 // one does not read and fails the step.
@@ -31,8 +35,14 @@ base::Result<std::uint32_t> stored_version(base::Connection& connection) {
 
 app::Status migrate(base::Connection& connection) {
   const std::uint32_t version = LUMARO_TRY(stored_version(connection));
-  if (version >= kVersion) return {};
-  LUMARO_CHECK(connection.execute_batch(kScript));
+  const std::int64_t present =
+      LUMARO_TRY(connection.query_row(kMissing, {}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
+  if (version >= kVersion && present == 2) return {};
+  std::string script = "BEGIN IMMEDIATE;";
+  script += kTables;
+  if (version < kVersion) script += "PRAGMA user_version=15;";
+  script += "COMMIT;";
+  LUMARO_CHECK(connection.execute_batch(script));
   return {};
 }
 

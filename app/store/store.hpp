@@ -18,6 +18,7 @@
 
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
+#include "app/page_images/page_images.hpp"
 #include "app/store/math_context.hpp"
 #include "core/json/json.hpp"
 
@@ -60,6 +61,8 @@ struct ApplyInputs {
   std::optional<v3::PreparedMath> math;
   // The prepared edit of the mathematical document, for a document edit.
   std::optional<lumaro::foundation::Prepared> edit;
+  // The page image prepared for finish_page_import.
+  std::optional<page_images::PreparedImage> page_image;
 };
 
 class Store {
@@ -138,6 +141,18 @@ class Store {
   // "notebookId": "invalid_request", "Name the notebook." without a text
   // there; "not_found" for a notebook that does not exist.
   app::Result<const ::lumaro::notation::Notation*> notation_of(const json::Value& payload);
+
+  // The page-import staging commands (begin, write chunk, stop, resume,
+  // discard), each in one transaction.
+  app::Result<json::Value> page_stage(std::string_view command, const json::Value& arguments);
+  // The staged original of a finish_page_import command, whole and checked.
+  app::Result<page_images::Bytes> page_import_bytes(const json::Value& arguments);
+  // Applies finish_page_import with the image prepared for it.
+  app::Result<json::Value> apply_page_prepared(std::string_view command, json::Value arguments,
+                                               page_images::PreparedImage image);
+  // The page reads: read_page_asset, read_page_reading, list_page_imports,
+  // list_page_versions.
+  app::Result<json::Value> page_read(std::string_view command, const json::Value& arguments);
 
   // One page of the expression draft history (list_draft_versions).
   app::Result<json::Value> draft_versions(std::string_view notebook_id, const std::optional<std::string>& cursor);

@@ -4,7 +4,8 @@
 // A table is {"cases": [CASE...]}; a case is
 //   {"name": TEXT,
 //    "setup": {"environment": {NAME: VALUE}, "holdComputations": true,
-//              "standIns": [NAME...], "poisonStore": true},
+//              "standIns": [NAME...], "poisonStore": true,
+//              "images": {NAME: IMAGE}},
 //    "steps": [STEP...]}
 // (a case with "waitsFor": REASON is listed and not run)
 // and a step is {"command": NAME, "args": ARGS} or {"line": RAW TEXT}, with
@@ -14,14 +15,27 @@
 // an object with the member "...": true matches any object holding at least its
 // other members. A text "${VARIABLE}" in "args" or "expect" stands for the value
 // saved under that name; "${VARIABLE}" inside a longer text for its text.
+//
+// An IMAGE is a file made by the test, {"format": "jpeg" | "png" | "bomb" |
+// "heic" | "text" | "truncated-jpeg", "width": W, "height": H, "orientation":
+// EXIF ORIENTATION, "noise": true, "alpha": true, "chunk": BYTES}; it saves
+// NAME_length, NAME_sha256 (lower case), NAME_SHA256 (upper case), NAME_count
+// (the number of chunks), and per chunk i NAME_i (Base64), NAME_i_sha256 and
+// NAME_i_offset; NAME_read_k is the Base64 of the k-th 256 KiB piece of the
+// file, as an asset read answers it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "app/digest.hpp"
+#include "app/pages/base64.hpp"
 #include "app/service/runner.hpp"
+#include "tests/support/images.hpp"
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service {
@@ -105,6 +119,66 @@ Task<Answer> computing_stand_in(AppService& service, json::Value args) {
   co_return answer;
 }
 
+std::vector<std::uint8_t> image_file(const json::Value& spec) {
+  const std::string format = spec.at("format").get<std::string>();
+  const std::uint32_t width = spec.value("width", 64U), height = spec.value("height", 48U);
+  const bool noise = spec.value("noise", false);
+  if (format == "jpeg" || format == "truncated-jpeg") {
+    auto file = testing::jpeg_file(testing::picture(width, height, noise), width, height, noise ? 100 : 90,
+                                   static_cast<std::uint16_t>(spec.value("orientation", 0)));
+    if (format == "truncated-jpeg") file.resize(file.size() * 2 / 3);
+    return file;
+  }
+  if (format == "png") {
+    std::vector<std::uint8_t> alpha;
+    if (spec.value("alpha", false)) {
+      alpha.assign(std::size_t{width} * height, 255);
+      for (std::size_t i = 0; i < alpha.size(); i += 2) alpha[i] = 0;
+    }
+    return testing::png_file(testing::picture(width, height, noise), width, height, alpha);
+  }
+  if (format == "bomb") return testing::png_bomb(width, height);
+  if (format == "heic") {
+    const std::string box = std::string("\0\0\0\x18", 4) + "ftypheic" + std::string("\0\0\0\0", 4) + "mif1heic";
+    std::vector<std::uint8_t> file(box.begin(), box.end());
+    file.resize(2048, 0x5A);
+    return file;
+  }
+  const std::string text = "These are the notes of a lesson, not a photograph.\n";
+  return {text.begin(), text.end()};
+}
+
+void save_image(const std::string& name, const json::Value& spec, Saved& saved) {
+  const std::vector<std::uint8_t> file = image_file(spec);
+  const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+  std::size_t chunk = spec.value("chunk", std::size_t{262144});
+  if (spec.contains("chunks")) chunk = (file.size() + spec["chunks"].get<std::size_t>() - 1) / spec["chunks"].get<std::size_t>();
+  std::string digest = digest::sha256_hex(bytes);
+  saved[name + "_length"] = file.size();
+  saved[name + "_sha256"] = digest;
+  std::transform(digest.begin(), digest.end(), digest.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+  saved[name + "_SHA256"] = digest;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < file.size(); at += chunk, ++count) {
+    const std::size_t size = std::min(chunk, file.size() - at);
+    const std::string index = name + "_" + std::to_string(count);
+    saved[index] = pages::base64_encode({file.data() + at, size});
+    std::string chunk_digest = digest::sha256_hex(bytes.substr(at, size));
+    saved[index + "_sha256"] = chunk_digest;
+    std::transform(chunk_digest.begin(), chunk_digest.end(), chunk_digest.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(c)); });
+    saved[index + "_SHA"] = chunk_digest;
+    saved[index + "_offset"] = at;
+  }
+  saved[name + "_count"] = count;
+  for (std::size_t at = 0, k = 0; at < file.size(); at += 262144, ++k) {
+    const std::string piece = pages::base64_encode({file.data() + at, std::min<std::size_t>(262144, file.size() - at)});
+    saved[name + "_read_" + std::to_string(k)] = piece;
+    saved[name + "_read_last"] = piece;
+    saved[name + "_read_last_offset"] = at;
+  }
+}
+
 void run_case(const json::Value& c) {
   const json::Value setup = c.value("setup", json::Value::object());
   std::map<std::string, std::string> environment;
@@ -123,6 +197,8 @@ void run_case(const json::Value& c) {
   if (setup.value("poisonStore", false)) service.poison_store_lock_for_testing();
 
   Saved saved;
+  const json::Value images = setup.value("images", json::Value::object());
+  for (const auto& [name, spec] : images.items()) save_image(name, spec, saved);
   int index = 0;
   for (const auto& step : c.at("steps")) {
     SCOPED_TRACE("step " + std::to_string(index++) + ": " + step.dump());

@@ -351,7 +351,9 @@ TEST_F(TopicSchema, EachStepCreatesItsTablesAndIndexesAndRecordsItsVersion) {
 
 TEST_F(TopicSchema, AReachedVersionKeepsAGuardedStepFromRunning) {
   for (const Step& step : steps()) {
-    if (step.version == 4) continue;  // step 4 runs at every opening
+    // Step 4 runs at every opening; step 15 makes its tables whenever they
+    // are missing, whatever the version.
+    if (step.version == 4 || step.version == 15) continue;
     for (const std::uint32_t reached : {step.version, 16U}) {
       SCOPED_TRACE(std::string(step.name) + " at " + std::to_string(reached));
       set_version(static_cast<int>(reached));
@@ -386,6 +388,21 @@ TEST_F(TopicSchema, RunningEveryStepAgainChangesNothing) {
   EXPECT_EQ(everything(), before);
 }
 
+TEST_F(TopicSchema, MarkingStepMakesMissingTablesWhateverTheVersion) {
+  // A store at 15 or above that lost its marking tables gets them back; the
+  // version is not lowered, and a store that has them is left untouched.
+  migrate_through(15);
+  set_version(16);
+  run("DROP TABLE page_marking_heads");
+  ASSERT_TRUE(marking::migrate(db()).has_value());
+  EXPECT_EQ(version(), 16U);
+  EXPECT_NE(ddl("page_marking_heads"), std::nullopt);
+  EXPECT_FALSE(in_transaction());
+  const Texts before = everything();
+  ASSERT_TRUE(marking::migrate(db()).has_value());
+  EXPECT_EQ(everything(), before);
+}
+
 TEST_F(TopicSchema, DocumentStepsCompleteAPartialSchema) {
   migrate_through(4);
   set_version(5);
@@ -401,7 +418,7 @@ TEST_F(TopicSchema, AStepWhoseTableAlreadyExistsFailsAndKeepsNothing) {
   // the opening then discards the open transaction with the connection.
   const std::pair<std::uint32_t, std::string_view> cases[] = {
       {10, "sequence_view_state"}, {11, "integer_view_state"}, {12, "counting_view_state"},
-      {13, "probability_runs"},    {14, "data_view_state"},    {15, "page_marking_heads"},
+      {13, "probability_runs"},    {14, "data_view_state"},
   };
   for (const auto& [number, existing] : cases) {
     SCOPED_TRACE(existing);
