@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/operations/step_checks.hpp"
 #include "tests/app/scalar_operations_fixture.hpp"
 
 namespace lumaro::foundation::operations::testing {
@@ -324,14 +325,23 @@ TEST(ScalarOperations, RefusesRequestsItCannotRun) {
 
   // A step check that is not wired answers as an operation that cannot be
   // carried out here.
-  const app::Result<json::Value> slip = document.run(item, "find_slip", {{"conclusion", "x = 2"}});
-  ASSERT_TRUE(slip) << text(slip);
-  EXPECT_EQ(slip->at("outcome"), "unavailable");
-  EXPECT_EQ(slip->at("diagnostic").at("code"), "operation_unavailable");
-  for (const char* id : {"name_step", "small_steps"}) {
+  {
+    const step_checks::Override none({});
+    const app::Result<json::Value> slip = document.run(item, "find_slip", {{"conclusion", "x = 2"}});
+    ASSERT_TRUE(slip) << text(slip);
+    EXPECT_EQ(slip->at("outcome"), "unavailable");
+    EXPECT_EQ(slip->at("diagnostic").at("code"), "operation_unavailable");
+    for (const char* id : {"name_step", "small_steps"}) {
+      const app::Result<json::Value> step = document.run(item, id, {{"conclusion", "x = 2"}});
+      ASSERT_TRUE(step) << text(step);
+      EXPECT_EQ(step->at("diagnostic").at("code"), "operation_unavailable") << id;
+    }
+  }
+  // Wired, each is carried out.
+  for (const char* id : {"find_slip", "name_step", "small_steps"}) {
     const app::Result<json::Value> step = document.run(item, id, {{"conclusion", "x = 2"}});
-    ASSERT_TRUE(step) << text(step);
-    EXPECT_EQ(step->at("diagnostic").at("code"), "operation_unavailable") << id;
+    ASSERT_TRUE(step) << id << ": " << text(step);
+    EXPECT_NE(step->at("outcome"), "unavailable") << id << ": " << text(step);
   }
 
   // An item without context fails before the operation is looked at.

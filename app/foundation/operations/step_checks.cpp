@@ -3,13 +3,46 @@
 #include <mutex>
 #include <utility>
 
+#include "app/foundation/calculate.hpp"
 #include "app/foundation/operations.hpp"
+#include "app/foundation/operations/find_slip.hpp"
+#include "app/foundation/operations/steps.hpp"
 
 namespace lumaro::foundation::operations::step_checks {
 namespace {
 
-// Wire the other subsystems' checks here as they land.
-Checks built() { return {}; }
+// Whether the run whose counter answers to `flag` was cancelled.
+std::function<bool()> cancelled_by(const scalar::Budget::Flag& flag) {
+  if (!flag) return {};
+  return [flag] { return flag->load(); };
+}
+
+// The other subsystems' checks; the line-form check is left to "not decided"
+// until it is built.
+Checks built() {
+  Checks checks;
+  checks.find_slip = [](const Item& item, const Context& context, const scalar::ScalarResult& premise,
+                        const json::Value& arguments, json::Value& result, const notation::Notation& row,
+                        scalar::Budget& work) {
+    const scalar::Budget::Flag flag = work.cancel();
+    return operations::find_slip(item, context, premise, arguments, result, row,
+                                 {.calculate = calculate_with_budget,
+                                  .same_meaning = same_meaning,
+                                  .counter = [flag] { return scalar::Budget(flag); },
+                                  .cancelled = cancelled_by(flag)});
+  };
+  checks.find_slip_by_forms = [](const Item& item, const Context& context, const json::Value& arguments,
+                                 json::Value& result, const notation::Notation& row, scalar::Budget& work) {
+    return operations::find_slip_by_forms(item, context, arguments, result, row, cancelled_by(work.cancel()));
+  };
+  checks.name_step = [](const Item& item, const Context& context, const json::Value& arguments, json::Value& result,
+                        scalar::Budget&) { return operations::name_step(item, context, arguments, result); };
+  checks.small_steps = [](const Item& item, const Context& context, const json::Value& arguments,
+                          json::Value& result, const notation::Notation& row, scalar::Budget&) {
+    return operations::small_steps(item, context, arguments, result, row);
+  };
+  return checks;
+}
 
 std::mutex& table_lock() {
   static std::mutex lock;
