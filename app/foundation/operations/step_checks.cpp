@@ -4,12 +4,17 @@
 #include <utility>
 
 #include "app/foundation/operations.hpp"
+#include "app/foundation/operations/forms.hpp"
 
 namespace lumaro::foundation::operations::step_checks {
 namespace {
 
 // Wire the other subsystems' checks here as they land.
-Checks built() { return {}; }
+Checks built() {
+  Checks checks;
+  checks.by_forms = [](auto&... a) -> app::Result<bool> { return operations::by_forms(a...); };
+  return checks;
+}
 
 std::mutex& table_lock() {
   static std::mutex lock;
