@@ -283,6 +283,10 @@ TEST(ByForms, PointsAndSystems) {
       {"y = x", "on", "x + y = 1 ∧ x + y = 2", "-point_required"},  // no solution
       {"y = x", "on", "x + y = 1 ∧ 2x + 2y = 2", "-point_required"},  // infinitely many
       {"y = x", "on", "x = 2", "-point_required"},
+      // outside the line's domain: no value at x = 0
+      {"y = 1/x", "on", "x = 0 ∧ y = 1", "refuted/The point on the line/counterexample", "0,1", "point"},
+      {"x = 0 ∧ y = 1", "through", "y = 1/x", "refuted/The line passes through the point/counterexample", "0,1",
+       "through"},
       {"3 = 3", "on", "x = 2 ∧ y = 3", "-scope_required"},
       {"y = z", "on", "x = 2 ∧ y = 3", "-scope_required"},
       {"x = 2 ∧ y = 3", "through", "y = x + 1", "established/The line passes through the point/throughPoint"},
@@ -334,6 +338,7 @@ TEST(ByForms, Graphs) {
       {"y = x^2", "graph", "y = x", kRefuted, "-1,1", "graph"},
       {"y = x^2 + 2", "graph", "y = 2x^2 + 2", kRefuted, "1,3", "graph"},
       {"y = x^3", "graph", "y = x^2", "-line_required"},
+      {"y = 1/x", "graph", "y = x", "-line_required"},  // no function of degree two at most
       {"x + y < 3", "graph", "y = 3 - x", "-line_required"},
       {"y = x + 1", "graph", "y - 1", "-line_required"},
       {"y >= x", "graph", "y = x", "-line_required"},
