@@ -420,5 +420,30 @@ TEST(ByForms, WiredIntoTheStepChecks) {
   EXPECT_EQ(result.at("method"), "pointOnLine");
 }
 
+TEST(ByForms, ThroughTheOperationRunner) {
+  struct Step {
+    const char* premise;
+    json::Value arguments;
+    std::string expected;  // outcome and method or diagnostic code
+  };
+  const Step steps[] = {
+      {"y = x + 1", args("on", "x = 2 ∧ y = 3"), "established pointOnLine"},
+      {"y = x + 1", args("on", "x = 2 ∧ y = 2"), "refuted counterexample"},
+      {"x + y = 3 ∧ x - y = 1", args("implies", "x = 2"), "established systemSolution"},
+      {"y = 2x + 1", args("graph", "y = 2x + 3"), "refuted counterexample"},
+  };
+  for (const Step& s : steps) {
+    Document document;
+    const json::Value item = document.add({.text = s.premise, .target = "", .scope = "s1"});
+    const app::Result<json::Value> answer = document.run(item, "check_identity", s.arguments);
+    ASSERT_TRUE(answer) << text(answer);
+    const json::Value& a = *answer;
+    const std::string got = a.at("outcome").get<std::string>() + " " +
+                            (a.contains("method") ? a.at("method").get<std::string>()
+                                                  : a.value("diagnostic", json::Value::object()).value("code", ""));
+    EXPECT_EQ(got, s.expected) << s.premise << " " << json::write(a);
+  }
+}
+
 }  // namespace
 }  // namespace lumaro::foundation::operations::testing
