@@ -267,6 +267,57 @@ TEST(ByForms, EquivalenceDetails) {
   EXPECT_NE(verdict(bound), "-scope_required");
 }
 
+TEST(ByForms, EquivalenceComparisons) {
+  const json::Value neutral{{"outcome", "unavailable"}, {"diagnostic", {{"code", "relation_unavailable"}}}};
+  const json::Value specific{{"outcome", "unavailable"}, {"diagnostic", {{"code", "degree_unavailable"}}}};
+  struct Row {
+    const char* name;
+    const char* premise;
+    json::Value arguments;
+    json::Value before;
+    std::string expected;  // verdict; "kept" when the result is left as it was
+    const char* witness;   // the exact comparison's witness notation, "" when none
+  };
+  const Row rows[] = {
+      {"a final answer is weighed as a set", "2x > 4", {{"conclusion", "x = 3"}, {"answer", true}}, neutral,
+       "refuted/The proposed equivalence/counterexample", ""},
+      {"\"true\" as text is no final answer", "2x > 4", {{"conclusion", "x = 3"}, {"answer", "true"}}, neutral,
+       "-relation_unavailable", ""},
+      {"a periodic family's letter needs no context", "sen(x) = 0", {{"conclusion", "x = k\\pi"}}, neutral,
+       "established/Equivalent solution sets in this context/rationalFormComparison", ""},
+      {"within an interval", "sen(x) = 0",
+       {{"conclusion", "x = 0 ∨ x = \\pi"}, {"interval", "x \\in [0, \\pi]"}}, neutral,
+       "established/Equivalent solution sets in this context/rationalFormComparison", ""},
+      {"an unreadable interval falls back to the lines", "sen(x) = 0",
+       {{"conclusion", "x = 0 ∨ x = \\pi"}, {"interval", "nonsense"}}, neutral,
+       "refuted/The proposed equivalence/exactSolutionSetComparison", "2\\pi"},
+      {"an exact root as witness", "x^2 = 2", {{"conclusion", "x^2 = 2.0001"}}, neutral,
+       "refuted/The proposed equivalence/exactSolutionSetComparison", "-\\sqrt{2}"},
+      {"check_unavailable replaces the neutral reason", "x^2 - 1 = 0", {{"conclusion", "x^2 - 1"}}, neutral,
+       "-check_unavailable", ""},
+      {"check_unavailable leaves a specific reason", "x^2 - 1 = 0", {{"conclusion", "x^2 - 1"}}, specific, "kept",
+       ""},
+  };
+  for (const Row& r : rows) {
+    const Outcome o = run({.premise = r.premise, .arguments = r.arguments, .result = r.before});
+    if (r.expected == "kept") {
+      EXPECT_EQ(o.result, r.before) << r.name;
+      continue;
+    }
+    EXPECT_EQ(verdict(o), r.expected) << r.name << " " << json::write(o.result);
+    if (*r.witness != '\0') {
+      EXPECT_EQ(o.result.at("witness").at("notation"), r.witness) << r.name;
+      EXPECT_EQ(o.result.at("witness").at("solves"), "premise") << r.name;
+    }
+  }
+
+  // An empty counterexample still has all its members.
+  EXPECT_EQ(json::write(forms::counterexample({}, lines::Sides{}, lines::Sides{})),
+            R"({"conclusionResidual":null,"conclusionSides":{"defined":false,"left":null,"right":null},)"
+            R"("premiseResidual":null,"premiseSides":{"defined":false,"left":null,"right":null},)"
+            R"("targetSymbolId":null,"value":null,"values":[]})");
+}
+
 TEST(ByForms, WithGivens) {
   const lines::Values givens{{"s1:a", Rational::one()}};
   const auto read = [](std::string_view line) { return scalar::interpret(line, "s1")->item; };
