@@ -170,9 +170,9 @@ std::vector<Pair> generate() {
   return pairs;
 }
 
-// One premise item per pair, each in a context of its own scope.
+// One document per pair, holding the premise item in a context of its own.
 struct Prepared {
-  Snapshot snapshot;
+  std::vector<Snapshot> snapshots;
   std::vector<json::Value> requests;
 };
 
@@ -184,8 +184,9 @@ std::string line(const Pair& p, bool first) {
 
 Prepared prepare(const std::vector<Pair>& pairs) {
   Prepared out;
-  out.snapshot.notebook_id = "n";
   for (std::size_t i = 0; i < pairs.size(); ++i) {
+    Snapshot& snapshot = out.snapshots.emplace_back();
+    snapshot.notebook_id = "n";
     const std::string n = std::to_string(i);
     const std::string scope = "s" + n;
     auto read = scalar::interpret(line(pairs[i], true), scope);
@@ -207,8 +208,8 @@ Prepared prepare(const std::vector<Pair>& pairs) {
     item.scope_id = scope;
     item.meaning = scalar_meaning(*read);
     item.context_version_id = context.id;
-    out.snapshot.items.push_back(std::move(item));
-    out.snapshot.contexts.push_back(std::move(context));
+    snapshot.items.push_back(std::move(item));
+    snapshot.contexts.push_back(std::move(context));
     out.requests.push_back(json::Value{{"arguments", {{"conclusion", line(pairs[i], false)}}},
                                        {"item", {{"itemId", "i" + n}, {"versionId", "v" + n}}},
                                        {"operation", {{"id", "check_identity"}, {"version", 1}}}});
@@ -227,7 +228,7 @@ const Prepared& prepared() {
 }
 
 app::Result<json::Value> check_one(std::size_t i) {
-  return asked(prepared().snapshot, prepared().requests[i], notation::Notation::portuguese());
+  return asked(prepared().snapshots[i], prepared().requests[i], notation::Notation::portuguese());
 }
 
 // "same", "differs" or "undecided".
@@ -260,7 +261,7 @@ void compare_with_sympy() {
   for (std::size_t i = 0; i < pairs().size(); ++i) {
     const std::string mine = verdict(check_one(i));
     const std::string other = (*sympy)["answers"][i].get<std::string>();
-    if (mine == "error") ++errors;
+    if (mine == "error" && errors++ == 0) std::cout << "  first error: " << check_one(i).error().code << " " << check_one(i).error().message << "\n";
     if (mine == "undecided") ++ours_open;
     if (mine == "same" || mine == "differs") {
       if (other == "undecided") {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/foundation/choice.hpp"
+#include "app/foundation/operations.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/record.hpp"
 #include "core/math_error.hpp"
@@ -211,13 +212,6 @@ app::Status accept_line(Edit& edit, json::Value line, const json::Value& choice,
   return {};
 }
 
-// The check of a working step: the operation request run on the snapshot.
-app::Result<json::Value> check_step(const Snapshot& snapshot, const json::Value& request) {
-  (void)snapshot;
-  (void)request;
-  return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));  // CHECKSTEP
-}
-
 }  // namespace
 
 app::Status accept_math_items(Edit& edit) {
@@ -344,7 +338,7 @@ app::Status append_working_step(Edit& edit) {
   request["arguments"] = std::move(arguments);
   request["item"] = json::to_value(premise.reference());
   request["operation"] = json::Value{{"id", "check_identity"}, {"version", 1}};
-  json::Value evidence = LUMARO_TRY(check_step(snapshot, request));
+  json::Value evidence = LUMARO_TRY(operations::operation(snapshot, request));
 
   if (conclusion.is_object() && conclusion.value("kind", json::Value()) == "expression") {
     const json::Value* result = member(evidence, "result");

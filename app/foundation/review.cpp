@@ -1,6 +1,7 @@
 #include "app/foundation/review.hpp"
 
 #include "app/foundation/choice.hpp"
+#include "app/foundation/operations.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/math_error.hpp"
 #include "core/scalar/interpret.hpp"
@@ -160,7 +161,7 @@ json::Value review(const Batch& batch, std::span<const json::Value> choices) {
     provisional.context_version_id = context->id;
     provisional.meaning = scalar_meaning(*read);
 
-    entry["capability"] = nullptr;  // CAPABILITY
+    entry["capability"] = operations::capabilities(provisional, &*context);
     entry["conditions"] = json::Value(read->conditions);
     entry["context"] = context->to_value();
     entry["meaning"] = *provisional.meaning;

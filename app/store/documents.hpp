@@ -3,10 +3,14 @@
 // it into line with the notebook's sources after ink or pages change.
 //
 // A notebook without a document (no head, or a head naming none) projects as
-// null and has nothing to reconcile. The document's own records, and so the
-// projection and reconciliation of a notebook that has one, belong to the
-// document store; until it answers for them, both refuse such a notebook with
-// "unknown_command" rather than show or keep a document they cannot read.
+// null and has nothing to reconcile. A notebook with one projects as its
+// document, the first 50 of its lines in summary, the math view state and the
+// selected line; the topic parts of the projection belong to the topics'
+// stores, so a document that already lists topic records (constructions,
+// algebra groups and systems, proofs) is refused with "unknown_command" until
+// they can answer for them, rather than shown without them. Bringing a
+// document into line with changed ink or pages belongs to the document store
+// too: until it can, reconciling a notebook that has one is refused alike.
 #pragma once
 
 #include <optional>

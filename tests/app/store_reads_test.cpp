@@ -371,7 +371,7 @@ TEST_F(StoreReads, SummaryShowsTheCurrentRevisionAndTheNewestQuestion) {
 TEST_F(StoreReads, AnUnreadableNotebookKeepsItsRowWithItsFailure) {
   add_notebooks(5, kTime);
   // nb-001: its current revision does not read; nb-002: its header does not
-  // read; nb-003: it has a document the summary cannot show yet.
+  // read; nb-003: its current document does not read.
   add_revision("nb-001", "bad", R"({"id":"bad"})", true);
   run("UPDATE notebooks SET revision=-4 WHERE id='nb-002'");
   run("INSERT INTO math_documents VALUES('doc','nb-003','{}')");
@@ -387,7 +387,7 @@ TEST_F(StoreReads, AnUnreadableNotebookKeepsItsRowWithItsFailure) {
     EXPECT_EQ(page[1]["questionExcerpt"], "");
     EXPECT_EQ(page[2]["error"]["code"], "storage_error");
     EXPECT_EQ(json::write(page[2]["notebook"]), R"({"id":"nb-002","updatedAt":")" + std::string(kTime) + R"("})");
-    EXPECT_EQ(page[3]["error"]["code"], "unknown_command");
+    EXPECT_EQ(page[3]["error"]["code"], "invalid_data");
   };
   check(summaries(10));
   EXPECT_FALSE(summaries(10)[0].contains("error"));

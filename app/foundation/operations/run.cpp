@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "app/foundation/calculate.hpp"
 #include "app/foundation/operations.hpp"
@@ -30,12 +31,19 @@ constexpr std::string_view kUnregistered = "Choose a registered mathematical ope
 // The ids accepted by name besides the catalogue's.
 constexpr std::array<std::string_view, 3> kStepIds = {"find_slip", "name_step", "small_steps"};
 
+// The catalogue's operation ids, read once: the embedded text never changes.
+const std::vector<std::string>& catalogue_ids() {
+  static const std::vector<std::string> ids = [] {
+    std::vector<std::string> out;
+    const json::Value catalogue = definitions();
+    for (const json::Value& entry : catalogue.at("operations")) out.push_back(entry.at("id").get<std::string>());
+    return out;
+  }();
+  return ids;
+}
+
 bool registered(std::string_view id) {
-  if (std::ranges::find(kStepIds, id) != kStepIds.end()) return true;
-  const json::Value catalogue = definitions();
-  for (const json::Value& entry : catalogue.at("operations"))
-    if (entry.at("id").is_string() && entry.at("id").get_ref<const std::string&>() == id) return true;
-  return false;
+  return std::ranges::find(kStepIds, id) != kStepIds.end() || std::ranges::find(catalogue_ids(), id) != catalogue_ids().end();
 }
 
 bool version_one(const json::Value& operation) {
