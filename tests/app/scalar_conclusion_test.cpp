@@ -127,7 +127,7 @@ TEST(ConcludedStatement, WhatTheCheckerCannotReadOrPlace) {
   const Case cases[] = {
       {"a new symbol", {{"conclusion", "y = 2"}}, "unavailable scope_required"},
       {"an unreadable line", {{"conclusion", "x = = 2"}}, "unavailable syntax"},
-      {"a cubic conclusion", {{"conclusion", "x^3 = 8"}}, "unavailable degree_unavailable"},
+      {"a cubic conclusion, decided by its forms", {{"conclusion", "x^3 = 8"}}, "established"},
       {"a comment, even without conclusion", {{"relation", "comment"}}, "unavailable comment"},
       {"a relation in another case", {{"conclusion", "x = 2"}, {"relation", "Equivalent"}},
        "error invalid_request: Choose a supported working relationship."},

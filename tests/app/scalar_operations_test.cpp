@@ -162,7 +162,7 @@ const Row kRows[] = {
     {"1/x = 2", "simplify_sides", R"(unavailable variable_denominator)"},
     {"1/x = 2", "add_both_sides", R"(unavailable variable_denominator)"},
     {"1/x = 2", "multiply_both_sides", R"(unavailable variable_denominator)"},
-    {"1/x = 2", "check_identity", R"(unavailable variable_denominator check_identity)"},
+    {"1/x = 2", "check_identity", R"(refuted The proposed equivalence at 1/2)"},
     {"1/x = 2", "check_value", R"(unavailable variable_denominator)"},
     {"1/x = 2", "compare", R"(unavailable variable_denominator)"},
     {"1/x = 2", "explain", R"(established \frac{1}{x} = 2)"},

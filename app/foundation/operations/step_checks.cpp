@@ -7,6 +7,7 @@
 #include "app/foundation/operations.hpp"
 #include "app/foundation/operations/find_slip.hpp"
 #include "app/foundation/operations/steps.hpp"
+#include "app/foundation/operations/forms.hpp"
 
 namespace lumaro::foundation::operations::step_checks {
 namespace {
@@ -17,10 +18,10 @@ std::function<bool()> cancelled_by(const scalar::Budget::Flag& flag) {
   return [flag] { return flag->load(); };
 }
 
-// The other subsystems' checks; the line-form check is left to "not decided"
-// until it is built.
+// The other subsystems' checks.
 Checks built() {
   Checks checks;
+  checks.by_forms = [](auto&... a) -> app::Result<bool> { return operations::by_forms(a...); };
   checks.find_slip = [](const Item& item, const Context& context, const scalar::ScalarResult& premise,
                         const json::Value& arguments, json::Value& result, const notation::Notation& row,
                         scalar::Budget& work) {

@@ -1,0 +1,307 @@
+// Checking steps by the forms of their lines next to SymPy: 1,000 generated
+// (premise, relation, conclusion) steps, each decided by `by_forms` and by
+// SymPy (substitution at the point, linsolve for a system, the line solved
+// for y for a graph).
+//
+// The steps are the ones a learner writes: a point weighed on a line ("on"),
+// a line through a point ("through"), a consequence of a system of two linear
+// equations with one solution ("implies"), and a line or parabola rewritten
+// ("graph": y = m·x + q moved across and scaled, a factored parabola
+// expanded). Every other block of each kind carries a slip. Verdicts are
+// compared wherever both sides decide; each step is timed alone, best of
+// three, and the medians per relation are printed with their ratio. The
+// Google Benchmark case times our side alone. Lines are read before the clock
+// runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/foundation/operations/forms.hpp"
+#include "app/foundation/versions.hpp"
+#include "bench/support/sympy.hpp"
+#include "core/json/json.hpp"
+#include "core/scalar/interpret.hpp"
+
+namespace lumaro::foundation::operations {
+namespace {
+
+constexpr int kSteps = 1000;
+
+struct Text {
+  std::string ours;
+  std::string sympy;
+};
+
+struct Step {
+  std::string relation;
+  Text premise_left, premise_right, conclusion_left, conclusion_right;
+  // "on"/"through": the point; the premise or the conclusion is then "x = p and y = q".
+  long p = 0, q = 0;
+  bool point_premise = false;
+  // "implies": the second equation of the system.
+  Text second_left, second_right;
+};
+
+// c1·l1 + c2·l2 + c0, skipping zero terms; "0" when all are zero.
+Text linear(std::vector<std::pair<long, std::string>> terms, long constant) {
+  Text t;
+  for (const auto& [c, letter] : terms) {
+    if (c == 0) continue;
+    const bool first = t.ours.empty();
+    const long m = c < 0 ? -c : c;
+    t.ours += first ? (c < 0 ? "-" : "") : (c < 0 ? " - " : " + ");
+    t.sympy += first ? (c < 0 ? "-" : "") : (c < 0 ? " - " : " + ");
+    t.ours += (m == 1 ? "" : std::to_string(m)) + letter;
+    t.sympy += (m == 1 ? "" : std::to_string(m) + "*") + (letter == "x^2" ? std::string("x**2") : letter);
+  }
+  if (constant != 0 || t.ours.empty()) {
+    const bool first = t.ours.empty();
+    const long m = constant < 0 ? -constant : constant;
+    const std::string sign = first ? (constant < 0 ? "-" : "") : (constant < 0 ? " - " : " + ");
+    t.ours += sign + std::to_string(m);
+    t.sympy += sign + std::to_string(m);
+  }
+  return t;
+}
+
+Text number(long n) { return {std::to_string(n), std::to_string(n)}; }
+
+std::vector<Step> generate() {
+  std::mt19937 random(20261217);
+  auto between = [&random](long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(random); };
+  auto nonzero = [&](long lo, long hi) {
+    long v = 0;
+    while (v == 0) v = between(lo, hi);
+    return v;
+  };
+  std::vector<Step> steps;
+  for (int i = 0; i < kSteps; ++i) {
+    const bool slip = (i / 4) % 2 == 1;
+    Step s;
+    const long p = between(-9, 9), q = between(-9, 9);
+    switch (i % 4) {
+      case 0:
+      case 1: {  // a·x + b·y = c at the point (p, q)
+        const long a = nonzero(-9, 9), b = nonzero(-9, 9);
+        s.relation = i % 4 == 0 ? "on" : "through";
+        s.point_premise = s.relation == "through";
+        s.p = p;
+        s.q = q;
+        const Text left = linear({{a, "x"}, {b, "y"}}, 0);
+        const Text right = number(a * p + b * q + (slip ? 1 : 0));
+        if (s.point_premise) {
+          s.conclusion_left = left;
+          s.conclusion_right = right;
+        } else {
+          s.premise_left = left;
+          s.premise_right = right;
+        }
+        break;
+      }
+      case 2: {  // a system with the one solution (p, q), and one of its consequences
+        long a1 = 0, b1 = 0, a2 = 0, b2 = 0;
+        while (a1 * b2 - a2 * b1 == 0) a1 = nonzero(-6, 6), b1 = between(-6, 6), a2 = between(-6, 6), b2 = nonzero(-6, 6);
+        s.relation = "implies";
+        s.premise_left = linear({{a1, "x"}, {b1, "y"}}, 0);
+        s.premise_right = number(a1 * p + b1 * q);
+        s.second_left = linear({{a2, "x"}, {b2, "y"}}, 0);
+        s.second_right = number(a2 * p + b2 * q);
+        const long c = nonzero(-4, 4), d = between(-4, 4);
+        s.conclusion_left = linear({{c, "x"}, {d, "y"}}, 0);
+        s.conclusion_right = number(c * p + d * q + (slip ? 1 : 0));
+        break;
+      }
+      default: {
+        s.relation = "graph";
+        if ((i / 8) % 2 == 0) {  // y = m·x + k against k·(m·x − y) = −k·c, scaled by f
+          const long m = between(-6, 6), k = between(-9, 9), f = nonzero(-3, 3);
+          s.premise_left = {"y", "y"};
+          s.premise_right = linear({{m, "x"}}, k);
+          s.conclusion_left = linear({{f * m, "x"}, {-f, "y"}}, 0);
+          s.conclusion_right = number(-f * (slip ? k + 1 : k));
+        } else {  // y = (x − r)(x − t) against its expansion
+          const long r = between(-6, 6), t = between(-6, 6);
+          const auto factor = [](long v) {
+            return v == 0 ? std::string("x") : v < 0 ? "x + " + std::to_string(-v) : "x - " + std::to_string(v);
+          };
+          s.premise_left = {"y", "y"};
+          s.premise_right = {"(" + factor(r) + ")(" + factor(t) + ")", "(" + factor(r) + ")*(" + factor(t) + ")"};
+          s.conclusion_left = {"y", "y"};
+          s.conclusion_right = linear({{1, "x^2"}, {-(r + t), "x"}}, r * t + (slip ? 1 : 0));
+        }
+        break;
+      }
+    }
+    steps.push_back(std::move(s));
+  }
+  return steps;
+}
+
+std::string point_text(const Step& s) { return "x = " + std::to_string(s.p) + " ∧ y = " + std::to_string(s.q); }
+
+std::string premise_text(const Step& s) {
+  if (s.point_premise) return point_text(s);
+  std::string out = s.premise_left.ours + " = " + s.premise_right.ours;
+  if (s.relation == "implies") out += " ∧ " + s.second_left.ours + " = " + s.second_right.ours;
+  return out;
+}
+
+std::string conclusion_text(const Step& s) {
+  if (s.relation == "on") return point_text(s);
+  return s.conclusion_left.ours + " = " + s.conclusion_right.ours;
+}
+
+struct Prepared {
+  std::vector<Item> items;
+  std::vector<Context> contexts;
+  std::vector<json::Value> arguments;
+};
+
+Prepared prepare(const std::vector<Step>& steps) {
+  Prepared out;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::string n = std::to_string(i);
+    const std::string scope = "s" + n;
+    auto read = scalar::interpret(premise_text(steps[i]), scope);
+    if (!read) {
+      std::cerr << "cannot read " << premise_text(steps[i]) << "\n";
+      std::exit(1);
+    }
+    Context context;
+    context.id = "c" + n;
+    context.notebook_id = "n";
+    context.scope_id = scope;
+    context.symbols = read->symbols;
+    Item item;
+    item.id = "v" + n;
+    item.item_id = "i" + n;
+    item.notebook_id = "n";
+    item.scope_id = scope;
+    item.meaning = scalar_meaning(*read);
+    item.context_version_id = context.id;
+    out.items.push_back(std::move(item));
+    out.contexts.push_back(std::move(context));
+    out.arguments.push_back(json::Value{{"conclusion", conclusion_text(steps[i])}, {"relation", steps[i].relation}});
+  }
+  return out;
+}
+
+const std::vector<Step>& steps() {
+  static const std::vector<Step> s = generate();
+  return s;
+}
+
+const Prepared& prepared() {
+  static const Prepared p = prepare(steps());
+  return p;
+}
+
+// "same" (established), "differs" (refuted), "undecided" or "error".
+std::string check_one(std::size_t i) {
+  json::Value result{{"outcome", "unavailable"}};
+  scalar::Budget work;
+  const app::Result<bool> handled = by_forms(prepared().items[i], prepared().contexts[i], prepared().arguments[i],
+                                             result, notation::Notation::portuguese(), work);
+  if (!handled) return "error";
+  if (!*handled) return "undecided";
+  return result.at("outcome") == "established" ? "same" : "differs";
+}
+
+void BM_ByForms(benchmark::State& state) {
+  for (auto _ : state)
+    for (std::size_t i = 0; i < steps().size(); ++i) benchmark::DoNotOptimize(check_one(i));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(steps().size()));
+}
+BENCHMARK(BM_ByForms)->Unit(benchmark::kMillisecond);
+
+json::Value sympy_step(const Step& s) {
+  json::Value out{{"relation", s.relation}};
+  if (s.relation == "on" || s.relation == "through") {
+    const Text& left = s.point_premise ? s.conclusion_left : s.premise_left;
+    const Text& right = s.point_premise ? s.conclusion_right : s.premise_right;
+    out["line"] = json::Value::array({left.sympy, right.sympy});
+    out["point"] = json::Value::array({s.p, s.q});
+  } else if (s.relation == "implies") {
+    out["system"] = json::Value::array({json::Value::array({s.premise_left.sympy, s.premise_right.sympy}),
+                                        json::Value::array({s.second_left.sympy, s.second_right.sympy})});
+    out["line"] = json::Value::array({s.conclusion_left.sympy, s.conclusion_right.sympy});
+  } else {
+    out["premise"] = json::Value::array({s.premise_left.sympy, s.premise_right.sympy});
+    out["line"] = json::Value::array({s.conclusion_left.sympy, s.conclusion_right.sympy});
+  }
+  return out;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void compare_with_sympy() {
+  std::cout << "Running SymPy on the same steps...\n" << std::flush;
+  json::Value list = json::Value::array();
+  for (const Step& s : steps()) list.push_back(sympy_step(s));
+  const auto sympy = bench::run_sympy("sympy_forms.py", json::Value{{"steps", std::move(list)}});
+  if (!sympy) {
+    std::cout << "SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n";
+    return;
+  }
+  struct Row {
+    int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
+    std::vector<double> ours, theirs;
+  };
+  std::map<std::string, Row> rows;
+  for (std::size_t i = 0; i < steps().size(); ++i) {
+    Row& row = rows[steps()[i].relation];
+    const std::string mine = check_one(i);
+    const std::string other = (*sympy)["answers"][i].get<std::string>();
+    if (mine == "error") ++row.errors;
+    if (mine == "undecided") ++row.ours_open;
+    if (mine == "same" || mine == "differs") {
+      if (other == "undecided") {
+        ++row.theirs_open;
+      } else if (mine == other) {
+        ++row.agree;
+      } else {
+        ++row.disagree;
+        std::cout << "  step " << i << " disagrees (ours " << mine << ", SymPy " << other
+                  << "): " << premise_text(steps()[i]) << "  |" << steps()[i].relation << "|  "
+                  << conclusion_text(steps()[i]) << "\n";
+      }
+    }
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(check_one(i));
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    row.ours.push_back(best);
+    row.theirs.push_back((*sympy)["each"][i].get<double>());
+  }
+  for (const auto& [relation, row] : rows)
+    std::printf("by_forms %-8s %3zu steps: %d agree, %d disagree, %d without our verdict, %d undecided by SymPy, "
+                "%d errors; engine median %.2f us, SymPy %.2f us (%.1fx)\n",
+                relation.c_str(), row.ours.size(), row.agree, row.disagree, row.ours_open, row.theirs_open,
+                row.errors, median(row.ours) * 1e6, median(row.theirs) * 1e6,
+                median(row.theirs) / median(row.ours));
+}
+
+}  // namespace
+}  // namespace lumaro::foundation::operations
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  lumaro::foundation::operations::compare_with_sympy();
+  return 0;
+}
