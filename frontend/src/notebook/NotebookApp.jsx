@@ -467,6 +467,8 @@ export function NotebookApp({ invoke = invokeCommand }) {
         focused={focused?.panel || null}
         onUnfocus={unfocusPanel}
         onNotation={() => setDialog("notation")}
+        lens={route.lens || "graph"}
+        onLens={(lens) => setHistory((old) => replace(old, { ...route, lens }))}
       />
     );
   } else if (route.page === "journal") {

@@ -3,11 +3,28 @@
 import { useEffect, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
-import { DraftMath, MathText } from "../components/MathText.jsx";
+import { DraftMath } from "../components/MathText.jsx";
 import { toLatex } from "../corrector/notation.js";
 import { currentNotation } from "../frame/notation.js";
 import { errorText } from "../errors.js";
-import { dialogWords, workspaceSplitWords as splitWords, workspaceWords as words } from "../use-color-mode.js";
+import {
+  conversationWords as cw,
+  dialogWords,
+  polynomialViewsWords as pw,
+  workspaceSplitWords as splitWords,
+  workspaceWords as words,
+} from "../use-color-mode.js";
+import { Composer, CompanionContext, Conversation } from "./Conversation.jsx";
+import {
+  footLine,
+  HistoryPane,
+  PolynomialInterpretation,
+  PolynomialStage,
+  statusLine,
+  useExpressionReview,
+  useParameterPreview,
+} from "./Exploration.jsx";
+import { DocumentStage, MathReview } from "./MathDocument.jsx";
 import { InkPad } from "./InkPad.jsx";
 import { columns, trackOf } from "./layout.js";
 
@@ -78,28 +95,53 @@ function Divider({ side, layout, setLayout }) {
   );
 }
 
-export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer, focused = null, onUnfocus, onNotation }) {
+export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer, focused = null, onUnfocus, onNotation, lens: routeLens, onLens }) {
   const view = controller.view();
   const width = useWindowWidth();
   const coarse = coarsePointer();
   const draft = controller.expressionDraft();
   const [accepting, setAccepting] = useState(false);
+  const [acceptError, setAcceptError] = useState(null);
+  const [localLens, setLocalLens] = useState(routeLens || "graph");
+  const [graphMode, setGraphMode] = useState("features");
+  const lens = routeLens || localLens;
+  const chooseLens = onLens || setLocalLens;
+  const exploration = useParameterPreview(controller, view);
+  const review = useExpressionReview(controller, view, draft.text);
 
   if (!view) return <main className="nb-workspace nb-loading" aria-busy="true" />;
 
   const sizes = columns(layout, width, coarse);
   const editing = view.editing || {};
-  const actionName = (record) => words.actions[record?.kind] || record?.kind || "";
+  const actionName = (record) => pw.actions[record?.kind] || words.actions[record?.kind] || record?.kind || "";
+  const settled = (run) => () => exploration.settle().then(run).catch(() => {});
 
   const accept = async () => {
     setAccepting(true);
+    setAcceptError(null);
     try {
+      await exploration.settle();
       await controller.flushDrafts();
-      await controller.mutate("accept_expression", { expression: controller.expressionDraft().text });
-    } catch {
-      // Shown in the alert bar.
+      const payload = { expression: controller.expressionDraft().text };
+      const draftVersionId = controller.view()?.draft?.id;
+      if (draftVersionId) payload.draftVersionId = draftVersionId;
+      await controller.mutate("accept_expression", payload);
+      exploration.channel.reset();
+    } catch (error) {
+      setAcceptError(error);
     } finally {
       setAccepting(false);
+    }
+  };
+
+  const reviewItems = async () => {
+    try {
+      await exploration.settle();
+      await controller.flushDrafts();
+      const draftVersionId = controller.view()?.draft?.id ?? null;
+      await controller.mutate("prepare_math_items", { draftVersionId, baseDocumentId: null });
+    } catch {
+      // Shown in the alert bar.
     }
   };
 
@@ -108,38 +150,35 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
   else if (draft.dirty) draftLine = words.draftSaving;
   else if (draft.text) draftLine = words.draftSaved;
 
+  const withDocument = Boolean(view.mathDocument || view.mathReviewBatchId);
   const source = (
     <section className="nb-pane" id="workspace-pane-source" aria-label={splitWords.sourcePane}>
       <h2 className="nb-pane-title">{splitWords.sourcePane}</h2>
       <InkPad controller={controller} view={view} />
       <div className="nb-edit-buttons">
-        <Button variant="outline" size="sm" disabled={!editing.undo} onClick={() => controller.undo().catch(() => {})}>
+        <Button variant="outline" size="sm" disabled={!editing.undo} onClick={settled(() => controller.undo())}>
           {editing.undo ? words.undo(actionName(editing.undo)) : words.undoPlain}
         </Button>
-        <Button variant="outline" size="sm" disabled={!editing.redo} onClick={() => controller.redo().catch(() => {})}>
+        <Button variant="outline" size="sm" disabled={!editing.redo || draft.dirty} onClick={settled(() => controller.redo())}>
           {editing.redo ? words.redo(actionName(editing.redo)) : words.redoPlain}
         </Button>
       </div>
-    </section>
-  );
-
-  const centre = (
-    <section className="nb-pane nb-centre" id="workspace-pane-math" aria-label={splitWords.mathPane}>
-      <h2 className="nb-pane-title" tabIndex={-1}>
-        {view.notebook.title}
-      </h2>
-      <label className="nb-field-label" htmlFor="nb-expression">
-        {words.typeLabel}
-      </label>
-      <textarea
-        id="nb-expression"
-        className="nb-expression"
-        rows={3}
-        spellCheck={false}
-        value={draft.text}
-        placeholder={words.typePlaceholder}
-        onChange={(event) => controller.editExpression(event.target.value)}
-      />
+      <h3 className="small-label">{pw.mathematics}</h3>
+      {withDocument ? (
+        <MathReview controller={controller} view={view} draft={draft} />
+      ) : (
+        <PolynomialInterpretation
+          controller={controller}
+          view={view}
+          draft={draft}
+          review={review}
+          accepting={accepting}
+          acceptError={acceptError}
+          onAccept={accept}
+          onReviewItems={reviewItems}
+          providers={state.providers}
+        />
+      )}
       <div className="nb-preview" aria-label={words.preview}>
         {draft.text.trim() ? <DraftMath text={draftPreview(draft.text)} className="nb-draft" /> : null}
       </div>
@@ -147,46 +186,61 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
         {draftLine}
         {draft.error ? (
           <button type="button" className="nb-link" onClick={() => controller.retryPending()}>
-            {state.retained ? words.retrySave : words.retrySave}
+            {words.retrySave}
           </button>
         ) : null}
       </div>
       {draft.error ? <p className="nb-draft-error">{errorText(draft.error)}</p> : null}
-      <Button onClick={accept} disabled={accepting || !draft.text.trim()}>
-        {words.accept}
-      </Button>
-      <div className="nb-accepted">
-        <div className="small-label">{words.accepted}</div>
-        {view.mathRevision ? (
-          <MathText text={view.mathRevision.expression || view.mathRevision.acceptedInput || ""} display />
-        ) : (
-          <p className="nb-muted">{words.nothingAccepted}</p>
-        )}
-        <button type="button" className="nb-link" onClick={onNotation}>
-          {dialogWords.underNotation}
-        </button>
-      </div>
     </section>
   );
 
+  const history = (
+    <HistoryPane
+      controller={controller}
+      view={view}
+      onRestore={(id) => exploration.settle().then(() => controller.mutate("restore_revision", { mathRevisionId: id })).catch(() => {})}
+    />
+  );
+
+  const centre = (
+    <section className="nb-pane nb-centre" id="workspace-pane-math" aria-label={splitWords.mathPane}>
+      <h2 className="nb-pane-title" tabIndex={-1}>
+        {view.notebook.title}
+      </h2>
+      <p className="nb-status-line" role="status">
+        {statusLine({ view, state, preview: exploration.preview, draft })}
+      </p>
+      {view.mathDocument ? (
+        <DocumentStage controller={controller} view={view} />
+      ) : (
+        <PolynomialStage
+          controller={controller}
+          view={view}
+          exploration={exploration}
+          lens={lens}
+          onLens={chooseLens}
+          onNotation={onNotation}
+          graphMode={graphMode}
+          setGraphMode={setGraphMode}
+        />
+      )}
+      <p className="nb-muted nb-foot-line">{footLine({ view, preview: exploration.preview })}</p>
+      <button type="button" className="nb-link" onClick={onNotation}>
+        {dialogWords.underNotation}
+      </button>
+      {history}
+    </section>
+  );
+
+  const shownResult = exploration.preview?.answer?.result || view.result;
+  const shownEvaluation = exploration.preview?.answer ? exploration.preview.answer.evaluation : view.evaluation;
   const companion = (
     <section className="nb-pane" id="workspace-pane-companion" aria-label={splitWords.companionPane}>
-      <h2 className="nb-pane-title">{splitWords.companionPane}</h2>
-      <p className="nb-muted">{words.companionNote}</p>
-      <h3 className="small-label" id="workspace-pane-history">
-        {words.historyTitle}
-      </h3>
-      {view.history.length === 0 ? (
-        <p className="nb-muted">{words.noHistory}</p>
-      ) : (
-        <ol className="nb-history">
-          {view.history.map((item) => (
-            <li key={item.id}>
-              <MathText text={item.expression || ""} />
-            </li>
-          ))}
-        </ol>
-      )}
+      <h2 className="nb-pane-title">{cw.heading}</h2>
+      <p className="nb-muted">{cw.subheading}</p>
+      <CompanionContext view={view} result={shownResult} evaluation={shownEvaluation} />
+      <Conversation view={view} tutor={state.tutor} />
+      <Composer key={view.notebook.id} controller={controller} view={view} state={state} />
     </section>
   );
 
@@ -198,7 +252,7 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
             {splitWords.returnToLayout}
           </Button>
         </div>
-        <div className="nb-column nb-column-centre">{companion}</div>
+        <div className="nb-column nb-column-centre">{focused === "history" ? history : companion}</div>
       </main>
     );
   }
