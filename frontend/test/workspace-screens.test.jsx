@@ -1,0 +1,202 @@
+// @vitest-environment happy-dom
+// The workspace screens rendered from views: what the exploration shows, the
+// review of a draft, the item bar's moves and the evidence of a check.
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { renderToStaticMarkup } from "react-dom/server";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { animationValues, PolynomialInterpretation, PolynomialStage, reasonText, rootSummary } from "../src/notebook/Exploration.jsx";
+import { DocumentStage, Evidence, MathReview } from "../src/notebook/MathDocument.jsx";
+
+globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+const r = (n, d = 1) => ({ numerator: String(n), denominator: String(d) });
+const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
+let root = null;
+let host = null;
+afterEach(() => {
+  if (root) act(() => root.unmount());
+  host?.remove();
+  root = null;
+});
+
+async function mount(element) {
+  host = document.createElement("div");
+  document.body.append(host);
+  root = createRoot(host);
+  await act(async () => root.render(element));
+  await flush();
+  return host;
+}
+
+const baseView = (patch = {}) => ({
+  notebook: { id: "n", title: "T", revision: 3 },
+  sourceRevision: { id: "s", activeStrokeIds: [] },
+  mathRevision: { id: "m", parameter: r(2), domain: "real", expression: "x^2 + 2x + c", acceptedInput: "x^2 + 2x + c" },
+  result: null,
+  evaluation: null,
+  history: [],
+  messages: [],
+  candidate: null,
+  draft: { id: "d1", text: "", origin: { kind: "typed" } },
+  mathDocument: null,
+  ...patch,
+});
+
+const exploration = { preview: null, previewError: null, ask: () => {}, keep: () => {}, settle: () => Promise.resolve(), animate: () => {}, animating: false };
+
+describe("the polynomial exploration", () => {
+  it("the zero polynomial: every real number is a root and the forms say it vanishes everywhere", () => {
+    const zero = { expression: "0", degree: 0, domain: "real", parameter: r(0), rootSet: "all", roots: [], vertex: null, coefficients: { a: r(0), b: r(0), constant: r(0) }, forms: { expanded: "0", completedSquare: null, factored: null } };
+    const view = baseView({ result: zero });
+    const forms = renderToStaticMarkup(<PolynomialStage controller={{}} view={view} exploration={exploration} lens="forms" onLens={() => {}} graphMode="features" setGraphMode={() => {}} />);
+    expect(forms).toContain("The zero polynomial vanishes everywhere.");
+    expect(forms).toContain("Defined for a quadratic.");
+    expect(forms).toContain("Every real number");
+    expect(rootSummary({ rootSet: "finite", roots: [{ exact: "-1", real: -1, imaginary: 0, multiplicity: 2 }] }).latex).toContain("(double)");
+    expect(rootSummary({ rootSet: "finite", roots: [{ exact: "i", real: 0, imaginary: 1, multiplicity: 1 }] }, "real").text).toBe("No real roots");
+  });
+
+  it("the animation started at c = 4 runs from −2 to 4 in 20 steps", () => {
+    const values = animationValues(4);
+    expect(values).toHaveLength(20);
+    expect(values[0]).toBeCloseTo(-2 + 0.3, 9);
+    expect(values.at(-1)).toBe(4);
+    expect(animationValues(10).at(0)).toBeCloseTo(-2 + 0.3, 9);
+    expect(animationValues(1)[0]).toBeCloseTo(1.15, 9);
+  });
+
+  it("names history entries by what changed", () => {
+    expect(reasonText({ reason: "set_parameter", parameter: r(3) }, { parameter: r(-1, 2) })).toBe("Changed c from -1/2 to 3");
+    expect(reasonText({ reason: "set_domain", domain: "complex" })).toBe("Changed to complex numbers");
+    expect(reasonText({ reason: "set_evaluation_argument", evaluationArgument: null })).toBe("Cleared the evaluation");
+    expect(reasonText({ reason: "accepted" })).toBe("Accepted a definition");
+    expect(reasonText({ reason: "reorder_pages" })).toBe("reorder pages");
+  });
+
+  it("a draft of the single definition keeps the current c, and an invalid one names its statement", async () => {
+    const view = baseView({ result: { parameter: r(2) }, mathRevision: { id: "m", parameter: r(2), domain: "real", evaluationArgument: null } });
+    const draft = { text: "p(x) = x² + 2x + c", origin: { kind: "typed" }, dirty: false };
+    const valid = {
+      state: "valid",
+      answer: { statements: [{ kind: "polynomial", expression: "x^2+2x+c" }], proposedParameter: null, proposedEvaluationArgument: null, evaluation: null, result: { parameter: r(2) } },
+    };
+    const html = renderToStaticMarkup(<PolynomialInterpretation controller={{}} view={view} draft={draft} review={valid} accepting={false} providers={{}} />);
+    expect(html).toMatch(/Keep c = 2 with this definition\./);
+    expect(html).toContain("1 / 1");
+    expect(html).toContain("No evaluation argument in this block.");
+    const invalid = { state: "invalid", error: { code: "invalid_expression", message: "Set c to an integer.", statementIndex: 1, statementText: "c = 2,5" } };
+    const bad = renderToStaticMarkup(<PolynomialInterpretation controller={{}} view={view} draft={draft} review={invalid} accepting={false} providers={{}} />);
+    expect(bad).toContain("STATEMENT 2");
+    expect(bad).toContain("c = 2,5");
+    expect(bad).toContain("Correct the statements before accepting.");
+    expect(bad).toMatch(/<button[^>]*disabled[^>]*>Use expression/);
+  });
+});
+
+const documentView = (patch = {}) =>
+  baseView({
+    mathRevision: null,
+    mathDocument: {
+      document: { id: "doc", items: [], workingStepIds: [], reviewBatchId: null },
+      items: [
+        { itemId: "a", versionId: "va", kind: "scalar", authoredText: "x + 1 = 3", contextVersionId: "ca" },
+        { itemId: "b", versionId: "vb", kind: "scalar", authoredText: "2x = 4", contextVersionId: "cb" },
+      ],
+      selectedItemId: "a",
+      itemView: { lens: "graph" },
+    },
+    ...patch,
+  });
+
+function fakeController(view, answers = {}) {
+  return {
+    view: () => view,
+    read: vi.fn((command, args) => (answers[command] ? Promise.resolve(answers[command](args)) : Promise.reject({ code: "unknown_command", message: "No." }))),
+    mutate: vi.fn(() => Promise.resolve({})),
+    flushDrafts: vi.fn(() => Promise.resolve()),
+    editView: vi.fn(),
+    editExpression: vi.fn(),
+  };
+}
+
+describe("mathematical items", () => {
+  it("moving the first item earlier is disabled; moving the second earlier sends the swapped order", async () => {
+    const view = documentView();
+    const controller = fakeController(view, { read_math_item: () => ({ item: { id: "va", itemId: "a", meaning: null, sources: [] } }) });
+    const page = await mount(<DocumentStage controller={controller} view={view} />);
+    const button = (name) => [...page.querySelectorAll("button")].find((b) => b.textContent === name);
+    expect(button("Move item earlier").disabled).toBe(true);
+    expect(page.textContent).toContain("Interpretation needed. Your source remains available.");
+
+    view.mathDocument.selectedItemId = "b";
+    await act(async () => root.render(<DocumentStage controller={controller} view={{ ...view }} />));
+    await flush();
+    await act(async () => button("Move item earlier").click());
+    expect(controller.mutate).toHaveBeenCalledWith("reorder_math_items", { baseDocumentId: "doc", itemIds: ["b", "a"] });
+  });
+
+  it("a review batch of an older draft is shown as changed, not offered for use", async () => {
+    const batch = { batchId: "b1", draftVersionId: "old", baseDocumentId: "doc", items: [{ text: "x = 1", meaning: { payload: { kind: "relation" } }, context: { domain: "real" } }] };
+    const view = documentView({ mathReviewBatchId: "b1", draft: { id: "d2", text: "x = 1" } });
+    const controller = fakeController(view, { review_math_items: () => batch });
+    const page = await mount(<MathReview controller={controller} view={view} draft={{ text: "x = 1" }} />);
+    expect(page.textContent).toContain("The text or document changed. Review the current material again.");
+    expect([...page.querySelectorAll("button")].some((b) => b.textContent === "Use mathematics")).toBe(false);
+  });
+
+  it("a current three-line batch offers a role per line and sends the chosen roles", async () => {
+    const batch = {
+      batchId: "b1",
+      draftVersionId: "d2",
+      baseDocumentId: "doc",
+      items: [
+        { text: "f(t) = t^2", notation: "f(t) = t^{2}", meaning: { payload: { kind: "functionDefinition" } }, context: { domain: "real", symbols: [] } },
+        { text: "t = 3", meaning: { payload: { kind: "relation" } }, context: { domain: "real", symbols: [] } },
+        { text: "hello", meaning: null, context: null },
+      ],
+    };
+    const view = documentView({ mathReviewBatchId: "b1", draft: { id: "d2", text: "f(t) = t^2\nt = 3\nhello" } });
+    const controller = fakeController(view, { review_math_items: () => batch });
+    const page = await mount(<MathReview controller={controller} view={view} draft={{ text: "f(t) = t^2\nt = 3\nhello" }} />);
+    expect(page.textContent).toContain("3 items · Confirm each role");
+    const role = (i) => page.querySelector(`select[aria-label="Role for item ${i}"]`);
+    expect([...role(1).options].map((o) => o.textContent)).toEqual(["Function definition", "Text to interpret", "Leave in source", "Given value for an earlier item", "Evaluation argument for an earlier item"]);
+    await act(async () => {
+      role(2).value = "evaluation";
+      role(2).dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await act(async () => {
+      role(3).value = "retainDraft";
+      role(3).dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await act(async () => [...page.querySelectorAll("button")].find((b) => b.textContent === "Use mathematics").click());
+    expect(controller.mutate).toHaveBeenCalledWith("accept_math_items", {
+      batchId: "b1",
+      baseDocumentId: "doc",
+      choices: [
+        { mode: "acceptMeaning", domain: "real" },
+        { mode: "evaluation", domain: "real", forIndex: 0 },
+        { mode: "retainDraft", domain: "real" },
+      ],
+    });
+  });
+
+  it("shows a counterexample's witness and a checked step's outcome", () => {
+    const html = renderToStaticMarkup(
+      <Evidence
+        check={{
+          evidence: [
+            { outcome: "established", claim: "x + 1 = 3 ⇔ x = 2" },
+            { outcome: "refuted", claim: "x + 1 = 3 ⇒ x = 3", witness: { targetSymbolId: "x", value: r(2), premiseResidual: r(0), conclusionResidual: r(-1) } },
+          ],
+        }}
+      />,
+    );
+    expect(html).toContain("Checked");
+    expect(html).toContain("Counterexample found");
+    expect(html).toContain("the premise holds");
+    expect(html).toContain("the conclusion does not hold");
+  });
+});
