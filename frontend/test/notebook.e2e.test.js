@@ -240,7 +240,7 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
     await page.goto(address);
     await page.getByRole("button", { name: "Start thinking" }).click();
     await page.locator("#nb-expression").fill("2x + 1");
-    await page.getByRole("button", { name: "Accept expression" }).click();
+    await page.getByRole("button", { name: "Use expression" }).click();
     const alert = page.locator(".nb-alert");
     const accepted = await until(() => seen.find((item) => item.command === "accept_expression" && item.answer));
     if (!accepted.answer.ok) {
