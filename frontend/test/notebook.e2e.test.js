@@ -80,6 +80,7 @@ async function until(check, ms = 10000) {
 
 // Draws a short zigzag on the writing paper with pointer events.
 async function drawStroke(page, offset = 0) {
+  await page.locator("svg.nb-paper").scrollIntoViewIfNeeded();
   const box = await page.locator("svg.nb-paper").boundingBox();
   const x = box.x + box.width * 0.3;
   const y = box.y + box.height * 0.3 + offset;

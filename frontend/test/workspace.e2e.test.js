@@ -175,7 +175,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     for (let i = 1; i <= 30; i += 1) await page.mouse.move(box.x + 2 + ((box.width - 4) * i) / 30, box.y + box.height / 2);
     await page.getByText(/^Preview · c = /).waitFor();
     await page.mouse.up();
-    await page.getByText("Changed c from -2 to 4").waitFor();
+    await expect.poll(() => page.getByText("Changed c from -2 to 4").count()).toBe(2);
     await expect.poll(() => previews.every((span) => span.end !== null)).toBe(true);
     expect(previews.length).toBeGreaterThan(0);
     expect(mostInFlight(previews)).toBe(1);
