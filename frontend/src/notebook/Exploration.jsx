@@ -564,7 +564,38 @@ function LensTabs({ lens, onLens }) {
 
 // ---- the stage ---------------------------------------------------------------
 
-export function PolynomialStage({ controller, view, exploration, lens, onLens, onNotation, graphMode, setGraphMode }) {
+// The orbit composition's summaries beside the lens.
+function OrbitSummaries({ result, onLens }) {
+  const summary = rootSummary(result);
+  return (
+    <aside className="nb-orbit-summaries">
+      <div className="small-label">{words.equivalentForms}</div>
+      {result ? (
+        <>
+          <MathText text={result.forms?.expanded ?? result.expression} />
+          <Button size="sm" variant="ghost" onClick={() => onLens("forms")}>
+            {words.exploreForms}
+          </Button>
+        </>
+      ) : (
+        <p className="nb-muted">{words.formsWaiting}</p>
+      )}
+      <div className="small-label">{words.lenses.roots}</div>
+      {summary ? (
+        <>
+          <p>{summary.text ?? <MathText text={summary.latex} />}</p>
+          <Button size="sm" variant="ghost" onClick={() => onLens("roots")}>
+            {words.exploreRoots}
+          </Button>
+        </>
+      ) : (
+        <p className="nb-muted">{words.rootsWaiting}</p>
+      )}
+    </aside>
+  );
+}
+
+export function PolynomialStage({ controller, view, exploration, lens, onLens, onNotation, graphMode, setGraphMode, composition = "field" }) {
   const { preview, previewError, ask, keep, settle, animate, animating } = exploration;
   const [exactC, setExactC] = useState("");
   const [exactX, setExactX] = useState("");
@@ -620,6 +651,7 @@ export function PolynomialStage({ controller, view, exploration, lens, onLens, o
         </Button>
       </div>
       <LensTabs lens={lens} onLens={onLens} />
+      <div className={composition === "orbit" ? "nb-orbit-work" : undefined}>
       <div role="tabpanel" className="nb-lens">
         {!result ? null : lens === "graph" ? (
           <>
@@ -650,6 +682,8 @@ export function PolynomialStage({ controller, view, exploration, lens, onLens, o
         ) : (
           <ConnectionsLens result={result} evaluation={evaluation} onLens={onLens} />
         )}
+      </div>
+      {composition === "orbit" ? <OrbitSummaries result={result} onLens={onLens} /> : null}
       </div>
 
       <section className="nb-controls" aria-label={words.parameter}>

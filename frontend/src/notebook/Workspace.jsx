@@ -26,7 +26,7 @@ import {
 } from "./Exploration.jsx";
 import { DocumentStage, MathReview } from "./MathDocument.jsx";
 import { InkPad } from "./InkPad.jsx";
-import { columns, trackOf } from "./layout.js";
+import { columns, COMPOSITIONS, trackOf } from "./layout.js";
 
 // The typed draft as LaTeX, line by line, in the page's notation.
 export function draftPreview(text) {
@@ -95,6 +95,41 @@ function Divider({ side, layout, setLayout }) {
   );
 }
 
+// The composition tabs: arrow keys move cyclically, Home and End jump.
+function CompositionSwitch({ layout, setLayout }) {
+  const refs = useRef({});
+  const current = layout.composition || "field";
+  const choose = (name) => {
+    setLayout({ ...layout, composition: name });
+    refs.current[name]?.focus();
+  };
+  return (
+    <div role="tablist" aria-label={pw.composition} className="nb-tabs nb-composition">
+      {COMPOSITIONS.map((name, index) => (
+        <button
+          key={name}
+          ref={(node) => (refs.current[name] = node)}
+          type="button"
+          role="tab"
+          className="nb-tab"
+          aria-selected={current === name}
+          tabIndex={current === name ? 0 : -1}
+          onClick={() => choose(name)}
+          onKeyDown={(event) => {
+            const n = COMPOSITIONS.length;
+            const next = { ArrowRight: (index + 1) % n, ArrowLeft: (index + n - 1) % n, Home: 0, End: n - 1 }[event.key];
+            if (next === undefined) return;
+            event.preventDefault();
+            choose(COMPOSITIONS[next]);
+          }}
+        >
+          {pw.compositions[name]}
+        </button>
+      ))}
+    </div>
+  );
+}
+
 export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer, focused = null, onUnfocus, onNotation, lens: routeLens, onLens }) {
   const view = controller.view();
   const width = useWindowWidth();
@@ -154,6 +189,8 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
   const source = (
     <section className="nb-pane" id="workspace-pane-source" aria-label={splitWords.sourcePane}>
       <h2 className="nb-pane-title">{splitWords.sourcePane}</h2>
+      <p className="small-label">{pw.originalThought}</p>
+      <CompositionSwitch layout={layout} setLayout={setLayout} />
       <InkPad controller={controller} view={view} />
       <div className="nb-edit-buttons">
         <Button variant="outline" size="sm" disabled={!editing.undo} onClick={settled(() => controller.undo())}>
@@ -203,7 +240,11 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
   );
 
   const centre = (
-    <section className="nb-pane nb-centre" id="workspace-pane-math" aria-label={splitWords.mathPane}>
+    <section
+      className={layout.composition === "chronicle" ? "nb-pane nb-centre nb-chronicle" : "nb-pane nb-centre"}
+      id="workspace-pane-math"
+      aria-label={splitWords.mathPane}
+    >
       <h2 className="nb-pane-title" tabIndex={-1}>
         {view.notebook.title}
       </h2>
@@ -222,6 +263,7 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
           onNotation={onNotation}
           graphMode={graphMode}
           setGraphMode={setGraphMode}
+          composition={layout.composition}
         />
       )}
       <p className="nb-muted nb-foot-line">{footLine({ view, preview: exploration.preview })}</p>
@@ -260,14 +302,28 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
   if (sizes.compact) {
     return (
       <main className="nb-workspace nb-compact">
-        <div className="nb-drawer-toggles">
-          <Button variant="ghost" size="sm" onClick={() => setDrawer(drawer === "source" ? null : "source")}>
-            {splitWords.openSource}
+        <div className="nb-drawer-toggles" role="toolbar" aria-label={pw.areas}>
+          <Button variant={drawer === "source" ? "secondary" : "ghost"} size="sm" onClick={() => setDrawer("source")}>
+            {pw.write}
           </Button>
-          <Button variant="ghost" size="sm" onClick={() => setDrawer(drawer === "companion" ? null : "companion")}>
-            {splitWords.openCompanion}
+          <Button variant={drawer ? "ghost" : "secondary"} size="sm" onClick={() => setDrawer(null)}>
+            {pw.explore}
+          </Button>
+          <Button variant={drawer === "companion" ? "secondary" : "ghost"} size="sm" onClick={() => setDrawer("companion")}>
+            {pw.ask}
+          </Button>
+          <Button
+            variant="ghost"
+            size="sm"
+            onClick={() => {
+              setDrawer(null);
+              requestAnimationFrame(() => document.getElementById("workspace-pane-history")?.focus());
+            }}
+          >
+            {pw.history}
           </Button>
         </div>
+        {drawer ? <button type="button" className="nb-scrim" aria-label={pw.closeSidebar} onClick={() => setDrawer(null)} /> : null}
         {drawer === "source" ? (
           <aside className="nb-drawer nb-drawer-left" style={{ width: sizes.sourceDrawer }}>
             {source}
