@@ -183,6 +183,37 @@ describe("mathematical items", () => {
     });
   });
 
+  it("keeps only the chosen solutions of a relation in Working as one solves step", async () => {
+    const view = documentView();
+    view.mathDocument.itemView = { lens: "solutions" };
+    const two = [{ kind: "rational", value: r(2) }, { kind: "rational", value: r(-2) }];
+    const controller = fakeController(view, {
+      read_math_item: () => ({
+        item: { id: "va", itemId: "a", meaning: { payload: { kind: "relation" } }, sources: [] },
+        context: { id: "ca", domain: "real", targetSymbolId: "x", symbols: [{ id: "x", name: "x", role: "scalar" }], givenValues: [] },
+        capability: { result: { notation: "x^2 = 4", left: "x^2", verification: ["x = 2: both original sides = 4"], exactSolutions: { values: two } } },
+      }),
+      run_math_operation: () => ({ result: { kind: "solutions", domain: "real", set: "finite", targetSymbolId: "x", values: two } }),
+      list_working_steps: () => ({ items: [], nextCursor: null }),
+    });
+    const page = await mount(<DocumentStage controller={controller} view={view} />);
+    expect(page.textContent).toContain("x = 2 · both original sides 4");
+    const boxes = page.querySelectorAll('fieldset input[type="checkbox"]');
+    expect(boxes).toHaveLength(2);
+    await act(async () => boxes[0].click());
+    await act(async () => [...page.querySelectorAll("button")].find((b) => b.textContent === "Keep solution in Working").click());
+    await flush();
+    expect(controller.read).toHaveBeenCalledWith("run_math_operation", { notebookId: "n", item: { itemId: "a", versionId: "va" }, operation: { id: "solve", version: 1 } });
+    expect(controller.mutate).toHaveBeenCalledWith("append_working_step", {
+      item: { itemId: "a", versionId: "va" },
+      baseDocumentId: "doc",
+      conclusion: { kind: "solutions", domain: "real", set: "finite", targetSymbolId: "x", values: [two[1]] },
+      relation: "solves",
+      rule: null,
+    });
+    expect(page.querySelector('[aria-selected="true"]').textContent).toBe("Working");
+  });
+
   it("shows a counterexample's witness and a checked step's outcome", () => {
     const html = renderToStaticMarkup(
       <Evidence

@@ -7,6 +7,8 @@ import { axisNumber, curveValue, graphViewport, GRAPH_NOTES, SAMPLES } from "../
 import { allowedLink, MATH_LIMIT, renderMessage } from "../src/notebook/markdown.js";
 import {
   batchStale,
+  chosenSolutions,
+  exactSolutionLatex,
   choicesPayload,
   initialChoices,
   movedOrder,
@@ -279,6 +281,15 @@ describe("reviews and working of mathematical items", () => {
     expect(workingStepPayload({ ...base, rule: null }).payload).toMatchObject({ conclusion: "2x = 4", relation: "equivalent", rule: null });
     expect(workingStepPayload({ ...base, rule: "multiply_both_sides", term: "two" }).error).toBe("Use a whole number, decimal or fraction.");
     expect(workingStepPayload({ ...base, rule: "multiply_both_sides", term: "0" }).error).toBeTruthy();
+  });
+
+  it("writes exact solutions and keeps only the chosen ones", () => {
+    expect(exactSolutionLatex({ kind: "rational", value: r(-3, 2) }, rationalLatex)).toBe("-\\frac{3}{2}");
+    expect(exactSolutionLatex({ kind: "quadratic", a: r(1), b: r(-2), c: r(-1), branch: "minus" }, rationalLatex)).toBe(
+      "\\frac{2 - \\sqrt{(-2)^{2} - 4 \\cdot 1 \\cdot -1}}{2 \\cdot 1}",
+    );
+    const result = { kind: "solutions", domain: "real", values: [{ kind: "rational", value: r(2) }, { kind: "rational", value: r(-2) }] };
+    expect(chosenSolutions(result, new Set([1])).values).toEqual([{ kind: "rational", value: r(-2) }]);
   });
 
   it("splits verification lines of both original sides", () => {

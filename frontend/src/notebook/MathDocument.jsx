@@ -14,7 +14,9 @@ import {
 import { GraphView, rootSummary } from "./Exploration.jsx";
 import {
   batchStale,
+  chosenSolutions,
   choicesPayload,
+  exactSolutionLatex,
   initialChoices,
   meaningRole,
   movedOrder,
@@ -343,7 +345,7 @@ function isZero(value) {
   return value === 0 || value === "0";
 }
 
-function WorkingStep({ controller, view, step, onContinue }) {
+function WorkingStep({ controller, view, step, onContinue, onAssume }) {
   const [check, setCheck] = useState(null);
   const [open, setOpen] = useState(false);
   const toggle = () => {
@@ -381,13 +383,18 @@ function WorkingStep({ controller, view, step, onContinue }) {
             {ww.continueFrom}
           </Button>
         ) : null}
+        {step.conclusion?.ref && onAssume ? (
+          <Button size="sm" variant="ghost" onClick={() => onAssume(step.conclusion.ref)}>
+            {ww.useAssumption}
+          </Button>
+        ) : null}
       </div>
       {open ? check?.loading ? <p className="nb-muted">{ww.openingEvidence}</p> : check?.error ? <p className="nb-draft-error">{errorText(check.error)}</p> : <Evidence check={check?.answer} /> : null}
     </li>
   );
 }
 
-function Working({ controller, view, item }) {
+function Working({ controller, view, item, assumptionRefs }) {
   const items = view.mathDocument?.items || [];
   const itemView = view.mathDocument?.itemView || {};
   const [premise, setPremise] = useState(itemView.workingPremise?.itemId || item?.itemId || "");
@@ -497,7 +504,26 @@ function Working({ controller, view, item }) {
       <div className="small-label">{ww.attempts(steps.items.length)}</div>
       <ol className="nb-working-steps">
         {steps.items.map((step) => (
-          <WorkingStep key={step.id} controller={controller} view={view} step={step} onContinue={(ref) => setPremise(ref.itemId)} />
+          <WorkingStep
+            key={step.id}
+            controller={controller}
+            view={view}
+            step={step}
+            onContinue={(ref) => setPremise(ref.itemId)}
+            onAssume={
+              item?.contextVersionId
+                ? (ref) =>
+                    controller
+                      .mutate("set_math_context", {
+                        item: refOf(item),
+                        baseDocumentId: documentId,
+                        contextVersionId: item.contextVersionId,
+                        assumptions: [...(assumptionRefs || []), ref],
+                      })
+                      .catch(() => {})
+                : null
+            }
+          />
         ))}
       </ol>
       {steps.nextCursor ? (
@@ -588,7 +614,79 @@ function ContextAndValues({ controller, view, detail }) {
   );
 }
 
-function ItemView({ detail, lens }) {
+// Solutions (relations) or zeros, with the choice of exact solutions kept in
+// Working as one "solves" step.
+function SolutionsView({ controller, view, item, result, relation, onWorking }) {
+  const values = result.exactSolutions?.values || [];
+  const [chosen, setChosen] = useState(() => new Set(values.map((_, i) => i)));
+  const [error, setError] = useState(null);
+  const summary = result.result ? rootSummary(result.result) : null;
+  const keep = async () => {
+    setError(null);
+    try {
+      const solved = await controller.read("run_math_operation", {
+        notebookId: view.notebook.id,
+        item: refOf(item),
+        operation: { id: "solve", version: 1 },
+      });
+      if (solved?.diagnostic && !solved?.result) throw solved.diagnostic;
+      await controller.mutate("append_working_step", {
+        item: refOf(item),
+        baseDocumentId: view.mathDocument?.document?.id ?? null,
+        conclusion: chosenSolutions(solved.result, chosen),
+        relation: "solves",
+        rule: null,
+      });
+      onWorking();
+    } catch (failure) {
+      setError(failure);
+    }
+  };
+  return (
+    <div>
+      <div className="small-label">{relation ? fw.solutions : fw.zeros}</div>
+      <ul>
+        {(result.verification || []).map((line, i) => {
+          const split = splitVerification(line);
+          return <li key={i}>{split ? `${split.value} ${fw.bothSides} ${split.sides}` : line}</li>;
+        })}
+      </ul>
+      {values.length ? (
+        <fieldset className="nb-solutions">
+          <legend className="small-label">{fw.include}</legend>
+          {values.map((value, i) => (
+            <label key={i} className="nb-row">
+              <input
+                type="checkbox"
+                checked={chosen.has(i)}
+                onChange={() => {
+                  const next = new Set(chosen);
+                  if (next.has(i)) next.delete(i);
+                  else next.add(i);
+                  setChosen(next);
+                }}
+              />
+              <MathText text={exactSolutionLatex(value, rationalLatex)} />
+            </label>
+          ))}
+        </fieldset>
+      ) : null}
+      {summary ? (
+        <p>
+          <span className="small-label">{fw.solutionsIn(result.targetName || "x")}</span> {summary.text ?? <MathText text={summary.latex} />}
+        </p>
+      ) : null}
+      {relation ? (
+        <Button size="sm" variant="outline" onClick={keep}>
+          {fw.keepSolution}
+        </Button>
+      ) : null}
+      {error ? <p className="nb-draft-error" role="alert">{errorText(error)}</p> : null}
+    </div>
+  );
+}
+
+function ItemView({ controller, view, item, detail, lens, onWorking }) {
   const capability = detail?.capability;
   const result = capability?.result;
   if (!detail?.item?.meaning) return <p className="nb-muted">{fw.interpretationNeeded}</p>;
@@ -614,21 +712,7 @@ function ItemView({ detail, lens }) {
       </div>
     );
   }
-  if (lens === "solutions") {
-    const summary = result.result ? rootSummary(result.result) : null;
-    return (
-      <div>
-        <div className="small-label">{relation ? fw.solutions : fw.zeros}</div>
-        <ul>
-          {(result.verification || []).map((line, i) => {
-            const split = splitVerification(line);
-            return <li key={i}>{split ? `${split.value} ${fw.bothSides} ${split.sides}` : line}</li>;
-          })}
-        </ul>
-        {summary ? <p>{summary.text ?? <MathText text={summary.latex} />}</p> : null}
-      </div>
-    );
-  }
+  if (lens === "solutions") return <SolutionsView controller={controller} view={view} item={item} result={result} relation={relation} onWorking={onWorking} />;
   return result.result ? <GraphView result={result.result} evaluation={result.evaluation} mode="features" onMode={() => {}} /> : <MathText text={result.notation || ""} display />;
 }
 
@@ -730,9 +814,9 @@ export function DocumentStage({ controller, view }) {
       <div className="nb-item-work">
         <section aria-label={lens === "working" ? fw.views.working : fw.selectedItem}>
           {detail.loading ? <p className="nb-muted">{fw.opening}</p> : detail.error ? <p className="nb-draft-error">{errorText(detail.error)}</p> : lens === "working" ? (
-            <Working controller={controller} view={view} item={selected} />
+            <Working controller={controller} view={view} item={selected} assumptionRefs={detail.answer?.context?.assumptions} />
           ) : (
-            <ItemView detail={detail.answer} lens={lens} />
+            <ItemView controller={controller} view={view} item={selected} detail={detail.answer} lens={lens} onWorking={() => chooseLens("working")} />
           )}
         </section>
         {detail.answer ? <ContextAndValues controller={controller} view={view} detail={detail.answer} /> : null}

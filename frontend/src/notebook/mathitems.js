@@ -105,3 +105,23 @@ export function shortText(text, n) {
   const value = String(text ?? "");
   return value.length > n ? `${value.slice(0, n)}…` : value;
 }
+
+// An exact solution as LaTeX: a rational, or a quadratic root written as the
+// quadratic formula with its sign.
+export function exactSolutionLatex(solution, latexOf) {
+  if (!solution) return "";
+  if (solution.kind === "rational") return latexOf(solution.value);
+  if (solution.kind === "quadratic" || solution.branch) {
+    const sign = solution.branch === "minus" ? "-" : "+";
+    const [a, b, c] = [solution.a, solution.b, solution.c].map(latexOf);
+    const negB = b.startsWith("-") ? b.slice(1) : `-${b}`;
+    return `\\frac{${negB} ${sign} \\sqrt{(${b})^{2} - 4 \\cdot ${a} \\cdot ${c}}}{2 \\cdot ${a}}`;
+  }
+  return String(solution.exact ?? "");
+}
+
+// The solve result kept in Working: only the chosen values.
+export function chosenSolutions(result, chosen) {
+  const values = (result?.values || result?.exactSolutions?.values || []).filter((_, i) => chosen.has(i));
+  return { ...result, values };
+}
