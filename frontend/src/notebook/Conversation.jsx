@@ -9,7 +9,7 @@ import { insideShell, invokeCommand } from "../frame/client.js";
 import { errorText } from "../errors.js";
 import { conversationWords as words } from "../use-color-mode.js";
 import { renderMessage } from "./markdown.js";
-import { evaluationLatex } from "./Exploration.jsx";
+import { evaluationLatex, useEarlier } from "./Exploration.jsx";
 
 const TERMINAL_NOTES = new Set(["incomplete", "interrupted", "failed", "canceled"]);
 export const STREAM_REFRESH_MS = 50;
@@ -69,12 +69,19 @@ function Message({ message }) {
   );
 }
 
-export function Conversation({ view, tutor }) {
+export function Conversation({ controller, view, tutor }) {
   const streaming = useThrottled(tutor?.notebookId === view.notebook.id ? tutor.text : "");
-  const messages = view.messages;
+  const pages = useEarlier(controller, view, { listKey: "messages", moreKey: "messagesHasMore", beforeKey: "beforeMessageId" });
+  // Earlier pages first; within the conversation, by creation time.
+  const messages = [...pages.older, ...view.messages].sort((a, b) => String(a.createdAt || "").localeCompare(String(b.createdAt || "")));
   return (
     <section className="nb-conversation" aria-label={words.conversation}>
       <h3 className="small-label">{words.conversation}</h3>
+      {pages.more ? (
+        <Button size="sm" variant="ghost" disabled={pages.loading} onClick={() => pages.load(messages[0]?.id)}>
+          {words.loadEarlier}
+        </Button>
+      ) : null}
       {messages.length === 0 && !streaming ? <p className="nb-muted">{words.empty}</p> : null}
       <ol className="nb-messages">
         {messages.map((message) => (

@@ -808,10 +808,35 @@ export function PolynomialStage({ controller, view, exploration, lens, onLens, o
 
 // ---- history -------------------------------------------------------------------
 
+// Pages of earlier records through `open_notebook` with a "before" id.
+export function useEarlier(controller, view, { listKey, moreKey, beforeKey }) {
+  const [earlier, setEarlier] = useState({ items: [], more: null, loading: false, error: null });
+  const notebookId = view.notebook.id;
+  useEffect(() => setEarlier({ items: [], more: null, loading: false, error: null }), [notebookId]);
+  const older = earlier.items.filter((item) => !view[listKey].some((k) => k.id === item.id));
+  const known = [...view[listKey], ...older];
+  const more = earlier.more ?? view[moreKey];
+  const load = (oldestId) => {
+    setEarlier((old) => ({ ...old, loading: true, error: null }));
+    controller.read("open_notebook", { notebookId, [beforeKey]: oldestId }).then(
+      (answer) =>
+        setEarlier((old) => ({
+          items: [...old.items, ...(answer[listKey] || []).filter((item) => !old.items.some((o) => o.id === item.id))],
+          more: Boolean(answer[moreKey]),
+          loading: false,
+          error: null,
+        })),
+      (error) => setEarlier((old) => ({ ...old, loading: false, error })),
+    );
+  };
+  return { known, older, more, load, loading: earlier.loading, error: earlier.error };
+}
+
 export function HistoryPane({ controller, view, onRestore }) {
   const [inspected, setInspected] = useState(null);
-  const entries = [...view.history].sort((a, b) => String(b.createdAt || "").localeCompare(String(a.createdAt || "")));
-  const byId = new Map(view.history.map((entry) => [entry.id, entry]));
+  const pages = useEarlier(controller, view, { listKey: "history", moreKey: "historyHasMore", beforeKey: "beforeRevisionId" });
+  const entries = [...pages.known].sort((a, b) => String(b.createdAt || "").localeCompare(String(a.createdAt || "")));
+  const byId = new Map(pages.known.map((entry) => [entry.id, entry]));
   const open = (entry) => {
     setInspected({ entry, loading: true });
     controller
@@ -839,6 +864,12 @@ export function HistoryPane({ controller, view, onRestore }) {
           </li>
         ))}
       </ol>
+      {pages.more ? (
+        <Button size="sm" variant="ghost" disabled={pages.loading} onClick={() => pages.load(entries.at(-1)?.id)}>
+          {pages.loading ? words.loadingEarlier : words.loadEarlier}
+        </Button>
+      ) : null}
+      {pages.error ? <p className="nb-draft-error">{errorText(pages.error)}</p> : null}
       {inspected ? (
         <div className="nb-revision" role="dialog" aria-label={words.contextTitle}>
           <div className="nb-row">

@@ -281,7 +281,7 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
       <h2 className="nb-pane-title">{cw.heading}</h2>
       <p className="nb-muted">{cw.subheading}</p>
       <CompanionContext view={view} result={shownResult} evaluation={shownEvaluation} />
-      <Conversation view={view} tutor={state.tutor} />
+      <Conversation controller={controller} view={view} tutor={state.tutor} />
       <Composer key={view.notebook.id} controller={controller} view={view} state={state} />
     </section>
   );
