@@ -8,6 +8,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { animationValues, PolynomialInterpretation, PolynomialStage, reasonText, rootSummary } from "../src/notebook/Exploration.jsx";
 import { DocumentStage, Evidence, MathReview } from "../src/notebook/MathDocument.jsx";
+import { Composer, Conversation } from "../src/notebook/Conversation.jsx";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 const r = (n, d = 1) => ({ numerator: String(n), denominator: String(d) });
@@ -229,5 +230,38 @@ describe("mathematical items", () => {
     expect(html).toContain("Counterexample found");
     expect(html).toContain("the premise holds");
     expect(html).toContain("the conclusion does not hold");
+  });
+});
+
+describe("the companion", () => {
+  it("renders tutor Markdown safely, offers to continue a stopped answer, and opens links only through the allowlist", async () => {
+    const view = baseView({
+      messages: [
+        { id: "q", role: "user", text: "<b>why</b>?", status: "complete", createdAt: "1" },
+        { id: "a", role: "assistant", text: "Roots of $x^2-4$ are **±2**. [see](https://example.org/roots) [bad](javascript:alert(1)) <i>x</i>", status: "interrupted", terminalReason: "app_stopped", createdAt: "2" },
+      ],
+    });
+    const controller = fakeController(view);
+    const opened = vi.spyOn(globalThis, "open").mockImplementation(() => null);
+    const page = await mount(<Conversation controller={controller} view={view} tutor={null} />);
+    expect(page.querySelector("b")).toBeNull();
+    expect(page.textContent).toContain("<b>why</b>?");
+    expect(page.querySelector(".katex")).not.toBeNull();
+    expect(page.querySelector("strong").textContent).toBe("±2");
+    expect(page.querySelector("i")).toBeNull();
+    expect(page.textContent).toContain("Interrupted · received text retained · app stopped");
+    const links = page.querySelectorAll("[data-href]");
+    expect([...links].map((a) => a.getAttribute("data-href"))).toEqual(["https://example.org/roots"]);
+    await act(async () => links[0].click());
+    expect(opened).toHaveBeenCalledWith("https://example.org/roots", "_blank", "noopener,noreferrer");
+    await act(async () => [...page.querySelectorAll("button")].find((b) => b.textContent === "Continue response").click());
+    expect(controller.mutate).toHaveBeenCalledWith("continue_tutor", { messageId: "a" });
+    opened.mockRestore();
+  });
+
+  it("without a configured companion says so and does not send", () => {
+    const html = renderToStaticMarkup(<Composer controller={{}} view={baseView()} state={{ providers: { tutorAvailable: false } }} />);
+    expect(html).toContain("Companion credentials needed");
+    expect(html).toMatch(/<button[^>]*disabled[^>]*>Send question/);
   });
 });

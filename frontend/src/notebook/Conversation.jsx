@@ -55,7 +55,9 @@ function useThrottled(text) {
   return shown;
 }
 
-function Message({ message }) {
+const STOPPED = new Set(["incomplete", "interrupted", "canceled"]);
+
+function Message({ message, controller, running }) {
   const mine = message.role === "user" || message.author === "learner" || message.kind === "question";
   const note = TERMINAL_NOTES.has(message.status)
     ? `${message.text ? words.retained(words.states[message.status]) : words.requestFailed}${message.terminalReason ? ` · ${String(message.terminalReason).replaceAll("_", " ")}` : ""}`
@@ -65,6 +67,11 @@ function Message({ message }) {
       <div className="small-label">{mine ? words.you : words.lumaro}</div>
       {mine ? <p className="nb-message-plain">{message.text}</p> : message.text ? <MessageText text={message.text} /> : message.status === "failed" ? <p>{words.failedEmpty}</p> : null}
       {note ? <p className="nb-muted">{note}</p> : null}
+      {!mine && !message.guideId && message.text && STOPPED.has(message.status) && message.terminalReason !== "filtered" ? (
+        <Button size="sm" variant="ghost" disabled={running} onClick={() => controller.mutate("continue_tutor", { messageId: message.id }).catch(() => {})}>
+          {words.continueResponse}
+        </Button>
+      ) : null}
     </li>
   );
 }
@@ -85,7 +92,7 @@ export function Conversation({ controller, view, tutor }) {
       {messages.length === 0 && !streaming ? <p className="nb-muted">{words.empty}</p> : null}
       <ol className="nb-messages">
         {messages.map((message) => (
-          <Message key={message.id} message={message} />
+          <Message key={message.id} message={message} controller={controller} running={Boolean(tutor)} />
         ))}
         {tutor?.notebookId === view.notebook.id ? (
           <li className="nb-message">

@@ -174,6 +174,7 @@ export default {
     retained: (state) => `${state} · received text retained`,
     states: { incomplete: "Incomplete", interrupted: "Interrupted", failed: "Failed", canceled: "Canceled" },
     loadEarlier: "Load earlier conversation",
+    continueResponse: "Continue response",
     image: "Image",
     openImage: "· Open image",
     ask: "Ask your companion",

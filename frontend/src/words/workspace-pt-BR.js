@@ -168,6 +168,7 @@ export default {
     retained: (state) => `${state} · texto recebido mantido`,
     states: { incomplete: "Incompleto", interrupted: "Interrompido", failed: "Falhou", canceled: "Cancelado" },
     loadEarlier: "Carregar a conversa anterior",
+    continueResponse: "Continuar a resposta",
     image: "Imagem",
     openImage: "· Abrir imagem",
     ask: "Pergunte ao seu companheiro",
