@@ -813,8 +813,12 @@ export function DocumentStage({ controller, view }) {
       </div>
       <div className="nb-item-work">
         <section aria-label={lens === "working" ? fw.views.working : fw.selectedItem}>
-          {detail.loading ? <p className="nb-muted">{fw.opening}</p> : detail.error ? <p className="nb-draft-error">{errorText(detail.error)}</p> : lens === "working" ? (
+          {lens === "working" ? (
             <Working controller={controller} view={view} item={selected} assumptionRefs={detail.answer?.context?.assumptions} />
+          ) : detail.loading ? (
+            <p className="nb-muted">{fw.opening}</p>
+          ) : detail.error ? (
+            <p className="nb-draft-error">{errorText(detail.error)}</p>
           ) : (
             <ItemView controller={controller} view={view} item={selected} detail={detail.answer} lens={lens} onWorking={() => chooseLens("working")} />
           )}

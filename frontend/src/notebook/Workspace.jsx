@@ -148,7 +148,7 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
 
   const sizes = columns(layout, width, coarse);
   const editing = view.editing || {};
-  const actionName = (record) => pw.actions[record?.kind] || words.actions[record?.kind] || record?.kind || "";
+  const actionName = (record) => pw.actions[record?.kind] || words.actions[record?.kind] || String(record?.kind || "").replaceAll("_", " ");
   const settled = (run) => () => exploration.settle().then(run).catch(() => {});
 
   const accept = async () => {
