@@ -62,33 +62,28 @@ async function serves(command) {
   }
 }
 
-// The page's preview requests with their start and end times.
-function watchPreviews(page) {
-  const spans = [];
-  page.on("request", (request) => {
-    if (!request.url().endsWith("/__lumaro/invoke")) return;
-    const sent = JSON.parse(request.postData() || "{}");
-    if (sent.command !== "preview_math") return;
-    const span = { start: Date.now(), end: null, parameter: sent.payload?.args?.parameter };
-    spans.push(span);
-    request.response().then(
-      () => (span.end = Date.now()),
-      () => (span.end = Date.now()),
-    );
+// Counts, inside the page, the preview commands in flight: each from the
+// call until its answer has been read.
+function countPreviews(page) {
+  return page.addInitScript(() => {
+    const original = globalThis.fetch.bind(globalThis);
+    const tally = { open: 0, most: 0, sent: 0 };
+    globalThis.__previewTally = tally;
+    globalThis.fetch = async (url, init) => {
+      const preview = String(url).endsWith("/__lumaro/invoke") && String(init?.body || "").includes('"command":"preview_math"');
+      if (!preview) return original(url, init);
+      tally.open += 1;
+      tally.sent += 1;
+      tally.most = Math.max(tally.most, tally.open);
+      try {
+        const response = await original(url, init);
+        const body = await response.text();
+        return new Response(body, { status: response.status, headers: response.headers });
+      } finally {
+        tally.open -= 1;
+      }
+    };
   });
-  return spans;
-}
-
-// The most preview requests open at one moment.
-function mostInFlight(spans) {
-  const events = spans.flatMap((s) => [[s.start, 1], [s.end ?? Infinity, -1]]).sort((a, b) => a[0] - b[0] || a[1] - b[1]);
-  let open = 0;
-  let most = 0;
-  for (const [, delta] of events) {
-    open += delta;
-    most = Math.max(most, open);
-  }
-  return most;
 }
 
 // The LaTeX of the roots the observations show.
@@ -130,7 +125,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
-    const previews = watchPreviews(page);
+    await countPreviews(page);
     await page.goto(address);
     await page.getByRole("button", { name: "Start thinking" }).click();
     await page.locator("#nb-expression").fill("p(x) = x^2 + cx + 6\nc = -5");
@@ -176,9 +171,9 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.getByText(/^Preview · c = /).waitFor();
     await page.mouse.up();
     await expect.poll(() => page.getByText("Changed c from -2 to 4").count()).toBe(2);
-    await expect.poll(() => previews.every((span) => span.end !== null)).toBe(true);
-    expect(previews.length).toBeGreaterThan(0);
-    expect(mostInFlight(previews)).toBe(1);
+    const tally = await page.evaluate(() => globalThis.__previewTally);
+    expect(tally.sent).toBeGreaterThan(0);
+    expect(tally.most).toBe(1);
 
     // Evaluation at an exact x: p(1) = 1 + 4 + 6 = 11.
     await page.locator("#nb-exact-x").fill("1");

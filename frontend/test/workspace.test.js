@@ -179,6 +179,36 @@ describe("parameter previews", () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(failed).toEqual(["now"]);
   });
+
+  it("after a reset the newest value waits for the request still on the wire", async () => {
+    let outstanding = 0;
+    let most = 0;
+    const pending = [];
+    const shown = [];
+    const channel = new PreviewChannel({
+      request: (args) => {
+        outstanding += 1;
+        most = Math.max(most, outstanding);
+        return new Promise((resolve) => pending.push(() => {
+          outstanding -= 1;
+          resolve(args);
+        }));
+      },
+      show: (answer) => shown.push(rationalText(answer.parameter)),
+    });
+    channel.ask(ask(1));
+    channel.reset();
+    channel.ask(ask(1));
+    channel.ask(ask(2));
+    expect(pending).toHaveLength(1);
+    pending.shift()();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(pending).toHaveLength(1);
+    pending.shift()();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(most).toBe(1);
+    expect(shown).toEqual(["2"]);
+  });
 });
 
 describe("the message renderer", () => {

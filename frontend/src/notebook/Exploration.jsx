@@ -215,10 +215,17 @@ export function PolynomialInterpretation({ controller, view, draft, review, acce
   if (!providers?.recognitionAvailable && strokes > 0) handwriting = words.recognitionNeeded;
   else if (strokes > 0 && !view.candidate && !draft.text) handwriting = words.noTranscription;
   else if (strokes === 0 && !draft.text) handwriting = words.writeOrType;
+  const interpreting = Boolean(controller.interpretation?.get?.(view.notebook.id)?.running);
+  if (interpreting) handwriting = words.interpreting;
   const canAccept = Boolean(draft.text.trim()) && review.state === "valid" && !accepting;
   return (
     <div className="nb-interpretation">
       {handwriting ? <p className="nb-muted nb-handwriting">{handwriting}</p> : null}
+      {providers?.recognitionAvailable && strokes > 0 && !interpreting ? (
+        <Button size="sm" variant="outline" onClick={() => controller.recognize(view.notebook.id, true)}>
+          {words.interpret}
+        </Button>
+      ) : null}
       <div className="nb-row">
         <label className="nb-field-label" htmlFor="nb-expression">
           {words.transcription}

@@ -130,7 +130,7 @@ function CompositionSwitch({ layout, setLayout }) {
   );
 }
 
-export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer, focused = null, onUnfocus, onNotation, lens: routeLens, onLens }) {
+export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer, focused = null, onUnfocus, onNotation, lens: routeLens, onLens, beforeLeave }) {
   const view = controller.view();
   const width = useWindowWidth();
   const coarse = coarsePointer();
@@ -143,6 +143,14 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
   const chooseLens = onLens || setLocalLens;
   const exploration = useParameterPreview(controller, view);
   const review = useExpressionReview(controller, view, draft.text);
+  const settleExploration = exploration.settle;
+  useEffect(() => {
+    if (!beforeLeave) return undefined;
+    beforeLeave.current = settleExploration;
+    return () => {
+      if (beforeLeave.current === settleExploration) beforeLeave.current = null;
+    };
+  }, [beforeLeave, settleExploration]);
 
   if (!view) return <main className="nb-workspace nb-loading" aria-busy="true" />;
 

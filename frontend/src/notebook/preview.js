@@ -1,7 +1,9 @@
 // Parameter previews while the learner drags c: at most one request in
 // flight and at most one waiting (the newest value replaces an older waiting
 // one), and only the answer to the latest request asked is shown. A reset
-// (another revision, an accept, an undo) makes every earlier answer void.
+// (another revision, an accept, an undo) makes every earlier answer void; a
+// request already sent still counts as in flight until it ends, so the newest
+// value waits for it.
 
 export const sameKey = (a, b) =>
   Boolean(a && b) &&
@@ -21,7 +23,6 @@ export class PreviewChannel {
     this.waiting = null;
     this.latest = null;
     this.epoch = 0;
-    this.maxInFlight = 0;
     this.sent = 0;
   }
 
@@ -32,8 +33,8 @@ export class PreviewChannel {
   ask(args) {
     this.latest = args;
     if (this.inFlight) {
-      if (!sameKey(this.inFlight, args)) this.waiting = args;
-      else this.waiting = null;
+      const current = this.inFlightEpoch === this.epoch && sameKey(this.inFlight, args);
+      this.waiting = current ? null : args;
       return;
     }
     this.send(args);
@@ -41,8 +42,8 @@ export class PreviewChannel {
 
   send(args) {
     this.inFlight = args;
+    this.inFlightEpoch = this.epoch;
     this.sent += 1;
-    this.maxInFlight = Math.max(this.maxInFlight, 1);
     const epoch = this.epoch;
     let promise;
     try {
@@ -57,9 +58,8 @@ export class PreviewChannel {
   }
 
   settle(epoch, args, deliver) {
-    if (epoch !== this.epoch) return;
     this.inFlight = null;
-    if (sameKey(args, this.latest)) deliver();
+    if (epoch === this.epoch && sameKey(args, this.latest)) deliver();
     const next = this.waiting;
     this.waiting = null;
     if (next) this.send(next);
@@ -67,7 +67,6 @@ export class PreviewChannel {
 
   reset() {
     this.epoch += 1;
-    this.inFlight = null;
     this.waiting = null;
     this.latest = null;
   }
