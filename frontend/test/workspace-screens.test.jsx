@@ -260,8 +260,9 @@ describe("the companion", () => {
   });
 
   it("without a configured companion says so and does not send", () => {
-    const html = renderToStaticMarkup(<Composer controller={{}} view={baseView()} state={{ providers: { tutorAvailable: false } }} />);
-    expect(html).toContain("Companion credentials needed");
+    const providers = { tutorAvailable: false, configuration: { path: "/home/l/.local/share/lumaro/providers.env", diagnostic: { code: "configuration_invalid", message: "Line 3 is not a setting." } } };
+    const html = renderToStaticMarkup(<Composer controller={{}} view={baseView()} state={{ providers }} />);
+    expect(html).toContain("Companion credentials needed · Line 3 is not a setting. · /home/l/.local/share/lumaro/providers.env");
     expect(html).toMatch(/<button[^>]*disabled[^>]*>Send question/);
   });
 });

@@ -139,7 +139,7 @@ export function Composer({ controller, view, state }) {
       setSending(false);
     }
   };
-  const diagnostic = state.providers?.configurationDiagnostic || state.providers?.tutorDiagnostic || null;
+  const configuration = state.providers?.configuration || null;
   return (
     <form
       className="nb-composer"
@@ -175,8 +175,8 @@ export function Composer({ controller, view, state }) {
       </div>
       <p className="nb-muted nb-composer-foot" role="status">
         {configured ? words.configured : words.credentials}
-        {diagnostic?.message ? ` · ${diagnostic.message}` : ""}
-        {diagnostic?.path ? ` · ${diagnostic.path}` : ""}
+        {configuration?.diagnostic?.message ? ` · ${configuration.diagnostic.message}` : ""}
+        {configuration?.diagnostic && configuration?.path ? ` · ${configuration.path}` : ""}
       </p>
     </form>
   );
