@@ -23,6 +23,7 @@ export const workspaceWords = words.workspaceWords;
 export const inkWords = words.inkWords;
 export const polynomialViewsWords = words.polynomialViewsWords;
 export const graphViewWords = words.graphViewWords;
+export const guideViewerWords = words.guideViewerWords;
 export const conversationWords = words.conversationWords;
 export const mathReviewWords = words.mathReviewWords;
 export const foundationWorkspaceWords = words.foundationWorkspaceWords;

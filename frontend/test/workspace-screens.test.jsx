@@ -9,6 +9,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { animationValues, PolynomialInterpretation, PolynomialStage, reasonText, rootSummary } from "../src/notebook/Exploration.jsx";
 import { DocumentStage, Evidence, MathReview } from "../src/notebook/MathDocument.jsx";
 import { Composer, Conversation } from "../src/notebook/Conversation.jsx";
+import { GuideStage } from "../src/notebook/Guide.jsx";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 const r = (n, d = 1) => ({ numerator: String(n), denominator: String(d) });
@@ -264,5 +265,49 @@ describe("the companion", () => {
     const html = renderToStaticMarkup(<Composer controller={{}} view={baseView()} state={{ providers }} />);
     expect(html).toContain("Companion credentials needed · Line 3 is not a setting. · /home/l/.local/share/lumaro/providers.env");
     expect(html).toMatch(/<button[^>]*disabled[^>]*>Send question/);
+  });
+});
+
+describe("an open guide", () => {
+  const guide = {
+    id: "g",
+    anchor: { profile: { id: "polynomial-guide-v1" }, mathRevisionId: "m" },
+    result: {
+      title: "Where the roots come from",
+      profile: "polynomial-guide-v1",
+      steps: [
+        { id: "s1", title: "Factor", explanation: "Write $p(x)$ as a product.", cards: [{ status: "passed", label: "Factored", latex: "(x-2)(x-3)" }] },
+        { id: "s2", title: "Read the roots", explanation: "Each factor vanishes once.", cards: [] },
+      ],
+      cases: [{ id: "c1", label: "c = 1" }, { id: "c2", label: "c = 2", diagnostic: { message: "No." } }],
+    },
+  };
+
+  it("shows the saved step with its cards, steps on, applies a case and returns to the notebook", async () => {
+    const view = baseView({ guideView: { guideId: "g", stepId: "s1", open: true } });
+    const controller = fakeController(view, { open_guide: () => guide });
+    const page = await mount(<GuideStage controller={controller} view={view} />);
+    expect(page.textContent).toContain("Factor");
+    expect(page.textContent).toContain("Factored · Checked relation");
+    expect(page.textContent).not.toContain("needs a compatible profile");
+    const button = (name) => [...page.querySelectorAll("button")].find((b) => b.textContent === name);
+    expect(button("Previous step").disabled).toBe(true);
+    await act(async () => button("Next step").click());
+    expect(controller.mutate).toHaveBeenCalledWith("set_guide_view", { guideId: "g", stepId: "s2", open: true });
+    await act(async () => button("Apply this case").click());
+    expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g", caseId: "c1", expectedMathRevisionId: "m" });
+    await act(async () => button("Return to notebook").click());
+    expect(controller.mutate).toHaveBeenCalledWith("set_guide_view", { guideId: "g", stepId: "s1", open: false });
+  });
+
+  it("an earlier investigation cannot apply its cases; a guide that cannot open says so", async () => {
+    const view = baseView({ guideView: { guideId: "g", stepId: null, open: true }, mathRevision: { id: "newer" } });
+    const page = await mount(<GuideStage controller={fakeController(view, { open_guide: () => guide })} view={view} />);
+    expect(page.textContent).toContain("This guide keeps its earlier mathematical context.");
+    expect([...page.querySelectorAll("button")].find((b) => b.textContent === "Apply this case").disabled).toBe(true);
+    act(() => root.unmount());
+    root = null;
+    const failed = await mount(<GuideStage controller={fakeController(view)} view={view} />);
+    expect(failed.textContent).toContain("This guide could not be opened.");
   });
 });

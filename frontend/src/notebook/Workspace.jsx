@@ -24,6 +24,7 @@ import {
   useExpressionReview,
   useParameterPreview,
 } from "./Exploration.jsx";
+import { GuideStage } from "./Guide.jsx";
 import { DocumentStage, MathReview } from "./MathDocument.jsx";
 import { InkPad } from "./InkPad.jsx";
 import { columns, COMPOSITIONS, trackOf } from "./layout.js";
@@ -259,7 +260,9 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
       <p className="nb-status-line" role="status">
         {statusLine({ view, state, preview: exploration.preview, draft })}
       </p>
-      {view.mathDocument ? (
+      {view.guideView?.open && view.guideView.guideId ? (
+        <GuideStage controller={controller} view={view} />
+      ) : view.mathDocument ? (
         <DocumentStage controller={controller} view={view} />
       ) : (
         <PolynomialStage
