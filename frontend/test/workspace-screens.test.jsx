@@ -7,7 +7,7 @@ import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { animationValues, PolynomialInterpretation, PolynomialStage, reasonText, rootSummary } from "../src/notebook/Exploration.jsx";
-import { DocumentStage, Evidence, MathReview } from "../src/notebook/MathDocument.jsx";
+import { CompareWorking, DocumentStage, Evidence, MathReview } from "../src/notebook/MathDocument.jsx";
 import { Composer, Conversation } from "../src/notebook/Conversation.jsx";
 import { GuideStage } from "../src/notebook/Guide.jsx";
 
@@ -214,6 +214,25 @@ describe("mathematical items", () => {
       rule: null,
     });
     expect(page.querySelector('[aria-selected="true"]').textContent).toBe("Working");
+  });
+
+  it("compares the selected item with a statement of its context, or says how to get one", async () => {
+    const alone = documentView();
+    const none = await mount(<CompareWorking controller={fakeController(alone)} view={alone} />);
+    expect(none.textContent).toContain("Keep a statement in Working to compare its mathematics in the same context.");
+    act(() => root.unmount());
+    root = null;
+    const view = documentView();
+    view.mathDocument.items[1].contextVersionId = "ca";
+    const controller = fakeController(view, { run_math_operation: () => ({ result: {} }) });
+    const page = await mount(<CompareWorking controller={controller} view={view} />);
+    expect(controller.read).toHaveBeenCalledWith("run_math_operation", {
+      notebookId: "n",
+      item: { itemId: "a", versionId: "va" },
+      operation: { id: "compare", version: 1 },
+      arguments: { otherItem: { itemId: "b", versionId: "vb" } },
+    });
+    expect(page.textContent).toContain("Both use the same recorded domain, values and target symbol.");
   });
 
   it("shows a counterexample's witness and a checked step's outcome", () => {

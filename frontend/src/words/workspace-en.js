@@ -234,6 +234,13 @@ export default {
     useAsTyped: "Use as typed",
   },
   foundationWorkspaceWords: {
+    compareTitle: "Compare working",
+    compareWith: "Compare with",
+    compareChoose: "Choose a statement in this context",
+    startingItem: "Starting item",
+    workingStatement: "Working statement",
+    sameContext: "Both use the same recorded domain, values and target symbol.",
+    compareNone: "Keep a statement in Working to compare its mathematics in the same context.",
     itemChooser: "Mathematical item or argument",
     independent: "Independent items",
     empty: "Your sources and history are preserved. Review a thought to add a mathematical item.",

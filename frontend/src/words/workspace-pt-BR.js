@@ -226,6 +226,13 @@ export default {
     useAsTyped: "Usar como digitado",
   },
   foundationWorkspaceWords: {
+    compareTitle: "Comparar o desenvolvimento",
+    compareWith: "Comparar com",
+    compareChoose: "Escolha uma afirmação neste contexto",
+    startingItem: "Item de partida",
+    workingStatement: "Afirmação do desenvolvimento",
+    sameContext: "As duas usam o mesmo domínio, os mesmos valores e o mesmo símbolo alvo registrados.",
+    compareNone: "Guarde uma afirmação no Desenvolvimento para comparar a sua matemática no mesmo contexto.",
     itemChooser: "Item matemático ou argumento",
     independent: "Itens independentes",
     empty: "Suas fontes e seu histórico estão guardados. Revise um pensamento para adicionar um item matemático.",
