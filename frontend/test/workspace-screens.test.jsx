@@ -285,6 +285,15 @@ describe("the companion", () => {
     expect(html).toContain("Companion credentials needed · Line 3 is not a setting. · /home/l/.local/share/lumaro/providers.env");
     expect(html).toMatch(/<button[^>]*disabled[^>]*>Send question/);
   });
+
+  it("an attached item is named with its text and can be detached", async () => {
+    const onContext = vi.fn();
+    const context = { kind: "item", text: "x + 1 = 3", record: { kind: "item" } };
+    const page = await mount(<Composer controller={{}} view={baseView()} state={{ providers: {} }} context={context} onContext={onContext} />);
+    expect(page.textContent).toContain("Question about:saved mathematical itemx + 1 = 3");
+    await act(async () => [...page.querySelectorAll("button")].find((b) => b.textContent === "General discussion").click());
+    expect(onContext).toHaveBeenCalledWith(null);
+  });
 });
 
 describe("an open guide", () => {

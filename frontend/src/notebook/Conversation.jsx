@@ -111,7 +111,6 @@ export function CompanionContext({ view, result, evaluation }) {
       <div className="small-label">{words.wondering}</div>
       {result ? <MathText text={`p(x) = ${result.forms?.expanded ?? result.expression}`} /> : <p className="nb-muted">{words.nextQuestion}</p>}
       {evaluationLatex(evaluation) ? <MathText text={evaluationLatex(evaluation)} /> : null}
-      {view.mathDocument ? <p className="nb-muted">{words.generalNoItem}</p> : null}
     </div>
   );
 }
@@ -119,8 +118,9 @@ export function CompanionContext({ view, result, evaluation }) {
 // The question composer. Sending needs text, no running response and a
 // configured companion; without one the composer says so and the rest of the
 // page stays usable.
-export function Composer({ controller, view, state }) {
+export function Composer({ controller, view, state, context = null, onContext = () => {} }) {
   const [text, setText] = useState(view.questionDraft?.text || "");
+  const attached = context && context.kind !== "current" && context.kind !== "guideStep" ? context : null;
   const [sending, setSending] = useState(false);
   const configured = Boolean(state.providers?.tutorAvailable);
   const running = Boolean(state.tutor) || state.globalTutor?.status === "pending";
@@ -129,9 +129,10 @@ export function Composer({ controller, view, state }) {
     if (!canSend) return;
     setSending(true);
     try {
-      const saved = await controller.mutate("save_question_draft", { text, context: { kind: "current" }, baseDraftId: view.questionDraft?.id ?? null });
+      const questionContext = attached ? attached.record : { kind: "current" };
+      const saved = await controller.mutate("save_question_draft", { text, context: questionContext, baseDraftId: view.questionDraft?.id ?? null });
       const draftId = saved?.changes?.questionDraft?.id ?? saved?.questionDraft?.id ?? null;
-      await controller.mutate(command, { questionDraftVersionId: draftId, mathRevisionId: view.mathRevision?.id ?? null });
+      await controller.mutate(command, { questionDraftVersionId: draftId, mathRevisionId: attached ? null : (view.mathRevision?.id ?? null) });
       setText("");
     } catch {
       // Shown in the alert.
@@ -148,6 +149,18 @@ export function Composer({ controller, view, state }) {
         send("ask_tutor");
       }}
     >
+      {attached ? (
+        <div className="nb-row nb-question-context">
+          <span className="small-label">{words.questionAbout}</span>
+          <span>{words.contextNames[attached.kind] || attached.kind}</span>
+          {attached.text ? <span className="nb-muted">{String(attached.text).slice(0, 160)}</span> : null}
+          <Button type="button" size="sm" variant="ghost" onClick={() => onContext(null)}>
+            {words.general}
+          </Button>
+        </div>
+      ) : view.mathDocument ? (
+        <p className="nb-muted">{words.generalNoItem}</p>
+      ) : null}
       <label className="nb-field-label" htmlFor="nb-question">
         {words.ask}
       </label>

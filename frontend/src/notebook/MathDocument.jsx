@@ -345,7 +345,7 @@ function isZero(value) {
   return value === 0 || value === "0";
 }
 
-function WorkingStep({ controller, view, step, onContinue, onAssume }) {
+function WorkingStep({ controller, view, step, onContinue, onAssume, onAsk }) {
   const [check, setCheck] = useState(null);
   const [open, setOpen] = useState(false);
   const toggle = () => {
@@ -383,6 +383,15 @@ function WorkingStep({ controller, view, step, onContinue, onAssume }) {
             {ww.continueFrom}
           </Button>
         ) : null}
+        {onAsk ? (
+          <Button
+            size="sm"
+            variant="ghost"
+            onClick={() => onAsk({ kind: "workingStep", text: step.conclusion?.authoredText ?? "", record: { kind: "workingStep", stepId: step.id } })}
+          >
+            {ww.askStep}
+          </Button>
+        ) : null}
         {step.conclusion?.ref && onAssume ? (
           <Button size="sm" variant="ghost" onClick={() => onAssume(step.conclusion.ref)}>
             {ww.useAssumption}
@@ -394,7 +403,7 @@ function WorkingStep({ controller, view, step, onContinue, onAssume }) {
   );
 }
 
-function Working({ controller, view, item, assumptionRefs }) {
+function Working({ controller, view, item, assumptionRefs, onAsk }) {
   const items = view.mathDocument?.items || [];
   const itemView = view.mathDocument?.itemView || {};
   const [premise, setPremise] = useState(itemView.workingPremise?.itemId || item?.itemId || "");
@@ -510,6 +519,7 @@ function Working({ controller, view, item, assumptionRefs }) {
             view={view}
             step={step}
             onContinue={(ref) => setPremise(ref.itemId)}
+            onAsk={onAsk}
             onAssume={
               item?.contextVersionId
                 ? (ref) =>
@@ -716,7 +726,7 @@ function ItemView({ controller, view, item, detail, lens, onWorking }) {
   return result.result ? <GraphView result={result.result} evaluation={result.evaluation} mode="features" onMode={() => {}} /> : <MathText text={result.notation || ""} display />;
 }
 
-export function DocumentStage({ controller, view }) {
+export function DocumentStage({ controller, view, onAsk = () => {} }) {
   const documentPart = view.mathDocument;
   const items = documentPart?.items || [];
   const selectedId = documentPart?.selectedItemId || items[0]?.itemId || null;
@@ -814,7 +824,7 @@ export function DocumentStage({ controller, view }) {
       <div className="nb-item-work">
         <section aria-label={lens === "working" ? fw.views.working : fw.selectedItem}>
           {lens === "working" ? (
-            <Working controller={controller} view={view} item={selected} assumptionRefs={detail.answer?.context?.assumptions} />
+            <Working controller={controller} view={view} item={selected} assumptionRefs={detail.answer?.context?.assumptions} onAsk={onAsk} />
           ) : detail.loading ? (
             <p className="nb-muted">{fw.opening}</p>
           ) : detail.error ? (
@@ -824,6 +834,21 @@ export function DocumentStage({ controller, view }) {
           )}
         </section>
         {detail.answer ? <ContextAndValues controller={controller} view={view} detail={detail.answer} /> : null}
+        {selected ? (
+          <Button
+            size="sm"
+            variant="ghost"
+            onClick={() =>
+              onAsk({
+                kind: "item",
+                text: selected.authoredText,
+                record: { kind: "item", item: refOf(selected), contextVersionId: selected.contextVersionId ?? null },
+              })
+            }
+          >
+            {selected.contextVersionId ? fw.askItem : fw.askText}
+          </Button>
+        ) : null}
       </div>
     </div>
   );

@@ -140,6 +140,7 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
   const [acceptError, setAcceptError] = useState(null);
   const [localLens, setLocalLens] = useState(routeLens || "graph");
   const [graphMode, setGraphMode] = useState("features");
+  const [questionContext, setQuestionContext] = useState(null);
   const lens = routeLens || localLens;
   const chooseLens = onLens || setLocalLens;
   const exploration = useParameterPreview(controller, view);
@@ -263,7 +264,14 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
       {view.guideView?.open && view.guideView.guideId ? (
         <GuideStage controller={controller} view={view} />
       ) : view.mathDocument ? (
-        <DocumentStage controller={controller} view={view} />
+        <DocumentStage
+          controller={controller}
+          view={view}
+          onAsk={(context) => {
+            setQuestionContext(context);
+            if (sizes.compact) setDrawer("companion");
+          }}
+        />
       ) : (
         <PolynomialStage
           controller={controller}
@@ -293,7 +301,7 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
       <p className="nb-muted">{cw.subheading}</p>
       <CompanionContext view={view} result={shownResult} evaluation={shownEvaluation} />
       <Conversation controller={controller} view={view} tutor={state.tutor} />
-      <Composer key={view.notebook.id} controller={controller} view={view} state={state} />
+      <Composer key={view.notebook.id} controller={controller} view={view} state={state} context={questionContext} onContext={setQuestionContext} />
     </section>
   );
 

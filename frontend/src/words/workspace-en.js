@@ -175,6 +175,9 @@ export default {
     graph: "Graph of p(x)",
   },
   conversationWords: {
+    questionAbout: "Question about:",
+    general: "General discussion",
+    contextNames: { item: "saved mathematical item", workingStep: "saved working step", sourceReading: "saved page reading", logicProof: "saved argument", geometryObject: "construction object" },
     heading: "A thinking companion",
     subheading: "Following your curiosity",
     wondering: "WE’RE WONDERING ABOUT",

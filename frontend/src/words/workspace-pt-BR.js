@@ -169,6 +169,9 @@ export default {
     graph: "Gráfico de p(x)",
   },
   conversationWords: {
+    questionAbout: "Pergunta sobre:",
+    general: "Conversa geral",
+    contextNames: { item: "item matemático salvo", workingStep: "passo de desenvolvimento salvo", sourceReading: "leitura de página salva", logicProof: "argumento salvo", geometryObject: "objeto da construção" },
     heading: "Um companheiro de pensamento",
     subheading: "Seguindo a sua curiosidade",
     wondering: "ESTAMOS PENSANDO EM",
