@@ -216,6 +216,37 @@ describe("mathematical items", () => {
     expect(page.querySelector('[aria-selected="true"]').textContent).toBe("Working");
   });
 
+  it("changing the target drops the new target's given value", async () => {
+    const view = documentView();
+    const controller = fakeController(view, {
+      read_math_item: () => ({
+        item: { id: "va", itemId: "a", meaning: { payload: { kind: "expression" } }, sources: [] },
+        context: {
+          id: "ca",
+          domain: "real",
+          targetSymbolId: "x",
+          symbols: [{ id: "x", name: "x", role: "scalar" }, { id: "a", name: "a", role: "scalar" }],
+          givenValues: [{ symbolId: "a", value: r(2), sources: [] }],
+        },
+        capability: { result: null, diagnostic: null },
+      }),
+    });
+    const page = await mount(<DocumentStage controller={controller} view={view} />);
+    expect(page.querySelector('input[placeholder="Unset"]').value).toBe("2");
+    const target = page.querySelector('select[aria-label="Item target symbol"]');
+    await act(async () => {
+      target.value = "a";
+      target.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    expect(controller.mutate).toHaveBeenCalledWith("set_math_context", {
+      item: { itemId: "a", versionId: "va" },
+      baseDocumentId: "doc",
+      contextVersionId: "ca",
+      targetSymbolId: "a",
+      givenValues: [],
+    });
+  });
+
   it("compares the selected item with a statement of its context, or says how to get one", async () => {
     const alone = documentView();
     const none = await mount(<CompareWorking controller={fakeController(alone)} view={alone} />);

@@ -592,6 +592,29 @@ function ContextAndValues({ controller, view, detail }) {
           <option value="complex">{words.domainNames.complex}</option>
         </select>
       </label>
+      {(context.symbols || []).filter((s) => s.role !== "function").length > 1 ? (
+        <label className="nb-field-label">
+          {fw.target}{" "}
+          <select
+            aria-label={fw.itemTarget}
+            value={context.targetSymbolId || ""}
+            onChange={(event) => {
+              const targetSymbolId = event.target.value;
+              // The new target loses a given value of its own.
+              const givenValues = (context.givenValues || []).filter((g) => g.symbolId !== targetSymbolId);
+              controller.mutate("set_math_context", { ...base, targetSymbolId, givenValues }).catch(() => {});
+            }}
+          >
+            {(context.symbols || [])
+              .filter((s) => s.role !== "function")
+              .map((s) => (
+                <option key={s.id} value={s.id}>
+                  {s.name}
+                </option>
+              ))}
+          </select>
+        </label>
+      ) : null}
       {scalars.map((symbol) => (
         <label key={symbol.id} className="nb-field-label">
           {fw.given(symbol.name)}{" "}
