@@ -196,6 +196,14 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await expect.poll(() => shownRoots(page)).toBe("-3,\\; -2");
     await page.getByRole("button", { name: "Undo restore" }).waitFor();
 
+    // The animation runs c from −2 (c = 5 is past the slider's end) up to 4
+    // in twenty previews and keeps the last value.
+    await page.getByRole("button", { name: "Animate parameter" }).click();
+    await page.getByRole("button", { name: "Pause parameter animation" }).waitFor();
+    await page.getByText("Changed c from 5 to 4").waitFor({ timeout: 15000 });
+    await expect.poll(() => shownRoots(page)).toBe("No real roots");
+    expect(await page.getByRole("button", { name: "Animate parameter" }).count()).toBe(1);
+
     // The companion stays usable without a tutor service.
     await page.getByText("Companion credentials needed").waitFor();
     expect(await page.getByRole("button", { name: "Send question" }).isDisabled()).toBe(true);
