@@ -221,6 +221,26 @@ export function PolynomialInterpretation({ controller, view, draft, review, acce
   return (
     <div className="nb-interpretation">
       {handwriting ? <p className="nb-muted nb-handwriting">{handwriting}</p> : null}
+      {view.candidate && view.candidate.latex && view.candidate.latex !== draft.text ? (
+        <Button size="sm" variant="outline" onClick={() => controller.adoptCandidate(view.notebook.id).catch(() => {})}>
+          {words.loadInterpretation}
+        </Button>
+      ) : null}
+      {view.recognition?.currentSourceAttempt?.error ? (
+        <div className="nb-draft-error" role="alert">
+          <p>{words.interpretationFailed} {errorText(view.recognition.currentSourceAttempt.error)}</p>
+          {view.recognition.currentSourceAttempt.error.transport ? (
+            <details>
+              <summary>{words.connectionDetails}</summary>
+              <p>
+                {words.phase}: {view.recognition.currentSourceAttempt.error.transport.phase} · {words.io}:{" "}
+                {String(view.recognition.currentSourceAttempt.error.transport.ioKind || "").replaceAll("_", " ")} · {words.osCode}:{" "}
+                {view.recognition.currentSourceAttempt.error.transport.osCode ?? "—"}
+              </p>
+            </details>
+          ) : null}
+        </div>
+      ) : null}
       {providers?.recognitionAvailable && strokes > 0 && !interpreting ? (
         <Button size="sm" variant="outline" onClick={() => controller.recognize(view.notebook.id, true)}>
           {words.interpret}

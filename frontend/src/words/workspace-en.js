@@ -57,6 +57,12 @@ export default {
     writeOrType: "Write on the paper or type a definition below.",
     recognitionNeeded: "Handwriting recognition needs its credentials. Typing and mathematical review remain available.",
     interpreting: "Interpreting this writing…",
+    loadInterpretation: "Load handwriting interpretation",
+    interpretationFailed: "Interpretation failed.",
+    connectionDetails: "Connection details",
+    phase: "Phase",
+    io: "I/O",
+    osCode: "OS code",
     interpret: "Interpret writing",
     status: {
       guide: "Guide case",

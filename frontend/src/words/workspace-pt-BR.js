@@ -54,6 +54,12 @@ export default {
     writeOrType: "Escreva no papel ou digite uma definição abaixo.",
     recognitionNeeded: "O reconhecimento da escrita precisa de credenciais. Digitar e revisar a matemática continuam disponíveis.",
     interpreting: "Interpretando esta escrita…",
+    loadInterpretation: "Carregar a interpretação da escrita",
+    interpretationFailed: "A interpretação falhou.",
+    connectionDetails: "Detalhes da conexão",
+    phase: "Fase",
+    io: "E/S",
+    osCode: "Código do sistema",
     interpret: "Interpretar a escrita",
     status: {
       guide: "Caso do guia",
