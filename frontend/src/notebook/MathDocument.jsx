@@ -406,10 +406,11 @@ function WorkingStep({ controller, view, step, onContinue, onAssume, onAsk }) {
 function Working({ controller, view, item, assumptionRefs, onAsk }) {
   const items = view.mathDocument?.items || [];
   const itemView = view.mathDocument?.itemView || {};
-  const [premise, setPremise] = useState(itemView.workingPremise?.itemId || item?.itemId || "");
+  const [premise, setPremise] = useState(itemView.workingPremise?.itemId || (typeof itemView.workingPremise === "string" ? itemView.workingPremise : null) || item?.itemId || "");
   const [text, setText] = useState(view.mathDocument?.viewState?.items?.[item?.itemId]?.workingDraft || "");
   const [relation, setRelation] = useState("equivalent");
   const [rule, setRule] = useState(itemView.workingRule || "none");
+  // The premise saved in the item view is a reference; the selector keeps its item id.
   const [term, setTerm] = useState(itemView.workingTerm || "");
   const [error, setError] = useState(null);
   const [steps, setSteps] = useState({ items: [], nextCursor: null, loaded: false });
@@ -457,7 +458,15 @@ function Working({ controller, view, item, assumptionRefs, onAsk }) {
       <form className="nb-working-form" onSubmit={keep}>
         <label className="nb-field-label">
           {ww.startingFrom}{" "}
-          <select aria-label={ww.premise} value={premise} onChange={(event) => setPremise(event.target.value)}>
+          <select
+            aria-label={ww.premise}
+            value={premise}
+            onChange={(event) => {
+              setPremise(event.target.value);
+              const chosen = items.find((i) => i.itemId === event.target.value);
+              if (item && chosen) controller.editView("working", item.itemId, { workingPremise: refOf(chosen) });
+            }}
+          >
             {items.map((i) => (
               <option key={i.itemId} value={i.itemId}>
                 {shortText(i.authoredText, 60)}
@@ -490,7 +499,14 @@ function Working({ controller, view, item, assumptionRefs, onAsk }) {
           </label>
           <label className="nb-field-label">
             {ww.rule}{" "}
-            <select aria-label={ww.rule} value={rule} onChange={(event) => setRule(event.target.value)}>
+            <select
+              aria-label={ww.rule}
+              value={rule}
+              onChange={(event) => {
+                setRule(event.target.value);
+                if (item) controller.editView("working", item.itemId, { workingRule: event.target.value === "none" ? null : event.target.value });
+              }}
+            >
               {["none", "add_both_sides", "multiply_both_sides"].map((r) => (
                 <option key={r} value={r}>
                   {ww.rules[r]}
@@ -501,7 +517,15 @@ function Working({ controller, view, item, assumptionRefs, onAsk }) {
           {rule !== "none" ? (
             <label className="nb-field-label">
               {rule === "add_both_sides" ? ww.addTerm : ww.multiplier}{" "}
-              <input aria-label={ww.ruleArgument} className="nb-input" value={term} onChange={(event) => setTerm(event.target.value)} />
+              <input
+                aria-label={ww.ruleArgument}
+                className="nb-input"
+                value={term}
+                onChange={(event) => {
+                  setTerm(event.target.value);
+                  if (item) controller.editView("working", item.itemId, { workingTerm: event.target.value });
+                }}
+              />
             </label>
           ) : null}
         </div>
@@ -640,8 +664,23 @@ function ContextAndValues({ controller, view, detail }) {
               <li key={a.id}>{a.authoredText}</li>
             ))}
           </ul>
+          <Button size="sm" variant="ghost" onClick={() => controller.mutate("set_math_context", { ...base, assumptions: [] }).catch(() => {})}>
+            {fw.removeAssumptions}
+          </Button>
         </div>
       ) : null}
+      <details className="nb-item-meaning">
+        <summary>{fw.exploreMeaning}</summary>
+        <div className="small-label">{fw.underNotation}</div>
+        <p className="nb-muted">{fw.meaningNote}</p>
+        <MathText text={detail.capability?.result?.notation || detail.item.authoredText || ""} />
+        <p>
+          {detail.item.meaning ? fw.meaningKinds[detail.item.meaning.payload?.kind] || detail.item.meaning.payload?.kind : fw.awaiting} ·{" "}
+          {words.domainNames[context.domain] || context.domain}
+        </p>
+        <div className="small-label">{fw.symbols}</div>
+        <p>{(context.symbols || []).map((symbol) => symbol.name).join(", ")}</p>
+      </details>
       <p className="nb-muted">{fw.sources((detail.item.sources || []).length)}</p>
     </div>
   );
