@@ -6,7 +6,7 @@ import { createRoot } from "react-dom/client";
 import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { animationValues, PolynomialInterpretation, PolynomialStage, reasonText, rootSummary } from "../src/notebook/Exploration.jsx";
+import { animationValues, rootDots, PolynomialInterpretation, PolynomialStage, reasonText, rootSummary } from "../src/notebook/Exploration.jsx";
 import { CompareWorking, DocumentStage, Evidence, MathReview } from "../src/notebook/MathDocument.jsx";
 import { Composer, Conversation } from "../src/notebook/Conversation.jsx";
 import { GuideStage } from "../src/notebook/Guide.jsx";
@@ -58,6 +58,14 @@ describe("the polynomial exploration", () => {
     expect(forms).toContain("Every real number");
     expect(rootSummary({ rootSet: "finite", roots: [{ exact: "-1", real: -1, imaginary: 0, multiplicity: 2 }] }).latex).toContain("(double)");
     expect(rootSummary({ rootSet: "finite", roots: [{ exact: "i", real: 0, imaginary: 1, multiplicity: 1 }] }, "real").text).toBe("No real roots");
+  });
+
+  it("root dots scale to the largest part (at least 2) and merge when closer than a unit", () => {
+    const dots = rootDots([{ real: 1, imaginary: 0 }, { real: 1.001, imaginary: 0 }, { real: -2, imaginary: 0 }], "real");
+    expect(dots.map((d) => d.count)).toEqual([2, 1]);
+    expect(dots[1].x).toBe(20);
+    const far = rootDots([{ real: 0, imaginary: 10 }, { real: 0, imaginary: -10 }], "complex");
+    expect(far.map((d) => d.y)).toEqual([20, 300]);
   });
 
   it("the animation started at c = 4 runs from −2 to 4 in 20 steps", () => {

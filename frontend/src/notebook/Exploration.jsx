@@ -470,13 +470,29 @@ function FormsLens({ result }) {
   );
 }
 
+// Root dots on a number line (real) or the complex plane, scaled to the
+// largest absolute part (at least 2); dots closer than one unit merge with a
+// count.
+export function rootDots(roots, domain, width = 320) {
+  const scale = Math.max(2, ...roots.map((root) => Math.max(Math.abs(root.real), Math.abs(root.imaginary || 0))));
+  const at = (v) => width / 2 + (v / scale) * (width / 2 - 20);
+  const dots = [];
+  for (const root of roots) {
+    const x = at(root.real);
+    const y = domain === "complex" ? width - at(root.imaginary || 0) : 30;
+    const near = dots.find((dot) => Math.hypot(dot.x - x, dot.y - y) <= 1);
+    if (near) near.count += 1;
+    else dots.push({ x, y, count: 1 });
+  }
+  return dots;
+}
+
 function RootsLens({ result }) {
   const domain = result.domain || "real";
   const summary = rootSummary(result, domain);
   const roots = (result.roots || []).filter((root) => domain === "complex" || Number(root.imaginary || 0) === 0);
-  const scale = Math.max(2, ...roots.map((root) => Math.max(Math.abs(root.real), Math.abs(root.imaginary || 0))));
   const w = 320;
-  const at = (v) => w / 2 + (v / scale) * (w / 2 - 20);
+  const dots = rootDots(roots, domain, w);
   return (
     <div className="nb-roots">
       <div className="small-label">
@@ -487,18 +503,20 @@ function RootsLens({ result }) {
           <>
             <line x1={0} x2={w} y1={w / 2} y2={w / 2} className="nb-graph-axis" />
             <line x1={w / 2} x2={w / 2} y1={0} y2={w} className="nb-graph-axis" />
-            {roots.map((root, i) => (
-              <circle key={i} cx={at(root.real)} cy={w - at(root.imaginary || 0)} r={5} className="nb-graph-feature" />
-            ))}
           </>
         ) : (
-          <>
-            <line x1={0} x2={w} y1={30} y2={30} className="nb-graph-axis" />
-            {roots.map((root, i) => (
-              <circle key={i} cx={at(root.real)} cy={30} r={5} className="nb-graph-feature" />
-            ))}
-          </>
+          <line x1={0} x2={w} y1={30} y2={30} className="nb-graph-axis" />
         )}
+        {dots.map((dot, i) => (
+          <g key={i}>
+            <circle cx={dot.x} cy={dot.y} r={dot.count > 1 ? 7 : 5} className="nb-graph-feature" />
+            {dot.count > 1 ? (
+              <text x={dot.x + 9} y={dot.y - 9} className="nb-graph-label">
+                {dot.count}
+              </text>
+            ) : null}
+          </g>
+        ))}
       </svg>
       <p className="nb-root-summary">{summary.text ?? <MathText text={summary.latex} />}</p>
     </div>
