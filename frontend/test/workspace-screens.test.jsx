@@ -6,7 +6,7 @@ import { createRoot } from "react-dom/client";
 import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { animationValues, rootDots, PolynomialInterpretation, PolynomialStage, reasonText, rootSummary } from "../src/notebook/Exploration.jsx";
+import { animationValues, rootDots, statusLine, PolynomialInterpretation, PolynomialStage, reasonText, rootSummary } from "../src/notebook/Exploration.jsx";
 import { CompareWorking, DocumentStage, Evidence, MathReview } from "../src/notebook/MathDocument.jsx";
 import { Composer, Conversation } from "../src/notebook/Conversation.jsx";
 import { GuideStage } from "../src/notebook/Guide.jsx";
@@ -75,6 +75,18 @@ describe("the polynomial exploration", () => {
     expect(values.at(-1)).toBe(4);
     expect(animationValues(10).at(0)).toBeCloseTo(-2 + 0.3, 9);
     expect(animationValues(1)[0]).toBeCloseTo(1.15, 9);
+  });
+
+  it("the status line: a guide on the current or an earlier revision, a preview, draft edits", () => {
+    const draft = { text: "x^2" };
+    const state = { saving: false };
+    const guided = (anchor) => baseView({ guideView: { guideId: "g", open: true }, guides: [{ id: "g", anchor: { mathRevisionId: anchor } }] });
+    expect(statusLine({ view: guided("m"), state, preview: null, draft })).toBe("Guide case");
+    expect(statusLine({ view: guided("old"), state, preview: null, draft })).toBe("Earlier investigation");
+    expect(statusLine({ view: baseView(), state: { saving: true }, preview: null, draft })).toBe("Saving your thought…");
+    expect(statusLine({ view: baseView(), state, preview: { parameter: r(-1, 2) }, draft })).toBe("Preview · c = -1/2");
+    expect(statusLine({ view: baseView(), state, preview: null, draft })).toBe("Draft edits · accepted revision visible");
+    expect(statusLine({ view: baseView({ mathRevision: null }), state, preview: null, draft })).toBe("Draft expression · ready to review");
   });
 
   it("names history entries by what changed", () => {

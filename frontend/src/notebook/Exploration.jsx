@@ -952,7 +952,13 @@ export function HistoryPane({ controller, view, onRestore }) {
 
 // The stage's status line, first match winning.
 export function statusLine({ view, state, preview, draft }) {
-  if (view.guideView?.open) return words.status.guide;
+  if (view.guideView?.open) {
+    const guide = (view.guides || []).find((g) => g.id === view.guideView.guideId);
+    const anchor = guide?.anchor?.mathRevisionId ?? guide?.mathRevisionId ?? null;
+    const items = (view.mathDocument?.items || []).map((item) => item.versionId);
+    const current = anchor === null || anchor === (view.mathRevision?.id ?? null) || items.includes(anchor);
+    return current ? words.status.guide : words.status.earlier;
+  }
   if (state.saving) return words.status.saving;
   if (preview) return words.status.preview(rationalText(preview.parameter));
   const origin = view.mathOrigin;
