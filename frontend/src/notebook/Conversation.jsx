@@ -125,6 +125,14 @@ export function Composer({ controller, view, state, context = null, onContext = 
   const configured = Boolean(state.providers?.tutorAvailable);
   const running = Boolean(state.tutor) || state.globalTutor?.status === "pending";
   const canSend = Boolean(text.trim()) && !running && configured && !sending;
+  // Guides start from an item with its context, an argument, or the accepted
+  // polynomial.
+  let guideOk = false;
+  let guideTip = words.guideTips.accept;
+  if (attached?.kind === "logicProof") [guideOk, guideTip] = [true, words.guideTips.argument];
+  else if (attached?.kind === "item") [guideOk, guideTip] = [Boolean(attached.record?.contextVersionId), words.guideTips.item];
+  else if (attached) [guideOk, guideTip] = [false, words.guideTips.returnFirst];
+  else if (view.result) [guideOk, guideTip] = [true, words.guideTips.investigation];
   const send = async (command) => {
     if (!canSend) return;
     setSending(true);
@@ -179,7 +187,7 @@ export function Composer({ controller, view, state, context = null, onContext = 
         }}
       />
       <div className="nb-row">
-        <Button type="button" size="sm" variant="outline" disabled={!canSend || !view.result} onClick={() => send("start_guide")}>
+        <Button type="button" size="sm" variant="outline" disabled={!canSend || !guideOk} title={guideTip} onClick={() => send("start_guide")}>
           {words.guideMe}
         </Button>
         <Button type="submit" size="sm" disabled={!canSend}>

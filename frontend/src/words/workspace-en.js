@@ -203,6 +203,13 @@ export default {
     ask: "Ask your companion",
     askPlaceholder: "I wonder why…",
     send: "Send question",
+    guideTips: {
+      argument: "Follow a guide for this argument",
+      item: "Follow a guide for this item",
+      returnFirst: "Return the question to current mathematics to begin a guide",
+      investigation: "Follow a guided mathematical investigation",
+      accept: "Accept mathematics to begin a guide",
+    },
     guideMe: "Guide me",
     configured: "Companion configured",
     credentials: "Companion credentials needed",

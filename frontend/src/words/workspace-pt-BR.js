@@ -196,6 +196,13 @@ export default {
     ask: "Pergunte ao seu companheiro",
     askPlaceholder: "Eu me pergunto por quê…",
     send: "Enviar pergunta",
+    guideTips: {
+      argument: "Seguir um guia para este argumento",
+      item: "Seguir um guia para este item",
+      returnFirst: "Volte a pergunta para a matemática atual para começar um guia",
+      investigation: "Seguir uma investigação matemática guiada",
+      accept: "Aceite uma matemática para começar um guia",
+    },
     guideMe: "Guie-me",
     configured: "Companheiro configurado",
     credentials: "O companheiro precisa de credenciais",
