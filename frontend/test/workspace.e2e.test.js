@@ -209,7 +209,8 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     expect(await page.getByRole("button", { name: "Send question" }).isDisabled()).toBe(true);
 
     await page.locator("h2.nb-pane-title").first().click();
-    await page.evaluate(() => document.querySelectorAll(".nb-pane").forEach((pane) => pane.scrollTo?.(0, 0)));
+    const toTop = () => document.querySelectorAll("main, .nb-column, .nb-pane").forEach((node) => (node.scrollTop = 0));
+    await page.evaluate(toTop);
     await page.evaluate(() => globalThis.scrollTo(0, 0));
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-light.png"), fullPage: true });
     await page.emulateMedia({ colorScheme: "dark" });
@@ -217,6 +218,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();
     await page.locator("#nb-c-slider").waitFor();
+    await page.evaluate(toTop);
     await expect.poll(() => page.evaluate(() => document.documentElement.getAttribute("data-color-mode") || document.documentElement.className)).toMatch(/dark/);
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-dark.png"), fullPage: true });
     expect(errors).toEqual([]);
