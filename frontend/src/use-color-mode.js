@@ -21,6 +21,13 @@ export const dialogWords = words.dialogWords;
 export const workspaceSplitWords = words.workspaceSplitWords;
 export const workspaceWords = words.workspaceWords;
 export const inkWords = words.inkWords;
+export const polynomialViewsWords = words.polynomialViewsWords;
+export const graphViewWords = words.graphViewWords;
+export const guideViewerWords = words.guideViewerWords;
+export const conversationWords = words.conversationWords;
+export const mathReviewWords = words.mathReviewWords;
+export const foundationWorkspaceWords = words.foundationWorkspaceWords;
+export const workingWords = words.workingWords;
 
 function readMode() {
   try {

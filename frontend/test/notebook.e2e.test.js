@@ -80,6 +80,7 @@ async function until(check, ms = 10000) {
 
 // Draws a short zigzag on the writing paper with pointer events.
 async function drawStroke(page, offset = 0) {
+  await page.locator("svg.nb-paper").scrollIntoViewIfNeeded();
   const box = await page.locator("svg.nb-paper").boundingBox();
   const x = box.x + box.width * 0.3;
   const y = box.y + box.height * 0.3 + offset;
@@ -240,7 +241,7 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
     await page.goto(address);
     await page.getByRole("button", { name: "Start thinking" }).click();
     await page.locator("#nb-expression").fill("2x + 1");
-    await page.getByRole("button", { name: "Accept expression" }).click();
+    await page.getByRole("button", { name: "Use expression" }).click();
     const alert = page.locator(".nb-alert");
     const accepted = await until(() => seen.find((item) => item.command === "accept_expression" && item.answer));
     if (!accepted.answer.ok) {

@@ -5,7 +5,9 @@ import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
 import { errorText } from "../errors.js";
-import { dialogWords as words } from "../use-color-mode.js";
+import { dialogWords as words, foundationWorkspaceWords } from "../use-color-mode.js";
+import { evaluationLatex, GraphView, rootSummary } from "./Exploration.jsx";
+import { CompareWorking } from "./MathDocument.jsx";
 
 export function Dialog({ title, description, footer, wide = false, className = "", onOpenChange, children }) {
   const box = useRef(null);
@@ -88,6 +90,23 @@ export function shiftParameter(parameter, by) {
 }
 
 export function CompareDialog({ controller, invoke, onClose }) {
+  const view = controller.view();
+  if (view?.mathDocument) {
+    return (
+      <Dialog title={foundationWorkspaceWords.compareTitle} wide onOpenChange={(open) => !open && onClose()}>
+        <CompareWorking controller={controller} view={view} />
+        <div className="nb-dialog-footer">
+          <Button variant="ghost" onClick={onClose}>
+            {words.close}
+          </Button>
+        </div>
+      </Dialog>
+    );
+  }
+  return <CompareParameters controller={controller} invoke={invoke} onClose={onClose} />;
+}
+
+function CompareParameters({ controller, invoke, onClose }) {
   const [state, setState] = useState({ status: "loading" });
   // The accepted revision now: a change while the dialog is open makes the
   // previews stale.
@@ -146,7 +165,16 @@ export function CompareDialog({ controller, invoke, onClose }) {
               <div className="small-label">
                 c = {item.parameter.denominator === "1" ? item.parameter.numerator : `${item.parameter.numerator}/${item.parameter.denominator}`}
               </div>
-              {item.error ? <p>{item.error}</p> : <MathText text={item.answer?.result?.forms?.expanded || ""} />}
+              {item.error ? (
+                <p>{item.error}</p>
+              ) : (
+                <>
+                  <MathText text={item.answer?.result?.forms?.expanded || ""} />
+                  {item.answer?.result ? <GraphView result={item.answer.result} evaluation={item.answer.evaluation} mode="features" onMode={() => {}} /> : null}
+                  {evaluationLatex(item.answer?.evaluation) ? <MathText text={evaluationLatex(item.answer.evaluation)} /> : null}
+                  {item.answer?.result ? <p className="nb-muted">{rootSummary(item.answer.result).text ?? <MathText text={rootSummary(item.answer.result).latex} />}</p> : null}
+                </>
+              )}
             </div>
           ))}
         </div>

@@ -268,8 +268,12 @@ export function NotebookApp({ invoke = invokeCommand }) {
     return () => clearTimeout(timer);
   }, [toast]);
 
+  // The workspace's own step before leaving: it keeps a parameter preview and
+  // ends the animation.
+  const beforeLeave = useRef(null);
   const settle = useCallback(async () => {
     await exportDone.current;
+    await beforeLeave.current?.();
     await controller.flushInk().catch(() => {});
     await controller.flushPending();
   }, [controller]);
@@ -408,7 +412,9 @@ export function NotebookApp({ invoke = invokeCommand }) {
       const action = undoRedoKey(event);
       if (!action || route.page !== "workspace" || dialog || isComposing(event)) return;
       event.preventDefault();
-      (action === "undo" ? controller.undo() : controller.redo()).catch(() => {});
+      Promise.resolve(beforeLeave.current?.())
+        .then(() => (action === "undo" ? controller.undo() : controller.redo()))
+        .catch(() => {});
     };
     globalThis.addEventListener("keydown", onKey);
     return () => globalThis.removeEventListener("keydown", onKey);
@@ -467,6 +473,9 @@ export function NotebookApp({ invoke = invokeCommand }) {
         focused={focused?.panel || null}
         onUnfocus={unfocusPanel}
         onNotation={() => setDialog("notation")}
+        lens={route.lens || "graph"}
+        beforeLeave={beforeLeave}
+        onLens={(lens) => setHistory((old) => replace(old, { ...route, lens }))}
       />
     );
   } else if (route.page === "journal") {

@@ -3,13 +3,31 @@
 import { useEffect, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
-import { DraftMath, MathText } from "../components/MathText.jsx";
+import { DraftMath } from "../components/MathText.jsx";
 import { toLatex } from "../corrector/notation.js";
 import { currentNotation } from "../frame/notation.js";
 import { errorText } from "../errors.js";
-import { dialogWords, workspaceSplitWords as splitWords, workspaceWords as words } from "../use-color-mode.js";
+import {
+  conversationWords as cw,
+  dialogWords,
+  polynomialViewsWords as pw,
+  workspaceSplitWords as splitWords,
+  workspaceWords as words,
+} from "../use-color-mode.js";
+import { Composer, CompanionContext, Conversation } from "./Conversation.jsx";
+import {
+  footLine,
+  HistoryPane,
+  PolynomialInterpretation,
+  PolynomialStage,
+  statusLine,
+  useExpressionReview,
+  useParameterPreview,
+} from "./Exploration.jsx";
+import { GuideStage } from "./Guide.jsx";
+import { DocumentStage, MathReview } from "./MathDocument.jsx";
 import { InkPad } from "./InkPad.jsx";
-import { columns, trackOf } from "./layout.js";
+import { columns, COMPOSITIONS, trackOf } from "./layout.js";
 
 // The typed draft as LaTeX, line by line, in the page's notation.
 export function draftPreview(text) {
@@ -78,28 +96,97 @@ function Divider({ side, layout, setLayout }) {
   );
 }
 
-export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer, focused = null, onUnfocus, onNotation }) {
+// The composition tabs: arrow keys move cyclically, Home and End jump.
+function CompositionSwitch({ layout, setLayout }) {
+  const refs = useRef({});
+  const current = layout.composition || "field";
+  const choose = (name) => {
+    setLayout({ ...layout, composition: name });
+    refs.current[name]?.focus();
+  };
+  return (
+    <div role="tablist" aria-label={pw.composition} className="nb-tabs nb-composition">
+      {COMPOSITIONS.map((name, index) => (
+        <button
+          key={name}
+          ref={(node) => (refs.current[name] = node)}
+          type="button"
+          role="tab"
+          className="nb-tab"
+          aria-selected={current === name}
+          tabIndex={current === name ? 0 : -1}
+          onClick={() => choose(name)}
+          onKeyDown={(event) => {
+            const n = COMPOSITIONS.length;
+            const next = { ArrowRight: (index + 1) % n, ArrowLeft: (index + n - 1) % n, Home: 0, End: n - 1 }[event.key];
+            if (next === undefined) return;
+            event.preventDefault();
+            choose(COMPOSITIONS[next]);
+          }}
+        >
+          {pw.compositions[name]}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer, focused = null, onUnfocus, onNotation, lens: routeLens, onLens, beforeLeave }) {
   const view = controller.view();
   const width = useWindowWidth();
   const coarse = coarsePointer();
   const draft = controller.expressionDraft();
   const [accepting, setAccepting] = useState(false);
+  const [acceptError, setAcceptError] = useState(null);
+  const [localLens, setLocalLens] = useState(routeLens || "graph");
+  const [graphMode, setGraphMode] = useState("features");
+  const [questionContext, setQuestionContext] = useState(null);
+  const lens = routeLens || localLens;
+  const chooseLens = onLens || setLocalLens;
+  const exploration = useParameterPreview(controller, view);
+  const review = useExpressionReview(controller, view, draft.text);
+  const settleExploration = exploration.settle;
+  useEffect(() => {
+    if (!beforeLeave) return undefined;
+    beforeLeave.current = settleExploration;
+    return () => {
+      if (beforeLeave.current === settleExploration) beforeLeave.current = null;
+    };
+  }, [beforeLeave, settleExploration]);
 
   if (!view) return <main className="nb-workspace nb-loading" aria-busy="true" />;
 
   const sizes = columns(layout, width, coarse);
   const editing = view.editing || {};
-  const actionName = (record) => words.actions[record?.kind] || record?.kind || "";
+  const actionName = (record) => pw.actions[record?.kind] || words.actions[record?.kind] || String(record?.kind || "").replaceAll("_", " ");
+  const settled = (run) => () => exploration.settle().then(run).catch(() => {});
 
   const accept = async () => {
     setAccepting(true);
+    setAcceptError(null);
     try {
+      await exploration.settle();
       await controller.flushDrafts();
-      await controller.mutate("accept_expression", { expression: controller.expressionDraft().text });
-    } catch {
-      // Shown in the alert bar.
+      const payload = { expression: controller.expressionDraft().text };
+      const draftVersionId = controller.view()?.draft?.id;
+      if (draftVersionId) payload.draftVersionId = draftVersionId;
+      await controller.mutate("accept_expression", payload);
+      exploration.channel.reset();
+    } catch (error) {
+      setAcceptError(error);
     } finally {
       setAccepting(false);
+    }
+  };
+
+  const reviewItems = async () => {
+    try {
+      await exploration.settle();
+      await controller.flushDrafts();
+      const draftVersionId = controller.view()?.draft?.id ?? null;
+      await controller.mutate("prepare_math_items", { draftVersionId, baseDocumentId: null });
+    } catch {
+      // Shown in the alert bar.
     }
   };
 
@@ -108,38 +195,37 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
   else if (draft.dirty) draftLine = words.draftSaving;
   else if (draft.text) draftLine = words.draftSaved;
 
+  const withDocument = Boolean(view.mathDocument || view.mathReviewBatchId);
   const source = (
     <section className="nb-pane" id="workspace-pane-source" aria-label={splitWords.sourcePane}>
       <h2 className="nb-pane-title">{splitWords.sourcePane}</h2>
+      <p className="small-label">{pw.originalThought}</p>
+      <CompositionSwitch layout={layout} setLayout={setLayout} />
       <InkPad controller={controller} view={view} />
       <div className="nb-edit-buttons">
-        <Button variant="outline" size="sm" disabled={!editing.undo} onClick={() => controller.undo().catch(() => {})}>
+        <Button variant="outline" size="sm" disabled={!editing.undo} onClick={settled(() => controller.undo())}>
           {editing.undo ? words.undo(actionName(editing.undo)) : words.undoPlain}
         </Button>
-        <Button variant="outline" size="sm" disabled={!editing.redo} onClick={() => controller.redo().catch(() => {})}>
+        <Button variant="outline" size="sm" disabled={!editing.redo || draft.dirty} onClick={settled(() => controller.redo())}>
           {editing.redo ? words.redo(actionName(editing.redo)) : words.redoPlain}
         </Button>
       </div>
-    </section>
-  );
-
-  const centre = (
-    <section className="nb-pane nb-centre" id="workspace-pane-math" aria-label={splitWords.mathPane}>
-      <h2 className="nb-pane-title" tabIndex={-1}>
-        {view.notebook.title}
-      </h2>
-      <label className="nb-field-label" htmlFor="nb-expression">
-        {words.typeLabel}
-      </label>
-      <textarea
-        id="nb-expression"
-        className="nb-expression"
-        rows={3}
-        spellCheck={false}
-        value={draft.text}
-        placeholder={words.typePlaceholder}
-        onChange={(event) => controller.editExpression(event.target.value)}
-      />
+      <h3 className="small-label">{pw.mathematics}</h3>
+      {withDocument ? (
+        <MathReview controller={controller} view={view} draft={draft} />
+      ) : (
+        <PolynomialInterpretation
+          controller={controller}
+          view={view}
+          draft={draft}
+          review={review}
+          accepting={accepting}
+          acceptError={acceptError}
+          onAccept={accept}
+          onReviewItems={reviewItems}
+          providers={state.providers}
+        />
+      )}
       <div className="nb-preview" aria-label={words.preview}>
         {draft.text.trim() ? <DraftMath text={draftPreview(draft.text)} className="nb-draft" /> : null}
       </div>
@@ -147,46 +233,75 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
         {draftLine}
         {draft.error ? (
           <button type="button" className="nb-link" onClick={() => controller.retryPending()}>
-            {state.retained ? words.retrySave : words.retrySave}
+            {words.retrySave}
           </button>
         ) : null}
       </div>
       {draft.error ? <p className="nb-draft-error">{errorText(draft.error)}</p> : null}
-      <Button onClick={accept} disabled={accepting || !draft.text.trim()}>
-        {words.accept}
-      </Button>
-      <div className="nb-accepted">
-        <div className="small-label">{words.accepted}</div>
-        {view.mathRevision ? (
-          <MathText text={view.mathRevision.expression || view.mathRevision.acceptedInput || ""} display />
-        ) : (
-          <p className="nb-muted">{words.nothingAccepted}</p>
-        )}
-        <button type="button" className="nb-link" onClick={onNotation}>
-          {dialogWords.underNotation}
-        </button>
-      </div>
     </section>
   );
 
+  const history = (
+    <HistoryPane
+      controller={controller}
+      view={view}
+      onRestore={(id) => exploration.settle().then(() => controller.mutate("restore_revision", { mathRevisionId: id })).catch(() => {})}
+    />
+  );
+
+  const centre = (
+    <section
+      className={layout.composition === "chronicle" ? "nb-pane nb-centre nb-chronicle" : "nb-pane nb-centre"}
+      id="workspace-pane-math"
+      aria-label={splitWords.mathPane}
+    >
+      <h2 className="nb-pane-title" tabIndex={-1}>
+        {view.notebook.title}
+      </h2>
+      <p className="nb-status-line" role="status">
+        {statusLine({ view, state, preview: exploration.preview, draft })}
+      </p>
+      {view.guideView?.open && view.guideView.guideId ? (
+        <GuideStage controller={controller} view={view} />
+      ) : view.mathDocument ? (
+        <DocumentStage
+          controller={controller}
+          view={view}
+          onAsk={(context) => {
+            setQuestionContext(context);
+            if (sizes.compact) setDrawer("companion");
+          }}
+        />
+      ) : (
+        <PolynomialStage
+          controller={controller}
+          view={view}
+          exploration={exploration}
+          lens={lens}
+          onLens={chooseLens}
+          onNotation={onNotation}
+          graphMode={graphMode}
+          setGraphMode={setGraphMode}
+          composition={layout.composition}
+        />
+      )}
+      <p className="nb-muted nb-foot-line">{footLine({ view, preview: exploration.preview })}</p>
+      <button type="button" className="nb-link" onClick={onNotation}>
+        {dialogWords.underNotation}
+      </button>
+      {history}
+    </section>
+  );
+
+  const shownResult = exploration.preview?.answer?.result || view.result;
+  const shownEvaluation = exploration.preview?.answer ? exploration.preview.answer.evaluation : view.evaluation;
   const companion = (
     <section className="nb-pane" id="workspace-pane-companion" aria-label={splitWords.companionPane}>
-      <h2 className="nb-pane-title">{splitWords.companionPane}</h2>
-      <p className="nb-muted">{words.companionNote}</p>
-      <h3 className="small-label" id="workspace-pane-history">
-        {words.historyTitle}
-      </h3>
-      {view.history.length === 0 ? (
-        <p className="nb-muted">{words.noHistory}</p>
-      ) : (
-        <ol className="nb-history">
-          {view.history.map((item) => (
-            <li key={item.id}>
-              <MathText text={item.expression || ""} />
-            </li>
-          ))}
-        </ol>
-      )}
+      <h2 className="nb-pane-title">{cw.heading}</h2>
+      <p className="nb-muted">{cw.subheading}</p>
+      <CompanionContext view={view} result={shownResult} evaluation={shownEvaluation} />
+      <Conversation controller={controller} view={view} tutor={state.tutor} />
+      <Composer key={view.notebook.id} controller={controller} view={view} state={state} context={questionContext} onContext={setQuestionContext} />
     </section>
   );
 
@@ -198,7 +313,7 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
             {splitWords.returnToLayout}
           </Button>
         </div>
-        <div className="nb-column nb-column-centre">{companion}</div>
+        <div className="nb-column nb-column-centre">{focused === "history" ? history : companion}</div>
       </main>
     );
   }
@@ -206,14 +321,28 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
   if (sizes.compact) {
     return (
       <main className="nb-workspace nb-compact">
-        <div className="nb-drawer-toggles">
-          <Button variant="ghost" size="sm" onClick={() => setDrawer(drawer === "source" ? null : "source")}>
-            {splitWords.openSource}
+        <div className="nb-drawer-toggles" role="toolbar" aria-label={pw.areas}>
+          <Button variant={drawer === "source" ? "secondary" : "ghost"} size="sm" onClick={() => setDrawer("source")}>
+            {pw.write}
           </Button>
-          <Button variant="ghost" size="sm" onClick={() => setDrawer(drawer === "companion" ? null : "companion")}>
-            {splitWords.openCompanion}
+          <Button variant={drawer ? "ghost" : "secondary"} size="sm" onClick={() => setDrawer(null)}>
+            {pw.explore}
+          </Button>
+          <Button variant={drawer === "companion" ? "secondary" : "ghost"} size="sm" onClick={() => setDrawer("companion")}>
+            {pw.ask}
+          </Button>
+          <Button
+            variant="ghost"
+            size="sm"
+            onClick={() => {
+              setDrawer(null);
+              requestAnimationFrame(() => document.getElementById("workspace-pane-history")?.focus());
+            }}
+          >
+            {pw.history}
           </Button>
         </div>
+        {drawer ? <button type="button" className="nb-scrim" aria-label={pw.closeSidebar} onClick={() => setDrawer(null)} /> : null}
         {drawer === "source" ? (
           <aside className="nb-drawer nb-drawer-left" style={{ width: sizes.sourceDrawer }}>
             {source}

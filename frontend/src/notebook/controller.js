@@ -105,6 +105,11 @@ export class NotebookController {
     return id ? this.views.get(id) || null : null;
   }
 
+  // A read or review command of the current notebook, outside the queue.
+  read(command, args = {}) {
+    return this.deps.invoke(command, args);
+  }
+
   setError(error) {
     this.changed({ error });
   }

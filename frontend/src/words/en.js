@@ -1,5 +1,8 @@
 // The notebook interface's English word table: the groups of the frame.
+import workspace from "./workspace-en.js";
+
 export default {
+  ...workspace,
   startupGateWords: {
     eyebrow: "YOUR NOTEBOOKS",
     opening: "Opening your desk…",

@@ -1,7 +1,10 @@
 // Brazilian Portuguese overlay of the notebook interface's table: the groups of
 // the notebook's screens. The start-up gate keeps its English words; a key
 // missing here shows in English.
+import workspace from "./workspace-pt-BR.js";
+
 export default {
+  ...workspace,
   notebookAppWords: {
     windowTitle: (page) => `${page} · Lumaro`,
     deskTitle: "Um lugar para o pensamento matemático",

@@ -1,0 +1,204 @@
+// The companion column: the conversation with the tutor and the question
+// composer. Message text comes from outside and is rendered by the safe
+// Markdown renderer; links open only through the shell.
+import { useEffect, useMemo, useRef, useState } from "react";
+
+import { Button } from "../components/Button.jsx";
+import { MathText } from "../components/MathText.jsx";
+import { insideShell, invokeCommand } from "../frame/client.js";
+import { errorText } from "../errors.js";
+import { conversationWords as words } from "../use-color-mode.js";
+import { renderMessage } from "./markdown.js";
+import { evaluationLatex, useEarlier } from "./Exploration.jsx";
+
+const TERMINAL_NOTES = new Set(["incomplete", "interrupted", "failed", "canceled"]);
+export const STREAM_REFRESH_MS = 50;
+const QUESTION_LIMIT = 6000;
+
+// Opens an allowed link: through the desktop shell, else a new browsing context.
+export async function openLink(url) {
+  if (insideShell()) await invokeCommand("open_external_link", { url });
+  else globalThis.open?.(url, "_blank", "noopener,noreferrer");
+}
+
+export function MessageText({ text }) {
+  const html = useMemo(() => renderMessage(text, { imageWord: words.image, openImageWord: words.openImage }), [text]);
+  const [failure, setFailure] = useState(null);
+  const activate = (event) => {
+    const link = event.target.closest?.("[data-href]");
+    if (!link) return;
+    if (event.type === "keydown" && event.key !== "Enter") return;
+    event.preventDefault();
+    setFailure(null);
+    openLink(link.getAttribute("data-href")).catch((error) => setFailure(error));
+  };
+  return (
+    <div className="nb-message-text">
+      <div className="nb-markdown" onClick={activate} onKeyDown={activate} dangerouslySetInnerHTML={{ __html: html }} />
+      {failure ? <p className="nb-draft-error">{errorText(failure) || words.linkFailed}</p> : null}
+    </div>
+  );
+}
+
+// The streamed text, refreshed at most every 50 ms.
+function useThrottled(text) {
+  const [shown, setShown] = useState(text);
+  const last = useRef(0);
+  useEffect(() => {
+    const wait = Math.max(0, last.current + STREAM_REFRESH_MS - Date.now());
+    const timer = setTimeout(() => {
+      last.current = Date.now();
+      setShown(text);
+    }, wait);
+    return () => clearTimeout(timer);
+  }, [text]);
+  return shown;
+}
+
+const STOPPED = new Set(["incomplete", "interrupted", "canceled"]);
+
+function Message({ message, controller, running }) {
+  const mine = message.role === "user" || message.author === "learner" || message.kind === "question";
+  const note = TERMINAL_NOTES.has(message.status)
+    ? `${message.text ? words.retained(words.states[message.status]) : words.requestFailed}${message.terminalReason ? ` · ${String(message.terminalReason).replaceAll("_", " ")}` : ""}`
+    : null;
+  return (
+    <li className={mine ? "nb-message nb-message-mine" : "nb-message"}>
+      <div className="small-label">{mine ? words.you : words.lumaro}</div>
+      {mine ? <p className="nb-message-plain">{message.text}</p> : message.text ? <MessageText text={message.text} /> : message.status === "failed" ? <p>{words.failedEmpty}</p> : null}
+      {note ? <p className="nb-muted">{note}</p> : null}
+      {!mine && !message.guideId && message.text && STOPPED.has(message.status) && message.terminalReason !== "filtered" ? (
+        <Button size="sm" variant="ghost" disabled={running} onClick={() => controller.mutate("continue_tutor", { messageId: message.id }).catch(() => {})}>
+          {words.continueResponse}
+        </Button>
+      ) : null}
+    </li>
+  );
+}
+
+export function Conversation({ controller, view, tutor }) {
+  const streaming = useThrottled(tutor?.notebookId === view.notebook.id ? tutor.text : "");
+  const pages = useEarlier(controller, view, { listKey: "messages", moreKey: "messagesHasMore", beforeKey: "beforeMessageId" });
+  // Earlier pages first; within the conversation, by creation time.
+  const messages = [...pages.older, ...view.messages].sort((a, b) => String(a.createdAt || "").localeCompare(String(b.createdAt || "")));
+  return (
+    <section className="nb-conversation" aria-label={words.conversation}>
+      <h3 className="small-label">{words.conversation}</h3>
+      {pages.more ? (
+        <Button size="sm" variant="ghost" disabled={pages.loading} onClick={() => pages.load(messages[0]?.id)}>
+          {words.loadEarlier}
+        </Button>
+      ) : null}
+      {messages.length === 0 && !streaming ? <p className="nb-muted">{words.empty}</p> : null}
+      <ol className="nb-messages">
+        {messages.map((message) => (
+          <Message key={message.id} message={message} controller={controller} running={Boolean(tutor)} />
+        ))}
+        {tutor?.notebookId === view.notebook.id ? (
+          <li className="nb-message">
+            <div className="small-label">{words.lumaro}</div>
+            {streaming ? <MessageText text={streaming} /> : <p className="nb-muted">{words.thinking}</p>}
+          </li>
+        ) : null}
+      </ol>
+    </section>
+  );
+}
+
+export function CompanionContext({ view, result, evaluation }) {
+  return (
+    <div className="nb-companion-context">
+      <div className="small-label">{words.wondering}</div>
+      {result ? <MathText text={`p(x) = ${result.forms?.expanded ?? result.expression}`} /> : <p className="nb-muted">{words.nextQuestion}</p>}
+      {evaluationLatex(evaluation) ? <MathText text={evaluationLatex(evaluation)} /> : null}
+    </div>
+  );
+}
+
+// The question composer. Sending needs text, no running response and a
+// configured companion; without one the composer says so and the rest of the
+// page stays usable.
+export function Composer({ controller, view, state, context = null, onContext = () => {} }) {
+  const [text, setText] = useState(view.questionDraft?.text || "");
+  const attached = context && context.kind !== "current" && context.kind !== "guideStep" ? context : null;
+  const [sending, setSending] = useState(false);
+  const configured = Boolean(state.providers?.tutorAvailable);
+  const running = Boolean(state.tutor) || state.globalTutor?.status === "pending";
+  const canSend = Boolean(text.trim()) && !running && configured && !sending;
+  // Guides start from an item with its context, an argument, or the accepted
+  // polynomial.
+  let guideOk = false;
+  let guideTip = words.guideTips.accept;
+  if (attached?.kind === "logicProof") [guideOk, guideTip] = [true, words.guideTips.argument];
+  else if (attached?.kind === "item") [guideOk, guideTip] = [Boolean(attached.record?.contextVersionId), words.guideTips.item];
+  else if (attached) [guideOk, guideTip] = [false, words.guideTips.returnFirst];
+  else if (view.result) [guideOk, guideTip] = [true, words.guideTips.investigation];
+  const send = async (command) => {
+    if (!canSend) return;
+    setSending(true);
+    try {
+      const questionContext = attached ? attached.record : { kind: "current" };
+      const saved = await controller.mutate("save_question_draft", { text, context: questionContext, baseDraftId: view.questionDraft?.id ?? null });
+      const draftId = saved?.changes?.questionDraft?.id ?? saved?.questionDraft?.id ?? null;
+      await controller.mutate(command, { questionDraftVersionId: draftId, mathRevisionId: attached ? null : (view.mathRevision?.id ?? null) });
+      setText("");
+    } catch {
+      // Shown in the alert.
+    } finally {
+      setSending(false);
+    }
+  };
+  const configuration = state.providers?.configuration || null;
+  return (
+    <form
+      className="nb-composer"
+      onSubmit={(event) => {
+        event.preventDefault();
+        send("ask_tutor");
+      }}
+    >
+      {attached ? (
+        <div className="nb-row nb-question-context">
+          <span className="small-label">{words.questionAbout}</span>
+          <span>{words.contextNames[attached.kind] || attached.kind}</span>
+          {attached.text ? <span className="nb-muted">{String(attached.text).slice(0, 160)}</span> : null}
+          <Button type="button" size="sm" variant="ghost" onClick={() => onContext(null)}>
+            {words.general}
+          </Button>
+        </div>
+      ) : view.mathDocument ? (
+        <p className="nb-muted">{words.generalNoItem}</p>
+      ) : null}
+      <label className="nb-field-label" htmlFor="nb-question">
+        {words.ask}
+      </label>
+      <textarea
+        id="nb-question"
+        rows={2}
+        maxLength={QUESTION_LIMIT}
+        placeholder={words.askPlaceholder}
+        value={text}
+        onChange={(event) => setText(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === "Enter" && !event.shiftKey && !event.nativeEvent.isComposing) {
+            event.preventDefault();
+            send("ask_tutor");
+          }
+        }}
+      />
+      <div className="nb-row">
+        <Button type="button" size="sm" variant="outline" disabled={!canSend || !guideOk} title={guideTip} onClick={() => send("start_guide")}>
+          {words.guideMe}
+        </Button>
+        <Button type="submit" size="sm" disabled={!canSend}>
+          {words.send}
+        </Button>
+      </div>
+      <p className="nb-muted nb-composer-foot" role="status">
+        {configured ? words.configured : words.credentials}
+        {configuration?.diagnostic?.message ? ` · ${configuration.diagnostic.message}` : ""}
+        {configuration?.diagnostic && configuration?.path ? ` · ${configuration.path}` : ""}
+      </p>
+    </form>
+  );
+}

@@ -1,0 +1,265 @@
+// The workspace page end to end: the built page in Debian's Chromium (driven
+// by playwright-core) against the real application service hosted by the
+// loopback test bridge, as in notebook.e2e.test.js. Screenshots go to
+// build/artifacts/.
+import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+const ROOT = path.resolve(import.meta.dirname, "..");
+const BRIDGE = process.env.LUMARO_TEST_BRIDGE || path.resolve(ROOT, "../build/dev/tools/lumaro-test-bridge");
+const ARTIFACTS = path.resolve(ROOT, "../build/artifacts");
+const CHROMIUM = "/usr/bin/chromium";
+const FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"];
+
+const present = existsSync(BRIDGE);
+if (!present && process.env.LUMARO_REQUIRE_BRIDGE) {
+  throw new Error(`The loopback test bridge is missing at ${BRIDGE}: build it first (cmake --build --preset dev).`);
+}
+
+let outDir;
+let dataDir;
+let bridge;
+let address;
+let browser;
+
+async function startBridge() {
+  const child = spawn(BRIDGE, ["--data", dataDir, "--page", outDir, "--languages", "en-US"], { stdio: ["pipe", "pipe", "inherit"] });
+  const lines = createInterface({ input: child.stdout });
+  const url = await new Promise((resolve, reject) => {
+    child.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
+    lines.once("line", (line) => resolve(line.replace(/^listening /, "")));
+  });
+  return { child, url };
+}
+
+async function call(command, args = {}) {
+  const response = await fetch(`${address}__lumaro/invoke`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ command, payload: { args } }),
+  });
+  const answer = await response.json();
+  if (!answer.ok) throw answer.value;
+  return answer.value;
+}
+
+// True when the service on this build answers `command` (anything but
+// "unknown_command", even a refusal of the probe's arguments).
+async function serves(command) {
+  try {
+    await call(command, { notebookId: "probe" });
+    return true;
+  } catch (error) {
+    return error?.code !== "unknown_command";
+  }
+}
+
+// Counts, inside the page, the preview commands in flight: each from the
+// call until its answer has been read.
+function countPreviews(page) {
+  return page.addInitScript(() => {
+    const original = globalThis.fetch.bind(globalThis);
+    const tally = { open: 0, most: 0, sent: 0 };
+    globalThis.__previewTally = tally;
+    globalThis.fetch = async (url, init) => {
+      const preview = String(url).endsWith("/__lumaro/invoke") && String(init?.body || "").includes('"command":"preview_math"');
+      if (!preview) return original(url, init);
+      tally.open += 1;
+      tally.sent += 1;
+      tally.most = Math.max(tally.most, tally.open);
+      try {
+        const response = await original(url, init);
+        const body = await response.text();
+        return new Response(body, { status: response.status, headers: response.headers });
+      } finally {
+        tally.open -= 1;
+      }
+    };
+  });
+}
+
+// The LaTeX of the roots the observations show.
+const shownRoots = (page) => page.locator('[data-testid="root-summary"]').evaluate((node) => {
+  const annotation = node.querySelector("annotation");
+  return annotation ? annotation.textContent : node.textContent;
+});
+
+// The service's exact roots keep the radicand of the discriminant:
+// √20 / 2 = √5 and √8 / 2 = √2.
+const ROOTS_AT_MINUS_TWO = "1 - \\frac{\\sqrt{20}}{2}i,\\; 1 + \\frac{\\sqrt{20}}{2}i";
+const ROOTS_AT_FOUR = "-2 - \\frac{\\sqrt{8}}{2}i,\\; -2 + \\frac{\\sqrt{8}}{2}i";
+
+
+describe.skipIf(!present)("the workspace page against the real service", () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    await mkdir(ARTIFACTS, { recursive: true });
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    bridge = await startBridge();
+    address = bridge.url;
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    if (bridge) {
+      const ended = new Promise((resolve) => bridge.child.once("exit", resolve));
+      bridge.child.stdin.end();
+      await ended;
+    }
+    if (outDir) await rm(outDir, { recursive: true, force: true });
+    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+  });
+
+  it("accepts p(x) = x² + cx + 6, moves c and shows exact roots, evaluates, walks the history, in light and dark", async () => {
+    const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US", colorScheme: "light" });
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await countPreviews(page);
+    await page.goto(address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("p(x) = x^2 + cx + 6\nc = -5");
+    await page.getByText("Use c = -5 with this definition.").waitFor();
+    await page.getByRole("button", { name: "Use expression" }).click();
+    await page.getByText("Accepted a definition").waitFor();
+
+    // Exact c from the writing: x² − 5x + 6 = (x − 2)(x − 3).
+    await expect.poll(() => shownRoots(page)).toBe("2,\\; 3");
+    // Exact c = 5: (x + 2)(x + 3).
+    await page.locator("#nb-exact-c").fill("5");
+    await page.getByRole("button", { name: "Apply c" }).click();
+    await expect.poll(() => shownRoots(page)).toBe("-3,\\; -2");
+    await page.getByText("Changed c from -5 to 5").waitFor();
+
+    // The slider (−2..4; c = 5 sits at its end): Home keeps c = −2 and End
+    // c = 4. No real roots there (c² < 24); the complex roots are exact.
+    await page.locator("#nb-c-slider").focus();
+    await page.keyboard.press("Home");
+    await page.getByText("Changed c from 5 to -2").waitFor();
+    await expect.poll(() => shownRoots(page)).toBe("No real roots");
+    await page.getByRole("button", { name: /Switch domain/ }).click();
+    await page.getByText("Changed to complex numbers").waitFor();
+    // x² − 2x + 6: 1 ± i√5.
+    await expect.poll(() => shownRoots(page)).toBe(ROOTS_AT_MINUS_TWO);
+    await page.locator("#nb-c-slider").focus();
+    await page.keyboard.press("End");
+    await page.getByText("Changed c from -2 to 4").waitFor();
+    // x² + 4x + 6: −2 ± i√2.
+    await expect.poll(() => shownRoots(page)).toBe(ROOTS_AT_FOUR);
+    await page.getByRole("button", { name: /Switch domain/ }).click();
+    await page.getByText("Changed to real numbers").waitFor();
+    await page.locator("#nb-c-slider").focus();
+    await page.keyboard.press("Home");
+    await page.getByText("Changed c from 4 to -2").waitFor();
+
+    // A fast drag across the slider: previews, one in flight at a time, and
+    // the release keeps the last value.
+    const box = await page.locator("#nb-c-slider").boundingBox();
+    await page.mouse.move(box.x + 2, box.y + box.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 30; i += 1) await page.mouse.move(box.x + 2 + ((box.width - 4) * i) / 30, box.y + box.height / 2);
+    await page.getByText(/^Preview · c = /).waitFor();
+    await page.mouse.up();
+    await expect.poll(() => page.getByText("Changed c from -2 to 4").count()).toBe(2);
+    const tally = await page.evaluate(() => globalThis.__previewTally);
+    expect(tally.sent).toBeGreaterThan(0);
+    expect(tally.most).toBe(1);
+
+    // Evaluation at an exact x: p(1) = 1 + 4 + 6 = 11.
+    await page.locator("#nb-exact-x").fill("1");
+    await page.getByRole("button", { name: "Evaluate", exact: true }).click();
+    await page.getByText("Evaluated at x = 1").waitFor();
+    await expect.poll(() => page.locator(".nb-evaluation-value annotation").textContent()).toBe("p(1) = 11");
+
+    // Undo and redo name the action.
+    await page.getByRole("button", { name: "Undo evaluation" }).click();
+    await page.getByText("Give x a value to see where it lands.").waitFor();
+    await page.getByRole("button", { name: "Redo evaluation" }).click();
+    await expect.poll(() => page.locator(".nb-evaluation-value annotation").textContent()).toBe("p(1) = 11");
+
+    // A saved state opens with its context and is restored as a new action.
+    await page.getByRole("button", { name: /Changed c from -5 to 5/ }).click();
+    await page.getByText("Inspect this saved state. Restore applies it as a new action.").waitFor();
+    await page.getByRole("button", { name: "Restore this state" }).click();
+    // The service selects the saved revision again: its roots return and the
+    // restore is the action to undo.
+    await expect.poll(() => shownRoots(page)).toBe("-3,\\; -2");
+    await page.getByRole("button", { name: "Undo restore" }).waitFor();
+
+    // The animation runs c from −2 (c = 5 is past the slider's end) up to 4
+    // in twenty previews and keeps the last value.
+    await page.getByRole("button", { name: "Animate parameter" }).click();
+    await page.getByRole("button", { name: "Pause parameter animation" }).waitFor();
+    await page.getByText("Changed c from 5 to 4").waitFor({ timeout: 15000 });
+    await expect.poll(() => shownRoots(page)).toBe("No real roots");
+    expect(await page.getByRole("button", { name: "Animate parameter" }).count()).toBe(1);
+
+    // The companion stays usable without a tutor service.
+    await page.getByText("Companion credentials needed").waitFor();
+    expect(await page.getByRole("button", { name: "Send question" }).isDisabled()).toBe(true);
+
+    await page.locator("h2.nb-pane-title").first().click();
+    const toTop = () => document.querySelectorAll("main, .nb-column, .nb-pane").forEach((node) => (node.scrollTop = 0));
+    await page.evaluate(toTop);
+    await page.evaluate(() => globalThis.scrollTo(0, 0));
+    await page.screenshot({ path: path.join(ARTIFACTS, "workspace-light.png"), fullPage: true });
+    await page.emulateMedia({ colorScheme: "dark" });
+    await page.evaluate(() => localStorage.clear());
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.locator("#nb-c-slider").waitFor();
+    await page.evaluate(toTop);
+    await expect.poll(() => page.evaluate(() => document.documentElement.getAttribute("data-color-mode") || document.documentElement.className)).toMatch(/dark/);
+    await page.screenshot({ path: path.join(ARTIFACTS, "workspace-dark.png"), fullPage: true });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  // Reviewing a batch and checking working steps need the document commands
+  // ("prepare_math_items", "review_math_items", "accept_math_items",
+  // "append_working_step", "read_working_step"). ENABLE-AFTER-MERGE: this
+  // test runs by itself once the service answers them.
+  it("reviews a three-line batch with a role per line, then keeps a right and a wrong working step", async (test) => {
+    const needed = ["prepare_math_items", "review_math_items", "accept_math_items", "append_working_step", "list_working_steps", "read_working_step"];
+    for (const command of needed) if (!(await serves(command))) test.skip(`the service does not answer ${command} yet`);
+    const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US" });
+    const page = await context.newPage();
+    await page.goto(address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x + 1 = 3\nx = 2\nsome words");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByText("3 items · Confirm each role").waitFor();
+    await page.getByLabel("Role for item 2").selectOption("evaluation");
+    await page.getByLabel("Role for item 3").selectOption("retainDraft");
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    const chooser = page.getByLabel("Mathematical item or argument");
+    await chooser.waitFor();
+    expect(await chooser.locator("option").allTextContents()).toContain("x + 1 = 3");
+
+    await page.getByRole("tab", { name: "Working" }).click();
+    const conclusion = page.getByLabel("Working conclusion");
+    await conclusion.fill("x = 2");
+    await page.getByRole("button", { name: "Keep and check step" }).click();
+    await page.getByText("1 saved attempts").waitFor();
+    await conclusion.fill("x = 3");
+    await page.getByRole("button", { name: "Keep and check step" }).click();
+    await page.getByText("2 saved attempts").waitFor();
+    const inspect = page.getByRole("button", { name: "Inspect the check" });
+    await inspect.nth(0).click();
+    await inspect.nth(1).click();
+    await page.getByText("Checked", { exact: true }).first().waitFor();
+    await page.getByText("Counterexample found").first().waitFor();
+    await page.screenshot({ path: path.join(ARTIFACTS, "workspace-working.png"), fullPage: true });
+    await context.close();
+  });
+});
