@@ -3,7 +3,7 @@
 // menu, the notebook list, create, rename and export, the dialogs, the alert,
 // toast and activity bar, the layout preferences, the undo keys and the close
 // protocol. Everything about one open notebook lives in the controller.
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 
 import "./notebook.css";
 import { Button } from "../components/Button.jsx";
@@ -33,7 +33,13 @@ import {
   startHistory,
   undoRedoKey,
 } from "./navigation.js";
-import { Workspace } from "./Workspace.jsx";
+import { loadable, LoadFailure, ModuleBoundary } from "../frame/loadable.jsx";
+
+// The workspace and everything it draws load on their own, so that the
+// notebook list does not wait for them; they start loading once the shell is
+// on screen.
+const loadWorkspace = () => import("./Workspace.jsx").then((group) => ({ default: group.Workspace }));
+const Workspace = loadable(loadWorkspace);
 
 function Navbar({ route, view, history, onNavigate, onBack, onForward, layout, setLayout, onMenu, colorMode, toggleColorMode }) {
   const [menuOpen, setMenuOpen] = useState(false);
@@ -253,6 +259,13 @@ export function NotebookApp({ invoke = invokeCommand }) {
     return () => controller.stop();
   }, [controller]);
 
+  // Once the notebook list has been answered, the workspace loads in the
+  // background, ready for the first notebook opened.
+  const listed = state.notebooks !== undefined && state.notebooks !== null;
+  useEffect(() => {
+    if (listed) loadWorkspace().catch(() => {});
+  }, [listed]);
+
   // Window title.
   useEffect(() => {
     if (route.page === "example") return;
@@ -462,8 +475,13 @@ export function NotebookApp({ invoke = invokeCommand }) {
 
   let page;
   if (route.page === "workspace") {
+    const leave = () => {
+      invoke("finish_close").catch(() => {});
+    };
     page = (
-      <Workspace
+      <ModuleBoundary fallback={(retry) => <LoadFailure onRetry={retry} onQuit={leave} />} onRetry={Workspace.retry}>
+        <Suspense fallback={<main className="nb-empty-math" />}>
+          <Workspace
         controller={controller}
         state={state}
         layout={layout}
@@ -476,7 +494,9 @@ export function NotebookApp({ invoke = invokeCommand }) {
         lens={route.lens || "graph"}
         beforeLeave={beforeLeave}
         onLens={(lens) => setHistory((old) => replace(old, { ...route, lens }))}
-      />
+          />
+        </Suspense>
+      </ModuleBoundary>
     );
   } else if (route.page === "journal") {
     page = (
