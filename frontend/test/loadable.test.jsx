@@ -68,4 +68,39 @@ describe("module groups loaded on demand", () => {
     expect(attempts).toBe(2);
     expect(container.querySelector("#group").textContent).toBe("loaded");
   });
+
+  it("a group whose load has arrived renders at once, without its fallback; preload loads once", async () => {
+    let loads = 0;
+    const Group = loadable(() => {
+      loads += 1;
+      return Promise.resolve({ default: ({ word }) => <p id="group">{word}</p> });
+    });
+    await Group.preload();
+    await Group.preload();
+    expect(Group.loaded()).toBe(true);
+    act(() => {
+      root.render(
+        <Suspense fallback={<p id="waiting" />}>
+          <Group word="at once" />
+        </Suspense>,
+      );
+    });
+    // Rendered in the same synchronous pass: no promise had its turn.
+    expect(container.querySelector("#waiting")).toBeNull();
+    expect(container.querySelector("#group").textContent).toBe("at once");
+    expect(loads).toBe(1);
+  });
+
+  it("a preload that fails is tried again by the next one", async () => {
+    let attempts = 0;
+    const Group = loadable(() => {
+      attempts += 1;
+      return attempts === 1 ? Promise.reject(new TypeError("offline")) : Promise.resolve({ default: () => null });
+    });
+    await expect(Group.preload()).rejects.toThrow("offline");
+    expect(Group.loaded()).toBe(false);
+    await Group.preload();
+    expect(attempts).toBe(2);
+    expect(Group.loaded()).toBe(true);
+  });
 });

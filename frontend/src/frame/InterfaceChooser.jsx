@@ -8,10 +8,19 @@ import { loadable, LoadFailure, ModuleBoundary } from "./loadable.jsx";
 import { pageOf, recordPreferredLanguages } from "./locale.js";
 
 const CorrectorApp = loadable(() => import("../corrector/CorrectorApp.jsx"));
-const loadGate = () => import("../notebook/gate.js");
-const StartupGate = loadable(() => loadGate().then((group) => ({ default: group.StartupGate })));
-const loadNotebookApp = () => import("../notebook/NotebookApp.jsx");
-const NotebookApp = loadable(loadNotebookApp);
+const StartupGate = loadable(() => import("../notebook/gate.js").then((group) => ({ default: group.StartupGate })));
+const NotebookApp = loadable(() => import("../notebook/NotebookApp.jsx"));
+
+// The groups the settled interface shows first, loaded before it is shown:
+// shown while still loading they would suspend, and React holds back what
+// replaces a shown fallback by 300 ms for each group in turn. A group that
+// fails is left to its boundary, which shows the failure and its Retry.
+function firstGroups(settled) {
+  if (settled.interface === "corrector") return [CorrectorApp.preload()];
+  const groups = [StartupGate.preload()];
+  if (!settled.answer || settled.answer.status === "ready") groups.push(NotebookApp.preload());
+  return groups;
+}
 
 const quit = () => {
   invokeCommand("finish_close").catch(() => {});
@@ -40,20 +49,22 @@ export function InterfaceChooser() {
     // asked, not after it answers.
     const userAgent = globalThis.navigator?.userAgent || "";
     if (interfaceForPlatform(platformOfUserAgent(userAgent)) === "notebook") {
-      loadGate().catch(() => {});
-      loadNotebookApp().catch(() => {});
+      StartupGate.preload().catch(() => {});
+      NotebookApp.preload().catch(() => {});
     }
     chooseInterface({
       ask: () => invokeCommand("startup_status"),
       userAgent,
       wait,
       shown: () => shown.current,
-    }).then((settled) => {
+    }).then(async (settled) => {
       if (!shown.current) return;
       recordPreferredLanguages(settled.languages);
       // The notebook interface loads while the start-up gate asks for the
       // store, not after it.
-      if (settled.interface !== "corrector") loadNotebookApp().catch(() => {});
+      if (settled.interface !== "corrector") NotebookApp.preload().catch(() => {});
+      await Promise.allSettled(firstGroups(settled));
+      if (!shown.current) return;
       document.documentElement.lang = pageOf();
       setPlatform(settled.platform);
       setAnswer(settled.answer);

@@ -6,14 +6,38 @@ import startWords from "../words/en.js";
 
 // A lazily loaded group that can be tried again: React keeps a lazy component
 // whose load failed failed for good, so a retry makes a new one.
+//
+// `preload()` starts the load (once; again after a failure) and answers a
+// promise of the module. A group whose module has already arrived renders at
+// once instead of suspending: a Suspense fallback, once shown, holds back the
+// content that replaces it for 300 ms.
 export function loadable(load) {
-  let current = lazy(load);
+  let module = null;
+  let loading = null;
+  const preload = () => {
+    if (module) return Promise.resolve(module);
+    if (!loading) {
+      loading = load().then(
+        (loaded) => (module = loaded),
+        (error) => {
+          loading = null;
+          throw error;
+        },
+      );
+    }
+    return loading;
+  };
+  // React's lazy takes a thenable that calls back at once as already resolved.
+  const start = () => (module ? { then: (resolve) => resolve(module) } : preload());
+  let current = lazy(start);
   function Loaded(props) {
     const Group = current;
     return <Group {...props} />;
   }
+  Loaded.preload = preload;
+  Loaded.loaded = () => module !== null;
   Loaded.retry = () => {
-    current = lazy(load);
+    current = lazy(start);
   };
   return Loaded;
 }

@@ -3,7 +3,7 @@
 // menu, the notebook list, create, rename and export, the dialogs, the alert,
 // toast and activity bar, the layout preferences, the undo keys and the close
 // protocol. Everything about one open notebook lives in the controller.
-import { Suspense, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 
 import "./notebook.css";
 import { Button } from "../components/Button.jsx";
@@ -18,8 +18,6 @@ import {
   useColorMode,
 } from "../use-color-mode.js";
 import { NotebookController } from "./controller.js";
-import { CompareDialog, HelpDialog, NotationDialog, RenameDialog } from "./Dialogs.jsx";
-import { Journal } from "./Journal.jsx";
 import { useInputMethodGuard } from "./Panes.jsx";
 import { defaultLayout, loadLayout, saveLayout } from "./layout.js";
 import {
@@ -35,11 +33,17 @@ import {
 } from "./navigation.js";
 import { loadable, LoadFailure, ModuleBoundary } from "../frame/loadable.jsx";
 
-// The workspace and everything it draws load on their own, so that the
-// notebook list does not wait for them; they start loading once the shell is
-// on screen.
-const loadWorkspace = () => import("./Workspace.jsx").then((group) => ({ default: group.Workspace }));
-const Workspace = loadable(loadWorkspace);
+// The workspace, the journal and the dialogs, with everything they draw
+// (typesetting, graphs, Markdown), load on their own, so that the notebook
+// list waits for none of them; they start loading once the list is answered.
+const Workspace = loadable(() => import("./Workspace.jsx").then((group) => ({ default: group.Workspace })));
+const Journal = loadable(() => import("./Journal.jsx").then((group) => ({ default: group.Journal })));
+const loadDialogs = () => import("./Dialogs.jsx");
+const RenameDialog = loadable(() => loadDialogs().then((group) => ({ default: group.RenameDialog })));
+const CompareDialog = loadable(() => loadDialogs().then((group) => ({ default: group.CompareDialog })));
+const NotationDialog = loadable(() => loadDialogs().then((group) => ({ default: group.NotationDialog })));
+const HelpDialog = loadable(() => loadDialogs().then((group) => ({ default: group.HelpDialog })));
+const LATER_GROUPS = [Workspace, Journal, RenameDialog, CompareDialog, NotationDialog, HelpDialog];
 
 function Navbar({ route, view, history, onNavigate, onBack, onForward, layout, setLayout, onMenu, colorMode, toggleColorMode }) {
   const [menuOpen, setMenuOpen] = useState(false);
@@ -254,16 +258,19 @@ export function NotebookApp({ invoke = invokeCommand }) {
     if (persist) saveLayout(next);
   }, []);
 
-  useEffect(() => {
+  // Started as soon as the desk is committed, before the browser paints it:
+  // a passive effect would wait for that first paint, and the notebook list
+  // with it.
+  useLayoutEffect(() => {
     controller.start();
     return () => controller.stop();
   }, [controller]);
 
-  // Once the notebook list has been answered, the workspace loads in the
-  // background, ready for the first notebook opened.
+  // Once the notebook list has been answered, the other pages and the dialogs
+  // load in the background, ready before they are first opened.
   const listed = state.notebooks !== undefined && state.notebooks !== null;
   useEffect(() => {
-    if (listed) loadWorkspace().catch(() => {});
+    if (listed) for (const group of LATER_GROUPS) group.preload().catch(() => {});
   }, [listed]);
 
   // Window title.
@@ -473,13 +480,15 @@ export function NotebookApp({ invoke = invokeCommand }) {
     };
   }, [controller, invoke, settle]);
 
+  const leave = () => {
+    invoke("finish_close").catch(() => {});
+  };
+  // A group that cannot be loaded shows the start-up failure with its Retry.
+  const failure = (retry) => <LoadFailure onRetry={retry} onQuit={leave} />;
   let page;
   if (route.page === "workspace") {
-    const leave = () => {
-      invoke("finish_close").catch(() => {});
-    };
     page = (
-      <ModuleBoundary fallback={(retry) => <LoadFailure onRetry={retry} onQuit={leave} />} onRetry={Workspace.retry}>
+      <ModuleBoundary fallback={failure} onRetry={Workspace.retry}>
         <Suspense fallback={<main className="nb-empty-math" />}>
           <Workspace
         controller={controller}
@@ -500,15 +509,19 @@ export function NotebookApp({ invoke = invokeCommand }) {
     );
   } else if (route.page === "journal") {
     page = (
-      <Journal
-        controller={controller}
-        state={state}
-        invoke={invoke}
-        onCreate={createNotebook}
-        onOpen={openNotebook}
-        onRename={openRename}
-        onExport={exportNotebook}
-      />
+      <ModuleBoundary fallback={failure} onRetry={Journal.retry}>
+        <Suspense fallback={<main className="nb-empty-math" />}>
+          <Journal
+            controller={controller}
+            state={state}
+            invoke={invoke}
+            onCreate={createNotebook}
+            onOpen={openNotebook}
+            onRename={openRename}
+            onExport={exportNotebook}
+          />
+        </Suspense>
+      </ModuleBoundary>
     );
   } else if (route.page === "example") {
     page = (
@@ -570,27 +583,30 @@ export function NotebookApp({ invoke = invokeCommand }) {
           {toast}
         </div>
       ) : null}
-      {dialog === "rename" ? (
-        <RenameDialog
-          controller={controller}
-          view={view}
-          untitled={words.untitled}
-          onClose={() => setDialog(null)}
-          onRenamed={() => {
-            setDialog(null);
-            setToast(words.renamed);
-          }}
-          onExport={() => state.currentId && exportNotebook(state.currentId)}
-        />
-      ) : null}
-      {dialog === "compare" ? <CompareDialog controller={controller} invoke={invoke} onClose={() => setDialog(null)} /> : null}
-      {dialog === "notation" ? <NotationDialog view={view} onClose={() => setDialog(null)} /> : null}
-      {dialog === "help" || dialog === "about" ? (
-        <HelpDialog kind={dialog} providers={state.providers} onClose={() => setDialog(null)} />
-      ) : null}
+      <ModuleBoundary fallback={failure} onRetry={() => LATER_GROUPS.forEach((group) => group.retry())}>
+        <Suspense fallback={null}>
+          {dialog === "rename" ? (
+            <RenameDialog
+              controller={controller}
+              view={view}
+              untitled={words.untitled}
+              onClose={() => setDialog(null)}
+              onRenamed={() => {
+                setDialog(null);
+                setToast(words.renamed);
+              }}
+              onExport={() => state.currentId && exportNotebook(state.currentId)}
+            />
+          ) : null}
+          {dialog === "compare" ? <CompareDialog controller={controller} invoke={invoke} onClose={() => setDialog(null)} /> : null}
+          {dialog === "notation" ? <NotationDialog view={view} onClose={() => setDialog(null)} /> : null}
+          {dialog === "help" || dialog === "about" ? (
+            <HelpDialog kind={dialog} providers={state.providers} onClose={() => setDialog(null)} />
+          ) : null}
+        </Suspense>
+      </ModuleBoundary>
     </div>
   );
 }
 
-export { MathText } from "../components/MathText.jsx";
 export default NotebookApp;
