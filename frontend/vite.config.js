@@ -14,9 +14,55 @@ const developmentPolicy =
   "font-src 'self' data:; img-src 'self' data: blob:; connect-src 'self' ipc: http://ipc.localhost " +
   "http://127.0.0.1:4317 ws://127.0.0.1:4317; media-src 'self' blob:";
 
+// The groups the desktop's notebook interface shows first (the start-up gate
+// and the desk) are fetched and compiled while the entry module runs, through
+// modulepreload links in the page, but evaluated only once the shell has
+// answered: their word tables are built, in the shell's languages, as they are
+// evaluated.
+const FIRST_GROUPS = [/\/src\/notebook\/gate\.js$/, /\/src\/notebook\/NotebookApp\.jsx$/];
+
+function preloadFirstGroups() {
+  return {
+    name: "lumaro-preload-first-groups",
+    apply: "build",
+    transformIndexHtml: {
+      order: "post",
+      handler(html, { bundle }) {
+        if (!bundle) return html;
+        const scripts = new Set();
+        const styles = new Set();
+        const visit = (fileName) => {
+          const chunk = bundle[fileName];
+          if (!chunk || chunk.type !== "chunk" || chunk.isEntry || scripts.has(fileName)) return;
+          scripts.add(fileName);
+          for (const style of chunk.viteMetadata?.importedCss ?? []) styles.add(style);
+          chunk.imports.forEach(visit);
+        };
+        for (const chunk of Object.values(bundle)) {
+          if (chunk.type === "chunk" && FIRST_GROUPS.some((group) => group.test(chunk.facadeModuleId || ""))) {
+            visit(chunk.fileName);
+          }
+        }
+        return [
+          ...[...scripts].sort().map((file) => ({
+            tag: "link",
+            attrs: { rel: "modulepreload", crossorigin: true, href: `./${file}` },
+            injectTo: "head",
+          })),
+          ...[...styles].sort().map((file) => ({
+            tag: "link",
+            attrs: { rel: "preload", as: "style", crossorigin: true, href: `./${file}` },
+            injectTo: "head",
+          })),
+        ];
+      },
+    },
+  };
+}
+
 export default defineConfig({
   base: "./",
-  plugins: [react()],
+  plugins: [react(), preloadFirstGroups()],
   build: {
     outDir: process.env.LUMARO_FRONTEND_OUT || "dist",
     emptyOutDir: true,

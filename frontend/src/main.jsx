@@ -6,11 +6,13 @@ import { createRoot } from "react-dom/client";
 
 import { applyFirstPaint } from "./frame/colorMode.js";
 import { insideShell } from "./frame/client.js";
-import { InterfaceChooser } from "./frame/InterfaceChooser.jsx";
+import { askShell, InterfaceChooser } from "./frame/InterfaceChooser.jsx";
 import { Prototype } from "./frame/Prototype.jsx";
 
 applyFirstPaint();
+const shell = insideShell();
+if (shell) askShell();
 
 createRoot(document.getElementById("root")).render(
-  <StrictMode>{insideShell() ? <InterfaceChooser /> : <Prototype />}</StrictMode>,
+  <StrictMode>{shell ? <InterfaceChooser /> : <Prototype />}</StrictMode>,
 );

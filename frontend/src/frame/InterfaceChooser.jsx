@@ -2,7 +2,7 @@
 // interface's modules.
 import { Suspense, useEffect, useRef, useState } from "react";
 
-import { chooseInterface, interfaceForPlatform, platformOfUserAgent } from "./chooser.js";
+import { chooseInterface } from "./chooser.js";
 import { invokeCommand } from "./client.js";
 import { loadable, LoadFailure, ModuleBoundary } from "./loadable.jsx";
 import { pageOf, recordPreferredLanguages } from "./locale.js";
@@ -37,6 +37,24 @@ function EmptyAppFrame() {
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+let asking = null;
+
+// Asks the shell once for the page, as soon as the entry module runs rather
+// than after React's first render and the browser's first paint. The groups
+// the answer chooses are fetched meanwhile (the page's modulepreload links)
+// but evaluated only after it: their word tables are built in the languages
+// it names.
+export function askShell() {
+  if (asking === null) {
+    asking = chooseInterface({
+      ask: () => invokeCommand("startup_status"),
+      userAgent: globalThis.navigator?.userAgent || "",
+      wait,
+    });
+  }
+  return asking;
+}
+
 export function InterfaceChooser() {
   const [chosen, setChosen] = useState(null);
   const [platform, setPlatform] = useState(null);
@@ -45,19 +63,7 @@ export function InterfaceChooser() {
 
   useEffect(() => {
     shown.current = true;
-    // The interface this platform most likely shows loads while the shell is
-    // asked, not after it answers.
-    const userAgent = globalThis.navigator?.userAgent || "";
-    if (interfaceForPlatform(platformOfUserAgent(userAgent)) === "notebook") {
-      StartupGate.preload().catch(() => {});
-      NotebookApp.preload().catch(() => {});
-    }
-    chooseInterface({
-      ask: () => invokeCommand("startup_status"),
-      userAgent,
-      wait,
-      shown: () => shown.current,
-    }).then(async (settled) => {
+    askShell().then(async (settled) => {
       if (!shown.current) return;
       recordPreferredLanguages(settled.languages);
       // The notebook interface loads while the start-up gate asks for the

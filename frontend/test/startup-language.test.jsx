@@ -1,0 +1,51 @@
+// @vitest-environment happy-dom
+// The notebook interface's groups are fetched while the shell is asked, but
+// their word tables are built in the languages the shell's answer names: a
+// group evaluated before the answer would have taken the browser's languages
+// instead (English here) for good.
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { afterEach, expect, it } from "vitest";
+
+import { SHELL_OBJECT } from "../src/frame/client.js";
+import { askShell, InterfaceChooser } from "../src/frame/InterfaceChooser.jsx";
+
+globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+
+afterEach(() => {
+  delete window[SHELL_OBJECT];
+});
+
+it("the desk speaks the language of the shell's answer, not the browser's", async () => {
+  let answer;
+  const status = new Promise((resolve) => (answer = resolve));
+  const shell = {
+    invoke(name) {
+      if (name === "startup_status") return status;
+      if (name === "list_notebooks") return Promise.resolve([]);
+      return Promise.reject({ code: "unknown_command", message: name });
+    },
+    listen: () => Promise.resolve(() => {}),
+  };
+  Object.defineProperty(window, SHELL_OBJECT, { value: shell, configurable: true });
+  expect(navigator.language).toMatch(/^en/);
+
+  // As the entry module does: the shell is asked before the first render.
+  askShell();
+  const container = document.createElement("div");
+  document.body.append(container);
+  const root = createRoot(container);
+  await act(async () => root.render(<InterfaceChooser />));
+  // Time enough for a group loaded before the answer to be evaluated.
+  await act(async () => new Promise((resolve) => setTimeout(resolve, 2000)));
+  await act(async () => {
+    answer({ status: "ready", interface: "notebook", platform: "linux", languages: ["pt-BR"] });
+  });
+  for (let round = 0; round < 250 && !container.querySelector(".nb-desk"); round += 1) {
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
+  }
+  expect(container.querySelector(".nb-desk h1").textContent).toContain("Aonde a sua");
+  expect(document.documentElement.lang).toBe("pt");
+  act(() => root.unmount());
+  container.remove();
+});
