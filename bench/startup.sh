@@ -11,7 +11,11 @@
 # the median of each phase over the runs and lumaro's share beyond the floor.
 #
 # For lumaro it also waits for the notebook interface's first answered
-# `list_notebooks` (the notebook list on screen) and prints its median.
+# `list_notebooks` (the notebook list on screen) and prints its median, the
+# ratio of the list to the first answer (the median of each run's ratio, both
+# figures from the same start), and when the page asked for each: the gap
+# from the first answer to the list request is the page's, the gap from the
+# request to its answer the native side's.
 #
 #   bench/startup.sh [path of lumaro] [runs] [path of the floor]
 set -euo pipefail
@@ -63,7 +67,17 @@ one_run() {
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.01
       done
-      if [ -n "$listed" ]; then samples[lumaro:list]+="$((listed - start)) "; else echo "startup.sh: lumaro run: no notebook list" >&2; fi
+      if [ -n "$listed" ]; then
+        samples[lumaro:list]+="$((listed - start)) "
+        # Per mille, so that the shell's integers keep three digits.
+        samples[lumaro:ratio]+="$(((listed - start) * 1000 / (answered - start))) "
+        for phase in asked:startup_status asked:list_notebooks; do
+          at=$(grep -m1 " $phase\$" "$trace" | cut -d' ' -f1 || true)
+          [ -n "$at" ] && samples[lumaro:$phase]+="$((at - start)) "
+        done
+      else
+        echo "startup.sh: lumaro run: no notebook list" >&2
+      fi
     fi
   else
     echo "startup.sh: $name run: no answer within 60 s" >&2
@@ -113,5 +127,10 @@ if [ -n "${samples[floor:answer]:-}" ]; then
 else
   echo "startup to first startup_status answer: median $lumaro_answer ms"
 fi
-[ -n "${samples[lumaro:list]:-}" ] && echo "startup to the notebook list (first list_notebooks answer): median $(median "${samples[lumaro:list]}") ms"
+if [ -n "${samples[lumaro:list]:-}" ]; then
+  echo "startup to the notebook list (first list_notebooks answer): median $(median "${samples[lumaro:list]}") ms"
+  echo "  page asked startup_status at $(median "${samples[lumaro:asked:startup_status]:-}") ms, list_notebooks at $(median "${samples[lumaro:asked:list_notebooks]:-}") ms"
+  ratio=$(median "${samples[lumaro:ratio]}")
+  printf '  notebook list / first answer, same run: median %d.%03d (runs: %s)\n' $((ratio / 1000)) $((ratio % 1000)) "${samples[lumaro:ratio]% }"
+fi
 exit 0

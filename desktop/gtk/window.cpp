@@ -280,9 +280,10 @@ Respond responder(WebKitScriptMessageReply* reply, JSCContext* context) {
 
 // With LUMARO_STARTUP_TRACE naming a file, each answer of `startup_status` is
 // noted there as "<milliseconds since the Unix epoch> <status>", each answer
-// of `list_notebooks` as "<milliseconds> list", and the phases of start-up as
-// "<milliseconds> phase:<name>" (start, window, page, store): the start-up
-// benchmark and the smoke tests read it.
+// of `list_notebooks` as "<milliseconds> list", the arrival of either call
+// from the page as "<milliseconds> asked:<command>", and the phases of
+// start-up as "<milliseconds> phase:<name>" (start, window, page, store): the
+// start-up benchmark and the smoke tests read it.
 const char* trace_file() {
   const char* trace = std::getenv("LUMARO_STARTUP_TRACE");
   return trace != nullptr && *trace != '\0' ? trace : nullptr;
@@ -322,8 +323,10 @@ Respond traced(Respond respond, bool list) {
 void deliver(Program& program, std::expected<PageCall, std::string> call, Respond respond) {
   if (page_gone) return;  // no page is left to answer, and nothing of its call runs
   if (!call) return respond(refused(std::move(call.error())));
-  if (call->name == "startup_status" || call->name == "list_notebooks")
+  if (call->name == "startup_status" || call->name == "list_notebooks") {
+    if (const char* trace = trace_file()) note(trace, now_ms(), "asked:" + call->name);
     respond = traced(std::move(respond), call->name == "list_notebooks");
+  }
   if (!program.state.runtime) {
     program.pending.push_back({std::move(call->name), std::move(call->payload), std::move(respond)});
     return;
