@@ -6,12 +6,12 @@ import { createRoot } from "react-dom/client";
 
 import { applyFirstPaint } from "./frame/colorMode.js";
 import { insideShell } from "./frame/client.js";
-import { askShell, InterfaceChooser } from "./frame/InterfaceChooser.jsx";
+import { InterfaceChooser, prepareInterface } from "./frame/InterfaceChooser.jsx";
 import { Prototype } from "./frame/Prototype.jsx";
 
 applyFirstPaint();
 const shell = insideShell();
-if (shell) askShell();
+if (shell) prepareInterface();
 
 createRoot(document.getElementById("root")).render(
   <StrictMode>{shell ? <InterfaceChooser /> : <Prototype />}</StrictMode>,

@@ -1,6 +1,6 @@
 // Settles once on the interface the window shows, then loads only that
 // interface's modules.
-import { Suspense, useEffect, useRef, useState } from "react";
+import { Suspense, useLayoutEffect, useRef, useState } from "react";
 
 import { chooseInterface } from "./chooser.js";
 import { invokeCommand } from "./client.js";
@@ -55,21 +55,36 @@ export function askShell() {
   return asking;
 }
 
+let preparing = null;
+
+// The settled interface once its first groups have loaded, with the answer's
+// languages recorded before any of them is evaluated. It goes on as soon as
+// the answer arrives, whether or not React has rendered yet.
+export function prepareInterface() {
+  if (preparing === null) {
+    preparing = askShell().then(async (settled) => {
+      recordPreferredLanguages(settled.languages);
+      // The notebook interface loads while the start-up gate asks for the
+      // store, not after it.
+      if (settled.interface !== "corrector") NotebookApp.preload().catch(() => {});
+      await Promise.allSettled(firstGroups(settled));
+      return settled;
+    });
+  }
+  return preparing;
+}
+
 export function InterfaceChooser() {
   const [chosen, setChosen] = useState(null);
   const [platform, setPlatform] = useState(null);
   const [answer, setAnswer] = useState(null);
   const shown = useRef(true);
 
-  useEffect(() => {
+  // A layout effect: a passive one would wait for the browser's first paint
+  // of the empty page before taking an answer that may be in hand already.
+  useLayoutEffect(() => {
     shown.current = true;
-    askShell().then(async (settled) => {
-      if (!shown.current) return;
-      recordPreferredLanguages(settled.languages);
-      // The notebook interface loads while the start-up gate asks for the
-      // store, not after it.
-      if (settled.interface !== "corrector") NotebookApp.preload().catch(() => {});
-      await Promise.allSettled(firstGroups(settled));
+    prepareInterface().then((settled) => {
       if (!shown.current) return;
       document.documentElement.lang = pageOf();
       setPlatform(settled.platform);
