@@ -21,6 +21,7 @@
 #include "app/model/notebook.hpp"
 #include "app/providers/chat.hpp"
 #include "app/providers/client.hpp"
+#include "app/providers/pages.hpp"
 #include "app/providers/settings.hpp"
 
 namespace lumaro::providers {
@@ -53,6 +54,8 @@ struct Providers {
   ConfigurationStatus configuration;
   std::chrono::milliseconds recognition_timeout{15000};
   std::chrono::milliseconds tutor_timeout{60000};
+  std::chrono::milliseconds page_timeout{45000};
+  std::chrono::milliseconds row_timeout{20000};
   // The guide instruction for a guide's profile (an object with "id" and
   // "version"); set by the guide framework, none for a profile it lacks.
   std::function<std::optional<std::string>(const json::Value& profile)> guide_prompt;
@@ -87,6 +90,15 @@ struct Providers {
   // calling thread, which must be an outside worker.
   std::expected<RecognitionResult, ProviderError> recognize(const std::vector<model::Stroke>& strokes,
                                                             const service::WatchReceiver& cancel) const;
+
+  // Reads a page photograph, the JPEG preview at its quarter turns (see
+  // pages.hpp); over 1,400,000 bytes nothing is sent. Runs on the calling
+  // thread, which must be an outside worker.
+  std::expected<pages::PageRecognition, ProviderError> recognize_page(const std::vector<std::uint8_t>& jpeg,
+                                                                      const service::WatchReceiver& cancel) const;
+  // Reads one handwritten row from its strokes, on the calling thread.
+  std::expected<pages::HandRecognition, ProviderError> recognize_strokes(const std::vector<pages::HandStroke>& strokes,
+                                                                         const service::WatchReceiver& cancel) const;
 };
 
 // At most 80 characters, each an ASCII letter or digit, "-", "." or "_".

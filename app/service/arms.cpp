@@ -12,7 +12,6 @@ namespace {
 //   read_geometry_construction     the functions-and-geometry read
 //   read_data_rows                 the data runner
 //   list_page_markings             the page marking summaries and the account's page count
-//   page_extraction_activity       page extraction
 //   global_tutor_activity          tutor requests
 //   logic_definitions              the logic profile's definitions document
 //   algebra_definitions            the connected-algebra definitions document
@@ -24,13 +23,14 @@ constexpr std::pair<std::string_view, Arm> kReads[] = {
     {"list_math_items", {.sync = read_through}},
     {"list_notebook_summaries", {.sync = list_notebook_summaries}},
     {"list_notebooks", {.sync = list_notebooks}},
-    {"list_page_extractions", {.sync = read_through}},
+    {"list_page_extractions", {.sync = list_page_extractions}},
     {"list_page_imports", {.sync = read_through}},
     {"list_page_versions", {.sync = read_through}},
     {"list_probability_runs", {.sync = read_through}},
     {"list_working_steps", {.sync = read_through}},
     {"open_guide", {.sync = open_guide}},
     {"open_notebook", {.async = open_notebook}},
+    {"page_extraction_activity", {.sync = page_extraction_activity}},
     {"provider_status", {.sync = provider_status}},
     {"read_algebra_scope", {.sync = read_through}},
     {"read_algebra_system", {.sync = read_through}},
@@ -97,6 +97,9 @@ Arm of(const CommandName& entry) {
           entry.name == "discard_page_import")
         return {.sync = stage_page_import};
       if (entry.name == "finish_page_import") return {.async = finish_page_import};
+      if (entry.name == "extract_pages") return {.sync = extract_pages};
+      if (entry.name == "cancel_page_extraction") return {.sync = cancel_page_extraction};
+      if (entry.name == "retry_page_result_save") return {.sync = retry_page_result_save};
       return {};
     // The account arms (account_carry_answer, account_delete, account_forget,
     // voice_clip) wait for the account client's requests.

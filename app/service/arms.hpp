@@ -67,4 +67,12 @@ Answer stage_page_import(AppService& service, std::string_view name, json::Value
 // permit, then the store's application.
 Task<Answer> finish_page_import(AppService& service, std::string name, json::Value args);
 
+// ---- page extraction (page_extraction.cpp) ----
+// Admits the job, registers it and starts its task; answers the admission.
+Answer extract_pages(AppService& service, std::string_view name, json::Value& args);
+Answer page_extraction_activity(AppService& service, std::string_view name, json::Value& args);
+Answer cancel_page_extraction(AppService& service, std::string_view name, json::Value& args);
+Answer retry_page_result_save(AppService& service, std::string_view name, json::Value& args);
+Answer list_page_extractions(AppService& service, std::string_view name, json::Value& args);
+
 }  // namespace lumaro::service::arms

@@ -67,6 +67,4 @@ std::optional<Answer> read_through(store::Store& store, std::string_view name, c
 }
 
 
-void end_running_page_job(store::Store&) {}
-
 }  // namespace lumaro::service::store_calls

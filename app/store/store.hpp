@@ -20,6 +20,7 @@
 #include "app/model/error.hpp"
 #include "app/page_images/page_images.hpp"
 #include "app/store/math_context.hpp"
+#include "app/store/page_jobs.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
@@ -153,6 +154,24 @@ class Store {
   // The page reads: read_page_asset, read_page_reading, list_page_imports,
   // list_page_versions.
   app::Result<json::Value> page_read(std::string_view command, const json::Value& arguments);
+
+  // The page extraction queue (page_jobs.hpp). Admission of "extract_pages"
+  // (`available`: whether a page reader can be used), in one transaction and
+  // idempotent by command identifier.
+  app::Result<json::Value> admit_page_extraction(const json::Value& arguments, bool available);
+  // The job's next queued attempt, marked 'pending'; none when the job is no
+  // longer 'pending' or has nothing left (which ends it).
+  app::Result<std::optional<NextPageAttempt>> next_page_attempt(std::string_view job_id);
+  // Records an attempt's outcome; on failure nothing of it stays, so the same
+  // outcome can be handed in again.
+  app::Status finish_page_attempt(std::string_view attempt_id, const PageOutcome& outcome);
+  // Ends an active job with `status`; a job already ended is left alone.
+  app::Status cancel_page_job(std::string_view notebook_id, std::string_view job_id, std::string_view status);
+  // After a held outcome was saved again: the rest of the job is canceled and
+  // the job 'interrupted'.
+  app::Status end_page_job_recovery(std::string_view job_id);
+  // list_page_extractions.
+  app::Result<json::Value> page_extractions(const json::Value& arguments);
 
   // One page of the expression draft history (list_draft_versions).
   app::Result<json::Value> draft_versions(std::string_view notebook_id, const std::optional<std::string>& cursor);
