@@ -22,8 +22,8 @@ std::string text_of(const Answer& answer) {
 
 constexpr const char* kEmptyArrays[] = {
     "mathEvidence",    "mathReviewBatches",     "workingSteps",      "logicProofVersions",   "logicChecks",
-    "logicModels",     "logicViewState",        "algebraScopes",     "algebraSystems",       "algebraViewState",
-    "geometryConstructions", "geometryViewState", "sequenceContexts", "sequenceViewState",   "integerContexts",
+    "logicModels",     "logicViewState",        "algebraScopes",     "algebraSystems",
+    "geometryConstructions", "sequenceContexts", "sequenceViewState",   "integerContexts",
     "integerViewState", "countingContexts",     "countingViewState", "probabilityRuns",      "probabilityContexts",
     "probabilityViewState", "dataAssets",       "dataAssetChunks",   "dataImports",          "dataVersions",
     "dataChunks",      "dataContexts",          "dataSourceDependencies", "dataViewState",   "pageMarkings",
@@ -88,7 +88,9 @@ TEST_F(MathExport, TheDocumentsArraysHoldItsRecordsAsStored) {
                       "id": "context", "notebookId": "NB", "parentId": null, "scopeId": "s1", "symbols": [],
                       "targetSymbolId": null}],
     "mathDocumentHeads": [{"documentId": "doc"}],
-    "mathViewState": [{"items": {"item": {}}, "selectedItemId": "item"}]
+    "mathViewState": [{"items": {"item": {}}, "selectedItemId": "item"}],
+    "algebraViewState": [{"generation": 0, "selection": null}],
+    "geometryViewState": [{"generation": 0, "selection": null}]
   })");
   for (const auto& [key, value] : expected.items()) {
     json::Value want = json::Value::parse([&] {
@@ -104,6 +106,7 @@ TEST_F(MathExport, TheDocumentsArraysHoldItsRecordsAsStored) {
     ASSERT_TRUE(exported->contains(key)) << key;
     EXPECT_EQ(exported->at(key), json::Value::array()) << key;
   }
+  // Selecting a line clears the other views' selections, which stores them.
   // The store core's members are there too.
   EXPECT_EQ(exported->at("schemaVersion"), 16);
   EXPECT_EQ(exported->at("notebook").at("id"), notebook);
