@@ -51,11 +51,13 @@ void finish_request(store::Store& store, std::string_view request_id, std::strin
   (void)store::requests::finish(store.connection(), request_id, status, details);
 }
 
+std::optional<Answer> export_notebook(store::Store& store, std::string_view notebook_id) {
+  return store.export_notebook(notebook_id);
+}
+
 // ---- not offered by the store yet: each answers nothing ----
 
 std::optional<Answer> forget_notebook(store::Store&, const json::Value&) { return std::nullopt; }
-
-std::optional<Answer> export_notebook(store::Store&, std::string_view) { return std::nullopt; }
 
 std::optional<Answer> guide(store::Store&, std::string_view, std::string_view) { return std::nullopt; }
 

@@ -13,6 +13,7 @@
 // "scrollTop", each at most 32 KiB of JSON text).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "app/model/error.hpp"
@@ -22,7 +23,33 @@ namespace lumaro::base {
 class Connection;
 }
 
+namespace lumaro::foundation {
+struct Document;
+}
+
+namespace lumaro::store::foundation {
+class SourceCheck;
+}
+
 namespace lumaro::store::connected {
+
+// The two kinds of algebra record version, each in its own table.
+enum class Record : std::uint8_t { Scope, System };
+
+// Stores one group (scope) or system version as compact JSON text under its
+// id; a text over 262,144 bytes fails with "result_limit" before any write.
+app::Status insert(base::Connection& connection, std::string_view notebook_id, std::string_view id, Record kind,
+                   const json::Value& record);
+
+// The algebra groups' share of the document's reconciliation, on the document
+// being built (its "items" already the reconciled list). With `cleared` the
+// groups and systems leave it. Otherwise every group follows its member lines
+// to their new versions (a member whose line left the document leaves the
+// group), drops the given values of its context read from vanished sources,
+// and gets a new version when either changed; each system of that group
+// version gets a new version too. Answers whether the document changed.
+app::Result<bool> reconcile(base::Connection& connection, std::string_view notebook_id,
+                            lumaro::foundation::Document& document, bool cleared, foundation::SourceCheck& sources);
 
 // Schema step 8; called by the store's opening only.
 app::Status migrate(base::Connection& connection);

@@ -129,9 +129,4 @@ app::Result<json::Value> projection(base::Connection& connection, std::string_vi
   return out;
 }
 
-app::Status reconcile(base::Connection& connection, std::string_view notebook_id, bool) {
-  if (LUMARO_TRY(head(connection, notebook_id))) return std::unexpected(unavailable());
-  return {};
-}
-
 }  // namespace lumaro::store::foundation

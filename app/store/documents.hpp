@@ -9,8 +9,7 @@
 // stores, so a document that already lists topic records (constructions,
 // algebra groups and systems, proofs) is refused with "unknown_command" until
 // they can answer for them, rather than shown without them. Bringing a
-// document into line with changed ink or pages belongs to the document store
-// too: until it can, reconciling a notebook that has one is refused alike.
+// document into line with changed ink or pages is in reconcile.cpp.
 #pragma once
 
 #include <optional>
@@ -32,7 +31,11 @@ app::Result<std::optional<std::string>> head(base::Connection& connection, std::
 // The page's picture of the current document, null without one.
 app::Result<json::Value> projection(base::Connection& connection, std::string_view notebook_id);
 
-// After ink or pages changed (`cleared` after clear_thought).
+// After ink or pages changed (`cleared` after clear_thought): drops the lines
+// whose sources are all gone, marks those that lost some for review, drops the
+// given values read from vanished sources, and makes a new document version
+// current when anything changed. Runs in the command's transaction; nothing
+// happens without a current document.
 app::Status reconcile(base::Connection& connection, std::string_view notebook_id, bool cleared);
 
 }  // namespace lumaro::store::foundation

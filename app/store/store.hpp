@@ -176,6 +176,10 @@ class Store {
   // One page of the expression draft history (list_draft_versions).
   app::Result<json::Value> draft_versions(std::string_view notebook_id, const std::optional<std::string>& cursor);
 
+  // The notebook's manifest ("export_notebook", see export.cpp); a notebook
+  // that does not exist: "not_found".
+  app::Result<json::Value> export_notebook(std::string_view notebook_id);
+
  private:
   Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection, LockFile lock);
 

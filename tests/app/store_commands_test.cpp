@@ -281,18 +281,20 @@ TEST_F(StoreCommands, UnknownAndUnbuiltKindsAnswerUnknownCommand) {
 
 TEST_F(StoreCommands, ANotebookWithADocumentTakesNoExpressionCommands) {
   const std::string notebook = create();
-  run("INSERT INTO math_documents VALUES('doc-1',?1,'{\"id\":\"doc-1\",\"items\":[]}')", notebook);
+  run("INSERT INTO math_documents VALUES('doc-1',?1,json_object('id','doc-1','notebookId',?1,'parentId',NULL,"
+      "'reviewBatchId',NULL,'items',json('[]'),'workingStepIds',json('[]')))",
+      notebook);
   run("INSERT INTO math_document_heads VALUES(?1,'doc-1')", notebook);
   for (const char* kind : {"accept_expression", "restore_revision", "set_domain", "set_parameter", "set_evaluation_argument"}) {
     expect_failure(send(kind, notebook, json::Value::object()), "item_context_required",
                    "Use the selected mathematical item's review and context controls.");
   }
-  // Other kinds go on as before; one that would have to bring the document in
-  // line with the ink is refused until the document store can.
+  // Other kinds go on as before; ink brings the document along, which with no
+  // lines to follow stays the current one.
   EXPECT_TRUE(send("rename_notebook", notebook, {{"title", "With a document"}}).has_value());
-  expect_failure(send("apply_ink_edit", notebook, ink(stroke("s"), {"s"})), "unknown_command",
-                 "This notebook command is unavailable.");
-  EXPECT_EQ(integer("SELECT COUNT(*) FROM strokes"), 0);
+  EXPECT_TRUE(send("apply_ink_edit", notebook, ink(stroke("s"), {"s"})).has_value());
+  EXPECT_EQ(integer("SELECT COUNT(*) FROM strokes"), 1);
+  EXPECT_EQ(text("SELECT document_id FROM math_document_heads WHERE notebook_id=?1", notebook), "doc-1");
 }
 
 // ---- ink ----------------------------------------------------------------------

@@ -1,0 +1,63 @@
+// The notebook's manifest: everything the store keeps for one notebook except
+// the bytes of its images, as one JSON object ("export_notebook").
+//
+// The store core adds the notebook row, its draft expression and its typed
+// records, each read as its record and written back in canonical form; then
+// each store module adds its own members. Nothing is written, and the whole
+// object is built before it is answered, so a failure answers only the error.
+// The caller holds the store, so no command commits while the export reads.
+#include <string>
+#include <vector>
+
+#include "app/base/connection.hpp"
+#include "app/model/math.hpp"
+#include "app/model/notebook.hpp"
+#include "app/model/tutor.hpp"
+#include "app/store/math_export.hpp"
+#include "app/store/notebook.hpp"
+#include "app/store/records.hpp"
+#include "app/store/schema.hpp"
+#include "app/store/store.hpp"
+#include "app/store/v3.hpp"
+#include "core/json/record.hpp"
+#include "core/result.hpp"
+
+namespace lumaro::store {
+namespace {
+
+constexpr std::string_view kDraftExpression = "SELECT expression FROM drafts WHERE notebook_id=?1";
+
+template <class T>
+app::Result<json::Value> typed_array(base::Connection& connection, Table table, std::string_view notebook_id) {
+  json::Value out = json::Value::array();
+  for (const T& record : LUMARO_TRY(all_data<T>(connection, table, notebook_id))) out.push_back(json::to_value(record));
+  return out;
+}
+
+}  // namespace
+
+app::Result<json::Value> Store::export_notebook(std::string_view notebook_id) {
+  base::Connection& db = *connection_;
+  const model::Notebook header = LUMARO_TRY(notebook(db, notebook_id));
+  const std::string draft_expression =
+      LUMARO_TRY(optional_row(db.query_row(kDraftExpression, notebook_id, [](const base::Row& row) {
+        return row.get<std::optional<std::string>>(0);
+      }))).value_or(std::nullopt).value_or(std::string());
+
+  json::Value out = json::Value::object();
+  out["schemaVersion"] = kSchemaVersion;
+  out["notebook"] = json::to_value(header);
+  out["draftExpression"] = draft_expression;
+  out["strokes"] = LUMARO_TRY(typed_array<model::Stroke>(db, Table::Strokes, notebook_id));
+  out["sourceRevisions"] = LUMARO_TRY(typed_array<model::SourceRevision>(db, Table::Sources, notebook_id));
+  out["candidates"] = LUMARO_TRY(typed_array<model::Candidate>(db, Table::Candidates, notebook_id));
+  out["mathRevisions"] = LUMARO_TRY(typed_array<model::MathRevision>(db, Table::Mathematics, notebook_id));
+  out["messages"] = LUMARO_TRY(typed_array<model::TutorMessage>(db, Table::Messages, notebook_id));
+
+  LUMARO_CHECK(v3::extend_export(db, notebook_id, out));
+  // The page store's and the guide store's members come between these two.
+  LUMARO_CHECK(foundation::extend_export(db, notebook_id, out));
+  return out;
+}
+
+}  // namespace lumaro::store

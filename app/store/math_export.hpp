@@ -1,0 +1,27 @@
+// The mathematical document's members of a notebook's export.
+//
+// Thirty-six arrays, one per table of the document and of the topic records
+// kept beside it, each holding that notebook's stored records exactly as
+// stored (parsed JSON), in insertion order, so that an import can write them
+// back unchanged. The two head tables, whose rows are not JSON records, give
+// small objects the database builds. A table with nothing for the notebook
+// still gives its member, an empty array.
+#pragma once
+
+#include <string_view>
+
+#include "app/model/error.hpp"
+#include "core/json/json.hpp"
+
+namespace lumaro::base {
+class Connection;
+}
+
+namespace lumaro::store::foundation {
+
+// Inserts the arrays into `out` (an object), replacing members of the same
+// names. A failure leaves the members inserted before it; the caller drops
+// the whole export.
+app::Status extend_export(base::Connection& connection, std::string_view notebook_id, json::Value& out);
+
+}  // namespace lumaro::store::foundation

@@ -1,0 +1,471 @@
+// The mathematical document follows the notebook's ink and pages: lines whose
+// sources are gone leave it, lines that lost part of them are marked for
+// review and no longer calculate, given values read from vanished writing are
+// dropped, algebra groups follow their lines, and all of it happens inside the
+// ink or page command itself, which a failed reconciliation undoes whole.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/base/connection.hpp"
+#include "app/foundation/versions.hpp"
+#include "app/store/connected.hpp"
+#include "app/store/documents.hpp"
+#include "app/store/foundation.hpp"
+#include "app/store/records.hpp"
+#include "app/store/math_document.hpp"
+#include "app/store/page_commands.hpp"
+#include "app/store/store.hpp"
+#include "core/scalar/interpret.hpp"
+#include "tests/support/service_fixture.hpp"
+
+namespace lumaro::service {
+namespace {
+
+using testing::ServiceFixture;
+
+std::string text_of(const Answer& answer) {
+  return answer ? json::write(*answer) : "error " + answer.error().code + ": " + answer.error().message;
+}
+
+json::Value stroke(const std::string& id) {
+  return {{"id", id},
+          {"surface", {{"width", 800}, {"height", 600}}},
+          {"pointerType", "pen"},
+          {"samples",
+           {{{"x", 1.5}, {"y", 2.0}, {"elapsedMs", 0.0}, {"pressure", 0.5}},
+            {{"x", 2.5}, {"y", 3.0}, {"elapsedMs", 8.0}, {"pressure", 0.5}}}}};
+}
+
+class Reconcile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Answer created = fixture.run("create_notebook", {{"commandId", "create"}, {"title", "Sources"}, {"notation", "en"}});
+    ASSERT_TRUE(created) << text_of(created);
+    notebook = (*created)["notebook"]["id"];
+    revision = (*created)["notebook"]["revision"];
+  }
+
+  // A notebook command; its answer, or {"error": ...}.
+  json::Value change(const std::string& command, json::Value payload) {
+    json::Value args = {{"commandId", "c" + std::to_string(++commands)},
+                        {"notebookId", notebook},
+                        {"expectedRevision", revision},
+                        {"payload", std::move(payload)}};
+    Answer answer = fixture.run(command, std::move(args));
+    if (!answer) return json::Value{{"error", json::to_value(answer.error())}};
+    revision = (*answer)["notebook"]["revision"].get<std::int64_t>();
+    return *answer;
+  }
+
+  // Adds `added` (when given) and shows exactly `active`.
+  json::Value ink(std::optional<std::string> added, std::vector<std::string> active) {
+    json::Value payload = {{"activeStrokeIds", active}};
+    if (added) payload["addStroke"] = stroke(*added);
+    return change("apply_ink_edit", std::move(payload));
+  }
+
+  std::string sql_text(const std::string& sql) {
+    auto guard = fixture.service().store();
+    EXPECT_TRUE(guard);
+    auto found = (*guard)->connection().query_row(sql, notebook, [](const base::Row& row) { return row.get<std::string>(0); });
+    EXPECT_TRUE(found) << sql;
+    return found ? *found : std::string();
+  }
+  std::int64_t sql_count(const std::string& sql) {
+    auto guard = fixture.service().store();
+    EXPECT_TRUE(guard);
+    auto found = (*guard)->connection().query_row(sql, notebook, [](const base::Row& row) { return row.get<std::int64_t>(0); });
+    EXPECT_TRUE(found) << sql;
+    return found ? *found : -1;
+  }
+  void sql_run(const std::string& sql) {
+    auto guard = fixture.service().store();
+    ASSERT_TRUE(guard);
+    ASSERT_TRUE((*guard)->connection().execute(sql, notebook)) << sql;
+  }
+
+  std::string current_source() { return sql_text("SELECT current_source_id FROM notebooks WHERE id=?1"); }
+  std::string current_draft() { return sql_text("SELECT draft_id FROM current_drafts WHERE notebook_id=?1"); }
+  std::string head() { return sql_text("SELECT document_id FROM math_document_heads WHERE notebook_id=?1"); }
+  json::Value stored(const std::string& table, const std::string& id) {
+    return json::Value::parse(sql_text("SELECT data FROM " + table + " WHERE notebook_id=?1 AND id='" + id + "'"));
+  }
+
+  static json::Value ink_reference(const std::string& revision_id, const std::string& draft_id) {
+    return {{"candidateId", nullptr}, {"draftVersionId", draft_id}, {"kind", "ink"}, {"sourceRevisionId", revision_id}};
+  }
+
+  // Makes the notebook's document hold one scalar line with these sources and
+  // given values, committed like any edit; answers its reference.
+  json::Value document_with(const std::string& line, std::vector<json::Value> sources,
+                            std::vector<json::Value> given_values = {}) {
+    auto guard = fixture.service().store();
+    EXPECT_TRUE(guard);
+    const app::Result<foundation::Snapshot> before = (*guard)->foundation_snapshot({{"notebookId", notebook}});
+    EXPECT_TRUE(before);
+    const scalar::Interpretation read = *scalar::interpret(line, "s1");
+    foundation::Context context;
+    context.id = foundation::id();
+    context.notebook_id = notebook;
+    context.scope_id = "s1";
+    context.symbols = read.symbols;
+    context.target_symbol_id = "s1:x";
+    context.given_values = std::move(given_values);
+    foundation::Item item;
+    item.id = foundation::id();
+    item.item_id = foundation::id();
+    item.notebook_id = notebook;
+    item.authored_text = line;
+    item.sources = std::move(sources);
+    item.scope_id = "s1";
+    item.meaning = foundation::scalar_meaning(read);
+    item.context_version_id = context.id;
+    foundation::Prepared prepared;
+    foundation::Document document;
+    document.id = foundation::id();
+    document.notebook_id = notebook;
+    if (before->document) {
+      document = *before->document;
+      document.parent_id = document.id;
+      document.id = foundation::id();
+      prepared.base_document_id = before->document->id;
+    }
+    document.items.push_back(item.reference());
+    prepared.document = document;
+    prepared.items = {item};
+    prepared.contexts = {context};
+    const json::Value payload = {{"draftVersionId", before->draft.id}, {"itemIds", json::Value::array()}};
+    const app::Result<json::Value> applied = (*guard)->apply_foundation(
+        "reorder_math_items",
+        json::Value{{"commandId", "document-" + std::to_string(++commands)},
+                    {"notebookId", notebook},
+                    {"expectedRevision", revision},
+                    {"payload", payload}},
+        std::move(prepared));
+    EXPECT_TRUE(applied) << text_of(applied);
+    if (applied) revision = (*applied)["notebook"]["revision"].get<std::int64_t>();
+    return json::to_value(item.reference());
+  }
+
+  json::Value solve(const json::Value& item) {
+    Answer answer = fixture.run("run_math_operation", {{"arguments", json::Value::object()},
+                                                        {"item", item},
+                                                        {"notebookId", notebook},
+                                                        {"operation", {{"id", "solve"}, {"version", 1}}},
+                                                        {"requestId", "r" + std::to_string(++commands)}});
+    if (!answer) return json::Value{{"error", json::to_value(answer.error())}};
+    return *answer;
+  }
+
+  ServiceFixture fixture;
+  std::string notebook;
+  std::int64_t revision = 0;
+  int commands = 0;
+};
+
+TEST_F(Reconcile, LinesReadFromInkLeaveWhenTheirStrokesAreErased) {
+  ASSERT_FALSE(ink("s1", {"s1"}).contains("error"));
+  ASSERT_FALSE(ink("s2", {"s1", "s2"}).contains("error"));
+  const std::string written = current_source();
+  sql_run("INSERT INTO candidates VALUES('cand',?1,'" + written + R"(','{"id":"cand","sourceRevisionId":")" + written +
+          R"(","latex":"x + 1 = 3","status":"valid","error":null}',3))");
+  const json::Value adopted =
+      change("save_expression_draft", {{"expression", "x + 1 = 3"}, {"intent", "adopt-candidate"}, {"candidateId", "cand"}});
+  ASSERT_FALSE(adopted.contains("error")) << json::write(adopted);
+  const json::Value prepared = change("prepare_math_items", json::Value::object());
+  ASSERT_FALSE(prepared.contains("error")) << json::write(prepared);
+  const json::Value accepted = change("accept_math_items", {{"batchId", prepared["changes"]["mathReviewBatchId"]},
+                                                            {"choices", {json::Value::object()}}});
+  ASSERT_FALSE(accepted.contains("error")) << json::write(accepted);
+  const json::Value item = accepted["changes"]["mathDocument"]["document"]["items"][0];
+  const json::Value line = stored("math_items", item["versionId"]);
+  ASSERT_EQ(line["sources"].size(), 1U);
+  EXPECT_EQ(line["sources"][0]["kind"], "ink");
+  EXPECT_EQ(line["sources"][0]["sourceRevisionId"], written);
+  EXPECT_EQ(solve(item)["outcome"], "established");
+  const std::string document = head();
+
+  // One of the two strokes is still shown: the line stands, nothing is written.
+  const json::Value partly = ink(std::nullopt, {"s2"});
+  ASSERT_FALSE(partly.contains("error")) << json::write(partly);
+  EXPECT_FALSE(partly["changes"].contains("mathDocument"));
+  EXPECT_EQ(head(), document);
+
+  // The last one goes: so does the line, in the ink command's own receipt.
+  const json::Value erased = ink(std::nullopt, {});
+  ASSERT_FALSE(erased.contains("error")) << json::write(erased);
+  const json::Value now = erased["changes"]["mathDocument"]["document"];
+  EXPECT_EQ(now["items"], json::Value::array());
+  EXPECT_EQ(now["parentId"], document);
+  EXPECT_EQ(now["id"], head());
+  const json::Value refused = solve(item);
+  ASSERT_TRUE(refused.contains("error")) << json::write(refused);
+  EXPECT_EQ(refused["error"]["code"], "stale_item");
+
+  // Undo brings the ink and the document back together.
+  const json::Value undone = change("undo_edit", json::Value::object());
+  ASSERT_FALSE(undone.contains("error")) << json::write(undone);
+  EXPECT_EQ(head(), document);
+  EXPECT_EQ(solve(item)["outcome"], "established");
+}
+
+TEST_F(Reconcile, ALineThatLostPartOfItsSourceIsMarkedAndNoLongerCalculates) {
+  ASSERT_FALSE(ink("s1", {"s1"}).contains("error"));
+  const std::string first = current_source();
+  ASSERT_FALSE(ink("s2", {"s2"}).contains("error"));
+  const std::string second = current_source();
+  const std::string draft = current_draft();
+  const json::Value from_first = ink_reference(first, draft);
+  const json::Value from_second = ink_reference(second, draft);
+  const json::Value typed = {{"draftVersionId", draft}, {"kind", "typed"}};
+  const json::Value item = document_with(
+      "x^2 - a = 0", {from_first, from_second},
+      {json::Value{{"symbolId", "s1:a"}, {"value", {{"denominator", "1"}, {"numerator", "4"}}}, {"sources", {from_second}}},
+       json::Value{{"symbolId", "s1:b"}, {"value", {{"denominator", "1"}, {"numerator", "1"}}}, {"sources", {typed}}}});
+  const std::string document = head();
+  const json::Value before = solve(item);
+  EXPECT_EQ(before["outcome"], "established") << json::write(before);
+
+  // Showing s1 alone again: the reference to the writing of s1 stands, the
+  // one to the writing of s2 no longer does.
+  const json::Value back = ink(std::nullopt, {"s1"});
+  ASSERT_FALSE(back.contains("error")) << json::write(back);
+  const json::Value marked = back["changes"]["mathDocument"]["document"];
+  ASSERT_EQ(marked["items"].size(), 1U) << json::write(back);
+  EXPECT_EQ(marked["parentId"], document);
+  const json::Value now = marked["items"][0];
+  EXPECT_EQ(now["itemId"], item["itemId"]);
+  EXPECT_NE(now["versionId"], item["versionId"]);
+  const json::Value line = stored("math_items", now["versionId"]);
+  EXPECT_EQ(line["interpretationDiagnostic"],
+            (json::Value{{"code", "source_review_required"},
+                         {"message", "Part of the source was removed. Review this item again before calculating."}}));
+  EXPECT_EQ(line["sources"], (json::Value{from_first, from_second}));
+  EXPECT_EQ(line["parentVersionId"].is_string(), true);
+  // The given value read from the vanished writing left the context; the
+  // typed one stayed.
+  const json::Value context = stored("math_contexts", line["contextVersionId"]);
+  EXPECT_EQ(context["parentId"], stored("math_items", item["versionId"])["contextVersionId"]);
+  ASSERT_EQ(context["givenValues"].size(), 1U);
+  EXPECT_EQ(context["givenValues"][0]["symbolId"], "s1:b");
+
+  const json::Value refused = solve(now);
+  ASSERT_FALSE(refused.contains("error")) << json::write(refused);
+  EXPECT_EQ(refused["diagnostic"]["code"], "source_review_required") << json::write(refused);
+
+  // Reconciling again finds nothing more to do.
+  const std::string marked_head = head();
+  const json::Value again = ink("s3", {"s1", "s3"});
+  ASSERT_FALSE(again.contains("error")) << json::write(again);
+  EXPECT_FALSE(again["changes"].contains("mathDocument"));
+  EXPECT_EQ(head(), marked_head);
+}
+
+TEST_F(Reconcile, AFailedReconciliationUndoesTheInkCommandWhole) {
+  ASSERT_FALSE(ink("s1", {"s1"}).contains("error"));
+  const json::Value typed = {{"draftVersionId", current_draft()}, {"kind", "typed"}};
+  const json::Value item = document_with("x + 1 = 2", {typed});
+  const std::string context = stored("math_items", item["versionId"])["contextVersionId"];
+  sql_run("UPDATE math_contexts SET data='{\"broken\":' WHERE notebook_id=?1 AND id='" + context + "'");
+  const std::string source = current_source();
+  const std::string document = head();
+  const std::int64_t before = revision;
+  const std::int64_t strokes = sql_count("SELECT COUNT(*) FROM strokes WHERE notebook_id=?1");
+
+  const json::Value failed = ink("s2", {"s1", "s2"});
+  ASSERT_TRUE(failed.contains("error"));
+  EXPECT_EQ(failed["error"]["code"], "invalid_data");
+  EXPECT_EQ(current_source(), source);
+  EXPECT_EQ(head(), document);
+  EXPECT_EQ(sql_count("SELECT revision FROM notebooks WHERE id=?1"), before);
+  EXPECT_EQ(sql_count("SELECT COUNT(*) FROM strokes WHERE notebook_id=?1"), strokes);
+  EXPECT_EQ(sql_count("SELECT COUNT(*) FROM math_documents WHERE notebook_id=?1"), 1);
+}
+
+TEST_F(Reconcile, TypedLinesOutliveEveryInkChangeAndClearThoughtEmptiesTheDocument) {
+  ASSERT_FALSE(change("save_expression_draft", {{"expression", "2x + 4 = 10"}, {"baseDraftId", nullptr}}).contains("error"));
+  const json::Value prepared = change("prepare_math_items", json::Value::object());
+  const json::Value accepted = change("accept_math_items", {{"batchId", prepared["changes"]["mathReviewBatchId"]},
+                                                            {"choices", {json::Value::object()}}});
+  ASSERT_FALSE(accepted.contains("error")) << json::write(accepted);
+  const json::Value premise = accepted["changes"]["mathDocument"]["document"]["items"][0];
+  const json::Value step = change("append_working_step", {{"item", premise}, {"conclusion", "2x = 6"}});
+  ASSERT_FALSE(step.contains("error")) << json::write(step);
+  const std::string document = head();
+
+  ASSERT_FALSE(ink("s1", {"s1"}).contains("error"));
+  const json::Value wiped = ink(std::nullopt, {});
+  ASSERT_FALSE(wiped.contains("error")) << json::write(wiped);
+  EXPECT_FALSE(wiped["changes"].contains("mathDocument"));
+  EXPECT_EQ(head(), document);
+
+  const json::Value cleared = change("clear_thought", json::Value::object());
+  ASSERT_FALSE(cleared.contains("error")) << json::write(cleared);
+  const json::Value now = cleared["changes"]["mathDocument"]["document"];
+  EXPECT_EQ(now["items"], json::Value::array());
+  EXPECT_EQ(now["workingStepIds"], json::Value::array());
+  EXPECT_EQ(now["parentId"], document);
+  EXPECT_EQ(solve(premise)["error"]["code"], "stale_item");
+}
+
+json::Value page_reference(const std::string& version) {
+  return json::Value{{"end", 4}, {"kind", "page"}, {"pageVersionId", version}, {"readingVersionId", "r-" + version}, {"start", 0}};
+}
+
+// Lines read from pages are written straight to the store here: accepting
+// them through an edit needs the saved page readings. Each line's id is its
+// item id with "-v1".
+foundation::Document page_document(base::Connection& db, const std::string& notebook) {
+  const auto line = [&](const std::string& id, std::vector<json::Value> sources) {
+    foundation::Item item;
+    item.id = id + "-v1";
+    item.item_id = id;
+    item.notebook_id = notebook;
+    item.authored_text = "x = 1";
+    item.sources = std::move(sources);
+    item.scope_id = id;
+    item.created_at = "2026-01-01T00:00:00.000Z";
+    EXPECT_TRUE(store::foundation::insert(db, notebook, item.id, item));
+    return item.reference();
+  };
+  EXPECT_TRUE(store::pages::set_collection(db, notebook, {{"p1", "pv1", 0}, {"p2", "pv2", 0}}, 1));
+  foundation::Document document;
+  document.id = "doc-1";
+  document.notebook_id = notebook;
+  document.items = {line("only-p1", {page_reference("pv1")}),
+                    line("both", {page_reference("pv1"), page_reference("pv2")}), line("none", {}),
+                    line("typed", {json::Value{{"draftVersionId", "d"}, {"kind", "typed"}}})};
+  document.working_step_ids = {"step-1"};
+  return document;
+}
+
+void make_current(base::Connection& db, const std::string& notebook, const foundation::Document& document) {
+  ASSERT_TRUE(store::foundation::insert(db, notebook, document.id, document));
+  ASSERT_TRUE(store::foundation::select(db, notebook, document.id));
+}
+
+// Removing a page drops the lines whose passages all lay on it and marks a
+// line with passages on a page that stays; lines with no sources or typed
+// ones stay as they were. (remove_page runs this reconciliation after writing
+// the new collection, as apply_ink_edit does after the new source revision;
+// the fake pages here have no images for the command's page answer.)
+TEST_F(Reconcile, RemovingAPageDropsOrMarksTheLinesReadFromIt) {
+  auto guard = fixture.service().store();
+  ASSERT_TRUE(guard);
+  base::Connection& db = (*guard)->connection();
+  const foundation::Document document = page_document(db, notebook);
+  make_current(db, notebook, document);
+  // Nothing removed yet: nothing written.
+  ASSERT_TRUE(store::foundation::reconcile(db, notebook, false));
+  EXPECT_EQ(*store::foundation::head(db, notebook), "doc-1");
+
+  ASSERT_TRUE(store::pages::set_collection(db, notebook, {{"p2", "pv2", 0}}, 2));
+  const app::Status reconciled = store::foundation::reconcile(db, notebook, false);
+  ASSERT_TRUE(reconciled) << reconciled.error().message;
+  const foundation::Document now = *store::v3::object<foundation::Document>(
+      db, store::Table::MathDocuments, notebook, **store::foundation::head(db, notebook));
+  EXPECT_EQ(now.parent_id, "doc-1");
+  EXPECT_EQ(now.working_step_ids, std::vector<std::string>{"step-1"});
+  ASSERT_EQ(now.items.size(), 3U);
+  EXPECT_EQ(now.items[0].item_id, "both");
+  EXPECT_NE(now.items[0].version_id, "both-v1");
+  EXPECT_EQ(now.items[1], document.items[2]);
+  EXPECT_EQ(now.items[2], document.items[3]);
+  const foundation::Item both =
+      *store::v3::object<foundation::Item>(db, store::Table::MathItems, notebook, now.items[0].version_id);
+  EXPECT_EQ(both.parent_version_id, "both-v1");
+  ASSERT_TRUE(both.interpretation_diagnostic);
+  EXPECT_EQ(both.interpretation_diagnostic->code, "source_review_required");
+  EXPECT_EQ(both.sources.size(), 2U);
+
+  // The page replaced by another version: the marked line loses its last
+  // source and leaves; the others stay.
+  ASSERT_TRUE(store::pages::set_collection(db, notebook, {{"p2", "pv2-retaken", 0}}, 3));
+  ASSERT_TRUE(store::foundation::reconcile(db, notebook, false));
+  const foundation::Document after = *store::v3::object<foundation::Document>(
+      db, store::Table::MathDocuments, notebook, **store::foundation::head(db, notebook));
+  EXPECT_EQ(after.items, (std::vector<foundation::ItemRef>{document.items[2], document.items[3]}));
+}
+
+// A group follows its member lines (one left, one re-versioned), drops the
+// given value read from the removed page, and its system follows the group;
+// cleared, every line, step, group and system leaves.
+TEST_F(Reconcile, AlgebraGroupsFollowTheirLines) {
+  auto guard = fixture.service().store();
+  ASSERT_TRUE(guard);
+  base::Connection& db = (*guard)->connection();
+  foundation::Document document = page_document(db, notebook);
+  foundation::Context group_context;
+  group_context.id = "group-context-1";
+  group_context.notebook_id = notebook;
+  group_context.scope_id = "g";
+  group_context.given_values = {
+      json::Value{{"symbolId", "g:a"}, {"sources", {page_reference("pv1")}}, {"value", 1}},
+      json::Value{{"symbolId", "g:b"}, {"sources", json::Value::array()}, {"value", 2}}};
+  ASSERT_TRUE(store::foundation::insert(db, notebook, group_context.id, group_context));
+  const json::Value group = {{"contextVersionId", "group-context-1"},
+                             {"createdAt", "2026-01-01T00:00:00.000Z"},
+                             {"id", "group-v1"},
+                             {"members", {json::to_value(document.items[0]), json::to_value(document.items[1])}},
+                             {"notebookId", notebook},
+                             {"parentId", nullptr},
+                             {"scopeId", "group"}};
+  const json::Value system = {{"equations", {json::to_value(document.items[1])}},
+                              {"id", "system-v1"},
+                              {"parentId", nullptr},
+                              {"scope", {{"scopeId", "group"}, {"versionId", "group-v1"}}},
+                              {"systemId", "system"}};
+  ASSERT_TRUE(store::connected::insert(db, notebook, "group-v1", store::connected::Record::Scope, group));
+  ASSERT_TRUE(store::connected::insert(db, notebook, "system-v1", store::connected::Record::System, system));
+  document.algebra_scopes = {{"group", "group-v1"}};
+  document.algebra_systems = {{"system", "system-v1"}};
+  make_current(db, notebook, document);
+
+  ASSERT_TRUE(store::pages::set_collection(db, notebook, {{"p2", "pv2", 0}}, 2));
+  const app::Status reconciled = store::foundation::reconcile(db, notebook, false);
+  ASSERT_TRUE(reconciled) << reconciled.error().message;
+  const std::string head_id = **store::foundation::head(db, notebook);
+  const foundation::Document now = *store::v3::object<foundation::Document>(db, store::Table::MathDocuments, notebook, head_id);
+  ASSERT_EQ(now.items.size(), 3U);
+  ASSERT_EQ(now.algebra_scopes.size(), 1U);
+  const json::Value next_group =
+      *store::v3::object<json::Value>(db, store::Table::AlgebraScopeVersions, notebook, now.algebra_scopes[0].version_id);
+  EXPECT_EQ(next_group["parentId"], "group-v1");
+  EXPECT_EQ(next_group["scopeId"], "group");
+  EXPECT_EQ(next_group["members"], (json::Value{json::to_value(now.items[0])}));
+  EXPECT_NE(next_group["contextVersionId"], "group-context-1");
+  const foundation::Context next_context = *store::v3::object<foundation::Context>(
+      db, store::Table::MathContexts, notebook, next_group["contextVersionId"].get<std::string>());
+  EXPECT_EQ(next_context.parent_id, "group-context-1");
+  ASSERT_EQ(next_context.given_values.size(), 1U);
+  EXPECT_EQ(next_context.given_values[0]["symbolId"], "g:b");
+  ASSERT_EQ(now.algebra_systems.size(), 1U);
+  const json::Value next_system =
+      *store::v3::object<json::Value>(db, store::Table::AlgebraSystemVersions, notebook, now.algebra_systems[0].version_id);
+  EXPECT_EQ(next_system["parentId"], "system-v1");
+  EXPECT_EQ(next_system["scope"], json::to_value(now.algebra_scopes[0]));
+  EXPECT_EQ(next_system["equations"], (json::Value{json::to_value(now.items[0])}));
+
+  ASSERT_TRUE(store::foundation::reconcile(db, notebook, true));
+  const foundation::Document empty = *store::v3::object<foundation::Document>(
+      db, store::Table::MathDocuments, notebook, **store::foundation::head(db, notebook));
+  EXPECT_EQ(empty.parent_id, head_id);
+  EXPECT_TRUE(empty.items.empty());
+  EXPECT_TRUE(empty.working_step_ids.empty());
+  EXPECT_TRUE(empty.algebra_scopes.empty());
+  EXPECT_TRUE(empty.algebra_systems.empty());
+}
+
+TEST_F(Reconcile, ANotebookWithoutADocumentHasNothingToReconcile) {
+  auto guard = fixture.service().store();
+  ASSERT_TRUE(guard);
+  ASSERT_TRUE(store::foundation::reconcile((*guard)->connection(), notebook, false));
+  ASSERT_TRUE(store::foundation::reconcile((*guard)->connection(), notebook, true));
+  EXPECT_FALSE(*store::foundation::head((*guard)->connection(), notebook));
+}
+
+}  // namespace
+}  // namespace lumaro::service
