@@ -8,7 +8,6 @@ namespace lumaro::service::arms {
 namespace {
 
 // Reading names and their arms. Reads not listed wait for their subsystem:
-//   read_math_item                 the topic stores and their reads under a permit
 //   read_geometry_construction     the functions-and-geometry read
 //   read_data_rows                 the data runner
 //   list_page_markings             the page marking summaries and the account's page count
@@ -42,6 +41,7 @@ constexpr std::pair<std::string_view, Arm> kReads[] = {
     {"read_integer_view", {.sync = read_through}},
     {"read_logic_model", {.sync = read_through}},
     {"read_logic_proof", {.sync = read_through}},
+    {"read_math_item", {.async = read_math_item}},
     {"read_page_asset", {.sync = read_through}},
     {"read_page_marking", {.sync = read_through}},
     {"read_page_reading", {.sync = read_through}},

@@ -1,6 +1,12 @@
 // Reading arms: take the store guard, make one store call, let the guard go,
 // answer. The guard is taken before any argument is read, so a service with no
 // open store answers "signed_out" whatever the arguments hold.
+#include <vector>
+
+#include "app/foundation/calculate.hpp"
+#include "app/foundation/context.hpp"
+#include "app/foundation/item.hpp"
+#include "app/foundation/operations.hpp"
 #include "app/model/view.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/mathematics.hpp"
@@ -14,6 +20,46 @@ namespace {
 Answer unless_missing(std::optional<Answer> answer) {
   if (!answer) return std::unexpected(unknown_command());
   return std::move(*answer);
+}
+
+// Completes an item view of the document read with what the item can do now:
+// nothing when it rests on an earlier or removed line, otherwise its
+// calculation under its context's assumptions, or, when there are none, the
+// catalogue's capabilities.
+model::AppError invalid_data() { return model::AppError(model::kInvalidData, std::string(model::kInvalidDataMessage)); }
+
+app::Result<json::Value> with_capability(json::Value view) {
+  if (!view.is_object()) return std::unexpected(invalid_data());
+  const auto item = foundation::Item::from_value(view.contains("item") ? view["item"] : json::Value());
+  if (!item) return std::unexpected(invalid_data());
+  std::optional<foundation::Context> context;
+  if (view.contains("context") && !view["context"].is_null()) {
+    json::Result<foundation::Context> read = foundation::Context::from_value(view["context"]);
+    if (!read) return std::unexpected(invalid_data());
+    context = std::move(*read);
+  }
+  json::Value capability = json::Value::object();
+  if (view.contains("dependenciesCurrent") && view["dependenciesCurrent"] == false) {
+    capability["diagnostic"] = {{"code", "historical_premise"},
+                                {"message", "A premise belongs to an earlier or removed item. Its saved evidence "
+                                            "remains available in Working."}};
+    capability["result"] = nullptr;
+    capability["status"] = "unavailable";
+  } else if (context && !context->assumptions.empty()) {
+    if (!view.contains("assumptions")) return std::unexpected(invalid_data());
+    json::Result<std::vector<foundation::Item>> assumed =
+        json::from_value<std::vector<foundation::Item>>(view["assumptions"]);
+    if (!assumed) return std::unexpected(invalid_data());
+    scalar::Budget work;
+    app::Result<scalar::ScalarResult> calculated = foundation::calculate_with_assumptions(*item, *context, *assumed, work);
+    capability["diagnostic"] = calculated ? json::Value(nullptr) : json::to_value(calculated.error());
+    capability["result"] = calculated ? calculated->json_value() : json::Value(nullptr);
+    capability["status"] = calculated ? "ready" : "unavailable";
+  } else {
+    capability = foundation::operations::capabilities(*item, context ? &*context : nullptr);
+  }
+  view["capability"] = std::move(capability);
+  return view;
 }
 
 }  // namespace
@@ -101,6 +147,21 @@ Answer open_guide(AppService& service, std::string_view, json::Value& args) {
   const std::string_view notebook = LUMARO_TRY(required(args, "notebookId"));
   const std::string_view guide = LUMARO_TRY(required(args, "guideId"));
   return unless_missing(store_calls::guide(*guard, notebook, guide));
+}
+
+// An item of no topic: the document's item view, then its capability computed
+// off the store under a permit. The topics' items are read by their topics,
+// asked first in the order data, probability, counting, integer, sequence,
+// function, connected algebra, logic, as each topic's read lands.
+Task<Answer> read_math_item(AppService& service, std::string name, json::Value args) {
+  app::Result<json::Value> view = [&]() -> app::Result<json::Value> {
+    auto guard = LUMARO_TRY(service.store());
+    return guard->foundation_read(name, args);
+  }();
+  if (!view) co_return std::unexpected(std::move(view.error()));
+  Task<app::Result<json::Value>> work =
+      service.compute<json::Value>([view = std::move(*view)]() mutable { return with_capability(std::move(view)); });
+  co_return co_await work;
 }
 
 Answer read_through(AppService& service, std::string_view name, json::Value& args) {

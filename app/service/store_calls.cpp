@@ -65,6 +65,8 @@ std::optional<Answer> read_through(store::Store& store, std::string_view name, c
   if (name == "read_page_asset" || name == "read_page_reading" || name == "list_page_imports" ||
       name == "list_page_versions")
     return store.page_read(name, args);
+  if (name == "list_math_items" || name == "read_working_step" || name == "list_working_steps")
+    return store.foundation_read(name, args);
   return std::nullopt;
 }
 

@@ -38,6 +38,7 @@
 #include "app/store/source_cache.hpp"
 #include "app/store/store.hpp"
 #include "app/store/strokes.hpp"
+#include "app/store/view_commands.hpp"
 #include "core/json/record.hpp"
 #include "core/result.hpp"
 
@@ -143,10 +144,10 @@ constexpr Kind kKinds[] = {
     {"finish_data_import", nullptr},
     {"discard_data_import", nullptr},
     // View states.
-    {"set_math_view", nullptr},
+    {"set_math_view", views::arm},
     {"set_logic_view", nullptr},
-    {"set_algebra_view", nullptr},
-    {"set_geometry_view", nullptr},
+    {"set_algebra_view", views::arm},
+    {"set_geometry_view", views::arm},
     {"set_integer_view", nullptr},
     {"set_counting_view", nullptr},
     {"set_sequence_view", nullptr},

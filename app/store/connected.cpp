@@ -108,10 +108,11 @@ app::Result<json::Value> view(base::Connection& connection, std::string_view not
   return view_state::read(connection, kView, notebook_id);
 }
 
-app::Status set_view(base::Connection& connection, std::string_view notebook_id, const json::Value& patch) {
+app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
+                                        const json::Value& patch) {
   json::Value state = LUMARO_TRY(view(connection, notebook_id));
   if (!state.is_object()) return std::unexpected(invalid_data());
-  if (!view_state::take_generation(patch, state)) return {};
+  if (!view_state::take_generation(patch, state)) return view_state::Saved::Dropped;
   if (patch.is_object() && patch.contains("selection")) {
     const json::Value& selection = patch["selection"];
     if (!selection.is_null()) LUMARO_CHECK(check_selection(connection, notebook_id, selection));
@@ -119,7 +120,22 @@ app::Status set_view(base::Connection& connection, std::string_view notebook_id,
   }
   LUMARO_CHECK(view_state::copy_drafts(patch, state, {"reviewDraft", "systemDraft", "operationDraft", "lens", "scrollTop"},
                                        "Keep this view draft within 32 KiB."));
-  return view_state::write(connection, kWriteView, notebook_id, state);
+  LUMARO_CHECK(view_state::write(connection, kWriteView, notebook_id, state));
+  return view_state::Saved::Written;
+}
+
+app::Result<json::Value> project(base::Connection& connection, std::string_view notebook_id,
+                                 const lumaro::foundation::Document& document) {
+  if (!document.algebra_scopes.empty() || !document.algebra_systems.empty())
+    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+  json::Value state = LUMARO_TRY(view(connection, notebook_id));
+  // No group is listed, so no selection can stand.
+  if (state.is_object() && state.contains("selection")) state["selection"] = nullptr;
+  json::Value out = json::Value::object();
+  out["groups"] = json::Value::array();
+  out["systems"] = json::Value::array();
+  out["viewState"] = std::move(state);
+  return out;
 }
 
 }  // namespace lumaro::store::connected

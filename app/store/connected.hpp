@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/foundation/document.hpp"
 #include "app/model/error.hpp"
+#include "app/store/view_state.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
@@ -64,7 +66,17 @@ app::Result<json::Value> view(base::Connection& connection, std::string_view not
 // document, and, when given as texts, a member line of that group and a system
 // of the document that belongs to that very group version ("invalid_request"
 // otherwise; a stored version missing for the notebook: "not_found"). Runs in
-// the caller's transaction; a refusal writes nothing.
-app::Status set_view(base::Connection& connection, std::string_view notebook_id, const json::Value& patch);
+// the caller's transaction; a refusal writes nothing. Answers whether the
+// patch was written or dropped.
+app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
+                                        const json::Value& patch);
+
+// The algebra part of the page's picture of `document`: {"groups", "systems",
+// "viewState"}, the view's selection set to null when it names no group the
+// document lists. The group and system entries come with the algebra groups'
+// own records: until then a document that lists any is refused with
+// "unknown_command".
+app::Result<json::Value> project(base::Connection& connection, std::string_view notebook_id,
+                                 const lumaro::foundation::Document& document);
 
 }  // namespace lumaro::store::connected

@@ -7,7 +7,10 @@
 // one of them below version 12 fails the step rather than passing it silently.
 #pragma once
 
+#include <string_view>
+
 #include "app/model/error.hpp"
+#include "core/json/json.hpp"
 
 namespace lumaro::base {
 class Connection;
@@ -17,5 +20,9 @@ namespace lumaro::store::counting {
 
 // Schema step 12; called by the store's opening only.
 app::Status migrate(base::Connection& connection);
+
+// The notebook's counting topic view state as stored; {"generation": 0, "items": {}}
+// when it has none.
+app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id);
 
 }  // namespace lumaro::store::counting

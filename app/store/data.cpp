@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/base/connection.hpp"
+#include "app/store/view_state.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::store::data {
@@ -46,6 +47,10 @@ app::Status migrate(base::Connection& connection) {
   if (version >= kVersion) return {};
   LUMARO_CHECK(connection.execute_batch(kScript));
   return {};
+}
+
+app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id) {
+  return view_state::read_topic(connection, "SELECT data FROM data_view_state WHERE notebook_id=?1", notebook_id);
 }
 
 }  // namespace lumaro::store::data

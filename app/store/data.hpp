@@ -7,7 +7,10 @@
 // transaction, once: from version 14 on it runs nothing.
 #pragma once
 
+#include <string_view>
+
 #include "app/model/error.hpp"
+#include "core/json/json.hpp"
 
 namespace lumaro::base {
 class Connection;
@@ -17,5 +20,9 @@ namespace lumaro::store::data {
 
 // Schema step 14; called by the store's opening only.
 app::Status migrate(base::Connection& connection);
+
+// The notebook's data topic view state as stored; {"generation": 0, "items": {}}
+// when it has none.
+app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id);
 
 }  // namespace lumaro::store::data

@@ -1,13 +1,20 @@
 #include "app/store/documents.hpp"
 
-#include <set>
+#include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "app/base/connection.hpp"
 #include "app/foundation/document.hpp"
-#include "app/foundation/item.hpp"
-#include "app/foundation/step.hpp"
+#include "app/store/connected.hpp"
+#include "app/store/counting.hpp"
+#include "app/store/data.hpp"
+#include "app/store/integers.hpp"
+#include "app/store/probability.hpp"
+#include "app/store/projection_steps.hpp"
 #include "app/store/records.hpp"
+#include "app/store/sequences.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::store::foundation {
@@ -16,58 +23,57 @@ namespace {
 model::AppError unavailable() { return model::AppError("unknown_command", "This notebook command is unavailable."); }
 
 constexpr std::size_t kListed = 50;
-constexpr std::size_t kSummaryCharacters = 160;
 constexpr std::string_view kMathView = "SELECT data FROM math_view_state WHERE notebook_id=?1";
+constexpr std::string_view kRun = "SELECT data FROM probability_runs WHERE notebook_id=?1 AND id=?2";
 
-// The first `count` characters (Unicode scalar values) of a UTF-8 text.
-std::string first_characters(const std::string& text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if ((static_cast<unsigned char>(text[at]) & 0xc0) == 0x80) continue;
-    if (seen == count) return text.substr(0, at);
-    ++seen;
-  }
-  return text;
+const json::Value* member(const json::Value& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
 }
 
-json::Value summary(const lumaro::foundation::Item& item) {
-  json::Value out = json::Value::object();
-  out["authoredText"] = first_characters(item.authored_text, kSummaryCharacters);
-  out["contextVersionId"] = item.context_version_id ? json::Value(*item.context_version_id) : json::Value(nullptr);
-  out["family"] = nullptr;
-  out["functionDomain"] = nullptr;
-  out["kind"] = "text";
-  if (item.meaning && item.meaning->is_object()) {
-    const json::Value& meaning = *item.meaning;
-    if (meaning.contains("family")) out["family"] = meaning["family"];
-    if (meaning.contains("payload") && meaning["payload"].is_object()) {
-      const json::Value& payload = meaning["payload"];
-      if (payload.contains("kind") && payload["kind"].is_string()) {
-        out["kind"] = payload["kind"];
-        if (payload["kind"] == "functionSpec" && payload.contains("domain")) out["functionDomain"] = payload["domain"];
-      }
-    }
+// The runs the probability view's lines show as trials: {"contextId",
+// "itemRef"} of each stored run under its id. A run no longer stored is left
+// out.
+app::Result<json::Value> run_targets(base::Connection& connection, std::string_view notebook_id,
+                                     const json::Value& view) {
+  json::Value targets = json::Value::object();
+  const json::Value* lines = member(view, "items");
+  if (lines == nullptr || !lines->is_object()) return targets;
+  for (const auto& [key, line] : lines->items()) {
+    const json::Value* selection = member(line, "selection");
+    const json::Value* kind = selection != nullptr ? member(*selection, "kind") : nullptr;
+    const json::Value* run_id = selection != nullptr ? member(*selection, "runId") : nullptr;
+    if (kind == nullptr || *kind != "trial" || run_id == nullptr || !run_id->is_string()) continue;
+    const std::string& id = run_id->get_ref<const std::string&>();
+    const std::optional<std::string> stored = LUMARO_TRY(optional_row(connection.query_row_kept(
+        kRun, {notebook_id, id}, [](const base::Row& row) { return row.get<std::string>(0); })));
+    if (!stored) continue;
+    const json::Value run = LUMARO_TRY(read_json_value(*stored));
+    const json::Value* context = member(run, "contextId");
+    const json::Value* item = member(run, "itemRef");
+    targets[id] = json::Value{{"contextId", context != nullptr ? *context : json::Value(nullptr)},
+                              {"itemRef", item != nullptr ? *item : json::Value(nullptr)}};
   }
-  out["itemId"] = item.item_id;
-  out["scopeId"] = item.scope_id;
-  out["versionId"] = item.id;
-  return out;
+  return targets;
 }
 
-// Lines concluded by logic steps are shown inside their proofs, not listed.
-app::Result<std::set<std::string>> concluded_by_logic(base::Connection& connection, std::string_view notebook_id,
-                                                      const lumaro::foundation::Document& document) {
-  std::set<std::string> concluded;
-  for (const std::string& step_id : document.working_step_ids) {
-    app::Result<lumaro::foundation::Step> step =
-        v3::object<lumaro::foundation::Step>(connection, Table::MathSteps, notebook_id, step_id);
-    if (!step || !step->logic) continue;
-    const json::Value& conclusion = step->conclusion;
-    if (conclusion.is_object() && conclusion.contains("ref") && conclusion["ref"].is_object() &&
-        conclusion["ref"].contains("itemId") && conclusion["ref"]["itemId"].is_string())
-      concluded.insert(conclusion["ref"]["itemId"].get<std::string>());
-  }
-  return concluded;
+// The parts of the topics whose stores answer for them. The plane
+// constructions and the logic proofs join with their stores; a document that
+// already lists their records is refused rather than shown without them.
+app::Status add_topic_parts(base::Connection& connection, std::string_view notebook_id,
+                            const lumaro::foundation::Document& document, json::Value& out) {
+  const auto view_of = [](json::Value view) { return json::Value{{"viewState", std::move(view)}}; };
+  out["data"] = view_of(LUMARO_TRY(data::view(connection, notebook_id)));
+  json::Value probability = LUMARO_TRY(probability::view(connection, notebook_id));
+  out["probability"] = json::Value{{"runTargets", LUMARO_TRY(run_targets(connection, notebook_id, probability))},
+                                   {"viewState", std::move(probability)}};
+  out["counting"] = view_of(LUMARO_TRY(counting::view(connection, notebook_id)));
+  out["integers"] = view_of(LUMARO_TRY(integers::view(connection, notebook_id)));
+  out["sequences"] = view_of(LUMARO_TRY(sequences::view(connection, notebook_id)));
+  if (!document.constructions.empty() || !document.proofs.empty()) return std::unexpected(unavailable());
+  out["connected"] = LUMARO_TRY(connected::project(connection, notebook_id, document));
+  return {};
 }
 
 }  // namespace
@@ -85,47 +91,40 @@ app::Result<json::Value> projection(base::Connection& connection, std::string_vi
   if (!document_id) return json::Value(nullptr);
   const lumaro::foundation::Document document =
       LUMARO_TRY(v3::object<lumaro::foundation::Document>(connection, Table::MathDocuments, notebook_id, *document_id));
-  // The topic parts of the projection come with their topics' stores; a
-  // document that already holds topic records is not shown without them.
-  if (!document.constructions.empty() || !document.algebra_scopes.empty() || !document.algebra_systems.empty() ||
-      !document.proofs.empty())
-    return std::unexpected(unavailable());
 
   const std::optional<std::string> stored = LUMARO_TRY(optional_row(
-      connection.query_row(kMathView, notebook_id, [](const base::Row& row) { return row.get<std::string>(0); })));
-  const json::Value view_state = stored ? LUMARO_TRY(read_json_value(*stored)) : json::Value::object();
+      connection.query_row_kept(kMathView, notebook_id, [](const base::Row& row) { return row.get<std::string>(0); })));
+  json::Value view_state = stored ? LUMARO_TRY(read_json_value(*stored)) : json::Value::object();
 
-  const std::set<std::string> hidden = LUMARO_TRY(concluded_by_logic(connection, notebook_id, document));
-  json::Value items = json::Value::array();
-  for (const lumaro::foundation::ItemRef& ref : document.items) {
-    if (items.size() == kListed) break;
-    if (hidden.contains(ref.item_id)) continue;
-    items.push_back(summary(
-        LUMARO_TRY(v3::object<lumaro::foundation::Item>(connection, Table::MathItems, notebook_id, ref.version_id))));
-  }
+  const std::unordered_set<std::string> hidden = logic_conclusions(connection, notebook_id, document.working_step_ids);
+  std::vector<json::Value> items = LUMARO_TRY(item_summaries(connection, notebook_id, document.items, hidden, kListed));
 
+  // The selected line may be any line of the document, listed or not.
   json::Value selected(nullptr);
-  if (view_state.is_object() && view_state.contains("selectedItemId") && view_state["selectedItemId"].is_string()) {
-    const std::string& wanted = view_state["selectedItemId"].get_ref<const std::string&>();
-    for (const lumaro::foundation::ItemRef& ref : document.items)
-      if (ref.item_id == wanted) selected = wanted;
-  }
+  const json::Value* wanted = member(view_state, "selectedItemId");
+  if (wanted != nullptr && wanted->is_string() &&
+      std::any_of(document.items.begin(), document.items.end(), [&](const lumaro::foundation::ItemRef& ref) {
+        return ref.item_id == wanted->get_ref<const std::string&>();
+      }))
+    selected = *wanted;
   if (selected.is_null() && !document.items.empty()) selected = document.items.front().item_id;
 
   json::Value item_view(nullptr);
-  const std::string view_key = selected.is_string() ? selected.get<std::string>() : std::string();
-  if (view_state.is_object() && view_state.contains("items") && view_state["items"].is_object() &&
-      view_state["items"].contains(view_key))
-    item_view = view_state["items"][view_key];
+  const json::Value* lines = member(view_state, "items");
+  const json::Value* line =
+      lines != nullptr ? member(*lines, selected.is_string() ? selected.get_ref<const std::string&>() : std::string())
+                       : nullptr;
+  if (line != nullptr) item_view = *line;
 
   json::Value out = json::Value::object();
+  LUMARO_CHECK(add_topic_parts(connection, notebook_id, document, out));
   out["document"] = document.to_value();
   out["itemCount"] = document.items.size();
   out["itemView"] = std::move(item_view);
-  out["items"] = std::move(items);
+  out["items"] = json::Value(std::move(items));
   out["nextItemCursor"] = document.items.size() > kListed ? json::Value(kListed) : json::Value(nullptr);
   out["selectedItemId"] = std::move(selected);
-  out["viewState"] = view_state;
+  out["viewState"] = std::move(view_state);
   return out;
 }
 

@@ -83,10 +83,11 @@ app::Result<json::Value> view(base::Connection& connection, std::string_view not
   return view_state::read(connection, kView, notebook_id);
 }
 
-app::Status set_view(base::Connection& connection, std::string_view notebook_id, const json::Value& patch) {
+app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
+                                        const json::Value& patch) {
   json::Value state = LUMARO_TRY(view(connection, notebook_id));
   if (!state.is_object()) return std::unexpected(invalid_data());
-  if (!view_state::take_generation(patch, state)) return {};
+  if (!view_state::take_generation(patch, state)) return view_state::Saved::Dropped;
   if (patch.is_object() && patch.contains("selection")) {
     const json::Value& selection = patch["selection"];
     if (!selection.is_null()) LUMARO_CHECK(check_selection(connection, notebook_id, selection));
@@ -96,7 +97,8 @@ app::Status set_view(base::Connection& connection, std::string_view notebook_id,
                                        {"functionDraft", "constructionDraft", "inputDraft", "operationDraft", "lens",
                                         "compare", "bounds", "tableRows", "scrollTop"},
                                        "Keep each view draft within 32 KiB."));
-  return view_state::write(connection, kWriteView, notebook_id, state);
+  LUMARO_CHECK(view_state::write(connection, kWriteView, notebook_id, state));
+  return view_state::Saved::Written;
 }
 
 }  // namespace lumaro::store::geometry

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "app/model/error.hpp"
+#include "app/store/view_state.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
@@ -36,7 +37,8 @@ app::Result<json::Value> view(base::Connection& connection, std::string_view not
 // current document and, when "objectId" is a text, a member of that
 // construction's version ("invalid_request" otherwise; a stored version missing
 // for the notebook: "not_found"). Runs in the caller's transaction; a refusal
-// writes nothing.
-app::Status set_view(base::Connection& connection, std::string_view notebook_id, const json::Value& patch);
+// writes nothing. Answers whether the patch was written or dropped.
+app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
+                                        const json::Value& patch);
 
 }  // namespace lumaro::store::geometry

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_set>
 
 #include "app/base/connection.hpp"
 #include "app/model/notebook.hpp"
@@ -12,6 +13,7 @@
 #include "app/store/foundation.hpp"
 #include "app/store/geometry.hpp"
 #include "app/store/ids.hpp"
+#include "app/store/projection_steps.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
 #include "core/result.hpp"
@@ -140,7 +142,7 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
   }
   app::Status commit_connected(const lumaro::foundation::connected::ConnectedPrepared& part) override {
     LUMARO_CHECK(empty(part.scopes.empty() && part.systems.empty()));
-    if (part.selection) return connected::set_view(db_, notebook_id_, json::Value{{"selection", *part.selection}});
+    if (part.selection) LUMARO_CHECK(connected::set_view(db_, notebook_id_, json::Value{{"selection", *part.selection}}));
     return {};
   }
   app::Status commit_geometry(const lumaro::foundation::geometry::GeometryPrepared& part) override {
@@ -164,10 +166,12 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
   }
 
   app::Status select_item(const std::string& item_id) override {
-    return set_view(db_, notebook_id_, json::Value{{"selectedItemId", item_id}});
+    LUMARO_CHECK(set_view(db_, notebook_id_, json::Value{{"selectedItemId", item_id}}));
+    return {};
   }
   app::Status select_algebra(const json::Value& selection) override {
-    return connected::set_view(db_, notebook_id_, json::Value{{"selection", selection}});
+    LUMARO_CHECK(connected::set_view(db_, notebook_id_, json::Value{{"selection", selection}}));
+    return {};
   }
 
  private:
@@ -226,6 +230,30 @@ app::Status checked_line_value(base::Connection& connection, std::string_view no
   return {};
 }
 
+// Lines leave the document but their view members would stay under "items"
+// for good: each write keeps only the lines the current document lists (none
+// without a document). `document` is the current one when the caller has read
+// it already.
+app::Status prune_lines(base::Connection& connection, std::string_view notebook_id, json::Value& state,
+                        std::optional<Document>& document) {
+  const auto lines = state.find("items");
+  if (lines == state.end() || !lines->is_object() || lines->empty()) return {};
+  if (!document) {
+    if (const std::optional<std::string> id = LUMARO_TRY(head(connection, notebook_id)))
+      document = LUMARO_TRY(v3::object<Document>(connection, Table::MathDocuments, notebook_id, *id));
+  }
+  std::unordered_set<std::string_view> listed;
+  if (document)
+    for (const lumaro::foundation::ItemRef& ref : document->items) listed.insert(ref.item_id);
+  for (auto line = lines->begin(); line != lines->end();) {
+    if (listed.contains(line.key()))
+      ++line;
+    else
+      line = lines->erase(line);
+  }
+  return {};
+}
+
 }  // namespace
 
 app::Status insert(base::Connection& connection, std::string_view notebook_id, std::string_view id, const Item& record) {
@@ -270,18 +298,15 @@ std::vector<json::Value> origin_sources(std::string_view draft_version_id, const
     reference["sourceRevisionId"] = ink->source_revision_id;
     sources.push_back(std::move(reference));
   } else if (const auto* pages = std::get_if<model::InputOrigin::Pages>(&origin)) {
-    for (const pages::PagePassage& passage : pages->passages) {
-      json::Value reference = json::to_value(passage);
-      reference["kind"] = "page";
-      sources.push_back(std::move(reference));
-    }
+    sources = passage_sources(pages->passages);
   } else {
     sources.push_back(json::Value{{"draftVersionId", draft_version_id}, {"kind", "typed"}});
   }
   return sources;
 }
 
-app::Status set_view(base::Connection& connection, std::string_view notebook_id, const json::Value& patch) {
+app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
+                                        const json::Value& patch) {
   const std::optional<std::string> stored = LUMARO_TRY(optional_row(connection.query_row(kMathView, notebook_id, text_cell)));
   json::Value state = stored ? LUMARO_TRY(read_json_value(*stored)) : json::Value::object();
   if (!state.is_object()) return std::unexpected(invalid_data());
@@ -302,11 +327,12 @@ app::Status set_view(base::Connection& connection, std::string_view notebook_id,
     LUMARO_CHECK(geometry::set_view(connection, notebook_id, json::Value{{"selection", nullptr}}));
     // The logic view follows the selected line once logic proofs are stored.
   }
+  std::optional<Document> document;
   if (target) {
     const std::optional<std::string> document_id = LUMARO_TRY(head(connection, notebook_id));
     if (!document_id) return std::unexpected(invalid_request("Open a mathematical document first."));
-    const Document document = LUMARO_TRY(v3::object<Document>(connection, Table::MathDocuments, notebook_id, *document_id));
-    const bool listed = std::any_of(document.items.begin(), document.items.end(),
+    document = LUMARO_TRY(v3::object<Document>(connection, Table::MathDocuments, notebook_id, *document_id));
+    const bool listed = std::any_of(document->items.begin(), document->items.end(),
                                     [&](const lumaro::foundation::ItemRef& ref) { return ref.item_id == *target; });
     if (!listed) return std::unexpected(invalid_request("Select an active mathematical item."));
     if (selects) state["selectedItemId"] = patch["selectedItemId"];
@@ -321,8 +347,9 @@ app::Status set_view(base::Connection& connection, std::string_view notebook_id,
       line[std::string(key)] = *found;
     }
   }
+  LUMARO_CHECK(prune_lines(connection, notebook_id, state, document));
   LUMARO_CHECK(connection.execute_kept(kWriteMathView, {notebook_id, json::write(state)}));
-  return {};
+  return view_state::Saved::Written;
 }
 
 }  // namespace lumaro::store::foundation

@@ -20,6 +20,7 @@
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "app/model/origin.hpp"
+#include "app/store/view_state.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
@@ -55,6 +56,9 @@ app::Status commit(base::Connection& connection, std::string_view notebook_id, P
 // origin.
 std::vector<json::Value> origin_sources(std::string_view draft_version_id, const model::InputOrigin& origin);
 
-app::Status set_view(base::Connection& connection, std::string_view notebook_id, const json::Value& patch);
+// Always written when accepted (the math view has no generation); every write
+// drops the members of lines the current document no longer lists.
+app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
+                                        const json::Value& patch);
 
 }  // namespace lumaro::store::foundation

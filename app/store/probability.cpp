@@ -8,6 +8,7 @@
 
 #include "app/base/connection.hpp"
 #include "core/json/json.hpp"
+#include "app/store/view_state.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::store::probability {
@@ -81,6 +82,10 @@ app::Status recover(base::Connection& connection) {
   }
   LUMARO_CHECK(transaction.commit());
   return {};
+}
+
+app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id) {
+  return view_state::read_topic(connection, "SELECT data FROM probability_view_state WHERE notebook_id=?1", notebook_id);
 }
 
 }  // namespace lumaro::store::probability

@@ -8,7 +8,10 @@
 // with their requests.
 #pragma once
 
+#include <string_view>
+
 #include "app/model/error.hpp"
+#include "core/json/json.hpp"
 
 namespace lumaro::base {
 class Connection;
@@ -24,5 +27,9 @@ app::Status migrate(base::Connection& connection);
 // cannot be rewritten faithfully, and failing on it would fail every opening.
 // Called by the store's opening after the last schema step.
 app::Status recover(base::Connection& connection);
+
+// The notebook's probability topic view state as stored; {"generation": 0, "items": {}}
+// when it has none.
+app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id);
 
 }  // namespace lumaro::store::probability

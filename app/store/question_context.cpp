@@ -3,6 +3,7 @@
 #include "app/foundation/item.hpp"
 #include "app/foundation/step.hpp"
 #include "app/store/records.hpp"
+#include "app/store/references.hpp"
 #include "core/json/record.hpp"
 #include "core/result.hpp"
 
@@ -39,12 +40,8 @@ app::Result<json::Value> working_step(base::Connection& db, std::string_view not
   fact["context"] = LUMARO_TRY(read_json_value(
       LUMARO_TRY(v3::object_text(db, Table::MathContexts, notebook_id, step.context_version_id))));
   json::Value premises = json::Value::array();
-  for (const lumaro::foundation::ItemRef& premise : step.premises) {
-    const std::string item_text = LUMARO_TRY(v3::object_text(db, Table::MathItems, notebook_id, premise.version_id));
-    json::Result<lumaro::foundation::Item> item = lumaro::foundation::Item::from_text(item_text);
-    if (!item) return std::unexpected(invalid_data());
-    premises.push_back(item->to_value());
-  }
+  for (const lumaro::foundation::Item& premise : LUMARO_TRY(item_versions(db, notebook_id, step.premises)))
+    premises.push_back(premise.to_value());
   fact["premises"] = std::move(premises);
   fact["step"] = step.to_value();
   return fact;

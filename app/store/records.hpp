@@ -70,6 +70,7 @@ enum class Table : std::uint8_t {
   AlgebraScopeVersions,
   AlgebraSystemVersions,
   SequenceContexts,
+  MathEvidence,
 };
 
 std::string_view table_name(Table table);

@@ -6,7 +6,10 @@
 // runs nothing.
 #pragma once
 
+#include <string_view>
+
 #include "app/model/error.hpp"
+#include "core/json/json.hpp"
 
 namespace lumaro::base {
 class Connection;
@@ -16,5 +19,9 @@ namespace lumaro::store::sequences {
 
 // Schema step 10; called by the store's opening only.
 app::Status migrate(base::Connection& connection);
+
+// The notebook's sequence topic view state as stored; {"generation": 0, "items": {}}
+// when it has none.
+app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id);
 
 }  // namespace lumaro::store::sequences

@@ -100,6 +100,11 @@ class Store {
   app::Result<json::Value> apply_foundation(std::string_view command, json::Value arguments,
                                             lumaro::foundation::Prepared prepared);
 
+  // The reads of the mathematical document: read_math_item (the item view,
+  // before its capability), list_math_items, read_working_step and
+  // list_working_steps (see document_reads.hpp).
+  app::Result<json::Value> foundation_read(std::string_view name, const json::Value& arguments);
+
   // The contexts a computation on a notebook's mathematics starts from (see
   // math_context.hpp).
   app::Result<v3::MathContext> math_context(std::string_view notebook_id,

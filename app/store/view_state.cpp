@@ -30,13 +30,23 @@ const json::Value* member(const json::Value& object, std::string_view key) {
   return found == object.end() ? nullptr : &*found;
 }
 
+app::Result<json::Value> read_or(base::Connection& connection, std::string_view sql, std::string_view notebook_id,
+                                 json::Value none) {
+  // Kept: the projection reads every view each time a notebook is shown.
+  const std::optional<std::string> data = LUMARO_TRY(optional_row(
+      connection.query_row_kept(sql, notebook_id, [](const base::Row& row) { return row.get<std::string>(0); })));
+  if (!data) return none;
+  return read_json_value(*data);
+}
+
 }  // namespace
 
 app::Result<json::Value> read(base::Connection& connection, std::string_view sql, std::string_view notebook_id) {
-  const std::optional<std::string> data = LUMARO_TRY(optional_row(
-      connection.query_row(sql, notebook_id, [](const base::Row& row) { return row.get<std::string>(0); })));
-  if (!data) return json::Value{{"generation", 0}, {"selection", nullptr}};
-  return read_json_value(*data);
+  return read_or(connection, sql, notebook_id, json::Value{{"generation", 0}, {"selection", nullptr}});
+}
+
+app::Result<json::Value> read_topic(base::Connection& connection, std::string_view sql, std::string_view notebook_id) {
+  return read_or(connection, sql, notebook_id, json::Value{{"generation", 0}, {"items", json::Value::object()}});
 }
 
 bool take_generation(const json::Value& patch, json::Value& state) {

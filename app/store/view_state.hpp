@@ -21,9 +21,18 @@ class Connection;
 
 namespace lumaro::store::view_state {
 
+// What a view setter did with a patch it accepted: wrote the merged state, or
+// dropped the whole patch as not newer than the stored one. A dropped save
+// changes nothing, the notebook's revision included.
+enum class Saved : bool { Dropped, Written };
+
 // The stored state read by `sql` (one text column, the notebook as ?1), or
 // {"generation": 0, "selection": null} without a row.
 app::Result<json::Value> read(base::Connection& connection, std::string_view sql, std::string_view notebook_id);
+
+// The same for the investigation topics' views, whose default is
+// {"generation": 0, "items": {}}.
+app::Result<json::Value> read_topic(base::Connection& connection, std::string_view sql, std::string_view notebook_id);
 
 // The generation test. A patch whose `generation` is a non-negative integer
 // not above the state's (a state without such a generation counts as 0) is to

@@ -225,13 +225,10 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await context.close();
   });
 
-  // Reviewing a batch and checking working steps need the document commands
-  // ("prepare_math_items", "review_math_items", "accept_math_items",
-  // "append_working_step", "read_working_step"). ENABLE-AFTER-MERGE: this
-  // test runs by itself once the service answers them.
-  it("reviews a three-line batch with a role per line, then keeps a right and a wrong working step", async (test) => {
-    const needed = ["prepare_math_items", "review_math_items", "accept_math_items", "append_working_step", "list_working_steps", "read_working_step"];
-    for (const command of needed) if (!(await serves(command))) test.skip(`the service does not answer ${command} yet`);
+  // Reviewing a batch and checking working steps: the document commands, the
+  // item read behind the selected line and the step list and step read.
+  it("reviews a three-line batch with a role per line, then keeps a right and a wrong working step", async () => {
+    for (const command of ["read_math_item", "list_working_steps", "read_working_step", "run_math_operation"]) expect(await serves(command)).toBe(true);
     const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US" });
     const page = await context.newPage();
     await page.goto(address);

@@ -194,7 +194,7 @@ TEST_F(DocumentEdits, TheMathViewChecksWhatALineShows) {
   {
     auto guard = fixture.service().store();
     ASSERT_TRUE(guard);
-    const app::Status early =
+    const auto early =
         store::foundation::set_view((*guard)->connection(), notebook, {{"selectedItemId", "nothing-yet"}});
     ASSERT_FALSE(early);
     EXPECT_EQ(early.error().message, "Open a mathematical document first.");
@@ -230,7 +230,7 @@ TEST_F(DocumentEdits, TheMathViewChecksWhatALineShows) {
     auto guard = fixture.service().store();
     ASSERT_TRUE(guard);
     for (const Case& c : cases) {
-      const app::Status set = store::foundation::set_view((*guard)->connection(), notebook, c.patch);
+      const auto set = store::foundation::set_view((*guard)->connection(), notebook, c.patch);
       EXPECT_EQ(set ? std::string("ok") : set.error().code + ": " + set.error().message, c.failure)
           << json::write(c.patch);
     }

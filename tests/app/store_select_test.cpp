@@ -45,11 +45,12 @@ class StoreSelect : public testing_support::StoreFixture {
  protected:
   // Runs `body` in one transaction and commits it when it succeeds; a failure
   // is answered after the transaction has rolled back.
-  app::Status in_transaction(const std::function<app::Status()>& body) {
+  template <class Body>
+  app::Status in_transaction(const Body& body) {
     auto tx = db().transaction();
     if (!tx) return std::unexpected(model::AppError(std::move(tx).error()));
-    app::Status done = body();
-    if (!done) return done;  // dropping the transaction rolls it back
+    auto done = body();
+    if (!done) return std::unexpected(std::move(done).error());  // dropping the transaction rolls it back
     if (auto committed = tx->commit(); !committed) return std::unexpected(model::AppError(std::move(committed).error()));
     return {};
   }
@@ -210,7 +211,7 @@ TEST_F(StoreSelect, RefusedRestoresLeaveEveryHeadWhereItWas) {
 struct Topic {
   std::string name;
   std::string table;
-  app::Status (*set)(base::Connection&, std::string_view, const json::Value&);
+  app::Result<view_state::Saved> (*set)(base::Connection&, std::string_view, const json::Value&);
   app::Result<json::Value> (*get)(base::Connection&, std::string_view);
   std::string draft_key;
   std::string too_large;
