@@ -15,6 +15,7 @@
 #include "app/model/tutor.hpp"
 #include "app/store/math_export.hpp"
 #include "app/store/notebook.hpp"
+#include "app/store/page_export.hpp"
 #include "app/store/records.hpp"
 #include "app/store/schema.hpp"
 #include "app/store/store.hpp"
@@ -55,7 +56,8 @@ app::Result<json::Value> Store::export_notebook(std::string_view notebook_id) {
   out["messages"] = LUMARO_TRY(typed_array<model::TutorMessage>(db, Table::Messages, notebook_id));
 
   LUMARO_CHECK(v3::extend_export(db, notebook_id, out));
-  // The page store's and the guide store's members come between these two.
+  LUMARO_CHECK(pages::extend_export(db, notebook_id, out));
+  // The guide store's members come here, before the document's.
   LUMARO_CHECK(foundation::extend_export(db, notebook_id, out));
   return out;
 }

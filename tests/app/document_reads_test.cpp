@@ -501,7 +501,7 @@ TEST_F(DocumentReads, ProjectionTopicParts) {
 }
 
 TEST_F(DocumentReads, PassageSourcesKeepTheirOrder) {
-  const std::vector<pages::PagePassage> passages = {{"p1", "r1", 0, 4}, {"p2", "r2", 5, 9}, {"p1", "r1", 10, 12}};
+  const std::vector<::lumaro::pages::PagePassage> passages = {{"p1", "r1", 0, 4}, {"p2", "r2", 5, 9}, {"p1", "r1", 10, 12}};
   const std::vector<json::Value> sources = foundation::passage_sources(passages);
   ASSERT_EQ(sources.size(), 3U);
   EXPECT_EQ(json::write(sources[1]), R"({"end":9,"kind":"page","pageVersionId":"p2","readingVersionId":"r2","start":5})");
