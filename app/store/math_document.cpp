@@ -12,6 +12,7 @@
 #include "app/store/foundation.hpp"
 #include "app/store/geometry.hpp"
 #include "app/store/ids.hpp"
+#include "app/store/page_commands.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
 #include "core/result.hpp"
@@ -79,11 +80,10 @@ app::Status checked_reference(base::Connection& connection, std::string_view not
   if (*kind == "page") {
     json::Value passage = reference;
     passage.erase("kind");
-    json::Result<pages::PagePassage> read = json::from_value<pages::PagePassage>(passage);
+    json::Result<::lumaro::pages::PagePassage> read = json::from_value<::lumaro::pages::PagePassage>(passage);
     if (!read) return std::unexpected(invalid_data());
-    // The saved page readings are not part of this build: a passage cannot be
-    // checked against them, so it is not accepted as a source.
-    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+    LUMARO_CHECK(pages::validate_passages(connection, notebook_id, {std::move(*read)}, current));
+    return {};
   }
   const std::string draft_id(LUMARO_TRY(text(reference, "draftVersionId")));
   LUMARO_CHECK(v3::object<json::Value>(connection, Table::DraftVersions, notebook_id, draft_id));
@@ -260,6 +260,17 @@ app::Status commit(base::Connection& connection, std::string_view notebook_id, P
   return lumaro::foundation::commit_in_order(std::move(prepared), target);
 }
 
+std::vector<json::Value> passage_sources(const std::vector<::lumaro::pages::PagePassage>& passages) {
+  std::vector<json::Value> sources;
+  sources.reserve(passages.size());
+  for (const ::lumaro::pages::PagePassage& passage : passages) {
+    json::Value reference = json::to_value(passage);
+    reference["kind"] = "page";
+    sources.push_back(std::move(reference));
+  }
+  return sources;
+}
+
 std::vector<json::Value> origin_sources(std::string_view draft_version_id, const model::InputOrigin& origin) {
   std::vector<json::Value> sources;
   if (const auto* ink = std::get_if<model::InputOrigin::Ink>(&origin)) {
@@ -269,12 +280,8 @@ std::vector<json::Value> origin_sources(std::string_view draft_version_id, const
     reference["kind"] = "ink";
     reference["sourceRevisionId"] = ink->source_revision_id;
     sources.push_back(std::move(reference));
-  } else if (const auto* pages = std::get_if<model::InputOrigin::Pages>(&origin)) {
-    for (const pages::PagePassage& passage : pages->passages) {
-      json::Value reference = json::to_value(passage);
-      reference["kind"] = "page";
-      sources.push_back(std::move(reference));
-    }
+  } else if (const auto* from_pages = std::get_if<model::InputOrigin::Pages>(&origin)) {
+    sources = passage_sources(from_pages->passages);
   } else {
     sources.push_back(json::Value{{"draftVersionId", draft_version_id}, {"kind", "typed"}});
   }

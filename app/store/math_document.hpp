@@ -20,6 +20,7 @@
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "app/model/origin.hpp"
+#include "app/pages/passage.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
@@ -44,12 +45,18 @@ app::Status insert(base::Connection& connection, std::string_view notebook_id, s
                    const Document& record);
 
 // At most twenty references, each of the kind "ink", "page" or "typed" and
-// naming records of this notebook; with `current`, an ink reference must name
-// the notebook's current source revision ("stale_source").
+// naming records of this notebook (a page reference must match its saved
+// reading); with `current`, an ink reference must name the notebook's current
+// source revision ("stale_source") and a page reference an active page
+// ("stale_pages").
 app::Status checked_sources(base::Connection& connection, std::string_view notebook_id,
                             const std::vector<json::Value>& references, bool current);
 
 app::Status commit(base::Connection& connection, std::string_view notebook_id, Prepared prepared);
+
+// One page source reference per passage, in order: the passage with "kind"
+// "page".
+std::vector<json::Value> passage_sources(const std::vector<::lumaro::pages::PagePassage>& passages);
 
 // The source references of a new item read from a draft version with that
 // origin.
