@@ -13,6 +13,7 @@
 #include "app/store/foundation.hpp"
 #include "app/store/geometry.hpp"
 #include "app/store/ids.hpp"
+#include "app/store/page_commands.hpp"
 #include "app/store/projection_steps.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
@@ -81,11 +82,10 @@ app::Status checked_reference(base::Connection& connection, std::string_view not
   if (*kind == "page") {
     json::Value passage = reference;
     passage.erase("kind");
-    json::Result<pages::PagePassage> read = json::from_value<pages::PagePassage>(passage);
+    json::Result<::lumaro::pages::PagePassage> read = json::from_value<::lumaro::pages::PagePassage>(passage);
     if (!read) return std::unexpected(invalid_data());
-    // The saved page readings are not part of this build: a passage cannot be
-    // checked against them, so it is not accepted as a source.
-    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+    LUMARO_CHECK(pages::validate_passages(connection, notebook_id, {std::move(*read)}, current));
+    return {};
   }
   const std::string draft_id(LUMARO_TRY(text(reference, "draftVersionId")));
   LUMARO_CHECK(v3::object<json::Value>(connection, Table::DraftVersions, notebook_id, draft_id));

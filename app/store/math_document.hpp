@@ -45,8 +45,10 @@ app::Status insert(base::Connection& connection, std::string_view notebook_id, s
                    const Document& record);
 
 // At most twenty references, each of the kind "ink", "page" or "typed" and
-// naming records of this notebook; with `current`, an ink reference must name
-// the notebook's current source revision ("stale_source").
+// naming records of this notebook (a page reference must match its saved
+// reading); with `current`, an ink reference must name the notebook's current
+// source revision ("stale_source") and a page reference an active page
+// ("stale_pages").
 app::Status checked_sources(base::Connection& connection, std::string_view notebook_id,
                             const std::vector<json::Value>& references, bool current);
 

@@ -3,9 +3,9 @@
 // The Snapshot is read afresh for every command from the notebook's current
 // document head: the items the document lists (in its order) with the
 // contexts of its scalar items, its working steps, the expression draft, the
-// review batch the command names or the one cut from the current draft, and,
-// while the notebook has no document yet, the typed mathematics that becomes
-// its first item. Nothing is written; the snapshot is the caller's value.
+// review batch the command names or the one cut from the selected page
+// passages or else from the current draft, and, while the notebook has no
+// document yet, the typed mathematics that becomes its first item. Nothing is written; the snapshot is the caller's value.
 //
 // The topic parts (logic proofs, algebra groups, plane constructions and the
 // investigation contexts) are left empty: no topic preparer in this build
@@ -15,12 +15,15 @@
 #include "app/base/connection.hpp"
 #include "app/foundation/review.hpp"
 #include "app/model/math.hpp"
+#include "app/pages/passage.hpp"
 #include "app/store/documents.hpp"
 #include "app/store/heads.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/math_cache.hpp"
 #include "app/store/math_document.hpp"
 #include "app/store/notation.hpp"
+#include "app/store/page_commands.hpp"
+#include "app/store/projection_steps.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
@@ -36,6 +39,8 @@ constexpr std::string_view kOriginDraft =
     "SELECT d.data FROM draft_versions d JOIN mathematics m ON m.id=?1 WHERE d.notebook_id=?2 AND d.ordinal<=m.ordinal "
     "AND json_extract(d.data,'$.text')=?3 AND json(json_extract(d.data,'$.origin'))=json(?4) "
     "ORDER BY d.ordinal DESC,d.rowid DESC LIMIT 1";
+
+constexpr std::size_t kMaxReviewItems = 32;
 
 // The families whose items keep their contexts in their topic's own tables.
 constexpr std::string_view kTopicFamilies[] = {"sequence-v1", "integer-investigation-v1", "counting-investigation-v1",
@@ -138,6 +143,31 @@ app::Status read_origin(base::Connection& db, std::string_view notebook_id, std:
   return {};
 }
 
+// One review over page passages: each passage is cut into lines on its own,
+// so every line keeps exactly the passage it was read from as its source.
+// The limit is on the lines of all passages together; the readings themselves
+// stay saved whatever is refused here.
+app::Result<lumaro::foundation::Batch> passage_batch(base::Connection& db, const std::string& notebook_id,
+                                                     const std::optional<std::string>& document_id,
+                                                     const json::Value& listed) {
+  json::Result<std::vector<lumaro::pages::PagePassage>> read =
+      json::from_value<std::vector<lumaro::pages::PagePassage>>(listed);
+  if (!read) return std::unexpected(invalid_data());
+  const std::vector<lumaro::pages::PagePassage>& passages = *read;
+  const std::vector<std::string> texts = LUMARO_TRY(pages::validate_passages(db, notebook_id, passages, true));
+  lumaro::foundation::Batch collected =
+      LUMARO_TRY(lumaro::foundation::batch(notebook_id, document_id, std::nullopt, "", {}));
+  for (std::size_t at = 0; at < passages.size(); ++at) {
+    lumaro::foundation::Batch one = LUMARO_TRY(lumaro::foundation::batch(
+        notebook_id, collected.base_document_id, std::nullopt, texts[at], foundation::passage_sources({passages[at]})));
+    for (json::Value& line : one.items) collected.items.push_back(std::move(line));
+  }
+  if (collected.items.size() > kMaxReviewItems)
+    return std::unexpected(
+        model::AppError("review_limit", "Select at most 32 items per review. The complete reading stays saved."));
+  return collected;
+}
+
 }  // namespace
 
 app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
@@ -164,9 +194,7 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
   if (const std::string* batch_id = text_member(payload, "batchId")) {
     snapshot.batch = LUMARO_TRY(v3::object<lumaro::foundation::Batch>(db, Table::MathReviewBatches, notebook_id, *batch_id));
   } else if (const json::Value* passages = member(payload, "passages"); passages != nullptr && passages->is_array()) {
-    // Reviews of page passages need the saved page readings, which this build
-    // does not keep.
-    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+    snapshot.batch = LUMARO_TRY(passage_batch(db, notebook_id, document_id, *passages));
   } else {
     snapshot.batch = LUMARO_TRY(lumaro::foundation::batch(notebook_id, document_id, snapshot.draft.id, snapshot.draft.text,
                                                           foundation::origin_sources(snapshot.draft.id, snapshot.draft.origin)));

@@ -77,10 +77,10 @@ app::Result<std::vector<json::Value>> item_summaries(base::Connection& connectio
   });
 }
 
-std::vector<json::Value> passage_sources(const std::vector<pages::PagePassage>& passages) {
+std::vector<json::Value> passage_sources(const std::vector<::lumaro::pages::PagePassage>& passages) {
   std::vector<json::Value> sources;
   sources.reserve(passages.size());
-  for (const pages::PagePassage& passage : passages) {
+  for (const ::lumaro::pages::PagePassage& passage : passages) {
     json::Value source = json::to_value(passage);
     source["kind"] = "page";
     sources.push_back(std::move(source));

@@ -53,6 +53,6 @@ app::Result<std::vector<json::Value>> item_summaries(base::Connection& connectio
 
 // One source record per passage, in order: the passage's JSON object with
 // "kind": "page".
-std::vector<json::Value> passage_sources(const std::vector<pages::PagePassage>& passages);
+std::vector<json::Value> passage_sources(const std::vector<::lumaro::pages::PagePassage>& passages);
 
 }  // namespace lumaro::store::foundation

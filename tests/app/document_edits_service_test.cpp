@@ -158,6 +158,9 @@ TEST_F(DocumentEdits, SourceReferencesNameRecordsOfTheNotebook) {
       {"ink of another revision", {old_ink}, false, "not_found: This record does not belong to the notebook."},
       {"malformed passage", {json::Value{{"kind", "page"}, {"start", "one"}}}, false,
        "invalid_data: The notebook command or stored record is invalid."},
+      {"passage of no saved reading",
+       {json::Value{{"end", 2}, {"kind", "page"}, {"pageVersionId", "p"}, {"readingVersionId", "nowhere"}, {"start", 0}}},
+       false, "not_found: This record does not belong to the notebook."},
   };
   {
     auto guard = fixture.service().store();

@@ -7,6 +7,7 @@
 
 #include "app/foundation/operations/common.hpp"
 #include "app/foundation/operations/forms.hpp"
+#include "app/foundation/operations/graphs.hpp"
 #include "core/drawing/equations.hpp"
 
 namespace lumaro::foundation::operations {
@@ -19,24 +20,6 @@ namespace {
 constexpr std::array<std::string_view, 5> kProbes = {"0", "1", "-1", "2", "-2"};
 
 Rational whole(std::string_view n) { return *Rational::make(n, "1"); }
-
-bool ends_in(const std::string& id, std::string_view suffix) { return id.size() >= 2 && id.ends_with(suffix); }
-
-// The first symbol id of both lines (ascending) that ends ":x" and the first
-// that ends ":y"; none unless both are there.
-std::optional<std::pair<std::string, std::string>> letters_xy(const scalar::ScalarItem& first,
-                                                               const scalar::ScalarItem& second) {
-  std::set<std::string> ids = forms::letters(first);
-  ids.merge(forms::letters(second));
-  const std::string* x = nullptr;
-  const std::string* y = nullptr;
-  for (const std::string& id : ids)
-    if (x == nullptr && ends_in(id, ":x")) x = &id;
-  for (const std::string& id : ids)
-    if (y == nullptr && ends_in(id, ":y")) y = &id;
-  if (x == nullptr || y == nullptr) return std::nullopt;
-  return std::pair{*x, *y};
-}
 
 app::Result<std::optional<Rational>> residual(const scalar::ScalarItem& line, const lines::Values& values,
                                               algebra::Budget& budget) {
@@ -78,7 +61,7 @@ app::Result<bool> graph(const Call& call, std::string_view text) {
   const auto* right = std::get_if<scalar::ScalarItem::Relation>(&concluded);
   if (left == nullptr || right == nullptr)
     return undecided(call, "line_required", "Only a line is weighed as a graph.");
-  const std::optional<std::pair<std::string, std::string>> plane = letters_xy(premise, concluded);
+  const std::optional<std::pair<std::string, std::string>> plane = plane_letters(premise, concluded);
   if (!plane) return undecided(call, "scope_required", "Only lines in x and y are weighed as graphs.");
   if (left->operator_ != "eq" || right->operator_ != "eq")
     return undecided(call, "line_required", "Only a line is weighed as a graph.");
