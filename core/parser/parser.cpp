@@ -83,6 +83,7 @@ std::string utf8(char32_t c) {
 
 core::Result<std::vector<Token>> tokens(std::u32string_view chars) {
   std::vector<Token> out;
+  out.reserve(chars.size() + 1);
   std::size_t i = 0;
   while (i < chars.size()) {
     const char32_t c = chars[i];
@@ -215,12 +216,15 @@ core::Result<Parsed> Parser::unary() {
 }
 
 core::Result<Parsed> Parser::primary() {
-  const Token token = take();
+  // Tokens are never read twice, and the list outlives the parse.
+  const Token& token = peek();
+  ++position_;
   switch (token.kind) {
     case Kind::Number: {
       LUMARO_CHECK(count_node());
-      const Rational value = LUMARO_TRY(Rational::parse_decimal(token.text));
-      return Parsed{Polynomial::constant(value), value};
+      Parsed number{{}, LUMARO_TRY(Rational::parse_decimal(token.text))};
+      number.polynomial = Polynomial::constant(*number.literal);
+      return number;
     }
     case Kind::X:
       LUMARO_CHECK(count_node());
