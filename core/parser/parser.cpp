@@ -275,8 +275,10 @@ core::Result<Parsed> Parser::power() {
 core::Result<Polynomial> parse(std::string_view source, std::uint64_t& work) {
   const std::u32string chars = text::decode(source);
   if (chars.size() > kMaxCharacters) return fail("Use an expression of at most 1024 characters.");
-  const std::u32string normalised = LUMARO_TRY(normalize_latex(chars));
-  Parser parser(LUMARO_TRY(tokens(normalised)), work);
+  // Without a backslash there is no LaTeX to rewrite, and the text is its own normal form.
+  const bool latex = chars.find(U'\\') != std::u32string::npos;
+  const std::u32string normalised = latex ? LUMARO_TRY(normalize_latex(chars)) : std::u32string();
+  Parser parser(LUMARO_TRY(tokens(latex ? std::u32string_view(normalised) : std::u32string_view(chars))), work);
   if (parser.peek().kind == Kind::P) LUMARO_CHECK(parser.definition_prefix());
   Parsed parsed = LUMARO_TRY(parser.expression());
   if (parser.peek().kind != Kind::End)
