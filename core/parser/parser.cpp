@@ -222,7 +222,8 @@ core::Result<Parsed> Parser::primary() {
   switch (token.kind) {
     case Kind::Number: {
       LUMARO_CHECK(count_node());
-      Parsed number{{}, LUMARO_TRY(Rational::parse_decimal(token.text))};
+      Parsed number;
+      number.literal = LUMARO_TRY(Rational::parse_decimal(token.text));
       number.polynomial = Polynomial::constant(*number.literal);
       return number;
     }

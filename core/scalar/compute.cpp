@@ -85,8 +85,8 @@ core::Result<void> workbench(const TargetPolynomial& form, Domain domain, Budget
   core::Result<MathResult> result = [&]() -> core::Result<MathResult> {
     std::string text = poly_text(form);
     if (text.size() > parser::kMaxCharacters) return evaluate_using_budget(text, Rational::zero(), domain, work);
-    CompiledPolynomial compiled{std::move(text), LUMARO_TRY(read_form(form, work)), 0};
-    compiled.work = work;
+    parser::Polynomial read = LUMARO_TRY(read_form(form, work));
+    CompiledPolynomial compiled{std::move(text), std::move(read), work};
     return evaluate_compiled_budget(compiled, Rational::zero(), domain, work);
   }();
   charged = work - before;
