@@ -48,12 +48,13 @@ core::Result<CompiledPolynomial> compile(std::string_view source, std::uint64_t&
 core::Result<MathResult> evaluate_compiled_budget(const CompiledPolynomial& compiled, const Rational& c,
                                                   Domain domain, std::uint64_t& work) {
   LUMARO_CHECK(parser::charge(work, kRecordCharge));
-  const auto at_c = LUMARO_TRY(parser::Polynomial::coefficients(compiled.polynomial, c, work));
-  const Coefficients coefficients{at_c[2], at_c[1], at_c[0]};
+  auto at_c = LUMARO_TRY(parser::Polynomial::coefficients(compiled.polynomial, c, work));
+  MathResult result;
+  result.coefficients = Coefficients{std::move(at_c[2]), std::move(at_c[1]), std::move(at_c[0])};
+  const Coefficients& coefficients = result.coefficients;
   const auto& [a, b, constant] = coefficients;
   const std::string expanded = expanded_text(a, b, constant);
 
-  MathResult result;
   result.depends_on_c = false;
   for (const auto& [key, coefficient] : compiled.polynomial.terms) {
     if (key.c != 0) {
@@ -71,7 +72,6 @@ core::Result<MathResult> evaluate_compiled_budget(const CompiledPolynomial& comp
     result.degree = 1;
   else if (!is_zero(constant))
     result.degree = 0;
-  result.coefficients = coefficients;
   result.approximate_coefficients = {a.approximate(), b.approximate(), constant.approximate()};
   result.root_set = "empty";
   result.forms.expanded = expanded;

@@ -65,8 +65,8 @@ core::Result<bool> reads_back_as(std::string_view text, const Coefficients& expe
 core::Result<void> quadratic(const Rational& a, const Rational& b, const Rational& constant, Domain domain,
                              MathResult& result, std::uint64_t& work) {
   LUMARO_CHECK(parser::charge(work, kQuadraticCharge));
-  const Rational two = integer(2);
-  const Rational four = integer(4);
+  static const Rational two = integer(2);
+  static const Rational four = integer(4);
   const Rational two_a = LUMARO_TRY(two.mul(a));
   const Rational four_a = LUMARO_TRY(four.mul(a));
   const Rational b_squared = LUMARO_TRY(b.mul(b));
@@ -88,8 +88,8 @@ core::Result<void> quadratic(const Rational& a, const Rational& b, const Rationa
   result.checks.push_back({"Completed-square coefficients", expanded, completed, completed_holds});
   result.forms.completed_square = completed;
 
-  const Coefficients coefficients{a, b, constant};
   if (is_zero(d)) {
+    const Coefficients coefficients{a, b, constant};
     result.root_set = "finite";
     result.roots = {Root{h.latex(), h.approximate(), 0.0, 2}};
     std::string factored = coefficient_prefix(a) + factor(h.latex(), 0.0) + "^{2}";

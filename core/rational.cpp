@@ -6,6 +6,7 @@
 #include "core/rational.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <utility>
 
@@ -32,7 +33,10 @@ constexpr std::string_view kDecimalLimit = "The decimal denominator exceeds the 
 constexpr std::string_view kDivisionByZero = "Division by zero is undefined.";
 constexpr std::string_view kOperationLimit = "This operation exceeds the 256-bit exact integer limit.";
 
-bool fits(const mpz_class& z) { return mpz_sizeinbase(z.get_mpz_t(), 2) <= kBits; }
+// Fewer limbs than the bound holds settle it without counting bits.
+bool fits(const mpz_class& z) {
+  return mpz_size(z.get_mpz_t()) < kBits / GMP_NUMB_BITS || mpz_sizeinbase(z.get_mpz_t(), 2) <= kBits;
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -52,8 +56,13 @@ void admit(core::Result<Rational>& result) {
 // taking over the limbs of n and d; d is nonzero. Refuses a part above the bound.
 std::optional<MathError> take_lowest_terms(mpq_class& into, mpz_class& n, mpz_class& d) {
   mpz_swap(mpq_numref(into.get_mpq_t()), n.get_mpz_t());
-  mpz_swap(mpq_denref(into.get_mpq_t()), d.get_mpz_t());
-  mpq_canonicalize(into.get_mpq_t());
+  if (mpz_cmp_ui(d.get_mpz_t(), 1) == 0) {
+    // n/1 is already in lowest terms.
+    mpz_set_ui(mpq_denref(into.get_mpq_t()), 1);
+  } else {
+    mpz_swap(mpq_denref(into.get_mpq_t()), d.get_mpz_t());
+    mpq_canonicalize(into.get_mpq_t());
+  }
   if (!fits(into.get_num()) || !fits(into.get_den())) return refusal(kOperationLimit);
   return std::nullopt;
 }
@@ -101,6 +110,15 @@ core::Result<mpz_class> integer(std::string_view text) {
     if (!is_digit(c)) return refuse(kNotInteger);
   if (text.size() > kMaxTextBytes) return refuse(kInputLimit);
 
+  // Up to 19 digits fit an unsigned 64-bit word, read without GMP's reader.
+  if (digits.size() <= 19) {
+    std::uint64_t value = 0;
+    for (const char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    mpz_class z;
+    mpz_set_ui(z.get_mpz_t(), value);
+    if (negative) mpz_neg(z.get_mpz_t(), z.get_mpz_t());
+    return z;
+  }
   // GMP reads a terminated string; the text fits a buffer on the stack.
   char terminated[kMaxTextBytes + 1];
   terminated[digits.copy(terminated, kMaxTextBytes)] = '\0';
@@ -132,7 +150,11 @@ core::Result<Rational> Rational::bounded(mpq_class fraction) {
   return out;
 }
 
-Rational Rational::one() { return Rational(mpq_class(1)); }
+Rational Rational::one() {
+  Rational out;
+  mpz_set_ui(mpq_numref(out.value_.get_mpq_t()), 1);
+  return out;
+}
 
 // Sums, differences and products of two integers skip GMP's common-factor step;
 // the denominator of a fresh value is already 1.
@@ -220,6 +242,15 @@ std::optional<Rational> Rational::sqrt_exact() const {
 double Rational::approximate() const {
   const int sign = sgn(value_);
   if (sign == 0) return 0.0;
+  // Parts below 2^53 are exact doubles, and IEEE division rounds their
+  // quotient to nearest, ties to even, as the long way below does.
+  const mpz_srcptr num = mpq_numref(value_.get_mpq_t());
+  const mpz_srcptr den = mpq_denref(value_.get_mpq_t());
+  constexpr mp_limb_t kExact = mp_limb_t{1} << 53;
+  if (mpz_size(num) == 1 && mpz_size(den) == 1 && mpz_getlimbn(num, 0) < kExact && mpz_getlimbn(den, 0) < kExact) {
+    const double magnitude = static_cast<double>(mpz_getlimbn(num, 0)) / static_cast<double>(mpz_getlimbn(den, 0));
+    return sign < 0 ? -magnitude : magnitude;
+  }
   mpz_class n = ::abs(value_.get_num());
   mpz_class d = value_.get_den();
   // n/d lies in [2^(nb-db-1), 2^(nb-db+1)); scaling by 2^-shift puts it in [2^52, 2^54).

@@ -43,8 +43,12 @@ app::Result<scalar::GivenValues> given_values(const Context& context) {
   return given;
 }
 
-app::Result<scalar::ScalarResult> calculate_with_budget(const Item& item, const Context& context,
-                                                        scalar::Budget& budget) {
+namespace {
+
+// The item's own meaning, or the one given for it, read only once the item and
+// its context have passed their checks, so that their failures come first.
+app::Result<scalar::ScalarResult> calculate(const Item& item, const scalar::ScalarItem* given_scalar,
+                                            const Context& context, scalar::Budget& budget) {
   if (item.interpretation_diagnostic && item.interpretation_diagnostic->code == "source_review_required")
     return std::unexpected(*item.interpretation_diagnostic);
   if (!context.assumptions.empty())
@@ -53,11 +57,25 @@ app::Result<scalar::ScalarResult> calculate_with_budget(const Item& item, const 
   const scalar::GivenValues given = LUMARO_TRY(given_values(context));
   std::optional<Rational> argument;
   if (context.evaluation_argument) argument = LUMARO_TRY(value_member(*context.evaluation_argument));
-  const scalar::ScalarItem scalar_item = LUMARO_TRY(item.scalar());
+  std::optional<scalar::ScalarItem> own;
+  if (given_scalar == nullptr) own = LUMARO_TRY(item.scalar());
+  const scalar::ScalarItem& scalar_item = given_scalar != nullptr ? *given_scalar : *own;
   core::Result<scalar::ScalarResult> result = scalar::compute_with_budget(
       scalar_item, context.target_symbol_id.value_or(std::string()), given, context.domain, argument, budget);
   if (!result) return std::unexpected(model::math_error(std::move(result.error())));
   return std::move(*result);
+}
+
+}  // namespace
+
+app::Result<scalar::ScalarResult> calculate_with_budget(const Item& item, const Context& context,
+                                                        scalar::Budget& budget) {
+  return calculate(item, nullptr, context, budget);
+}
+
+app::Result<scalar::ScalarResult> calculate_scalar_with_budget(const Item& item, const scalar::ScalarItem& scalar,
+                                                               const Context& context, scalar::Budget& budget) {
+  return calculate(item, &scalar, context, budget);
 }
 
 app::Result<scalar::ScalarResult> calculate_with_assumptions(const Item& item, const Context& context,
@@ -84,6 +102,7 @@ app::Result<scalar::ScalarResult> calculate_with_assumptions(const Item& item, c
       return std::unexpected(
           model::AppError("inconsistent_context", "A supplied assumption is false under the recorded values."));
   }
+  if (context.assumptions.empty()) return calculate_with_budget(item, context, budget);
   Context without = context;
   without.assumptions.clear();
   return calculate_with_budget(item, without, budget);

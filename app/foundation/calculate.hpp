@@ -30,6 +30,12 @@ app::Result<scalar::GivenValues> given_values(const Context& context);
 app::Result<scalar::ScalarResult> calculate_with_budget(const Item& item, const Context& context,
                                                         scalar::Budget& budget);
 
+// `scalar` calculated as the meaning of `item`, exactly as calculate_with_budget
+// calculates a copy of the item that holds it, without writing it into the
+// copy and reading it back.
+app::Result<scalar::ScalarResult> calculate_scalar_with_budget(const Item& item, const scalar::ScalarItem& scalar,
+                                                               const Context& context, scalar::Budget& budget);
+
 // `items` are the snapshot's item versions, among which each assumption is
 // looked up by its exact version and the calculated item's scope.
 app::Result<scalar::ScalarResult> calculate_with_assumptions(const Item& item, const Context& context,

@@ -83,6 +83,7 @@ std::string utf8(char32_t c) {
 
 core::Result<std::vector<Token>> tokens(std::u32string_view chars) {
   std::vector<Token> out;
+  out.reserve(chars.size() + 1);
   std::size_t i = 0;
   while (i < chars.size()) {
     const char32_t c = chars[i];
@@ -215,12 +216,16 @@ core::Result<Parsed> Parser::unary() {
 }
 
 core::Result<Parsed> Parser::primary() {
-  const Token token = take();
+  // Tokens are never read twice, and the list outlives the parse.
+  const Token& token = peek();
+  ++position_;
   switch (token.kind) {
     case Kind::Number: {
       LUMARO_CHECK(count_node());
-      const Rational value = LUMARO_TRY(Rational::parse_decimal(token.text));
-      return Parsed{Polynomial::constant(value), value};
+      Parsed number;
+      number.literal = LUMARO_TRY(Rational::parse_decimal(token.text));
+      number.polynomial = Polynomial::constant(*number.literal);
+      return number;
     }
     case Kind::X:
       LUMARO_CHECK(count_node());
@@ -271,8 +276,10 @@ core::Result<Parsed> Parser::power() {
 core::Result<Polynomial> parse(std::string_view source, std::uint64_t& work) {
   const std::u32string chars = text::decode(source);
   if (chars.size() > kMaxCharacters) return fail("Use an expression of at most 1024 characters.");
-  const std::u32string normalised = LUMARO_TRY(normalize_latex(chars));
-  Parser parser(LUMARO_TRY(tokens(normalised)), work);
+  // Without a backslash there is no LaTeX to rewrite, and the text is its own normal form.
+  const bool latex = chars.find(U'\\') != std::u32string::npos;
+  const std::u32string normalised = latex ? LUMARO_TRY(normalize_latex(chars)) : std::u32string();
+  Parser parser(LUMARO_TRY(tokens(latex ? std::u32string_view(normalised) : std::u32string_view(chars))), work);
   if (parser.peek().kind == Kind::P) LUMARO_CHECK(parser.definition_prefix());
   Parsed parsed = LUMARO_TRY(parser.expression());
   if (parser.peek().kind != Kind::End)

@@ -1,6 +1,7 @@
 #include "core/parser/polynomial.hpp"
 
 #include <limits>
+#include <utility>
 
 #include "core/result.hpp"
 
@@ -32,13 +33,15 @@ core::Result<Polynomial> Polynomial::neg(Polynomial p, std::uint64_t& work) {
 
 namespace {
 
-// Adds one term into `into`, keeping the no-zero and 256-term rules.
-core::Result<void> add_term(Polynomial& into, const Key& key, const Rational& coefficient) {
-  auto found = into.terms.find(key);
-  if (found == into.terms.end()) {
+// Adds one term into `into`, keeping the no-zero and 256-term rules. A
+// coefficient given as a temporary is moved into a new term.
+template <class Coefficient>
+core::Result<void> add_term(Polynomial& into, const Key& key, Coefficient&& coefficient) {
+  auto found = into.terms.lower_bound(key);
+  if (found == into.terms.end() || found->first != key) {
     if (coefficient == Rational::zero()) return {};
     if (into.terms.size() >= kMaxTerms) return std::unexpected(MathError::computation_limit());
-    into.terms.emplace(key, coefficient);
+    into.terms.emplace_hint(found, key, std::forward<Coefficient>(coefficient));
     return {};
   }
   auto sum = LUMARO_TRY(found->second.add(coefficient));
@@ -75,8 +78,7 @@ core::Result<Polynomial> Polynomial::mul(const Polynomial& a, const Polynomial& 
       if (left_key.x > power_max - right_key.x || left_key.c > power_max - right_key.c)
         return std::unexpected(degree_overflow());
       const Key key{left_key.x + right_key.x, left_key.c + right_key.c};
-      const auto product = LUMARO_TRY(left.mul(right));
-      LUMARO_CHECK(add_term(out, key, product));
+      LUMARO_CHECK(add_term(out, key, LUMARO_TRY(left.mul(right))));
     }
   }
   return out;
@@ -89,8 +91,10 @@ core::Result<std::array<Rational, 3>> Polynomial::coefficients(const Polynomial&
   for (const auto& [key, coefficient] : p.terms) {
     if (key.x > 2) continue;
     auto& slot = out[static_cast<std::size_t>(key.x)];
-    const Rational term = key.c == 1 ? LUMARO_TRY(coefficient.mul(c)) : coefficient;
-    slot = LUMARO_TRY(slot.add(term));
+    if (key.c == 1)
+      slot = LUMARO_TRY(slot.add(LUMARO_TRY(coefficient.mul(c))));
+    else
+      slot = LUMARO_TRY(slot.add(coefficient));
   }
   return out;
 }

@@ -6,6 +6,7 @@
 
 #include "core/compiled.hpp"
 #include "core/json/record.hpp"
+#include "core/parser/parser.hpp"
 #include "core/result.hpp"
 #include "core/scalar/coefficients.hpp"
 #include "core/scalar/symbols.hpp"
@@ -47,22 +48,61 @@ TargetPolynomial negated(TargetPolynomial form) {
   return form;
 }
 
-// The workbench result of a form of degree at most two, at c = 0. The
-// workbench counts on a plain counter; what it used, also before a refusal,
-// is carried over to the caller's budget.
-core::Result<MathResult> workbench(const TargetPolynomial& form, Domain domain, Budget& budget) {
+// The polynomial the workbench's parser reads from poly_text(form), built
+// straight from the form. The text "(k)*x^p+…" always reads back as the form
+// itself (every coefficient is reduced and fits the reader's limits), so only
+// the parser's charges are reproduced here, unit for unit and in its order,
+// so that a counter near its limit fails at the same step as the parse would.
+core::Result<parser::Polynomial> read_form(const TargetPolynomial& form, std::uint64_t& work) {
+  parser::Polynomial out;
+  bool first = true;
+  for (const auto& [power, coefficient] : form) {
+    // "(k)": a minus sign negates the literal and its polynomial, "/d" divides both.
+    if (coefficient.is_negative()) {
+      LUMARO_CHECK(parser::charge(work, 1));
+      LUMARO_CHECK(parser::charge(work, 1));
+    }
+    if (!coefficient.is_integer()) {
+      LUMARO_CHECK(parser::charge(work, 1));
+      LUMARO_CHECK(parser::charge(work, 1));
+    }
+    if (power == 2) LUMARO_CHECK(parser::charge(work, 2));  // x^2 is x·x
+    LUMARO_CHECK(parser::charge(work, 2));                  // (k)*x^p
+    if (!first) LUMARO_CHECK(parser::charge(work, 1));      // … + term
+    first = false;
+    out.terms.emplace_hint(out.terms.end(), parser::Key{power, 0}, coefficient);
+  }
+  return out;
+}
+
+// The workbench result of a form of degree at most two, at c = 0, into `out`;
+// `charged` is what it used. The workbench counts on a plain counter; what it
+// used, also before a refusal, is carried over to the caller's budget.
+core::Result<void> workbench(const TargetPolynomial& form, Domain domain, Budget& budget, MathResult& out,
+                             std::uint64_t& charged) {
   const std::uint64_t before = budget.charged();
   std::uint64_t work = before;
-  core::Result<MathResult> result = evaluate_using_budget(poly_text(form), Rational::zero(), domain, work);
+  core::Result<MathResult> result = [&]() -> core::Result<MathResult> {
+    std::string text = poly_text(form);
+    if (text.size() > parser::kMaxCharacters) return evaluate_using_budget(text, Rational::zero(), domain, work);
+    parser::Polynomial read = LUMARO_TRY(read_form(form, work));
+    CompiledPolynomial compiled{std::move(text), std::move(read), work};
+    return evaluate_compiled_budget(compiled, Rational::zero(), domain, work);
+  }();
+  charged = work - before;
   if (work > before) {
     auto carried = budget.charge(work - before);
     if (!carried && result) return std::unexpected(carried.error());
   }
-  return result;
+  if (!result) return std::unexpected(std::move(result.error()));
+  out = std::move(*result);
+  return {};
 }
 
-// The forms and identity checks of a workbench result in the target's name.
+// The forms and identity checks of a workbench result in the target's name;
+// the workbench writes x, so x itself leaves them as they are.
 void rename_forms(MathResult& result, std::string_view name) {
+  if (name == "x") return;
   result.forms.expanded = with_target_letter(result.forms.expanded, name);
   if (result.forms.factored) *result.forms.factored = with_target_letter(*result.forms.factored, name);
   if (result.forms.completed_square)
@@ -73,14 +113,25 @@ void rename_forms(MathResult& result, std::string_view name) {
   }
 }
 
-// A side of an equation: absent when its degree exceeds two.
-core::Result<std::optional<MathResult>> side(const TargetPolynomial& form, Domain domain, std::string_view name,
-                                             Budget& budget) {
-  if (above_quadratic(form)) return std::optional<MathResult>{};
-  MathResult result = LUMARO_TRY(workbench(form, domain, budget));
-  result.expression = with_target_letter(result.expression, name);
+// A side of an equation: absent when its degree exceeds two. A side equal to
+// the whole line (an equation with 0 on the right) has the line's workbench
+// result, `known`, and is charged what that charged, as running the workbench
+// again would be; the known charge shows such a run would succeed.
+core::Result<void> side(const TargetPolynomial& form, Domain domain, std::string_view name, const TargetPolynomial& main,
+                        const MathResult& known, std::uint64_t known_charge, Budget& budget,
+                        std::optional<MathResult>& out) {
+  if (above_quadratic(form)) return {};
+  MathResult& result = out.emplace();
+  if (form == main && budget.charged() <= Budget::kLimit - known_charge) {
+    if (known_charge > 0) LUMARO_CHECK(budget.charge(known_charge));
+    result = known;
+  } else {
+    std::uint64_t charged = 0;
+    LUMARO_CHECK(workbench(form, domain, budget, result, charged));
+  }
+  if (name != "x") result.expression = with_target_letter(result.expression, name);
   rename_forms(result, name);
-  return std::optional<MathResult>{std::move(result)};
+  return {};
 }
 
 // (−b + sign·s) / (2a).
@@ -105,11 +156,11 @@ core::Result<std::optional<Rational>> rational_root(const MathResult& result, co
   return std::optional<Rational>{x1->latex() == root.exact ? *x1 : *x2};
 }
 
-}  // namespace
-
-core::Result<ScalarResult> compute_with_budget(const ScalarItem& item, std::string_view target,
-                                               const GivenValues& given, Domain domain,
-                                               const std::optional<Rational>& argument, Budget& budget) {
+// The whole computation, written into `out` in place: a result holds three
+// workbench records, and moving them costs about as much as building them.
+core::Result<void> compute_into(ScalarResult& out, const ScalarItem& item, std::string_view target,
+                                const GivenValues& given, Domain domain, const std::optional<Rational>& argument,
+                                Budget& budget) {
   if (std::holds_alternative<ScalarItem::Joined>(item)) return std::unexpected(joined_refusal());
 
   std::vector<TargetPolynomial> forms;
@@ -121,17 +172,18 @@ core::Result<ScalarResult> compute_with_budget(const ScalarItem& item, std::stri
   TargetPolynomial main = relation ? LUMARO_TRY(add(forms[0], negated(forms[1]), budget)) : forms[0];
   if (above_quadratic(main)) return std::unexpected(degree_refusal());
 
-  const std::string name = scalar::name(target);
-  MathResult result = LUMARO_TRY(workbench(main, domain, budget));
-  result.expression = item.latex();
-  rename_forms(result, name);
-
-  std::optional<MathResult> left;
-  std::optional<MathResult> right;
+  out.target_name = scalar::name(target);
+  const std::string& name = out.target_name;
+  MathResult& result = out.result;
+  std::uint64_t main_charge = 0;
+  LUMARO_CHECK(workbench(main, domain, budget, result, main_charge));
   if (relation) {
-    left = LUMARO_TRY(side(forms[0], domain, name, budget));
-    right = LUMARO_TRY(side(forms[1], domain, name, budget));
+    LUMARO_CHECK(side(forms[0], domain, name, main, result, main_charge, budget, out.left));
+    LUMARO_CHECK(side(forms[1], domain, name, main, result, main_charge, budget, out.right));
   }
+  out.notation = item.latex();
+  result.expression = out.notation;
+  rename_forms(result, name);
 
   LUMARO_CHECK(budget.charge(kComputeCharge));
 
@@ -188,17 +240,22 @@ core::Result<ScalarResult> compute_with_budget(const ScalarItem& item, std::stri
   solutions["targetSymbolId"] = std::string(target);
   solutions["values"] = std::move(values);
 
-  return ScalarResult{
-      .target_symbol_id = std::string(target),
-      .target_name = name,
-      .notation = item.latex(),
-      .result = std::move(result),
-      .left = std::move(left),
-      .right = std::move(right),
-      .evaluation = std::move(evaluation),
-      .exact_solutions = std::move(solutions),
-      .verification = std::move(verification),
-  };
+  out.target_symbol_id = std::string(target);
+  out.evaluation = std::move(evaluation);
+  out.exact_solutions = std::move(solutions);
+  out.verification = std::move(verification);
+  return {};
+}
+
+}  // namespace
+
+core::Result<ScalarResult> compute_with_budget(const ScalarItem& item, std::string_view target,
+                                               const GivenValues& given, Domain domain,
+                                               const std::optional<Rational>& argument, Budget& budget) {
+  core::Result<ScalarResult> out(std::in_place);
+  if (auto done = compute_into(*out, item, target, given, domain, argument, budget); !done)
+    out = std::unexpected(std::move(done.error()));
+  return out;
 }
 
 std::string with_target_letter(std::string_view latex, std::string_view name) {

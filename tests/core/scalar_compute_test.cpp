@@ -308,5 +308,57 @@ TEST(ComputeItem, AFullCounterRefusesBeforeAnyWork) {
   EXPECT_EQ(full.charged(), Budget::kLimit);
 }
 
+// What a computation charges is part of its behaviour: a counter near its limit
+// must stop at the same unit whichever way the workbench is fed. The figures
+// were taken from the workbench reading each form back from its text.
+TEST(ComputeItem, ChargesStayAsTheWorkbenchReadingItsTextMadeThem) {
+  struct Case {
+    std::string line;
+    std::uint64_t total;
+    bool computed;
+    std::uint64_t from_half_room;   // charged after starting with room for half the total
+    std::uint64_t from_three_units;  // charged after starting with room for three units
+  };
+  const std::vector<Case> cases = {
+      {"x^2 - 5x + 6 = 0", 255, true, 126, 3},
+      {"(x - 3)(x + 2) = 0", 257, true, 128, 3},
+      {"x^2 = 9", 215, true, 103, 3},
+      {"3x + 4 = -5", 109, true, 50, 3},
+      {"x = 7/3", 85, true, 42, 3},
+      {"-2x^2 + 3x = 4", 244, true, 64, 3},
+      {"x^2/2 - x/3 + 1/4 = 0", 267, true, 74, 3},
+      {"-x^2/3 = -5/7", 254, true, 124, 3},
+      {"(x + 1)^2", 132, true, 49, 3},
+      {"x^2 + 2x + 1", 136, true, 53, 3},
+      {"2x - 1/2", 59, true, 29, 3},
+      {"0 = 0", 30, true, 10, 2},
+      {"x = x", 47, true, 23, 3},
+      {"-3/4 x^2 - 5/6 x - 7/8 = 1/2 x", 316, true, 98, 3},
+      {"x^2 + x + 1 = 0", 222, true, 48, 3},
+      {"x^2 - 2 = 0", 218, true, 109, 3},
+      {"5", 19, true, 3, 3},
+      {"-x", 26, true, 6, 3},
+      {"(2x - 3)^2 = 4x^2 - 12x + 9", 313, true, 156, 3},
+      {"x(x - 1) = 0", 1, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    const auto interpreted = interpret(c.line, "s");
+    ASSERT_TRUE(interpreted) << c.line;
+    Budget fresh;
+    EXPECT_EQ(compute_with_budget(interpreted->item, "s:x", {}, Domain::Real, std::nullopt, fresh).has_value(),
+              c.computed)
+        << c.line;
+    EXPECT_EQ(fresh.charged(), c.total) << c.line;
+    const std::uint64_t rooms[] = {c.total / 2, 3};
+    const std::uint64_t expected[] = {c.from_half_room, c.from_three_units};
+    for (int k = 0; k < 2; ++k) {
+      Budget near;
+      ASSERT_TRUE(near.charge(Budget::kLimit - rooms[k]));
+      EXPECT_FALSE(compute_with_budget(interpreted->item, "s:x", {}, Domain::Real, std::nullopt, near)) << c.line;
+      EXPECT_EQ(near.charged() - (Budget::kLimit - rooms[k]), expected[k]) << c.line << " room " << rooms[k];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumaro::scalar

@@ -259,6 +259,19 @@ app::Status stated_rule(const Statement& s, const scalar::ScalarResult& conclusi
   return {};
 }
 
+// Whether the premise item states an equation. Its calculation has read the
+// whole meaning already, so the tag and the operator of the meaning decide;
+// only a meaning of another shape is read again.
+app::Result<bool> states_equation(const Item& item) {
+  static const json::Value kNull;
+  const json::Value& payload = member(item.meaning ? *item.meaning : kNull, "payload");
+  const json::Value& kind = member(payload, "kind");
+  const json::Value& relation = member(payload, "operator");
+  if (kind.is_string() && kind.get_ref<const std::string&>() != "relation") return false;
+  if (is_text(kind, "relation") && relation.is_string()) return is_text(relation, "eq");
+  return detail::is_equation(LUMARO_TRY(item.scalar()));
+}
+
 app::Status statement_check(const Statement& s, std::string_view text) {
   app::Result<scalar::Interpretation> read = engine(scalar::interpret(text, s.item.scope_id));
   if (!read) {
@@ -271,8 +284,7 @@ app::Status statement_check(const Statement& s, std::string_view text) {
       return {};
     }
   }
-  app::Result<scalar::ScalarResult> conclusion =
-      calculate_with_budget(with_meaning(s.item, scalar_meaning(*read)), s.context, s.work);
+  app::Result<scalar::ScalarResult> conclusion = calculate_scalar_with_budget(s.item, read->item, s.context, s.work);
   if (!conclusion) {
     s.result["diagnostic"] = detail::error_value(conclusion.error());
     if (prerequisite_code(conclusion.error().code))
@@ -280,8 +292,7 @@ app::Status statement_check(const Statement& s, std::string_view text) {
     return {};
   }
 
-  const scalar::ScalarItem premise_item = LUMARO_TRY(s.item.scalar());
-  const bool premise_equation = detail::is_equation(premise_item);
+  const bool premise_equation = LUMARO_TRY(states_equation(s.item));
   const bool conclusion_equation = detail::is_equation(read->item);
   const bool same = LUMARO_TRY(same_meaning(s.premise, *conclusion, premise_equation, conclusion_equation, s.work));
   const char* both_claim = s.implication ? "The premise implies the conclusion in this context"

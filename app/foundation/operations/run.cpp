@@ -9,6 +9,7 @@
 // only means the calculation could not see the whole line.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -245,8 +246,14 @@ app::Result<json::Value> asked(const Snapshot& snapshot, const json::Value& requ
 
   app::Result<scalar::ScalarResult> calculation =
       calculate_with_assumptions(*item, *context, snapshot.items, work);
-  Context bare = *context;
-  bare.assumptions.clear();
+  // The context without its assumptions, which the calculation has checked;
+  // copied only when there are some to leave out.
+  std::optional<Context> stripped;
+  if (!context->assumptions.empty()) {
+    stripped = *context;
+    stripped->assumptions.clear();
+  }
+  const Context& bare = stripped ? *stripped : *context;
   if (!calculation) {
     result["diagnostic"] = detail::error_value(calculation.error());
     if (prerequisite_code(calculation.error().code)) {
