@@ -202,7 +202,7 @@ app::Result<model::EditingState> record_action(Application& app, const model::Se
   action.before = app.before;
   action.after = after;
   action.draft_changed = app.before.draft_version_id != after.draft_version_id;
-  action.created_at = LUMARO_TRY(app.connection.query_row_kept(kNow, {}, text_cell));
+  action.created_at = LUMARO_TRY(command_time(app));
   const std::string data = json::to_text(action);
   LUMARO_CHECK(app.connection.execute_kept(
       kInsertAction, {action.id, action.notebook_id, app.head.action_id, data, app.new_revision}));
@@ -211,6 +211,14 @@ app::Result<model::EditingState> record_action(Application& app, const model::Se
   editing.head_action_id = action.id;
   editing.undo = model::ActionDescriptor{action.id, action.kind};
   return editing;
+}
+
+// The current draft after the arm when the arm left it in the frame; versions
+// never change once written, so it is current exactly when the selection
+// after names it.
+app::Result<model::DraftVersion> draft_after(Application& app, const model::Selection& after) {
+  if (app.draft_after && app.draft_after->id == after.draft_version_id) return *app.draft_after;
+  return v3::draft(app.connection, app.mutation.notebook_id);
 }
 
 // The current source after the arm when the frame already holds it. Versions
@@ -306,7 +314,7 @@ app::Result<json::Value> changes(Application& app, const model::Selection& after
   }
   if (before.math_revision_id != after.math_revision_id) out["mathematics"] = LUMARO_TRY(mathematics_change(app, after));
   if (before.draft_version_id != after.draft_version_id || kind == "recover_draft" || kind == "save_expression_draft")
-    out["draft"] = json::to_value(LUMARO_TRY(v3::draft(db, notebook_id)));
+    out["draft"] = json::to_value(LUMARO_TRY(draft_after(app, after)));
   const std::string question_id = LUMARO_TRY(db.query_row_kept(kQuestionId, notebook_id, text_cell));
   if (question_id != app.question_before_id || kind == "save_question_draft")
     out["questionDraft"] = json::to_value(LUMARO_TRY(v3::question(db, notebook_id)));
@@ -340,6 +348,15 @@ app::Result<json::Value> answer(Application& app, const model::Selection& after,
   admission["admission"] = std::move(receipt);
   return admission;
 }
+
+}  // namespace
+
+app::Result<std::string> command_time(Application& app) {
+  if (!app.now) app.now = LUMARO_TRY(app.connection.query_row_kept(kNow, {}, text_cell));
+  return *app.now;
+}
+
+namespace {
 
 struct NotebookSource {
   std::string notebook_id;

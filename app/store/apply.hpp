@@ -55,10 +55,19 @@ struct Application {
   // The selection after the arm, when the arm knows it without reading it
   // back: only an arm that moved nothing but what it names sets it.
   std::optional<model::Selection> selection_after;
+  // The current draft as the arm left it, when the arm wrote or read it; the
+  // receipt takes it instead of reading it again when it is still current.
+  std::optional<model::DraftVersion> draft_after;
+  // The time of the command ("SELECT strftime(...,'now')"), once asked for:
+  // whatever the command stamps with the current time bears the same time.
+  std::optional<std::string> now;
   std::optional<model::AppError> diagnostic;  // a computation failure kept instead of failing
   std::optional<std::string> request_id;      // a request the arm admitted
 };
 
 using Arm = app::Status (*)(Application&);
+
+// The time of the command, asked of the database the first time only.
+app::Result<std::string> command_time(Application& app);
 
 }  // namespace lumaro::store

@@ -14,7 +14,6 @@
 namespace lumaro::store::expressions {
 namespace {
 
-constexpr std::string_view kNow = "SELECT strftime('%Y-%m-%dT%H:%M:%fZ','now')";
 constexpr std::string_view kInsertRevision = "INSERT OR IGNORE INTO mathematics VALUES(?1,?2,?3,?4)";
 constexpr std::string_view kInsertOrigin = "INSERT OR IGNORE INTO math_input_origins VALUES(?1,?2,?3)";
 constexpr std::string_view kSelectRevision = "UPDATE notebooks SET current_math_id=?1 WHERE id=?2";
@@ -119,9 +118,7 @@ app::Status prepared_math(Application& app) {
   base::Connection& db = app.connection;
   const std::string& notebook_id = app.mutation.notebook_id;
 
-  if (app.kind != "restore_revision")
-    prepared.revision.created_at =
-        LUMARO_TRY(db.query_row_kept(kNow, {}, [](const base::Row& row) { return row.get<std::string>(0); }));
+  if (app.kind != "restore_revision") prepared.revision.created_at = LUMARO_TRY(command_time(app));
   app.diagnostic = prepared.failure;
   if (app.kind == "accept_expression") LUMARO_CHECK(check_accepted_origin(app, prepared.origin));
 
@@ -137,12 +134,17 @@ app::Status prepared_math(Application& app) {
   }
   if (store) LUMARO_CHECK(store_and_select(app, prepared));
 
-  const model::DraftVersion draft = LUMARO_TRY(v3::draft(db, notebook_id));
+  model::DraftVersion draft = LUMARO_TRY(v3::draft(db, notebook_id));
   if (LUMARO_TRY(draft_follows(app, draft, current))) {
-    const model::DraftVersion followed =
-        LUMARO_TRY(v3::new_draft(db, notebook_id, input_of(prepared.revision), prepared.origin, app.new_revision));
-    if (followed.id != app.before.draft_version_id) app.changed = true;
+    draft = LUMARO_TRY(
+        v3::new_draft(db, notebook_id, draft, input_of(prepared.revision), prepared.origin, app.new_revision));
+    if (draft.id != app.before.draft_version_id) app.changed = true;
   }
+  // Only the mathematics and the draft can have moved.
+  app.selection_after = app.before;
+  if (store) app.selection_after->math_revision_id = prepared.revision.id;
+  app.selection_after->draft_version_id = draft.id;
+  app.draft_after = std::move(draft);
   app.action_kind = std::string(action_word(app.kind));
   return {};
 }

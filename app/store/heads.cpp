@@ -147,18 +147,27 @@ app::Result<model::Surface> paper_extent(base::Connection& connection, std::stri
 app::Result<model::DraftVersion> new_draft(base::Connection& connection, std::string_view notebook_id,
                                            std::string_view text, const model::InputOrigin& origin,
                                            std::int64_t ordinal) {
-  model::DraftVersion current_draft = LUMARO_TRY(draft(connection, notebook_id));
-  if (current_draft.text == text && current_draft.origin == origin) return current_draft;
+  const model::DraftVersion current_draft = LUMARO_TRY(draft(connection, notebook_id));
+  return new_draft(connection, notebook_id, current_draft, text, origin, ordinal);
+}
+
+app::Result<model::DraftVersion> new_draft(base::Connection& connection, std::string_view notebook_id,
+                                           const model::DraftVersion& current, std::string_view text,
+                                           const model::InputOrigin& origin, std::int64_t ordinal) {
+  if (current.text == text && current.origin == origin) return current;
 
   model::DraftVersion version;
   version.id = store::id();
   version.notebook_id = std::string(notebook_id);
-  version.parent_id = current_draft.id;
+  version.parent_id = current.id;
   version.text = std::string(text);
   version.origin = origin;
   const std::string data = json::to_text(version);
-  LUMARO_CHECK(connection.execute_kept(kInsertDraft, {version.id, notebook_id, current_draft.id, data, ordinal}));
-  LUMARO_CHECK(select_draft(connection, notebook_id, version.id));
+  LUMARO_CHECK(connection.execute_kept(kInsertDraft, {version.id, notebook_id, current.id, data, ordinal}));
+  // The version was written to this notebook just now: it is selected
+  // without reading it back.
+  LUMARO_CHECK(connection.execute_kept(kMoveDraft, {version.id, notebook_id}));
+  LUMARO_CHECK(connection.execute_kept(kMirrorDraft, {notebook_id, version.text}));
   return version;
 }
 

@@ -55,6 +55,11 @@ app::Result<model::Surface> paper_extent(base::Connection& connection, std::stri
 app::Result<model::DraftVersion> new_draft(base::Connection& connection, std::string_view notebook_id,
                                            std::string_view text, const model::InputOrigin& origin,
                                            std::int64_t ordinal);
+// The same, for a caller that read the current draft already in this
+// transaction.
+app::Result<model::DraftVersion> new_draft(base::Connection& connection, std::string_view notebook_id,
+                                           const model::DraftVersion& current, std::string_view text,
+                                           const model::InputOrigin& origin, std::int64_t ordinal);
 // Makes a draft version of the notebook current and mirrors its text.
 app::Status select_draft(base::Connection& connection, std::string_view notebook_id, std::string_view draft_id);
 app::Result<model::QuestionDraftVersion> new_question_with_context(base::Connection& connection,

@@ -27,8 +27,11 @@
 #include <vector>
 
 #include "app/base/error.hpp"
+#include "app/model/editing.hpp"
 #include "app/model/error.hpp"
+#include "app/model/math.hpp"
 #include "core/json/record.hpp"
+#include "core/math_result.hpp"
 
 namespace lumaro::base {
 class Connection;
@@ -81,12 +84,29 @@ model::AppError invalid_data();
 // A stored text read as a plain JSON value: a repeated key keeps its last value.
 app::Result<json::Value> read_json_value(std::string_view text);
 
+// Math revisions, their results and evaluations, and the actions of the
+// editing history never change once stored, and every view and receipt reads
+// the same texts again (a history page, the current revision, its cached
+// result, the action at the editing head). These are read through a
+// small memo of the texts that read well last: a text read before answers a
+// copy of the record it gave, any other text is read as usual, so the answer
+// is always what reading that very text gives.
+template <class T>
+inline constexpr bool kRemembered = std::is_same_v<T, model::MathRevision> || std::is_same_v<T, MathResult> ||
+                                    std::is_same_v<T, model::Evaluation> || std::is_same_v<T, model::NotebookAction>;
+
+template <class T>
+  requires kRemembered<T>
+app::Result<T> read_remembered(std::string_view text);
+
 // One stored text as one record (or as a plain JSON value). A typed record
 // refuses a repeated key; anything but white space after the value fails.
 template <class T>
 app::Result<T> read_json(std::string_view text) {
   if constexpr (std::is_same_v<T, json::Value>) {
     return read_json_value(text);
+  } else if constexpr (kRemembered<T>) {
+    return read_remembered<T>(text);
   } else {
     json::Result<T> record = json::from_text<T>(text);
     if (!record) return std::unexpected(invalid_data());

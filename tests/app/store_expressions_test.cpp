@@ -216,6 +216,35 @@ TEST_F(StoreExpressions, TheCacheKeepsItsFirstRow) {
   EXPECT_EQ(unreadable.error().code, "invalid_data");
 }
 
+// Revisions and results are read through a memo of the texts read last: a
+// stored text that changes under it is read as it is now, never as the record
+// the old text gave.
+TEST_F(StoreExpressions, RevisionsAreReadAsTheirTextsAreNow) {
+  const std::string notebook = create();
+  const json::Value accepted = applied("accept_expression", notebook, {{"expression", "x^2 + c"}});
+  const std::string id = accepted["changes"]["mathematics"]["revision"]["id"].get<std::string>();
+  auto first = store().math_context(notebook, id);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->selected->expression, "x^2 + c");
+
+  run("UPDATE mathematics SET data=replace(data,'x^2 + c','x^2 + 5') WHERE id=?1", id);
+  auto changed = store().math_context(notebook, id);
+  ASSERT_TRUE(changed.has_value());
+  EXPECT_EQ(changed->selected->expression, "x^2 + 5");
+  EXPECT_EQ(changed->current->expression, "x^2 + 5");
+
+  run("UPDATE mathematics SET data=replace(data,'\"expression\"','\"expressions\"') WHERE id=?1", id);
+  auto unreadable = store().math_context(notebook, id);
+  ASSERT_FALSE(unreadable.has_value());
+  EXPECT_EQ(unreadable.error().code, "invalid_data");
+  // The first text still reads as it did.
+  run("UPDATE mathematics SET data=replace(data,'\"expressions\"','\"expression\"') WHERE id=?1", id);
+  run("UPDATE mathematics SET data=replace(data,'x^2 + 5','x^2 + c') WHERE id=?1", id);
+  auto again = store().math_context(notebook, id);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again->selected, *first->selected);
+}
+
 TEST_F(StoreExpressions, UndoAndRedoLeaveADraftThatMovedOnWhereItIs) {
   const std::string notebook = create();
   const json::Value accepted = applied("accept_expression", notebook, {{"expression", "x^2"}});

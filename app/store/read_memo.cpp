@@ -1,0 +1,83 @@
+// The memo behind `read_remembered`: the records last read from stored texts
+// of the kinds that never change once written.
+//
+// Invariants:
+//  - an entry holds a text exactly as it was read and the record that reading
+//    it gave; only a text that read well is kept, so a text that fails to read
+//    fails every time, exactly as without the memo;
+//  - a hit compares the whole text, never the hash alone;
+//  - the memo is bounded: one entry per slot, a new text pushes out the one in
+//    its slot;
+//  - any thread may read: each kind's memo has its own mutex, held only while
+//    a slot is looked at or filled, never while a text is parsed.
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/store/records.hpp"
+
+namespace lumaro::store {
+namespace {
+
+template <class T>
+class ReadMemo {
+ public:
+  std::optional<T> find(std::string_view text, std::size_t hash) {
+    std::lock_guard<std::mutex> held(mutex_);
+    const std::unique_ptr<Entry>& entry = slots_[hash % kSlots];
+    if (entry == nullptr || entry->hash != hash || entry->text != text) return std::nullopt;
+    return entry->record;
+  }
+
+  void keep(std::string_view text, std::size_t hash, const T& record) {
+    // Built before the lock is taken: the copy of a text and a record is the
+    // slow part of keeping one.
+    auto entry = std::make_unique<Entry>(Entry{hash, std::string(text), record});
+    std::unique_ptr<Entry> replaced;
+    std::lock_guard<std::mutex> held(mutex_);
+    replaced = std::exchange(slots_[hash % kSlots], std::move(entry));
+  }
+
+ private:
+  // Enough for several notebooks' history pages and their current results.
+  static constexpr std::size_t kSlots = 512;
+
+  struct Entry {
+    std::size_t hash;
+    std::string text;
+    T record;
+  };
+
+  std::mutex mutex_;
+  std::array<std::unique_ptr<Entry>, kSlots> slots_;
+};
+
+template <class T>
+ReadMemo<T>& memo() {
+  static ReadMemo<T> kept;
+  return kept;
+}
+
+}  // namespace
+
+template <class T>
+  requires kRemembered<T>
+app::Result<T> read_remembered(std::string_view text) {
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  if (std::optional<T> known = memo<T>().find(text, hash)) return std::move(*known);
+  json::Result<T> record = json::from_text<T>(text);
+  if (!record) return std::unexpected(invalid_data());
+  memo<T>().keep(text, hash, *record);
+  return std::move(*record);
+}
+
+template app::Result<model::MathRevision> read_remembered<model::MathRevision>(std::string_view);
+template app::Result<MathResult> read_remembered<MathResult>(std::string_view);
+template app::Result<model::Evaluation> read_remembered<model::Evaluation>(std::string_view);
+template app::Result<model::NotebookAction> read_remembered<model::NotebookAction>(std::string_view);
+
+}  // namespace lumaro::store
