@@ -22,7 +22,10 @@ status=0
 # bash's `times` reports the CPU time of the finished children of this shell.
 (cd "$clone" && taskset -c "$cpus" .ci/run) >"$work/ci-time.log" 2>&1 || status=$?
 end=$(date +%s)
-cpu=$(times | tail -n1)
+# `times` has to run in this shell: inside $(...) it would report the
+# subshell's children, none.
+times >"$work/times"
+cpu=$(tail -n1 "$work/times")
 wall=$((end - start))
 printf 'ci-time: .ci/run on a clean clone, 2 build jobs on CPUs %s: %d min %02d s wall; CPU (user, system) %s\n' \
   "$cpus" $((wall / 60)) $((wall % 60)) "$cpu"

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Lists the private names that would clash in a unity build.
+
+    tools/unity-clashes.py [build folder, default build/dev]
+
+A unity build (the dev preset) compiles each target's sources in batches, so
+sources of one target see each other's anonymous-namespace and `static` names.
+Which sources share a batch changes whenever a source is added, so this looks
+at every pair of batched sources of a target, not only today's batches: for
+each name declared privately in two or more of them within the same named
+namespace, it prints the name and the sources, then the fewest sources whose
+SKIP_UNITY_BUILD_INCLUSION (beside their target) would part them all. The
+batched sources are read from the unity files of the configured build folder.
+
+The reading is lexical, not a compiler's: it can report a same-named overload
+that would not clash, and it cannot see a `using namespace` or a nested
+namespace in one source hiding a name another source means; the build itself
+shows those. Exits 1 when it finds a clash.
+"""
+import collections
+import json
+import os
+import re
+import sys
+
+KEYWORDS = set(
+    "if for while switch return sizeof decltype alignof operator static_assert noexcept requires".split())
+
+
+def without_comments_and_literals(src):
+    src = re.sub(r'R"(\w*)\((.*?)\)\1"', '""', src, flags=re.S)
+    src = re.sub(r'//[^\n]*', '', src)
+    src = re.sub(r'/\*.*?\*/', '', src, flags=re.S)
+    src = re.sub(r'"(\\.|[^"\\\n])*"', '""', src)
+    return re.sub(r"'(\\.|[^'\\\n])+'", "''", src)
+
+
+def declared_name(statement):
+    st = ' '.join(statement.split())
+    if not st or st.startswith(('using', '#')) or re.match(r'(TEST|TYPED_TEST|INSTANTIATE_|MATCHER)', st):
+        return None
+    st = re.sub(r'^#.*?(?=\b(?:template|struct|class|enum|const|static|inline|[\w:]+)\b)', '', st)
+    m = re.match(r'(?:template\s*<.*?>\s*)?(?:struct|class|enum(?:\s+class)?|union)\s+(\w+)', st)
+    if m:
+        return m.group(1)
+    head = st.split('=')[0]
+    m = re.search(r'(\w+)\s*\(', head)
+    if m and m.group(1) not in KEYWORDS:
+        return m.group(1)
+    m = re.search(r'(\w+)\s*(?:\[[^\]]*\])?\s*$', head.strip())
+    return m.group(1) if m else None
+
+
+def private_names(path):
+    """(enclosing named namespace, name) of each private declaration."""
+    src = without_comments_and_literals(open(path, encoding='utf-8').read())
+    found, scopes, statement = [], [], ''
+
+    def note():
+        at_namespace_scope = all(kind in ('named', 'anonymous') for kind, _ in scopes)
+        private = any(kind == 'anonymous' for kind, _ in scopes) or re.match(r'\s*static\b', statement)
+        if at_namespace_scope and private:
+            name = declared_name(statement)
+            if name:
+                found.append(('::'.join(n for kind, n in scopes if kind == 'named'), name))
+
+    for c in src:
+        if c == '{':
+            m = re.search(r'namespace\s*([\w:]*)\s*$', statement)
+            if m:
+                scopes.append(('named', m.group(1)) if m.group(1) else ('anonymous', ''))
+            else:
+                note()
+                scopes.append(('other', ''))
+            statement = ''
+        elif c == '}':
+            if scopes:
+                scopes.pop()
+            statement = ''
+        elif c == ';':
+            note()
+            statement = ''
+        else:
+            statement += c
+    return set(found)
+
+
+def batched_sources(build):
+    """target -> the sources its unity files include."""
+    with open(os.path.join(build, 'compile_commands.json'), encoding='utf-8') as f:
+        entries = json.load(f)
+    targets = collections.defaultdict(list)
+    for entry in entries:
+        m = re.search(r'CMakeFiles/([^/]+)\.dir/Unity/unity_\d+_cxx\.cxx$', entry['file'])
+        if not m or not os.path.exists(entry['file']):
+            continue
+        with open(entry['file'], encoding='utf-8') as f:
+            targets[m.group(1)] += re.findall(r'#include "([^"]+\.cpp)"', f.read())
+    return targets
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else 'build/dev'
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    targets = batched_sources(build)
+    if not targets:
+        sys.exit(f'unity-clashes: no unity files in {build} (configure it with -DCMAKE_UNITY_BUILD=ON)')
+    clashes_found = False
+    for target, sources in sorted(targets.items()):
+        holders = collections.defaultdict(set)
+        # Generated sources (in the build folder) hold data, not helpers.
+        for source in (s for s in sources if not s.startswith(os.path.abspath(build) + os.sep)):
+            for key in private_names(source):
+                holders[key].add(source)
+        clashes = {key: files for key, files in holders.items() if len(files) > 1}
+        if not clashes:
+            continue
+        clashes_found = True
+        print(f'{target}:')
+        for (namespace, name), files in sorted(clashes.items()):
+            shown = ', '.join(sorted(os.path.relpath(f, root) for f in files))
+            print(f'  {namespace}::{name}: {shown}')
+        # Greedily part every clash, taking first the source in the most clashes.
+        parted = set()
+        while True:
+            left = [files - parted for files in clashes.values() if len(files - parted) > 1]
+            if not left:
+                break
+            parted.add(collections.Counter(f for files in left for f in files).most_common(1)[0][0])
+        print('  compile on their own: ' + ' '.join(sorted(os.path.relpath(f, root) for f in parted)))
+    sys.exit(1 if clashes_found else 0)
+
+
+if __name__ == '__main__':
+    main()
