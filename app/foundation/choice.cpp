@@ -5,6 +5,7 @@
 
 #include "app/foundation/versions.hpp"
 #include "core/algebra/lines.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/result.hpp"
 
@@ -17,11 +18,7 @@ model::AppError invalid_data() {
 
 model::AppError invalid_request(std::string message) { return model::AppError("invalid_request", std::move(message)); }
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
+using json::member;
 
 std::string text_or_empty(const json::Value* value) {
   return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();

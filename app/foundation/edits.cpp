@@ -8,6 +8,7 @@
 #include "app/foundation/choice.hpp"
 #include "app/foundation/operations.hpp"
 #include "app/foundation/versions.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/math_error.hpp"
 #include "core/result.hpp"
@@ -22,11 +23,7 @@ model::AppError invalid_data() {
   return model::AppError(model::kInvalidData, std::string(model::kInvalidDataMessage));
 }
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
+using json::member;
 
 json::Value item_payload(const json::Value& reference) { return json::Value{{"item", reference}}; }
 

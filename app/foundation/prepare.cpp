@@ -5,6 +5,7 @@
 
 #include "app/foundation/edits.hpp"
 #include "app/foundation/versions.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/result.hpp"
 
@@ -17,11 +18,7 @@ model::AppError unbuilt() { return model::AppError("unknown_command", "This note
 
 model::AppError invalid_request(std::string message) { return model::AppError("invalid_request", std::move(message)); }
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
+using json::member;
 
 bool text_equals(const json::Value* value, std::string_view text) {
   return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == text;

@@ -3,6 +3,7 @@
 #include "app/foundation/choice.hpp"
 #include "app/foundation/operations.hpp"
 #include "app/foundation/versions.hpp"
+#include "core/json/members.hpp"
 #include "core/math_error.hpp"
 #include "core/scalar/interpret.hpp"
 
@@ -58,11 +59,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     text.replace(at, from.size(), to);
 }
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
+using json::member;
 
 json::Value copy_or_null(const json::Value& object, std::string_view key) {
   const json::Value* found = member(object, key);

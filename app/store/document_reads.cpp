@@ -14,6 +14,7 @@
 #include "app/store/records.hpp"
 #include "app/store/references.hpp"
 #include "app/store/store.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/result.hpp"
 
@@ -29,16 +30,8 @@ using lumaro::foundation::Step;
 constexpr std::size_t kPage = 50;
 constexpr std::uint64_t kLastCursor = 100;
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-const std::string* text_member(const json::Value& object, std::string_view key) {
-  const json::Value* found = member(object, key);
-  return found != nullptr && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
-}
+using json::member;
+using json::text_member;
 
 json::Value reference_value(const ItemRef& reference) {
   return json::Value{{"itemId", reference.item_id}, {"versionId", reference.version_id}};

@@ -15,6 +15,7 @@
 #include "app/store/projection_steps.hpp"
 #include "app/store/records.hpp"
 #include "app/store/sequences.hpp"
+#include "core/json/members.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::store::foundation {
@@ -26,11 +27,7 @@ constexpr std::size_t kListed = 50;
 constexpr std::string_view kMathView = "SELECT data FROM math_view_state WHERE notebook_id=?1";
 constexpr std::string_view kRun = "SELECT data FROM probability_runs WHERE notebook_id=?1 AND id=?2";
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
+using json::member;
 
 // The runs the probability view's lines show as trials: {"contextId",
 // "itemRef"} of each stored run under its id. A run no longer stored is left

@@ -9,6 +9,7 @@
 #include "app/store/math_cache.hpp"
 #include "app/store/notebook.hpp"
 #include "app/store/records.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/result.hpp"
 
@@ -20,11 +21,7 @@ model::AppError invalid_request(std::string_view message) {
 }
 
 // The member of an object; none when it is missing or the value is no object.
-const json::Value* member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
+using json::member;
 
 std::optional<std::string> text_member(const json::Value& object, std::string_view key) {
   const json::Value* value = member(object, key);

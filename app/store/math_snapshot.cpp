@@ -26,6 +26,7 @@
 #include "app/store/projection_steps.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/result.hpp"
 
@@ -48,16 +49,8 @@ constexpr std::string_view kTopicFamilies[] = {"sequence-v1", "integer-investiga
 
 base::Result<std::string> text_cell(const base::Row& row) { return row.get<std::string>(0); }
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-const std::string* text_member(const json::Value& object, std::string_view key) {
-  const json::Value* found = member(object, key);
-  return found != nullptr && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
-}
+using json::member;
+using json::text_member;
 
 bool of_topic_family(const lumaro::foundation::Item& item) {
   if (!item.meaning) return false;

@@ -3,16 +3,13 @@
 #include "app/foundation/step.hpp"
 #include "app/store/records.hpp"
 #include "app/store/references.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro::store::foundation {
 namespace {
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
+using json::member;
 
 }  // namespace
 

@@ -36,6 +36,7 @@
 #include "app/store/page_commands.hpp"
 #include "app/store/reconcile.hpp"
 #include "app/store/records.hpp"
+#include "core/json/members.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::store::foundation {
@@ -57,16 +58,8 @@ constexpr std::string_view kTopicFamilies[] = {"logic-v1",
                                                "probability-investigation-v1",
                                                "data-investigation-v1"};
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-const std::string* text_member(const json::Value& object, std::string_view key) {
-  const json::Value* found = member(object, key);
-  return found != nullptr && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
-}
+using json::member;
+using json::text_member;
 
 // The family id an item's meaning names, empty for none.
 std::string family_of(const lumaro::foundation::Item& item) {

@@ -7,6 +7,7 @@
 #include "app/base/connection.hpp"
 #include "app/foundation/refs.hpp"
 #include "app/store/records.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/result.hpp"
 
@@ -24,11 +25,7 @@ std::optional<std::uint64_t> non_negative(const json::Value* value) {
   return std::nullopt;
 }
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
+using json::member;
 
 app::Result<json::Value> read_or(base::Connection& connection, std::string_view sql, std::string_view notebook_id,
                                  json::Value none) {

@@ -1,0 +1,19 @@
+// Lookups of one member of a JSON value that may not be an object: stored
+// records and command arguments are read leniently first and judged after, so
+// "absent", "not an object" and "not a text" all come back as null here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/json/json.hpp"
+
+namespace lumaro::json {
+
+// The member named `key`, or null when `object` is not an object or lacks it.
+const Value* member(const Value& object, std::string_view key);
+
+// The member named `key` when it is a text, else null.
+const std::string* text_member(const Value& object, std::string_view key);
+
+}  // namespace lumaro::json
