@@ -302,6 +302,229 @@ describe("mathematical items", () => {
     expect(html).toContain("the premise holds");
     expect(html).toContain("the conclusion does not hold");
   });
+
+  it("an incomplete answer names the omitted solution, the substitution and the complete solution set", () => {
+    const two = { exact: { kind: "rational", value: r(2) }, multiplicity: 1 };
+    const minusTwo = { exact: { kind: "rational", value: r(-2) }, multiplicity: 1 };
+    const html = renderToStaticMarkup(
+      <Evidence
+        check={{
+          evidence: [
+            {
+              outcome: "refuted",
+              claim: "Complete solution set",
+              witness: {
+                missingSolution: minusTwo,
+                substitution: { argument: r(-2), left: r(4), right: r(4), residual: r(0), targetSymbolId: "x" },
+                completeSolutionSet: { kind: "solutions", domain: "real", set: "finite", targetSymbolId: "x", values: [two, minusTwo] },
+              },
+            },
+          ],
+        }}
+      />,
+    );
+    expect(html).toContain("The answer omits");
+    expect(html).toContain("<annotation encoding=\"application/x-tex\">-2</annotation>");
+    expect(html).toContain("Substitution in the original equation gives");
+    expect(html).toContain("4 \\;,\\; 4");
+    expect(html).toContain("Complete solution set");
+    expect(html).toContain("x \\in \\left\\{2,\\; -2\\right\\}");
+    expect(html).not.toContain("[object Object]");
+  });
+});
+
+const click = (page, name) => act(async () => [...page.querySelectorAll("button")].find((b) => b.textContent === name).click());
+const choose = (select, value) =>
+  act(async () => {
+    select.value = value;
+    select.dispatchEvent(new Event("change", { bubbles: true }));
+  });
+const type = (field, value) =>
+  act(async () => {
+    const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), "value").set;
+    setter.call(field, value);
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+const scalarItem = (patch = {}) => ({
+  item: { id: "va", itemId: "a", authoredText: "x + 1 = 3", meaning: { payload: { kind: "relation" } }, sources: [] },
+  context: { id: "ca", domain: "real", targetSymbolId: "x", symbols: [{ id: "x", name: "x", role: "scalar" }], givenValues: [] },
+  capability: { result: { notation: "x + 1 = 3", left: "x + 1", verification: [], exactSolutions: { values: [] } } },
+  ...patch,
+});
+
+describe("topics and the item bar of a document", () => {
+  it("family tabs of topics open their dialog, which says at once that the topic is not available and sends nothing", async () => {
+    const view = documentView({ draft: { id: "d2", text: "a = 84\nb = 126" } });
+    const controller = fakeController(view);
+    const page = await mount(<MathReview controller={controller} view={view} draft={{ text: "a = 84\nb = 126" }} />);
+    expect(page.querySelector('label[for="nb-expression"]').textContent).toBe("Transcription");
+    await click(page, "Numbers");
+    const dialog = page.querySelector('[role="dialog"]');
+    expect(dialog.querySelector("h2").textContent).toBe("Study numbers");
+    expect(dialog.textContent).toContain("Number investigations are not available in this version of Lumaro yet.");
+    expect(dialog.querySelector("pre").textContent).toBe("a = 84\nb = 126");
+    await click(page, "Close");
+    expect(page.querySelector('[role="dialog"]')).toBeNull();
+    // Connected and Logic are panes of their own: the notice instead of the algebra review.
+    await click(page, "Logic");
+    expect(page.querySelector('[role="tab"][aria-selected="true"]').textContent).toBe("Logic");
+    expect(page.textContent).toContain("Logic investigations are not available in this version of Lumaro yet.");
+    expect(page.querySelector(".nb-row[hidden]")).not.toBeNull();
+    expect(controller.read).not.toHaveBeenCalled();
+    expect(controller.mutate).not.toHaveBeenCalled();
+  });
+
+  it("the Connected tab is preselected with a connected selection", async () => {
+    const view = documentView();
+    view.mathDocument.connected = { groups: [], systems: [], viewState: { selection: { scopeId: "s" } } };
+    const page = await mount(<MathReview controller={fakeController(view)} view={view} draft={{ text: "" }} />);
+    expect(page.querySelector('[role="tab"][aria-selected="true"]').textContent).toBe("Connected");
+  });
+
+  it("the first reviewed line given to a saved item targets the selected item", async () => {
+    const batch = { batchId: "b1", draftVersionId: "d2", baseDocumentId: "doc", items: [{ text: "x = 2", meaning: { payload: { kind: "relation" } }, context: { domain: "real" } }] };
+    const view = documentView({ mathReviewBatchId: "b1", draft: { id: "d2", text: "x = 2" } });
+    view.mathDocument.selectedItemId = "b";
+    const controller = fakeController(view, { review_math_items: () => batch });
+    const page = await mount(<MathReview controller={controller} view={view} draft={{ text: "x = 2" }} />);
+    await choose(page.querySelector('select[aria-label="Role for item 1"]'), "evaluation");
+    const target = page.querySelector('select[aria-label="Assignment target 1"]');
+    expect(target.value).toBe("saved:b");
+    expect([...target.options].map((o) => o.textContent)).toEqual(["Saved: x + 1 = 3", "Saved: 2x = 4"]);
+    await click(page, "Use mathematics");
+    expect(controller.mutate).toHaveBeenCalledWith("accept_math_items", {
+      batchId: "b1",
+      baseDocumentId: "doc",
+      choices: [{ mode: "evaluation", domain: "real", forItem: { itemId: "b", versionId: "vb" } }],
+    });
+  });
+
+  it("the Add menu offers every topic; each opens its dialog and Escape closes the menu", async () => {
+    const view = documentView();
+    const controller = fakeController(view, { read_math_item: () => scalarItem() });
+    const page = await mount(<DocumentStage controller={controller} view={view} />);
+    await click(page, "Add");
+    const menu = page.querySelector('[role="menu"]');
+    expect(menu.getAttribute("aria-label")).toBe("Add mathematics");
+    expect([...menu.querySelectorAll('[role="menuitem"]')].map((b) => b.textContent)).toEqual(["Data", "Probability", "Counting", "Numbers", "Sequence", "Function", "Construction"]);
+    await act(async () => menu.querySelector('[role="menuitem"]').click());
+    expect(page.querySelector('[role="menu"]')).toBeNull();
+    expect(page.querySelector('[role="dialog"] h2').textContent).toBe("Bring observations into view");
+    await click(page, "Close");
+    await click(page, "Add");
+    await act(async () => page.querySelector(".nb-add-menu").dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    expect(page.querySelector('[role="menu"]')).toBeNull();
+    await click(page, "Connect items");
+    expect(page.querySelector('[role="dialog"] h2').textContent).toBe("Connected interpretation");
+  });
+
+  it("an item of a topic without a screen says so instead of opening the scalar screen", async () => {
+    const view = documentView();
+    view.mathDocument.items[0].kind = "integerInvestigation";
+    const controller = fakeController(view);
+    const page = await mount(<DocumentStage controller={controller} view={view} />);
+    expect(page.textContent).toContain("This item belongs to a number investigation, whose screen is not available in this version of Lumaro yet.");
+    expect(controller.read).not.toHaveBeenCalledWith("read_math_item", expect.anything());
+    expect(page.querySelector('select[aria-label="Mathematical item or argument"]').value).toBe("item:a");
+  });
+
+  it("reads the items the view does not carry, page by page, and shows a failure with its message", async () => {
+    const view = documentView();
+    view.mathDocument.nextItemCursor = 2;
+    const pages = { 2: { items: [{ itemId: "c", versionId: "vc", kind: "scalar", authoredText: "x^2" }], nextCursor: 3 }, 3: { items: [{ itemId: "d", versionId: "vd", kind: "scalar", authoredText: "x^3" }], nextCursor: null } };
+    const controller = fakeController(view, { read_math_item: () => scalarItem(), list_math_items: (args) => pages[args.cursor] });
+    const page = await mount(<DocumentStage controller={controller} view={view} />);
+    await flush();
+    expect(controller.read).toHaveBeenCalledWith("list_math_items", { notebookId: "n", documentId: "doc", cursor: 2 });
+    const options = () => [...page.querySelectorAll('select[aria-label="Mathematical item or argument"] option')].map((o) => o.textContent);
+    expect(options()).toEqual(["x + 1 = 3", "2x = 4", "x^2", "x^3"]);
+    act(() => root.unmount());
+    root = null;
+    const failing = fakeController(view, { read_math_item: () => scalarItem(), list_math_items: () => Promise.reject({ code: "storage_error", message: "The store is busy." }) });
+    const again = await mount(<DocumentStage controller={failing} view={view} />);
+    await flush();
+    expect(again.querySelector('[role="alert"]').textContent).toBeTruthy();
+  });
+
+  it("an integer evaluation offers numbers and counting; an expression can be studied as a function", async () => {
+    const view = documentView();
+    const detail = scalarItem({
+      item: { id: "va", itemId: "a", authoredText: "g(t) = t^2 + 1", meaning: { payload: { kind: "functionDefinition" } }, sources: [] },
+      context: { id: "ca", domain: "real", targetSymbolId: "t", symbols: [{ id: "t", name: "t", role: "boundArgument" }], givenValues: [], evaluationArgument: { value: r(3), sources: [] } },
+      capability: { result: { notation: "g(t) = t^{2} + 1", left: null, evaluation: r(10), verification: [], exactSolutions: { values: [] } } },
+    });
+    const controller = fakeController(view, { read_math_item: () => detail });
+    const page = await mount(<DocumentStage controller={controller} view={view} />);
+    expect(page.querySelector(".nb-item-evaluation annotation").textContent).toBe("t=3 \\mapsto 10");
+    await click(page, "Study as numbers");
+    expect(page.querySelector('[role="dialog"] h2').textContent).toBe("Study numbers");
+    expect(page.querySelector('[role="dialog"] pre').textContent).toBe("10");
+    await click(page, "Close");
+    await click(page, "Study as a function");
+    expect(page.querySelector('[role="dialog"] h2').textContent).toBe("Study a function");
+    expect(page.querySelector('[role="dialog"] pre').textContent).toBe("g(t) = t^2 + 1");
+  });
+});
+
+describe("the item view's saved state", () => {
+  it("keeps the lens of each item: selecting another item shows that item's saved lens", async () => {
+    const view = documentView();
+    view.mathDocument.viewState = { items: { a: { lens: "forms" }, b: { lens: "solutions" } } };
+    const controller = fakeController(view, { read_math_item: () => scalarItem(), list_working_steps: () => ({ items: [], nextCursor: null }) });
+    const page = await mount(<DocumentStage controller={controller} view={view} />);
+    const selectedTab = () => page.querySelector('[role="tab"][aria-selected="true"]').textContent;
+    expect(selectedTab()).toBe("Forms");
+    await act(async () => root.render(<DocumentStage controller={controller} view={{ ...view, mathDocument: { ...view.mathDocument, selectedItemId: "b" } }} />));
+    await flush();
+    expect(selectedTab()).toBe("Solutions");
+  });
+
+  it("saves the scroll position a moment after scrolling and restores it when the item is selected again", async () => {
+    const tall = { scrollHeight: { configurable: true, get: () => 2000 }, clientHeight: { configurable: true, get: () => 300 } };
+    Object.defineProperties(HTMLElement.prototype, tall);
+    try {
+      const view = documentView();
+      view.mathDocument.viewState = { items: { a: { scrollTop: 0 }, b: { scrollTop: 420 } } };
+      const controller = fakeController(view, { read_math_item: () => scalarItem() });
+      const page = await mount(<DocumentStage controller={controller} view={view} />);
+      vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+      const scroller = page.querySelector('[data-testid="item-view-scroll"]');
+      scroller.scrollTop = 250;
+      await act(async () => scroller.dispatchEvent(new Event("scroll")));
+      await act(async () => vi.advanceTimersByTime(200));
+      expect(controller.editView).toHaveBeenCalledWith("working", "a", { scrollTop: 250 });
+      await act(async () => root.render(<DocumentStage controller={controller} view={{ ...view, mathDocument: { ...view.mathDocument, selectedItemId: "b" } }} />));
+      expect(page.querySelector('[data-testid="item-view-scroll"]').scrollTop).toBe(420);
+      // The restore itself is not saved again.
+      await act(async () => page.querySelector('[data-testid="item-view-scroll"]').dispatchEvent(new Event("scroll")));
+      await act(async () => vi.advanceTimersByTime(200));
+      expect(controller.editView).not.toHaveBeenCalledWith("working", "b", expect.anything());
+    } finally {
+      delete HTMLElement.prototype.scrollHeight;
+      delete HTMLElement.prototype.clientHeight;
+      vi.useRealTimers();
+    }
+  });
+
+  it("the working draft, relationship and rule are kept as the item's working state", async () => {
+    const view = documentView();
+    view.mathDocument.itemView = { lens: "working" };
+    view.mathDocument.viewState = { items: { a: { lens: "working", workingDraft: "x = 2", workingRelation: "implies", workingRule: "" } } };
+    const controller = fakeController(view, { read_math_item: () => scalarItem(), list_working_steps: () => ({ items: [], nextCursor: null }) });
+    const page = await mount(<DocumentStage controller={controller} view={view} />);
+    const conclusion = page.querySelector('textarea[aria-label="Working conclusion"]');
+    expect(conclusion.value).toBe("x = 2");
+    const relation = page.querySelector(".nb-working-form select:not([aria-label])");
+    expect(relation.value).toBe("implies");
+    await type(conclusion, "x = 5");
+    expect(controller.editView).toHaveBeenCalledWith("working", "a", { workingDraft: "x = 5" });
+    await choose(relation, "comment");
+    expect(controller.editView).toHaveBeenCalledWith("working", "a", { workingRelation: "comment" });
+    const rule = page.querySelector('select[aria-label="Working rule"]');
+    await choose(rule, "multiply_both_sides");
+    await choose(rule, "none");
+    expect(controller.editView).toHaveBeenLastCalledWith("working", "a", { workingRule: "" });
+  });
 });
 
 describe("the companion", () => {

@@ -15,6 +15,14 @@ import {
   roleModes,
   splitVerification,
   workingStepPayload,
+  defaultAssignment,
+  functionFields,
+  itemBarCommands,
+  itemBarGroups,
+  itemBarValue,
+  savedScroll,
+  solutionSetLatex,
+  stageScreen,
 } from "../src/notebook/mathitems.js";
 import { PreviewChannel } from "../src/notebook/preview.js";
 import {
@@ -325,5 +333,94 @@ describe("reviews and working of mathematical items", () => {
   it("splits verification lines of both original sides", () => {
     expect(splitVerification("x = 2: both original sides = 7")).toEqual({ value: "x = 2", sides: "7" });
     expect(splitVerification("x = 2 satisfies")).toBeNull();
+  });
+
+  it("writes the service's solution entries ({ exact, multiplicity }) and solution sets", () => {
+    const two = { exact: { kind: "rational", value: r(2) }, multiplicity: 1 };
+    const root = { exact: { kind: "quadraticRoot", a: r(1), b: r(0), c: r(-2), branch: "plus" }, multiplicity: 1 };
+    expect(exactSolutionLatex(two, rationalLatex)).toBe("2");
+    expect(exactSolutionLatex(root, rationalLatex)).toContain("+ \\sqrt");
+    expect(solutionSetLatex({ kind: "solutions", domain: "real", set: "finite", targetSymbolId: "x", values: [two] }, rationalLatex)).toBe("x \\in \\left\\{2\\right\\}");
+    expect(solutionSetLatex({ domain: "complex", set: "all", targetSymbolId: "sym:t" }, rationalLatex)).toBe("t \\in \\mathbb{C}");
+    expect(solutionSetLatex({ domain: "real", set: "empty", targetSymbolId: "x" }, rationalLatex)).toBe("x \\in \\varnothing");
+  });
+
+  it("the first item's assignment defaults to the selected saved item with a context", () => {
+    const saved = [
+      { itemId: "a", versionId: "va", contextVersionId: "ca" },
+      { itemId: "b", versionId: "vb", contextVersionId: "cb" },
+      { itemId: "c", versionId: "vc", contextVersionId: null },
+    ];
+    expect(defaultAssignment(0, saved, "b")).toEqual({ forItem: { itemId: "b", versionId: "vb" } });
+    expect(defaultAssignment(0, saved, "c")).toEqual({ forItem: { itemId: "a", versionId: "va" } });
+    expect(defaultAssignment(2, saved, "b")).toEqual({ forIndex: 0 });
+  });
+
+  it("reads an item as a function: name, argument and expression, with defaults", () => {
+    expect(functionFields("g(t) = t^2 + 1")).toEqual({ name: "g", argument: "t", expression: "t^2 + 1" });
+    expect(functionFields("h(s) := 2s")).toEqual({ name: "h", argument: "s", expression: "2s" });
+    expect(functionFields("x^2 - 4")).toEqual({ name: "f", argument: "x", expression: "x^2 - 4" });
+    expect(functionFields("y = 3x")).toEqual({ name: "f", argument: "x", expression: "3x" });
+  });
+
+  it("the stage shows a construction, a connected scope, a proof or the selected item's screen", () => {
+    const items = [
+      { itemId: "a", kind: "expression" },
+      { itemId: "b", kind: "sequence" },
+      { itemId: "c", kind: "relation" },
+    ];
+    const part = { items, selectedItemId: "a" };
+    expect(stageScreen(part)).toMatchObject({ kind: "item", item: items[0] });
+    expect(stageScreen({ ...part, selectedItemId: "b" })).toMatchObject({ kind: "topic", topic: "sequence" });
+    expect(stageScreen({ ...part, selectedItemId: "gone" })).toMatchObject({ kind: "item", item: items[0] });
+    const connected = { groups: [{ ref: { scopeId: "s" }, title: "G", members: [{ itemId: "c" }] }], viewState: { selection: null } };
+    expect(stageScreen({ ...part, selectedItemId: "c", connected })).toMatchObject({ kind: "topic", topic: "connected" });
+    expect(stageScreen({ ...part, connected: { ...connected, viewState: { selection: { scopeId: "s" } } } })).toMatchObject({ topic: "connected" });
+    expect(stageScreen({ ...part, connected: { ...connected, viewState: { selection: { scopeId: "old" } } } })).toMatchObject({ kind: "item" });
+    expect(stageScreen({ ...part, logic: { proofs: [], viewState: { selection: { kind: "proof", proofId: "p" } } } })).toEqual({ kind: "proofGone" });
+    expect(stageScreen({ ...part, geometry: { constructions: [{ ref: { constructionId: "k" } }], viewState: { selection: { constructionId: "k" } } } })).toMatchObject({ topic: "construction" });
+    expect(stageScreen({ items: [] })).toEqual({ kind: "empty" });
+  });
+
+  it("groups the item bar and sends a choice where it lives, clearing a geometry selection first", () => {
+    const words = { system: (n, u) => `System ${n} · ${u}`, constructions: "Constructions", arguments: "Arguments", independent: "Independent items" };
+    const part = {
+      items: [
+        { itemId: "a", authoredText: "x + y = 3" },
+        { itemId: "b", authoredText: "x - y = 1" },
+        { itemId: "c", authoredText: "t^2" },
+      ],
+      selectedItemId: "c",
+      connected: {
+        groups: [{ ref: { scopeId: "s" }, title: "Pair", members: [{ itemId: "a" }, { itemId: "b" }] }],
+        systems: [{ systemId: "q", scope: { scopeId: "s" }, unknowns: ["s:x", "s:y"] }],
+        viewState: { selection: null },
+      },
+      logic: { proofs: [{ proofId: "p", title: "Argument" }] },
+      geometry: { constructions: [], viewState: { selection: { constructionId: "k" } } },
+    };
+    expect(itemBarGroups(part, words)).toEqual([
+      { label: "Pair", options: [{ value: "item:a", label: "x + y = 3" }, { value: "item:b", label: "x - y = 1" }, { value: "system:s:q", label: "System 1 · x, y" }] },
+      { label: "Arguments", options: [{ value: "proof:p", label: "Argument" }] },
+      { label: "Independent items", options: [{ value: "item:c", label: "t^2" }] },
+    ]);
+    expect(itemBarValue(part)).toBe("construction:k");
+    expect(itemBarCommands("item:c", part)).toEqual([
+      ["set_geometry_view", { selection: null }],
+      ["set_math_view", { selectedItemId: "c" }],
+    ]);
+    expect(itemBarCommands("item:a", part).at(-1)).toEqual(["set_algebra_view", { selection: { scopeId: "s", itemId: "a" } }]);
+    expect(itemBarCommands("system:s:q", { ...part, geometry: null })).toEqual([["set_algebra_view", { selection: { scopeId: "s", systemId: "q" } }]]);
+    expect(itemBarCommands("proof:p", { ...part, geometry: null, connected: { ...part.connected, viewState: { selection: { scopeId: "s" } } } })).toEqual([
+      ["set_algebra_view", { selection: null }],
+      ["set_logic_view", { selection: { kind: "proof", proofId: "p" } }],
+    ]);
+  });
+
+  it("a saved scroll position comes from the item's view line, or the selected item's view", () => {
+    expect(savedScroll({ viewState: { items: { a: { scrollTop: 240 } } } }, "a")).toBe(240);
+    expect(savedScroll({ selectedItemId: "a", itemView: { scrollTop: 90 }, viewState: {} }, "a")).toBe(90);
+    expect(savedScroll({ selectedItemId: "b", itemView: { scrollTop: 90 }, viewState: {} }, "a")).toBe(0);
+    expect(savedScroll({ viewState: { items: { a: { scrollTop: "x" } } } }, "a")).toBe(0);
   });
 });

@@ -1,7 +1,7 @@
 // A notebook's mathematical document: the review that turns the draft into
 // items (a choice per line), the item bar, the selected item with its views
 // and its context, and the working steps that the mathematics core checks.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
@@ -11,25 +11,71 @@ import {
   mathReviewWords as words,
   workingWords as ww,
 } from "../use-color-mode.js";
+import { Dialog } from "./Dialogs.jsx";
 import { GraphView, rootSummary } from "./Exploration.jsx";
 import {
   batchStale,
   chosenSolutions,
   choicesPayload,
+  defaultAssignment,
   exactSolutionLatex,
+  functionFields,
   initialChoices,
+  itemBarCommands,
+  itemBarGroups,
+  itemBarValue,
   meaningRole,
   movedOrder,
   outcomeKey,
   roleModes,
+  savedScroll,
   shortText,
+  solutionSetLatex,
   splitVerification,
+  stageScreen,
   workingStepPayload,
 } from "./mathitems.js";
+import { Split } from "./Panes.jsx";
 import { parseRational, rationalLatex, rationalText } from "./rational.js";
 
 const FAMILIES = ["algebra", "connected", "function", "sequence", "numbers", "counting", "probability", "data", "logic"];
+// Families reviewed in the interpretation pane itself; the others open their
+// topic's review dialog with the draft as input.
+const PANE_FAMILIES = new Set(["algebra", "connected", "logic"]);
+const ADD_TOPICS = ["data", "probability", "counting", "numbers", "sequence", "function", "construction"];
 const refOf = (item) => (item ? { itemId: item.itemId, versionId: item.versionId } : null);
+
+// ---- topics ----------------------------------------------------------------
+
+// The review dialog of a topic investigation. The topic screens and their
+// native reviews are not part of this version: the dialog says so at once and
+// shows the reading it was opened with, rather than sending a review that
+// can only be refused.
+export function TopicDialog({ topic, input = null, onClose }) {
+  const name = fw.topicNames[topic] || topic;
+  return (
+    <Dialog
+      title={fw.topicTitles[topic] || name}
+      onOpenChange={(open) => !open && onClose()}
+      footer={
+        <Button variant="outline" onClick={onClose}>
+          {fw.close}
+        </Button>
+      }
+    >
+      <p role="status" className="nb-topic-unavailable">
+        {fw.topicUnavailable(name)}
+      </p>
+      {input?.text ? (
+        <div className="nb-topic-input">
+          <div className="small-label">{input.label || fw.topicReading}</div>
+          <pre>{input.text}</pre>
+        </div>
+      ) : null}
+      <p className="nb-muted">{fw.topicKept}</p>
+    </Dialog>
+  );
+}
 
 // ---- review --------------------------------------------------------------
 
@@ -59,7 +105,7 @@ function useReviewBatch(controller, view, draftText) {
   return { entry, setEntry, error, setError };
 }
 
-function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, documentHasItems, onCheck }) {
+function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, selectedItemId, documentHasItems, onCheck }) {
   const [correcting, setCorrecting] = useState(false);
   const modes = roleModes({ ...item, correctedText: choice.text }, index, documentHasItems);
   const roleLabel = (mode) => (mode === "acceptMeaning" ? words.roles[meaningRole(item)] : words.roles[mode]);
@@ -87,7 +133,16 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, doc
       ) : null}
       <label className="nb-field-label">
         {words.keepAs}{" "}
-        <select aria-label={words.role(index + 1)} value={choice.mode} onChange={(event) => onChoice({ ...choice, mode: event.target.value })}>
+        <select
+          aria-label={words.role(index + 1)}
+          value={choice.mode}
+          onChange={(event) => {
+            const mode = event.target.value;
+            const assigning = mode === "given" || mode === "evaluation";
+            const target = assigning && !choice.forItem && choice.forIndex === undefined ? defaultAssignment(index, savedItems, selectedItemId) : {};
+            onChoice({ ...choice, mode, ...target });
+          }}
+        >
           {modes.map((mode) => (
             <option key={mode} value={mode}>
               {roleLabel(mode)}
@@ -155,7 +210,8 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, doc
 
 // The Mathematics tab with a document (or a review under way).
 export function MathReview({ controller, view, draft }) {
-  const [family, setFamily] = useState("algebra");
+  const [family, setFamily] = useState(() => (view.mathDocument?.connected?.viewState?.selection ? "connected" : "algebra"));
+  const [topic, setTopic] = useState(null);
   const [busy, setBusy] = useState(false);
   const { entry, setEntry, error, setError } = useReviewBatch(controller, view, draft.text);
   const document = view.mathDocument?.document || null;
@@ -220,13 +276,22 @@ export function MathReview({ controller, view, draft }) {
     <div className="nb-math-review">
       <div role="tablist" aria-label={words.families} className="nb-tabs nb-family-tabs">
         {FAMILIES.map((name) => (
-          <button key={name} type="button" role="tab" aria-selected={family === name} className="nb-tab" onClick={() => setFamily(name)}>
+          <button
+            key={name}
+            type="button"
+            role="tab"
+            aria-selected={family === name}
+            aria-haspopup={PANE_FAMILIES.has(name) ? undefined : "dialog"}
+            className="nb-tab"
+            onClick={() => (PANE_FAMILIES.has(name) ? setFamily(name) : setTopic(name))}
+          >
             {words.familyNames[name]}
           </button>
         ))}
       </div>
+      {topic ? <TopicDialog topic={topic} input={{ label: words.transcription, text: draft.text }} onClose={() => setTopic(null)} /> : null}
       <label className="nb-field-label" htmlFor="nb-expression">
-        {words.familyNames.algebra}
+        {words.transcription}
       </label>
       <textarea
         id="nb-expression"
@@ -238,7 +303,12 @@ export function MathReview({ controller, view, draft }) {
         placeholder={words.placeholder}
         onChange={(event) => controller.editExpression(event.target.value)}
       />
-      <div className="nb-row">
+      {family !== "algebra" ? (
+        <p className="nb-muted nb-topic-unavailable" role="status">
+          {fw.topicUnavailable(fw.topicNames[family])} {fw.topicKept}
+        </p>
+      ) : null}
+      <div className="nb-row" hidden={family !== "algebra"}>
         <Button onClick={prepare} disabled={busy || !draft.text.trim()}>
           {words.review}
         </Button>
@@ -251,7 +321,7 @@ export function MathReview({ controller, view, draft }) {
         </Button>
       </div>
       {error ? <p className="nb-draft-error" role="alert">{errorText(error)}</p> : null}
-      {!entry ? (
+      {family !== "algebra" ? null : !entry ? (
         <p className="nb-muted">{words.noBatch}</p>
       ) : stale ? (
         <p className="nb-muted" role="status">{words.stale}</p>
@@ -267,6 +337,7 @@ export function MathReview({ controller, view, draft }) {
                 choice={entry.choices[index]}
                 batchItems={batchItems}
                 savedItems={items}
+                selectedItemId={view.mathDocument?.selectedItemId ?? null}
                 documentHasItems={items.length > 0}
                 onCheck={recheck}
                 onChoice={(choice, corrected) => {
@@ -292,10 +363,9 @@ export function MathReview({ controller, view, draft }) {
 function ConclusionView({ conclusion }) {
   if (!conclusion) return null;
   if (conclusion.kind === "solutions") {
-    const set = conclusion.set === "all" ? (conclusion.domain === "complex" ? "\\mathbb{C}" : "\\mathbb{R}") : conclusion.set === "empty" ? "\\varnothing" : `\\{${(conclusion.values || []).map((v) => v.exact ?? v.latex ?? v).join(", ")}\\}`;
     return (
       <div>
-        <span className="small-label">{ww.solutionsLabel(conclusion.domain)}</span> <MathText text={`${conclusion.targetSymbolId ?? "x"} \\in ${set}`} />
+        <span className="small-label">{ww.solutionsLabel(conclusion.domain)}</span> <MathText text={solutionSetLatex(conclusion, rationalLatex)} />
       </div>
     );
   }
@@ -324,12 +394,17 @@ export function Evidence({ check }) {
             ) : null}
             {witness?.missingSolution ? (
               <p>
-                {ww.omits} <MathText text={String(witness.missingSolution.exact ?? rationalLatex(witness.missingSolution.value ?? witness.missingSolution))} />
+                {ww.omits} <MathText text={exactSolutionLatex(witness.missingSolution, rationalLatex)} />
               </p>
             ) : null}
             {witness?.substitution ? (
               <p>
-                {ww.substitution} <MathText text={`${witness.substitution.left} \\;,\\; ${witness.substitution.right}`} />
+                {ww.substitution} <MathText text={`${sideLatex(witness.substitution.left)} \\;,\\; ${sideLatex(witness.substitution.right)}`} />
+              </p>
+            ) : null}
+            {witness?.completeSolutionSet ? (
+              <p>
+                {ww.completeSet} <MathText text={solutionSetLatex(witness.completeSolutionSet, rationalLatex)} />
               </p>
             ) : null}
           </li>
@@ -337,6 +412,12 @@ export function Evidence({ check }) {
       })}
     </ul>
   );
+}
+
+// A side of a substitution: a rational record, or text as it came.
+function sideLatex(side) {
+  if (side && typeof side === "object" && "numerator" in side) return rationalLatex(side);
+  return String(side ?? "");
 }
 
 function isZero(value) {
@@ -403,15 +484,27 @@ function WorkingStep({ controller, view, step, onContinue, onAssume, onAsk }) {
   );
 }
 
-function Working({ controller, view, item, assumptionRefs, onAsk }) {
-  const items = view.mathDocument?.items || [];
-  const itemView = view.mathDocument?.itemView || {};
-  const [premise, setPremise] = useState(itemView.workingPremise?.itemId || (typeof itemView.workingPremise === "string" ? itemView.workingPremise : null) || item?.itemId || "");
-  const [text, setText] = useState(view.mathDocument?.viewState?.items?.[item?.itemId]?.workingDraft || "");
-  const [relation, setRelation] = useState("equivalent");
-  const [rule, setRule] = useState(itemView.workingRule || "none");
+// The saved view line of an item: what is waiting to be saved over what the
+// view carries.
+function itemLine(controller, part, itemId) {
+  const stored = part?.viewState?.items?.[itemId] || (part?.selectedItemId === itemId ? part?.itemView : null) || {};
+  return { ...stored, ...(controller.pendingView?.("working", itemId) || {}) };
+}
+
+const RELATIONS = ["equivalent", "implies", "comment"];
+
+function Working({ controller, view, item, items: allItems, assumptionRefs, onAsk }) {
+  const items = allItems || view.mathDocument?.items || [];
+  const line = itemLine(controller, view.mathDocument, item?.itemId);
   // The premise saved in the item view is a reference; the selector keeps its item id.
-  const [term, setTerm] = useState(itemView.workingTerm || "");
+  const [premise, setPremise] = useState(line.workingPremise?.itemId || (typeof line.workingPremise === "string" ? line.workingPremise : null) || item?.itemId || "");
+  const [text, setText] = useState(typeof line.workingDraft === "string" ? line.workingDraft : "");
+  const [relation, setRelation] = useState(RELATIONS.includes(line.workingRelation) ? line.workingRelation : "equivalent");
+  const [rule, setRule] = useState(line.workingRule || "none");
+  const [term, setTerm] = useState(line.workingTerm || "");
+  const saveLine = (patch) => {
+    if (item) controller.editView("working", item.itemId, patch);
+  };
   const [error, setError] = useState(null);
   const [steps, setSteps] = useState({ items: [], nextCursor: null, loaded: false });
   const documentId = view.mathDocument?.document?.id ?? null;
@@ -437,7 +530,7 @@ function Working({ controller, view, item, assumptionRefs, onAsk }) {
     const premiseItem = items.find((i) => i.itemId === premise) || item;
     const built = workingStepPayload(
       { item: refOf(premiseItem), baseDocumentId: documentId, text, relation, rule: rule === "none" ? null : rule, term },
-      { ...ww, malformed: "Use a whole number, decimal or fraction.", zero: "The denominator must be nonzero." },
+      ww,
     );
     if (built.error) {
       setError({ message: built.error });
@@ -448,6 +541,7 @@ function Working({ controller, view, item, assumptionRefs, onAsk }) {
       await controller.flushDrafts();
       await controller.mutate("append_working_step", built.payload);
       setText("");
+      saveLine({ workingDraft: "" });
     } catch {
       // Shown in the alert; the text stays.
     }
@@ -464,7 +558,7 @@ function Working({ controller, view, item, assumptionRefs, onAsk }) {
             onChange={(event) => {
               setPremise(event.target.value);
               const chosen = items.find((i) => i.itemId === event.target.value);
-              if (item && chosen) controller.editView("working", item.itemId, { workingPremise: refOf(chosen) });
+              if (chosen) saveLine({ workingPremise: refOf(chosen) });
             }}
           >
             {items.map((i) => (
@@ -484,13 +578,22 @@ function Working({ controller, view, item, assumptionRefs, onAsk }) {
           maxLength={1024}
           placeholder={ww.placeholder}
           value={text}
-          onChange={(event) => setText(event.target.value)}
+          onChange={(event) => {
+            setText(event.target.value);
+            saveLine({ workingDraft: event.target.value });
+          }}
         />
         <div className="nb-row">
           <label className="nb-field-label">
             {ww.relationship}{" "}
-            <select value={relation} onChange={(event) => setRelation(event.target.value)}>
-              {["equivalent", "implies", "comment"].map((r) => (
+            <select
+              value={relation}
+              onChange={(event) => {
+                setRelation(event.target.value);
+                saveLine({ workingRelation: event.target.value });
+              }}
+            >
+              {RELATIONS.map((r) => (
                 <option key={r} value={r}>
                   {ww.relations[r]}
                 </option>
@@ -504,7 +607,8 @@ function Working({ controller, view, item, assumptionRefs, onAsk }) {
               value={rule}
               onChange={(event) => {
                 setRule(event.target.value);
-                if (item) controller.editView("working", item.itemId, { workingRule: event.target.value === "none" ? null : event.target.value });
+                // The store keeps "no rule" as the empty text.
+                saveLine({ workingRule: event.target.value === "none" ? "" : event.target.value });
               }}
             >
               {["none", "add_both_sides", "multiply_both_sides"].map((r) => (
@@ -523,7 +627,7 @@ function Working({ controller, view, item, assumptionRefs, onAsk }) {
                 value={term}
                 onChange={(event) => {
                   setTerm(event.target.value);
-                  if (item) controller.editView("working", item.itemId, { workingTerm: event.target.value });
+                  saveLine({ workingTerm: event.target.value });
                 }}
               />
             </label>
@@ -571,7 +675,7 @@ function Working({ controller, view, item, assumptionRefs, onAsk }) {
 
 // ---- the selected item -------------------------------------------------------
 
-function ContextAndValues({ controller, view, detail }) {
+function ContextAndValues({ controller, view, detail, onTopic = () => {} }) {
   const context = detail?.context;
   const [givens, setGivens] = useState({});
   const [argument, setArgument] = useState("");
@@ -590,7 +694,7 @@ function ContextAndValues({ controller, view, detail }) {
     const givenValues = [];
     for (const [symbolId, text] of Object.entries(givens)) {
       if (!String(text).trim()) continue;
-      const read = parseRational(text);
+      const read = parseRational(text, ww);
       if (read.error) return setError(read.error);
       const previous = (context.givenValues || []).find((g) => g.symbolId === symbolId);
       const same = previous && previous.value.numerator === read.value.numerator && previous.value.denominator === read.value.denominator;
@@ -598,14 +702,21 @@ function ContextAndValues({ controller, view, detail }) {
     }
     let evaluationArgument = null;
     if (argument.trim()) {
-      const read = parseRational(argument);
+      const read = parseRational(argument, ww);
       if (read.error) return setError(read.error);
       evaluationArgument = read.value;
     }
     setError(null);
     return controller.mutate("set_math_context", { ...base, givenValues, evaluationArgument }).catch(() => {});
   };
-  const evaluation = detail.capability?.result?.evaluation;
+  const evaluation = detail.capability?.result?.evaluation ?? null;
+  const evaluatedAt = context.evaluationArgument?.value ?? null;
+  const integral = evaluation && evaluation.denominator === "1";
+  const kind = detail.item.meaning?.payload?.kind;
+  const studyFunction = () => {
+    const fields = functionFields(detail.item.authoredText);
+    onTopic("function", { text: `${fields.name}(${fields.argument}) = ${fields.expression}` });
+  };
   return (
     <div className="nb-context">
       <h4 className="small-label">{fw.contextAndValues}</h4>
@@ -655,7 +766,21 @@ function ContextAndValues({ controller, view, detail }) {
         {fw.applyValues}
       </Button>
       {error ? <p className="nb-draft-error" role="alert">{error}</p> : null}
-      {evaluation?.argument && target ? <MathText text={`${target.name}=${rationalLatex(evaluation.argument)} \\mapsto ${rationalLatex(evaluation.value)}`} /> : null}
+      {evaluation && evaluatedAt && target ? (
+        <div className="nb-item-evaluation">
+          <MathText text={`${target.name}=${rationalLatex(evaluatedAt)} \\mapsto ${rationalLatex(evaluation)}`} />
+          {integral ? (
+            <div className="nb-row">
+              <Button size="sm" variant="ghost" onClick={() => onTopic("numbers", { label: fw.topicValue, text: rationalText(evaluation) })}>
+                {fw.studyNumbers}
+              </Button>
+              <Button size="sm" variant="ghost" onClick={() => onTopic("counting", { label: fw.topicValue, text: rationalText(evaluation) })}>
+                {fw.useInCounting}
+              </Button>
+            </div>
+          ) : null}
+        </div>
+      ) : null}
       {(detail.assumptions || []).length ? (
         <div>
           <div className="small-label">{fw.assumptions}</div>
@@ -681,6 +806,11 @@ function ContextAndValues({ controller, view, detail }) {
         <div className="small-label">{fw.symbols}</div>
         <p>{(context.symbols || []).map((symbol) => symbol.name).join(", ")}</p>
       </details>
+      {kind === "expression" || kind === "functionDefinition" ? (
+        <Button size="sm" variant="ghost" onClick={studyFunction}>
+          {fw.studyFunction}
+        </Button>
+      ) : null}
       <p className="nb-muted">{fw.sources((detail.item.sources || []).length)}</p>
     </div>
   );
@@ -785,32 +915,184 @@ function ItemView({ controller, view, item, detail, lens, onWorking }) {
     );
   }
   if (lens === "solutions") return <SolutionsView controller={controller} view={view} item={item} result={result} relation={relation} onWorking={onWorking} />;
-  return result.result ? <GraphView result={result.result} evaluation={result.evaluation} mode="features" onMode={() => {}} /> : <MathText text={result.notation || ""} display />;
+  return result.result ? <ItemGraph result={result} context={detail.context} /> : <MathText text={result.notation || ""} display />;
 }
 
-export function DocumentStage({ controller, view, onAsk = () => {} }) {
+// The remaining items of a document that holds more than the view carries,
+// read page by page with "list_math_items".
+function useRemainingItems(controller, view) {
+  const part = view.mathDocument;
+  const documentId = part?.document?.id ?? null;
+  const first = part?.nextItemCursor ?? null;
+  const order = (part?.document?.items || []).map((ref) => ref.versionId).join(",");
+  const [state, setState] = useState({ key: null, items: [], loading: false, error: null });
+  const key = first === null || !documentId ? null : `${documentId}:${first}:${order}`;
+  useEffect(() => {
+    if (!key) return undefined;
+    let live = true;
+    setState({ key, items: [], loading: true, error: null });
+    (async () => {
+      const items = [];
+      let cursor = first;
+      try {
+        while (live && cursor !== null && cursor !== undefined) {
+          const answer = await controller.read("list_math_items", { notebookId: view.notebook.id, documentId, cursor });
+          items.push(...(answer?.items || []));
+          cursor = answer?.nextCursor ?? null;
+        }
+        if (live) setState({ key, items, loading: false, error: null });
+      } catch (error) {
+        if (live) setState({ key, items, loading: false, error });
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, [controller, view.notebook.id, key]);
+  if (!key || state.key !== key) return { items: [], loading: Boolean(key), error: null };
+  return state;
+}
+
+// The item view's scroll position: saved with the item view a moment after
+// the learner stops scrolling, and restored when the item is selected again
+// (once its content is tall enough to hold it).
+function useItemScroll(controller, part, itemId) {
+  const scroller = useRef(null);
+  const pending = useRef(null);
+  const timer = useRef(0);
+  const saved = useRef(0);
+  const restore = useCallback(() => {
+    const element = scroller.current;
+    const wanted = pending.current;
+    if (!element || !wanted) return;
+    if (wanted.top === 0 || element.scrollHeight - element.clientHeight >= wanted.top) {
+      element.scrollTop = wanted.top;
+      saved.current = wanted.top;
+      pending.current = null;
+    }
+  }, []);
+  useLayoutEffect(() => {
+    clearTimeout(timer.current);
+    const line = itemLine(controller, part, itemId);
+    const top = Number.isFinite(line.scrollTop) && line.scrollTop > 0 ? line.scrollTop : savedScroll(part, itemId);
+    pending.current = itemId ? { itemId, top } : null;
+  }, [itemId]);
+  useLayoutEffect(restore);
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element || !globalThis.ResizeObserver) return undefined;
+    const observer = new ResizeObserver(restore);
+    observer.observe(element);
+    if (element.firstElementChild) observer.observe(element.firstElementChild);
+    return () => observer.disconnect();
+  }, [restore, itemId]);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  // A learner's own scrolling ends a restore that is still waiting.
+  const interrupt = () => {
+    pending.current = null;
+  };
+  const onScroll = () => {
+    const element = scroller.current;
+    if (!element || !itemId || pending.current) return;
+    clearTimeout(timer.current);
+    timer.current = setTimeout(() => {
+      const top = Math.round(element.scrollTop);
+      if (top === saved.current) return;
+      saved.current = top;
+      controller.editView("working", itemId, { scrollTop: top });
+    }, 150);
+  };
+  return { ref: scroller, onScroll, onWheel: interrupt, onPointerDown: interrupt, onKeyDown: interrupt, onTouchStart: interrupt };
+}
+
+// The graph of an item's result, with its evaluation when it has one.
+function ItemGraph({ result, context }) {
+  const [mode, setMode] = useState("features");
+  const argument = context?.evaluationArgument?.value ?? null;
+  const evaluation = argument && result.evaluation ? { argument, value: result.evaluation } : null;
+  return <GraphView result={result.result} evaluation={evaluation} mode={mode} onMode={setMode} />;
+}
+
+// The "Add" menu of the item bar: one entry per topic, each opening that
+// topic's review dialog.
+function AddMenu({ onTopic }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <div
+      className="nb-menu nb-add-menu"
+      onKeyDown={(event) => {
+        if (event.key === "Escape" && open) {
+          event.stopPropagation();
+          setOpen(false);
+        }
+      }}
+    >
+      <Button size="sm" variant="ghost" aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen((was) => !was)}>
+        {fw.add}
+      </Button>
+      {open ? (
+        <div role="menu" aria-label={fw.addMenu} className="nb-menu-list">
+          {ADD_TOPICS.map((topic) => (
+            <button
+              key={topic}
+              type="button"
+              role="menuitem"
+              onClick={() => {
+                setOpen(false);
+                onTopic(topic);
+              }}
+            >
+              {fw.addTopics[topic]}
+            </button>
+          ))}
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+export function DocumentStage({ controller, view, onAsk = () => {}, layout = null, setLayout = null }) {
   const documentPart = view.mathDocument;
-  const items = documentPart?.items || [];
+  const remaining = useRemainingItems(controller, view);
+  const listed = documentPart?.items || [];
+  const known = new Set(listed.map((i) => i.itemId));
+  const items = [...listed, ...remaining.items.filter((i) => !known.has(i.itemId))];
+  const part = { ...documentPart, items };
+  const screen = stageScreen(part);
   const selectedId = documentPart?.selectedItemId || items[0]?.itemId || null;
   const selected = items.find((i) => i.itemId === selectedId) || null;
-  const [lens, setLens] = useState(documentPart?.itemView?.lens || "graph");
+  const [lensChoice, setLensChoice] = useState({ itemId: null, lens: null });
   const [detail, setDetail] = useState({ loading: false, answer: null, error: null });
+  const [topic, setTopic] = useState(null);
+  const [ratio, setRatio] = useState(null);
   const documentId = documentPart?.document?.id ?? null;
+  const scalarItem = screen.kind === "item" ? screen.item : null;
+  const scroll = useItemScroll(controller, documentPart, scalarItem?.itemId ?? null);
 
   useEffect(() => {
-    if (!selected) return;
+    if (!scalarItem) return undefined;
     let live = true;
     setDetail({ loading: true });
-    controller.read("read_math_item", { notebookId: view.notebook.id, versionId: selected.versionId }).then(
+    controller.read("read_math_item", { notebookId: view.notebook.id, versionId: scalarItem.versionId }).then(
       (answer) => live && setDetail({ answer }),
       (error) => live && setDetail({ error }),
     );
     return () => {
       live = false;
     };
-  }, [controller, view.notebook.id, selected?.versionId]);
+  }, [controller, view.notebook.id, scalarItem?.versionId]);
 
-  if (items.length === 0) return <p className="nb-muted">{fw.empty}</p>;
+  const openTopic = (name, input = null) => setTopic({ name, input });
+  const dialog = topic ? <TopicDialog topic={topic.name} input={topic.input} onClose={() => setTopic(null)} /> : null;
+  if (items.length === 0) {
+    return (
+      <div className="nb-document">
+        <p className="nb-muted">{fw.empty}</p>
+        <AddMenu onTopic={openTopic} />
+        {dialog}
+      </div>
+    );
+  }
   const index = items.findIndex((i) => i.itemId === selectedId);
   const ids = items.map((i) => i.itemId);
   const move = (delta) => {
@@ -819,62 +1101,148 @@ export function DocumentStage({ controller, view, onAsk = () => {} }) {
   };
   const relation = Boolean(detail.answer?.capability?.result?.left);
   const tabs = ["graph", ...(relation ? ["difference"] : []), "forms", "solutions", "working"];
+  const savedLens = scalarItem ? itemLine(controller, documentPart, scalarItem.itemId).lens : null;
+  const wanted = lensChoice.itemId === scalarItem?.itemId && lensChoice.lens ? lensChoice.lens : savedLens || "graph";
+  const lens = tabs.includes(wanted) || detail.loading ? wanted : "graph";
   const chooseLens = (name) => {
-    setLens(name);
-    if (selected) controller.editView("working", selected.itemId, { lens: name });
+    if (!scalarItem) return;
+    setLensChoice({ itemId: scalarItem.itemId, lens: name });
+    controller.editView("working", scalarItem.itemId, { lens: name });
   };
-  return (
-    <div className="nb-document">
-      <div className="nb-row nb-item-bar">
-        <label className="nb-field-label">
-          {fw.itemChooser}{" "}
-          <select
-            aria-label={fw.itemChooser}
-            value={selectedId || ""}
-            onChange={async (event) => {
-              await controller.flushDrafts();
-              controller.mutate("set_math_view", { selectedItemId: event.target.value }).catch(() => {});
-            }}
-          >
-            <optgroup label={fw.independent}>
-              {items.map((item) => (
-                <option key={item.itemId} value={item.itemId}>
-                  {shortText(item.authoredText, 60)}
+  const choose = async (value) => {
+    try {
+      await controller.flushDrafts();
+      for (const [command, payload] of itemBarCommands(value, part)) await controller.mutate(command, payload);
+    } catch {
+      // Shown in the alert.
+    }
+  };
+  const groups = itemBarGroups(part, fw);
+  const hasConnectable = items.some((i) => i.kind !== "formula");
+
+  const itemBar = (
+    <div className="nb-row nb-item-bar">
+      <label className="nb-field-label">
+        {fw.itemChooser}{" "}
+        <select aria-label={fw.itemChooser} value={itemBarValue(part)} onChange={(event) => choose(event.target.value)}>
+          {groups.map((group, g) => (
+            <optgroup key={g} label={group.label}>
+              {group.options.map((option) => (
+                <option key={option.value} value={option.value}>
+                  {option.label}
                 </option>
               ))}
             </optgroup>
-          </select>
-        </label>
-        <Button size="sm" variant="ghost" disabled={index <= 0} onClick={() => move(-1)}>
-          {fw.moveEarlier}
+          ))}
+        </select>
+      </label>
+      {hasConnectable ? (
+        <Button size="sm" variant="ghost" onClick={() => openTopic("connected")}>
+          {fw.connectItems}
         </Button>
-        <Button size="sm" variant="ghost" disabled={index < 0 || index >= items.length - 1} onClick={() => move(1)}>
-          {fw.moveLater}
-        </Button>
-        <Button
-          size="sm"
-          variant="ghost"
-          onClick={async () => {
-            try {
-              await controller.mutate("save_expression_draft", { expression: selected.authoredText, intent: "detach", baseDraftId: view.draft?.id ?? null });
-              await controller.mutate("prepare_math_items", {
-                draftVersionId: controller.view()?.draft?.id ?? null,
-                baseDocumentId: documentId,
-                replaceItem: refOf(selected),
-              });
-            } catch {
-              // Shown in the alert.
-            }
-          }}
-        >
-          {fw.edit}
-        </Button>
-        <Button size="sm" variant="ghost" onClick={() => controller.mutate("remove_math_item", { item: refOf(selected), baseDocumentId: documentId }).catch(() => {})}>
-          {fw.remove}
-        </Button>
+      ) : null}
+      <AddMenu onTopic={openTopic} />
+      <Button size="sm" variant="ghost" disabled={index <= 0} onClick={() => move(-1)}>
+        {fw.moveEarlier}
+      </Button>
+      <Button size="sm" variant="ghost" disabled={index < 0 || index >= items.length - 1} onClick={() => move(1)}>
+        {fw.moveLater}
+      </Button>
+      <Button
+        size="sm"
+        variant="ghost"
+        disabled={!selected}
+        onClick={async () => {
+          try {
+            await controller.mutate("save_expression_draft", { expression: selected.authoredText, intent: "detach", baseDraftId: view.draft?.id ?? null });
+            await controller.mutate("prepare_math_items", {
+              draftVersionId: controller.view()?.draft?.id ?? null,
+              baseDocumentId: documentId,
+              replaceItem: refOf(selected),
+            });
+          } catch {
+            // Shown in the alert.
+          }
+        }}
+      >
+        {fw.edit}
+      </Button>
+      <Button
+        size="sm"
+        variant="ghost"
+        disabled={!selected}
+        onClick={() => controller.mutate("remove_math_item", { item: refOf(selected), baseDocumentId: documentId }).catch(() => {})}
+      >
+        {fw.remove}
+      </Button>
+    </div>
+  );
+  const loadingLine = remaining.loading ? <p className="nb-muted" role="status">{fw.loadingItems}</p> : null;
+  const remainingError = remaining.error ? <p className="nb-draft-error" role="alert">{errorText(remaining.error)}</p> : null;
+
+  if (screen.kind !== "item") {
+    const name = fw.topicNames[screen.topic] || screen.topic;
+    return (
+      <div className="nb-document">
+        {itemBar}
+        {loadingLine}
+        {remainingError}
+        <p className="nb-muted nb-topic-unavailable" role="status">
+          {screen.kind === "proofGone" ? fw.proofGone : fw.itemUnavailable(name)}
+        </p>
+        {screen.item ? (
+          <div className="nb-item-notation">
+            <pre>{screen.item.authoredText}</pre>
+          </div>
+        ) : null}
+        {dialog}
       </div>
+    );
+  }
+
+  const viewPane = (
+    <div className="nb-item-scroll" {...scroll} data-testid="item-view-scroll">
+      <section aria-label={lens === "working" ? fw.views.working : fw.selectedItem}>
+        {lens === "working" ? (
+          <Working key={scalarItem.itemId} controller={controller} view={view} item={scalarItem} items={items} assumptionRefs={detail.answer?.context?.assumptions} onAsk={onAsk} />
+        ) : detail.loading ? (
+          <p className="nb-muted">{fw.opening}</p>
+        ) : detail.error ? (
+          <p className="nb-draft-error" role="alert">
+            {errorText(detail.error)}
+          </p>
+        ) : (
+          <ItemView controller={controller} view={view} item={scalarItem} detail={detail.answer} lens={lens} onWorking={() => chooseLens("working")} />
+        )}
+      </section>
+    </div>
+  );
+  const contextPane = (
+    <div className="nb-item-context">
+      {detail.answer ? <ContextAndValues key={scalarItem.itemId} controller={controller} view={view} detail={detail.answer} onTopic={openTopic} /> : null}
+      <Button
+        size="sm"
+        variant="ghost"
+        onClick={() =>
+          onAsk({
+            kind: "item",
+            text: scalarItem.authoredText,
+            record: { kind: "item", item: refOf(scalarItem), contextVersionId: scalarItem.contextVersionId ?? null },
+          })
+        }
+      >
+        {scalarItem.contextVersionId ? fw.askItem : fw.askText}
+      </Button>
+    </div>
+  );
+  const splitRatio = layout?.ratios?.["math-work"] ?? ratio ?? 0.7;
+  return (
+    <div className="nb-document">
+      {itemBar}
+      {loadingLine}
+      {remainingError}
       <div className="nb-item-notation">
-        <MathText text={detail.answer?.capability?.result?.notation || selected?.authoredText || ""} display />
+        <MathText text={detail.answer?.capability?.result?.notation || scalarItem.authoredText || ""} display />
       </div>
       <div role="tablist" className="nb-tabs">
         {tabs.map((name) => (
@@ -884,34 +1252,21 @@ export function DocumentStage({ controller, view, onAsk = () => {} }) {
         ))}
       </div>
       <div className="nb-item-work">
-        <section aria-label={lens === "working" ? fw.views.working : fw.selectedItem}>
-          {lens === "working" ? (
-            <Working controller={controller} view={view} item={selected} assumptionRefs={detail.answer?.context?.assumptions} onAsk={onAsk} />
-          ) : detail.loading ? (
-            <p className="nb-muted">{fw.opening}</p>
-          ) : detail.error ? (
-            <p className="nb-draft-error">{errorText(detail.error)}</p>
-          ) : (
-            <ItemView controller={controller} view={view} item={selected} detail={detail.answer} lens={lens} onWorking={() => chooseLens("working")} />
-          )}
-        </section>
-        {detail.answer ? <ContextAndValues controller={controller} view={view} detail={detail.answer} /> : null}
-        {selected ? (
-          <Button
-            size="sm"
-            variant="ghost"
-            onClick={() =>
-              onAsk({
-                kind: "item",
-                text: selected.authoredText,
-                record: { kind: "item", item: refOf(selected), contextVersionId: selected.contextVersionId ?? null },
-              })
-            }
-          >
-            {selected.contextVersionId ? fw.askItem : fw.askText}
-          </Button>
-        ) : null}
+        <Split
+          id="math-work"
+          axis="vertical"
+          ratio={splitRatio}
+          minFirst={180}
+          minSecond={120}
+          onRatio={(value, persist) => {
+            if (layout && setLayout) setLayout({ ...layout, ratios: { ...layout.ratios, "math-work": value } }, { persist });
+            else setRatio(value);
+          }}
+          first={{ id: "view", label: lens === "working" ? fw.views.working : fw.selectedItem, content: viewPane }}
+          second={{ id: "context", label: fw.contextAndValues, content: contextPane }}
+        />
       </div>
+      {dialog}
     </div>
   );
 }

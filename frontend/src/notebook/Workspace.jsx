@@ -267,6 +267,8 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
         <DocumentStage
           controller={controller}
           view={view}
+          layout={layout}
+          setLayout={setLayout}
           onAsk={(context) => {
             setQuestionContext(context);
             if (sizes.compact) setDrawer("companion");

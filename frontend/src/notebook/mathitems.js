@@ -110,6 +110,8 @@ export function shortText(text, n) {
 // quadratic formula with its sign.
 export function exactSolutionLatex(solution, latexOf) {
   if (!solution) return "";
+  // Solution lists carry each value as { exact, multiplicity }.
+  if (solution.exact && typeof solution.exact === "object") return exactSolutionLatex(solution.exact, latexOf);
   if (solution.kind === "rational") return latexOf(solution.value);
   if (solution.kind === "quadratic" || solution.branch) {
     const sign = solution.branch === "minus" ? "-" : "+";
@@ -124,4 +126,163 @@ export function exactSolutionLatex(solution, latexOf) {
 export function chosenSolutions(result, chosen) {
   const values = (result?.values || result?.exactSolutions?.values || []).filter((_, i) => chosen.has(i));
   return { ...result, values };
+}
+
+// The topic of an item kind whose screen is a topic investigation, or null
+// for the scalar item screen.
+const TOPIC_OF_KIND = {
+  dataInvestigation: "data",
+  probabilityInvestigation: "probability",
+  countingInvestigation: "counting",
+  integerInvestigation: "numbers",
+  sequence: "sequence",
+  functionSpec: "function",
+  formula: "logic",
+};
+export function topicOfKind(kind) {
+  return TOPIC_OF_KIND[kind] || null;
+}
+
+// Which screen the stage shows, first match: a selected construction that
+// exists, a connected selection whose scope exists, an active selected proof,
+// else the selected (or first) item: connected when it belongs to a group,
+// else its topic's screen, else the scalar item screen.
+export function stageScreen(part) {
+  if (!part) return { kind: "none" };
+  const construction = part.geometry?.viewState?.selection?.constructionId;
+  if (construction && (part.geometry?.constructions || []).some((c) => c.ref?.constructionId === construction)) {
+    return { kind: "topic", topic: "construction" };
+  }
+  const scope = part.connected?.viewState?.selection?.scopeId;
+  if (scope && (part.connected?.groups || []).some((g) => g.ref?.scopeId === scope)) return { kind: "topic", topic: "connected" };
+  const logic = part.logic?.viewState?.selection;
+  if (logic?.kind === "proof" && logic.proofId) {
+    const active = (part.logic?.proofs || []).some((p) => p.proofId === logic.proofId);
+    return active ? { kind: "topic", topic: "logic" } : { kind: "proofGone" };
+  }
+  const items = part.items || [];
+  const item = items.find((i) => i.itemId === part.selectedItemId) || items[0] || null;
+  if (!item) return { kind: "empty" };
+  if (groupOf(part, item.itemId)) return { kind: "topic", topic: "connected", item };
+  const topic = topicOfKind(item.kind);
+  return topic ? { kind: "topic", topic, item } : { kind: "item", item };
+}
+
+function memberId(member) {
+  return typeof member === "string" ? member : member?.itemId;
+}
+
+// The connected group an item belongs to, if any.
+export function groupOf(part, itemId) {
+  return (part?.connected?.groups || []).find((g) => (g.members || []).some((m) => memberId(m) === itemId)) || null;
+}
+
+// The item bar's choices, grouped: each connected group (its members, then
+// its systems), "Constructions", "Arguments" and the independent items.
+export function itemBarGroups(part, words) {
+  const items = part?.items || [];
+  const byId = new Map(items.map((i) => [i.itemId, i]));
+  const grouped = new Set();
+  const geometric = new Set();
+  const groups = [];
+  for (const group of part?.connected?.groups || []) {
+    const options = [];
+    for (const member of group.members || []) {
+      const id = memberId(member);
+      grouped.add(id);
+      const item = byId.get(id);
+      options.push({ value: `item:${id}`, label: shortText(item?.authoredText ?? id, 60) });
+    }
+    const systems = (part.connected?.systems || []).filter((s) => (s.scope?.scopeId ?? s.scope) === group.ref?.scopeId);
+    systems.forEach((system, n) => {
+      const unknowns = (system.unknowns || []).map((u) => String(u).split(":").pop()).join(", ");
+      options.push({ value: `system:${group.ref?.scopeId}:${system.systemId}`, label: words.system(n + 1, unknowns) });
+    });
+    groups.push({ label: group.title || "", options });
+  }
+  const constructions = part?.geometry?.constructions || [];
+  for (const c of constructions) for (const m of c.members || []) geometric.add(memberId(m));
+  if (constructions.length) {
+    groups.push({ label: words.constructions, options: constructions.map((c) => ({ value: `construction:${c.ref?.constructionId}`, label: c.title || "" })) });
+  }
+  const proofs = part?.logic?.proofs || [];
+  if (proofs.length) groups.push({ label: words.arguments, options: proofs.map((p) => ({ value: `proof:${p.proofId}`, label: p.title || "" })) });
+  const independent = items.filter((i) => !grouped.has(i.itemId) && !geometric.has(i.itemId));
+  if (independent.length) groups.push({ label: words.independent, options: independent.map((i) => ({ value: `item:${i.itemId}`, label: shortText(i.authoredText, 60) })) });
+  return groups;
+}
+
+// The selector's value for the current selection.
+export function itemBarValue(part) {
+  const construction = part?.geometry?.viewState?.selection?.constructionId;
+  if (construction) return `construction:${construction}`;
+  const connected = part?.connected?.viewState?.selection;
+  if (connected?.systemId) return `system:${connected.scopeId}:${connected.systemId}`;
+  if (connected?.itemId) return `item:${connected.itemId}`;
+  const logic = part?.logic?.viewState?.selection;
+  if (logic?.kind === "proof" && logic.proofId) return `proof:${logic.proofId}`;
+  const selected = part?.selectedItemId || part?.items?.[0]?.itemId;
+  return selected ? `item:${selected}` : "";
+}
+
+// The commands a choice in the item bar sends, in order: a geometry
+// selection is cleared first, then the choice is selected where it lives.
+// Selections that are already empty are not cleared again.
+export function itemBarCommands(value, part) {
+  const [kind, first, second] = String(value).split(":");
+  const commands = [];
+  const geometry = Boolean(part?.geometry?.viewState?.selection);
+  const algebra = Boolean(part?.connected?.viewState?.selection);
+  if (geometry && kind !== "construction") commands.push(["set_geometry_view", { selection: null }]);
+  if (kind === "construction") {
+    if (algebra) commands.push(["set_algebra_view", { selection: null }]);
+    commands.push(["set_geometry_view", { selection: { constructionId: first } }]);
+  } else if (kind === "system") {
+    commands.push(["set_algebra_view", { selection: { scopeId: first, systemId: second } }]);
+  } else if (kind === "proof") {
+    if (algebra) commands.push(["set_algebra_view", { selection: null }]);
+    commands.push(["set_logic_view", { selection: { kind: "proof", proofId: first } }]);
+  } else if (kind === "item") {
+    const group = groupOf(part, first);
+    if (group) commands.push(["set_algebra_view", { selection: { scopeId: group.ref?.scopeId, itemId: first } }]);
+    else commands.push(["set_math_view", { selectedItemId: first }]);
+  }
+  return commands;
+}
+
+// The first assignment target of item `index`: the first batch item, or for
+// the first item the selected saved item with a context (else the first).
+export function defaultAssignment(index, savedItems, selectedItemId) {
+  if (index > 0) return { forIndex: 0 };
+  const candidates = (savedItems || []).filter((s) => s.contextVersionId);
+  const chosen = candidates.find((s) => s.itemId === selectedItemId) || candidates[0];
+  return chosen ? { forItem: { itemId: chosen.itemId, versionId: chosen.versionId } } : { forIndex: 0 };
+}
+
+// "g(t) = t + 1" read as a function: its name, argument and expression
+// (defaults "f" and "x"; the expression after "=" or ":=").
+export function functionFields(text) {
+  const value = String(text ?? "").trim();
+  const match = /^\s*([A-Za-z][A-Za-z0-9_]*)\s*\(\s*([A-Za-z][A-Za-z0-9_]*)\s*\)\s*:?=\s*([\s\S]*)$/.exec(value);
+  if (match) return { name: match[1], argument: match[2], expression: match[3].trim() };
+  const assigned = /^[^=]*:?=\s*([\s\S]*)$/.exec(value);
+  return { name: "f", argument: "x", expression: (assigned ? assigned[1] : value).trim() };
+}
+
+// The saved scroll position of an item's view, or 0.
+export function savedScroll(part, itemId) {
+  const line = part?.viewState?.items?.[itemId];
+  const value = line?.scrollTop ?? (part?.selectedItemId === itemId ? part?.itemView?.scrollTop : undefined);
+  return Number.isFinite(value) && value > 0 ? value : 0;
+}
+
+// A solutions value as LaTeX: its target as an element of ℝ or ℂ for all
+// numbers, of ∅ for none, or of the set of its exact solutions.
+export function solutionSetLatex(value, latexOf) {
+  const target = String(value?.targetSymbolId ?? "x").split(":").pop();
+  let set;
+  if (value?.set === "all") set = value.domain === "complex" ? "\\mathbb{C}" : "\\mathbb{R}";
+  else if (value?.set === "empty") set = "\\varnothing";
+  else set = `\\left\\{${(value?.values || []).map((v) => exactSolutionLatex(v, latexOf)).join(",\\; ")}\\right\\}`;
+  return `${target} \\in ${set}`;
 }
