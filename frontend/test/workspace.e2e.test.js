@@ -241,7 +241,10 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.getByRole("button", { name: "Use mathematics" }).click();
     const chooser = page.getByLabel("Mathematical item or argument");
     await chooser.waitFor();
-    expect(await chooser.locator("option").allTextContents()).toContain("x + 1 = 3");
+    // One accepted item: the second line became its evaluation argument and
+    // the third stayed in the source.
+    await expect.poll(() => chooser.locator("option").allTextContents()).toEqual(["x + 1 = 3"]);
+    await expect.poll(() => page.getByLabel("Item evaluation argument").inputValue()).toBe("2");
 
     await page.getByRole("tab", { name: "Working" }).click();
     const conclusion = page.getByLabel("Working conclusion");
@@ -256,7 +259,108 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await inspect.nth(1).click();
     await page.getByText("Checked", { exact: true }).first().waitFor();
     await page.getByText("Counterexample found").first().waitFor();
+    // The wrong step's evidence: at x = 2 the premise holds and x = 3 does not.
+    await page.getByText("the conclusion does not hold").waitFor();
+    expect(await page.getByText("the premise holds").count()).toBeGreaterThan(0);
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-working.png"), fullPage: true });
+    await context.close();
+  });
+
+  // The item view's own state: each item keeps its lens, its scroll position
+  // and its unsent working statement; the topics without screens say so.
+  it("keeps each item's lens, scroll position and working draft, and says which topics are not available", async () => {
+    const context = await browser.newContext({ viewport: { width: 1500, height: 640 }, locale: "en-US" });
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    const saves = [];
+    page.on("request", (request) => {
+      const body = request.postData() || "";
+      if (body.includes('"command":"set_math_view"')) saves.push(body);
+    });
+    await page.goto(address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x^2 - 4 = 0\nx + 1 = 3");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByText("2 items · Confirm each role").waitFor();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    const chooser = page.getByLabel("Mathematical item or argument");
+    await chooser.waitFor();
+    await expect.poll(() => chooser.locator("option").allTextContents()).toEqual(["x^2 - 4 = 0", "x + 1 = 3"]);
+    // The review leaves its last item selected; the first is chosen here.
+    const valueOf = (label) => chooser.locator("option", { hasText: label }).first().getAttribute("value");
+    const first = await valueOf("x^2 - 4 = 0");
+    await chooser.selectOption(first);
+    await expect.poll(() => chooser.inputValue()).toBe(first);
+
+    // The first item in Working, with three kept steps: taller than its pane.
+    await page.getByRole("tab", { name: "Working" }).click();
+    const conclusion = page.getByLabel("Working conclusion");
+    for (const [n, step] of ["x^2 = 4", "x = 2", "x = 5"].entries()) {
+      await conclusion.fill(step);
+      await page.getByRole("button", { name: "Keep and check step" }).click();
+      await page.getByText(`${n + 1} saved attempts`).waitFor();
+    }
+    // An unsent statement stays with the item.
+    await conclusion.fill("x = -2");
+    const scroller = page.locator('[data-testid="item-view-scroll"]');
+    const room = await scroller.evaluate((node) => node.scrollHeight - node.clientHeight);
+    expect(room).toBeGreaterThan(100);
+    const top = Math.min(150, room);
+    await scroller.evaluate((node, value) => {
+      node.scrollTop = value;
+    }, top);
+    await expect.poll(() => saves.some((body) => body.includes(`"scrollTop":${top}`)), { timeout: 5000 }).toBe(true);
+    await expect.poll(() => saves.some((body) => body.includes('"workingDraft":"x = -2"')), { timeout: 5000 }).toBe(true);
+
+    // The second item opens on its own lens at the top.
+    const second = await valueOf("x + 1 = 3");
+    await chooser.selectOption(second);
+    await expect.poll(() => chooser.inputValue()).toBe(second);
+    await expect.poll(() => page.getByRole("tab", { name: "Graph" }).getAttribute("aria-selected")).toBe("true");
+    await page.getByRole("tab", { name: "Forms" }).click();
+    await expect.poll(() => scroller.evaluate((node) => node.scrollTop)).toBe(0);
+
+    // Back to the first: Working, scrolled where it was, the statement kept.
+    await chooser.selectOption(first);
+    await page.getByText("3 saved attempts").waitFor();
+    await expect.poll(() => page.getByRole("tab", { name: "Working" }).getAttribute("aria-selected")).toBe("true");
+    await expect.poll(() => scroller.evaluate((node) => node.scrollTop)).toBe(top);
+    expect(await page.getByLabel("Working conclusion").inputValue()).toBe("x = -2");
+    // And after a reload, from the store alone.
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.getByText("3 saved attempts").waitFor();
+    await expect.poll(() => page.locator('[data-testid="item-view-scroll"]').evaluate((node) => node.scrollTop)).toBe(top);
+    expect(await page.getByLabel("Working conclusion").inputValue()).toBe("x = -2");
+
+    // Topics: the Add menu and the family tabs open dialogs that say so.
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Probability" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByText("Probability investigations are not available in this version of Lumaro yet.").waitFor();
+    expect(await dialog.getByRole("heading").textContent()).toBe("What could happen?");
+    await page.screenshot({ path: path.join(ARTIFACTS, "workspace-topic-dialog.png") });
+    await dialog.getByRole("button", { name: "Close" }).click();
+    await page.getByRole("tab", { name: "Sequence" }).click();
+    await page.getByRole("dialog").getByText("Sequence investigations are not available in this version of Lumaro yet.").waitFor();
+    await page.keyboard.press("Escape");
+    expect(await page.getByRole("dialog").count()).toBe(0);
+    await page.screenshot({ path: path.join(ARTIFACTS, "workspace-items.png"), fullPage: true });
+
+    // The exact solutions of x² − 4 = 0; keeping only one of them is checked
+    // as an incomplete answer that omits the other.
+    await page.getByRole("tab", { name: "Solutions" }).click();
+    const choices = page.locator("fieldset.nb-solutions label");
+    await expect.poll(() => choices.locator("annotation").allTextContents()).toEqual(["-2", "2"]);
+    await choices.nth(0).locator("input").uncheck();
+    await page.getByRole("button", { name: "Keep solution in Working" }).click();
+    await page.getByText("4 saved attempts").waitFor();
+    await page.getByRole("button", { name: "Inspect the check" }).nth(3).click();
+    await page.getByText("The answer omits").waitFor();
+    await page.getByText("Complete solution set").first().waitFor();
+    expect(await page.locator(".nb-evidence").last().textContent()).not.toContain("[object Object]");
+    expect(errors).toEqual([]);
     await context.close();
   });
 });
