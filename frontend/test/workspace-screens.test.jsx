@@ -275,8 +275,11 @@ describe("mathematical items", () => {
     root = null;
     const view = documentView();
     view.mathDocument.items[1].contextVersionId = "ca";
-    const controller = fakeController(view, { run_math_operation: () => ({ result: {} }) });
+    // The operation answers both calculations; each case shows its notation.
+    const controller = fakeController(view, { run_math_operation: () => ({ outcome: "established", result: { first: { notation: "x + 1 = 3" }, second: { notation: "2 x = 4" } } }) });
     const page = await mount(<CompareWorking controller={controller} view={view} />);
+    await flush();
+    expect([...page.querySelectorAll(".nb-compare-case annotation")].map((a) => a.textContent)).toEqual(["x + 1 = 3", "2 x = 4"]);
     expect(controller.read).toHaveBeenCalledWith("run_math_operation", {
       notebookId: "n",
       item: { itemId: "a", versionId: "va" },

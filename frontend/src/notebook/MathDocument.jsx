@@ -646,7 +646,10 @@ function Working({ controller, view, item, items: allItems, assumptionRefs, onAs
             controller={controller}
             view={view}
             step={step}
-            onContinue={(ref) => setPremise(ref.itemId)}
+            onContinue={(ref) => {
+              setPremise(ref.itemId);
+              saveLine({ workingPremise: { itemId: ref.itemId, versionId: ref.versionId } });
+            }}
             onAsk={onAsk}
             onAssume={
               item?.contextVersionId
@@ -1320,11 +1323,11 @@ export function CompareWorking({ controller, view }) {
       <div className="nb-compare">
         <div className="nb-compare-case">
           <div className="small-label">{fw.startingItem}</div>
-          <MathText text={result.left?.notation || result.notation || selected.authoredText} />
+          <MathText text={result.first?.notation || selected.authoredText} />
         </div>
         <div className="nb-compare-case">
           <div className="small-label">{fw.workingStatement}</div>
-          <MathText text={result.right?.notation || result.otherNotation || other?.authoredText || ""} />
+          <MathText text={result.second?.notation || other?.authoredText || ""} />
           <p className="nb-muted">{fw.sameContext}</p>
         </div>
       </div>
