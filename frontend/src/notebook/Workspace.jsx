@@ -20,11 +20,14 @@ import {
   HistoryPane,
   PolynomialInterpretation,
   PolynomialStage,
+  RevisionContext,
   statusLine,
   useExpressionReview,
   useParameterPreview,
+  useRevisionInspector,
 } from "./Exploration.jsx";
-import { GuideStage } from "./Guide.jsx";
+import { GuideOpening, GuideStage, openGuide } from "./Guide.jsx";
+import { SourceInterpretationTabs, SourceModeTabs, SourcePages } from "./SourcePages.jsx";
 import { DocumentStage, MathReview } from "./MathDocument.jsx";
 import { InkPad } from "./InkPad.jsx";
 import { columns, COMPOSITIONS, trackOf } from "./layout.js";
@@ -131,7 +134,23 @@ function CompositionSwitch({ layout, setLayout }) {
   );
 }
 
-export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer, focused = null, onUnfocus, onNotation, lens: routeLens, onLens, beforeLeave }) {
+export function Workspace({
+  controller,
+  state,
+  layout,
+  setLayout,
+  drawer,
+  setDrawer,
+  focused = null,
+  onUnfocus,
+  onNotation,
+  lens: routeLens,
+  onLens,
+  beforeLeave,
+  clearStep,
+  onExplore,
+  onOpenNotebook,
+}) {
   const view = controller.view();
   const width = useWindowWidth();
   const coarse = coarsePointer();
@@ -141,6 +160,14 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
   const [localLens, setLocalLens] = useState(routeLens || "graph");
   const [graphMode, setGraphMode] = useState("features");
   const [questionContext, setQuestionContext] = useState(null);
+  const [guideOpening, setGuideOpening] = useState(null);
+  const [openedGuide, setOpenedGuide] = useState(null);
+  const guideReturn = useRef(null);
+  const notebookId = view?.notebook?.id ?? null;
+  useEffect(() => {
+    setGuideOpening(null);
+    setOpenedGuide(null);
+  }, [notebookId]);
   const lens = routeLens || localLens;
   const chooseLens = onLens || setLocalLens;
   const exploration = useParameterPreview(controller, view);
@@ -153,10 +180,53 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
       if (beforeLeave.current === settleExploration) beforeLeave.current = null;
     };
   }, [beforeLeave, settleExploration]);
+  // Clearing the thought first ends every preview without keeping it.
+  const endPreviews = exploration.end;
+  useEffect(() => {
+    if (!clearStep) return undefined;
+    clearStep.current = endPreviews;
+    return () => {
+      if (clearStep.current === endPreviews) clearStep.current = null;
+    };
+  }, [clearStep, endPreviews]);
+  const inspector = useRevisionInspector(controller, view || { notebook: { id: null } });
 
   if (!view) return <main className="nb-workspace nb-loading" aria-busy="true" />;
 
   const sizes = columns(layout, width, coarse);
+
+  // Reveals the companion column (or its drawer) and its question field.
+  const revealCompanion = () => {
+    if (sizes.compact) setDrawer("companion");
+    else if (!layout.companionVisible) setLayout({ ...layout, companionVisible: true });
+    requestAnimationFrame(() => document.getElementById("nb-question")?.focus?.());
+  };
+
+  const returnFocus = () => {
+    const target = guideReturn.current;
+    guideReturn.current = null;
+    requestAnimationFrame(() => target?.focus?.());
+  };
+
+  const startGuide = async (guideId, stepId = null) => {
+    const returnTo = document.activeElement;
+    setGuideOpening({ guideId, state: "opening" });
+    try {
+      const opened = await openGuide({ controller, view: controller.view() || view, guideId, stepId, settle: exploration.settle });
+      if (!opened.step) {
+        setGuideOpening({ guideId, state: "empty", guide: opened.guide, returnTo });
+        return;
+      }
+      setOpenedGuide(opened.guide);
+      setGuideOpening(null);
+      guideReturn.current = returnTo;
+      // The stage shows the guide: a focused panel and the drawers give way.
+      if (focused) onUnfocus?.();
+      if (sizes.compact) setDrawer(null);
+    } catch (error) {
+      setGuideOpening({ guideId, state: "failed", error, returnTo });
+    }
+  };
   const editing = view.editing || {};
   const actionName = (record) => pw.actions[record?.kind] || words.actions[record?.kind] || String(record?.kind || "").replaceAll("_", " ");
   const settled = (run) => () => exploration.settle().then(run).catch(() => {});
@@ -201,7 +271,18 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
       <h2 className="nb-pane-title">{splitWords.sourcePane}</h2>
       <p className="small-label">{pw.originalThought}</p>
       <CompositionSwitch layout={layout} setLayout={setLayout} />
-      <InkPad controller={controller} view={view} />
+      <SourceModeTabs controller={controller} view={view}>
+        {(mode) =>
+          mode === "pages" ? (
+            <SourcePages controller={controller} view={view} />
+          ) : (
+            <>
+              <h3 className="small-label">{pw.originalWriting}</h3>
+              <InkPad controller={controller} view={view} />
+            </>
+          )
+        }
+      </SourceModeTabs>
       <div className="nb-edit-buttons">
         <Button variant="outline" size="sm" disabled={!editing.undo} onClick={settled(() => controller.undo())}>
           {editing.undo ? words.undo(actionName(editing.undo)) : words.undoPlain}
@@ -210,7 +291,7 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
           {editing.redo ? words.redo(actionName(editing.redo)) : words.redoPlain}
         </Button>
       </div>
-      <h3 className="small-label">{pw.mathematics}</h3>
+      <SourceInterpretationTabs controller={controller} view={view}>
       {withDocument ? (
         <MathReview controller={controller} view={view} draft={draft} />
       ) : (
@@ -226,6 +307,7 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
           providers={state.providers}
         />
       )}
+      </SourceInterpretationTabs>
       <div className="nb-preview" aria-label={words.preview}>
         {draft.text.trim() ? <DraftMath text={draftPreview(draft.text)} className="nb-draft" /> : null}
       </div>
@@ -261,8 +343,26 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
       <p className="nb-status-line" role="status">
         {statusLine({ view, state, preview: exploration.preview, draft })}
       </p>
-      {view.guideView?.open && view.guideView.guideId ? (
-        <GuideStage controller={controller} view={view} />
+      {guideOpening ? (
+        <GuideOpening
+          opening={guideOpening}
+          onReturn={() => {
+            const target = guideOpening.returnTo;
+            setGuideOpening(null);
+            requestAnimationFrame(() => target?.focus?.());
+          }}
+        />
+      ) : view.guideView?.open && view.guideView.guideId ? (
+        <GuideStage
+          controller={controller}
+          view={view}
+          initialGuide={openedGuide}
+          onClosed={returnFocus}
+          onAsk={(context) => {
+            setQuestionContext(context);
+            revealCompanion();
+          }}
+        />
       ) : view.mathDocument ? (
         <DocumentStage
           controller={controller}
@@ -280,6 +380,7 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
           lens={lens}
           onLens={chooseLens}
           onNotation={onNotation}
+          onExplore={onExplore}
           graphMode={graphMode}
           setGraphMode={setGraphMode}
           composition={layout.composition}
@@ -300,8 +401,30 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
       <h2 className="nb-pane-title">{cw.heading}</h2>
       <p className="nb-muted">{cw.subheading}</p>
       <CompanionContext view={view} result={shownResult} evaluation={shownEvaluation} />
-      <Conversation controller={controller} view={view} tutor={state.tutor} />
-      <Composer key={view.notebook.id} controller={controller} view={view} state={state} context={questionContext} onContext={setQuestionContext} />
+      <Conversation
+        controller={controller}
+        view={view}
+        tutor={state.tutor}
+        activity={state.globalTutor}
+        onOpenGuide={(guideId, stepId) => startGuide(guideId, stepId)}
+        onInspect={inspector.open}
+      />
+      {inspector.inspected ? (
+        <RevisionContext
+          inspected={inspector.inspected}
+          onClose={inspector.close}
+          onRestore={(id) => exploration.settle().then(() => controller.mutate("restore_revision", { mathRevisionId: id })).catch(() => {})}
+        />
+      ) : null}
+      <Composer
+        key={view.notebook.id}
+        controller={controller}
+        view={view}
+        state={state}
+        context={questionContext}
+        onContext={setQuestionContext}
+        onOpenNotebook={onOpenNotebook}
+      />
     </section>
   );
 
