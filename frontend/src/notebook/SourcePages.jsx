@@ -21,10 +21,14 @@ export function reviewOf(view) {
   };
 }
 
-// Saves one change of the review state; the controller completes it with the
-// state it changes.
+// Saves one change of the review state (the controller completes it with the
+// state it changes); answers whether it was saved. A failure shows in the
+// shell's alert.
 function saveReview(controller, patch) {
-  return controller.mutate("save_page_review_state", { patch }).catch(() => {});
+  return controller.mutate("save_page_review_state", { patch }).then(
+    () => true,
+    () => false,
+  );
 }
 
 // A tab list whose choice is saved: shown at once, kept when the view confirms
@@ -39,7 +43,9 @@ function SavedTabs({ label, names, titles, saved, onChoose, children }) {
     refs.current[name]?.focus();
     if (name === current) return;
     setChosen(name);
-    onChoose(name).finally?.(() => setChosen(null));
+    onChoose(name).then((saved) => {
+      if (!saved) setChosen(null);
+    });
   };
   return (
     <>
