@@ -125,6 +125,36 @@ describe("the concept map", () => {
   });
 });
 
+describe("the orbit composition", () => {
+  it("sets the lens beside the summaries in a split whose share is kept", async () => {
+    const exploration = { preview: null, previewError: null, ask: () => {}, keep: () => {}, settle: () => Promise.resolve(), animate: () => {}, animating: false };
+    const view = baseView();
+    const onSplitRatio = vi.fn();
+    const page = await mount(
+      <PolynomialStage
+        controller={fakeController(view)}
+        view={view}
+        exploration={exploration}
+        lens="graph"
+        onLens={() => {}}
+        graphMode="features"
+        setGraphMode={() => {}}
+        composition="orbit"
+        splitRatio={(id) => (id === "orbit-work" ? 0.6 : undefined)}
+        onSplitRatio={onSplitRatio}
+      />,
+    );
+    const split = page.querySelector('[data-split="orbit-work"]');
+    expect(split.querySelector(".nb-split-pane").style.flexBasis).toBe("60%");
+    expect(split.textContent).toContain("Equivalent forms");
+    const divider = split.querySelector('[role="separator"]');
+    expect(divider.getAttribute("aria-label")).toContain("Graph");
+    await act(async () => divider.dispatchEvent(new KeyboardEvent("keydown", { key: "Home", bubbles: true })));
+    await act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    expect(onSplitRatio).toHaveBeenCalledWith("orbit-work", expect.any(Number), true);
+  });
+});
+
 const guide = {
   id: "g",
   anchor: { profile: { id: "polynomial-guide-v1" }, mathRevisionId: "m", snapshot: { result: quadratic } },

@@ -10,6 +10,7 @@ import { errorText } from "../errors.js";
 import { graphViewWords as gw, notebookAppWords, polynomialViewsWords as words } from "../use-color-mode.js";
 import { conceptMap, MAP_SIZE } from "./conceptmap.js";
 import { graphViewport, pathData, DRAWING } from "./graph.js";
+import { Split } from "./Panes.jsx";
 import { PreviewChannel } from "./preview.js";
 import {
   addRational,
@@ -727,7 +728,20 @@ function OrbitSummaries({ result, onLens }) {
   );
 }
 
-export function PolynomialStage({ controller, view, exploration, lens, onLens, onNotation, onExplore, graphMode, setGraphMode, composition = "field" }) {
+export function PolynomialStage({
+  controller,
+  view,
+  exploration,
+  lens,
+  onLens,
+  onNotation,
+  onExplore,
+  graphMode,
+  setGraphMode,
+  composition = "field",
+  splitRatio = () => undefined,
+  onSplitRatio = () => {},
+}) {
   const { preview, previewError, ask, keep, settle, animate, animating } = exploration;
   const [exactC, setExactC] = useState("");
   const [exactX, setExactX] = useState("");
@@ -762,28 +776,7 @@ export function PolynomialStage({ controller, view, exploration, lens, onLens, o
   };
   const summary = rootSummary(result, domain);
 
-  return (
-    <div className="nb-stage">
-      <div className="nb-lens-head">
-        <div className="small-label">{words.lensHeading}</div>
-        {result ? <MathText text={`p(x) = ${result.forms?.expanded ?? result.expression}`} display /> : (
-          <>
-            <div className="small-label">{words.roomToBegin}</div>
-            <p className="nb-muted">{words.blankPage}</p>
-          </>
-        )}
-        <Button
-          size="sm"
-          variant="outline"
-          disabled={disabled}
-          aria-label={words.domainSwitch(words.domainWord[domain])}
-          onClick={() => change("set_domain", { domain: domain === "real" ? "complex" : "real" })}
-        >
-          {words.domainShort[domain]}
-        </Button>
-      </div>
-      <LensTabs lens={lens} onLens={onLens} />
-      <div className={composition === "orbit" ? "nb-orbit-work" : undefined}>
+  const lensPanel = (
       <div role="tabpanel" className="nb-lens">
         {!result ? null : lens === "graph" ? (
           <>
@@ -816,8 +809,43 @@ export function PolynomialStage({ controller, view, exploration, lens, onLens, o
           <ConnectionsLens result={result} evaluation={evaluation} onLens={onLens} onExplore={onExplore} />
         )}
       </div>
-      {composition === "orbit" ? <OrbitSummaries result={result} onLens={onLens} /> : null}
+  );
+
+  return (
+    <div className="nb-stage">
+      <div className="nb-lens-head">
+        <div className="small-label">{words.lensHeading}</div>
+        {result ? <MathText text={`p(x) = ${result.forms?.expanded ?? result.expression}`} display /> : (
+          <>
+            <div className="small-label">{words.roomToBegin}</div>
+            <p className="nb-muted">{words.blankPage}</p>
+          </>
+        )}
+        <Button
+          size="sm"
+          variant="outline"
+          disabled={disabled}
+          aria-label={words.domainSwitch(words.domainWord[domain])}
+          onClick={() => change("set_domain", { domain: domain === "real" ? "complex" : "real" })}
+        >
+          {words.domainShort[domain]}
+        </Button>
       </div>
+      <LensTabs lens={lens} onLens={onLens} />
+      {composition === "orbit" ? (
+        <Split
+          id="orbit-work"
+          axis="horizontal"
+          ratio={splitRatio("orbit-work") ?? 0.75}
+          onRatio={(value, persist) => onSplitRatio("orbit-work", value, persist)}
+          minFirst={280}
+          minSecond={160}
+          first={{ id: "lens", label: words.lenses[lens] || words.lensHeading, content: lensPanel }}
+          second={{ id: "summaries", label: words.equivalentForms, content: <OrbitSummaries result={result} onLens={onLens} /> }}
+        />
+      ) : (
+        lensPanel
+      )}
 
       <section className="nb-controls" aria-label={words.parameter}>
         <label className="nb-field-label" htmlFor="nb-c-slider">

@@ -30,6 +30,7 @@ import { GuideOpening, GuideStage, openGuide } from "./Guide.jsx";
 import { SourceInterpretationTabs, SourceModeTabs, SourcePages } from "./SourcePages.jsx";
 import { DocumentStage, MathReview } from "./MathDocument.jsx";
 import { InkPad } from "./InkPad.jsx";
+import { Split } from "./Panes.jsx";
 import { columns, COMPOSITIONS, trackOf } from "./layout.js";
 
 // The typed draft as LaTeX, line by line, in the page's notation.
@@ -194,6 +195,9 @@ export function Workspace({
   if (!view) return <main className="nb-workspace nb-loading" aria-busy="true" />;
 
   const sizes = columns(layout, width, coarse);
+  // A split's stored share; dragging writes it only when the drag ends.
+  const splitRatio = (id) => layout.ratios?.[id];
+  const setSplitRatio = (id, value, persist) => setLayout({ ...layout, ratios: { ...layout.ratios, [id]: value } }, { persist });
 
   // Reveals the companion column (or its drawer) and its question field.
   const revealCompanion = () => {
@@ -331,12 +335,8 @@ export function Workspace({
     />
   );
 
-  const centre = (
-    <section
-      className={layout.composition === "chronicle" ? "nb-pane nb-centre nb-chronicle" : "nb-pane nb-centre"}
-      id="workspace-pane-math"
-      aria-label={splitWords.mathPane}
-    >
+  const stageBlock = (
+    <>
       <h2 className="nb-pane-title" tabIndex={-1}>
         {view.notebook.title}
       </h2>
@@ -384,13 +384,37 @@ export function Workspace({
           graphMode={graphMode}
           setGraphMode={setGraphMode}
           composition={layout.composition}
+          splitRatio={splitRatio}
+          onSplitRatio={setSplitRatio}
         />
       )}
       <p className="nb-muted nb-foot-line">{footLine({ view, preview: exploration.preview })}</p>
       <button type="button" className="nb-link" onClick={onNotation}>
         {dialogWords.underNotation}
       </button>
-      {history}
+    </>
+  );
+
+  // In the chronicle composition the path so far stands beside the work.
+  const centre = (
+    <section className="nb-pane nb-centre" id="workspace-pane-math" aria-label={splitWords.mathPane}>
+      {layout.composition === "chronicle" ? (
+        <Split
+          id="chronicle-work"
+          axis="horizontal"
+          ratio={splitRatio("chronicle-work")}
+          onRatio={(value, persist) => setSplitRatio("chronicle-work", value, persist)}
+          minFirst={320}
+          minSecond={200}
+          first={{ id: "workspace", label: splitWords.mathPane, content: stageBlock }}
+          second={{ id: "history", label: pw.historyTitle, content: history }}
+        />
+      ) : (
+        <>
+          {stageBlock}
+          {history}
+        </>
+      )}
     </section>
   );
 
