@@ -314,8 +314,13 @@ export function useParameterPreview(controller, view) {
   const revisionId = view?.mathRevision?.id ?? null;
   const domain = view?.result?.domain || view?.mathRevision?.domain || "real";
 
-  // A new accepted revision ends every preview.
+  // A new accepted revision ends every preview and the animation.
   useEffect(() => {
+    if (animation.current) {
+      clearInterval(animation.current);
+      animation.current = null;
+      setAnimating(false);
+    }
     channel.reset();
     latest.current = null;
     setPreview(null);

@@ -32,10 +32,13 @@ export function guideProfile(guide) {
 // prepared steps, opens it in the view at the requested step, else the saved
 // one, else the first. Answers { guide, step } (step null when the guide has
 // no prepared steps); a failure rejects.
-export async function openGuide({ controller, view, guideId, stepId = null, settle = () => Promise.resolve() }) {
+// `fetched(guide)` hears of the guide before the view opens it, so that the
+// viewer need not fetch it again.
+export async function openGuide({ controller, view, guideId, stepId = null, settle = () => Promise.resolve(), fetched = () => {} }) {
   await settle();
   const guide = await controller.read("open_guide", { notebookId: view.notebook.id, guideId });
   if (!(guide?.result?.steps || []).length) return { guide, step: null };
+  fetched(guide);
   const saved = view.guideView?.guideId === guideId ? (view.guideView.stepId ?? null) : (guide.position?.stepId ?? null);
   const step = guideStep(guide, stepId, saved);
   await controller.mutate("set_guide_view", { guideId, stepId: step.id, open: true });

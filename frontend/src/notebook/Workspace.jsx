@@ -165,10 +165,15 @@ export function Workspace({
   const [openedGuide, setOpenedGuide] = useState(null);
   const guideReturn = useRef(null);
   const notebookId = view?.notebook?.id ?? null;
+  const guideOpen = Boolean(view?.guideView?.open);
   useEffect(() => {
     setGuideOpening(null);
     setOpenedGuide(null);
   }, [notebookId]);
+  // The guide fetched while opening serves the viewer only while it stays open.
+  useEffect(() => {
+    if (!guideOpen) setOpenedGuide(null);
+  }, [guideOpen]);
   const lens = routeLens || localLens;
   const chooseLens = onLens || setLocalLens;
   const exploration = useParameterPreview(controller, view);
@@ -216,12 +221,11 @@ export function Workspace({
     const returnTo = document.activeElement;
     setGuideOpening({ guideId, state: "opening" });
     try {
-      const opened = await openGuide({ controller, view: controller.view() || view, guideId, stepId, settle: exploration.settle });
+      const opened = await openGuide({ controller, view: controller.view() || view, guideId, stepId, settle: exploration.settle, fetched: setOpenedGuide });
       if (!opened.step) {
         setGuideOpening({ guideId, state: "empty", guide: opened.guide, returnTo });
         return;
       }
-      setOpenedGuide(opened.guide);
       setGuideOpening(null);
       guideReturn.current = returnTo;
       // The stage shows the guide: a focused panel and the drawers give way.

@@ -345,7 +345,6 @@ const table = {
 Object.assign(table.polynomialViewsWords, {
   sourceTabs: "Source",
   originalPages: "Original pages",
-  capturing: "Managing pages in the capture window.",
   noPages: "A photograph, a handwritten page, a thought to explore.",
   pageTitle: (i, name) => `Page ${i}${name ? ` · ${name}` : ""}`,
   viewPage: (i, name) => `View page ${i}: ${name}`,

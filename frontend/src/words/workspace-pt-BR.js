@@ -337,7 +337,6 @@ const table = {
 Object.assign(table.polynomialViewsWords, {
   sourceTabs: "Origem",
   originalPages: "Páginas originais",
-  capturing: "Gerenciando as páginas na janela de captura.",
   noPages: "Uma fotografia, uma página escrita à mão, um pensamento para explorar.",
   pageTitle: (i, name) => `Página ${i}${name ? ` · ${name}` : ""}`,
   viewPage: (i, name) => `Ver a página ${i}: ${name}`,
