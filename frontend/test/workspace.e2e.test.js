@@ -256,7 +256,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.getByRole("tab", { name: "Mathematics" }).click();
     await page.locator("#nb-expression").waitFor();
     await page.getByRole("tab", { name: "Writing" }).click();
-    await page.getByText("Original writing").waitFor();
+    await page.getByText("Original writing", { exact: true }).waitFor();
 
     // x² − 4x + 3 = (x − 1)(x − 3), turning point (2, −1).
     await page.getByRole("tab", { name: /Connections/ }).click();
