@@ -261,6 +261,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     // x² − 4x + 3 = (x − 1)(x − 3), turning point (2, −1).
     await page.getByRole("tab", { name: /Connections/ }).click();
     await page.getByRole("button", { name: "Explore the wider ideas" }).click();
+    await page.locator(".nb-concept-map").screenshot({ path: path.join(ARTIFACTS, "workspace-concept-map.png") });
     await page.getByRole("button", { name: "Turning point (2, -1)" }).click();
     await page.getByText("Transformation schematic · not to scale").waitFor();
     expect(await page.getByRole("tab", { name: /Geometry/ }).getAttribute("aria-selected")).toBe("true");

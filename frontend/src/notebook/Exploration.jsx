@@ -558,7 +558,7 @@ export function GeometryLens({ result }) {
         <p className="nb-muted">{words.schematicNote}</p>
         <ol className="nb-geometry-steps">
           <li>
-            <span className="small-label">{words.steps.scale}</span> <MathText text="a(x - h)^2" /> · {"scale by a"}
+            <span className="small-label">{words.steps.scale}</span> <MathText text="a(x - h)^2" /> · {words.scaleByA}
           </li>
           <li>
             <span className="small-label">{words.steps.horizontal}</span> <MathText text="x \to x - h" />

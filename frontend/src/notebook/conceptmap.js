@@ -10,7 +10,7 @@ export const MAP_SIZE = { width: 640, height: 330 };
 const PLACES = {
   parameter: { x: 100, y: 36, lens: null },
   definition: { x: 320, y: 36, lens: "forms" },
-  domain: { x: 540, y: 36, lens: "roots" },
+  domain: { x: 545, y: 300, lens: "roots" },
   expanded: { x: 110, y: 132, lens: "forms" },
   completedSquare: { x: 320, y: 132, lens: "geometry" },
   factored: { x: 530, y: 132, lens: "forms" },

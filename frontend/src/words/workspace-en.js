@@ -343,6 +343,7 @@ const table = {
 // The source column's pages, the concept map, opening guides and the
 // conversation's message actions.
 Object.assign(table.polynomialViewsWords, {
+  scaleByA: "scale by a",
   sourceTabs: "Source",
   originalPages: "Original pages",
   noPages: "A photograph, a handwritten page, a thought to explore.",

@@ -335,6 +335,7 @@ const table = {
 // As páginas da coluna de origem, o mapa de conceitos, a abertura de guias e
 // as ações das mensagens da conversa.
 Object.assign(table.polynomialViewsWords, {
+  scaleByA: "escalar por a",
   sourceTabs: "Origem",
   originalPages: "Páginas originais",
   noPages: "Uma fotografia, uma página escrita à mão, um pensamento para explorar.",
