@@ -1,6 +1,6 @@
 // The workspace of one notebook in the three-column layout: the learner's
 // writing (source), the typed mathematics (centre) and the companion.
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { DraftMath } from "../components/MathText.jsx";
@@ -179,13 +179,21 @@ export function Workspace({
   const exploration = useParameterPreview(controller, view);
   const review = useExpressionReview(controller, view, draft.text);
   const settleExploration = exploration.settle;
+  // Before leaving, undoing or redoing: keep a pending preview (ending the
+  // animation), then let the ink and the drafts reach the queue, so that an
+  // undo never overtakes the stroke just drawn.
+  const leaveStep = useCallback(async () => {
+    await settleExploration();
+    await controller.flushInk?.();
+    await controller.flushDrafts?.();
+  }, [controller, settleExploration]);
   useEffect(() => {
     if (!beforeLeave) return undefined;
-    beforeLeave.current = settleExploration;
+    beforeLeave.current = leaveStep;
     return () => {
-      if (beforeLeave.current === settleExploration) beforeLeave.current = null;
+      if (beforeLeave.current === leaveStep) beforeLeave.current = null;
     };
-  }, [beforeLeave, settleExploration]);
+  }, [beforeLeave, leaveStep]);
   // Clearing the thought first ends every preview without keeping it.
   const endPreviews = exploration.end;
   useEffect(() => {
@@ -237,7 +245,8 @@ export function Workspace({
   };
   const editing = view.editing || {};
   const actionName = (record) => pw.actions[record?.kind] || words.actions[record?.kind] || String(record?.kind || "").replaceAll("_", " ");
-  const settled = (run) => () => exploration.settle().then(run).catch(() => {});
+  const settled = (run) => () =>
+    leaveStep().then(run, (error) => controller.setError(error)).catch(() => {});
 
   const accept = async () => {
     setAccepting(true);
