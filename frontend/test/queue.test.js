@@ -171,6 +171,14 @@ describe("completing payloads from the view", () => {
     expect(completePayload(command, payload, view)).toEqual(expected);
   });
 
+  it("the service's review record comes back whole, its id included, with the patch applied", () => {
+    const review = { id: "r9", selectedPageId: "p1", sourceMode: "writing", interpretationMode: "mathematics", passages: [] };
+    expect(completePayload("save_page_review_state", { patch: { sourceMode: "pages" } }, { pages: { review } })).toEqual({
+      baseStateId: "r9",
+      state: { ...review, sourceMode: "pages" },
+    });
+  });
+
   it("a notebook without a draft sends a null base", () => {
     expect(completePayload("save_expression_draft", { expression: "x" }, { sourceRevision: { activeStrokeIds: [] } })).toEqual({
       expression: "x",

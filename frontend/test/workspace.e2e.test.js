@@ -96,6 +96,7 @@ const shownRoots = (page) => page.locator('[data-testid="root-summary"]').evalua
 // √20 / 2 = √5 and √8 / 2 = √2.
 const ROOTS_AT_MINUS_TWO = "1 - \\frac{\\sqrt{20}}{2}i,\\; 1 + \\frac{\\sqrt{20}}{2}i";
 const ROOTS_AT_FOUR = "-2 - \\frac{\\sqrt{8}}{2}i,\\; -2 + \\frac{\\sqrt{8}}{2}i";
+const ROOTS_AT_ONE = "-\\frac{1}{2} - \\frac{\\sqrt{23}}{2}i,\\; -\\frac{1}{2} + \\frac{\\sqrt{23}}{2}i";
 
 
 describe.skipIf(!present)("the workspace page against the real service", () => {
@@ -156,11 +157,16 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.getByText("Changed c from -2 to 4").waitFor();
     // x² + 4x + 6: −2 ± i√2.
     await expect.poll(() => shownRoots(page)).toBe(ROOTS_AT_FOUR);
+    // A third position, the slider's middle: x² + x + 6, −1/2 ± i√23/2.
+    const track = await page.locator("#nb-c-slider").boundingBox();
+    await page.mouse.click(track.x + track.width / 2, track.y + track.height / 2);
+    await page.getByText("Changed c from 4 to 1").waitFor();
+    await expect.poll(() => shownRoots(page)).toBe(ROOTS_AT_ONE);
     await page.getByRole("button", { name: /Switch domain/ }).click();
     await page.getByText("Changed to real numbers").waitFor();
     await page.locator("#nb-c-slider").focus();
     await page.keyboard.press("Home");
-    await page.getByText("Changed c from 4 to -2").waitFor();
+    await page.getByText("Changed c from 1 to -2").waitFor();
 
     // A fast drag across the slider: previews, one in flight at a time, and
     // the release keeps the last value.
@@ -221,6 +227,45 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.evaluate(toTop);
     await expect.poll(() => page.evaluate(() => document.documentElement.getAttribute("data-color-mode") || document.documentElement.className)).toMatch(/dark/);
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-dark.png"), fullPage: true });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  // The source column's choice of pages is the notebook's: it survives a
+  // reload; the connections lens opens the wider ideas.
+  it("keeps the pages tab in the notebook and opens the concept map of an accepted definition", async () => {
+    const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US" });
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("p(x) = x^2 - 4x + 3");
+    await page.getByRole("button", { name: "Use expression" }).click();
+    await page.getByText("Accepted a definition").waitFor();
+
+    await page.getByRole("tab", { name: "Pages · 0" }).click();
+    await page.getByText("A photograph, a handwritten page, a thought to explore.").waitFor();
+    await page.getByRole("tab", { name: "Page reading" }).click();
+    await page.getByText("Choose a page to see its reading.").waitFor();
+    await expect.poll(() => page.getByRole("tab", { name: "Page reading" }).getAttribute("aria-selected")).toBe("true");
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.getByText("A photograph, a handwritten page, a thought to explore.").waitFor();
+    expect(await page.getByRole("tab", { name: "Pages · 0" }).getAttribute("aria-selected")).toBe("true");
+    await page.getByRole("tab", { name: "Mathematics" }).click();
+    await page.locator("#nb-expression").waitFor();
+    await page.getByRole("tab", { name: "Writing" }).click();
+    await page.getByText("Original writing", { exact: true }).waitFor();
+
+    // x² − 4x + 3 = (x − 1)(x − 3), turning point (2, −1).
+    await page.getByRole("tab", { name: /Connections/ }).click();
+    await page.getByRole("button", { name: "Explore the wider ideas" }).click();
+    await page.locator(".nb-concept-map").screenshot({ path: path.join(ARTIFACTS, "workspace-concept-map.png") });
+    await page.getByRole("button", { name: "Turning point (2, -1)" }).click();
+    await page.getByText("Transformation schematic · not to scale").waitFor();
+    expect(await page.getByRole("tab", { name: /Geometry/ }).getAttribute("aria-selected")).toBe("true");
+    await page.screenshot({ path: path.join(ARTIFACTS, "workspace-pages-and-ideas.png"), fullPage: true });
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -14,6 +14,8 @@ import { evaluationLatex, useEarlier } from "./Exploration.jsx";
 const TERMINAL_NOTES = new Set(["incomplete", "interrupted", "failed", "canceled"]);
 export const STREAM_REFRESH_MS = 50;
 const QUESTION_LIMIT = 6000;
+// The profile of guides made from the polynomial exploration.
+const POLYNOMIAL_PROFILE = "polynomial-guide-v1";
 
 // Opens an allowed link: through the desktop shell, else a new browsing context.
 export async function openLink(url) {
@@ -57,30 +59,87 @@ function useThrottled(text) {
 
 const STOPPED = new Set(["incomplete", "interrupted", "canceled"]);
 
-function Message({ message, controller, running }) {
+// The guide a tutor message produced, from the view's guide summaries.
+export function guideOfMessage(message, guides = []) {
+  const id = message.guideId ?? message.requestId ?? null;
+  return id ? guides.find((guide) => guide.id === id) || null : null;
+}
+
+function GuideMessage({ guide, activity, controller, running, onOpenGuide }) {
+  const pending = guide.status === "pending";
+  const waiting = activity?.guideId === guide.id && activity?.status === "waiting_to_save";
+  return (
+    <div className="nb-guide-message">
+      {guide.title ? <p>{guide.title}</p> : null}
+      {pending || waiting ? <p className="nb-muted" role="status">{waiting ? words.waitingToSave : words.preparing}</p> : null}
+      {guide.diagnostic ? <p className="nb-muted">{errorText(guide.diagnostic)}</p> : null}
+      <div className="nb-row">
+        {guide.checkStatus && onOpenGuide ? (
+          <Button size="sm" variant="outline" onClick={() => onOpenGuide(guide.id)}>
+            {words.openGuide}
+          </Button>
+        ) : null}
+        {!pending && !waiting ? (
+          <Button size="sm" variant="ghost" disabled={running} onClick={() => controller.mutate("retry_guide", { guideId: guide.id }).catch(() => {})}>
+            {words.tryAgain}
+          </Button>
+        ) : null}
+      </div>
+    </div>
+  );
+}
+
+function Message({ message, controller, running, guides, activity, onOpenGuide, onInspect }) {
   const mine = message.role === "user" || message.author === "learner" || message.kind === "question";
+  const guide = mine ? null : guideOfMessage(message, guides);
   const note = TERMINAL_NOTES.has(message.status)
     ? `${message.text ? words.retained(words.states[message.status]) : words.requestFailed}${message.terminalReason ? ` · ${String(message.terminalReason).replaceAll("_", " ")}` : ""}`
     : null;
+  const context = message.questionContext;
   return (
     <li className={mine ? "nb-message nb-message-mine" : "nb-message"}>
       <div className="small-label">{mine ? words.you : words.lumaro}</div>
-      {mine ? <p className="nb-message-plain">{message.text}</p> : message.text ? <MessageText text={message.text} /> : message.status === "failed" ? <p>{words.failedEmpty}</p> : null}
-      {note ? <p className="nb-muted">{note}</p> : null}
-      {!mine && !message.guideId && message.text && STOPPED.has(message.status) && message.terminalReason !== "filtered" ? (
-        <Button size="sm" variant="ghost" disabled={running} onClick={() => controller.mutate("continue_tutor", { messageId: message.id }).catch(() => {})}>
-          {words.continueResponse}
-        </Button>
+      {mine ? (
+        <p className="nb-message-plain">{message.text}</p>
+      ) : guide ? (
+        <GuideMessage guide={guide} activity={activity} controller={controller} running={running} onOpenGuide={onOpenGuide} />
+      ) : message.text ? (
+        <MessageText text={message.text} />
+      ) : message.status === "failed" ? (
+        <p>{words.failedEmpty}</p>
       ) : null}
+      {note && !guide ? <p className="nb-muted">{note}</p> : null}
+      {mine ? null : (
+        <div className="nb-row nb-message-actions">
+          {context?.kind === "guideStep" && onOpenGuide ? (
+            <Button size="sm" variant="ghost" onClick={() => onOpenGuide(context.guideId, context.stepId)}>
+              {words.viewStep}
+            </Button>
+          ) : null}
+          {message.mathRevisionId && onInspect ? (
+            <Button size="sm" variant="ghost" onClick={() => onInspect({ id: message.mathRevisionId })}>
+              {words.viewContext}
+            </Button>
+          ) : null}
+          {!guide && message.text && STOPPED.has(message.status) && message.terminalReason !== "filtered" ? (
+            <Button size="sm" variant="ghost" disabled={running} onClick={() => controller.mutate("continue_tutor", { messageId: message.id }).catch(() => {})}>
+              {words.continueResponse}
+            </Button>
+          ) : null}
+        </div>
+      )}
     </li>
   );
 }
 
-export function Conversation({ controller, view, tutor }) {
+export function Conversation({ controller, view, tutor, activity = null, onOpenGuide = null, onInspect = null }) {
   const streaming = useThrottled(tutor?.notebookId === view.notebook.id ? tutor.text : "");
   const pages = useEarlier(controller, view, { listKey: "messages", moreKey: "messagesHasMore", beforeKey: "beforeMessageId" });
   // Earlier pages first; within the conversation, by creation time.
   const messages = [...pages.older, ...view.messages].sort((a, b) => String(a.createdAt || "").localeCompare(String(b.createdAt || "")));
+  const guides = view.guides || [];
+  const running = Boolean(tutor);
+  const earlier = tutor?.mathRevisionId && tutor.mathRevisionId !== (view.mathRevision?.id ?? null);
   return (
     <section className="nb-conversation" aria-label={words.conversation}>
       <h3 className="small-label">{words.conversation}</h3>
@@ -92,11 +151,21 @@ export function Conversation({ controller, view, tutor }) {
       {messages.length === 0 && !streaming ? <p className="nb-muted">{words.empty}</p> : null}
       <ol className="nb-messages">
         {messages.map((message) => (
-          <Message key={message.id} message={message} controller={controller} running={Boolean(tutor)} />
+          <Message
+            key={message.id}
+            message={message}
+            controller={controller}
+            running={running}
+            guides={guides}
+            activity={activity}
+            onOpenGuide={onOpenGuide}
+            onInspect={onInspect}
+          />
         ))}
         {tutor?.notebookId === view.notebook.id ? (
           <li className="nb-message">
             <div className="small-label">{words.lumaro}</div>
+            {earlier ? <p className="nb-muted">{words.earlierRevision}</p> : null}
             {streaming ? <MessageText text={streaming} /> : <p className="nb-muted">{words.thinking}</p>}
           </li>
         ) : null}
@@ -118,9 +187,59 @@ export function CompanionContext({ view, result, evaluation }) {
 // The question composer. Sending needs text, no running response and a
 // configured companion; without one the composer says so and the rest of the
 // page stays usable.
-export function Composer({ controller, view, state, context = null, onContext = () => {} }) {
+// The running request of any notebook as the composer words it: a guide of
+// this notebook preparing or waiting to save, or a response in another.
+function Activity({ controller, view, activity, onOpenNotebook }) {
+  if (!activity || !activity.notebookId) return null;
+  const waiting = activity.status === "waiting_to_save";
+  if (activity.notebookId === view.notebook.id) {
+    if (!activity.guideId) return null;
+    return (
+      <div className="nb-row nb-activity-line" role="status">
+        <span>{waiting ? words.waitingToSave : words.preparingShort}</span>
+        {waiting ? (
+          <Button
+            type="button"
+            size="sm"
+            variant="outline"
+            onClick={() =>
+              controller
+                .read("retry_guide_result_save", { notebookId: view.notebook.id, guideId: activity.guideId, requestId: activity.guideId })
+                .then(() => controller.refreshActivity?.(), (error) => controller.setError?.(error))
+            }
+          >
+            {words.retrySaving}
+          </Button>
+        ) : (
+          <Button type="button" size="sm" variant="ghost" onClick={() => controller.cancel(activity.requestId ?? activity.guideId, view.notebook.id).catch((error) => controller.setError?.(error))}>
+            {words.stopGuide}
+          </Button>
+        )}
+      </div>
+    );
+  }
+  const title = activity.title || "";
+  return (
+    <div className="nb-row nb-activity-line" role="status">
+      <span>{waiting ? words.guideWaitingIn(title) : words.respondingIn(title)}</span>
+      {onOpenNotebook ? (
+        <Button type="button" size="sm" variant="outline" onClick={() => onOpenNotebook(activity.notebookId)}>
+          {words.openInvestigation}
+        </Button>
+      ) : null}
+      {waiting ? null : (
+        <Button type="button" size="sm" variant="ghost" onClick={() => controller.cancel(activity.requestId, activity.notebookId).catch((error) => controller.setError?.(error))}>
+          {words.stopResponse}
+        </Button>
+      )}
+    </div>
+  );
+}
+
+export function Composer({ controller, view, state, context = null, onContext = () => {}, onOpenNotebook = null }) {
   const [text, setText] = useState(view.questionDraft?.text || "");
   const attached = context && context.kind !== "current" && context.kind !== "guideStep" ? context : null;
+  const step = context?.kind === "guideStep" ? context : null;
   const [sending, setSending] = useState(false);
   const configured = Boolean(state.providers?.tutorAvailable);
   const running = Boolean(state.tutor) || state.globalTutor?.status === "pending";
@@ -137,10 +256,13 @@ export function Composer({ controller, view, state, context = null, onContext = 
     if (!canSend) return;
     setSending(true);
     try {
-      const questionContext = attached ? attached.record : { kind: "current" };
+      const questionContext = attached ? attached.record : step ? step.record : { kind: "current" };
       const saved = await controller.mutate("save_question_draft", { text, context: questionContext, baseDraftId: view.questionDraft?.id ?? null });
       const draftId = saved?.changes?.questionDraft?.id ?? saved?.questionDraft?.id ?? null;
-      await controller.mutate(command, { questionDraftVersionId: draftId, mathRevisionId: attached ? null : (view.mathRevision?.id ?? null) });
+      // A question about a guide step keeps the revision only for a guide of
+      // the polynomial exploration.
+      const keepRevision = !attached && (!step || step.profile === POLYNOMIAL_PROFILE);
+      await controller.mutate(command, { questionDraftVersionId: draftId, mathRevisionId: keepRevision ? (view.mathRevision?.id ?? null) : null });
       setText("");
     } catch {
       // Shown in the alert.
@@ -166,9 +288,18 @@ export function Composer({ controller, view, state, context = null, onContext = 
             {words.general}
           </Button>
         </div>
+      ) : step ? (
+        <div className="nb-row nb-question-context">
+          <span className="small-label">{words.questionAboutStep}</span>
+          <span>{step.title || words.savedStep}</span>
+          <Button type="button" size="sm" variant="ghost" onClick={() => onContext(null)}>
+            {words.returnToCurrent}
+          </Button>
+        </div>
       ) : view.mathDocument ? (
         <p className="nb-muted">{words.generalNoItem}</p>
       ) : null}
+      <Activity controller={controller} view={view} activity={state.globalTutor} onOpenNotebook={onOpenNotebook} />
       <label className="nb-field-label" htmlFor="nb-question">
         {words.ask}
       </label>

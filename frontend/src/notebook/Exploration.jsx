@@ -7,8 +7,10 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
 import { errorText } from "../errors.js";
-import { graphViewWords as gw, polynomialViewsWords as words } from "../use-color-mode.js";
+import { graphViewWords as gw, notebookAppWords, polynomialViewsWords as words } from "../use-color-mode.js";
+import { conceptMap, MAP_SIZE } from "./conceptmap.js";
 import { graphViewport, pathData, DRAWING } from "./graph.js";
+import { Split } from "./Panes.jsx";
 import { PreviewChannel } from "./preview.js";
 import {
   addRational,
@@ -215,12 +217,19 @@ export function PolynomialInterpretation({ controller, view, draft, review, acce
   if (!providers?.recognitionAvailable && strokes > 0) handwriting = words.recognitionNeeded;
   else if (strokes > 0 && !view.candidate && !draft.text) handwriting = words.noTranscription;
   else if (strokes === 0 && !draft.text) handwriting = words.writeOrType;
-  const interpreting = Boolean(controller.interpretation?.get?.(view.notebook.id)?.running);
-  if (interpreting) handwriting = words.interpreting;
+  const running = controller.interpretation?.get?.(view.notebook.id)?.running || null;
+  const interpreting = Boolean(running);
+  if (interpreting) handwriting = running.sourceRevisionId && running.sourceRevisionId !== view.sourceRevision.id ? words.earlierInterpreting : words.interpreting;
+  const tried = Boolean(view.recognition?.currentSourceAttempt || view.candidate?.sourceRevisionId === view.sourceRevision.id);
   const canAccept = Boolean(draft.text.trim()) && review.state === "valid" && !accepting;
   return (
     <div className="nb-interpretation">
       {handwriting ? <p className="nb-muted nb-handwriting">{handwriting}</p> : null}
+      {interpreting ? (
+        <Button size="sm" variant="ghost" disabled={running.requestId === "starting"} onClick={() => controller.cancel(running.requestId, view.notebook.id).catch(() => {})}>
+          {words.cancelInterpretation}
+        </Button>
+      ) : null}
       {view.candidate && view.candidate.latex && view.candidate.latex !== draft.text ? (
         <Button size="sm" variant="outline" onClick={() => controller.adoptCandidate(view.notebook.id).catch(() => {})}>
           {words.loadInterpretation}
@@ -243,7 +252,7 @@ export function PolynomialInterpretation({ controller, view, draft, review, acce
       ) : null}
       {providers?.recognitionAvailable && strokes > 0 && !interpreting ? (
         <Button size="sm" variant="outline" onClick={() => controller.recognize(view.notebook.id, true)}>
-          {words.interpret}
+          {tried ? words.retryInterpretation : words.interpret}
         </Button>
       ) : null}
       <div className="nb-row">
@@ -305,8 +314,13 @@ export function useParameterPreview(controller, view) {
   const revisionId = view?.mathRevision?.id ?? null;
   const domain = view?.result?.domain || view?.mathRevision?.domain || "real";
 
-  // A new accepted revision ends every preview.
+  // A new accepted revision ends every preview and the animation.
   useEffect(() => {
+    if (animation.current) {
+      clearInterval(animation.current);
+      animation.current = null;
+      setAnimating(false);
+    }
     channel.reset();
     latest.current = null;
     setPreview(null);
@@ -353,6 +367,15 @@ export function useParameterPreview(controller, view) {
     return keep();
   }, [keep, stopAnimation]);
 
+  // Ends every preview without keeping it (before the thought is cleared).
+  const end = useCallback(() => {
+    stopAnimation();
+    latest.current = null;
+    channel.reset();
+    setPreview(null);
+    setPreviewError(null);
+  }, [channel, stopAnimation]);
+
   const animate = useCallback(() => {
     if (animation.current) {
       settle();
@@ -376,7 +399,7 @@ export function useParameterPreview(controller, view) {
 
   useEffect(() => () => animation.current && clearInterval(animation.current), []);
 
-  return { preview, previewError, ask, keep, settle, animate, animating, channel };
+  return { preview, previewError, ask, keep, settle, end, animate, animating, channel };
 }
 
 // ---- the graph -------------------------------------------------------------
@@ -455,7 +478,7 @@ export function GraphView({ result, evaluation, mode, onMode }) {
 
 // ---- the lenses --------------------------------------------------------------
 
-function FormsLens({ result }) {
+export function FormsLens({ result }) {
   const forms = result.forms || {};
   const missingFactored = result.rootSet === "all" ? words.forms.zero : words.forms.noFactors;
   return (
@@ -487,7 +510,7 @@ export function rootDots(roots, domain, width = 320) {
   return dots;
 }
 
-function RootsLens({ result }) {
+export function RootsLens({ result }) {
   const domain = result.domain || "real";
   const summary = rootSummary(result, domain);
   const roots = (result.roots || []).filter((root) => domain === "complex" || Number(root.imaginary || 0) === 0);
@@ -523,7 +546,7 @@ function RootsLens({ result }) {
   );
 }
 
-function GeometryLens({ result }) {
+export function GeometryLens({ result }) {
   const c = result.coefficients || {};
   if (result.degree === 2 && result.vertex) {
     const a = c.a;
@@ -535,7 +558,7 @@ function GeometryLens({ result }) {
         <p className="nb-muted">{words.schematicNote}</p>
         <ol className="nb-geometry-steps">
           <li>
-            <span className="small-label">{words.steps.scale}</span> <MathText text="a(x - h)^2" /> · {"scale by a"}
+            <span className="small-label">{words.steps.scale}</span> <MathText text="a(x - h)^2" /> · {words.scaleByA}
           </li>
           <li>
             <span className="small-label">{words.steps.horizontal}</span> <MathText text="x \to x - h" />
@@ -557,7 +580,62 @@ function GeometryLens({ result }) {
   return <div className="small-label nb-geometry">{label}</div>;
 }
 
-function ConnectionsLens({ result, evaluation, onLens }) {
+// The ideas around this polynomial and how they lead to one another; each
+// idea with a lens of its own opens it.
+export function ConceptMap({ result, evaluation, onLens }) {
+  const map = conceptMap(result, evaluation);
+  const at = new Map(map.nodes.map((node) => [node.id, node]));
+  return (
+    <svg viewBox={`0 0 ${MAP_SIZE.width} ${MAP_SIZE.height}`} role="group" aria-label={words.conceptMap} className="nb-concept-map">
+      {map.links.map((link) => {
+        const from = at.get(link.from);
+        const to = at.get(link.to);
+        return (
+          <g key={`${link.from}-${link.to}`} className="nb-concept-link">
+            <line x1={from.x} y1={from.y} x2={to.x} y2={to.y} />
+            {link.word ? (
+              <text x={(from.x + to.x) / 2} y={(from.y + to.y) / 2 - 4} textAnchor="middle" className="nb-graph-label">
+                {words.conceptLinks[link.word]}
+              </text>
+            ) : null}
+          </g>
+        );
+      })}
+      {map.nodes.map((node) => {
+        const open = node.lens ? () => onLens(node.lens) : undefined;
+        return (
+          <g
+            key={node.id}
+            className={node.lens ? "nb-concept nb-concept-open" : "nb-concept"}
+            role={node.lens ? "button" : undefined}
+            tabIndex={node.lens ? 0 : undefined}
+            aria-label={node.detail ? `${words.concepts[node.id]} ${node.detail}` : words.concepts[node.id]}
+            onClick={open}
+            onKeyDown={(event) => {
+              if (open && (event.key === "Enter" || event.key === " ")) {
+                event.preventDefault();
+                open();
+              }
+            }}
+          >
+            <rect x={node.x - 88} y={node.y - 20} width={176} height={node.detail ? 40 : 30} rx={8} />
+            <text x={node.x} y={node.y - 2} textAnchor="middle">
+              {words.concepts[node.id]}
+            </text>
+            {node.detail ? (
+              <text x={node.x} y={node.y + 14} textAnchor="middle" className="nb-graph-label">
+                {node.detail}
+              </text>
+            ) : null}
+          </g>
+        );
+      })}
+    </svg>
+  );
+}
+
+function ConnectionsLens({ result, evaluation, onLens, onExplore }) {
+  const [wider, setWider] = useState(false);
   const summary = rootSummary(result);
   return (
     <div className="nb-connections">
@@ -566,9 +644,24 @@ function ConnectionsLens({ result, evaluation, onLens }) {
       {result.vertex ? <p>{words.turningBoth(rationalText(result.vertex.x), rationalText(result.vertex.y))}</p> : null}
       <p>{summary.text ?? <MathText text={summary.latex} />}</p>
       {evaluationLatex(evaluation) ? <MathText text={evaluationLatex(evaluation)} /> : null}
-      <Button size="sm" variant="outline" onClick={() => onLens("forms")}>
-        {words.seeForms}
-      </Button>
+      <div className="nb-row">
+        <Button size="sm" variant="outline" aria-expanded={wider} onClick={() => setWider((open) => !open)}>
+          {wider ? words.hideWider : words.wider}
+        </Button>
+        <Button size="sm" variant="outline" onClick={() => onLens("forms")}>
+          {words.seeForms}
+        </Button>
+      </div>
+      {wider ? <ConceptMap result={result} evaluation={evaluation} onLens={onLens} /> : null}
+      {onExplore ? (
+        <div className="nb-row" role="group" aria-label={words.explorations}>
+          {["studio", "discover"].map((entry) => (
+            <Button key={entry} size="sm" variant="ghost" onClick={() => onExplore(entry)}>
+              {notebookAppWords.explorations[entry]}
+            </Button>
+          ))}
+        </div>
+      ) : null}
     </div>
   );
 }
@@ -640,7 +733,20 @@ function OrbitSummaries({ result, onLens }) {
   );
 }
 
-export function PolynomialStage({ controller, view, exploration, lens, onLens, onNotation, graphMode, setGraphMode, composition = "field" }) {
+export function PolynomialStage({
+  controller,
+  view,
+  exploration,
+  lens,
+  onLens,
+  onNotation,
+  onExplore,
+  graphMode,
+  setGraphMode,
+  composition = "field",
+  splitRatio = () => undefined,
+  onSplitRatio = () => {},
+}) {
   const { preview, previewError, ask, keep, settle, animate, animating } = exploration;
   const [exactC, setExactC] = useState("");
   const [exactX, setExactX] = useState("");
@@ -675,6 +781,41 @@ export function PolynomialStage({ controller, view, exploration, lens, onLens, o
   };
   const summary = rootSummary(result, domain);
 
+  const lensPanel = (
+      <div role="tabpanel" className="nb-lens">
+        {!result ? null : lens === "graph" ? (
+          <>
+            <div className="nb-row">
+              <MathText text="p(x)" />
+              {domain === "complex" ? <span className="nb-muted">{words.realSlice}</span> : null}
+              <Button size="sm" variant="ghost" onClick={onNotation}>
+                {words.checks}
+              </Button>
+            </div>
+            <GraphView result={result} evaluation={evaluation} mode={graphMode} onMode={setGraphMode} />
+            <p className="nb-muted">
+              {result.degree === 2
+                ? (result.roots || []).some((root) => Number(root.imaginary || 0) === 0)
+                  ? words.captions.quadratic
+                  : domain === "complex"
+                    ? words.captions.beyond
+                    : words.captions.none
+                : null}
+            </p>
+            {result.degree < 2 && result.forms?.expanded ? <MathText text={`p(x) = ${result.forms.factored ?? result.forms.expanded}`} /> : null}
+          </>
+        ) : lens === "forms" ? (
+          <FormsLens result={result} />
+        ) : lens === "roots" ? (
+          <RootsLens result={result} />
+        ) : lens === "geometry" ? (
+          <GeometryLens result={result} />
+        ) : (
+          <ConnectionsLens result={result} evaluation={evaluation} onLens={onLens} onExplore={onExplore} />
+        )}
+      </div>
+  );
+
   return (
     <div className="nb-stage">
       <div className="nb-lens-head">
@@ -696,40 +837,20 @@ export function PolynomialStage({ controller, view, exploration, lens, onLens, o
         </Button>
       </div>
       <LensTabs lens={lens} onLens={onLens} />
-      <div className={composition === "orbit" ? "nb-orbit-work" : undefined}>
-      <div role="tabpanel" className="nb-lens">
-        {!result ? null : lens === "graph" ? (
-          <>
-            <div className="nb-row">
-              <MathText text="p(x)" />
-              {domain === "complex" ? <span className="nb-muted">{words.realSlice}</span> : null}
-              <Button size="sm" variant="ghost" onClick={onNotation}>
-                {words.checks}
-              </Button>
-            </div>
-            <GraphView result={result} evaluation={evaluation} mode={graphMode} onMode={setGraphMode} />
-            <p className="nb-muted">
-              {result.degree === 2
-                ? (result.roots || []).some((root) => Number(root.imaginary || 0) === 0)
-                  ? words.captions.quadratic
-                  : domain === "complex"
-                    ? words.captions.beyond
-                    : words.captions.none
-                : null}
-            </p>
-          </>
-        ) : lens === "forms" ? (
-          <FormsLens result={result} />
-        ) : lens === "roots" ? (
-          <RootsLens result={result} />
-        ) : lens === "geometry" ? (
-          <GeometryLens result={result} />
-        ) : (
-          <ConnectionsLens result={result} evaluation={evaluation} onLens={onLens} />
-        )}
-      </div>
-      {composition === "orbit" ? <OrbitSummaries result={result} onLens={onLens} /> : null}
-      </div>
+      {composition === "orbit" ? (
+        <Split
+          id="orbit-work"
+          axis="horizontal"
+          ratio={splitRatio("orbit-work") ?? 0.75}
+          onRatio={(value, persist) => onSplitRatio("orbit-work", value, persist)}
+          minFirst={280}
+          minSecond={160}
+          first={{ id: "lens", label: words.lenses[lens] || words.lensHeading, content: lensPanel }}
+          second={{ id: "summaries", label: words.equivalentForms, content: <OrbitSummaries result={result} onLens={onLens} /> }}
+        />
+      ) : (
+        lensPanel
+      )}
 
       <section className="nb-controls" aria-label={words.parameter}>
         <label className="nb-field-label" htmlFor="nb-c-slider">
@@ -877,20 +998,71 @@ export function useEarlier(controller, view, { listKey, moreKey, beforeKey }) {
   return { known, older, more, load, loading: earlier.loading, error: earlier.error };
 }
 
-export function HistoryPane({ controller, view, onRestore }) {
+// Opens a saved revision with `inspect_math_revision`: from a history entry
+// or from the id a message names.
+export function useRevisionInspector(controller, view) {
   const [inspected, setInspected] = useState(null);
+  const notebookId = view.notebook.id;
+  const open = useCallback(
+    (entry) => {
+      setInspected({ entry, loading: true });
+      controller.read("inspect_math_revision", { notebookId, mathRevisionId: entry.id }).then(
+        (answer) => setInspected((old) => (old?.entry === entry ? { entry, answer } : old)),
+        (error) => setInspected((old) => (old?.entry === entry ? { entry, error } : old)),
+      );
+    },
+    [controller, notebookId],
+  );
+  const close = useCallback(() => setInspected(null), []);
+  return { inspected, open, close };
+}
+
+// "Mathematical context": a saved state with its forms, roots, evaluation and
+// diagnostic; restoring it is a new action.
+export function RevisionContext({ inspected, onRestore, onClose }) {
+  const saved = { ...inspected.entry, ...(inspected.answer?.revision || {}) };
+  const result = inspected.answer?.result || null;
+  const summary = result ? rootSummary(result) : null;
+  return (
+    <div className="nb-revision" role="dialog" aria-label={words.contextTitle}>
+      <div className="nb-row">
+        <strong>{words.contextTitle}</strong>
+        <button type="button" className="nb-link" onClick={onClose}>
+          {words.close}
+        </button>
+      </div>
+      <p className="nb-muted">{words.contextNote}</p>
+      {saved.createdAt ? <p className="nb-muted">{saved.createdAt}</p> : null}
+      {saved.acceptedInput || saved.expression ? <pre>{saved.acceptedInput || saved.expression}</pre> : null}
+      {saved.parameter ? (
+        <p>
+          c = {rationalText(saved.parameter)} · {words.domainNames[saved.domain] || saved.domain}
+          {saved.evaluationArgument ? ` · x = ${rationalText(saved.evaluationArgument)}` : ""}
+        </p>
+      ) : null}
+      {result ? <FormsLens result={result} /> : null}
+      {summary ? <p>{summary.text ?? <MathText text={summary.latex} />}</p> : null}
+      {evaluationLatex(inspected.answer?.evaluation) ? <MathText text={evaluationLatex(inspected.answer.evaluation)} /> : null}
+      {inspected.answer?.computationDiagnostic ? <p className="nb-muted">{errorText(inspected.answer.computationDiagnostic)}</p> : null}
+      {inspected.error ? <p className="nb-draft-error">{errorText(inspected.error)}</p> : null}
+      <Button
+        size="sm"
+        onClick={() => {
+          onRestore(saved.id);
+          onClose();
+        }}
+      >
+        {words.restore}
+      </Button>
+    </div>
+  );
+}
+
+export function HistoryPane({ controller, view, onRestore }) {
+  const { inspected, open, close } = useRevisionInspector(controller, view);
   const pages = useEarlier(controller, view, { listKey: "history", moreKey: "historyHasMore", beforeKey: "beforeRevisionId" });
   const entries = [...pages.known].sort((a, b) => String(b.createdAt || "").localeCompare(String(a.createdAt || "")));
   const byId = new Map(pages.known.map((entry) => [entry.id, entry]));
-  const open = (entry) => {
-    setInspected({ entry, loading: true });
-    controller
-      .read("inspect_math_revision", { notebookId: view.notebook.id, mathRevisionId: entry.id })
-      .then(
-        (answer) => setInspected({ entry, answer }),
-        (error) => setInspected({ entry, error }),
-      );
-  };
   return (
     <section className="nb-history-pane" id="workspace-pane-history" aria-label={words.historyTitle} tabIndex={-1}>
       <h3 className="small-label">{words.historyTitle}</h3>
@@ -915,39 +1087,19 @@ export function HistoryPane({ controller, view, onRestore }) {
         </Button>
       ) : null}
       {pages.error ? <p className="nb-draft-error">{errorText(pages.error)}</p> : null}
-      {inspected ? (
-        <div className="nb-revision" role="dialog" aria-label={words.contextTitle}>
-          <div className="nb-row">
-            <strong>{words.contextTitle}</strong>
-            <button type="button" className="nb-link" onClick={() => setInspected(null)}>
-              {words.close}
-            </button>
-          </div>
-          <p className="nb-muted">{words.contextNote}</p>
-          <p className="nb-muted">{inspected.entry.createdAt}</p>
-          <pre>{inspected.entry.acceptedInput || inspected.entry.expression}</pre>
-          <p>
-            c = {rationalText(inspected.entry.parameter)} · {words.domainNames[inspected.entry.domain] || inspected.entry.domain}
-            {inspected.entry.evaluationArgument ? ` · x = ${rationalText(inspected.entry.evaluationArgument)}` : ""}
-          </p>
-          {inspected.answer?.result ? <FormsLens result={inspected.answer.result} /> : null}
-          {inspected.answer?.result ? <p>{rootSummary(inspected.answer.result).text ?? <MathText text={rootSummary(inspected.answer.result).latex} />}</p> : null}
-          {evaluationLatex(inspected.answer?.evaluation) ? <MathText text={evaluationLatex(inspected.answer.evaluation)} /> : null}
-          {inspected.answer?.computationDiagnostic ? <p className="nb-muted">{errorText(inspected.answer.computationDiagnostic)}</p> : null}
-          {inspected.error ? <p className="nb-draft-error">{errorText(inspected.error)}</p> : null}
-          <Button
-            size="sm"
-            onClick={() => {
-              onRestore(inspected.entry.id);
-              setInspected(null);
-            }}
-          >
-            {words.restore}
-          </Button>
-        </div>
-      ) : null}
+      {inspected ? <RevisionContext inspected={inspected} onRestore={onRestore} onClose={close} /> : null}
     </section>
   );
+}
+
+// True when the accepted mathematics was read from pages none of which is
+// still in the notebook.
+function fromEarlierPages(view) {
+  const origin = view.mathOrigin;
+  if (origin?.kind !== "pages" || !view.mathRevision) return false;
+  const active = new Set((view.pages?.entries || []).map((entry) => entry.pageVersionId));
+  const passages = origin.passages || [];
+  return passages.length > 0 && passages.every((passage) => !active.has(passage.pageVersionId));
 }
 
 // The stage's status line, first match winning.
@@ -959,6 +1111,7 @@ export function statusLine({ view, state, preview, draft }) {
     const current = anchor === null || anchor === (view.mathRevision?.id ?? null) || items.includes(anchor);
     return current ? words.status.guide : words.status.earlier;
   }
+  if (fromEarlierPages(view)) return words.status.earlierPages;
   if (state.saving) return words.status.saving;
   if (preview) return words.status.preview(rationalText(preview.parameter));
   const origin = view.mathOrigin;

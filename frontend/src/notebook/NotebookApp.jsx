@@ -291,6 +291,8 @@ export function NotebookApp({ invoke = invokeCommand }) {
   // The workspace's own step before leaving: it keeps a parameter preview and
   // ends the animation.
   const beforeLeave = useRef(null);
+  // The workspace's own step before clearing: it ends the previews.
+  const clearStep = useRef(null);
   const settle = useCallback(async () => {
     await exportDone.current;
     await beforeLeave.current?.();
@@ -421,7 +423,10 @@ export function NotebookApp({ invoke = invokeCommand }) {
       else controller.setError({ message: words.beginFirst });
     } else if (item === "resetLayout") setLayout(defaultLayout());
     else if (item === "history") focusPanel("history");
-    else if (item === "clearThought") controller.clearThought().catch(() => {});
+    else if (item === "clearThought") {
+      clearStep.current?.();
+      controller.clearThought().catch(() => {});
+    }
     else if (item === "guide") setDialog("help");
     else if (item === "about") setDialog("about");
   };
@@ -502,6 +507,9 @@ export function NotebookApp({ invoke = invokeCommand }) {
         onNotation={() => setDialog("notation")}
         lens={route.lens || "graph"}
         beforeLeave={beforeLeave}
+        clearStep={clearStep}
+        onExplore={(entry) => navigate({ page: "example", entry })}
+        onOpenNotebook={openNotebook}
         onLens={(lens) => setHistory((old) => replace(old, { ...route, lens }))}
           />
         </Suspense>

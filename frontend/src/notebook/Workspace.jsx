@@ -1,6 +1,6 @@
 // The workspace of one notebook in the three-column layout: the learner's
 // writing (source), the typed mathematics (centre) and the companion.
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { DraftMath } from "../components/MathText.jsx";
@@ -20,13 +20,17 @@ import {
   HistoryPane,
   PolynomialInterpretation,
   PolynomialStage,
+  RevisionContext,
   statusLine,
   useExpressionReview,
   useParameterPreview,
+  useRevisionInspector,
 } from "./Exploration.jsx";
-import { GuideStage } from "./Guide.jsx";
+import { GuideOpening, GuideStage, openGuide } from "./Guide.jsx";
+import { SourceInterpretationTabs, SourceModeTabs, SourcePages } from "./SourcePages.jsx";
 import { DocumentStage, MathReview } from "./MathDocument.jsx";
 import { InkPad } from "./InkPad.jsx";
+import { Split } from "./Panes.jsx";
 import { columns, COMPOSITIONS, trackOf } from "./layout.js";
 
 // The typed draft as LaTeX, line by line, in the page's notation.
@@ -131,7 +135,23 @@ function CompositionSwitch({ layout, setLayout }) {
   );
 }
 
-export function Workspace({ controller, state, layout, setLayout, drawer, setDrawer, focused = null, onUnfocus, onNotation, lens: routeLens, onLens, beforeLeave }) {
+export function Workspace({
+  controller,
+  state,
+  layout,
+  setLayout,
+  drawer,
+  setDrawer,
+  focused = null,
+  onUnfocus,
+  onNotation,
+  lens: routeLens,
+  onLens,
+  beforeLeave,
+  clearStep,
+  onExplore,
+  onOpenNotebook,
+}) {
   const view = controller.view();
   const width = useWindowWidth();
   const coarse = coarsePointer();
@@ -141,25 +161,92 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
   const [localLens, setLocalLens] = useState(routeLens || "graph");
   const [graphMode, setGraphMode] = useState("features");
   const [questionContext, setQuestionContext] = useState(null);
+  const [guideOpening, setGuideOpening] = useState(null);
+  const [openedGuide, setOpenedGuide] = useState(null);
+  const guideReturn = useRef(null);
+  const notebookId = view?.notebook?.id ?? null;
+  const guideOpen = Boolean(view?.guideView?.open);
+  useEffect(() => {
+    setGuideOpening(null);
+    setOpenedGuide(null);
+  }, [notebookId]);
+  // The guide fetched while opening serves the viewer only while it stays open.
+  useEffect(() => {
+    if (!guideOpen) setOpenedGuide(null);
+  }, [guideOpen]);
   const lens = routeLens || localLens;
   const chooseLens = onLens || setLocalLens;
   const exploration = useParameterPreview(controller, view);
   const review = useExpressionReview(controller, view, draft.text);
   const settleExploration = exploration.settle;
+  // Before leaving, undoing or redoing: keep a pending preview (ending the
+  // animation), then let the ink and the drafts reach the queue, so that an
+  // undo never overtakes the stroke just drawn.
+  const leaveStep = useCallback(async () => {
+    await settleExploration();
+    await controller.flushInk?.();
+    await controller.flushDrafts?.();
+  }, [controller, settleExploration]);
   useEffect(() => {
     if (!beforeLeave) return undefined;
-    beforeLeave.current = settleExploration;
+    beforeLeave.current = leaveStep;
     return () => {
-      if (beforeLeave.current === settleExploration) beforeLeave.current = null;
+      if (beforeLeave.current === leaveStep) beforeLeave.current = null;
     };
-  }, [beforeLeave, settleExploration]);
+  }, [beforeLeave, leaveStep]);
+  // Clearing the thought first ends every preview without keeping it.
+  const endPreviews = exploration.end;
+  useEffect(() => {
+    if (!clearStep) return undefined;
+    clearStep.current = endPreviews;
+    return () => {
+      if (clearStep.current === endPreviews) clearStep.current = null;
+    };
+  }, [clearStep, endPreviews]);
+  const inspector = useRevisionInspector(controller, view || { notebook: { id: null } });
 
   if (!view) return <main className="nb-workspace nb-loading" aria-busy="true" />;
 
   const sizes = columns(layout, width, coarse);
+  // A split's stored share; dragging writes it only when the drag ends.
+  const splitRatio = (id) => layout.ratios?.[id];
+  const setSplitRatio = (id, value, persist) => setLayout({ ...layout, ratios: { ...layout.ratios, [id]: value } }, { persist });
+
+  // Reveals the companion column (or its drawer) and its question field.
+  const revealCompanion = () => {
+    if (sizes.compact) setDrawer("companion");
+    else if (!layout.companionVisible) setLayout({ ...layout, companionVisible: true });
+    requestAnimationFrame(() => document.getElementById("nb-question")?.focus?.());
+  };
+
+  const returnFocus = () => {
+    const target = guideReturn.current;
+    guideReturn.current = null;
+    requestAnimationFrame(() => target?.focus?.());
+  };
+
+  const startGuide = async (guideId, stepId = null) => {
+    const returnTo = document.activeElement;
+    setGuideOpening({ guideId, state: "opening" });
+    try {
+      const opened = await openGuide({ controller, view: controller.view() || view, guideId, stepId, settle: exploration.settle, fetched: setOpenedGuide });
+      if (!opened.step) {
+        setGuideOpening({ guideId, state: "empty", guide: opened.guide, returnTo });
+        return;
+      }
+      setGuideOpening(null);
+      guideReturn.current = returnTo;
+      // The stage shows the guide: a focused panel and the drawers give way.
+      if (focused) onUnfocus?.();
+      if (sizes.compact) setDrawer(null);
+    } catch (error) {
+      setGuideOpening({ guideId, state: "failed", error, returnTo });
+    }
+  };
   const editing = view.editing || {};
   const actionName = (record) => pw.actions[record?.kind] || words.actions[record?.kind] || String(record?.kind || "").replaceAll("_", " ");
-  const settled = (run) => () => exploration.settle().then(run).catch(() => {});
+  const settled = (run) => () =>
+    leaveStep().then(run, (error) => controller.setError(error)).catch(() => {});
 
   const accept = async () => {
     setAccepting(true);
@@ -201,7 +288,18 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
       <h2 className="nb-pane-title">{splitWords.sourcePane}</h2>
       <p className="small-label">{pw.originalThought}</p>
       <CompositionSwitch layout={layout} setLayout={setLayout} />
-      <InkPad controller={controller} view={view} />
+      <SourceModeTabs controller={controller} view={view}>
+        {(mode) =>
+          mode === "pages" ? (
+            <SourcePages controller={controller} view={view} />
+          ) : (
+            <>
+              <h3 className="small-label">{pw.originalWriting}</h3>
+              <InkPad controller={controller} view={view} />
+            </>
+          )
+        }
+      </SourceModeTabs>
       <div className="nb-edit-buttons">
         <Button variant="outline" size="sm" disabled={!editing.undo} onClick={settled(() => controller.undo())}>
           {editing.undo ? words.undo(actionName(editing.undo)) : words.undoPlain}
@@ -210,7 +308,7 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
           {editing.redo ? words.redo(actionName(editing.redo)) : words.redoPlain}
         </Button>
       </div>
-      <h3 className="small-label">{pw.mathematics}</h3>
+      <SourceInterpretationTabs controller={controller} view={view}>
       {withDocument ? (
         <MathReview controller={controller} view={view} draft={draft} />
       ) : (
@@ -226,6 +324,7 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
           providers={state.providers}
         />
       )}
+      </SourceInterpretationTabs>
       <div className="nb-preview" aria-label={words.preview}>
         {draft.text.trim() ? <DraftMath text={draftPreview(draft.text)} className="nb-draft" /> : null}
       </div>
@@ -249,20 +348,34 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
     />
   );
 
-  const centre = (
-    <section
-      className={layout.composition === "chronicle" ? "nb-pane nb-centre nb-chronicle" : "nb-pane nb-centre"}
-      id="workspace-pane-math"
-      aria-label={splitWords.mathPane}
-    >
+  const stageBlock = (
+    <>
       <h2 className="nb-pane-title" tabIndex={-1}>
         {view.notebook.title}
       </h2>
       <p className="nb-status-line" role="status">
         {statusLine({ view, state, preview: exploration.preview, draft })}
       </p>
-      {view.guideView?.open && view.guideView.guideId ? (
-        <GuideStage controller={controller} view={view} />
+      {guideOpening ? (
+        <GuideOpening
+          opening={guideOpening}
+          onReturn={() => {
+            const target = guideOpening.returnTo;
+            setGuideOpening(null);
+            requestAnimationFrame(() => target?.focus?.());
+          }}
+        />
+      ) : view.guideView?.open && view.guideView.guideId ? (
+        <GuideStage
+          controller={controller}
+          view={view}
+          initialGuide={openedGuide}
+          onClosed={returnFocus}
+          onAsk={(context) => {
+            setQuestionContext(context);
+            revealCompanion();
+          }}
+        />
       ) : view.mathDocument ? (
         <DocumentStage
           controller={controller}
@@ -282,16 +395,41 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
           lens={lens}
           onLens={chooseLens}
           onNotation={onNotation}
+          onExplore={onExplore}
           graphMode={graphMode}
           setGraphMode={setGraphMode}
           composition={layout.composition}
+          splitRatio={splitRatio}
+          onSplitRatio={setSplitRatio}
         />
       )}
       <p className="nb-muted nb-foot-line">{footLine({ view, preview: exploration.preview })}</p>
       <button type="button" className="nb-link" onClick={onNotation}>
         {dialogWords.underNotation}
       </button>
-      {history}
+    </>
+  );
+
+  // In the chronicle composition the path so far stands beside the work.
+  const centre = (
+    <section className="nb-pane nb-centre" id="workspace-pane-math" aria-label={splitWords.mathPane}>
+      {layout.composition === "chronicle" ? (
+        <Split
+          id="chronicle-work"
+          axis="horizontal"
+          ratio={splitRatio("chronicle-work")}
+          onRatio={(value, persist) => setSplitRatio("chronicle-work", value, persist)}
+          minFirst={320}
+          minSecond={200}
+          first={{ id: "workspace", label: splitWords.mathPane, content: stageBlock }}
+          second={{ id: "history", label: pw.historyTitle, content: history }}
+        />
+      ) : (
+        <>
+          {stageBlock}
+          {history}
+        </>
+      )}
     </section>
   );
 
@@ -302,8 +440,30 @@ export function Workspace({ controller, state, layout, setLayout, drawer, setDra
       <h2 className="nb-pane-title">{cw.heading}</h2>
       <p className="nb-muted">{cw.subheading}</p>
       <CompanionContext view={view} result={shownResult} evaluation={shownEvaluation} />
-      <Conversation controller={controller} view={view} tutor={state.tutor} />
-      <Composer key={view.notebook.id} controller={controller} view={view} state={state} context={questionContext} onContext={setQuestionContext} />
+      <Conversation
+        controller={controller}
+        view={view}
+        tutor={state.tutor}
+        activity={state.globalTutor}
+        onOpenGuide={(guideId, stepId) => startGuide(guideId, stepId)}
+        onInspect={inspector.open}
+      />
+      {inspector.inspected ? (
+        <RevisionContext
+          inspected={inspector.inspected}
+          onClose={inspector.close}
+          onRestore={(id) => exploration.settle().then(() => controller.mutate("restore_revision", { mathRevisionId: id })).catch(() => {})}
+        />
+      ) : null}
+      <Composer
+        key={view.notebook.id}
+        controller={controller}
+        view={view}
+        state={state}
+        context={questionContext}
+        onContext={setQuestionContext}
+        onOpenNotebook={onOpenNotebook}
+      />
     </section>
   );
 

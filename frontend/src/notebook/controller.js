@@ -255,6 +255,31 @@ export class NotebookController {
     return this.mutate("clear_thought", {});
   }
 
+  // Stops a running tutor, guide or interpretation request (never one still
+  // "starting": it has no id yet) and adopts the notebook as it then stands.
+  async cancel(requestId, id = this.snapshot.currentId) {
+    if (!requestId || requestId === "starting" || !id) return null;
+    const answer = await this.deps.invoke("cancel_request", { notebookId: id, requestId });
+    if (isView(answer)) this.storeView(adoptView(this.views.get(id) || null, answer, false) || withDefaults(answer));
+    const patch = {};
+    if (this.snapshot.globalTutor?.requestId === requestId || this.snapshot.globalTutor?.guideId === requestId) patch.globalTutor = null;
+    if (this.snapshot.tutor?.requestId === requestId) patch.tutor = null;
+    const attempt = this.interpretation.get(id);
+    if (attempt?.running?.requestId === requestId) attempt.running = null;
+    this.changed(patch);
+    await this.refresh(id);
+    return answer;
+  }
+
+  // The running request of any notebook, as the service knows it.
+  async refreshActivity() {
+    try {
+      this.changed({ globalTutor: await this.deps.invoke("global_tutor_activity", {}) });
+    } catch {
+      // The activity stays as last known.
+    }
+  }
+
   // ---- drafts ---------------------------------------------------------------
 
   buffers(id) {
@@ -555,7 +580,10 @@ export class NotebookController {
         terminal: last?.terminal || ["guideComplete", "guideWaitingToSave", "guideSaved"].includes(kind),
       });
       while (seen.size > FINISHED_REMEMBERED) seen.delete(seen.keys().next().value);
-      if (kind !== "guideProgress") this.refresh(id);
+      if (kind !== "guideProgress") {
+        this.refresh(id);
+        this.refreshActivity();
+      }
       return;
     }
     if (kind === "pagesChanged" || kind === "recognitionStarted") {
@@ -564,7 +592,10 @@ export class NotebookController {
     }
     if (kind === "tutorStarted") {
       const title = this.views.get(id)?.notebook?.title || this.deps.words.anotherInvestigation || "Another investigation";
-      this.changed({ tutor: { requestId: event.requestId, notebookId: id, text: "" }, globalTutor: { status: "pending", title } });
+      this.changed({
+        tutor: { requestId: event.requestId, notebookId: id, mathRevisionId: event.mathRevisionId ?? null, text: "" },
+        globalTutor: { status: "pending", title, notebookId: id, requestId: event.requestId },
+      });
       this.refresh(id);
       return;
     }

@@ -62,9 +62,12 @@ export function completePayload(command, payload, view) {
     out.draftVersionId = view?.draft?.id ?? null;
   }
   if (command === "save_page_review_state" && out.patch !== undefined) {
+    // The view carries the review record itself; the service wants all of it
+    // back (its id included) with the patch applied.
     const review = view?.pages?.review || {};
+    const current = review.state && typeof review.state === "object" ? review.state : review;
     out.baseStateId = review.id ?? null;
-    out.state = { ...(review.state || {}), ...out.patch };
+    out.state = { ...current, ...out.patch };
     delete out.patch;
   }
   return out;

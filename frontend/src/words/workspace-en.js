@@ -3,7 +3,7 @@
 // and working. Merged into the notebook interface's table.
 const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
 
-export default {
+const table = {
   polynomialViewsWords: {
     areas: "Notebook areas",
     write: "Write",
@@ -373,3 +373,79 @@ export default {
     zero: "The denominator must be nonzero.",
   },
 };
+
+// The source column's pages, the concept map, opening guides and the
+// conversation's message actions.
+Object.assign(table.polynomialViewsWords, {
+  scaleByA: "scale by a",
+  sourceTabs: "Source",
+  originalPages: "Original pages",
+  noPages: "A photograph, a handwritten page, a thought to explore.",
+  pageTitle: (i, name) => `Page ${i}${name ? ` · ${name}` : ""}`,
+  viewPage: (i, name) => `View page ${i}: ${name}`,
+  readingSaved: "Reading saved",
+  originalSaved: "Original saved",
+  interpretationTabs: "Interpretation",
+  selectPage: "Choose a page to see its reading.",
+  noReading: "This page has no saved reading yet.",
+  openingReading: "Opening the page reading…",
+  wider: "Explore the wider ideas",
+  hideWider: "Hide the wider ideas",
+  conceptMap: "Concept map of this polynomial",
+  concepts: {
+    definition: "Definition",
+    parameter: "Parameter c",
+    expanded: "Expanded form",
+    completedSquare: "Completed square",
+    factored: "Factored form",
+    roots: "Roots",
+    vertex: "Turning point",
+    graph: "Graph",
+    evaluation: "Evaluation",
+    domain: "Number domain",
+  },
+  conceptLinks: {
+    coefficients: "coefficients",
+    locates: "locates",
+    zeros: "zeros",
+    crossings: "crossings",
+    turns: "turns",
+    moves: "moves the graph",
+    height: "height at x",
+    decides: "decides which roots exist",
+  },
+  explorations: "Authored explorations",
+  earlierInterpreting: "Interpreting earlier writing…",
+  cancelInterpretation: "Cancel interpretation",
+  retryInterpretation: "Retry interpretation",
+});
+
+Object.assign(table.guideViewerWords, {
+  lenses: "Guide lenses",
+  lensNames: { graph: "Graph", forms: "Forms", roots: "Roots", geometry: "Geometry" },
+  caseContext: "Case context",
+  evidence: "Conditions and evidence",
+  askStep: "Ask about this step",
+});
+
+Object.assign(table.conversationWords, {
+  preparing: "Preparing your guide…",
+  waitingToSave: "Guide received · waiting to save",
+  openGuide: "Open guide",
+  tryAgain: "Try guide again",
+  viewStep: "View guide step",
+  viewContext: "View mathematical context",
+  earlierRevision: "About an earlier mathematical revision",
+  questionAboutStep: "Question about step:",
+  savedStep: "Saved guide step",
+  returnToCurrent: "Return to current mathematics",
+  retrySaving: "Retry saving",
+  preparingShort: "Preparing your guide",
+  stopGuide: "Stop guide",
+  respondingIn: (title) => `Responding in “${title}”`,
+  guideWaitingIn: (title) => `Guide waiting to save in “${title}”`,
+  openInvestigation: "Open investigation",
+  stopResponse: "Stop response",
+});
+
+export default table;

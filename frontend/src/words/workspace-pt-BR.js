@@ -2,7 +2,7 @@
 // a missing key shows in English).
 const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
 
-export default {
+const table = {
   polynomialViewsWords: {
     areas: "Áreas do caderno",
     write: "Escrever",
@@ -365,3 +365,79 @@ export default {
     zero: "O denominador não pode ser zero.",
   },
 };
+
+// As páginas da coluna de origem, o mapa de conceitos, a abertura de guias e
+// as ações das mensagens da conversa.
+Object.assign(table.polynomialViewsWords, {
+  scaleByA: "escalar por a",
+  sourceTabs: "Origem",
+  originalPages: "Páginas originais",
+  noPages: "Uma fotografia, uma página escrita à mão, um pensamento para explorar.",
+  pageTitle: (i, name) => `Página ${i}${name ? ` · ${name}` : ""}`,
+  viewPage: (i, name) => `Ver a página ${i}: ${name}`,
+  readingSaved: "Leitura salva",
+  originalSaved: "Original salvo",
+  interpretationTabs: "Interpretação",
+  selectPage: "Escolha uma página para ver a sua leitura.",
+  noReading: "Esta página ainda não tem leitura salva.",
+  openingReading: "Abrindo a leitura da página…",
+  wider: "Explorar as ideias mais amplas",
+  hideWider: "Ocultar as ideias mais amplas",
+  conceptMap: "Mapa de conceitos deste polinômio",
+  concepts: {
+    definition: "Definição",
+    parameter: "Parâmetro c",
+    expanded: "Forma expandida",
+    completedSquare: "Quadrado completo",
+    factored: "Forma fatorada",
+    roots: "Raízes",
+    vertex: "Ponto de virada",
+    graph: "Gráfico",
+    evaluation: "Avaliação",
+    domain: "Domínio numérico",
+  },
+  conceptLinks: {
+    coefficients: "coeficientes",
+    locates: "localiza",
+    zeros: "zeros",
+    crossings: "cruzamentos",
+    turns: "vira",
+    moves: "move o gráfico",
+    height: "altura em x",
+    decides: "decide quais raízes existem",
+  },
+  explorations: "Explorações de autor",
+  earlierInterpreting: "Interpretando a escrita anterior…",
+  cancelInterpretation: "Cancelar a interpretação",
+  retryInterpretation: "Tentar a interpretação de novo",
+});
+
+Object.assign(table.guideViewerWords, {
+  lenses: "Lentes do guia",
+  lensNames: { graph: "Gráfico", forms: "Formas", roots: "Raízes", geometry: "Geometria" },
+  caseContext: "Contexto do caso",
+  evidence: "Condições e evidências",
+  askStep: "Perguntar sobre este passo",
+});
+
+Object.assign(table.conversationWords, {
+  preparing: "Preparando o seu guia…",
+  waitingToSave: "Guia recebido · aguardando para salvar",
+  openGuide: "Abrir o guia",
+  tryAgain: "Tentar o guia de novo",
+  viewStep: "Ver o passo do guia",
+  viewContext: "Ver o contexto matemático",
+  earlierRevision: "Sobre uma revisão matemática anterior",
+  questionAboutStep: "Pergunta sobre o passo:",
+  savedStep: "Passo de guia salvo",
+  returnToCurrent: "Voltar à matemática atual",
+  retrySaving: "Tentar salvar de novo",
+  preparingShort: "Preparando o seu guia",
+  stopGuide: "Parar o guia",
+  respondingIn: (title) => `Respondendo em “${title}”`,
+  guideWaitingIn: (title) => `Guia aguardando para salvar em “${title}”`,
+  openInvestigation: "Abrir a investigação",
+  stopResponse: "Parar a resposta",
+});
+
+export default table;
