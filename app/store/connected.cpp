@@ -12,6 +12,7 @@
 #include "app/store/ids.hpp"
 #include "app/store/reconcile.hpp"
 #include "app/store/records.hpp"
+#include "app/store/schema_version.hpp"
 #include "app/store/view_state.hpp"
 #include "core/json/record.hpp"
 #include "core/result.hpp"
@@ -32,21 +33,9 @@ constexpr std::string_view kScript =
     " CREATE INDEX IF NOT EXISTS algebra_systems_book ON algebra_system_versions(notebook_id);\n"
     " PRAGMA user_version=8;COMMIT;";
 
-// The schema version, which SQLite keeps as a signed 32-bit integer; a negative
-// one does not read and fails the step.
-base::Result<std::uint32_t> stored_version(base::Connection& connection) {
-  return connection.query_row("PRAGMA user_version", {},
-                              [](const base::Row& row) { return row.get<std::uint32_t>(0); });
-}
-
 }  // namespace
 
-app::Status migrate(base::Connection& connection) {
-  const std::uint32_t version = LUMARO_TRY(stored_version(connection));
-  if (version >= kVersion) return {};
-  LUMARO_CHECK(connection.execute_batch(kScript));
-  return {};
-}
+app::Status migrate(base::Connection& connection) { return migrate_with(connection, kVersion, kScript); }
 
 namespace {
 

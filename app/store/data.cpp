@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/base/connection.hpp"
+#include "app/store/schema_version.hpp"
 #include "app/store/view_state.hpp"
 #include "core/result.hpp"
 
@@ -33,21 +34,9 @@ constexpr std::string_view kScript =
     "CREATE INDEX data_sources_book ON data_source_dependencies(notebook_id);\n"
     "PRAGMA user_version=14;COMMIT;";
 
-// The schema version, which SQLite keeps as a signed 32-bit integer; a negative
-// one does not read and fails the step.
-base::Result<std::uint32_t> stored_version(base::Connection& connection) {
-  return connection.query_row("PRAGMA user_version", {},
-                              [](const base::Row& row) { return row.get<std::uint32_t>(0); });
-}
-
 }  // namespace
 
-app::Status migrate(base::Connection& connection) {
-  const std::uint32_t version = LUMARO_TRY(stored_version(connection));
-  if (version >= kVersion) return {};
-  LUMARO_CHECK(connection.execute_batch(kScript));
-  return {};
-}
+app::Status migrate(base::Connection& connection) { return migrate_with(connection, kVersion, kScript); }
 
 app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id) {
   return view_state::read_topic(connection, "SELECT data FROM data_view_state WHERE notebook_id=?1", notebook_id);

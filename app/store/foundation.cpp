@@ -6,6 +6,7 @@
 #include "app/base/connection.hpp"
 #include "app/foundation/document.hpp"
 #include "app/store/records.hpp"
+#include "app/store/schema_version.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::store::foundation {
@@ -33,21 +34,9 @@ constexpr std::string_view kScript =
 constexpr std::string_view kMoveHead =
     "INSERT INTO math_document_heads VALUES(?1,?2) ON CONFLICT(notebook_id) DO UPDATE SET document_id=excluded.document_id";
 
-// The schema version, which SQLite keeps as a signed 32-bit integer; a negative
-// one does not read and fails the step.
-base::Result<std::uint32_t> stored_version(base::Connection& connection) {
-  return connection.query_row("PRAGMA user_version", {},
-                              [](const base::Row& row) { return row.get<std::uint32_t>(0); });
-}
-
 }  // namespace
 
-app::Status migrate(base::Connection& connection) {
-  const std::uint32_t version = LUMARO_TRY(stored_version(connection));
-  if (version >= kVersion) return {};
-  LUMARO_CHECK(connection.execute_batch(kScript));
-  return {};
-}
+app::Status migrate(base::Connection& connection) { return migrate_with(connection, kVersion, kScript); }
 
 app::Status select(base::Connection& connection, std::string_view notebook_id,
                    const std::optional<std::string>& document_id) {

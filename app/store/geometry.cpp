@@ -9,6 +9,7 @@
 #include "app/foundation/document.hpp"
 #include "app/store/documents.hpp"
 #include "app/store/records.hpp"
+#include "app/store/schema_version.hpp"
 #include "app/store/view_state.hpp"
 #include "core/result.hpp"
 
@@ -25,21 +26,9 @@ constexpr std::string_view kScript =
     "geometry_constructions(notebook_id); CREATE TABLE IF NOT EXISTS geometry_view_state(notebook_id TEXT PRIMARY KEY "
     "REFERENCES notebooks(id),data TEXT NOT NULL); PRAGMA user_version=9; COMMIT;";
 
-// The schema version, which SQLite keeps as a signed 32-bit integer; a negative
-// one does not read and fails the step.
-base::Result<std::uint32_t> stored_version(base::Connection& connection) {
-  return connection.query_row("PRAGMA user_version", {},
-                              [](const base::Row& row) { return row.get<std::uint32_t>(0); });
-}
-
 }  // namespace
 
-app::Status migrate(base::Connection& connection) {
-  const std::uint32_t version = LUMARO_TRY(stored_version(connection));
-  if (version >= kVersion) return {};
-  LUMARO_CHECK(connection.execute_batch(kScript));
-  return {};
-}
+app::Status migrate(base::Connection& connection) { return migrate_with(connection, kVersion, kScript); }
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/base/connection.hpp"
+#include "app/store/schema_version.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::store::logic {
@@ -25,20 +26,8 @@ constexpr std::string_view kScript =
     " PRAGMA user_version=7;\n"
     " COMMIT;";
 
-// The schema version, which SQLite keeps as a signed 32-bit integer; a negative
-// one does not read and fails the step.
-base::Result<std::uint32_t> stored_version(base::Connection& connection) {
-  return connection.query_row("PRAGMA user_version", {},
-                              [](const base::Row& row) { return row.get<std::uint32_t>(0); });
-}
-
 }  // namespace
 
-app::Status migrate(base::Connection& connection) {
-  const std::uint32_t version = LUMARO_TRY(stored_version(connection));
-  if (version >= kVersion) return {};
-  LUMARO_CHECK(connection.execute_batch(kScript));
-  return {};
-}
+app::Status migrate(base::Connection& connection) { return migrate_with(connection, kVersion, kScript); }
 
 }  // namespace lumaro::store::logic

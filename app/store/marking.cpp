@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/base/connection.hpp"
+#include "app/store/schema_version.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::store::marking {
@@ -23,13 +24,6 @@ constexpr std::string_view kTables =
 
 constexpr std::string_view kMissing =
     "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN ('page_markings','page_marking_heads')";
-
-// The schema version, which SQLite keeps as a signed 32-bit integer; a negative
-// one does not read and fails the step.
-base::Result<std::uint32_t> stored_version(base::Connection& connection) {
-  return connection.query_row("PRAGMA user_version", {},
-                              [](const base::Row& row) { return row.get<std::uint32_t>(0); });
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "app/store/heads.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/notebook.hpp"
+#include "app/store/page_sql.hpp"
 #include "app/store/page_state.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
@@ -29,16 +30,6 @@ using ::lumaro::pages::PageReading;
 using ::lumaro::pages::PageReviewState;
 using ::lumaro::pages::PageVersion;
 
-constexpr std::string_view kCollection =
-    "SELECT p.data FROM page_collections p JOIN page_collection_heads h ON h.collection_id=p.id "
-    "WHERE h.notebook_id=?1";
-constexpr std::string_view kReviewState =
-    "SELECT p.data FROM page_review_state p JOIN page_review_heads h ON h.state_id=p.id WHERE h.notebook_id=?1";
-constexpr std::string_view kInsertCollection = "INSERT INTO page_collections VALUES(?1,?2,?3,?4)";
-constexpr std::string_view kMoveCollection = "UPDATE page_collection_heads SET collection_id=?1 WHERE notebook_id=?2";
-constexpr std::string_view kInsertReview = "INSERT INTO page_review_state VALUES(?1,?2,?3,?4)";
-constexpr std::string_view kMoveReview = "UPDATE page_review_heads SET state_id=?1 WHERE notebook_id=?2";
-constexpr std::string_view kReadingHead = "SELECT reading_id FROM page_reading_heads WHERE page_version_id=?1";
 constexpr std::string_view kAsset = "SELECT data,bytes FROM image_assets WHERE notebook_id=?1 AND sha256=?2";
 constexpr std::string_view kInsertAsset = "INSERT INTO image_assets VALUES(?1,?2,?3,?4,?5)";
 constexpr std::string_view kInsertReading = "INSERT INTO page_reading_versions VALUES(?1,?2,?3,?4,?5)";
@@ -364,17 +355,17 @@ app::Result<Change> finish_import(base::Connection& db, std::string_view noteboo
 }  // namespace
 
 app::Result<PageCollection> current_collection(base::Connection& db, std::string_view notebook_id) {
-  const std::string data = LUMARO_TRY(db.query_row(kCollection, notebook_id, text_cell));
+  const std::string data = LUMARO_TRY(db.query_row(sql::kCollection, notebook_id, text_cell));
   return read_json<PageCollection>(data);
 }
 
 app::Result<PageReviewState> current_review(base::Connection& db, std::string_view notebook_id) {
-  const std::string data = LUMARO_TRY(db.query_row(kReviewState, notebook_id, text_cell));
+  const std::string data = LUMARO_TRY(db.query_row(sql::kReviewState, notebook_id, text_cell));
   return read_json<PageReviewState>(data);
 }
 
 app::Result<std::optional<std::string>> reading_head(base::Connection& db, std::string_view page_version_id) {
-  return optional_row(db.query_row(kReadingHead, page_version_id, text_cell));
+  return optional_row(db.query_row(sql::kReadingHead, page_version_id, text_cell));
 }
 
 app::Result<bool> set_collection(base::Connection& db, std::string_view notebook_id, std::vector<PageEntry> entries,
@@ -382,8 +373,8 @@ app::Result<bool> set_collection(base::Connection& db, std::string_view notebook
   const PageCollection current = LUMARO_TRY(current_collection(db, notebook_id));
   if (current.entries == entries) return false;
   PageCollection next{store::id(), std::string(notebook_id), current.id, std::move(entries)};
-  LUMARO_CHECK(db.execute(kInsertCollection, {next.id, notebook_id, json::to_text(next), ordinal}));
-  LUMARO_CHECK(db.execute(kMoveCollection, {next.id, notebook_id}));
+  LUMARO_CHECK(db.execute(sql::kInsertCollection, {next.id, notebook_id, json::to_text(next), ordinal}));
+  LUMARO_CHECK(db.execute(sql::kMoveCollection, {next.id, notebook_id}));
   return true;
 }
 
@@ -393,8 +384,8 @@ app::Result<bool> set_review(base::Connection& db, std::string_view notebook_id,
   state.id = current.id;
   if (state == current) return false;
   state.id = store::id();
-  LUMARO_CHECK(db.execute(kInsertReview, {state.id, notebook_id, json::to_text(state), ordinal}));
-  LUMARO_CHECK(db.execute(kMoveReview, {state.id, notebook_id}));
+  LUMARO_CHECK(db.execute(sql::kInsertReview, {state.id, notebook_id, json::to_text(state), ordinal}));
+  LUMARO_CHECK(db.execute(sql::kMoveReview, {state.id, notebook_id}));
   return true;
 }
 

@@ -13,21 +13,13 @@
 #include "app/store/ids.hpp"
 #include "app/store/math_cache.hpp"
 #include "app/store/notebook.hpp"
+#include "app/store/page_sql.hpp"
 #include "app/store/records.hpp"
 #include "core/result.hpp"
 
 namespace lumaro::store::pages {
 namespace {
 
-constexpr std::string_view kCollection =
-    "SELECT p.data FROM page_collections p JOIN page_collection_heads h ON h.collection_id=p.id "
-    "WHERE h.notebook_id=?1";
-constexpr std::string_view kReviewState =
-    "SELECT p.data FROM page_review_state p JOIN page_review_heads h ON h.state_id=p.id WHERE h.notebook_id=?1";
-constexpr std::string_view kInsertCollection = "INSERT INTO page_collections VALUES(?1,?2,?3,?4)";
-constexpr std::string_view kMoveCollection = "UPDATE page_collection_heads SET collection_id=?1 WHERE notebook_id=?2";
-constexpr std::string_view kInsertReview = "INSERT INTO page_review_state VALUES(?1,?2,?3,?4)";
-constexpr std::string_view kMoveReview = "UPDATE page_review_heads SET state_id=?1 WHERE notebook_id=?2";
 constexpr std::string_view kInterruptImports =
     "UPDATE page_imports SET status='interrupted',publication_token=NULL WHERE notebook_id=?1 "
     "AND status NOT IN ('complete','discarded')";
@@ -45,7 +37,6 @@ constexpr std::string_view kCachedAttempt =
     "SELECT data FROM page_extraction_attempts WHERE notebook_id=?1 AND status IN ('complete','empty') AND "
     "json_extract(data,'$.preparedHash')=?2 AND json_extract(data,'$.adapterProfile')=?3 "
     "ORDER BY ordinal DESC,rowid DESC LIMIT 1";
-constexpr std::string_view kReadingHead = "SELECT reading_id FROM page_reading_heads WHERE page_version_id=?1";
 constexpr std::string_view kRetainedBytes =
     "SELECT COALESCE(SUM(length(bytes)),0) FROM image_assets WHERE notebook_id=?1";
 constexpr std::string_view kImageProfile = "page-image-v1";
@@ -159,7 +150,7 @@ app::Result<json::Value> entry(base::Connection& connection, std::string_view no
   if (cached) LUMARO_CHECK(read_json_value(*cached));
   json::Value thumbnail = LUMARO_TRY(derived_image(connection, notebook_id, version_id, quarter_turns, "thumbnail"));
   const std::optional<std::string> reading =
-      LUMARO_TRY(optional_row(connection.query_row(kReadingHead, version_id, text)));
+      LUMARO_TRY(optional_row(connection.query_row(sql::kReadingHead, version_id, text)));
 
   json::Value out = json::Value::object();
   out["extraction"] = std::move(extraction);
@@ -179,11 +170,11 @@ app::Result<json::Value> entry(base::Connection& connection, std::string_view no
 }  // namespace
 
 app::Result<json::Value> collection(base::Connection& connection, std::string_view notebook_id) {
-  return current(connection, kCollection, notebook_id);
+  return current(connection, sql::kCollection, notebook_id);
 }
 
 app::Result<json::Value> review_state(base::Connection& connection, std::string_view notebook_id) {
-  return current(connection, kReviewState, notebook_id);
+  return current(connection, sql::kReviewState, notebook_id);
 }
 
 app::Status clear(base::Connection& connection, std::string_view notebook_id, std::int64_t ordinal) {
@@ -193,8 +184,8 @@ app::Status clear(base::Connection& connection, std::string_view notebook_id, st
     const std::string parent_id = LUMARO_TRY(text_member(pages, "id"));
     const std::string id = store::id();
     const std::string data = empty_collection(id, notebook_id, parent_id);
-    LUMARO_CHECK(connection.execute(kInsertCollection, {id, notebook_id, data, ordinal}));
-    LUMARO_CHECK(connection.execute(kMoveCollection, {id, notebook_id}));
+    LUMARO_CHECK(connection.execute(sql::kInsertCollection, {id, notebook_id, data, ordinal}));
+    LUMARO_CHECK(connection.execute(sql::kMoveCollection, {id, notebook_id}));
   }
 
   const json::Value review = LUMARO_TRY(review_state(connection, notebook_id));
@@ -206,8 +197,8 @@ app::Status clear(base::Connection& connection, std::string_view notebook_id, st
   if (!nothing_selected || !passages->empty()) {
     const std::string id = store::id();
     const std::string data = cleared_review(id, source_mode, interpretation_mode);
-    LUMARO_CHECK(connection.execute(kInsertReview, {id, notebook_id, data, ordinal}));
-    LUMARO_CHECK(connection.execute(kMoveReview, {id, notebook_id}));
+    LUMARO_CHECK(connection.execute(sql::kInsertReview, {id, notebook_id, data, ordinal}));
+    LUMARO_CHECK(connection.execute(sql::kMoveReview, {id, notebook_id}));
   }
 
   LUMARO_CHECK(connection.execute(kInterruptImports, notebook_id));

@@ -8,7 +8,9 @@
 
 #include "app/base/connection.hpp"
 #include "app/store/ids.hpp"
+#include "app/store/page_sql.hpp"
 #include "app/store/records.hpp"
+#include "app/store/schema_version.hpp"
 #include "core/json/json.hpp"
 #include "core/result.hpp"
 
@@ -108,13 +110,6 @@ std::string first_review_state(std::string_view id) {
   return text;
 }
 
-// The schema version, which SQLite keeps as a signed 32-bit integer; a negative
-// one does not read and fails the step.
-base::Result<std::uint32_t> stored_version(base::Connection& connection) {
-  return connection.query_row("PRAGMA user_version", {},
-                              [](const base::Row& row) { return row.get<std::uint32_t>(0); });
-}
-
 // Everything of the step after its script, inside the transaction the script
 // began; the caller commits or rolls back.
 app::Status initialize_and_recover(base::Connection& connection) {
@@ -132,9 +127,6 @@ app::Status initialize_and_recover(base::Connection& connection) {
   LUMARO_CHECK(connection.execute_batch("COMMIT;"));
   return {};
 }
-
-constexpr std::string_view kMoveCollection = "UPDATE page_collection_heads SET collection_id=?1 WHERE notebook_id=?2";
-constexpr std::string_view kMoveReview = "UPDATE page_review_heads SET state_id=?1 WHERE notebook_id=?2";
 
 // A version of the notebook in `table` that reads as a record (an object).
 app::Status held(base::Connection& connection, Table table, std::string_view notebook_id, std::string_view id) {
@@ -175,11 +167,11 @@ app::Status select(base::Connection& connection, std::string_view notebook_id,
                    const std::optional<std::string>& collection_id, const std::optional<std::string>& review_id) {
   if (collection_id) {
     LUMARO_CHECK(held(connection, Table::PageCollections, notebook_id, *collection_id));
-    LUMARO_CHECK(connection.execute_kept(kMoveCollection, {*collection_id, notebook_id}));
+    LUMARO_CHECK(connection.execute_kept(sql::kMoveCollection, {*collection_id, notebook_id}));
   }
   if (review_id) {
     LUMARO_CHECK(held(connection, Table::PageReviewState, notebook_id, *review_id));
-    LUMARO_CHECK(connection.execute_kept(kMoveReview, {*review_id, notebook_id}));
+    LUMARO_CHECK(connection.execute_kept(sql::kMoveReview, {*review_id, notebook_id}));
   }
   return {};
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/store/schema_version.hpp"
 #include "core/json/json.hpp"
 #include "app/store/view_state.hpp"
 #include "core/result.hpp"
@@ -41,25 +42,13 @@ struct PendingRun {
   std::string data;
 };
 
-// The schema version, which SQLite keeps as a signed 32-bit integer; a negative
-// one does not read and fails the step.
-base::Result<std::uint32_t> stored_version(base::Connection& connection) {
-  return connection.query_row("PRAGMA user_version", {},
-                              [](const base::Row& row) { return row.get<std::uint32_t>(0); });
-}
-
 base::Result<PendingRun> read_run(const base::Row& row) {
   return PendingRun{LUMARO_TRY(row.get<std::string>(0)), LUMARO_TRY(row.get<std::string>(1))};
 }
 
 }  // namespace
 
-app::Status migrate(base::Connection& connection) {
-  const std::uint32_t version = LUMARO_TRY(stored_version(connection));
-  if (version >= kVersion) return {};
-  LUMARO_CHECK(connection.execute_batch(kScript));
-  return {};
-}
+app::Status migrate(base::Connection& connection) { return migrate_with(connection, kVersion, kScript); }
 
 app::Status recover(base::Connection& connection) {
   // One transaction: an opening that fails half-way keeps no rewritten run, and

@@ -29,6 +29,7 @@
 #include "app/store/pages.hpp"
 #include "app/store/probability.hpp"
 #include "app/store/schema.hpp"
+#include "app/store/schema_version.hpp"
 #include "app/store/sequences.hpp"
 #include "app/store/source_cache.hpp"
 #include "app/store/v3.hpp"
@@ -183,11 +184,6 @@ app::Status prepare_database(const std::filesystem::path& folder, const std::fil
   return {};
 }
 
-app::Result<std::uint32_t> user_version(base::Connection& connection) {
-  return connection.query_row("PRAGMA user_version", {},
-                              [](const base::Row& row) { return row.get<std::uint32_t>(0); });
-}
-
 app::Status check_existing(base::Connection& connection) {
   const std::string check =
       LUMARO_TRY(connection.query_row("PRAGMA quick_check", {}, [](const base::Row& row) { return row.get<std::string>(0); }));
@@ -322,7 +318,7 @@ app::Result<Store> Store::open_in(const std::filesystem::path& folder) {
 app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, LockFile lock,
                                 std::filesystem::path path) {
   base::Connection& db = *connection;
-  const std::uint32_t version = LUMARO_TRY(user_version(db));
+  const std::uint32_t version = LUMARO_TRY(stored_version(db));
   if (version > kSchemaVersion)
     return std::unexpected(failure("newer_schema", "This notebook store requires a newer Lumaro version."));
   if (version != 0) LUMARO_CHECK(check_existing(db));

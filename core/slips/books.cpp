@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/slips/build.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/spell.hpp"
 
 namespace lumaro::slips::books {
@@ -15,24 +16,12 @@ namespace {
 
 using scalar::Expr;
 
-template <class T>
-const T* as(const Expr& e) {
-  return std::get_if<T>(&e);
-}
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
-
 bool reads_negative(const Expr& e, std::string_view letter) {
   if (as<Expr::Negate>(e) != nullptr) return true;
   if (const auto* r = as<Expr::Rational>(e)) return r->value.is_negative();
   std::optional<Monomial> m = monomial(e, letter);
   return m && m->coefficient.is_negative();
 }
-
-bool unit_or_zero(const Rational& v) { return v == Rational::zero() || v.abs().is_one(); }
 
 }  // namespace
 
@@ -83,6 +72,19 @@ bool less(const Rational& a, const Rational& b) {
   std::optional<Rational> d = checked(a.sub(b));
   return d && d->is_negative();
 }
+
+std::optional<Rational> negative_number(const Expr& e) {
+  if (const auto* r = as<Expr::Rational>(e)) {
+    if (r->value.is_negative()) return r->value;
+    return std::nullopt;
+  }
+  if (const auto* n = as<Expr::Negate>(e)) {
+    if (const auto* r = as<Expr::Rational>(*n->value); r && r->value > Rational::zero()) return r->value.neg();
+  }
+  return std::nullopt;
+}
+
+bool unit_or_zero(const Rational& v) { return v == Rational::zero() || v.abs().is_one(); }
 
 // --- term-not-multiplied ----------------------------------------------------
 

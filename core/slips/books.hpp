@@ -44,6 +44,10 @@ scalar::Expr collected(std::vector<scalar::Expr> addends, std::string_view lette
 std::string product_written(const scalar::Expr& a, const scalar::Expr& b);
 // a − b can be formed and is below 0.
 bool less(const Rational& a, const Rational& b);
+// A rational literal below 0, or the negation of one above 0.
+std::optional<Rational> negative_number(const scalar::Expr& e);
+// v is 0, 1 or -1.
+bool unit_or_zero(const Rational& v);
 // v^n by repeated exact multiplication from 1 (1 for n ≤ 0); none beyond 256
 // bits.
 std::optional<Rational> pow(const Rational& v, std::int32_t n);

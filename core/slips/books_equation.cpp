@@ -4,6 +4,7 @@
 
 #include "core/slips/books.hpp"
 #include "core/slips/build.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/spell.hpp"
 
 namespace lumaro::slips::books {
@@ -12,16 +13,6 @@ namespace {
 
 using scalar::Expr;
 using scalar::ScalarItem;
-
-template <class T>
-const T* as(const Expr& e) {
-  return std::get_if<T>(&e);
-}
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
 
 enum class Side { left, right };
 

@@ -5,6 +5,7 @@
 
 #include "core/slips/books.hpp"
 #include "core/slips/build.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/spell.hpp"
 
 namespace lumaro::slips::books {
@@ -12,29 +13,6 @@ namespace lumaro::slips::books {
 namespace {
 
 using scalar::Expr;
-
-template <class T>
-const T* as(const Expr& e) {
-  return std::get_if<T>(&e);
-}
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
-
-std::optional<Rational> negative_number(const Expr& e) {
-  if (const auto* r = as<Expr::Rational>(e)) {
-    if (r->value.is_negative()) return r->value;
-    return std::nullopt;
-  }
-  if (const auto* n = as<Expr::Negate>(e)) {
-    if (const auto* r = as<Expr::Rational>(*n->value); r && r->value > Rational::zero()) return r->value.neg();
-  }
-  return std::nullopt;
-}
-
-bool unit_or_zero(const Rational& v) { return v == Rational::zero() || v.abs().is_one(); }
 
 Expr raised_number(std::int32_t n, const Expr& e) {
   if (std::optional<Rational> w = number(e)) {

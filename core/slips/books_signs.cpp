@@ -6,6 +6,7 @@
 #include "core/slips/books.hpp"
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/spell.hpp"
 
 namespace lumaro::slips::books {
@@ -13,28 +14,6 @@ namespace lumaro::slips::books {
 namespace {
 
 using scalar::Expr;
-
-template <class T>
-const T* as(const Expr& e) {
-  return std::get_if<T>(&e);
-}
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
-
-// A rational literal below 0, or the negation of one above 0.
-std::optional<Rational> negative_number(const Expr& e) {
-  if (const auto* r = as<Expr::Rational>(e)) {
-    if (r->value.is_negative()) return r->value;
-    return std::nullopt;
-  }
-  if (const auto* n = as<Expr::Negate>(e)) {
-    if (const auto* r = as<Expr::Rational>(*n->value); r && r->value > Rational::zero()) return r->value.neg();
-  }
-  return std::nullopt;
-}
 
 std::optional<Rational> constant_sum(const std::vector<Expr>& list) {
   Rational total;

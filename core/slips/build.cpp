@@ -1,4 +1,5 @@
 #include "core/slips/build.hpp"
+#include "core/slips/common.hpp"
 
 #include <limits>
 #include <utility>
@@ -10,18 +11,8 @@ namespace lumaro::slips {
 namespace {
 
 template <class T>
-const T* as(const Expr& e) {
-  return std::get_if<T>(&e);
-}
-
-template <class T>
 bool is(const Expr& e) {
   return std::holds_alternative<T>(e);
-}
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
 }
 
 std::optional<std::int32_t> checked_add(std::int32_t a, std::int32_t b) {

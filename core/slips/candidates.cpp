@@ -10,6 +10,7 @@
 #include "core/slips/book_finders.hpp"
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/places.hpp"
 #include "core/slips/plane.hpp"
 #include "core/slips/spell.hpp"
@@ -46,11 +47,6 @@ bool same_item(const ScalarItem& a, const ScalarItem& b) {
   for (std::size_t i = 0; i < j.relations.size(); ++i)
     if (!same_related(j.relations[i], k.relations[i])) return false;
   return true;
-}
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
 }
 
 // Collects the candidates of one search, dropping wrong lines equal to the

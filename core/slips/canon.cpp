@@ -4,15 +4,11 @@
 #include <vector>
 
 #include "core/slips/build.hpp"
+#include "core/slips/common.hpp"
 
 namespace lumaro::slips {
 
 namespace {
-
-template <class T>
-const T* as(const Expr& e) {
-  return std::get_if<T>(&e);
-}
 
 // The sides an item is compared by, each flattened and canonical.
 std::vector<Expr> canonical_sides(const ScalarItem& item) {

@@ -52,9 +52,6 @@ std::pair<scalar::ScalarItem, std::string> between(bool inside, bool closed, con
 
 // --- node rules ---
 
-// Appends a hit with parts ([wrong], [right]) and ("place", place spelled) last.
-void push(Slip slip, scalar::Expr wrong, scalar::Expr right, Named values, const scalar::Expr& place,
-          std::vector<Local>& out);
 // The magnitude of a whole rational, when it fits 64 bits.
 std::optional<std::uint64_t> whole_size(const Rational& r);
 // A polynomial written as a sum of terms, highest power of the letter first.

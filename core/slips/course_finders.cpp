@@ -4,6 +4,7 @@
 
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/course.hpp"
 #include "core/slips/prealgebra.hpp"
 #include "core/slips/spell.hpp"
@@ -14,16 +15,6 @@ namespace {
 
 using scalar::Expr;
 using scalar::ScalarItem;
-
-template <class T>
-const T* as(const Expr& e) {
-  return std::get_if<T>(&e);
-}
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
 
 std::string spelled(const Rational& r) { return spell(num(r), 0); }
 
@@ -38,13 +29,6 @@ std::optional<Triple> triple(const Expr& e, std::string_view key) {
 }
 
 bool is_inequality(std::string_view op) { return op == "lt" || op == "le" || op == "gt" || op == "ge"; }
-
-std::string mirrored(std::string_view op) {
-  if (op == "lt") return "gt";
-  if (op == "le") return "ge";
-  if (op == "gt") return "lt";
-  return "le";
-}
 
 }  // namespace
 
@@ -94,7 +78,7 @@ std::vector<Found> inequality(std::string_view op_in, const Expr& left, const Ex
   if (!d || (*d)[2] == Rational::zero()) return {};
   std::string op(op_in);
   if ((*d)[2].is_negative()) {
-    op = mirrored(op);
+    op = prealgebra::turned(op);
     for (Rational& v : *d) v = v.neg();
   }
   std::optional<std::pair<Rational, Rational>> roots = two_roots(*d);
@@ -149,7 +133,7 @@ std::vector<Found> absolute(std::string_view op_in, const Expr& left, const Expr
     facing = &left;
     if (op != "eq") {
       if (!is_inequality(op)) return {};
-      op = mirrored(op);
+      op = prealgebra::turned(op);
     }
   } else {
     return {};

@@ -4,17 +4,13 @@
 #include <utility>
 
 #include "core/slips/build.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/course.hpp"
 #include "core/slips/spell.hpp"
 
 namespace lumaro::slips::course {
 
 namespace {
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
 
 bool add_to(Rational& slot, const Rational& v) {
   std::optional<Rational> next = checked(slot.add(v));
@@ -118,12 +114,6 @@ std::pair<scalar::ScalarItem, std::string> between(bool inside, bool closed, con
   scalar::ScalarItem line =
       scalar::ScalarItem::Joined{"or", {scalar::Related{lo, x, num(r1)}, scalar::Related{hi, x, num(r2)}}};
   return {std::move(line), n + s + t1 + " ∨ " + n + big + t2};
-}
-
-void push(Slip slip, scalar::Expr wrong, scalar::Expr right, Named values, const scalar::Expr& place,
-          std::vector<Local>& out) {
-  Parts parts{{wrong}, {right}};
-  out.push_back(Local{std::move(wrong), std::move(right), std::move(parts), with_place(std::move(values), place), slip});
 }
 
 std::optional<std::uint64_t> whole_size(const Rational& r) {

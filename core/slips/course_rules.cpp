@@ -8,6 +8,7 @@
 
 #include "core/algebra/form.hpp"
 #include "core/slips/build.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/course.hpp"
 #include "core/slips/spell.hpp"
 
@@ -19,22 +20,6 @@ using algebra::Budget;
 using algebra::polynomial::Form;
 using algebra::polynomial::Poly;
 using scalar::Expr;
-
-template <class T>
-const T* as(const Expr& e) {
-  return std::get_if<T>(&e);
-}
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
-
-std::optional<std::int32_t> narrow(std::int64_t v) {
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
-  return static_cast<std::int32_t>(v);
-}
 
 struct Sized {
   Monomial monomial;

@@ -6,6 +6,7 @@
 
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/course.hpp"
 #include "core/slips/spell.hpp"
 
@@ -15,11 +16,6 @@ namespace {
 
 using scalar::Expr;
 using scalar::ScalarItem;
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
 
 // a·x + b·y = d with no number on the left.
 struct Elimination {

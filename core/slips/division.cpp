@@ -6,6 +6,7 @@
 
 #include "core/rational.hpp"
 #include "core/slips/build.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/spell.hpp"
 
 namespace lumaro::slips::division {
@@ -81,11 +82,6 @@ std::vector<mpz_class> without_a_zero(const mpz_class& q) {
     out.push_back(std::move(*value));
   }
   return out;
-}
-
-void push(Slip slip, Expr wrong, Expr right, Named values, const Expr& place, std::vector<Local>& out) {
-  Parts parts{{wrong}, {right}};
-  out.push_back(Local{std::move(wrong), std::move(right), std::move(parts), with_place(std::move(values), place), slip});
 }
 
 void here(const Expr& p, std::vector<Local>& out) {

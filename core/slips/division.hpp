@@ -39,8 +39,5 @@ scalar::Expr with_remainder(const mpz_class& q, const mpz_class& r, const mpz_cl
 // The distinct non-zero numbers other than q left by deleting one 0 digit of q
 // (left to right), then all of them: 1020 gives 120, 102, 12.
 std::vector<mpz_class> without_a_zero(const mpz_class& q);
-// Appends a hit with ("place", place) last and parts ([wrong], [right]).
-void push(Slip slip, scalar::Expr wrong, scalar::Expr right, Named values, const scalar::Expr& place,
-          std::vector<Local>& out);
 
 }  // namespace lumaro::slips::division

@@ -8,6 +8,7 @@
 
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/division.hpp"
 #include "core/slips/rule_books.hpp"
 #include "core/slips/spell.hpp"
@@ -16,22 +17,6 @@
 namespace lumaro::slips {
 
 namespace {
-
-template <class T>
-const T* as(const Expr& e) {
-  return std::get_if<T>(&e);
-}
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
-
-std::optional<std::int32_t> narrow(std::int64_t v) {
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
-  return static_cast<std::int32_t>(v);
-}
 
 Local hit(Slip slip, Expr wrong, Expr right, std::optional<Parts> parts, Named values, const Expr& place) {
   values.emplace_back("place", spell(place, 0));

@@ -8,6 +8,7 @@
 #include "core/algebra/lines.hpp"
 #include "core/scalar/interpret.hpp"
 #include "core/slips/build.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/spell.hpp"
 
 namespace lumaro::slips::plane {
@@ -15,11 +16,6 @@ namespace lumaro::slips::plane {
 namespace {
 
 using scalar::Related;
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
 
 bool ends_in(std::string_view key, char letter) {
   return key.size() >= 2 && key[key.size() - 2] == ':' && key.back() == letter;

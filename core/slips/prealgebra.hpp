@@ -33,9 +33,6 @@ std::optional<std::string> inequality_sign(std::string_view op);
 // gives "le".
 std::string turned(std::string_view op);
 
-// Appends a hit with parts ([wrong], [right]) and ("place", place spelled) last.
-void push(Slip slip, scalar::Expr wrong, scalar::Expr right, Named values, const scalar::Expr& place,
-          std::vector<Local>& out);
 // Replaces the text of the last hit's "place"; nothing when there is none.
 void placed(std::vector<Local>& out, std::string text);
 

@@ -4,19 +4,11 @@
 #include <utility>
 
 #include "core/slips/build.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/prealgebra.hpp"
 #include "core/slips/spell.hpp"
 
 namespace lumaro::slips::prealgebra {
-
-namespace {
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
-
-}  // namespace
 
 std::optional<std::pair<Rational, Rational>> linear(const scalar::Expr& e, std::string_view letter) {
   Rational a;

@@ -9,6 +9,7 @@
 #include "core/scalar/values.hpp"
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/prealgebra.hpp"
 #include "core/slips/spell.hpp"
 
@@ -17,16 +18,6 @@ namespace lumaro::slips::prealgebra {
 namespace {
 
 using scalar::Expr;
-
-template <class T>
-const T* as(const Expr& e) {
-  return std::get_if<T>(&e);
-}
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
 
 Expr whole(std::uint64_t n) { return Expr::Rational{Rational::make(std::to_string(n), "1").value()}; }
 
@@ -65,12 +56,6 @@ std::optional<std::uint64_t> square_factor(std::uint64_t n) {
   for (; c >= 2; --c)
     if (c * c <= n && n % (c * c) == 0) return c;
   return std::nullopt;
-}
-
-std::optional<std::int32_t> narrow(std::int64_t v) {
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
-  return static_cast<std::int32_t>(v);
 }
 
 // b^k by repeated exact multiplication; 0, 1 and -1 answered at once.
@@ -248,11 +233,6 @@ void common_values(const Expr& node, const Expr::Common& c, std::vector<Local>& 
 }
 
 }  // namespace
-
-void push(Slip slip, Expr wrong, Expr right, Named values, const Expr& place, std::vector<Local>& out) {
-  Parts parts{{wrong}, {right}};
-  out.push_back(Local{std::move(wrong), std::move(right), std::move(parts), with_place(std::move(values), place), slip});
-}
 
 void placed(std::vector<Local>& out, std::string text) {
   if (out.empty()) return;

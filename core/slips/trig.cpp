@@ -8,6 +8,7 @@
 #include "core/algebra/rewrite.hpp"
 #include "core/scalar/values.hpp"
 #include "core/slips/build.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/spell.hpp"
 
 namespace lumaro::slips::trig {
@@ -16,11 +17,6 @@ namespace {
 
 using scalar::Expr;
 using scalar::ScalarItem;
-
-void push(Slip slip, Expr wrong, Expr right, Named values, const Expr& place, std::vector<Local>& out) {
-  Parts parts{{wrong}, {right}};
-  out.push_back(Local{std::move(wrong), std::move(right), std::move(parts), with_place(std::move(values), place), slip});
-}
 
 std::optional<Expr> exact_value(std::string_view function, std::int64_t degrees) {
   scalar::TrigValue v = scalar::trig_value(function, rat(degrees));

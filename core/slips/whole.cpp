@@ -6,6 +6,7 @@
 
 #include "core/scalar/coefficients.hpp"
 #include "core/slips/build.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/spell.hpp"
 
 namespace lumaro::slips {
@@ -13,11 +14,6 @@ namespace lumaro::slips {
 namespace {
 
 constexpr std::size_t kMinusLostHits = 6;
-
-std::optional<Rational> checked(core::Result<Rational> r) {
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
 
 std::optional<Rational> half(const Rational& r) { return checked(r.div(rat(2))); }
 
@@ -45,7 +41,7 @@ std::vector<Expr> terms_plus(Expr e, const Rational& r) {
   return out;
 }
 
-Local hit(Slip slip, Expr wrong, Expr right, std::optional<Parts> parts, Named values) {
+Local side_hit(Slip slip, Expr wrong, Expr right, std::optional<Parts> parts, Named values) {
   return Local{std::move(wrong), std::move(right), std::move(parts), std::move(values), slip};
 }
 
@@ -64,7 +60,7 @@ void difference_as_square(const Expr& side, std::string_view letter, std::vector
   Expr right = product({std::move(d), sum({std::move(*first_root), std::move(*second_root)})});
   Named values{{"difference", spell(side, 0)}, {"wrong", spell(wrong, 0)}, {"place", spell(side, 0)}};
   Parts parts{{wrong}, {right}};
-  out.push_back(hit(Slip::difference_as_square, std::move(wrong), std::move(right), std::move(parts),
+  out.push_back(side_hit(Slip::difference_as_square, std::move(wrong), std::move(right), std::move(parts),
                     std::move(values)));
 }
 
@@ -89,7 +85,7 @@ void square_not_offset(const Expr& side, std::string_view letter, std::vector<Lo
   Expr wrong = sum(wrong_terms);
   Expr right = sum(right_terms);
   Named values{{"added", spell(num(*h2), 0)}, {"place", spell(side, 0)}};
-  out.push_back(hit(Slip::square_not_offset, std::move(wrong), std::move(right),
+  out.push_back(side_hit(Slip::square_not_offset, std::move(wrong), std::move(right),
                     Parts{std::move(wrong_terms), std::move(right_terms)}, std::move(values)));
 }
 
@@ -118,7 +114,7 @@ void factor_signs(const Expr& side, std::string_view letter, std::vector<Local>&
   Named values{{"r1", spell(num(*r1), 0)}, {"r2", spell(num(*r2), 0)}, {"factors", spell(right, 0)}};
   values = with_place(std::move(values), side);
   Parts parts{{wrong}, {right}};
-  out.push_back(hit(Slip::factor_signs, std::move(wrong), std::move(right), std::move(parts), std::move(values)));
+  out.push_back(side_hit(Slip::factor_signs, std::move(wrong), std::move(right), std::move(parts), std::move(values)));
 }
 
 // x² + bx + c squared from its ends as (x ± √c)².
@@ -158,7 +154,7 @@ void square_by_its_ends(const Expr& side, std::string_view letter, std::vector<L
                {"middle", spell(middle, 0)}};
   values = with_place(std::move(values), side);
   Parts parts{{wrong}, {right}};
-  out.push_back(hit(Slip::square_by_its_ends, std::move(wrong), std::move(right), std::move(parts),
+  out.push_back(side_hit(Slip::square_by_its_ends, std::move(wrong), std::move(right), std::move(parts),
                     std::move(values)));
 }
 
@@ -178,7 +174,7 @@ void minus_lost(const Expr::Add& side, const Expr& whole_side, std::vector<Local
     std::vector<Expr> list = side.terms;
     list[i] = *positive;
     Named values{{"term", spell(*positive, 0)}, {"place", spell(t, 0)}};
-    out.push_back(hit(Slip::minus_lost, sum(std::move(list)), whole_side, std::nullopt, std::move(values)));
+    out.push_back(side_hit(Slip::minus_lost, sum(std::move(list)), whole_side, std::nullopt, std::move(values)));
     ++made;
   }
 }

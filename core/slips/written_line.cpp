@@ -7,17 +7,13 @@
 #include "core/algebra/rewrite.hpp"
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
+#include "core/slips/common.hpp"
 #include "core/slips/plane.hpp"
 #include "core/slips/prealgebra.hpp"
 
 namespace lumaro::slips {
 
 namespace {
-
-template <class T>
-const T* as(const Expr& e) {
-  return std::get_if<T>(&e);
-}
 
 const std::string* first_value(const Named& values, std::string_view name) {
   for (const auto& [key, text] : values)

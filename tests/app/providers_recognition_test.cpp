@@ -2,37 +2,22 @@
 // a fake recognition service that checks the signature itself.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include "app/providers/providers.hpp"
 #include "app/providers/recognition.hpp"
 #include "tests/support/fake_service.hpp"
+#include "tests/support/reference_hmac.hpp"
 
 namespace lumaro::providers {
 namespace {
 
 using lumaro::testing::FakeService;
+using lumaro::testing::reference_hmac;
 using namespace std::chrono_literals;
 
 model::Stroke stroke(std::string id, std::vector<double> times, double width = 300, double height = 200) {
   model::Stroke s{std::move(id), {width, height}, "pen", {}};
   for (const double t : times) s.samples.push_back({1, 2, t, 0.5});
   return s;
-}
-
-// HMAC-SHA512 through OpenSSL's EVP_MAC interface, apart from the client's own.
-std::string reference_hmac(std::string_view key, std::string_view body) {
-  unsigned char out[64];
-  std::size_t length = 0;
-  EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA512", nullptr, key.data(), key.size(),
-            reinterpret_cast<const unsigned char*>(body.data()), body.size(), out, sizeof out, &length);
-  std::string hex;
-  char pair[3];
-  for (std::size_t i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", out[i]);
-    hex += pair;
-  }
-  return hex;
 }
 
 TEST(RecognitionBody, WritesOneTimeLineAndClampsPressure) {

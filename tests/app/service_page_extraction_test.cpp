@@ -13,6 +13,7 @@
 #include "app/service/runtime.hpp"
 #include "app/service/service.hpp"
 #include "tests/app/page_extraction_fixture.hpp"
+#include "tests/app/provided_service_fixture.hpp"
 #include "tests/support/fake_service.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -78,28 +79,9 @@ providers::Providers page_readers(const std::string& url, bool keys = true) {
   return made;
 }
 
-class PageExtraction : public ::testing::Test {
+class PageExtraction : public testing_support::ProvidedServiceTest {
  protected:
   void SetUp() override { open(page_readers(photos_.url())); }
-  void TearDown() override {
-    if (service_) service_->shutdown();
-    service_.reset();
-    runtime_.reset();
-  }
-
-  void open(providers::Providers providers) {
-    runtime_ = std::make_unique<Runtime>();
-    auto opened = AppService::open_with_account(
-        std::move(providers),
-        [this](const json::Value& event) {
-          std::lock_guard lock(mutex_);
-          events_.push_back(event);
-          changed_.notify_all();
-        },
-        account::Account::with_config(dir_.path() / "data", std::nullopt), AppService::Base{.runtime = runtime_.get()});
-    ASSERT_TRUE(opened.has_value());
-    service_ = std::move(*opened);
-  }
 
   json::Value ok(const std::string& name, json::Value args) {
     Answer answer = service_->run(name, std::move(args));
@@ -157,11 +139,6 @@ class PageExtraction : public ::testing::Test {
     for (int i = 0; i < 1000 && photos_.fake().received().size() < count; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_GE(photos_.fake().received().size(), count);
   }
-  std::string stored(std::string_view sql, const std::string& id) {
-    auto guard = service_->store();
-    auto found = (*guard)->connection().query_row(sql, id, [](const base::Row& row) { return row.get<std::string>(0); });
-    return found ? *found : std::string("<none>");
-  }
   std::string job_status(const std::string& job) { return stored("SELECT status FROM page_extraction_jobs WHERE id=?1", job); }
   std::string attempt_statuses(const std::string& job) {
     return stored("SELECT group_concat(status,',') FROM (SELECT status FROM page_extraction_attempts WHERE job_id=?1 "
@@ -170,13 +147,6 @@ class PageExtraction : public ::testing::Test {
   }
 
   FakePagePhotos photos_;
-  lumaro::testing::TempDir dir_;
-  std::unique_ptr<Runtime> runtime_;
-  std::shared_ptr<AppService> service_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<json::Value> events_;
-  int next_ = 0;
 };
 
 TEST_F(PageExtraction, TwoPagesAreReadWithTheirEventsThenReusedOrReadAgain) {

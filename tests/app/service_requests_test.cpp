@@ -4,7 +4,6 @@
 // never show up anywhere but in the requests themselves.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +15,10 @@
 #include "app/service/runtime.hpp"
 #include "app/service/service.hpp"
 #include "app/store/requests.hpp"
+#include "tests/app/provided_service_fixture.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 #include "tests/support/fake_service.hpp"
+#include "tests/support/reference_hmac.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::service {
@@ -25,6 +26,7 @@ namespace {
 
 using lumaro::testing::delta;
 using lumaro::testing::FakeService;
+using lumaro::testing::reference_hmac;
 using lumaro::testing::sse;
 using store::testing_support::envelope;
 using store::testing_support::stroke;
@@ -33,20 +35,6 @@ using namespace std::chrono_literals;
 constexpr std::string_view kChatKey = "sk-chat-secret-4711";
 constexpr std::string_view kAppKey = "ink-app-secret-0815";
 constexpr std::string_view kHmacKey = "ink-hmac-secret-2342";
-
-std::string hmac_hex(std::string_view key, std::string_view body) {
-  unsigned char out[64];
-  std::size_t length = 0;
-  EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA512", nullptr, key.data(), key.size(),
-            reinterpret_cast<const unsigned char*>(body.data()), body.size(), out, sizeof out, &length);
-  std::string hex;
-  char pair[3];
-  for (std::size_t i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", out[i]);
-    hex += pair;
-  }
-  return hex;
-}
 
 // What the fake chat service answers next: its events, how fast, and whether
 // it drops the connection at the end.
@@ -87,7 +75,7 @@ class Services {
     });
     fake_.server().Post("/api/v4.0/iink/batch", [this](const httplib::Request& request, httplib::Response& response) {
       fake_.keep(request);
-      if (request.get_header_value("hmac") != hmac_hex(std::string(kAppKey) + std::string(kHmacKey), request.body)) {
+      if (request.get_header_value("hmac") != reference_hmac(std::string(kAppKey) + std::string(kHmacKey), request.body)) {
         response.status = 401;
         return;
       }
@@ -121,29 +109,9 @@ class Services {
   FakeService fake_;  // last: stopped before what its handlers read
 };
 
-class ServiceRequests : public ::testing::Test {
+class ServiceRequests : public testing_support::ProvidedServiceTest {
  protected:
   void SetUp() override { open(services_.providers()); }
-  void TearDown() override {
-    if (service_) service_->shutdown();
-    service_.reset();
-    runtime_.reset();
-  }
-
-  void open(providers::Providers providers) {
-    runtime_ = std::make_unique<Runtime>();
-    auto account = account::Account::with_config(dir_.path() / "data", std::nullopt);
-    auto opened = AppService::open_with_account(
-        std::move(providers),
-        [this](const json::Value& event) {
-          std::lock_guard lock(mutex_);
-          events_.push_back(event);
-          changed_.notify_all();
-        },
-        std::move(account), AppService::Base{.runtime = runtime_.get()});
-    ASSERT_TRUE(opened.has_value());
-    service_ = std::move(*opened);
-  }
 
   json::Value ok(const std::string& name, json::Value args) {
     Answer answer = service_->run(name, std::move(args));
@@ -210,11 +178,6 @@ class ServiceRequests : public ::testing::Test {
       if (event["kind"] == kind && event.value("requestId", std::string()) == request) out.push_back(event);
     return out;
   }
-  std::string stored(std::string_view sql, const std::string& request) {
-    auto guard = service_->store();
-    auto found = (*guard)->connection().query_row(sql, request, [](const base::Row& row) { return row.get<std::string>(0); });
-    return found ? *found : std::string("<none>");
-  }
   std::string request_status(const std::string& request) {
     return stored("SELECT status FROM requests WHERE id=?1", request);
   }
@@ -227,14 +190,7 @@ class ServiceRequests : public ::testing::Test {
   }
 
   Services services_;
-  lumaro::testing::TempDir dir_;
-  std::unique_ptr<Runtime> runtime_;
-  std::shared_ptr<AppService> service_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<json::Value> events_;
   std::string outputs_;
-  int next_ = 0;
 };
 
 TEST_F(ServiceRequests, AStreamedAnswerArrivesInOrderAndIsSavedWhole) {

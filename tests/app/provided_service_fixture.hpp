@@ -1,0 +1,62 @@
+// An application service opened over a fresh data folder with the providers a
+// test gives it (fakes on 127.0.0.1), keeping every event it sends: the base of
+// the request and page-extraction tests, which talk to fake outside services.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/base/connection.hpp"
+#include "app/service/runtime.hpp"
+#include "app/service/service.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lumaro::service::testing_support {
+
+class ProvidedServiceTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (service_) service_->shutdown();
+    service_.reset();
+    runtime_.reset();
+  }
+
+  // Opens the service (again, when a test changes its providers) on its own
+  // runtime over the same data folder.
+  void open(providers::Providers providers) {
+    runtime_ = std::make_unique<Runtime>();
+    auto opened = AppService::open_with_account(
+        std::move(providers),
+        [this](const json::Value& event) {
+          std::lock_guard lock(mutex_);
+          events_.push_back(event);
+          changed_.notify_all();
+        },
+        account::Account::with_config(dir_.path() / "data", std::nullopt), AppService::Base{.runtime = runtime_.get()});
+    ASSERT_TRUE(opened.has_value());
+    service_ = std::move(*opened);
+  }
+
+  // The first column of the row `sql` finds for the id, or "<none>".
+  std::string stored(std::string_view sql, const std::string& id) {
+    auto guard = service_->store();
+    auto found = (*guard)->connection().query_row(sql, id, [](const base::Row& row) { return row.get<std::string>(0); });
+    return found ? *found : std::string("<none>");
+  }
+
+  lumaro::testing::TempDir dir_;
+  std::unique_ptr<Runtime> runtime_;
+  std::shared_ptr<AppService> service_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<json::Value> events_;
+  int next_ = 0;
+};
+
+}  // namespace lumaro::service::testing_support
