@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "app/account/accounts.hpp"
+#include "app/providers/client.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 
 #ifndef LUMARO_DEFAULT_SERVICE_URL
@@ -21,7 +23,70 @@ model::AppError unavailable(std::string message = "The account is unavailable.")
 
 bool holds_session(const Kept& kept) { return kept.session.has_value(); }
 
+constexpr std::chrono::seconds kReadingTimeout{60};
+
+model::AppError reading_signed_out() {
+  return model::AppError("reading_signed_out", "This device is not signed in to Lumaro's service.");
+}
+
+bool word_is(const json::Value& answer, std::string_view key, std::string_view word) {
+  const std::string* value = json::text_member(answer, key);
+  return value != nullptr && *value == word;
+}
+
+// The answer of one reading as it arrives: the head once it is there, and the
+// whole body.
+class ReadingAnswer : public providers::Receiver {
+ public:
+  Flow head(const providers::Head& head) override {
+    status_ = head.status;
+    return Flow::More;
+  }
+  Flow chunk(std::string_view bytes) override {
+    body_.append(bytes);
+    return Flow::More;
+  }
+  std::optional<long> status() const { return status_; }
+  const std::string& body() const { return body_; }
+
+ private:
+  std::optional<long> status_;
+  std::string body_;
+};
+
 }  // namespace
+
+model::AppError reading_refusal(long status, const json::Value& answer) {
+  std::optional<std::int64_t> until = json::int64_member(answer, "resets");
+  if (!until) until = json::int64_member(answer, "until");
+  const bool today = word_is(answer, "why", "ceiling") || word_is(answer, "why", "address");
+  model::AppError refusal;
+  switch (status) {
+    case 401:
+    case 403: refusal = model::AppError("reading_signed_out", "Sign in to Lumaro's account again."); break;
+    case 426:
+      refusal = model::AppError("reading_outdated", "This version no longer reads through the service.");
+      break;
+    case 422:
+    case 502: {
+      const std::string* reader = json::text_member(answer, "reader");
+      // The reader's own code goes through as it came, and nothing lifts it.
+      return model::AppError(reader != nullptr ? *reader : std::string("provider_error"),
+                             "The reader could not read this, or did not answer.");
+    }
+    case 503:
+      refusal = today ? model::AppError("reading_paused_today", "Reading has stopped until tomorrow.")
+                      : model::AppError("reading_paused", "Reading has stopped for now.");
+      break;
+    case 429:
+      refusal = today ? model::AppError("reading_paused_today", "Reading has stopped until tomorrow.")
+                      : model::AppError("provider_error", "Lumaro's service could not read this.");
+      break;
+    default: refusal = model::AppError("provider_error", "Lumaro's service could not read this."); break;
+  }
+  refusal.until = until;
+  return refusal;
+}
 
 std::string_view default_service_address() { return LUMARO_DEFAULT_SERVICE_URL; }
 
@@ -99,6 +164,7 @@ std::optional<std::string> email_of(const json::Value& args) {
 
 std::unique_ptr<Account> Account::with_config(const fs::path& data_folder, std::optional<Config> config) {
   std::unique_ptr<Account> account(new Account(data_folder, std::move(config)));
+  account->client_ = providers::HttpClient::make();
   if (!account->config_) {
     account->set_folder(data_folder);
     return account;
@@ -161,6 +227,81 @@ std::optional<std::string> Account::current() {
   const std::string name = open->filename().string();
   if (!accounts::folder_of(data_folder_, name)) return std::nullopt;
   return name;
+}
+
+bool Account::session_held() { return config_ && holds_session(kept()); }
+
+bool Account::ended(long status, const json::Value& answer) {
+  if (status == 401) return word_is(answer, "error", "session") || word_is(answer, "error", "device_let_go");
+  if (status == 403) return word_is(answer, "error", "closed");
+  return false;
+}
+
+app::Status Account::forget_session() {
+  {
+    auto kept = kept_.lock();
+    if (!kept) return std::unexpected(unavailable());
+    (*kept)->session.reset();
+    if (const auto open = folder()) LUMARO_CHECK(accounts::write_private(*open / "account.json", json::to_text(**kept)));
+  }
+  if (!config_) return {};
+  accounts::Known known = accounts::read_known(data_folder_);
+  if (known.current) {
+    known.current.reset();
+    LUMARO_CHECK(accounts::write_known(data_folder_, known));
+  }
+  set_folder(std::nullopt);
+  set_kept(Kept{});
+  return {};
+}
+
+app::Status Account::link_readings(const std::vector<std::int64_t>& requests, std::string_view notebook_id) {
+  const auto open = folder();
+  if (!open || !config_) return {};
+  if (requests.empty() || notebook_id.empty()) return {};
+  return accounts::readings_link(*open, requests, notebook_id);
+}
+
+app::Result<json::Value> Account::read_page(std::string jpeg, const service::WatchReceiver& cancel) {
+  return reading("/v1/readings/page", "image/jpeg", std::move(jpeg), cancel);
+}
+
+app::Result<json::Value> Account::read_row(const json::Value& body, const service::WatchReceiver& cancel) {
+  return reading("/v1/readings/row", "application/json", json::write(body), cancel);
+}
+
+app::Result<json::Value> Account::reading(std::string_view path, std::string_view media_type, std::string body,
+                                          const service::WatchReceiver& cancel) {
+  if (!config_) return std::unexpected(reading_signed_out());
+  // A copy of the session, taken under the lock and sent only to a base that
+  // safe_base accepted; it goes in a header alone and is never logged.
+  const Kept held = kept();
+  if (!held.session) return std::unexpected(reading_signed_out());
+  providers::Request request;
+  request.url = config_->base + std::string(path);
+  request.headers = {"lumaro-version: " + std::string(kServiceVersion), "authorization: Bearer " + *held.session,
+                     "content-type: " + std::string(media_type)};
+  request.body = std::move(body);
+
+  const auto deadline = std::chrono::steady_clock::now() + kReadingTimeout;
+  if (cancel.get()) return std::unexpected(model::AppError(providers::canceled()));
+  const model::AppError unreachable(
+      "network_error", "Lumaro's service could not be reached. Check the connection and try again.");
+  if (!client_) return std::unexpected(unreachable);
+  ReadingAnswer answer;
+  const providers::Ended outcome = client_->exchange(request, answer, cancel, deadline);
+  if (outcome.how == providers::Ended::How::Failed && outcome.error && outcome.error->code == "canceled")
+    return std::unexpected(model::AppError(providers::canceled()));
+  if (!answer.status()) return std::unexpected(unreachable);
+  // An answer cut short (a time-out or a broken connection after its head)
+  // still has its status; its body counts as null.
+  json::Value parsed = nullptr;
+  if (outcome.how == providers::Ended::How::Finished)
+    if (auto read = json::parse(answer.body())) parsed = std::move(*read);
+  const long status = *answer.status();
+  if (status == 200) return parsed;
+  if (Account::ended(status, parsed)) (void)forget_session();
+  return std::unexpected(reading_refusal(status, parsed));
 }
 
 bool Account::signed_in() { return config_ && holds_session(kept()) && folder(); }

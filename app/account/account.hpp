@@ -18,16 +18,23 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/model/error.hpp"
 #include "app/providers/settings.hpp"
 #include "app/service/guarded.hpp"
+#include "app/service/watch.hpp"
 
 namespace lumaro::json {
 struct Record;
+}
+
+namespace lumaro::providers {
+class HttpClient;
 }
 
 namespace lumaro::account {
@@ -74,6 +81,15 @@ std::optional<std::int64_t> now(std::chrono::system_clock::time_point at = std::
 // The address of the command's "to" when it is one: one "@", neither first nor last.
 std::optional<std::string> email_of(const json::Value& args);
 
+// The application version every request to the online service names in its
+// "lumaro-version" header.
+inline constexpr std::string_view kServiceVersion = "0.1.7";
+
+// A service reading refused with this status and answer (null when the answer
+// was no JSON), as the error the learner sees: its code and sentence by status,
+// and for most statuses the time the refusal lifts ("resets", else "until").
+model::AppError reading_refusal(long status, const json::Value& answer);
+
 class Account {
  public:
   // Never fails: a register or account file that cannot be used leaves the
@@ -108,6 +124,30 @@ class Account {
   // a folder is open.
   bool signed_in();
 
+  // Settings are present and a session is kept: the service may be asked to read.
+  bool session_held();
+
+  // Whether the service ended the session with this answer: 401 whose "error"
+  // is "session" or "device_let_go", or 403 whose "error" is "closed".
+  static bool ended(long status, const json::Value& answer);
+
+  // Drops a session the service ended: account.json keeps the contact and the
+  // locale; with the service set up, the register no longer names a current
+  // account and the client is signed out (no open folder, empty kept state).
+  app::Status forget_session();
+
+  // Records in the open account folder's "readings.json" that these service
+  // readings were made for the notebook. Nothing to do without settings, an
+  // open folder, requests or a notebook id.
+  app::Status link_readings(const std::vector<std::int64_t>& requests, std::string_view notebook_id);
+
+  // A reading by the online service, sent on the calling thread (an outside
+  // worker): a page photograph (JPEG bytes) or one handwritten row (the JSON
+  // body the caller built from its strokes). Answers the service's JSON answer
+  // of a successful reading, unchecked; a cancel under way ends it at once.
+  app::Result<json::Value> read_page(std::string jpeg, const service::WatchReceiver& cancel);
+  app::Result<json::Value> read_row(const json::Value& body, const service::WatchReceiver& cancel);
+
   bool notebooks_online() const { return notebooks_online_.load(); }
   // Written once, by the service's construction from the settings file.
   void set_notebooks_online(bool on) { notebooks_online_.store(on); }
@@ -116,10 +156,14 @@ class Account {
   Account(std::filesystem::path data_folder, std::optional<Config> config)
       : config_(std::move(config)), data_folder_(std::move(data_folder)) {}
 
+  app::Result<json::Value> reading(std::string_view path, std::string_view media_type, std::string body,
+                                   const service::WatchReceiver& cancel);
+
   std::optional<Config> config_;
   std::filesystem::path data_folder_;
   Guarded<std::optional<std::filesystem::path>> folder_;
   Guarded<Kept> kept_;
+  std::shared_ptr<providers::HttpClient> client_;
   std::atomic<bool> notebooks_online_{false};
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kStoreFile = "notebooks.sqlite3";
+constexpr std::string_view kReadingsFile = "readings.json";
+constexpr std::size_t kMaxReadingLinks = 30'000;
 
 struct Fd {
   int fd = -1;
@@ -127,6 +130,56 @@ Known read_known(const fs::path& data_folder) {
   auto known = json::from_text<Known>(text.str());
   if (!known) return {};
   return std::move(*known);
+}
+
+app::Status write_known(const fs::path& data_folder, const Known& known) {
+  LUMARO_CHECK(private_folder(data_folder / "accounts"));
+  return write_private(data_folder / "accounts" / "known.json", json::to_text(known));
+}
+
+std::mutex LINKING;
+
+std::map<std::int64_t, std::string> readings_read(const fs::path& folder) {
+  std::ifstream in(folder / std::string(kReadingsFile), std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return {};
+  const json::Result<json::Value> parsed = json::parse(text.str());
+  if (!parsed || !parsed->is_object()) return {};
+  std::map<std::int64_t, std::string> links;
+  for (const auto& [key, value] : parsed->items()) {
+    std::int64_t request = 0;
+    const char* end = key.data() + key.size();
+    const auto [stop, fault] = std::from_chars(key.data(), end, request);
+    if (key.empty() || fault != std::errc() || stop != end || !value.is_string()) return {};
+    links.insert_or_assign(request, value.get<std::string>());
+  }
+  return links;
+}
+
+app::Status readings_link_many(const fs::path& folder, const std::vector<std::pair<std::int64_t, std::string>>& links) {
+  std::lock_guard hold(LINKING);
+  std::map<std::int64_t, std::string> kept = readings_read(folder);
+  for (const auto& [request, notebook] : links) kept.insert_or_assign(request, notebook);
+  while (kept.size() > kMaxReadingLinks) kept.erase(kept.begin());
+  // Written by hand: the keys go in numeric order, not the byte order of a JSON object.
+  std::string out = "{";
+  for (const auto& [request, notebook] : kept) {
+    if (out.size() > 1) out += ',';
+    json::write_string(out, std::to_string(request));
+    out += ':';
+    json::write_string(out, notebook);
+  }
+  out += '}';
+  return write_private(folder / std::string(kReadingsFile), out);
+}
+
+app::Status readings_link(const fs::path& folder, const std::vector<std::int64_t>& requests, std::string_view notebook_id) {
+  std::vector<std::pair<std::int64_t, std::string>> links;
+  links.reserve(requests.size());
+  for (const std::int64_t request : requests) links.emplace_back(request, std::string(notebook_id));
+  return readings_link_many(folder, links);
 }
 
 app::Result<bool> adopt_store(const fs::path& data_folder, const fs::path& account_folder) {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +57,27 @@ std::optional<std::filesystem::path> folder_of(const std::filesystem::path& data
 
 // The register; whatever cannot be read whole reads as the empty register.
 Known read_known(const std::filesystem::path& data_folder);
+
+// Writes the register whole, owner-only, in a private "accounts" folder.
+app::Status write_known(const std::filesystem::path& data_folder, const Known& known);
+
+// Held around every read-change-write of an account's "readings.json", so that
+// readings recorded at the same moment by request tasks and commands all stay.
+extern std::mutex LINKING;
+
+// The folder's "readings.json": which notebook each reading request of the
+// online service belongs to. Anything but an object of integer keys (signed
+// 64-bit) and text values reads as the empty map.
+std::map<std::int64_t, std::string> readings_read(const std::filesystem::path& folder);
+
+// Adds every (request, notebook) pair, a later pair winning over an earlier
+// link of its request, keeping at most the 30,000 largest request ids.
+app::Status readings_link_many(const std::filesystem::path& folder,
+                               const std::vector<std::pair<std::int64_t, std::string>>& links);
+
+// Links every request to the one notebook.
+app::Status readings_link(const std::filesystem::path& folder, const std::vector<std::int64_t>& requests,
+                          std::string_view notebook_id);
 
 // Moves the store that lies in the data folder (a device used before any
 // account took it over) into an account folder: true when it went to the given

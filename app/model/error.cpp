@@ -72,6 +72,7 @@ const json::Record& AppError::json_record() {
       json::field<&AppError::transport>("transport", Presence::OmitWhenAbsent),
       json::field<&AppError::statement_index>("statementIndex", Presence::OmitWhenAbsent),
       json::field<&AppError::statement_text>("statementText", Presence::OmitWhenAbsent),
+      json::field<&AppError::until>("until", Presence::OmitWhenAbsent),
   };
   static const json::Record record{"AppError", fields};
   return record;

@@ -69,6 +69,9 @@ struct AppError {
   std::optional<TransportDetails> transport;
   std::optional<std::uint64_t> statement_index;
   std::optional<std::string> statement_text;
+  // When the refusal lifts, in whole seconds since 1970, where the online
+  // service says so.
+  std::optional<std::int64_t> until;
 
   AppError() = default;
   AppError(std::string_view code, std::string message) : code(code), message(std::move(message)) {}

@@ -20,12 +20,14 @@
 #include <memory>
 #include <utility>
 
+#include "app/account/account.hpp"
 #include "app/providers/providers.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/runtime.hpp"
 #include "app/service/store_calls.hpp"
 #include "app/store/page_jobs.hpp"
 #include "app/store/store.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/result.hpp"
 
@@ -91,10 +93,56 @@ app::Result<Held> held_from(const json::Value& kept) {
   return held;
 }
 
+// The page-photo service reads whenever both of its keys are set; otherwise
+// the online service reads for a signed-in device. With neither, the page-photo
+// service is asked anyway and says what is missing.
+bool online_reader(AppService& service) {
+  return !service.providers().page_photos_available() && service.account().session_held();
+}
+
+// Whether some reader can read a page.
+bool reader_available(AppService& service) {
+  return service.providers().page_photos_available() || service.account().session_held();
+}
+
+model::AppError service_unreachable() {
+  return model::AppError("network_error", "Lumaro's service could not be reached. Check the connection and try again.");
+}
+
+// A page read by the online service, on the calling outside worker. The
+// service's number for the reading is linked to the notebook first, so that
+// the reading can be traced to it even when its answer turns out unreadable.
+PageOutcome read_by_service(account::Account& account, std::string jpeg, const Extraction& task) {
+  app::Result<json::Value> answer = account.read_page(std::move(jpeg), task.cancel);
+  if (!answer) return std::move(answer.error());
+  if (const std::optional<std::int64_t> request = json::int64_member(*answer, "request"))
+    (void)account.link_readings({*request}, task.notebook_id);
+  const model::AppError unreadable("invalid_provider_response",
+                                   "Lumaro's service answered with something that is not a reading.");
+  if (!answer->is_object()) return unreadable;
+  json::Result<PageRecognition> reading = json::from_value<PageRecognition>(*answer);
+  if (!reading) return unreadable;
+  return std::move(*reading);
+}
+
 // Reads one page: the kept reading of an identical earlier page, or the page
-// photograph sent to the page-photo service on an outside worker.
+// photograph sent on an outside worker to the page-photo service or, when that
+// is not set up, to the online service.
 Task<PageOutcome> read_page(AppService& service, std::shared_ptr<Extraction> task, store::NextPageAttempt attempt) {
   if (attempt.cached) co_return std::move(*attempt.cached);
+  if (online_reader(service)) {
+    auto outcome = std::make_shared<std::optional<PageOutcome>>();
+    account::Account& account = service.account();
+    Offload call(
+        service.runtime(),
+        [&account, jpeg = std::string(attempt.bytes.begin(), attempt.bytes.end()), task, outcome]() mutable {
+          outcome->emplace(read_by_service(account, std::move(jpeg), *task));
+        },
+        true);
+    const bool ran = co_await call;
+    if (!ran || !*outcome) co_return service_unreachable();
+    co_return std::move(**outcome);
+  }
   auto outcome = std::make_shared<std::optional<std::expected<PageRecognition, providers::ProviderError>>>();
   const providers::Providers& readers = service.providers();
   Offload call(
@@ -161,12 +209,6 @@ Task<bool> run_extraction(std::shared_ptr<AppService> owner, std::shared_ptr<Ext
   report(service, *task);
   co_return true;
 }
-
-// Whether some reader can read a page: the page-photo service with both of its
-// keys. (Readings by the online service need its page reader, which this
-// service does not offer; a signed-in device without those keys reads no
-// pages, and admission says so.)
-bool reader_available(AppService& service) { return service.providers().page_photos_available(); }
 
 }  // namespace
 

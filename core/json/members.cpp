@@ -13,4 +13,16 @@ const std::string* text_member(const Value& object, std::string_view key) {
   return found != nullptr && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
 }
 
+std::optional<std::int64_t> int64_member(const Value& object, std::string_view key) {
+  const Value* found = member(object, key);
+  if (found == nullptr) return std::nullopt;
+  if (found->is_number_unsigned()) {
+    const std::uint64_t value = found->get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<std::int64_t>(value);
+  }
+  if (found->is_number_integer()) return found->get<std::int64_t>();
+  return std::nullopt;
+}
+
 }  // namespace lumaro::json

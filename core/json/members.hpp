@@ -3,6 +3,8 @@
 // "absent", "not an object" and "not a text" all come back as null here.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +17,9 @@ const Value* member(const Value& object, std::string_view key);
 
 // The member named `key` when it is a text, else null.
 const std::string* text_member(const Value& object, std::string_view key);
+
+// The member named `key` when it is a whole number (not a float) that fits a
+// signed 64-bit integer.
+std::optional<std::int64_t> int64_member(const Value& object, std::string_view key);
 
 }  // namespace lumaro::json

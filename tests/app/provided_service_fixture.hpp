@@ -28,8 +28,10 @@ class ProvidedServiceTest : public ::testing::Test {
   }
 
   // Opens the service (again, when a test changes its providers) on its own
-  // runtime over the same data folder.
-  void open(providers::Providers providers) {
+  // runtime over the same data folder; without an account client of the
+  // test's own, a local one over that folder.
+  void open(providers::Providers providers, std::unique_ptr<account::Account> account = nullptr) {
+    if (!account) account = account::Account::with_config(dir_.path() / "data", std::nullopt);
     runtime_ = std::make_unique<Runtime>();
     auto opened = AppService::open_with_account(
         std::move(providers),
@@ -38,7 +40,7 @@ class ProvidedServiceTest : public ::testing::Test {
           events_.push_back(event);
           changed_.notify_all();
         },
-        account::Account::with_config(dir_.path() / "data", std::nullopt), AppService::Base{.runtime = runtime_.get()});
+        std::move(account), AppService::Base{.runtime = runtime_.get()});
     ASSERT_TRUE(opened.has_value());
     service_ = std::move(*opened);
   }

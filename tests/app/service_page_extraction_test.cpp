@@ -1,7 +1,9 @@
 // Page extraction through the service against a fake page-photo service on
 // 127.0.0.1: reading pages with their events and activity, reuse and forced
 // reading, the one-job rule, cancelling a request under way, failing answers,
-// a save that fails and is made again, and a process killed mid-job.
+// a save that fails and is made again, and a process killed mid-job; and,
+// without the page-photo keys, pages read by the online service of a
+// signed-in device.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,6 +14,7 @@
 
 #include "app/service/runtime.hpp"
 #include "app/service/service.hpp"
+#include "tests/app/online_readings_fixture.hpp"
 #include "tests/app/page_extraction_fixture.hpp"
 #include "tests/app/provided_service_fixture.hpp"
 #include "tests/support/fake_service.hpp"
@@ -373,6 +376,82 @@ TEST_F(PageExtraction, WithoutKeysNoPageNeedingARequestIsAdmitted) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().code, "image_recognition_unavailable");
   EXPECT_TRUE(ok("page_extraction_activity", json::Value::object()).is_null());
+}
+
+TEST_F(PageExtraction, WithoutKeysTheOnlineServiceReadsForASignedInDevice) {
+  lumaro::testing::FakeReadings online;
+  runtime_.reset();
+  service_.reset();
+  const std::filesystem::path data = dir_.path() / "online";
+  open(page_readers(photos_.url(), false), lumaro::testing::signed_in_account(data, online.base()));
+  const std::string notebook = create();
+  const std::vector<std::string> pages = {page(notebook, 1), page(notebook, 2)};
+  const json::Value answer = ok("extract_pages", extraction(notebook, pages));
+  EXPECT_EQ(answer["requestCount"], 2);
+  const std::string job = answer["jobId"].get<std::string>();
+  wait_ended(job);
+  EXPECT_EQ(job_status(job), "complete");
+  EXPECT_EQ(attempt_statuses(job), "complete,complete");
+  EXPECT_TRUE(photos_.fake().received().empty());
+
+  // Each page's prepared image went as it is, with the session.
+  const auto received = online.fake().received();
+  ASSERT_EQ(received.size(), 2U);
+  std::string hex;
+  for (const unsigned char c : received[0].body) hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
+  EXPECT_EQ(hex, stored("SELECT hex(bytes) FROM image_assets WHERE id=(SELECT json_extract(data,'$.assetId') FROM "
+                        "page_extraction_attempts WHERE job_id=?1 ORDER BY ordinal,rowid LIMIT 1)",
+                        job));
+  EXPECT_EQ(received[0].headers.find("content-type")->second, "image/jpeg");
+  EXPECT_EQ(received[0].headers.find("authorization")->second,
+            "Bearer " + std::string(lumaro::testing::kSessionToken));
+  // The service's number for the readings is linked to the notebook.
+  const std::filesystem::path links = lumaro::testing::account_folder(data) / "readings.json";
+  EXPECT_EQ(lumaro::testing::read_file(links), R"({"12":")" + notebook + "\"}");
+
+  json::Value list = json::Value::object();
+  list["notebookId"] = notebook;
+  list["pageVersionId"] = pages[0];
+  list["extractionId"] = ok("list_page_extractions", list)["attempts"][0]["id"];
+  const json::Value full = ok("list_page_extractions", list);
+  EXPECT_EQ(full["text"], "y = 3");
+  EXPECT_EQ(full["providerRequestId"], "svc-1");
+
+  struct Case {
+    std::string name;
+    lumaro::testing::ServiceReply reply;
+    std::string attempt, code;
+  };
+  const std::string reading = R"("text":"z","lines":[],"durationMs":3)";
+  const std::vector<Case> cases = {
+      {"not JSON", {200, "<html>"}, "failed", "invalid_provider_response"},
+      {"not a reading", {200, R"({"request":30,"text":4})"}, "failed", "invalid_provider_response"},
+      {"a number that is no whole number", {200, R"({"request":2.5,)" + reading + "}"}, "complete", "<none>"},
+      {"a number as text", {200, R"({"request":"7",)" + reading + "}"}, "complete", "<none>"},
+      {"a negative number", {200, R"({"request":-3,)" + reading + "}"}, "complete", "<none>"},
+      {"paused for the day", {503, R"({"why":"ceiling","resets":99})"}, "failed", "reading_paused_today"},
+  };
+  std::string last;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    online.reply(c.reply);
+    const std::string again = ok("extract_pages", extraction(notebook, {pages[0]}, true))["jobId"].get<std::string>();
+    last = again;
+    wait_ended(again);
+    EXPECT_EQ(attempt_statuses(again), c.attempt);
+    EXPECT_EQ(stored("SELECT COALESCE(json_extract(data,'$.error.code'),'<none>') FROM page_extraction_attempts "
+                     "WHERE job_id=?1",
+                     again),
+              c.code);
+  }
+  // The refusal keeps when reading resumes.
+  EXPECT_EQ(stored("SELECT json_extract(data,'$.error.until')||'' FROM page_extraction_attempts WHERE job_id=?1", last),
+            "99");
+  EXPECT_EQ(lumaro::testing::read_file(links),
+            R"({"-3":")" + notebook + R"(","12":")" + notebook + R"(","30":")" + notebook + "\"}");
+  // Closed before the fake, whose stop would wait out the client's idle connection.
+  service_->shutdown();
+  service_.reset();
 }
 
 TEST_F(PageExtraction, ShutdownInterruptsTheRunningJob) {
