@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "app/model/view.hpp"
 #include "app/store/math_cache.hpp"
 #include "app/store/math_context.hpp"
 #include "app/store/records.hpp"
