@@ -5,6 +5,7 @@
 // reduced result with mpz_sizeinbase, never through a fixed-width type.
 #include "core/rational.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <ostream>
@@ -207,9 +208,24 @@ Rational Rational::neg() const {
 
 Rational Rational::abs() const { return is_negative() ? neg() : *this; }
 
-std::string Rational::numerator() const { return value_.get_num().get_str(); }
+namespace {
 
-std::string Rational::denominator() const { return value_.get_den().get_str(); }
+// The decimal text of an integer; one that fits a machine word (nearly every
+// one met) is written without GMP's conversion and its buffer.
+std::string decimal(const mpz_class& value) {
+  if (value.fits_slong_p()) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value.get_si());
+    return std::string(digits, written.ptr);
+  }
+  return value.get_str();
+}
+
+}  // namespace
+
+std::string Rational::numerator() const { return decimal(value_.get_num()); }
+
+std::string Rational::denominator() const { return decimal(value_.get_den()); }
 
 std::string Rational::display() const {
   if (is_integer()) return numerator();

@@ -3,6 +3,7 @@
 #include "app/base/text.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace lumaro::base {
 namespace {
@@ -93,6 +94,16 @@ std::string_view trim_white_space(std::string_view text) {
 
 bool is_utf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
+    // Stored texts are nearly all ASCII: eight bytes at a time while no byte
+    // has its high bit set.
+    std::uint64_t word = 0;
+    if (bytes.size() - at >= sizeof word) {
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        at += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<std::uint8_t>(bytes[at]) < 0x80) {
       ++at;
       continue;

@@ -10,6 +10,54 @@
 namespace lumaro::service {
 namespace {
 thread_local const Runtime* current_runtime = nullptr;
+thread_local std::shared_ptr<WaitingCaller> current_caller;
+}  // namespace
+
+WaitingCaller::Scope::Scope(std::shared_ptr<WaitingCaller> caller)
+    : previous_(std::exchange(current_caller, std::move(caller))) {}
+
+WaitingCaller::Scope::~Scope() { current_caller = std::move(previous_); }
+
+std::shared_ptr<WaitingCaller> WaitingCaller::current() { return current_caller; }
+
+bool WaitingCaller::offer(std::move_only_function<void()>& step) {
+  {
+    std::lock_guard<std::mutex> held(mutex_);
+    if (finished_) return false;
+    steps_.push_back(std::move(step));
+  }
+  changed_.notify_one();
+  return true;
+}
+
+void WaitingCaller::finish() {
+  {
+    std::lock_guard<std::mutex> held(mutex_);
+    finished_ = true;
+  }
+  changed_.notify_one();
+}
+
+void WaitingCaller::wait(const std::shared_ptr<WaitingCaller>& self) {
+  const Scope scope(self);
+  std::unique_lock<std::mutex> held(mutex_);
+  while (true) {
+    changed_.wait(held, [this] { return finished_ || !steps_.empty(); });
+    if (finished_) break;
+    std::move_only_function<void()> step = std::move(steps_.front());
+    steps_.pop_front();
+    held.unlock();
+    // As on a command thread: a step that throws has a fault of its own.
+    try {
+      step();
+    } catch (...) {
+    }
+    step = nullptr;
+    held.lock();
+  }
+  std::deque<std::move_only_function<void()>> left = std::move(steps_);
+  held.unlock();
+  for (auto& step : left) runtime_->post(std::move(step));
 }
 
 struct Runtime::Impl {
@@ -89,7 +137,7 @@ void Offload::await_suspend(std::coroutine_handle<> awaiting) {
   // coroutine may resume, and this awaiter end, at once.
   Runtime* runtime = runtime_;
   bool* completed = &completed_;
-  auto run = [runtime, completed, awaiting, job = std::move(job_)]() mutable {
+  auto run = [runtime, completed, awaiting, caller = WaitingCaller::current(), job = std::move(job_)]() mutable {
     bool ran = false;
     try {
       job();
@@ -98,7 +146,8 @@ void Offload::await_suspend(std::coroutine_handle<> awaiting) {
     }
     job = nullptr;
     *completed = ran;
-    runtime->post([awaiting] { awaiting.resume(); });
+    std::move_only_function<void()> resume = [awaiting] { awaiting.resume(); };
+    if (!caller || !caller->offer(resume)) runtime->post(std::move(resume));
   };
   if (outside_)
     runtime->outside(std::move(run));

@@ -11,10 +11,60 @@
 // the steps that blocking jobs post when they finish, before the threads end.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace lumaro::service {
+
+class Runtime;
+
+// A thread outside the runtime that waits for a command it started (the
+// blocking `AppService::run`) runs that command's steps after a suspension
+// itself: a worker hands the step straight to it instead of posting it to a
+// command thread that would run it and then wake the waiting thread. While a
+// WaitingCaller is current on a thread (see Scope), each Offload awaited there
+// resumes its coroutine through it. Once the caller has its answer it stops
+// taking steps; a step handed over later, or still queued then, goes to a
+// command thread as usual.
+class WaitingCaller {
+ public:
+  explicit WaitingCaller(Runtime& runtime) : runtime_(&runtime) {}
+  WaitingCaller(const WaitingCaller&) = delete;
+  WaitingCaller& operator=(const WaitingCaller&) = delete;
+
+  // Makes `caller` current on this thread for the scope's lifetime.
+  class Scope {
+   public:
+    explicit Scope(std::shared_ptr<WaitingCaller> caller);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    std::shared_ptr<WaitingCaller> previous_;
+  };
+  // The caller current on this thread, if any.
+  static std::shared_ptr<WaitingCaller> current();
+
+  // Takes `step` (moving from it) to run on the waiting thread; false, leaving
+  // `step` as it was, once the caller no longer waits.
+  bool offer(std::move_only_function<void()>& step);
+  // Marks the command answered: the waiting thread returns from `wait`.
+  void finish();
+  // Runs the steps handed over, with this caller current, until `finish`;
+  // then hands any step still queued to the runtime's command threads.
+  void wait(const std::shared_ptr<WaitingCaller>& self);
+
+ private:
+  Runtime* runtime_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::move_only_function<void()>> steps_;
+  bool finished_ = false;
+};
 
 class Runtime {
  public:

@@ -1,6 +1,5 @@
 #include "app/service/service.hpp"
 
-#include <future>
 
 #include "app/account/accounts.hpp"
 #include "app/service/dispatch.hpp"
@@ -160,13 +159,23 @@ void AppService::start(std::string name, json::Value args, std::move_only_functi
 
 Answer AppService::run(std::string name, json::Value args) {
   if (runtime_->on_command_thread()) return std::unexpected(internal_error());
-  // The command runs here until it first suspends (most commands never do);
-  // what follows a suspension runs on the runtime's threads meanwhile.
-  auto answer = std::make_shared<std::promise<Answer>>();
-  std::future<Answer> ready = answer->get_future();
-  service::start<Answer>(command(std::move(name), std::move(args)),
-                         [answer](Answer a) { answer->set_value(std::move(a)); });
-  return ready.get();
+  // The command runs here until it first suspends (most commands never do).
+  // What follows a suspension for work on a worker runs here too, handed
+  // over by the worker, since this thread only waits meanwhile.
+  struct Waiting {
+    std::shared_ptr<WaitingCaller> caller;
+    std::optional<Answer> answer;
+  };
+  auto waiting = std::make_shared<Waiting>(Waiting{std::make_shared<WaitingCaller>(*runtime_), std::nullopt});
+  {
+    const WaitingCaller::Scope scope(waiting->caller);
+    service::start<Answer>(command(std::move(name), std::move(args)), [waiting](Answer a) {
+      waiting->answer = std::move(a);
+      waiting->caller->finish();
+    });
+  }
+  waiting->caller->wait(waiting->caller);
+  return std::move(*waiting->answer);
 }
 
 // ---- blocking work ------------------------------------------------------------------

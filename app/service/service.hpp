@@ -139,10 +139,11 @@ class AppService : public std::enable_shared_from_this<AppService> {
   Task<Answer> command(std::string name, json::Value args);
   // Starts a command on a command thread; `done` gets its answer there.
   void start(std::string name, json::Value args, std::move_only_function<void(Answer)> done);
-  // Runs a command on the calling thread and waits for its answer: the steps
-  // after a suspension (a computation) run on the runtime meanwhile. For
-  // blocking callers (the command runner, tests); never call it from a command
-  // thread of the runtime.
+  // Runs a command on the calling thread and waits for its answer: the work
+  // it suspends for (a computation) runs on the runtime's workers meanwhile,
+  // and the steps after it run on the calling thread again. For blocking
+  // callers (the command runner, tests); never call it from a command thread
+  // of the runtime.
   Answer run(std::string name, json::Value args);
 
   // Runs one piece of mathematical work on a blocking worker under a

@@ -4,7 +4,7 @@
 // thread that resumes it, and hands its value to the awaiting coroutine by
 // symmetric transfer. Work is moved to other threads only by awaiting an
 // awaiter that says so (`Offload`), which resumes the coroutine on a command
-// thread of the runtime.
+// thread of the runtime (or on the thread that blocks waiting for it).
 //
 // Coroutine functions take their parameters by value: a reference parameter
 // would outlive its object once the coroutine suspends. Awaited Tasks are held
@@ -100,8 +100,9 @@ void start(Task<T> task, std::move_only_function<void(T)> done) {
 }
 
 // Awaiter: runs a job on a blocking worker of the runtime and resumes the
-// awaiting coroutine on a command thread afterwards. Answers true when the job
-// ran to its end, false when it ended by an exception.
+// awaiting coroutine on a command thread afterwards, or, when it was awaited
+// where a WaitingCaller is current, on that caller's waiting thread. Answers
+// true when the job ran to its end, false when it ended by an exception.
 class Offload {
  public:
   // `outside`: on an outside worker (a wait on an outside service) instead of

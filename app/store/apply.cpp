@@ -206,6 +206,8 @@ app::Result<model::EditingState> record_action(Application& app, const model::Se
   const std::string data = json::to_text(action);
   LUMARO_CHECK(app.connection.execute_kept(
       kInsertAction, {action.id, action.notebook_id, app.head.action_id, data, app.new_revision}));
+  // The view after the command reads the action at the editing head.
+  remember_written(data, action);
   LUMARO_CHECK(app.connection.execute_kept(kMoveHead, {action.id, action.notebook_id}));
   model::EditingState editing;
   editing.head_action_id = action.id;
@@ -272,6 +274,18 @@ app::Result<json::Value> mathematics_change(Application& app, const model::Selec
   mathematics["revision"] = nullptr;
   mathematics["result"] = nullptr;
   mathematics["evaluation"] = nullptr;
+  const v3::PreparedMath* written =
+      app.wrote_new_math && app.inputs.math && after.math_revision_id == app.inputs.math->revision.id
+          ? &*app.inputs.math
+          : nullptr;
+  if (written != nullptr) {
+    mathematics["revision"] = json::to_value(written->revision);
+    if (written->result) mathematics["result"] = json::to_value(*written->result);
+    if (written->result && written->evaluation) mathematics["evaluation"] = json::to_value(*written->evaluation);
+    mathematics["origin"] = json::to_value(written->origin);
+    mathematics["computationDiagnostic"] = app.diagnostic ? json::to_value(*app.diagnostic) : json::Value(nullptr);
+    return mathematics;
+  }
   std::optional<std::string_view> math_id;
   if (after.math_revision_id) {
     math_id = *after.math_revision_id;

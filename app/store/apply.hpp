@@ -58,6 +58,10 @@ struct Application {
   // The current draft as the arm left it, when the arm wrote or read it; the
   // receipt takes it instead of reading it again when it is still current.
   std::optional<model::DraftVersion> draft_after;
+  // Set when the arm stored the prepared mathematics as a new revision (with
+  // its origin and result): the receipt takes them from `inputs.math` instead
+  // of reading back what was written just now.
+  bool wrote_new_math = false;
   // The time of the command ("SELECT strftime(...,'now')"), once asked for:
   // whatever the command stamps with the current time bears the same time.
   std::optional<std::string> now;

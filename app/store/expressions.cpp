@@ -82,7 +82,9 @@ app::Status store_and_select(Application& app, const v3::PreparedMath& prepared)
   base::Connection& db = app.connection;
   const std::string& notebook_id = app.mutation.notebook_id;
   const model::MathRevision& revision = prepared.revision;
-  LUMARO_CHECK(db.execute_kept(kInsertRevision, {revision.id, notebook_id, json::to_text(revision), app.new_revision}));
+  const std::string text = json::to_text(revision);
+  LUMARO_CHECK(db.execute_kept(kInsertRevision, {revision.id, notebook_id, text, app.new_revision}));
+  remember_written(text, revision);
   LUMARO_CHECK(db.execute_kept(kInsertOrigin, {revision.id, notebook_id, json::to_text(prepared.origin)}));
   if (prepared.result) LUMARO_CHECK(v3::cache_result(db, revision.id, *prepared.result, prepared.evaluation));
   LUMARO_CHECK(db.execute_kept(kSelectRevision, {revision.id, notebook_id}));
@@ -132,7 +134,12 @@ app::Status prepared_math(Application& app) {
     if (stored == prepared.origin)
       store = app.kind == "restore_revision" && prepared.revision.id != current->id;
   }
-  if (store) LUMARO_CHECK(store_and_select(app, prepared));
+  if (store) {
+    LUMARO_CHECK(store_and_select(app, prepared));
+    // A restored revision keeps its identifier, so its rows may be older ones
+    // that the inserts left in place; every other kind wrote a new identifier.
+    app.wrote_new_math = app.kind != "restore_revision";
+  }
 
   model::DraftVersion draft = LUMARO_TRY(v3::draft(db, notebook_id));
   if (LUMARO_TRY(draft_follows(app, draft, current))) {

@@ -164,6 +164,7 @@ app::Result<model::DraftVersion> new_draft(base::Connection& connection, std::st
   version.origin = origin;
   const std::string data = json::to_text(version);
   LUMARO_CHECK(connection.execute_kept(kInsertDraft, {version.id, notebook_id, current.id, data, ordinal}));
+  remember_written(data, version);
   // The version was written to this notebook just now: it is selected
   // without reading it back.
   LUMARO_CHECK(connection.execute_kept(kMoveDraft, {version.id, notebook_id}));

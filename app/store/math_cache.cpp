@@ -54,6 +54,10 @@ app::Status cache_result(base::Connection& connection, std::string_view math_id,
   std::optional<std::string> evaluation_text;
   if (evaluation) evaluation_text = json::to_text(*evaluation);
   LUMARO_CHECK(connection.execute_kept(kCacheResult, {math_id, result_text, evaluation_text}));
+  // The receipt and the view read these texts back at once. (An ignored insert
+  // leaves an older row whose texts are not these; keeping these does no harm.)
+  remember_written(result_text, result);
+  if (evaluation) remember_written(*evaluation_text, *evaluation);
   return {};
 }
 

@@ -3,14 +3,18 @@
 //
 // Invariants:
 //  - an entry holds a text exactly as it was read and the record that reading
-//    it gave; only a text that read well is kept, so a text that fails to read
-//    fails every time, exactly as without the memo;
+//    it gave (or, for a text the store has just written, the record it was
+//    written from, which reading it gives); only a text that reads well is
+//    kept, so a text that fails to read fails every time, exactly as without
+//    the memo;
 //  - a hit compares the whole text, never the hash alone;
 //  - the memo is bounded: one entry per slot, a new text pushes out the one in
 //    its slot;
 //  - any thread may read: each kind's memo has its own mutex, held only while
 //    a slot is looked at or filled, never while a text is parsed.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,7 +79,38 @@ app::Result<T> read_remembered(std::string_view text) {
   return std::move(*record);
 }
 
+namespace {
+
+// Whether the text our writer makes of the record reads back as the record.
+template <class T>
+bool reads_back(const T&) {
+  return true;
+}
+
+bool reads_back(const MathResult& result) {
+  const ApproximateCoefficients& approximate = result.approximate_coefficients;
+  if (!std::isfinite(approximate.a) || !std::isfinite(approximate.b) || !std::isfinite(approximate.constant))
+    return false;
+  return std::all_of(result.roots.begin(), result.roots.end(),
+                     [](const Root& root) { return std::isfinite(root.real) && std::isfinite(root.imaginary); });
+}
+
+}  // namespace
+
+template <class T>
+  requires kRemembered<T>
+void remember_written(std::string_view text, const T& record) {
+  if (!reads_back(record)) return;
+  memo<T>().keep(text, std::hash<std::string_view>{}(text), record);
+}
+
 template app::Result<model::MathRevision> read_remembered<model::MathRevision>(std::string_view);
+template app::Result<model::DraftVersion> read_remembered<model::DraftVersion>(std::string_view);
+template void remember_written<model::MathRevision>(std::string_view, const model::MathRevision&);
+template void remember_written<MathResult>(std::string_view, const MathResult&);
+template void remember_written<model::Evaluation>(std::string_view, const model::Evaluation&);
+template void remember_written<model::DraftVersion>(std::string_view, const model::DraftVersion&);
+template void remember_written<model::NotebookAction>(std::string_view, const model::NotebookAction&);
 template app::Result<MathResult> read_remembered<MathResult>(std::string_view);
 template app::Result<model::Evaluation> read_remembered<model::Evaluation>(std::string_view);
 template app::Result<model::NotebookAction> read_remembered<model::NotebookAction>(std::string_view);

@@ -84,8 +84,8 @@ model::AppError invalid_data();
 // A stored text read as a plain JSON value: a repeated key keeps its last value.
 app::Result<json::Value> read_json_value(std::string_view text);
 
-// Math revisions, their results and evaluations, and the actions of the
-// editing history never change once stored, and every view and receipt reads
+// Math revisions, their results and evaluations, expression draft versions
+// and the actions of the editing history never change once stored, and every view and receipt reads
 // the same texts again (a history page, the current revision, its cached
 // result, the action at the editing head). These are read through a
 // small memo of the texts that read well last: a text read before answers a
@@ -93,11 +93,22 @@ app::Result<json::Value> read_json_value(std::string_view text);
 // is always what reading that very text gives.
 template <class T>
 inline constexpr bool kRemembered = std::is_same_v<T, model::MathRevision> || std::is_same_v<T, MathResult> ||
-                                    std::is_same_v<T, model::Evaluation> || std::is_same_v<T, model::NotebookAction>;
+                                    std::is_same_v<T, model::Evaluation> || std::is_same_v<T, model::NotebookAction> ||
+                                    std::is_same_v<T, model::DraftVersion>;
 
 template <class T>
   requires kRemembered<T>
 app::Result<T> read_remembered(std::string_view text);
+
+// Keeps a record the store has just written as `text` (json::to_text of that
+// very record), so that the receipt and the next view, which read the text
+// back, find it without parsing it. Reading a text our writer made from a
+// record gives that record again, with one exception it checks for: a double
+// that is not finite is written as null, which does not read back, so such a
+// record is not kept and its text fails to read as before.
+template <class T>
+  requires kRemembered<T>
+void remember_written(std::string_view text, const T& record);
 
 // One stored text as one record (or as a plain JSON value). A typed record
 // refuses a repeated key; anything but white space after the value fails.

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -168,6 +170,51 @@ TEST(Runtime, DestructionRunsWhatIsStillQueued) {
     }
   }
   EXPECT_EQ(done.load(), 4);
+}
+
+// ---- a caller that waits for its task ---------------------------------------------------
+
+TEST(Runtime, AWaitingCallerRunsTheStepAfterAnOffloadItself) {
+  Runtime runtime;
+  auto caller = std::make_shared<WaitingCaller>(runtime);
+  std::optional<std::pair<bool, std::thread::id>> answer;
+  std::thread::id worker;
+  {
+    const WaitingCaller::Scope scope(caller);
+    start<std::pair<bool, std::thread::id>>(off_thread(runtime, [&] { worker = std::this_thread::get_id(); }),
+                                            [&](std::pair<bool, std::thread::id> got) {
+                                              answer = got;
+                                              caller->finish();
+                                            });
+  }
+  caller->wait(caller);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->first);
+  EXPECT_EQ(answer->second, std::this_thread::get_id());
+  EXPECT_NE(worker, std::this_thread::get_id());
+  EXPECT_EQ(WaitingCaller::current(), nullptr);
+}
+
+// A task the command left running (a request that goes on after its answer)
+// must not resume on a thread that no longer waits: its step goes to a
+// command thread.
+TEST(Runtime, AStepAfterTheCallersAnswerRunsOnACommandThread) {
+  Runtime runtime;
+  auto caller = std::make_shared<WaitingCaller>(runtime);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<bool> resumed;
+  {
+    const WaitingCaller::Scope scope(caller);
+    start<std::pair<bool, std::thread::id>>(off_thread(runtime, [released] { released.wait(); }),
+                                            [&](std::pair<bool, std::thread::id>) {
+                                              resumed.set_value(runtime.on_command_thread());
+                                            });
+  }
+  caller->finish();
+  caller->wait(caller);
+  release.set_value();
+  EXPECT_TRUE(resumed.get_future().get());
 }
 
 }  // namespace

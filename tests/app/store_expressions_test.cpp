@@ -3,8 +3,12 @@
 // and redo moving the selection with their redo frames.
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "app/model/view.hpp"
 #include "app/store/math_cache.hpp"
 #include "app/store/math_context.hpp"
+#include "app/store/records.hpp"
 #include "core/compiled.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
@@ -243,6 +247,58 @@ TEST_F(StoreExpressions, RevisionsAreReadAsTheirTextsAreNow) {
   auto again = store().math_context(notebook, id);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(*again->selected, *first->selected);
+}
+
+// An accept keeps what it wrote for reading back without a parse, and its
+// receipt shows the records it wrote: all of it must be what reading the
+// stored texts gives.
+TEST_F(StoreExpressions, TheReceiptAndTheViewShowWhatTheStoredTextsSay) {
+  const std::string notebook = create();
+  const json::Value accepted =
+      applied("accept_expression", notebook, {{"expression", "x^2 - 3x + c\nc = 5/7\nx = -1/2"}});
+  const json::Value& math = accepted["changes"]["mathematics"];
+  const std::string id = math["revision"]["id"].get<std::string>();
+
+  auto revision = json::from_text<model::MathRevision>(text("SELECT data FROM mathematics WHERE id=?1", id));
+  auto result = json::from_text<MathResult>(text("SELECT result_json FROM math_results WHERE math_id=?1", id));
+  auto evaluation =
+      json::from_text<model::Evaluation>(text("SELECT evaluation_json FROM math_results WHERE math_id=?1", id));
+  auto origin = json::from_text<model::InputOrigin>(text("SELECT data FROM math_input_origins WHERE math_id=?1", id));
+  ASSERT_TRUE(revision && result && evaluation && origin);
+  EXPECT_EQ(json::to_value(*revision), math["revision"]);
+  EXPECT_EQ(json::to_value(*result), math["result"]);
+  EXPECT_EQ(json::to_value(*evaluation), math["evaluation"]);
+  EXPECT_EQ(json::to_value(*origin), math["origin"]);
+
+  auto view = store().view(notebook, std::nullopt, std::nullopt);
+  ASSERT_TRUE(view.has_value());
+  ASSERT_TRUE(view->math_revision && view->result && view->evaluation);
+  EXPECT_EQ(*view->math_revision, *revision);
+  EXPECT_EQ(json::to_text(*view->result), json::to_text(*result));
+  EXPECT_EQ(*view->evaluation, *evaluation);
+  auto draft = json::from_text<model::DraftVersion>(
+      text("SELECT d.data FROM draft_versions d JOIN current_drafts h ON h.draft_id=d.id WHERE h.notebook_id=?1",
+           notebook));
+  ASSERT_TRUE(draft.has_value());
+  EXPECT_EQ(json::to_value(view->draft), json::to_value(*draft));
+  auto action = json::from_text<model::NotebookAction>(
+      text("SELECT data FROM notebook_actions WHERE id=?1", *view->editing.head_action_id));
+  ASSERT_TRUE(action.has_value());
+  EXPECT_EQ(action->kind, "accept");
+  EXPECT_EQ(json::to_value(view->editing), accepted["changes"]["editing"]);
+}
+
+// A double that is not finite is written as null, which does not read back:
+// such a result is not kept for its text, which fails to read as it did.
+TEST_F(StoreExpressions, AResultThatDoesNotReadBackIsNotKeptForItsText) {
+  auto result = lumaro::evaluate("x^2 + 2x + c", Rational::one(), Domain::Real);
+  ASSERT_TRUE(result.has_value());
+  result->approximate_coefficients.b = std::numeric_limits<double>::infinity();
+  const std::string written = json::to_text(*result);
+  remember_written(written, *result);
+  auto read = read_json<MathResult>(written);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().code, "invalid_data");
 }
 
 TEST_F(StoreExpressions, UndoAndRedoLeaveADraftThatMovedOnWhereItIs) {
