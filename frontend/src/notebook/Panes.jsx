@@ -77,7 +77,7 @@ export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, 
       <div ref={body} className="nb-split nb-split-tabs" data-split={id}>
         <div role="tablist" aria-label={label} className="nb-tabs">
           {panels.map((panel, index) => (
-            <button key={panel.id} role="tab" type="button" aria-selected={tab === index} onClick={() => setTab(index)}>
+            <button key={panel.id} role="tab" type="button" className="nb-tab" aria-selected={tab === index} onClick={() => setTab(index)}>
               {panel.label}
             </button>
           ))}

@@ -30,7 +30,7 @@ import { GuideOpening, GuideStage, openGuide } from "./Guide.jsx";
 import { reviewOf, SourceInterpretationTabs, SourceModeTabs, SourcePages } from "./SourcePages.jsx";
 import { DocumentStage, MathReview } from "./MathDocument.jsx";
 import { InkPad } from "./InkPad.jsx";
-import { Split } from "./Panes.jsx";
+import { FollowBottom, Split } from "./Panes.jsx";
 import { columns, COMPOSITIONS, trackOf } from "./layout.js";
 
 // The typed draft as LaTeX, line by line, in the page's notation.
@@ -475,7 +475,7 @@ export function Workspace({
           id: "conversation",
           label: cw.conversation,
           content: (
-            <>
+            <FollowBottom jumpLabel={cw.jumpToLatest} watch={`${view.messages?.length ?? 0}:${state.tutor?.text?.length ?? 0}`}>
               <Conversation
                 controller={controller}
                 view={view}
@@ -491,7 +491,7 @@ export function Workspace({
                   onRestore={(id) => exploration.settle().then(() => controller.mutate("restore_revision", { mathRevisionId: id })).catch(() => {})}
                 />
               ) : null}
-            </>
+            </FollowBottom>
           ),
         }}
         second={{
