@@ -303,6 +303,24 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await summaries.getByText("Equivalent forms").waitFor();
     await summaries.getByRole("button", { name: "Explore roots" }).waitFor();
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-orbit.png") });
+
+    // The compact layout: each side column is a drawer holding its split.
+    await page.setViewportSize({ width: 860, height: 900 });
+    await page.getByRole("button", { name: "Write", exact: true }).click();
+    const drawerSplit = page.locator('.nb-drawer [data-split="source-work"] > [role="separator"]');
+    await drawerSplit.waitFor();
+    const drawerBottom = await page.locator(".nb-drawer").evaluate((node) => Math.round(node.getBoundingClientRect().bottom));
+    expect(drawerBottom).toBe(900);
+    await page.getByRole("button", { name: "Close sidebar" }).click();
+    await page.getByRole("button", { name: "Ask", exact: true }).click();
+    await page.locator('.nb-drawer [data-split="companion-work"] > [role="separator"]').waitFor();
+    // The drawer's body is shorter; the stored share still decides the panes.
+    const drawn = await page.locator('.nb-drawer [data-split="companion-work"]').evaluate((node) => ({
+      body: node.clientHeight,
+      first: node.querySelector(":scope > .nb-split-pane").getBoundingClientRect().height,
+    }));
+    expect(Math.abs(drawn.first - drawn.body * share)).toBeLessThanOrEqual(1);
+    await page.screenshot({ path: path.join(ARTIFACTS, "workspace-compact.png") });
     expect(errors).toEqual([]);
     await context.close();
   });

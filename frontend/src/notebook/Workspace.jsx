@@ -31,7 +31,7 @@ import { reviewOf, SourceInterpretationTabs, SourceModeTabs, SourcePages } from 
 import { DocumentStage, MathReview } from "./MathDocument.jsx";
 import { InkPad } from "./InkPad.jsx";
 import { FollowBottom, Split } from "./Panes.jsx";
-import { columns, COMPOSITIONS, trackOf } from "./layout.js";
+import { columns, COMPOSITIONS, DEFAULT_RATIOS, trackOf } from "./layout.js";
 
 // The typed draft as LaTeX, line by line, in the page's notation.
 export function draftPreview(text) {
@@ -209,7 +209,7 @@ export function Workspace({
 
   const sizes = columns(layout, width, coarse);
   // A split's stored share; dragging writes it only when the drag ends.
-  const splitRatio = (id) => layout.ratios?.[id];
+  const splitRatio = (id) => layout.ratios?.[id] ?? DEFAULT_RATIOS[id];
   const setSplitRatio = (id, value, persist) => setLayout({ ...layout, ratios: { ...layout.ratios, [id]: value } }, { persist });
 
   // Reveals the companion column (or its drawer) and its question field.
