@@ -4,7 +4,7 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { describe, expect, it } from "vitest";
 
-import { composing, Split } from "../src/notebook/Panes.jsx";
+import { composing, FollowBottom, Split } from "../src/notebook/Panes.jsx";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -57,5 +57,53 @@ describe("the split", () => {
     act(() => tabs[1].click());
     expect(host.querySelector('[role="tabpanel"]').textContent).toBe("controls");
     act(() => root.unmount());
+  });
+});
+
+describe("the follow-the-bottom scroller", () => {
+  it("keeps to the bottom while the reader is within 48 pixels of it, else offers the latest", () => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    // A body 200 pixels high over 1000 pixels of conversation.
+    let top = 0;
+    const scrollTop = Object.getOwnPropertyDescriptor(Element.prototype, "scrollTop");
+    Object.defineProperty(HTMLElement.prototype, "scrollHeight", { configurable: true, get: () => 1000 });
+    Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => 200 });
+    Object.defineProperty(Element.prototype, "scrollTop", { configurable: true, get: () => top, set: (value) => (top = value) });
+    const root = createRoot(host);
+    const render = (watch) =>
+      act(() => {
+        root.render(
+          <FollowBottom jumpLabel="Jump to latest" watch={watch}>
+            <p>messages</p>
+          </FollowBottom>,
+        );
+      });
+    try {
+      render(1);
+      expect(top).toBe(1000);
+      const body = host.querySelector(".nb-follow-body");
+      const scrollTo = (value) => {
+        top = value;
+        act(() => body.dispatchEvent(new Event("scroll", { bubbles: true })));
+      };
+      scrollTo(760);
+      render(2);
+      expect(top).toBe(1000);
+      expect(host.querySelector("button")).toBeNull();
+      // Reading further up: a new message leaves the place alone.
+      scrollTo(300);
+      render(3);
+      expect(top).toBe(300);
+      const jump = host.querySelector("button");
+      expect(jump.textContent).toBe("Jump to latest");
+      act(() => jump.click());
+      expect(top).toBe(1000);
+      expect(host.querySelector("button")).toBeNull();
+    } finally {
+      act(() => root.unmount());
+      host.remove();
+      if (scrollTop) Object.defineProperty(Element.prototype, "scrollTop", scrollTop);
+    }
   });
 });

@@ -3,7 +3,7 @@
 // ideas of the connections lens, rendered from views with a fake controller.
 import { act } from "react";
 import { createRoot } from "react-dom/client";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, onTestFinished, vi } from "vitest";
 
 import { conceptMap } from "../src/notebook/conceptmap.js";
 import { Composer, Conversation } from "../src/notebook/Conversation.jsx";
@@ -130,6 +130,10 @@ describe("the orbit composition", () => {
     const exploration = { preview: null, previewError: null, ask: () => {}, keep: () => {}, settle: () => Promise.resolve(), animate: () => {}, animating: false };
     const view = baseView();
     const onSplitRatio = vi.fn();
+    // The orbit row measures 800 pixels wide.
+    const width = Object.getOwnPropertyDescriptor(HTMLElement.prototype, "clientWidth");
+    Object.defineProperty(HTMLElement.prototype, "clientWidth", { configurable: true, get() { return this.dataset?.split === "orbit-work" ? 800 : 0; } });
+    onTestFinished(() => width && Object.defineProperty(HTMLElement.prototype, "clientWidth", width));
     const page = await mount(
       <PolynomialStage
         controller={fakeController(view)}
@@ -145,13 +149,14 @@ describe("the orbit composition", () => {
       />,
     );
     const split = page.querySelector('[data-split="orbit-work"]');
-    expect(split.querySelector(".nb-split-pane").style.flexBasis).toBe("60%");
+    expect(split.querySelector(".nb-split-pane").style.flexBasis).toBe("480px");
     expect(split.textContent).toContain("Equivalent forms");
     const divider = split.querySelector('[role="separator"]');
     expect(divider.getAttribute("aria-label")).toContain("Graph");
     await act(async () => divider.dispatchEvent(new KeyboardEvent("keydown", { key: "Home", bubbles: true })));
     await act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
-    expect(onSplitRatio).toHaveBeenCalledWith("orbit-work", expect.any(Number), true);
+    // Home puts the lens at its minimum of 280 pixels.
+    expect(onSplitRatio).toHaveBeenCalledWith("orbit-work", 280 / 800, true);
   });
 });
 

@@ -215,7 +215,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     expect(await page.getByRole("button", { name: "Send question" }).isDisabled()).toBe(true);
 
     await page.locator("h2.nb-pane-title").first().click();
-    const toTop = () => document.querySelectorAll("main, .nb-column, .nb-pane").forEach((node) => (node.scrollTop = 0));
+    const toTop = () => document.querySelectorAll("main, .nb-column, .nb-pane, .nb-split-pane").forEach((node) => (node.scrollTop = 0));
     await page.evaluate(toTop);
     await page.evaluate(() => globalThis.scrollTo(0, 0));
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-light.png"), fullPage: true });
@@ -227,6 +227,100 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.evaluate(toTop);
     await expect.poll(() => page.evaluate(() => document.documentElement.getAttribute("data-color-mode") || document.documentElement.className)).toMatch(/dark/);
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-dark.png"), fullPage: true });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  // The side columns take the window's height and their panes scroll inside
+  // them; the companion's split keeps the share it was dragged to across a
+  // reload, and the orbit composition sets its summaries one over the other.
+  it("fills the window with the columns and keeps the companion split's share across a reload", async () => {
+    const context = await browser.newContext({ viewport: { width: 1500, height: 900 }, locale: "en-US" });
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("p(x) = x^2 - 4x + 3");
+    await page.getByRole("button", { name: "Use expression" }).click();
+    await page.getByText("Accepted a definition").waitFor();
+
+    // Every column ends at the window's bottom; the page itself never scrolls.
+    const columns = () =>
+      page.evaluate(() => ({
+        bottoms: [...document.querySelectorAll(".nb-workspace > .nb-column")].map((node) => Math.round(node.getBoundingClientRect().bottom)),
+        page: document.scrollingElement.scrollHeight,
+        splits: ["source-work", "companion-work"].map((id) => {
+          const split = document.querySelector(`[data-split="${id}"]`);
+          return split ? Math.round(split.getBoundingClientRect().height) : 0;
+        }),
+      }));
+    const filled = await columns();
+    expect(filled.bottoms).toEqual([900, 900, 900]);
+    expect(filled.page).toBe(900);
+    // Both splits have room for their two minimums.
+    expect(filled.splits[0]).toBeGreaterThanOrEqual(180 + 272);
+    expect(filled.splits[1]).toBeGreaterThanOrEqual(160 + 112);
+
+    // The interpretation scrolls in its own pane, not the column.
+    const interpretation = page.locator('[data-split="source-work"] > .nb-split-rest');
+    expect(await interpretation.evaluate((node) => getComputedStyle(node).overflowY)).toBe("auto");
+
+    // Drag the companion's divider up by 120 pixels.
+    const conversation = page.locator('[data-split="companion-work"] > .nb-split-pane').first();
+    const before = (await conversation.boundingBox()).height;
+    const divider = page.locator('[data-split="companion-work"] > [role="separator"]');
+    const box = await divider.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 6; i += 1) await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2 - 20 * i);
+    await page.mouse.up();
+    await expect.poll(async () => Math.round((await conversation.boundingBox()).height)).toBe(Math.round(before - 120));
+    const share = await page.evaluate(() => JSON.parse(localStorage.getItem("lumaro.workspace-layout.v1")).ratios["companion-work"]);
+    expect(share).toBeLessThan(0.75);
+    // The keyboard moves the writing pane's divider by 10 pixels.
+    const writing = page.locator('[data-split="source-work"] > .nb-split-pane').first();
+    const tall = (await writing.boundingBox()).height;
+    await page.locator('[data-split="source-work"] > [role="separator"]').focus();
+    await page.keyboard.press("ArrowUp");
+    await expect.poll(async () => Math.round((await writing.boundingBox()).height)).toBe(Math.round(tall - 10));
+
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.locator("#nb-question").waitFor();
+    await expect.poll(async () => Math.round((await page.locator('[data-split="companion-work"] > .nb-split-pane').first().boundingBox()).height)).toBe(Math.round(before - 120));
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem("lumaro.workspace-layout.v1")).ratios["companion-work"])).toBe(share);
+    expect((await columns()).bottoms).toEqual([900, 900, 900]);
+    await page.screenshot({ path: path.join(ARTIFACTS, "workspace-columns.png") });
+
+    // The orbit composition: the lens beside the forms over the roots.
+    await page.getByRole("tab", { name: "Orbit" }).click();
+    const summaries = page.locator('[data-split="orbit-summaries"]');
+    await summaries.waitFor();
+    const heights = await summaries.locator(":scope > .nb-split-pane").evaluateAll((nodes) => nodes.map((node) => node.getBoundingClientRect().height));
+    expect(heights).toHaveLength(2);
+    for (const height of heights) expect(height).toBeGreaterThanOrEqual(96);
+    await summaries.getByText("Equivalent forms").waitFor();
+    await summaries.getByRole("button", { name: "Explore roots" }).waitFor();
+    await page.screenshot({ path: path.join(ARTIFACTS, "workspace-orbit.png") });
+
+    // The compact layout: each side column is a drawer holding its split.
+    await page.setViewportSize({ width: 860, height: 900 });
+    await page.getByRole("button", { name: "Write", exact: true }).click();
+    const drawerSplit = page.locator('.nb-drawer [data-split="source-work"] > [role="separator"]');
+    await drawerSplit.waitFor();
+    const drawerBottom = await page.locator(".nb-drawer").evaluate((node) => Math.round(node.getBoundingClientRect().bottom));
+    expect(drawerBottom).toBe(900);
+    await page.getByRole("button", { name: "Close sidebar" }).click();
+    await page.getByRole("button", { name: "Ask", exact: true }).click();
+    await page.locator('.nb-drawer [data-split="companion-work"] > [role="separator"]').waitFor();
+    // The drawer's body is shorter; the stored share still decides the panes.
+    const drawn = await page.locator('.nb-drawer [data-split="companion-work"]').evaluate((node) => ({
+      body: node.clientHeight,
+      first: node.querySelector(":scope > .nb-split-pane").getBoundingClientRect().height,
+    }));
+    expect(Math.abs(drawn.first - drawn.body * share)).toBeLessThanOrEqual(1);
+    await page.screenshot({ path: path.join(ARTIFACTS, "workspace-compact.png") });
     expect(errors).toEqual([]);
     await context.close();
   });
@@ -325,6 +419,11 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     });
     await page.goto(address);
     await page.getByRole("button", { name: "Start thinking" }).click();
+    // At this height the writing and its interpretation share the source
+    // column as tabs: the split's body is smaller than its two minimums.
+    const sourceTabs = page.getByRole("tablist", { name: "Your writing" });
+    expect(await sourceTabs.getByRole("tab").allTextContents()).toEqual(["Original writing", "Interpretation"]);
+    await sourceTabs.getByRole("tab", { name: "Interpretation" }).click();
     await page.locator("#nb-expression").fill("x^2 - 4 = 0\nx + 1 = 3");
     await page.getByRole("button", { name: "Review mathematics" }).click();
     await page.getByText("2 items · Confirm each role").waitFor();
@@ -378,6 +477,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.getByText("3 saved attempts").waitFor();
     await expect.poll(() => page.locator('[data-testid="item-view-scroll"]').evaluate((node) => node.scrollTop)).toBe(top);
     expect(await page.getByLabel("Working conclusion").inputValue()).toBe("x = -2");
+    await sourceTabs.getByRole("tab", { name: "Interpretation" }).click();
 
     // Topics: the Add menu and the family tabs open dialogs that say so.
     await page.getByRole("button", { name: "Add", exact: true }).click();

@@ -702,11 +702,12 @@ function LensTabs({ lens, onLens }) {
 
 // ---- the stage ---------------------------------------------------------------
 
-// The orbit composition's summaries beside the lens.
-function OrbitSummaries({ result, onLens }) {
+// The orbit composition's summaries beside the lens: the equivalent forms
+// over the roots, in a split of their own.
+function OrbitSummaries({ result, onLens, ratio, onRatio }) {
   const summary = rootSummary(result);
-  return (
-    <aside className="nb-orbit-summaries">
+  const forms = (
+    <div className="nb-orbit-summary">
       <div className="small-label">{words.equivalentForms}</div>
       {result ? (
         <>
@@ -718,6 +719,10 @@ function OrbitSummaries({ result, onLens }) {
       ) : (
         <p className="nb-muted">{words.formsWaiting}</p>
       )}
+    </div>
+  );
+  const roots = (
+    <div className="nb-orbit-summary">
       <div className="small-label">{words.lenses.roots}</div>
       {summary ? (
         <>
@@ -729,9 +734,27 @@ function OrbitSummaries({ result, onLens }) {
       ) : (
         <p className="nb-muted">{words.rootsWaiting}</p>
       )}
+    </div>
+  );
+  return (
+    <aside className="nb-orbit-summaries">
+      <Split
+        id="orbit-summaries"
+        axis="vertical"
+        label={words.equivalentForms}
+        ratio={ratio}
+        onRatio={onRatio}
+        minFirst={ORBIT_SUMMARY_MIN}
+        minSecond={ORBIT_SUMMARY_MIN}
+        first={{ id: "forms", label: words.equivalentForms, content: forms }}
+        second={{ id: "roots", label: words.lenses.roots, content: roots }}
+      />
     </aside>
   );
 }
+
+// Each orbit summary keeps room for its caption, one line and its button.
+export const ORBIT_SUMMARY_MIN = 96;
 
 export function PolynomialStage({
   controller,
@@ -846,7 +869,18 @@ export function PolynomialStage({
           minFirst={280}
           minSecond={160}
           first={{ id: "lens", label: words.lenses[lens] || words.lensHeading, content: lensPanel }}
-          second={{ id: "summaries", label: words.equivalentForms, content: <OrbitSummaries result={result} onLens={onLens} /> }}
+          second={{
+            id: "summaries",
+            label: words.equivalentForms,
+            content: (
+              <OrbitSummaries
+                result={result}
+                onLens={onLens}
+                ratio={splitRatio("orbit-summaries") ?? 0.5}
+                onRatio={(value, persist) => onSplitRatio("orbit-summaries", value, persist)}
+              />
+            ),
+          }}
         />
       ) : (
         lensPanel

@@ -39,8 +39,9 @@ export function useInputMethodGuard() {
 }
 
 // A split of two panels along an axis; the first pane takes body × ratio,
-// kept so both keep their minimum sizes. `onRatio(value, persist)` stores it.
-export function Split({ id, axis = "horizontal", ratio, onRatio, minFirst = 200, minSecond = 200, first, second }) {
+// kept so both keep their minimum sizes. `onRatio(value, persist)` stores it;
+// `label` names the tab list the split turns into when the body is too small.
+export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, onRatio, minFirst = 200, minSecond = 200, first, second }) {
   const body = useRef(null);
   const [size, setSize] = useState(0);
   const [tab, setTab] = useState(0);
@@ -64,14 +65,19 @@ export function Split({ id, axis = "horizontal", ratio, onRatio, minFirst = 200,
     cancelAnimationFrame(frame.current);
     frame.current = requestAnimationFrame(() => onRatio(bounded, persist));
   };
+  // A first pane of `pixels`, kept within both minimums, as a share: what is
+  // saved is what the learner sees, not a share past a limit.
+  const place = (pixels, persist) => {
+    if (size > 0 && Number.isFinite(pixels)) apply(Math.min(size - minSecond, Math.max(minFirst, pixels)) / size, persist);
+  };
 
   if (size > 0 && firstSize === null) {
     const panels = [first, second];
     return (
       <div ref={body} className="nb-split nb-split-tabs" data-split={id}>
-        <div role="tablist" aria-label={words.mathPane}>
+        <div role="tablist" aria-label={label} className="nb-tabs">
           {panels.map((panel, index) => (
-            <button key={panel.id} role="tab" type="button" aria-selected={tab === index} onClick={() => setTab(index)}>
+            <button key={panel.id} role="tab" type="button" className="nb-tab" aria-selected={tab === index} onClick={() => setTab(index)}>
               {panel.label}
             </button>
           ))}
@@ -81,7 +87,7 @@ export function Split({ id, axis = "horizontal", ratio, onRatio, minFirst = 200,
     );
   }
 
-  const step = (delta) => apply((firstSize + delta) / size, true);
+  const step = (delta) => place(firstSize + delta, true);
   return (
     <div ref={body} className={`nb-split nb-split-${axis}`} data-split={id}>
       <div className="nb-split-pane" style={{ flexBasis: firstSize ?? `${ratio * 100}%` }} aria-label={first.label}>
@@ -100,12 +106,12 @@ export function Split({ id, axis = "horizontal", ratio, onRatio, minFirst = 200,
         onPointerMove={(event) => {
           if (!drag.current) return;
           const moved = (horizontal ? event.clientX : event.clientY) - drag.current.at;
-          apply((drag.current.start + moved) / size, false);
+          place(drag.current.start + moved, false);
         }}
         onPointerUp={(event) => {
           if (!drag.current) return;
           const moved = (horizontal ? event.clientX : event.clientY) - drag.current.at;
-          apply((drag.current.start + moved) / size, true);
+          place(drag.current.start + moved, true);
           drag.current = null;
         }}
         onPointerCancel={() => {
@@ -122,8 +128,8 @@ export function Split({ id, axis = "horizontal", ratio, onRatio, minFirst = 200,
           const on = horizontal ? "ArrowRight" : "ArrowDown";
           if (event.key === back) step(-big);
           else if (event.key === on) step(big);
-          else if (event.key === "Home") apply(minFirst / size, true);
-          else if (event.key === "End") apply((size - minSecond) / size, true);
+          else if (event.key === "Home") place(minFirst, true);
+          else if (event.key === "End") place(size - minSecond, true);
           else if (event.key === "Escape" && drag.current) {
             apply(drag.current.ratio, true);
             drag.current = null;

@@ -27,11 +27,11 @@ import {
   useRevisionInspector,
 } from "./Exploration.jsx";
 import { GuideOpening, GuideStage, openGuide } from "./Guide.jsx";
-import { SourceInterpretationTabs, SourceModeTabs, SourcePages } from "./SourcePages.jsx";
+import { reviewOf, SourceInterpretationTabs, SourceModeTabs, SourcePages } from "./SourcePages.jsx";
 import { DocumentStage, MathReview } from "./MathDocument.jsx";
 import { InkPad } from "./InkPad.jsx";
-import { Split } from "./Panes.jsx";
-import { columns, COMPOSITIONS, trackOf } from "./layout.js";
+import { FollowBottom, Split } from "./Panes.jsx";
+import { columns, COMPOSITIONS, DEFAULT_RATIOS, trackOf } from "./layout.js";
 
 // The typed draft as LaTeX, line by line, in the page's notation.
 export function draftPreview(text) {
@@ -209,7 +209,7 @@ export function Workspace({
 
   const sizes = columns(layout, width, coarse);
   // A split's stored share; dragging writes it only when the drag ends.
-  const splitRatio = (id) => layout.ratios?.[id];
+  const splitRatio = (id) => layout.ratios?.[id] ?? DEFAULT_RATIOS[id];
   const setSplitRatio = (id, value, persist) => setLayout({ ...layout, ratios: { ...layout.ratios, [id]: value } }, { persist });
 
   // Reveals the companion column (or its drawer) and its question field.
@@ -283,31 +283,10 @@ export function Workspace({
   else if (draft.text) draftLine = words.draftSaved;
 
   const withDocument = Boolean(view.mathDocument || view.mathReviewBatchId);
-  const source = (
-    <section className="nb-pane" id="workspace-pane-source" aria-label={splitWords.sourcePane}>
-      <h2 className="nb-pane-title">{splitWords.sourcePane}</h2>
-      <p className="small-label">{pw.originalThought}</p>
-      <CompositionSwitch layout={layout} setLayout={setLayout} />
-      <SourceModeTabs controller={controller} view={view}>
-        {(mode) =>
-          mode === "pages" ? (
-            <SourcePages controller={controller} view={view} />
-          ) : (
-            <>
-              <h3 className="small-label">{pw.originalWriting}</h3>
-              <InkPad controller={controller} view={view} />
-            </>
-          )
-        }
-      </SourceModeTabs>
-      <div className="nb-edit-buttons">
-        <Button variant="outline" size="sm" disabled={!editing.undo} onClick={settled(() => controller.undo())}>
-          {editing.undo ? words.undo(actionName(editing.undo)) : words.undoPlain}
-        </Button>
-        <Button variant="outline" size="sm" disabled={!editing.redo || draft.dirty} onClick={settled(() => controller.redo())}>
-          {editing.redo ? words.redo(actionName(editing.redo)) : words.redoPlain}
-        </Button>
-      </div>
+  // The writing over its interpretation; both scroll inside their panes.
+  const pagesShown = Boolean(view.pages) && reviewOf(view).sourceMode === "pages";
+  const interpretation = (
+    <>
       <SourceInterpretationTabs controller={controller} view={view}>
       {withDocument ? (
         <MathReview controller={controller} view={view} draft={draft} />
@@ -337,6 +316,48 @@ export function Workspace({
         ) : null}
       </div>
       {draft.error ? <p className="nb-draft-error">{errorText(draft.error)}</p> : null}
+    </>
+  );
+  const writing = (mode) => (
+    <>
+      {mode === "pages" ? (
+        <SourcePages controller={controller} view={view} />
+      ) : (
+        <>
+          <h3 className="small-label">{pw.originalWriting}</h3>
+          <InkPad controller={controller} view={view} />
+        </>
+      )}
+      <div className="nb-edit-buttons">
+        <Button variant="outline" size="sm" disabled={!editing.undo} onClick={settled(() => controller.undo())}>
+          {editing.undo ? words.undo(actionName(editing.undo)) : words.undoPlain}
+        </Button>
+        <Button variant="outline" size="sm" disabled={!editing.redo || draft.dirty} onClick={settled(() => controller.redo())}>
+          {editing.redo ? words.redo(actionName(editing.redo)) : words.redoPlain}
+        </Button>
+      </div>
+    </>
+  );
+  const source = (
+    <section className="nb-pane nb-pane-fill" id="workspace-pane-source" aria-label={splitWords.sourcePane}>
+      <h2 className="nb-pane-title">{splitWords.sourcePane}</h2>
+      <p className="small-label">{pw.originalThought}</p>
+      <CompositionSwitch layout={layout} setLayout={setLayout} />
+      <SourceModeTabs controller={controller} view={view}>
+        {(mode) => (
+          <Split
+            id="source-work"
+            axis="vertical"
+            label={splitWords.sourcePane}
+            ratio={splitRatio("source-work")}
+            onRatio={(value, persist) => setSplitRatio("source-work", value, persist)}
+            minFirst={180}
+            minSecond={272}
+            first={{ id: "writing", label: pagesShown ? pw.originalPages : pw.originalWriting, content: writing(mode) }}
+            second={{ id: "interpretation", label: pw.interpretationTabs, content: interpretation }}
+          />
+        )}
+      </SourceModeTabs>
     </section>
   );
 
@@ -435,34 +456,59 @@ export function Workspace({
 
   const shownResult = exploration.preview?.answer?.result || view.result;
   const shownEvaluation = exploration.preview?.answer ? exploration.preview.answer.evaluation : view.evaluation;
+  // The conversation over the composer: the conversation scrolls in its pane
+  // and the composer keeps its own share.
   const companion = (
-    <section className="nb-pane" id="workspace-pane-companion" aria-label={splitWords.companionPane}>
+    <section className="nb-pane nb-pane-fill" id="workspace-pane-companion" aria-label={splitWords.companionPane}>
       <h2 className="nb-pane-title">{cw.heading}</h2>
       <p className="nb-muted">{cw.subheading}</p>
       <CompanionContext view={view} result={shownResult} evaluation={shownEvaluation} />
-      <Conversation
-        controller={controller}
-        view={view}
-        tutor={state.tutor}
-        activity={state.globalTutor}
-        onOpenGuide={(guideId, stepId) => startGuide(guideId, stepId)}
-        onInspect={inspector.open}
-      />
-      {inspector.inspected ? (
-        <RevisionContext
-          inspected={inspector.inspected}
-          onClose={inspector.close}
-          onRestore={(id) => exploration.settle().then(() => controller.mutate("restore_revision", { mathRevisionId: id })).catch(() => {})}
-        />
-      ) : null}
-      <Composer
-        key={view.notebook.id}
-        controller={controller}
-        view={view}
-        state={state}
-        context={questionContext}
-        onContext={setQuestionContext}
-        onOpenNotebook={onOpenNotebook}
+      <Split
+        id="companion-work"
+        axis="vertical"
+        label={splitWords.companionPane}
+        ratio={splitRatio("companion-work")}
+        onRatio={(value, persist) => setSplitRatio("companion-work", value, persist)}
+        minFirst={160}
+        minSecond={112}
+        first={{
+          id: "conversation",
+          label: cw.conversation,
+          content: (
+            <FollowBottom jumpLabel={cw.jumpToLatest} watch={`${view.messages?.length ?? 0}:${state.tutor?.text?.length ?? 0}`}>
+              <Conversation
+                controller={controller}
+                view={view}
+                tutor={state.tutor}
+                activity={state.globalTutor}
+                onOpenGuide={(guideId, stepId) => startGuide(guideId, stepId)}
+                onInspect={inspector.open}
+              />
+              {inspector.inspected ? (
+                <RevisionContext
+                  inspected={inspector.inspected}
+                  onClose={inspector.close}
+                  onRestore={(id) => exploration.settle().then(() => controller.mutate("restore_revision", { mathRevisionId: id })).catch(() => {})}
+                />
+              ) : null}
+            </FollowBottom>
+          ),
+        }}
+        second={{
+          id: "composer",
+          label: cw.ask,
+          content: (
+            <Composer
+              key={view.notebook.id}
+              controller={controller}
+              view={view}
+              state={state}
+              context={questionContext}
+              onContext={setQuestionContext}
+              onOpenNotebook={onOpenNotebook}
+            />
+          ),
+        }}
       />
     </section>
   );

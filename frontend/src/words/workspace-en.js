@@ -189,6 +189,7 @@ const table = {
     wondering: "WE’RE WONDERING ABOUT",
     nextQuestion: "Your next question",
     conversation: "Conversation",
+    jumpToLatest: "Jump to latest",
     you: "YOU",
     lumaro: "LUMARO",
     thinking: "Companion is thinking",

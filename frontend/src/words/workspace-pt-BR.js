@@ -183,6 +183,7 @@ const table = {
     wondering: "ESTAMOS PENSANDO EM",
     nextQuestion: "Sua próxima pergunta",
     conversation: "Conversa",
+    jumpToLatest: "Ir para a mais recente",
     you: "VOCÊ",
     thinking: "O companheiro está pensando",
     failedEmpty: "Não foi possível concluir o pedido.",
