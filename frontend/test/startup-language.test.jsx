@@ -46,6 +46,12 @@ it("the desk speaks the language of the shell's answer, not the browser's", asyn
   }
   expect(container.querySelector(".nb-desk h1").textContent).toContain("Aonde a sua");
   expect(document.documentElement.lang).toBe("pt");
+  // The groups loaded after the list bring KaTeX, whose first evaluation warns
+  // on this DOM (it has no standards mode); a warning printed after the file
+  // ends breaks the run, so the module is evaluated here.
+  await act(async () => {
+    await import("katex");
+  });
   act(() => root.unmount());
   container.remove();
 });
