@@ -9,8 +9,9 @@
 // irrational roots moved across, and a squared binomial against its
 // expansion; every other block of each kind carries a slip. The verdicts are
 // compared wherever both sides decide. Each pair is timed alone, best of three,
-// on both sides; the medians over the pairs with our verdict are printed with
-// their ratio (the goal is SymPy at least 100 times slower). The Google
+// on both sides, the two sides one right after the other; the medians over the
+// pairs with our verdict are printed with their ratio and the median of the
+// per-pair ratios (the goal is SymPy at least 100 times slower). The Google
 // Benchmark case times our side alone. Lines are read before the clock runs.
 #include <benchmark/benchmark.h>
 
@@ -245,22 +246,53 @@ void BM_CheckConclusion(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckConclusion)->Unit(benchmark::kMillisecond);
 
+double best_of_three(std::size_t i) {
+  double best = 1e300;
+  for (int round = 0; round < 3; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(check_one(i));
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// SymPy runs beside us and each pair is timed on both sides one right after
+// the other (which side first alternates), so that a change of load on the
+// machine moves both figures alike; the median of the per-pair ratios is
+// printed besides the ratio of the medians.
 void compare_with_sympy() {
-  std::cout << "Running SymPy on the same pairs (this takes a while)...\n" << std::flush;
+  std::cout << "Running SymPy on the same pairs, pair by pair (this takes a while)...\n" << std::flush;
   json::Value list = json::Value::array();
   for (const Pair& p : pairs())
     list.push_back(json::Value::array({p.equation ? "equation" : "expression", p.left1.sympy, p.right1.sympy,
                                        p.left2.sympy, p.right2.sympy}));
-  const auto sympy = bench::run_sympy("sympy_conclusions.py", json::Value{{"pairs", std::move(list)}});
-  if (!sympy) {
+  bench::SympySession sympy("sympy_conclusions.py", "--interleaved");
+  const auto ground = sympy.ask(json::Value{{"pairs", std::move(list)}});
+  if (!ground) {
     std::cout << "SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n";
     return;
   }
   int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
-  std::vector<double> ours, theirs, open_ours, open_theirs;
+  std::vector<double> ours, theirs, ratios, open_ours, open_theirs;
   for (std::size_t i = 0; i < pairs().size(); ++i) {
     const std::string mine = verdict(check_one(i));
-    const std::string other = (*sympy)["answers"][i].get<std::string>();
+    double our_time = 0;
+    if (i % 2 == 0) our_time = best_of_three(i);
+    const auto asked = sympy.ask(json::Value{{"pair", i}});
+    if (!asked) {
+      std::cout << "SymPy stopped answering at pair " << i << "\n";
+      return;
+    }
+    if (i % 2 == 1) our_time = best_of_three(i);
+    const std::string other = (*asked)["answer"].get<std::string>();
+    const double their_time = (*asked)["seconds"].get<double>();
     if (mine == "error" && errors++ == 0) std::cout << "  first error: " << check_one(i).error().code << " " << check_one(i).error().message << "\n";
     if (mine == "undecided") ++ours_open;
     if (mine == "same" || mine == "differs") {
@@ -274,28 +306,17 @@ void compare_with_sympy() {
                   << "): " << line(pairs()[i], true) << "  |  " << line(pairs()[i], false) << "\n";
       }
     }
-    double best = 1e300;
-    for (int round = 0; round < 3; ++round) {
-      const auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(check_one(i));
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
     const bool decided = mine == "same" || mine == "differs";
-    (decided ? ours : open_ours).push_back(best);
-    (decided ? theirs : open_theirs).push_back((*sympy)["each"][i].get<double>());
+    (decided ? ours : open_ours).push_back(our_time);
+    (decided ? theirs : open_theirs).push_back(their_time);
+    if (decided) ratios.push_back(their_time / our_time);
   }
-  auto median = [](std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  };
   std::printf("%d pairs: %d agree, %d disagree, %d without our verdict, %d undecided by SymPy, %d errors\n", kPairs,
               agree, disagree, ours_open, theirs_open, errors);
   std::printf("check_conclusion (%zu pairs with our verdict): engine median %.2f us; SymPy (number backend %s) "
-              "%.2f us, %.1fx (goal at least 100x)\n",
-              ours.size(), median(ours) * 1e6, (*sympy)["ground"].get<std::string>().c_str(), median(theirs) * 1e6,
-              median(theirs) / median(ours));
+              "%.2f us, %.1fx (goal at least 100x); median of the per-pair ratios %.1fx\n",
+              ours.size(), median(ours) * 1e6, (*ground)["ground"].get<std::string>().c_str(), median(theirs) * 1e6,
+              median(theirs) / median(ours), median(ratios));
   if (!open_ours.empty())
     std::printf("  without our verdict, apart (%zu pairs): engine median %.2f us; SymPy %.2f us\n", open_ours.size(),
                 median(open_ours) * 1e6, median(open_theirs) * 1e6);

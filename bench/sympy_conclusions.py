@@ -10,6 +10,11 @@ Equations are decided by solveset over the reals (the two solution sets equal
 or not; "undecided" when either set is not explicit), expressions by expanding
 their difference. Each pair is timed alone, best of three; input is parsed
 before the clock runs.
+
+With the argument "--interleaved" the script answers one JSON line per line
+asked instead, so that the benchmark can time both sides pair by pair under
+the same load: first {"pairs": [...]} as above, answered {"ground": ...}; then
+{"pair": i} for each pair it wants, answered {"answer": ..., "seconds": ...}.
 """
 import json
 import sys
@@ -20,8 +25,8 @@ from sympy.external.gmpy import GROUND_TYPES
 from peer_timing import best_of
 
 
-def main():
-    data = json.load(sys.stdin)
+def decider(data):
+    """The pairs read, and the function deciding one of them."""
     x = sympy.Symbol("x", real=True)
     names = {"x": x}
     pairs = [(p[0],) + tuple(sympy.sympify(t, locals=names) for t in p[1:]) for p in data["pairs"]]
@@ -39,6 +44,33 @@ def main():
         difference = sympy.Union(sympy.Complement(s1, s2), sympy.Complement(s2, s1))
         return "same" if difference == sympy.S.EmptySet else "differs"
 
+    return pairs, decide
+
+
+def interleaved():
+    pairs = None
+    decide = None
+    while True:
+        line = sys.stdin.readline()
+        if not line:
+            break
+        question = json.loads(line)
+        if "pairs" in question:
+            pairs, decide = decider(question)
+            reply = {"ground": GROUND_TYPES}
+        else:
+            pair = pairs[question["pair"]]
+            answer, seconds = best_of(lambda: decide(*pair))
+            reply = {"answer": answer, "seconds": seconds}
+        sys.stdout.write(json.dumps(reply) + "\n")
+        sys.stdout.flush()
+
+
+def main():
+    if sys.argv[1:] == ["--interleaved"]:
+        interleaved()
+        return
+    pairs, decide = decider(json.load(sys.stdin))
     answers = []
     each = []
     for pair in pairs:

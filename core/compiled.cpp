@@ -75,7 +75,7 @@ core::Result<MathResult> evaluate_compiled_budget(const CompiledPolynomial& comp
   result.approximate_coefficients = {a.approximate(), b.approximate(), constant.approximate()};
   result.root_set = "empty";
   result.forms.expanded = expanded;
-  const bool expanded_holds = LUMARO_TRY(reads_back_as(expanded, coefficients, work));
+  const bool expanded_holds = LUMARO_TRY(expanded_reads_back(coefficients, work));
   result.checks.push_back({"Expanded coefficients", compiled.source, expanded, expanded_holds});
 
   if (!result.degree) {
@@ -88,7 +88,7 @@ core::Result<MathResult> evaluate_compiled_budget(const CompiledPolynomial& comp
     result.root_set = "finite";
     result.roots.push_back(Root{root.latex(), root.approximate(), 0.0, 1});
     std::string factored = coefficient_prefix(b) + factor(root.latex(), 0.0);
-    const bool verified = LUMARO_TRY(reads_back_as(factored, coefficients, work));
+    const bool verified = LUMARO_TRY(linear_factored_reads_back(b, root, coefficients, work));
     result.checks.push_back({"Factored coefficients", expanded, factored, verified});
     result.forms.factored = std::move(factored);
   } else {

@@ -62,6 +62,148 @@ core::Result<bool> reads_back_as(std::string_view text, const Coefficients& expe
   return got[0] == expected.constant && got[1] == expected.b && got[2] == expected.a;
 }
 
+namespace {
+
+using parser::charge;
+
+// |k| is 1.
+bool unit(const Rational& k) { return k.is_integer() && mpz_cmpabs_ui(k.value().get_num_mpz_t(), 1) == 0; }
+
+// The reader's work on the LaTeX of |k|: an integer is a plain literal; a
+// fraction \frac{p}{q}, read as ((p)/(q)), divides a literal: one unit for the
+// literal, one for its single term.
+core::Result<void> magnitude(const Rational& k, std::uint64_t& work) {
+  if (k.is_integer()) return {};
+  LUMARO_CHECK(charge(work, 1));
+  return charge(work, 1);
+}
+
+// A leading minus on a literal negates its one term, then the literal.
+core::Result<void> negated_literal(std::uint64_t& work) {
+  LUMARO_CHECK(charge(work, 1));
+  return charge(work, 1);
+}
+
+// factor(root): "x" alone, "(x + R)" for a negative root, "(x - (R))" for a
+// positive one (R the magnitude): the literal, the negated term, the sum.
+core::Result<void> factor_read(const Rational& root, std::uint64_t& work) {
+  if (is_zero(root)) return {};
+  LUMARO_CHECK(magnitude(root, work));
+  if (!root.is_negative()) LUMARO_CHECK(charge(work, 1));
+  return charge(work, 1);
+}
+
+// coefficient_prefix(k) before a factor of `terms` terms: nothing for 1, a
+// negation of the factor for −1, otherwise the literal times the factor.
+// `factor` reads the factor itself; it comes between the two.
+template <class Factor>
+core::Result<void> prefixed_read(const Rational& k, std::uint64_t terms, std::uint64_t& work, Factor factor) {
+  if (k.is_one()) return factor();
+  if (unit(k)) {
+    LUMARO_CHECK(factor());
+    return charge(work, terms);
+  }
+  LUMARO_CHECK(magnitude(k, work));
+  if (k.is_negative()) LUMARO_CHECK(negated_literal(work));
+  LUMARO_CHECK(factor());
+  return charge(work, 2 * terms);
+}
+
+// k times the term of the factor's polynomial, as the reader multiplies it.
+core::Result<Rational> times(const Rational& k, const Rational& term) {
+  if (k.is_one()) return term;
+  if (unit(k)) return term.neg();
+  return k.mul(term);
+}
+
+}  // namespace
+
+core::Result<bool> expanded_reads_back(const Coefficients& k, std::uint64_t& work) {
+  const Rational& a = k.a;
+  const Rational& b = k.b;
+  const Rational& constant = k.constant;
+  bool first = true;
+  std::uint64_t terms = 0;
+  if (!is_zero(a)) {
+    // "-|a|x^{2}": the literal, its negation, x·x, the product; "-x^{2}": x·x, its negation.
+    if (!unit(a)) {
+      LUMARO_CHECK(magnitude(a, work));
+      if (a.is_negative()) LUMARO_CHECK(negated_literal(work));
+      LUMARO_CHECK(charge(work, 2));
+      LUMARO_CHECK(charge(work, 2));
+    } else {
+      LUMARO_CHECK(charge(work, 2));
+      if (a.is_negative()) LUMARO_CHECK(charge(work, 1));
+    }
+    first = false;
+    ++terms;
+  }
+  if (!is_zero(b)) {
+    const bool written = !unit(b);
+    if (written) LUMARO_CHECK(magnitude(b, work));
+    if (first) {
+      // A leading minus negates what follows it up to the x.
+      if (b.is_negative()) LUMARO_CHECK(written ? negated_literal(work) : charge(work, 1));
+      if (written) LUMARO_CHECK(charge(work, 2));
+    } else {
+      // The sign belongs to the sum: the product, the negation, the sum.
+      if (written) LUMARO_CHECK(charge(work, 2));
+      if (b.is_negative()) LUMARO_CHECK(charge(work, 1));
+      LUMARO_CHECK(charge(work, 1));
+    }
+    first = false;
+    ++terms;
+  }
+  if (!is_zero(constant)) {
+    LUMARO_CHECK(magnitude(constant, work));
+    if (first) {
+      if (constant.is_negative()) LUMARO_CHECK(negated_literal(work));
+    } else {
+      if (constant.is_negative()) LUMARO_CHECK(charge(work, 1));
+      LUMARO_CHECK(charge(work, 1));
+    }
+    ++terms;
+  }
+  // The coefficients at c = 1; the text is k term by term.
+  LUMARO_CHECK(charge(work, 2 * terms));
+  return true;
+}
+
+core::Result<bool> linear_factored_reads_back(const Rational& b, const Rational& root, const Coefficients& expected,
+                                              std::uint64_t& work) {
+  const std::uint64_t terms = is_zero(root) ? 1 : 2;
+  LUMARO_CHECK(prefixed_read(b, terms, work, [&] { return factor_read(root, work); }));
+  LUMARO_CHECK(charge(work, 2 * terms));
+  // b·(x − root).
+  const Rational constant = is_zero(root) ? Rational::zero() : LUMARO_TRY(times(b, root.neg()));
+  return is_zero(expected.a) && b == expected.b && constant == expected.constant;
+}
+
+core::Result<bool> double_root_reads_back(const Rational& a, const Rational& root, const Coefficients& expected,
+                                          std::uint64_t& work) {
+  const bool zero_root = is_zero(root);
+  const std::uint64_t terms = zero_root ? 1 : 3;
+  Rational square;
+  Rational linear;
+  const auto squared = [&]() -> core::Result<void> {
+    LUMARO_CHECK(factor_read(root, work));
+    const std::uint64_t factor_terms = zero_root ? 1 : 2;
+    LUMARO_CHECK(charge(work, 2 * factor_terms * factor_terms));
+    if (zero_root) return {};
+    // (x − root)², multiplied out in the reader's order: root², then −root − root.
+    const Rational minus_root = root.neg();
+    square = LUMARO_TRY(minus_root.mul(minus_root));
+    linear = LUMARO_TRY(minus_root.add(minus_root));
+    return {};
+  };
+  LUMARO_CHECK(prefixed_read(a, terms, work, squared));
+  LUMARO_CHECK(charge(work, 2 * terms));
+  if (zero_root) return a == expected.a && is_zero(expected.b) && is_zero(expected.constant);
+  const Rational constant = LUMARO_TRY(times(a, square));
+  const Rational middle = LUMARO_TRY(times(a, linear));
+  return a == expected.a && middle == expected.b && constant == expected.constant;
+}
+
 core::Result<void> quadratic(const Rational& a, const Rational& b, const Rational& constant, Domain domain,
                              MathResult& result, std::uint64_t& work) {
   LUMARO_CHECK(parser::charge(work, kQuadraticCharge));
@@ -93,7 +235,7 @@ core::Result<void> quadratic(const Rational& a, const Rational& b, const Rationa
     result.root_set = "finite";
     result.roots = {Root{h.latex(), h.approximate(), 0.0, 2}};
     std::string factored = coefficient_prefix(a) + factor(h.latex(), 0.0) + "^{2}";
-    const bool verified = LUMARO_TRY(reads_back_as(factored, coefficients, work));
+    const bool verified = LUMARO_TRY(double_root_reads_back(a, h, coefficients, work));
     result.checks.push_back({"Factored coefficients", expanded, factored, verified});
     result.forms.factored = std::move(factored);
     return {};

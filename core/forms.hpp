@@ -47,6 +47,19 @@ std::string radical_root(const Rational& centre, const Rational& radicand, const
 // that does not read fails with the reader's error.
 core::Result<bool> reads_back_as(std::string_view text, const Coefficients& expected, std::uint64_t& work);
 
+// reads_back_as for the texts the result builder writes, without the text: the
+// reader's charges are made unit for unit and in its order, and the arithmetic
+// the reader could refuse is done as it would do it, so the counter and any
+// failure are exactly those of reading the text. The texts are the expanded
+// form of k (expanded_text's "a x^{2} + b x + constant"), the linear factored
+// form coefficient_prefix(b) + factor(root) and the double root's
+// coefficient_prefix(a) + factor(root) + "^{2}".
+core::Result<bool> expanded_reads_back(const Coefficients& k, std::uint64_t& work);
+core::Result<bool> linear_factored_reads_back(const Rational& b, const Rational& root, const Coefficients& expected,
+                                              std::uint64_t& work);
+core::Result<bool> double_root_reads_back(const Rational& a, const Rational& root, const Coefficients& expected,
+                                          std::uint64_t& work);
+
 // Completes `result` for a ≠ 0: discriminant, vertex, completed square, roots,
 // root set, factored form and the checks after the expanded one. Charges 64
 // units, plus the reading back of a double root's factored form.

@@ -1,7 +1,11 @@
 // Runs one of the SymPy peer scripts kept beside the benchmarks.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/json/json.hpp"
@@ -13,5 +17,25 @@ namespace lumaro::bench {
 // input, and reads its standard output as JSON. Nothing when the script
 // cannot be run, fails, or answers no JSON.
 std::optional<json::Value> run_sympy(std::string_view script, const json::Value& input);
+
+// A peer script kept running beside the benchmark and asked one line at a
+// time, so that both sides are timed pair by pair under the same load:
+// `/usr/bin/python3 <script> <argument>`, one JSON line in, one out.
+class SympySession {
+ public:
+  SympySession(std::string_view script, std::string_view argument);
+  ~SympySession();
+  SympySession(const SympySession&) = delete;
+  SympySession& operator=(const SympySession&) = delete;
+
+  // The answer line to `question` read as JSON; nothing once the script has
+  // failed or answered no JSON.
+  std::optional<json::Value> ask(const json::Value& question);
+
+ private:
+  pid_t child_ = -1;
+  std::FILE* to_ = nullptr;
+  std::FILE* from_ = nullptr;
+};
 
 }  // namespace lumaro::bench

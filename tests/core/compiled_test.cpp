@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/forms.hpp"
 #include "core/json/record.hpp"
 #include "core/parser/parser.hpp"
 
@@ -261,6 +264,92 @@ TEST(EvaluateAt, UsesHornersRuleExactly) {
   const auto over = evaluate_at(huge, q("0"), q("0"), huge);
   ASSERT_FALSE(over.has_value());
   EXPECT_EQ(over.error().message, "This operation exceeds the 256-bit exact integer limit.");
+}
+
+
+// The read-backs done without the text charge and fail exactly as reading the
+// text does: compared at every starting count from just short of what the
+// read needs up to the limit, where the reader fails part-way.
+// "p" or "p/q".
+Rational fraction(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  return slash == std::string_view::npos ? q(text) : q(text.substr(0, slash), text.substr(slash + 1));
+}
+
+void expect_same_read(std::string_view text, const Coefficients& expected,
+                      const std::function<core::Result<bool>(std::uint64_t&)>& direct) {
+  std::uint64_t full = 0;
+  const auto whole = reads_back_as(text, expected, full);
+  std::uint64_t mine = 0;
+  const auto same = direct(mine);
+  ASSERT_EQ(whole.has_value(), same.has_value()) << text;
+  if (whole) {
+    EXPECT_EQ(*whole, *same) << text;
+  }
+  if (!whole) {
+    EXPECT_EQ(whole.error(), same.error()) << text;
+  }
+  EXPECT_EQ(full, mine) << text;
+  for (std::uint64_t start = parser::kWorkLimit - std::min<std::uint64_t>(full + 1, parser::kWorkLimit);
+       start <= parser::kWorkLimit; ++start) {
+    std::uint64_t by_text = start;
+    std::uint64_t by_form = start;
+    const auto read = reads_back_as(text, expected, by_text);
+    const auto formed = direct(by_form);
+    ASSERT_EQ(read.has_value(), formed.has_value()) << text << " from " << start;
+    if (!read) {
+      EXPECT_EQ(read.error(), formed.error()) << text << " from " << start;
+    }
+    EXPECT_EQ(by_text, by_form) << text << " from " << start;
+  }
+}
+
+TEST(ReadBack, WithoutTheTextChargesAndFailsAsReadingIt) {
+  const std::vector<std::string_view> values = {"0", "1", "-1", "2", "-3", "1/2", "-3/4", "7/5", "-1/6"};
+  int quadratics_with_double_root = 0;
+  for (const std::string_view a : values) {
+    for (const std::string_view b : values) {
+      for (const std::string_view c : values) {
+        const auto source = "(" + std::string(a) + ")*x^2 + (" + std::string(b) + ")*x + (" + std::string(c) + ")";
+        const auto result = evaluate(source, q("0"), Domain::Real);
+        ASSERT_TRUE(result.has_value()) << source;
+        const Coefficients& k = result->coefficients;
+        expect_same_read(result->forms.expanded, k, [&](std::uint64_t& work) { return expanded_reads_back(k, work); });
+        if (result->degree == 1) {
+          const Rational root = k.constant.neg().div(k.b).value();
+          expect_same_read(*result->forms.factored, k,
+                           [&](std::uint64_t& work) { return linear_factored_reads_back(k.b, root, k, work); });
+        }
+      }
+    }
+    // a(x − h)² for each h, whose discriminant is zero.
+    for (const std::string_view h : values) {
+      if (a == "0") continue;
+      const Rational ka = fraction(a);
+      const Rational kh = fraction(h);
+      const Coefficients k{ka, ka.mul(kh.add(kh).value()).value().neg(), ka.mul(kh.mul(kh).value()).value()};
+      const std::string text = coefficient_prefix(ka) + factor(kh.latex(), 0.0) + "^{2}";
+      expect_same_read(text, k, [&](std::uint64_t& work) { return double_root_reads_back(ka, kh, k, work); });
+      const auto source = "(" + std::string(a) + ")*(x - (" + std::string(h) + "))^2";
+      const auto result = evaluate(source, q("0"), Domain::Real).value();
+      EXPECT_EQ(result.forms.factored, text);
+      ++quadratics_with_double_root;
+    }
+  }
+  EXPECT_EQ(quadratics_with_double_root, 72);
+
+  // A double root whose square leaves the 256-bit bound: refused as the reader refuses it.
+  const Rational big = q("1", "680564733841876926231163732566556426752");  // 2^-129
+  const Coefficients k{q("-1"), big.add(big).value(), q("0")};
+  expect_same_read("-" + factor(big.latex(), 0.0) + "^{2}", k,
+                   [&](std::uint64_t& work) { return double_root_reads_back(q("-1"), big, k, work); });
+  std::uint64_t work = 0;
+  const auto refused = double_root_reads_back(q("-1"), big, k, work);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, "This operation exceeds the 256-bit exact integer limit.");
+  // A coefficient that does not match is reported, not refused.
+  work = 0;
+  EXPECT_FALSE(linear_factored_reads_back(q("2"), q("1"), Coefficients{q("0"), q("2"), q("2")}, work).value());
 }
 
 }  // namespace
