@@ -236,6 +236,42 @@ describe("mathematical items", () => {
     expect(page.querySelector('[aria-selected="true"]').textContent).toBe("Working");
   });
 
+  it("a relation's Graph shows its two sides as two curves; Difference shows the difference of the sides", async () => {
+    const poly = (a, b, k, roots = []) => ({
+      expression: "p",
+      degree: a !== 0 ? 2 : b !== 0 ? 1 : 0,
+      domain: "real",
+      parameter: r(0),
+      rootSet: "finite",
+      roots,
+      vertex: a !== 0 ? { x: r(-b, 2 * a), y: r(4 * a * k - b * b, 4 * a) } : null,
+      coefficients: { a: r(a), b: r(b), constant: r(k) },
+      forms: { expanded: "p" },
+    });
+    // x² = 4: the sides x² and 4, the difference x² − 4 with roots ±2.
+    const difference = poly(1, 0, -4, [
+      { exact: "-2", real: -2, imaginary: 0, multiplicity: 1 },
+      { exact: "2", real: 2, imaginary: 0, multiplicity: 1 },
+    ]);
+    const detail = {
+      item: { id: "va", itemId: "a", meaning: { payload: { kind: "relation" } }, sources: [] },
+      context: { id: "ca", domain: "real", targetSymbolId: "x", symbols: [{ id: "x", name: "x", role: "scalar" }], givenValues: [] },
+      capability: { result: { notation: "x^2 = 4", result: difference, left: poly(1, 0, 0, [{ exact: "0", real: 0, imaginary: 0, multiplicity: 2 }]), right: poly(0, 0, 4), verification: [], exactSolutions: { values: [] } } },
+    };
+    const view = documentView();
+    const controller = fakeController(view, { read_math_item: () => detail });
+    const page = await mount(<DocumentStage controller={controller} view={view} />);
+    const curves = () => [...page.querySelectorAll("path.nb-graph-curve")];
+    expect(curves()).toHaveLength(2);
+    // The constant side 4 is a level line: every one of its points is at the same height.
+    const heights = new Set([...curves()[1].getAttribute("d").matchAll(/[ML][\d.]+ ([\d.]+)/g)].map((m) => m[1]));
+    expect(heights.size).toBe(1);
+    await act(async () => [...page.querySelectorAll('[role="tab"]')].find((t) => t.textContent === "Difference").click());
+    await flush();
+    expect(curves()).toHaveLength(1);
+    expect(page.textContent).toContain("2 real roots; 2 visible in this view.");
+  });
+
   it("changing the target drops the new target's given value", async () => {
     const view = documentView();
     const controller = fakeController(view, {

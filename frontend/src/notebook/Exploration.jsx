@@ -404,8 +404,13 @@ export function useParameterPreview(controller, view) {
 
 // ---- the graph -------------------------------------------------------------
 
-export function GraphView({ result, evaluation, mode, onMode }) {
-  const viewport = useMemo(() => (result ? graphViewport([{ result, evaluation }], mode) : null), [result, evaluation, mode]);
+// `curves` (each { result, evaluation }) draws several curves in one view;
+// without it the view draws `result` with its `evaluation`.
+export function GraphView({ result, evaluation, mode, onMode, curves = null }) {
+  const viewport = useMemo(() => {
+    const drawn = curves ? curves.filter((curve) => curve.result) : result ? [{ result, evaluation }] : [];
+    return drawn.length ? graphViewport(drawn, mode) : null;
+  }, [curves, result, evaluation, mode]);
   if (!viewport) return null;
   const hasEvaluation = Boolean(evaluation?.argument);
   const modes = ["features", ...(hasEvaluation ? ["evaluation"] : []), "origin"];
@@ -439,7 +444,9 @@ export function GraphView({ result, evaluation, mode, onMode }) {
         ))}
         {viewport.axes.x0 !== null ? <line x1={viewport.axes.x0} x2={viewport.axes.x0} y1={top} y2={top + plotHeight} className="nb-graph-axis" /> : null}
         {viewport.axes.y0 !== null ? <line x1={left} x2={left + plotWidth} y1={viewport.axes.y0} y2={viewport.axes.y0} className="nb-graph-axis" /> : null}
-        <path d={pathData(viewport.segments[0])} className="nb-graph-curve" />
+        {viewport.segments.map((segments, index) => (
+          <path key={index} d={pathData(segments)} className={index === 0 ? "nb-graph-curve" : `nb-graph-curve nb-graph-curve-${index + 1}`} />
+        ))}
         {viewport.features.map((dot, i) => (
           <g key={i} className={`nb-graph-feature nb-graph-${dot.kind}`}>
             <circle cx={dot.px} cy={dot.py} r={dot.radius} />

@@ -1,7 +1,7 @@
 // A notebook's mathematical document: the review that turns the draft into
 // items (a choice per line), the item bar, the selected item with its views
 // and its context, and the working steps that the mathematics core checks.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
@@ -918,7 +918,7 @@ function ItemView({ controller, view, item, detail, lens, onWorking }) {
     );
   }
   if (lens === "solutions") return <SolutionsView controller={controller} view={view} item={item} result={result} relation={relation} onWorking={onWorking} />;
-  return result.result ? <ItemGraph result={result} context={detail.context} /> : <MathText text={result.notation || ""} display />;
+  return result.result ? <ItemGraph result={result} context={detail.context} sides={relation && lens !== "difference"} /> : <MathText text={result.notation || ""} display />;
 }
 
 // The remaining items of a document that holds more than the view carries,
@@ -1008,12 +1008,19 @@ function useItemScroll(controller, part, itemId) {
   return { ref: scroller, onScroll, onWheel: interrupt, onPointerDown: interrupt, onKeyDown: interrupt, onTouchStart: interrupt };
 }
 
-// The graph of an item's result, with its evaluation when it has one.
-function ItemGraph({ result, context }) {
+// The graph of an item's result, with its evaluation when it has one. With
+// `sides`, a relation shows its two sides as two curves (where they meet are
+// its solutions); otherwise the result itself, for a relation the difference
+// of its sides.
+function ItemGraph({ result, context, sides = false }) {
   const [mode, setMode] = useState("features");
   const argument = context?.evaluationArgument?.value ?? null;
   const evaluation = argument && result.evaluation ? { argument, value: result.evaluation } : null;
-  return <GraphView result={result.result} evaluation={evaluation} mode={mode} onMode={setMode} />;
+  const curves = useMemo(
+    () => (sides && (result.left || result.right) ? [{ result: result.left }, { result: result.right }] : null),
+    [sides, result],
+  );
+  return <GraphView result={result.result} evaluation={evaluation} mode={mode} onMode={setMode} curves={curves} />;
 }
 
 // The "Add" menu of the item bar: one entry per topic, each opening that
