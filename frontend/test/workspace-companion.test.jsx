@@ -6,7 +6,7 @@ import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, onTestFinished, vi } from "vitest";
 
 import { conceptMap } from "../src/notebook/conceptmap.js";
-import { Composer, Conversation } from "../src/notebook/Conversation.jsx";
+import { Composer, Conversation, useSavedQuestionContext } from "../src/notebook/Conversation.jsx";
 import { PolynomialStage } from "../src/notebook/Exploration.jsx";
 import { GuideOpening, GuideStage, guideStep, openGuide } from "../src/notebook/Guide.jsx";
 import { SourceInterpretationTabs, SourceModeTabs, SourcePages } from "../src/notebook/SourcePages.jsx";
@@ -287,6 +287,31 @@ describe("the conversation's actions", () => {
 
 describe("the composer", () => {
   const providers = { tutorAvailable: true };
+
+  it("a question restored with the notebook stays about its saved record, labelled from a read of it", async () => {
+    function Restored({ controller, view }) {
+      const context = useSavedQuestionContext(controller, view);
+      return <Composer controller={controller} view={view} state={{ providers }} context={context} />;
+    }
+    const table = [
+      [{ kind: "item", itemRef: { itemId: "a", versionId: "va" }, contextVersionId: "ca" }, "read_math_item", { versionId: "va" }, { item: { authoredText: "x + 1 = 3" } }, "saved mathematical itemx + 1 = 3"],
+      [{ kind: "workingStep", stepId: "w1" }, "read_working_step", { stepId: "w1" }, { conclusion: { authoredText: "x = 2" } }, "saved working stepx = 2"],
+      [{ kind: "sourceReading", passages: [{ pageVersionId: "p", readingVersionId: "r1", start: 0, end: 1 }] }, "read_page_reading", { readingId: "r1" }, { text: "2x = 4" }, "saved page reading2x = 4"],
+    ];
+    for (const [context, command, args, answer, shown] of table) {
+      const view = baseView({ questionDraft: { id: "q", text: "Why?", context } });
+      const controller = fakeController(view, { [command]: () => answer });
+      const page = await mount(<Restored controller={controller} view={view} />);
+      await flush();
+      expect(controller.read).toHaveBeenCalledWith(command, { notebookId: "n", ...args });
+      expect(page.querySelector(".nb-question-context").textContent).toContain(`Question about:${shown}`);
+    }
+    // An unreadable record still names its kind; the current notebook needs no label.
+    const gone = baseView({ questionDraft: { id: "q", text: "", context: { kind: "workingStep", stepId: "gone" } } });
+    expect((await mount(<Restored controller={fakeController(gone)} view={gone} />)).textContent).toContain("Question about:saved working step");
+    const current = baseView({ questionDraft: { id: "q", text: "" } });
+    expect((await mount(<Restored controller={fakeController(current)} view={current} />)).querySelector(".nb-question-context")).toBeNull();
+  });
 
   it("a question about a guide step names it, keeps the revision for a polynomial guide and returns to current mathematics", async () => {
     const view = baseView();

@@ -413,6 +413,18 @@ describe("topics and the item bar of a document", () => {
     expect(controller.mutate).not.toHaveBeenCalled();
   });
 
+  it("asking about an item attaches the question context the store reads: its itemRef and context version", async () => {
+    const view = documentView();
+    const onAsk = vi.fn();
+    const page = await mount(<DocumentStage controller={fakeController(view, { read_math_item: () => scalarItem() })} view={view} onAsk={onAsk} />);
+    await click(page, "Ask about this item");
+    expect(onAsk).toHaveBeenCalledWith({
+      kind: "item",
+      text: "x + 1 = 3",
+      record: { kind: "item", itemRef: { itemId: "a", versionId: "va" }, contextVersionId: "ca" },
+    });
+  });
+
   it("the Connected tab is preselected with a connected selection", async () => {
     const view = documentView();
     view.mathDocument.connected = { groups: [], systems: [], viewState: { selection: { scopeId: "s" } } };

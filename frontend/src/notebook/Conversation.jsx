@@ -10,6 +10,7 @@ import { errorText } from "../errors.js";
 import { conversationWords as words } from "../use-color-mode.js";
 import { renderMessage } from "./markdown.js";
 import { evaluationLatex, useEarlier } from "./Exploration.jsx";
+import { guideProfile } from "./Guide.jsx";
 
 const TERMINAL_NOTES = new Set(["incomplete", "interrupted", "failed", "canceled"]);
 export const STREAM_REFRESH_MS = 50;
@@ -234,6 +235,47 @@ function Activity({ controller, view, activity, onOpenNotebook }) {
       )}
     </div>
   );
+}
+
+// How a saved question's context is labelled: the read that finds the record
+// it names and the text shown from the answer.
+const CONTEXT_READS = {
+  item: (context) => ["read_math_item", { versionId: context.itemRef?.versionId }, (answer) => answer?.item?.authoredText],
+  workingStep: (context) => ["read_working_step", { stepId: context.stepId }, (answer) => answer?.conclusion?.authoredText],
+  sourceReading: (context) => ["read_page_reading", { readingId: context.passages?.[0]?.readingVersionId }, (answer) => answer?.text],
+};
+
+// The context kept with the notebook's saved question draft, labelled for the
+// composer once its record has been read: a question restored with the
+// notebook stays about what it was about. Null for the current notebook.
+export function useSavedQuestionContext(controller, view) {
+  const saved = view?.questionDraft?.context ?? null;
+  const key = saved && saved.kind && saved.kind !== "current" ? JSON.stringify(saved) : null;
+  const notebookId = view?.notebook?.id ?? null;
+  const [label, setLabel] = useState({ key: null, text: null });
+  useEffect(() => {
+    const read = key ? CONTEXT_READS[saved.kind] : null;
+    if (!read || !notebookId) return undefined;
+    let live = true;
+    const [command, args, text] = read(saved);
+    Promise.resolve()
+      .then(() => controller.read(command, { notebookId, ...args }))
+      .then(
+        (answer) => live && setLabel({ key, text: text(answer) ?? null }),
+        // A record that cannot be read still names its kind.
+        () => live && setLabel({ key, text: null }),
+      );
+    return () => {
+      live = false;
+    };
+  }, [controller, notebookId, key]);
+  if (!key) return null;
+  const text = label.key === key ? label.text : null;
+  if (saved.kind === "guideStep") {
+    const guide = (view.guides || []).find((g) => g.id === saved.guideId);
+    return { kind: "guideStep", title: null, profile: guide ? guideProfile(guide).id : null, record: saved };
+  }
+  return { kind: saved.kind, text, record: saved };
 }
 
 export function Composer({ controller, view, state, context = null, onContext = () => {}, onOpenNotebook = null }) {

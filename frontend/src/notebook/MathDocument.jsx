@@ -1237,7 +1237,7 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
           onAsk({
             kind: "item",
             text: scalarItem.authoredText,
-            record: { kind: "item", item: refOf(scalarItem), contextVersionId: scalarItem.contextVersionId ?? null },
+            record: { kind: "item", itemRef: refOf(scalarItem), contextVersionId: scalarItem.contextVersionId ?? null },
           })
         }
       >

@@ -14,7 +14,7 @@ import {
   workspaceSplitWords as splitWords,
   workspaceWords as words,
 } from "../use-color-mode.js";
-import { Composer, CompanionContext, Conversation } from "./Conversation.jsx";
+import { Composer, CompanionContext, Conversation, useSavedQuestionContext } from "./Conversation.jsx";
 import {
   footLine,
   HistoryPane,
@@ -160,7 +160,8 @@ export function Workspace({
   const [acceptError, setAcceptError] = useState(null);
   const [localLens, setLocalLens] = useState(routeLens || "graph");
   const [graphMode, setGraphMode] = useState("features");
-  const [questionContext, setQuestionContext] = useState(null);
+  // Undefined: the context kept with the saved question; null: detached.
+  const [questionContext, setQuestionContext] = useState(undefined);
   const [guideOpening, setGuideOpening] = useState(null);
   const [openedGuide, setOpenedGuide] = useState(null);
   const guideReturn = useRef(null);
@@ -169,7 +170,9 @@ export function Workspace({
   useEffect(() => {
     setGuideOpening(null);
     setOpenedGuide(null);
+    setQuestionContext(undefined);
   }, [notebookId]);
+  const savedQuestionContext = useSavedQuestionContext(controller, view);
   // The guide fetched while opening serves the viewer only while it stays open.
   useEffect(() => {
     if (!guideOpen) setOpenedGuide(null);
@@ -503,7 +506,7 @@ export function Workspace({
               controller={controller}
               view={view}
               state={state}
-              context={questionContext}
+              context={questionContext === undefined ? savedQuestionContext : questionContext}
               onContext={setQuestionContext}
               onOpenNotebook={onOpenNotebook}
             />
