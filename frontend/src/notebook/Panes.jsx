@@ -52,7 +52,7 @@ export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, 
   useLayoutEffect(() => {
     const element = body.current;
     if (!element) return undefined;
-    const measure = () => setSize(horizontal ? element.clientWidth : element.clientHeight);
+    const measure = () => setSize((horizontal ? element.clientWidth : element.clientHeight) || 0);
     measure();
     const observer = globalThis.ResizeObserver ? new ResizeObserver(measure) : null;
     observer?.observe(element);
