@@ -1,9 +1,10 @@
 // @vitest-environment happy-dom
 // The workspace's vertical splits inside its columns: the writing over its
 // interpretation, the conversation over the composer and, in the orbit
-// composition, the equivalent forms over the roots. Each takes its stored
-// share of a measured body, keeps both minimums, and saves what dragging or
-// the keyboard changes in the stored layout.
+// composition, the equivalent forms over the roots; in the centre, the lens
+// region over the controls, evaluation and observations. Each takes its
+// stored share of a measured body, keeps both minimums, and saves what
+// dragging or the keyboard changes in the stored layout.
 import { act, useState } from "react";
 import { createRoot } from "react-dom/client";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -113,6 +114,7 @@ const SPLITS = [
   { id: "source-work", body: 600, min: [180, 272], share: 0.52, names: ["Original writing", "Interpretation"], layout: {} },
   { id: "companion-work", body: 500, min: [160, 112], share: 0.75, names: ["Conversation", "Ask your companion"], layout: {} },
   { id: "orbit-summaries", body: 300, min: [96, 96], share: 0.5, names: ["Equivalent forms", "Roots"], layout: { composition: "orbit" } },
+  { id: "math-work", body: 640, min: [180, 120], share: 0.7, names: ["SAME OBJECT. A DIFFERENT PERSPECTIVE.", "Controls, evaluation and observations"], layout: {} },
 ];
 
 describe.each(SPLITS)("the $id split", ({ id, body, min, share, names, layout }) => {
@@ -185,9 +187,40 @@ describe.each(SPLITS)("the $id split", ({ id, body, min, share, names, layout })
   it("turns into tabs when its body is smaller than both minimums", async () => {
     heights = { [id]: min[0] + min[1] - 1 };
     await mount(layout);
-    const tabs = [...split(id).querySelectorAll('[role="tab"]')];
+    const tabs = [...split(id).querySelectorAll(':scope > [role="tablist"] > [role="tab"]')];
     expect(tabs.map((tab) => tab.textContent)).toEqual(names);
     expect(divider(id)).toBeNull();
+  });
+});
+
+describe("the math-work split", () => {
+  it.each(["field", "orbit", "chronicle"])("holds the lens region over the controls, evaluation and observations in the %s composition", async (composition) => {
+    heights = { "math-work": 640 };
+    await mount({ composition });
+    const [lenses, controls] = split("math-work").querySelectorAll(":scope > .nb-split-pane");
+    expect(lenses.querySelector('[role="tabpanel"].nb-lens')).not.toBeNull();
+    expect(lenses.querySelector('[data-split="orbit-work"]') !== null).toBe(composition === "orbit");
+    expect([...controls.children].map((section) => section.className)).toEqual(["nb-controls", "nb-evaluation", "nb-observations"]);
+    expect(host.querySelector("#workspace-pane-math .nb-stage > .nb-split").dataset.split).toBe("math-work");
+  });
+
+  it("keeps its share apart from the other splits and, as tabs, shows the controls on their tab", async () => {
+    heights = { "math-work": 640 };
+    await mount({ ratios: { ...defaultLayout().ratios, "math-work": 0.5 } });
+    await key("math-work", "ArrowDown");
+    expect(stored("math-work")).toBeCloseTo(330 / 640, 9);
+    expect(loadLayout().ratios["orbit-work"]).toBe(defaultLayout().ratios["orbit-work"]);
+    if (root) act(() => root.unmount());
+    root = null;
+    host.remove();
+
+    heights = { "math-work": 299 };
+    await mount();
+    expect(host.querySelector("#nb-c-slider")).toBeNull();
+    const tab = [...split("math-work").querySelectorAll('[role="tab"]')].find((node) => node.textContent === "Controls, evaluation and observations");
+    await act(async () => tab.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+    expect(host.querySelector("#nb-c-slider")).not.toBeNull();
+    expect(host.querySelector(".nb-lens")).toBeNull();
   });
 });
 

@@ -250,10 +250,12 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
       page.evaluate(() => ({
         bottoms: [...document.querySelectorAll(".nb-workspace > .nb-column")].map((node) => Math.round(node.getBoundingClientRect().bottom)),
         page: document.scrollingElement.scrollHeight,
-        splits: ["source-work", "companion-work"].map((id) => {
+        splits: ["source-work", "companion-work", "math-work"].map((id) => {
           const split = document.querySelector(`[data-split="${id}"]`);
           return split ? Math.round(split.getBoundingClientRect().height) : 0;
         }),
+        stage: Math.round(document.querySelector(".nb-stage").getBoundingClientRect().height),
+        centre: document.querySelector(".nb-column-centre").clientHeight,
       }));
     const filled = await columns();
     expect(filled.bottoms).toEqual([900, 900, 900]);
@@ -261,6 +263,10 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     // Both splits have room for their two minimums.
     expect(filled.splits[0]).toBeGreaterThanOrEqual(180 + 272);
     expect(filled.splits[1]).toBeGreaterThanOrEqual(160 + 112);
+    // The stage takes the centre column's height less the pane's padding; the
+    // lens region and the controls below it share it.
+    expect(filled.stage).toBe(filled.centre - 32);
+    expect(filled.splits[2]).toBeGreaterThanOrEqual(180 + 120);
 
     // The interpretation scrolls in its own pane, not the column.
     const interpretation = page.locator('[data-split="source-work"] > .nb-split-rest');

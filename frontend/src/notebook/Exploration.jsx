@@ -7,7 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
 import { errorText } from "../errors.js";
-import { graphViewWords as gw, notebookAppWords, polynomialViewsWords as words } from "../use-color-mode.js";
+import { graphViewWords as gw, notebookAppWords, polynomialViewsWords as words, workspaceSplitWords as splitWords } from "../use-color-mode.js";
 import { conceptMap, MAP_SIZE } from "./conceptmap.js";
 import { graphViewport, pathData, DRAWING } from "./graph.js";
 import { Split } from "./Panes.jsx";
@@ -846,8 +846,8 @@ export function PolynomialStage({
       </div>
   );
 
-  return (
-    <div className="nb-stage">
+  const lensRegion = (
+    <div className="nb-lens-region">
       <div className="nb-lens-head">
         <div className="small-label">{words.lensHeading}</div>
         {result ? <MathText text={`p(x) = ${result.forms?.expanded ?? result.expression}`} display /> : (
@@ -892,7 +892,11 @@ export function PolynomialStage({
       ) : (
         lensPanel
       )}
+    </div>
+  );
 
+  const work = (
+    <>
       <section className="nb-controls" aria-label={words.parameter}>
         <label className="nb-field-label" htmlFor="nb-c-slider">
           {words.parameter} = {parameter ? rationalText(parameter) : "—"}
@@ -1009,6 +1013,24 @@ export function PolynomialStage({
           </button>
         </div>
       </section>
+    </>
+  );
+
+  // The lens region over the controls, evaluation and observations, in every
+  // composition: the stage lends its height to the split.
+  return (
+    <div className="nb-stage">
+      <Split
+        id="math-work"
+        axis="vertical"
+        label={splitWords.mathPane}
+        ratio={splitRatio("math-work") ?? 0.7}
+        onRatio={(value, persist) => onSplitRatio("math-work", value, persist)}
+        minFirst={180}
+        minSecond={120}
+        first={{ id: "lenses", label: words.lensHeading, content: lensRegion }}
+        second={{ id: "controls", label: words.controlsPane, content: work }}
+      />
     </div>
   );
 }

@@ -98,6 +98,7 @@ const table = {
     noTurningPoint: "No turning point",
     underNotation: "UNDER THE NOTATION",
     exploreMeaning: "Explore its meaning",
+    controlsPane: "Controls, evaluation and observations",
     lensHeading: "SAME OBJECT. A DIFFERENT PERSPECTIVE.",
     roomToBegin: "YOUR THOUGHT HAS ROOM TO BEGIN.",
     blankPage: "A blank mathematical page",

@@ -95,6 +95,7 @@ const table = {
     noTurningPoint: "Sem ponto de virada",
     underNotation: "POR TRÁS DA NOTAÇÃO",
     exploreMeaning: "Explorar o significado",
+    controlsPane: "Controles, avaliação e observações",
     lensHeading: "O MESMO OBJETO. OUTRA PERSPECTIVA.",
     roomToBegin: "SEU PENSAMENTO TEM ESPAÇO PARA COMEÇAR.",
     blankPage: "Uma página matemática em branco",
