@@ -327,6 +327,12 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     }));
     expect(Math.abs(drawn.first - drawn.body * share)).toBeLessThanOrEqual(1);
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-compact.png") });
+    // "History" brings the history pane into the window: the centre scrolls.
+    await page.getByRole("button", { name: "Close sidebar" }).click();
+    await page.getByRole("button", { name: "History", exact: true }).click();
+    const history = page.locator("#workspace-pane-history");
+    await expect.poll(() => history.evaluate((node) => node.getBoundingClientRect().top < window.innerHeight)).toBe(true);
+    expect(await page.evaluate(() => document.scrollingElement.scrollHeight)).toBe(900);
     expect(errors).toEqual([]);
     await context.close();
   });
