@@ -288,6 +288,29 @@ describe("the conversation's actions", () => {
 describe("the composer", () => {
   const providers = { tutorAvailable: true };
 
+  it("Use current selection attaches the selected item, and is offered only while the attached context differs", async () => {
+    const view = baseView({
+      mathDocument: {
+        document: { id: "doc", items: [], workingStepIds: [] },
+        items: [{ itemId: "a", versionId: "va", kind: "scalar", authoredText: "x + 1 = 3", contextVersionId: "ca" }],
+        selectedItemId: "a",
+      },
+    });
+    const onContext = vi.fn();
+    const page = await mount(<Composer controller={fakeController(view)} view={view} state={{ providers }} context={null} onContext={onContext} />);
+    expect(page.textContent).toContain("General discussion · no item attached");
+    await click(button(page, "Use current selection"));
+    const chosen = onContext.mock.calls[0][0];
+    expect(chosen.record).toEqual({ kind: "item", itemRef: { itemId: "a", versionId: "va" }, contextVersionId: "ca" });
+    // The same context with its keys in another order is not different.
+    const same = { kind: "item", text: "x + 1 = 3", record: { contextVersionId: "ca", itemRef: { versionId: "va", itemId: "a" }, kind: "item" } };
+    const attached = await mount(<Composer controller={fakeController(view)} view={view} state={{ providers }} context={same} onContext={onContext} />);
+    expect(attached.textContent).toContain("Question about:saved mathematical item");
+    expect(button(attached, "Use current selection")).toBeUndefined();
+    const other = { kind: "workingStep", text: "x = 2", record: { kind: "workingStep", stepId: "w" } };
+    expect(button(await mount(<Composer controller={fakeController(view)} view={view} state={{ providers }} context={other} onContext={onContext} />), "Use current selection")).toBeDefined();
+  });
+
   it("a question restored with the notebook stays about its saved record, labelled from a read of it", async () => {
     function Restored({ controller, view }) {
       const context = useSavedQuestionContext(controller, view);

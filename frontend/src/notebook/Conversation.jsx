@@ -278,11 +278,43 @@ export function useSavedQuestionContext(controller, view) {
   return { kind: saved.kind, text, record: saved };
 }
 
+// A JSON value written with its object keys sorted: two contexts are the same
+// when these texts are.
+function sortedText(value) {
+  if (Array.isArray(value)) return `[${value.map(sortedText).join(",")}]`;
+  if (value && typeof value === "object")
+    return `{${Object.keys(value)
+      .sort()
+      .map((key) => `${JSON.stringify(key)}:${sortedText(value[key])}`)
+      .join(",")}}`;
+  return JSON.stringify(value ?? null);
+}
+
+// The document's current selection as a question context: the selected item
+// with its context version. Null without a document or a selected item.
+export function selectionContext(view) {
+  const part = view?.mathDocument;
+  const item = (part?.items || []).find((i) => i.itemId === part?.selectedItemId);
+  if (!item?.versionId) return null;
+  return {
+    kind: "item",
+    text: item.authoredText ?? "",
+    record: { kind: "item", itemRef: { itemId: item.itemId, versionId: item.versionId }, contextVersionId: item.contextVersionId ?? null },
+  };
+}
+
 export function Composer({ controller, view, state, context = null, onContext = () => {}, onOpenNotebook = null }) {
   const [text, setText] = useState(view.questionDraft?.text || "");
   const attached = context && context.kind !== "current" && context.kind !== "guideStep" ? context : null;
   const step = context?.kind === "guideStep" ? context : null;
   const [sending, setSending] = useState(false);
+  const selection = selectionContext(view);
+  const useSelection =
+    selection && sortedText(selection.record) !== sortedText((attached || step)?.record ?? null) ? (
+      <Button type="button" size="sm" variant="ghost" onClick={() => onContext(selection)}>
+        {words.useSelection}
+      </Button>
+    ) : null;
   const configured = Boolean(state.providers?.tutorAvailable);
   const running = Boolean(state.tutor) || state.globalTutor?.status === "pending";
   const canSend = Boolean(text.trim()) && !running && configured && !sending;
@@ -329,6 +361,7 @@ export function Composer({ controller, view, state, context = null, onContext = 
           <Button type="button" size="sm" variant="ghost" onClick={() => onContext(null)}>
             {words.general}
           </Button>
+          {useSelection}
         </div>
       ) : step ? (
         <div className="nb-row nb-question-context">
@@ -337,9 +370,13 @@ export function Composer({ controller, view, state, context = null, onContext = 
           <Button type="button" size="sm" variant="ghost" onClick={() => onContext(null)}>
             {words.returnToCurrent}
           </Button>
+          {useSelection}
         </div>
       ) : view.mathDocument ? (
-        <p className="nb-muted">{words.generalNoItem}</p>
+        <div className="nb-row nb-question-context">
+          <p className="nb-muted">{words.generalNoItem}</p>
+          {useSelection}
+        </div>
       ) : null}
       <Activity controller={controller} view={view} activity={state.globalTutor} onOpenNotebook={onOpenNotebook} />
       <label className="nb-field-label" htmlFor="nb-question">

@@ -215,6 +215,7 @@ const table = {
     guideMe: "Guide me",
     configured: "Companion configured",
     credentials: "Companion credentials needed",
+    useSelection: "Use current selection",
     generalNoItem: "General discussion · no item attached",
     empty: "Ask about what you see; the companion answers when it is configured.",
     linkFailed: "The link could not be opened.",

@@ -208,6 +208,7 @@ const table = {
     guideMe: "Guie-me",
     configured: "Companheiro configurado",
     credentials: "O companheiro precisa de credenciais",
+    useSelection: "Usar a seleção atual",
     generalNoItem: "Conversa geral · nenhum item anexado",
     empty: "Pergunte sobre o que você vê; o companheiro responde quando está configurado.",
     linkFailed: "Não foi possível abrir o link.",
