@@ -7,6 +7,29 @@ namespace lumaro::model {
 using json::field;
 using json::Presence;
 
+void SharedForms::json_text(std::string& out) const {
+  out.push_back('[');
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    if (i != 0) out.push_back(',');
+    json::write(out, *forms[i]);
+  }
+  out.push_back(']');
+}
+
+json::Value SharedForms::json_value() const {
+  json::Value out = json::Value::array();
+  out.get_ref<json::Value::array_t&>().reserve(forms.size());
+  for (const std::shared_ptr<const json::Value>& form : forms) out.push_back(*form);
+  return out;
+}
+
+json::Status SharedForms::json_read(const json::Value& value, SharedForms& into) {
+  if (!value.is_array()) return json::wrong_type("array", value);
+  into.forms.clear();
+  for (const json::Value& form : value) into.forms.push_back(std::make_shared<const json::Value>(form));
+  return {};
+}
+
 const json::Record& NotebookView::json_record() {
   static const json::Field fields[] = {
       field<&NotebookView::notebook>("notebook"),

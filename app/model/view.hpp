@@ -5,6 +5,7 @@
 // notebook (pages, guides, the mathematical document) are inserted unchanged.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,18 @@ namespace lumaro::model {
 // Entries per page of "messages" and "history".
 inline constexpr std::size_t kViewPageSize = 100;
 
+// Records of a page that the view shows as they are, in their JSON forms:
+// shared with the store's memo of immutable records, which keeps each form
+// beside the record it was made from, so that a view neither copies the
+// records nor builds their forms again. Written as the array of the forms.
+struct SharedForms {
+  std::vector<std::shared_ptr<const json::Value>> forms;
+
+  void json_text(std::string& out) const;
+  json::Value json_value() const;
+  static json::Status json_read(const json::Value& value, SharedForms& into);
+};
+
 struct NotebookView {
   Notebook notebook;
   std::vector<Stroke> strokes;  // the active ink
@@ -33,7 +46,7 @@ struct NotebookView {
   std::optional<MathResult> result;
   std::optional<Evaluation> evaluation;
   std::vector<TutorMessage> messages;  // one page, oldest first
-  std::vector<MathRevision> history;   // one page, oldest first
+  SharedForms history;                 // one page of math revisions, oldest first
   bool messages_has_more = false;
   bool history_has_more = false;
   std::string draft_expression;

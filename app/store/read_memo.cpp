@@ -8,6 +8,8 @@
 //    kept, so a text that fails to read fails every time, exactly as without
 //    the memo;
 //  - a hit compares the whole text, never the hash alone;
+//  - an entry's JSON form, once made, is json::to_value of its record and is
+//    never changed, so the views that share it cannot see another text's;
 //  - the memo is bounded: one entry per slot, a new text pushes out the one in
 //    its slot;
 //  - any thread may read: each kind's memo has its own mutex, held only while
@@ -23,6 +25,7 @@
 #include <utility>
 
 #include "app/store/records.hpp"
+#include "app/store/remembered_forms.hpp"
 
 namespace lumaro::store {
 namespace {
@@ -35,6 +38,23 @@ class ReadMemo {
     const std::unique_ptr<Entry>& entry = slots_[hash % kSlots];
     if (entry == nullptr || entry->hash != hash || entry->text != text) return std::nullopt;
     return entry->record;
+  }
+
+  // The JSON form kept beside the record of this text, if one was made.
+  std::shared_ptr<const json::Value> find_form(std::string_view text, std::size_t hash) {
+    std::lock_guard<std::mutex> held(mutex_);
+    const std::unique_ptr<Entry>& entry = slots_[hash % kSlots];
+    if (entry == nullptr || entry->hash != hash || entry->text != text) return nullptr;
+    return entry->form;
+  }
+
+  // Keeps the form made from the record of this text beside it, when the slot
+  // still holds that text.
+  void keep_form(std::string_view text, std::size_t hash, std::shared_ptr<const json::Value> form) {
+    std::lock_guard<std::mutex> held(mutex_);
+    const std::unique_ptr<Entry>& entry = slots_[hash % kSlots];
+    if (entry != nullptr && entry->hash == hash && entry->text == text && entry->form == nullptr)
+      entry->form = std::move(form);
   }
 
   void keep(std::string_view text, std::size_t hash, const T& record) {
@@ -54,6 +74,8 @@ class ReadMemo {
     std::size_t hash;
     std::string text;
     T record;
+    // json::to_value of `record`, made on first demand; shared, never changed.
+    std::shared_ptr<const json::Value> form = nullptr;
   };
 
   std::mutex mutex_;
@@ -77,6 +99,19 @@ app::Result<T> read_remembered(std::string_view text) {
   if (!record) return std::unexpected(invalid_data());
   memo<T>().keep(text, hash, *record);
   return std::move(*record);
+}
+
+template <class T>
+  requires kRemembered<T>
+app::Result<std::shared_ptr<const json::Value>> form_remembered(std::string_view text) {
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  if (std::shared_ptr<const json::Value> known = memo<T>().find_form(text, hash)) return known;
+  // The form is made from what reading this very text gives (the memo's
+  // record or a fresh parse), so it is the form the record would be written in.
+  const T record = LUMARO_TRY(read_remembered<T>(text));
+  auto form = std::make_shared<const json::Value>(json::to_value(record));
+  memo<T>().keep_form(text, hash, form);
+  return form;
 }
 
 namespace {
@@ -105,6 +140,7 @@ void remember_written(std::string_view text, const T& record) {
 }
 
 template app::Result<model::MathRevision> read_remembered<model::MathRevision>(std::string_view);
+template app::Result<std::shared_ptr<const json::Value>> form_remembered<model::MathRevision>(std::string_view);
 template app::Result<model::DraftVersion> read_remembered<model::DraftVersion>(std::string_view);
 template void remember_written<model::MathRevision>(std::string_view, const model::MathRevision&);
 template void remember_written<MathResult>(std::string_view, const MathResult&);

@@ -10,6 +10,7 @@
 #include "app/store/notebook.hpp"
 #include "app/store/page_state.hpp"
 #include "app/store/records.hpp"
+#include "app/store/remembered_forms.hpp"
 #include "app/store/store.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/strokes.hpp"
@@ -57,11 +58,15 @@ app::Result<model::NotebookView> view(base::Connection& connection, std::string_
 
   HistoryPage<model::TutorMessage> messages =
       LUMARO_TRY(paged<model::TutorMessage>(connection, Table::Messages, notebook_id, message_cursor));
-  HistoryPage<model::MathRevision> history =
-      LUMARO_TRY(paged<model::MathRevision>(connection, Table::Mathematics, notebook_id, revision_cursor));
+  // The revisions are shown as they are: their JSON forms come from the memo
+  // of immutable records, made once per stored text.
+  const HistoryPage<std::string> history =
+      LUMARO_TRY(paged_texts(connection, Table::Mathematics, notebook_id, revision_cursor));
   view.messages = std::move(messages.records);
   view.messages_has_more = messages.has_more;
-  view.history = std::move(history.records);
+  view.history.forms.reserve(history.records.size());
+  for (const std::string& text : history.records)
+    view.history.forms.push_back(LUMARO_TRY(form_remembered<model::MathRevision>(text)));
   view.history_has_more = history.has_more;
 
   view.draft_expression =

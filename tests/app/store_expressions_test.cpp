@@ -288,6 +288,51 @@ TEST_F(StoreExpressions, TheReceiptAndTheViewShowWhatTheStoredTextsSay) {
   EXPECT_EQ(json::to_value(view->editing), accepted["changes"]["editing"]);
 }
 
+// The view shows the history page in JSON forms kept beside the remembered
+// records: each must be the form of what its stored text says now, whether the
+// text was written by this process, read before, or changed since.
+TEST_F(StoreExpressions, TheHistoryPageShowsWhatEachStoredTextSays) {
+  const std::string notebook = create();
+  std::vector<std::string> ids;
+  for (const char* expression : {"x^2 - 3x + c\nc = 5/7", "x^2 + c\nc = -2/3\nx = 1/2"}) {
+    const json::Value accepted = applied("accept_expression", notebook, {{"expression", expression}});
+    ids.push_back(accepted["changes"]["mathematics"]["revision"]["id"].get<std::string>());
+  }
+  const auto history = [&]() -> json::Value {
+    auto view = store().view(notebook, std::nullopt, std::nullopt);
+    if (!view) return json::Value(view.error().code);
+    return json::to_value(*view).at("history");
+  };
+  const auto stored = [&]() {
+    json::Value forms = json::Value::array();
+    for (const std::string& id : ids) {
+      auto read = json::from_text<model::MathRevision>(text("SELECT data FROM mathematics WHERE id=?1", id));
+      forms.push_back(read ? json::to_value(*read) : json::Value(nullptr));
+    }
+    return forms;
+  };
+
+  const json::Value first = history();
+  ASSERT_EQ(first.size(), 2U);
+  EXPECT_EQ(first, stored());
+  EXPECT_EQ(history(), first);  // the kept forms, shown again
+
+  run("UPDATE mathematics SET data=replace(data,'x^2 + c','x^2 + 5') WHERE id=?1", ids[1]);
+  const json::Value changed = history();
+  EXPECT_EQ(changed, stored());
+  EXPECT_NE(changed[1], first[1]);
+  EXPECT_EQ(changed[0], first[0]);
+
+  run("UPDATE mathematics SET data=replace(data,'\"expression\"','\"expressions\"') WHERE id=?1", ids[1]);
+  EXPECT_EQ(history(), json::Value("invalid_data"));
+
+  // Back to the first text: its first form again.
+  run("UPDATE mathematics SET data=replace(data,'\"expressions\"','\"expression\"') WHERE id=?1", ids[1]);
+  run("UPDATE mathematics SET data=replace(data,'x^2 + 5','x^2 + c') WHERE id=?1", ids[1]);
+  EXPECT_EQ(history(), first);
+  EXPECT_EQ(json::write(history()), json::write(stored()));
+}
+
 // A double that is not finite is written as null, which does not read back:
 // such a result is not kept for its text, which fails to read as it did.
 TEST_F(StoreExpressions, AResultThatDoesNotReadBackIsNotKeptForItsText) {
