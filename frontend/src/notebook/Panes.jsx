@@ -20,6 +20,12 @@ export function WorkspacePane({ id, label, actions = null, hidden = false, child
   );
 }
 
+// The tab a key moves to in a tab list of `n` tabs from `index`: the arrows
+// move cyclically, Home and End jump; undefined for any other key.
+export function tabMove(key, index, n) {
+  return { ArrowRight: (index + 1) % n, ArrowLeft: (index + n - 1) % n, Home: 0, End: n - 1 }[key];
+}
+
 // True while a key event belongs to a text composition: during composition,
 // with key code 229, or within 30 ms after the composition ended.
 export function composing(event, compositionEndedAt, now = Date.now()) {

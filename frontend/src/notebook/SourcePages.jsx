@@ -7,6 +7,7 @@ import { useEffect, useRef, useState } from "react";
 
 import { errorText } from "../errors.js";
 import { polynomialViewsWords as words } from "../use-color-mode.js";
+import { tabMove } from "./Panes.jsx";
 
 export const SOURCE_MODES = ["writing", "pages"];
 export const INTERPRETATION_MODES = ["reading", "mathematics"];
@@ -61,8 +62,7 @@ function SavedTabs({ label, names, titles, saved, onChoose, children }) {
           tabIndex={current === name ? 0 : -1}
           onClick={() => choose(name)}
           onKeyDown={(event) => {
-            const n = names.length;
-            const next = { ArrowRight: (index + 1) % n, ArrowLeft: (index + n - 1) % n, Home: 0, End: n - 1 }[event.key];
+            const next = tabMove(event.key, index, names.length);
             if (next === undefined) return;
             event.preventDefault();
             choose(names[next]);

@@ -30,7 +30,7 @@ import { GuideOpening, GuideStage, openGuide } from "./Guide.jsx";
 import { reviewOf, SourceInterpretationTabs, SourceModeTabs, SourcePages } from "./SourcePages.jsx";
 import { DocumentStage, MathReview } from "./MathDocument.jsx";
 import { InkPad } from "./InkPad.jsx";
-import { FollowBottom, Split } from "./Panes.jsx";
+import { FollowBottom, Split, tabMove } from "./Panes.jsx";
 import { columns, COMPOSITIONS, DEFAULT_RATIOS, trackOf } from "./layout.js";
 
 // The typed draft as LaTeX, line by line, in the page's notation.
@@ -121,8 +121,7 @@ function CompositionSwitch({ layout, setLayout }) {
           tabIndex={current === name ? 0 : -1}
           onClick={() => choose(name)}
           onKeyDown={(event) => {
-            const n = COMPOSITIONS.length;
-            const next = { ArrowRight: (index + 1) % n, ArrowLeft: (index + n - 1) % n, Home: 0, End: n - 1 }[event.key];
+            const next = tabMove(event.key, index, COMPOSITIONS.length);
             if (next === undefined) return;
             event.preventDefault();
             choose(COMPOSITIONS[next]);
