@@ -1,6 +1,5 @@
 #include "app/service/service.hpp"
 
-
 #include "app/account/accounts.hpp"
 #include "app/service/dispatch.hpp"
 #include "app/service/runtime.hpp"

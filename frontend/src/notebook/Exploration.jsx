@@ -10,7 +10,7 @@ import { errorText } from "../errors.js";
 import { graphViewWords as gw, notebookAppWords, polynomialViewsWords as words, workspaceSplitWords as splitWords } from "../use-color-mode.js";
 import { conceptMap, MAP_SIZE } from "./conceptmap.js";
 import { graphViewport, pathData, DRAWING } from "./graph.js";
-import { Split } from "./Panes.jsx";
+import { RovingTabs, Split } from "./Panes.jsx";
 import { PreviewChannel } from "./preview.js";
 import {
   addRational,
@@ -674,36 +674,18 @@ function ConnectionsLens({ result, evaluation, onLens, onExplore }) {
 }
 
 function LensTabs({ lens, onLens }) {
-  const refs = useRef({});
-  const move = (event, index) => {
-    let next = null;
-    if (event.key === "ArrowRight") next = (index + 1) % LENSES.length;
-    else if (event.key === "ArrowLeft") next = (index + LENSES.length - 1) % LENSES.length;
-    else if (event.key === "Home") next = 0;
-    else if (event.key === "End") next = LENSES.length - 1;
-    if (next === null) return;
-    event.preventDefault();
-    onLens(LENSES[next]);
-    refs.current[LENSES[next]]?.focus();
-  };
   return (
-    <div role="tablist" className="nb-tabs" aria-label={words.lensHeading}>
-      {LENSES.map((name, index) => (
-        <button
-          key={name}
-          ref={(node) => (refs.current[name] = node)}
-          type="button"
-          role="tab"
-          aria-selected={lens === name}
-          tabIndex={lens === name ? 0 : -1}
-          className="nb-tab"
-          onClick={() => onLens(name)}
-          onKeyDown={(event) => move(event, index)}
-        >
+    <RovingTabs
+      label={words.lensHeading}
+      names={LENSES}
+      current={lens}
+      title={(name) => (
+        <>
           <span aria-hidden="true">{words.lensSymbols[name]}</span> {words.lenses[name]}
-        </button>
-      ))}
-    </div>
+        </>
+      )}
+      onChoose={onLens}
+    />
   );
 }
 

@@ -22,8 +22,43 @@ export function WorkspacePane({ id, label, actions = null, hidden = false, child
 
 // The tab a key moves to in a tab list of `n` tabs from `index`: the arrows
 // move cyclically, Home and End jump; undefined for any other key.
-export function tabMove(key, index, n) {
+function tabMove(key, index, n) {
   return { ArrowRight: (index + 1) % n, ArrowLeft: (index + n - 1) % n, Home: 0, End: n - 1 }[key];
+}
+
+// A tab list with only the current tab in the focus order: a click or a move
+// by key focuses the tab and hands its name to `onChoose`. `title(name)` draws
+// each tab's label.
+export function RovingTabs({ label, className = "", names, current, title, onChoose }) {
+  const refs = useRef({});
+  const choose = (name) => {
+    refs.current[name]?.focus();
+    onChoose(name);
+  };
+  return (
+    <div role="tablist" aria-label={label} className={`nb-tabs ${className}`.trim()}>
+      {names.map((name, index) => (
+        <button
+          key={name}
+          ref={(node) => (refs.current[name] = node)}
+          type="button"
+          role="tab"
+          className="nb-tab"
+          aria-selected={current === name}
+          tabIndex={current === name ? 0 : -1}
+          onClick={() => choose(name)}
+          onKeyDown={(event) => {
+            const next = tabMove(event.key, index, names.length);
+            if (next === undefined) return;
+            event.preventDefault();
+            choose(names[next]);
+          }}
+        >
+          {title(name)}
+        </button>
+      ))}
+    </div>
+  );
 }
 
 // True while a key event belongs to a text composition: during composition,

@@ -3,11 +3,11 @@
 // what the interpretation pane shows (a page's reading or the mathematics).
 // Reading text comes from outside (a recognition service or the learner) and
 // is shown as plain text.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 
 import { errorText } from "../errors.js";
 import { polynomialViewsWords as words } from "../use-color-mode.js";
-import { tabMove } from "./Panes.jsx";
+import { RovingTabs } from "./Panes.jsx";
 
 export const SOURCE_MODES = ["writing", "pages"];
 export const INTERPRETATION_MODES = ["reading", "mathematics"];
@@ -37,11 +37,9 @@ function saveReview(controller, patch) {
 // `children(choice)` draws the chosen panel.
 function SavedTabs({ label, names, titles, saved, onChoose, children }) {
   const [chosen, setChosen] = useState(null);
-  const refs = useRef({});
   useEffect(() => setChosen(null), [saved]);
   const current = chosen ?? saved;
   const choose = (name) => {
-    refs.current[name]?.focus();
     if (name === current) return;
     setChosen(name);
     onChoose(name).then((saved) => {
@@ -50,29 +48,8 @@ function SavedTabs({ label, names, titles, saved, onChoose, children }) {
   };
   return (
     <>
-    <div role="tablist" aria-label={label} className="nb-tabs nb-source-tabs">
-      {names.map((name, index) => (
-        <button
-          key={name}
-          ref={(node) => (refs.current[name] = node)}
-          type="button"
-          role="tab"
-          className="nb-tab"
-          aria-selected={current === name}
-          tabIndex={current === name ? 0 : -1}
-          onClick={() => choose(name)}
-          onKeyDown={(event) => {
-            const next = tabMove(event.key, index, names.length);
-            if (next === undefined) return;
-            event.preventDefault();
-            choose(names[next]);
-          }}
-        >
-          {titles[name]}
-        </button>
-      ))}
-    </div>
-    <div role="tabpanel">{children(current)}</div>
+      <RovingTabs label={label} className="nb-source-tabs" names={names} current={current} title={(name) => titles[name]} onChoose={choose} />
+      <div role="tabpanel">{children(current)}</div>
     </>
   );
 }

@@ -30,7 +30,7 @@ import { GuideOpening, GuideStage, openGuide } from "./Guide.jsx";
 import { reviewOf, SourceInterpretationTabs, SourceModeTabs, SourcePages } from "./SourcePages.jsx";
 import { DocumentStage, MathReview } from "./MathDocument.jsx";
 import { InkPad } from "./InkPad.jsx";
-import { FollowBottom, Split, tabMove } from "./Panes.jsx";
+import { FollowBottom, RovingTabs, Split } from "./Panes.jsx";
 import { columns, COMPOSITIONS, DEFAULT_RATIOS, trackOf } from "./layout.js";
 
 // The typed draft as LaTeX, line by line, in the page's notation.
@@ -102,35 +102,15 @@ function Divider({ side, layout, setLayout }) {
 
 // The composition tabs: arrow keys move cyclically, Home and End jump.
 function CompositionSwitch({ layout, setLayout }) {
-  const refs = useRef({});
-  const current = layout.composition || "field";
-  const choose = (name) => {
-    setLayout({ ...layout, composition: name });
-    refs.current[name]?.focus();
-  };
   return (
-    <div role="tablist" aria-label={pw.composition} className="nb-tabs nb-composition">
-      {COMPOSITIONS.map((name, index) => (
-        <button
-          key={name}
-          ref={(node) => (refs.current[name] = node)}
-          type="button"
-          role="tab"
-          className="nb-tab"
-          aria-selected={current === name}
-          tabIndex={current === name ? 0 : -1}
-          onClick={() => choose(name)}
-          onKeyDown={(event) => {
-            const next = tabMove(event.key, index, COMPOSITIONS.length);
-            if (next === undefined) return;
-            event.preventDefault();
-            choose(COMPOSITIONS[next]);
-          }}
-        >
-          {pw.compositions[name]}
-        </button>
-      ))}
-    </div>
+    <RovingTabs
+      label={pw.composition}
+      className="nb-composition"
+      names={COMPOSITIONS}
+      current={layout.composition || "field"}
+      title={(name) => pw.compositions[name]}
+      onChoose={(name) => setLayout({ ...layout, composition: name })}
+    />
   );
 }
 
