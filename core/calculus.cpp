@@ -29,7 +29,7 @@ std::unexpected<MathError> fail(std::string_view code, std::string_view message)
 
 bool is_zero(const Expr& e) {
   const auto* r = std::get_if<Expr::Rational>(&e);
-  return r != nullptr && sgn(r->value.value()) == 0;
+  return r != nullptr && r->value.sign() == 0;
 }
 bool is_one(const Expr& e) {
   const auto* r = std::get_if<Expr::Rational>(&e);

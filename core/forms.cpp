@@ -67,7 +67,7 @@ namespace {
 using parser::charge;
 
 // |k| is 1.
-bool unit(const Rational& k) { return k.is_integer() && mpz_cmpabs_ui(k.value().get_num_mpz_t(), 1) == 0; }
+bool unit(const Rational& k) { return k.is_integer() && mpz_cmpabs_ui(k.gmp_numerator().get_mpz_t(), 1) == 0; }
 
 // The reader's work on the LaTeX of |k|: an integer is a plain literal; a
 // fraction \frac{p}{q}, read as ((p)/(q)), divides a literal: one unit for the

@@ -257,8 +257,8 @@ std::optional<std::string> put_in(std::string_view text, const Values& values) {
 std::optional<Rational> exact_root(const Rational& value) {
   if (value.is_negative()) return std::nullopt;
   // The same exact integer root the polynomial forms take, for every size.
-  auto numerator = algebra::polynomial::exact_root::root_of(value.value().get_num(), 2);
-  auto denominator = algebra::polynomial::exact_root::root_of(value.value().get_den(), 2);
+  auto numerator = algebra::polynomial::exact_root::root_of(value.gmp_numerator(), 2);
+  auto denominator = algebra::polynomial::exact_root::root_of(value.gmp_denominator(), 2);
   if (!numerator || !denominator) return std::nullopt;
   auto root = Rational::make(numerator->get_str(), denominator->get_str());
   if (!root) return std::nullopt;

@@ -3,11 +3,19 @@
 // Texts are checked for shape and length before any conversion, so reading a
 // number never costs more than converting 80 digits. The bound is tested on the
 // reduced result with mpz_sizeinbase, never through a fixed-width type.
+//
+// Values whose parts fit a machine word are added, multiplied and compared with
+// Knuth's reduced-operand formulas: every common factor is taken out of 64-bit
+// operands before multiplying, so the products fit 128 bits and the result is
+// already in lowest terms. A result whose part leaves the word, and every
+// operation with a long value, goes through GMP.
 #include "core/rational.hpp"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <ostream>
 #include <utility>
 
@@ -40,18 +48,6 @@ bool fits(const mpz_class& z) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Every result is built in place inside the expected that is returned, and each
-// such function has exactly one return statement so that g++ elides the copy:
-// moving an mpq_class re-initialises the source, and GMP allocates a fresh
-// denominator limb for that, which on small operands costs as much as the
-// arithmetic itself.
-
-// Replaces a result outside the bound by the refusal.
-void admit(core::Result<Rational>& result) {
-  const mpq_class& q = result->value();
-  if (!fits(q.get_num()) || !fits(q.get_den())) result = refuse(kOperationLimit);
-}
 
 // Makes `into` n/d in lowest terms with a positive denominator (zero as 0/1),
 // taking over the limbs of n and d; d is nonzero. Refuses a part above the bound.
@@ -130,145 +126,113 @@ core::Result<mpz_class> integer(std::string_view text) {
   return z;
 }
 
-core::Result<Rational> Rational::make(std::string_view numerator, std::string_view denominator) {
-  core::Result<Rational> out(std::in_place);
-  if (auto refused = read_fraction(out->value_, numerator, denominator)) out = std::unexpected(std::move(*refused));
-  return out;
-}
-
-core::Result<Rational> Rational::parse_decimal(std::string_view text) {
-  core::Result<Rational> out(std::in_place);
-  if (auto refused = read_decimal(out->value_, text)) out = std::unexpected(std::move(*refused));
-  return out;
-}
-
-core::Result<Rational> Rational::bounded(mpq_class fraction) {
-  core::Result<Rational> out(std::in_place);
-  if (!fits(fraction.get_num()) || !fits(fraction.get_den()))
-    out = refuse(kOperationLimit);
-  else
-    out->value_.swap(fraction);
-  return out;
-}
-
-Rational Rational::one() {
-  Rational out;
-  mpz_set_ui(mpq_numref(out.value_.get_mpq_t()), 1);
-  return out;
-}
-
-// Sums, differences and products of two integers skip GMP's common-factor step;
-// the denominator of a fresh value is already 1.
-core::Result<Rational> Rational::add(const Rational& rhs) const {
-  core::Result<Rational> out(std::in_place);
-  if (is_integer() && rhs.is_integer())
-    mpz_add(mpq_numref(out->value_.get_mpq_t()), mpq_numref(value_.get_mpq_t()), mpq_numref(rhs.value_.get_mpq_t()));
-  else
-    mpq_add(out->value_.get_mpq_t(), value_.get_mpq_t(), rhs.value_.get_mpq_t());
-  admit(out);
-  return out;
-}
-
-core::Result<Rational> Rational::sub(const Rational& rhs) const {
-  core::Result<Rational> out(std::in_place);
-  if (is_integer() && rhs.is_integer())
-    mpz_sub(mpq_numref(out->value_.get_mpq_t()), mpq_numref(value_.get_mpq_t()), mpq_numref(rhs.value_.get_mpq_t()));
-  else
-    mpq_sub(out->value_.get_mpq_t(), value_.get_mpq_t(), rhs.value_.get_mpq_t());
-  admit(out);
-  return out;
-}
-
-core::Result<Rational> Rational::mul(const Rational& rhs) const {
-  core::Result<Rational> out(std::in_place);
-  if (is_integer() && rhs.is_integer())
-    mpz_mul(mpq_numref(out->value_.get_mpq_t()), mpq_numref(value_.get_mpq_t()), mpq_numref(rhs.value_.get_mpq_t()));
-  else
-    mpq_mul(out->value_.get_mpq_t(), value_.get_mpq_t(), rhs.value_.get_mpq_t());
-  admit(out);
-  return out;
-}
-
-core::Result<Rational> Rational::div(const Rational& rhs) const {
-  core::Result<Rational> out(std::in_place);
-  if (sgn(rhs.value_) == 0)
-    out = refuse(kDivisionByZero);
-  else {
-    mpq_div(out->value_.get_mpq_t(), value_.get_mpq_t(), rhs.value_.get_mpq_t());
-    admit(out);
-  }
-  return out;
-}
-
-Rational Rational::neg() const {
-  Rational out;
-  mpq_neg(out.value_.get_mpq_t(), value_.get_mpq_t());
-  return out;
-}
-
-Rational Rational::abs() const { return is_negative() ? neg() : *this; }
-
 namespace {
 
-// The decimal text of an integer; one that fits a machine word (nearly every
-// one met) is written without GMP's conversion and its buffer.
-std::string decimal(const mpz_class& value) {
-  if (value.fits_slong_p()) {
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, value.get_si());
-    return std::string(digits, written.ptr);
+__extension__ using Wide = __int128;
+__extension__ using UWide = unsigned __int128;
+
+// A part held in a word: the most negative word is left out so that negation
+// never leaves the form.
+bool word(Wide v) { return v > INT64_MIN && v <= INT64_MAX; }
+
+std::uint64_t magnitude(std::int64_t v) {
+  return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
+UWide magnitude(Wide v) { return v < 0 ? UWide{0} - static_cast<UWide>(v) : static_cast<UWide>(v); }
+
+void set_wide(mpz_ptr into, Wide v) {
+  const UWide m = magnitude(v);
+  const auto high = static_cast<std::uint64_t>(m >> 64);
+  const auto low = static_cast<std::uint64_t>(m);
+  static_assert(sizeof(unsigned long) == sizeof(std::uint64_t));
+  mpz_set_ui(into, high);
+  mpz_mul_2exp(into, into, 64);
+  mpz_add_ui(into, into, low);
+  if (v < 0) mpz_neg(into, into);
+}
+
+// The value of a text `integer` accepts whose digits fit a word with room to
+// spare (at most 18), read without GMP; nothing for any other text, which the
+// full reader then takes or refuses.
+std::optional<std::int64_t> short_integer(std::string_view text) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
   }
-  return value.get_str();
+  if (digits.empty() || digits.size() > 18) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : digits) {
+    if (!is_digit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
 }
 
 }  // namespace
 
-std::string Rational::numerator() const { return decimal(value_.get_num()); }
+struct Words {
+  // n/d with d > 0 and no common factor, in the form its size calls for.
+  static Rational lowest(Wide n, Wide d) {
+    if (word(n) && word(d)) return Rational(static_cast<std::int64_t>(n), static_cast<std::int64_t>(d));
+    mpq_class q;
+    set_wide(mpq_numref(q.get_mpq_t()), n);
+    set_wide(mpq_denref(q.get_mpq_t()), d);
+    return Rational::from_gmp(std::move(q));
+  }
 
-std::string Rational::denominator() const { return decimal(value_.get_den()); }
+  // n/d with d nonzero, brought to lowest terms; both within 18 digits.
+  static Rational reduce(std::int64_t n, std::int64_t d) {
+    if (d < 0) n = -n, d = -d;
+    const auto g = static_cast<std::int64_t>(std::gcd(magnitude(n), magnitude(d)));
+    return Rational(n / g, d / g);
+  }
 
-std::string Rational::display() const {
-  if (is_integer()) return numerator();
-  return numerator() + "/" + denominator();
-}
+  static Rational add(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+    if (b == 1 && d == 1) return lowest(Wide{a} + c, 1);
+    const std::uint64_t g = std::gcd(static_cast<std::uint64_t>(b), static_cast<std::uint64_t>(d));
+    const auto bg = static_cast<std::int64_t>(static_cast<std::uint64_t>(b) / g);
+    const auto dg = static_cast<std::int64_t>(static_cast<std::uint64_t>(d) / g);
+    // Each product is below 2^126, so the sum cannot overflow.
+    const Wide t = Wide{a} * dg + Wide{c} * bg;
+    if (t == 0) return Rational();
+    const std::uint64_t h = g == 1 ? 1 : std::gcd(static_cast<std::uint64_t>(magnitude(t) % g), g);
+    return lowest(t / static_cast<Wide>(h), Wide{bg} * static_cast<std::int64_t>(static_cast<std::uint64_t>(d) / h));
+  }
 
-std::string Rational::latex() const {
-  if (is_integer()) return numerator();
-  std::string out = is_negative() ? "-" : "";
-  const mpz_class magnitude = ::abs(value_.get_num());
-  out.append("\\frac{").append(magnitude.get_str()).append("}{").append(denominator()).append("}");
-  return out;
-}
+  static Rational mul(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+    if (a == 0 || c == 0) return Rational();
+    const auto g = static_cast<std::int64_t>(std::gcd(magnitude(a), static_cast<std::uint64_t>(d)));
+    const auto h = static_cast<std::int64_t>(std::gcd(magnitude(c), static_cast<std::uint64_t>(b)));
+    return lowest(Wide{a / g} * (c / h), Wide{b / h} * (d / g));
+  }
+};
 
-std::optional<Rational> Rational::sqrt_exact() const {
-  if (is_negative()) return std::nullopt;
-  const mpz_class& n = value_.get_num();
-  const mpz_class& d = value_.get_den();
-  const mpz_class s = sqrt(n);
-  const mpz_class t = sqrt(d);
-  if (s * s != n || t * t != d) return std::nullopt;
-  // Roots of coprime squares are coprime, so s/t is already in lowest terms.
-  return Rational(mpq_class(s, t));
-}
+namespace {
+
+// A GMP result, or the refusal when it leaves the bound.
+core::Result<Rational> admitted(mpq_class q) { return Rational::bounded(std::move(q)); }
 
 // mpq_get_d truncates, so the rounding is done here: take the quotient with 53
 // or 54 significant bits by integer division, then round half to even on the
 // dropped bit and the remainder. Within 256 bits no value is subnormal or
 // overflows, so ldexp is exact.
-double Rational::approximate() const {
-  const int sign = sgn(value_);
+double nearest(const mpq_class& value) {
+  const int sign = sgn(value);
   if (sign == 0) return 0.0;
   // Parts below 2^53 are exact doubles, and IEEE division rounds their
   // quotient to nearest, ties to even, as the long way below does.
-  const mpz_srcptr num = mpq_numref(value_.get_mpq_t());
-  const mpz_srcptr den = mpq_denref(value_.get_mpq_t());
+  const mpz_srcptr num = mpq_numref(value.get_mpq_t());
+  const mpz_srcptr den = mpq_denref(value.get_mpq_t());
   constexpr mp_limb_t kExact = mp_limb_t{1} << 53;
   if (mpz_size(num) == 1 && mpz_size(den) == 1 && mpz_getlimbn(num, 0) < kExact && mpz_getlimbn(den, 0) < kExact) {
-    const double magnitude = static_cast<double>(mpz_getlimbn(num, 0)) / static_cast<double>(mpz_getlimbn(den, 0));
-    return sign < 0 ? -magnitude : magnitude;
+    const double size = static_cast<double>(mpz_getlimbn(num, 0)) / static_cast<double>(mpz_getlimbn(den, 0));
+    return sign < 0 ? -size : size;
   }
-  mpz_class n = ::abs(value_.get_num());
-  mpz_class d = value_.get_den();
+  mpz_class n = ::abs(value.get_num());
+  mpz_class d = value.get_den();
   // n/d lies in [2^(nb-db-1), 2^(nb-db+1)); scaling by 2^-shift puts it in [2^52, 2^54).
   long shift = static_cast<long>(mpz_sizeinbase(n.get_mpz_t(), 2)) -
                static_cast<long>(mpz_sizeinbase(d.get_mpz_t(), 2)) - 53;
@@ -292,13 +256,212 @@ double Rational::approximate() const {
   }
   if (round_up) ++q;
   // q <= 2^53, exactly representable.
-  const double magnitude = std::ldexp(q.get_d(), static_cast<int>(shift));
-  return sign < 0 ? -magnitude : magnitude;
+  const double size = std::ldexp(q.get_d(), static_cast<int>(shift));
+  return sign < 0 ? -size : size;
 }
 
-bool operator==(const Rational& a, const Rational& b) { return a.value_ == b.value_; }
+// The largest r with r² <= n.
+std::uint64_t root_floor(std::uint64_t n) {
+  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
+  while (r > 0 && r > n / r) --r;
+  while ((r + 1) <= n / (r + 1)) ++r;
+  return r;
+}
 
-std::strong_ordering operator<=>(const Rational& a, const Rational& b) { return cmp(a.value_, b.value_) <=> 0; }
+// The decimal text of an integer; one that fits a machine word (nearly every
+// one met) is written without GMP's conversion and its buffer.
+std::string decimal(const mpz_class& value) {
+  if (value.fits_slong_p()) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value.get_si());
+    return std::string(digits, written.ptr);
+  }
+  return value.get_str();
+}
+
+std::string decimal(std::uint64_t value) {
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value);
+  return std::string(digits, written.ptr);
+}
+
+std::string decimal(std::int64_t value) {
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value);
+  return std::string(digits, written.ptr);
+}
+
+}  // namespace
+
+Rational Rational::from_gmp(mpq_class value) {
+  const mpz_srcptr num = mpq_numref(value.get_mpq_t());
+  const mpz_srcptr den = mpq_denref(value.get_mpq_t());
+  if (mpz_fits_slong_p(num) && mpz_fits_slong_p(den)) {
+    const long n = mpz_get_si(num);
+    if (n != LONG_MIN) return Rational(n, mpz_get_si(den));
+  }
+  Rational out;
+  out.big_ = new mpq_class(std::move(value));
+  return out;
+}
+
+mpq_class* Rational::clone(const mpq_class& value) { return new mpq_class(value); }
+
+void Rational::drop(mpq_class* value) noexcept { delete value; }
+
+Rational Rational::from_integer(long value) {
+  if (value == LONG_MIN) return from_gmp(mpq_class(mpz_class(value)));
+  return Rational(value, 1);
+}
+
+core::Result<Rational> Rational::make(std::string_view numerator, std::string_view denominator) {
+  const auto n = short_integer(numerator);
+  const auto d = short_integer(denominator);
+  if (n && d) {
+    if (*d == 0) return refuse(kZeroDenominator);
+    return Words::reduce(*n, *d);
+  }
+  mpq_class q;
+  if (auto refused = read_fraction(q, numerator, denominator)) return std::unexpected(std::move(*refused));
+  return from_gmp(std::move(q));
+}
+
+core::Result<Rational> Rational::parse_decimal(std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point != std::string_view::npos && text.size() <= 19) {
+    // At most 18 digits in all, so the numerator and 10^k both fit a word.
+    std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = text.substr(point + 1);
+    if (whole.empty()) whole = "0";
+    char joined[24];
+    const std::size_t length = whole.copy(joined, sizeof joined);
+    const std::size_t total = length + fraction.copy(joined + length, sizeof joined - length);
+    if (const auto n = short_integer(std::string_view(joined, total))) {
+      std::int64_t d = 1;
+      for (std::size_t i = 0; i < fraction.size(); ++i) d *= 10;
+      return Words::reduce(*n, d);
+    }
+  } else if (point == std::string_view::npos) {
+    return make(text, "1");
+  }
+  mpq_class q;
+  if (auto refused = read_decimal(q, text)) return std::unexpected(std::move(*refused));
+  return from_gmp(std::move(q));
+}
+
+core::Result<Rational> Rational::bounded(mpq_class fraction) {
+  if (!fits(fraction.get_num()) || !fits(fraction.get_den())) return refuse(kOperationLimit);
+  return from_gmp(std::move(fraction));
+}
+
+core::Result<Rational> Rational::add(const Rational& rhs) const {
+  if (!big_ && !rhs.big_) return Words::add(num_, den_, rhs.num_, rhs.den_);
+  mpq_class out;
+  mpq_add(out.get_mpq_t(), gmp().get_mpq_t(), rhs.gmp().get_mpq_t());
+  return admitted(std::move(out));
+}
+
+core::Result<Rational> Rational::sub(const Rational& rhs) const {
+  if (!big_ && !rhs.big_) return Words::add(num_, den_, -rhs.num_, rhs.den_);
+  mpq_class out;
+  mpq_sub(out.get_mpq_t(), gmp().get_mpq_t(), rhs.gmp().get_mpq_t());
+  return admitted(std::move(out));
+}
+
+core::Result<Rational> Rational::mul(const Rational& rhs) const {
+  if (!big_ && !rhs.big_) return Words::mul(num_, den_, rhs.num_, rhs.den_);
+  mpq_class out;
+  mpq_mul(out.get_mpq_t(), gmp().get_mpq_t(), rhs.gmp().get_mpq_t());
+  return admitted(std::move(out));
+}
+
+core::Result<Rational> Rational::div(const Rational& rhs) const {
+  if (rhs.is_zero()) return refuse(kDivisionByZero);
+  if (!big_ && !rhs.big_)
+    return rhs.num_ < 0 ? Words::mul(num_, den_, -rhs.den_, -rhs.num_) : Words::mul(num_, den_, rhs.den_, rhs.num_);
+  mpq_class out;
+  mpq_div(out.get_mpq_t(), gmp().get_mpq_t(), rhs.gmp().get_mpq_t());
+  return admitted(std::move(out));
+}
+
+Rational Rational::neg() const {
+  if (!big_) return Rational(-num_, den_);
+  mpq_class out;
+  mpq_neg(out.get_mpq_t(), big_->get_mpq_t());
+  return from_gmp(std::move(out));
+}
+
+Rational Rational::abs() const { return is_negative() ? neg() : *this; }
+
+int Rational::sign() const {
+  if (big_) return sgn(*big_);
+  return (num_ > 0) - (num_ < 0);
+}
+
+mpq_class Rational::gmp() const {
+  if (big_) return *big_;
+  mpq_class out;
+  mpz_set_si(mpq_numref(out.get_mpq_t()), num_);
+  mpz_set_si(mpq_denref(out.get_mpq_t()), den_);
+  return out;
+}
+
+mpz_class Rational::gmp_numerator() const { return big_ ? mpz_class(big_->get_num()) : mpz_class(num_); }
+
+mpz_class Rational::gmp_denominator() const { return big_ ? mpz_class(big_->get_den()) : mpz_class(den_); }
+
+std::string Rational::numerator() const { return big_ ? decimal(big_->get_num()) : decimal(num_); }
+
+std::string Rational::denominator() const { return big_ ? decimal(big_->get_den()) : decimal(den_); }
+
+std::string Rational::display() const {
+  if (is_integer()) return numerator();
+  return numerator() + "/" + denominator();
+}
+
+std::string Rational::latex() const {
+  if (is_integer()) return numerator();
+  std::string out = is_negative() ? "-" : "";
+  const std::string magnitude_text = big_ ? mpz_class(::abs(big_->get_num())).get_str() : decimal(magnitude(num_));
+  out.append("\\frac{").append(magnitude_text).append("}{").append(denominator()).append("}");
+  return out;
+}
+
+std::optional<Rational> Rational::sqrt_exact() const {
+  if (is_negative()) return std::nullopt;
+  if (!big_) {
+    const std::uint64_t s = root_floor(static_cast<std::uint64_t>(num_));
+    const std::uint64_t t = root_floor(static_cast<std::uint64_t>(den_));
+    if (s * s != static_cast<std::uint64_t>(num_) || t * t != static_cast<std::uint64_t>(den_)) return std::nullopt;
+    // Roots of coprime squares are coprime, so s/t is already in lowest terms.
+    return Rational(static_cast<std::int64_t>(s), static_cast<std::int64_t>(t));
+  }
+  const mpz_class& n = big_->get_num();
+  const mpz_class& d = big_->get_den();
+  const mpz_class s = sqrt(n);
+  const mpz_class t = sqrt(d);
+  if (s * s != n || t * t != d) return std::nullopt;
+  return from_gmp(mpq_class(s, t));
+}
+
+double Rational::approximate() const {
+  constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
+  if (!big_ && magnitude(num_) < kExact && static_cast<std::uint64_t>(den_) < kExact)
+    return static_cast<double>(num_) / static_cast<double>(den_);
+  return nearest(gmp());
+}
+
+bool operator==(const Rational& a, const Rational& b) {
+  if (!a.big_ && !b.big_) return a.num_ == b.num_ && a.den_ == b.den_;
+  if (a.big_ && b.big_) return *a.big_ == *b.big_;
+  // The form follows the value, so a long value never equals a short one.
+  return false;
+}
+
+std::strong_ordering operator<=>(const Rational& a, const Rational& b) {
+  if (!a.big_ && !b.big_) return Wide{a.num_} * b.den_ <=> Wide{b.num_} * a.den_;
+  return cmp(a.gmp(), b.gmp()) <=> 0;
+}
 
 std::ostream& operator<<(std::ostream& out, const Rational& value) { return out << value.display(); }
 

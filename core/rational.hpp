@@ -9,8 +9,16 @@
 //
 // Because the form is normal, equality is equality of numerator and
 // denominator. Values are immutable; every operation returns a new one. Other
-// engine modules read the wrapped fraction through value() and admit a fraction
-// they computed themselves through Rational::bounded.
+// engine modules take a GMP copy of the fraction through gmp() (or of one part
+// through gmp_numerator() and gmp_denominator()) and admit a fraction they
+// computed themselves through Rational::bounded.
+//
+// Nearly every number a learner meets has both parts within a machine word, so
+// such a value is held in two words and its arithmetic runs on 64- and 128-bit
+// integers; only a value with a longer part lives in a GMP fraction. The form
+// is chosen by the value alone (machine words whenever both parts fit), so
+// equal values always have equal forms. Copying, moving and building a small
+// value allocate nothing.
 //
 // JSON form: {"numerator": "<decimal>", "denominator": "<decimal>"}, numbers as
 // texts so that 256-bit values pass exactly. Reading goes through Rational::make,
@@ -18,6 +26,7 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -38,6 +47,32 @@ class Rational {
  public:
   // Zero. Readers fill default-constructed values.
   Rational() = default;
+  Rational(const Rational& other) : num_(other.num_), den_(other.den_) {
+    if (other.big_) big_ = clone(*other.big_);
+  }
+  // A moved-from long value is left as zero.
+  Rational(Rational&& other) noexcept : num_(other.num_), den_(other.den_), big_(other.big_) { other.big_ = nullptr; }
+  Rational& operator=(const Rational& other) {
+    if (this != &other) *this = Rational(other);
+    return *this;
+  }
+  Rational& operator=(Rational&& other) noexcept {
+    if (this != &other) {
+      if (big_) drop(big_);
+      num_ = other.num_;
+      den_ = other.den_;
+      big_ = other.big_;
+      other.big_ = nullptr;
+    }
+    return *this;
+  }
+  ~Rational() {
+    if (big_) drop(big_);
+  }
+
+  // An integer. Every long fits except the most negative one, which is held
+  // in the long form like any other value outside the machine words.
+  static Rational from_integer(long value);
 
   // From numerator and denominator texts read by `integer`, brought to lowest
   // terms with the sign on the numerator.
@@ -49,7 +84,7 @@ class Rational {
   static core::Result<Rational> bounded(mpq_class fraction);
 
   static Rational zero() { return Rational(); }
-  static Rational one();
+  static Rational one() { return from_integer(1); }
 
   core::Result<Rational> add(const Rational& rhs) const;
   core::Result<Rational> sub(const Rational& rhs) const;
@@ -59,9 +94,12 @@ class Rational {
   Rational neg() const;
   Rational abs() const;
 
-  bool is_negative() const { return sgn(value_) < 0; }
-  bool is_one() const { return value_.get_num() == value_.get_den(); }
-  bool is_integer() const { return value_.get_den() == 1; }
+  // -1, 0 or 1.
+  int sign() const;
+  bool is_zero() const { return !big_ && num_ == 0; }
+  bool is_negative() const { return sign() < 0; }
+  bool is_one() const { return !big_ && num_ == 1 && den_ == 1; }
+  bool is_integer() const { return big_ ? big_->get_den() == 1 : den_ == 1; }
 
   // Decimal texts; the sign, when there is one, is on the numerator.
   std::string numerator() const;
@@ -78,7 +116,10 @@ class Rational {
   // since every part lies within 256 bits.
   double approximate() const;
 
-  const mpq_class& value() const { return value_; }
+  // GMP copies of the value and of its parts, for work the engine does in GMP.
+  mpq_class gmp() const;
+  mpz_class gmp_numerator() const;
+  mpz_class gmp_denominator() const;
 
   friend bool operator==(const Rational& a, const Rational& b);
   friend std::strong_ordering operator<=>(const Rational& a, const Rational& b);
@@ -88,9 +129,22 @@ class Rational {
   static json::Status json_read(const json::Value& value, Rational& into);
 
  private:
-  explicit Rational(mpq_class value) : value_(std::move(value)) {}
+  Rational(std::int64_t num, std::int64_t den) : num_(num), den_(den) {}
+  // Takes a fraction in lowest terms with a positive denominator into the
+  // form its size calls for.
+  static Rational from_gmp(mpq_class value);
+  // Out of line, so that the common short value's copy and destruction stay small.
+  static mpq_class* clone(const mpq_class& value);
+  static void drop(mpq_class* value) noexcept;
+  // The word arithmetic, with its 128-bit intermediates.
+  friend struct Words;
 
-  mpq_class value_;
+  // The value is num_/den_ (lowest terms, den_ > 0, neither part the most
+  // negative word) while big_ is null; otherwise *big_ (owned), with a part
+  // outside those words, and num_ and den_ kept at 0 and 1.
+  std::int64_t num_ = 0;
+  std::int64_t den_ = 1;
+  mpq_class* big_ = nullptr;
 };
 
 // Streams the display text.

@@ -9,7 +9,7 @@ namespace {
 using polynomial::Poly;
 
 int sign(const Rational& r) {
-  const int s = sgn(r.value());
+  const int s = r.sign();
   return s < 0 ? -1 : (s > 0 ? 1 : 0);
 }
 

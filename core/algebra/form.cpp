@@ -100,14 +100,14 @@ core::Result<Form> convert(const Expr& expr, Budget& budget) {
           const Form exponent = LUMARO_TRY(Form::from_expr(*node.exponent, budget));
           const std::optional<Rational> value = LUMARO_TRY(Form::scalar(exponent));
           if (!value || !value->is_integer()) return fail("real_value", kReal);
-          const mpz_class& k = value->value().get_num();
+          const mpz_class& k = value->gmp_numerator();
           if (!(k >= -1024 && k <= 1024)) return fail("real_value", kReal);
           return Form::from_expr(Expr::IntegerPower{*node.base, static_cast<std::int32_t>(k.get_si())}, budget);
         } else if constexpr (std::is_same_v<T, Expr::NthRoot>) {
           constexpr std::string_view kReal = "This root is a real number.";
           const Rational r = LUMARO_TRY(number_of(*node.radicand, budget, "real_value", kReal));
-          auto n = exact_root::signed_root_of(r.value().get_num(), node.index);
-          auto d = exact_root::signed_root_of(r.value().get_den(), node.index);
+          auto n = exact_root::signed_root_of(r.gmp_numerator(), node.index);
+          auto d = exact_root::signed_root_of(r.gmp_denominator(), node.index);
           if (!n || !d) return fail("real_value", kReal);
           // Roots of a fraction in lowest terms stay in lowest terms and within its bound.
           mpq_class root(*n, *d);
@@ -163,12 +163,12 @@ core::Result<Form> Form::square_root(const Rational& value, Budget& budget) {
   if (value == Rational::zero()) return constant(value);
   if (value.is_negative())
     return fail("root_unavailable", "The square root of a negative number is not a real number.");
-  const mpz_class n = value.value().get_num() * value.value().get_den();
+  const mpz_class n = value.gmp_numerator() * value.gmp_denominator();
   if (n > 999'999'999'999L) {
     // A perfect square of any size still has its exact root; only a surd
     // needs the factoring below.
-    auto top = exact_root::root_of(value.value().get_num(), 2);
-    auto bottom = exact_root::root_of(value.value().get_den(), 2);
+    auto top = exact_root::root_of(value.gmp_numerator(), 2);
+    auto bottom = exact_root::root_of(value.gmp_denominator(), 2);
     if (top && bottom) return constant(LUMARO_TRY(Rational::bounded(mpq_class(*top, *bottom))));
     return fail("root_unavailable", "The number under the root has more than twelve digits.");
   }
@@ -187,7 +187,7 @@ core::Result<Form> Form::square_root(const Rational& value, Budget& budget) {
     if (j % 2 == 1) primes.push_back(i);
   }
   if (b > 1) primes.push_back(b);
-  mpq_class lead(mpz_class(std::to_string(a)), value.value().get_den());
+  mpq_class lead(mpz_class(std::to_string(a)), value.gmp_denominator());
   lead.canonicalize();
   Poly numerator = Poly::constant(LUMARO_TRY(Rational::bounded(std::move(lead))));
   for (std::uint64_t p : primes)

@@ -151,9 +151,9 @@ std::optional<double> real_of(const Expr& expr, Budget& budget) {
 
 double real_power(const std::optional<Rational>& exponent, double base, double power) {
   if (!(base < 0) || std::trunc(power) == power) return std::pow(base, power);
-  if (exponent && exponent->value().get_num().fits_slong_p() && exponent->value().get_den().fits_slong_p()) {
-    const long p = exponent->value().get_num().get_si();
-    const long q = exponent->value().get_den().get_si();
+  if (exponent && exponent->gmp_numerator().fits_slong_p() && exponent->gmp_denominator().fits_slong_p()) {
+    const long p = exponent->gmp_numerator().get_si();
+    const long q = exponent->gmp_denominator().get_si();
     if (q % 2 == 0) return std::pow(base, power);
     const double magnitude = std::pow(-base, power);
     return p % 2 != 0 ? -magnitude : magnitude;

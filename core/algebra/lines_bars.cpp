@@ -29,7 +29,7 @@ bool mentions_letter(const Expr& e) {
 }
 
 int sign_of(const Rational& r) {
-  const int s = sgn(r.value());
+  const int s = r.sign();
   return s < 0 ? -1 : (s > 0 ? 1 : 0);
 }
 

@@ -62,8 +62,8 @@ std::optional<std::vector<scalar::Related>> relations_of(const ScalarItem& item)
 core::Result<Rational> reduced(const Rational& value, const Rational& period) {
   Rational q = LUMARO_TRY(value.div(period));
   mpz_class floor_q;
-  mpz_fdiv_q(floor_q.get_mpz_t(), q.value().get_num_mpz_t(), q.value().get_den_mpz_t());
-  mpq_class r = value.value() - mpq_class(floor_q) * period.value();
+  mpz_fdiv_q(floor_q.get_mpz_t(), q.gmp_numerator().get_mpz_t(), q.gmp_denominator().get_mpz_t());
+  mpq_class r = value.gmp() - mpq_class(floor_q) * period.gmp();
   r.canonicalize();
   return Rational::bounded(std::move(r));
 }
@@ -323,8 +323,8 @@ Expr turns_expr(const Rational& value, bool degrees) {
     // stands in should a product ever leave it.
     return Expr::Rational{value.mul(rational(180)).value_or(value)};
   }
-  mpz_class n = abs(value.value().get_num());
-  const mpz_class& d = value.value().get_den();
+  mpz_class n = abs(value.gmp_numerator());
+  const mpz_class& d = value.gmp_denominator();
   Expr part = n == 1 ? Expr{Expr::Constant{"pi"}} : product(whole(n), Expr{Expr::Constant{"pi"}});
   if (d != 1) part = Expr::Divide{std::move(part), whole(d)};
   if (value.is_negative()) part = Expr::Negate{std::move(part)};
@@ -334,8 +334,8 @@ Expr turns_expr(const Rational& value, bool degrees) {
 Expr period_expr(const Rational& period, std::string_view letter, bool degrees) {
   Expr k = Expr::Symbol{std::string(letter)};
   if (degrees) return product(Expr{Expr::Rational{period.mul(rational(180)).value_or(period)}}, std::move(k));
-  mpz_class n = abs(period.value().get_num());
-  const mpz_class& d = period.value().get_den();
+  mpz_class n = abs(period.gmp_numerator());
+  const mpz_class& d = period.gmp_denominator();
   Expr part = n == 1 ? product(std::move(k), Expr{Expr::Constant{"pi"}})
                      : product(whole(n), std::move(k), Expr{Expr::Constant{"pi"}});
   if (d != 1) part = Expr::Divide{std::move(part), whole(d)};

@@ -74,8 +74,8 @@ std::optional<Rational> common_period(const std::vector<Family>& a, const std::v
   for (const auto* list : {&a, &b}) {
     for (const Family& f : *list) {
       if (f.period == Rational::zero()) continue;
-      const mpz_class& n = f.period.value().get_num();
-      const mpz_class& d = f.period.value().get_den();
+      const mpz_class& n = f.period.gmp_numerator();
+      const mpz_class& d = f.period.gmp_denominator();
       if (!any) {
         numerators = n;
         denominators = d;
@@ -204,8 +204,8 @@ std::optional<std::pair<Residues, Residues>> residues(const std::vector<Family>&
     }
     auto n = period.div(f.period);
     if (!n || !n->is_integer()) return std::nullopt;
-    if (n->value() > kMaxMembers || periodic.size() > kMaxMembers) return std::nullopt;
-    const long count = n->value().get_num().get_si();
+    if (n->gmp() > kMaxMembers || periodic.size() > kMaxMembers) return std::nullopt;
+    const long count = n->gmp_numerator().get_si();
     for (long j = 0; j < count; ++j) {
       auto r = detail::then(detail::then(f.period.mul(rational(j)), [&](const Rational& step) { return f.offset.add(step); }),
                             [&](const Rational& value) { return reduced(value, period); });
@@ -228,11 +228,11 @@ std::optional<Residues> restricted(const std::vector<Family>& families, const Wi
     if (!low || !high) return std::nullopt;
     mpz_class k;
     mpz_class last;
-    mpz_cdiv_q(k.get_mpz_t(), low->value().get_num_mpz_t(), low->value().get_den_mpz_t());
-    mpz_fdiv_q(last.get_mpz_t(), high->value().get_num_mpz_t(), high->value().get_den_mpz_t());
+    mpz_cdiv_q(k.get_mpz_t(), low->gmp_numerator().get_mpz_t(), low->gmp_denominator().get_mpz_t());
+    mpz_fdiv_q(last.get_mpz_t(), high->gmp_numerator().get_mpz_t(), high->gmp_denominator().get_mpz_t());
     for (; k <= last; ++k) {
       if (map.size() > kMaxMembers) return std::nullopt;
-      mpq_class m = f.offset.value() + mpq_class(k) * f.period.value();
+      mpq_class m = f.offset.gmp() + mpq_class(k) * f.period.gmp();
       m.canonicalize();
       auto member = Rational::bounded(std::move(m));
       if (!member) return std::nullopt;
@@ -296,8 +296,8 @@ std::string angle_latex(const Rational& value, bool degrees) {
   }
   if (value == Rational::zero()) return "0";
   std::string sign = value.is_negative() ? "-" : "";
-  mpz_class n = abs(value.value().get_num());
-  const mpz_class& d = value.value().get_den();
+  mpz_class n = abs(value.gmp_numerator());
+  const mpz_class& d = value.gmp_denominator();
   std::string part = n == 1 ? "\\pi" : n.get_str() + "\\pi";
   if (d == 1) return sign + part;
   return sign + "\\frac{" + part + "}{" + d.get_str() + "}";

@@ -22,7 +22,7 @@ using scalar::ScalarItem;
 constexpr std::size_t kMaxCuts = 32;
 
 int sign_of(const Rational& r) {
-  const int s = sgn(r.value());
+  const int s = r.sign();
   return s < 0 ? -1 : (s > 0 ? 1 : 0);
 }
 
@@ -308,8 +308,8 @@ core::Result<std::string> notation(const Exact& value) {
     c = LUMARO_TRY(c.div(root.a));
   }
   const Rational d = LUMARO_TRY(LUMARO_TRY(b.mul(b)).sub(LUMARO_TRY(rational(4).mul(c))));
-  const mpz_class q = d.value().get_den();
-  mpz_class r = d.value().get_num() * q;
+  const mpz_class q = d.gmp_denominator();
+  mpz_class r = d.gmp_numerator() * q;
   mpz_class f = 1;
   for (long k = 2, tried = 0; tried < 100'000; ++k, ++tried) {
     const mpz_class square = mpz_class(k) * k;
@@ -329,7 +329,7 @@ core::Result<std::string> notation(const Exact& value) {
     term = root_text;
   } else if (coefficient.is_integer()) {
     term = coefficient.latex() + root_text;
-  } else if (coefficient.value().get_num() == 1) {
+  } else if (coefficient.gmp_numerator() == 1) {
     term = "\\frac{" + root_text + "}{" + coefficient.denominator() + "}";
   } else {
     term = "\\frac{" + coefficient.numerator() + root_text + "}{" + coefficient.denominator() + "}";

@@ -130,7 +130,7 @@ core::Result<Compared> every_against_roots(const ScalarItem& first, const Scalar
     const auto& witness = std::get<Shown::At>(shown);
     const Sides& every = every_is_first ? witness.first_sides : witness.second_sides;
     const Sides& other = every_is_first ? witness.second_sides : witness.first_sides;
-    if (every.value && sgn(every.value->value()) == 0 && other.value && sgn(other.value->value()) != 0)
+    if (every.value && every.value->sign() == 0 && other.value && other.value->sign() != 0)
       return Compared::differs(std::move(shown));
   }
   return Compared::unavailable("check_unavailable");

@@ -11,7 +11,7 @@ namespace lumaro::algebra::real_roots {
 namespace {
 
 int sign(const Rational& r) {
-  const int s = sgn(r.value());
+  const int s = r.sign();
   return s < 0 ? -1 : (s > 0 ? 1 : 0);
 }
 
@@ -94,9 +94,9 @@ bool product_fits(const mpz_class& x, const mpz_class& y, const mpz_class& d, Sc
 std::optional<mpq_class> fast_value(const Coefficients& p, const Rational& x) {
   mpq_class acc;
   for (auto it = p.rbegin(); it != p.rend(); ++it) {
-    acc *= x.value();
+    acc *= x.gmp();
     if (!within_bound(acc)) return std::nullopt;
-    acc += it->value();
+    acc += it->gmp();
     if (!within_bound(acc)) return std::nullopt;
   }
   return acc;
@@ -148,14 +148,14 @@ Integral primitive(std::vector<mpz_class> v, const mpz_class& n, const mpz_class
 Integral integral(const Coefficients& p) {
   mpz_class l = 1;
   for (const Rational& c : p)
-    if (c.value().get_den() != 1) mpz_lcm(l.get_mpz_t(), l.get_mpz_t(), c.value().get_den_mpz_t());
+    if (c.gmp_denominator() != 1) mpz_lcm(l.get_mpz_t(), l.get_mpz_t(), c.gmp_denominator().get_mpz_t());
   std::vector<mpz_class> v(p.size());
   for (std::size_t i = 0; i < p.size(); ++i) {
     if (l == 1) {
-      v[i] = p[i].value().get_num();
+      v[i] = p[i].gmp_numerator();
     } else {
-      mpz_divexact(v[i].get_mpz_t(), l.get_mpz_t(), p[i].value().get_den_mpz_t());
-      v[i] *= p[i].value().get_num();
+      mpz_divexact(v[i].get_mpz_t(), l.get_mpz_t(), p[i].gmp_denominator().get_mpz_t());
+      v[i] *= p[i].gmp_numerator();
     }
   }
   return primitive(std::move(v), mpz_class(1), l);
@@ -640,7 +640,7 @@ core::Result<Coefficients> derivative(const Coefficients& p, Budget& budget) {
   out.reserve(p.size() - 1);
   mpq_class v;
   for (std::size_t k = 1; k < p.size(); ++k) {
-    v = p[k].value();
+    v = p[k].gmp();
     v *= static_cast<unsigned long>(k);
     out.push_back(LUMARO_TRY(Rational::bounded(v)));
   }
@@ -762,8 +762,8 @@ core::Result<std::optional<Rational>> rational_root(const Coefficients& p, Budge
   if (p.size() <= 1) return std::optional<Rational>();
   if (p.front() == Rational::zero()) return std::optional<Rational>(Rational::zero());
   mpz_class l = 1;
-  for (const Rational& c : p) mpz_lcm(l.get_mpz_t(), l.get_mpz_t(), c.value().get_den_mpz_t());
-  auto scaled = [&l](const Rational& c) -> mpz_class { return c.value().get_num() * (l / c.value().get_den()); };
+  for (const Rational& c : p) mpz_lcm(l.get_mpz_t(), l.get_mpz_t(), c.gmp_denominator().get_mpz_t());
+  auto scaled = [&l](const Rational& c) -> mpz_class { return c.gmp_numerator() * (l / c.gmp_denominator()); };
   const auto ps = divisors(scaled(p.front()));
   const auto qs = divisors(scaled(p.back()));
   if (!ps || !qs) return std::optional<Rational>();

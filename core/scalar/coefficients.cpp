@@ -62,7 +62,7 @@ core::Result<std::optional<bool>> condition_truth(const ScalarItem& assumption, 
   if (!left || !right) return std::optional<bool>();
   LUMARO_CHECK(budget.charge(1));
   const Rational diff = LUMARO_TRY(left->sub(*right));
-  const int sign = sgn(diff.value());
+  const int sign = diff.sign();
   const std::string_view op = relation->operator_;
   if (op == "eq") return std::optional<bool>(sign == 0);
   if (op == "ne") return std::optional<bool>(sign != 0);

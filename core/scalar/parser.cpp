@@ -36,7 +36,7 @@ bool starts_juxtaposed_factor(K k) {
 
 bool is_zero(const Expr& e) {
   const auto* r = std::get_if<Expr::Rational>(&e);
-  return r != nullptr && sgn(r->value.value()) == 0;
+  return r != nullptr && r->value.sign() == 0;
 }
 
 // The magnitude of an exponent's digits, or none above 1,024.

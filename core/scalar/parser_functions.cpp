@@ -162,7 +162,7 @@ core::Result<Expr> Parser::real_function(std::string_view name) {
 core::Result<Expr> Parser::raised_to(Expr base, std::optional<Expr> power) {
   if (!power) return base;
   if (const auto* r = std::get_if<Expr::Rational>(&*power); r != nullptr && r->value.is_integer()) {
-    const mpz_class& n = r->value.value().get_num();
+    const mpz_class& n = r->value.gmp_numerator();
     if (!n.fits_sint_p() || abs(n) > kMaxExponent)
       return refuse("syntax_limit", "Integer exponents are bounded at 1,024.");
     return node(Expr::IntegerPower{std::move(base), static_cast<std::int32_t>(n.get_si())});

@@ -75,7 +75,7 @@ class Walk {
     const Rational divisor = constant_term(denominator);
     TargetPolynomial numerator = LUMARO_TRY(form(*d.numerator));
     for (auto& [e, c] : numerator) c = LUMARO_TRY(c.div(divisor));
-    if (sgn(divisor.value()) == 0) return refuse("undefined_expression", "Division by zero is undefined.");
+    if (divisor.sign() == 0) return refuse("undefined_expression", "Division by zero is undefined.");
     return numerator;
   }
   core::Result<TargetPolynomial> node(const Expr::IntegerPower& p) {
@@ -160,7 +160,7 @@ class Walk {
 }  // namespace
 
 TargetPolynomial constant(const Rational& value) {
-  if (sgn(value.value()) == 0) return {};
+  if (value.sign() == 0) return {};
   return TargetPolynomial{{0, value}};
 }
 
@@ -169,7 +169,7 @@ core::Result<TargetPolynomial> add(TargetPolynomial left, TargetPolynomial right
     LUMARO_CHECK(budget.charge(1));
     const auto it = left.find(e);
     Rational sum = it == left.end() ? c : LUMARO_TRY(it->second.add(c));
-    if (sgn(sum.value()) == 0) {
+    if (sum.sign() == 0) {
       if (it != left.end()) left.erase(it);
     } else if (it != left.end()) {
       it->second = std::move(sum);
@@ -193,7 +193,7 @@ core::Result<TargetPolynomial> mul(TargetPolynomial left, TargetPolynomial right
       const Rational p = LUMARO_TRY(c1.mul(c2));
       const auto it = r.find(static_cast<std::uint32_t>(e));
       Rational s = it == r.end() ? p : LUMARO_TRY(it->second.add(p));
-      if (sgn(s.value()) == 0) {
+      if (s.sign() == 0) {
         if (it != r.end()) r.erase(it);
       } else if (it != r.end()) {
         it->second = std::move(s);

@@ -258,7 +258,7 @@ core::Result<std::optional<std::vector<Term>>> block_rule(const std::vector<Term
   for (std::size_t i = 0; i < v; ++i) {
     for (std::size_t j = 0; j < b[i].numbers.size(); ++j) {
       Rational step = LUMARO_TRY(b[i].numbers[j].sub(a[i].numbers[j]));
-      moves = moves || sgn(step.value()) != 0;
+      moves = moves || step.sign() != 0;
       steps[i].push_back(std::move(step));
     }
   }
@@ -301,8 +301,8 @@ core::Result<std::optional<std::vector<Term>>> value_rule(const std::vector<Term
   if (!before || !last || !target) return std::nullopt;
   if (second_last.first) *before = before->neg();
   const Rational step = LUMARO_TRY(last->sub(*before));
-  if (sgn(step.value()) == 0) return std::nullopt;
-  const bool rising = sgn(step.value()) > 0;
+  if (step.sign() == 0) return std::nullopt;
+  const bool rising = step.sign() > 0;
   Rational value = *last;
   std::vector<Term> made;
   for (;;) {

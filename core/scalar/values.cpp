@@ -33,7 +33,7 @@ Expr first_quadrant_sine(long a) {
 
 TrigValue exact(Expr value, bool negative) {
   const auto* r = std::get_if<Expr::Rational>(&value);
-  const bool zero = r != nullptr && sgn(r->value.value()) == 0;
+  const bool zero = r != nullptr && r->value.sign() == 0;
   if (negative && !zero) value = Expr::Negate{std::move(value)};
   return {TrigValue::Outcome::exact, std::move(value)};
 }
@@ -41,7 +41,7 @@ TrigValue exact(Expr value, bool negative) {
 // A whole number from 0 to 1,000.
 std::optional<unsigned long> count_argument_value(const Rational& r) {
   if (!r.is_integer() || r.is_negative()) return std::nullopt;
-  const mpz_class& n = r.value().get_num();
+  const mpz_class& n = r.gmp_numerator();
   if (n > 1000) return std::nullopt;
   return n.get_ui();
 }
@@ -70,8 +70,8 @@ std::optional<Rational> trig_degrees(const Expr& angle) {
 }
 
 TrigValue trig_value(std::string_view name, const Rational& degrees) {
-  if (!degrees.is_integer() || !degrees.value().get_num().fits_slong_p()) return {};
-  const long whole = degrees.value().get_num().get_si();
+  if (!degrees.is_integer() || !degrees.gmp_numerator().fits_slong_p()) return {};
+  const long whole = degrees.gmp_numerator().get_si();
   long e = whole % 360;
   if (e < 0) e += 360;
   if (e % 30 != 0 && e % 45 != 0) return {};
@@ -108,14 +108,14 @@ MathError counts_of_whole_numbers() {
 
 core::Result<Rational> common_value(bool greatest, std::span<const Rational> values) {
   if (values.size() < 2) return std::unexpected(whole_numbers_only());
-  const auto whole_positive = [](const Rational& v) { return v.is_integer() && sgn(v.value()) > 0; };
+  const auto whole_positive = [](const Rational& v) { return v.is_integer() && v.sign() > 0; };
   const auto too_large = [](const mpz_class& n) { return mpz_sizeinbase(n.get_mpz_t(), 2) > 256; };
   if (!whole_positive(values[0])) return std::unexpected(whole_numbers_only());
-  mpz_class acc = values[0].value().get_num();
+  mpz_class acc = values[0].gmp_numerator();
   if (too_large(acc)) return std::unexpected(err("computation_limit", "This number is too large."));
   for (std::size_t i = 1; i < values.size(); ++i) {
     if (!whole_positive(values[i])) return std::unexpected(whole_numbers_only());
-    const mpz_class& v = values[i].value().get_num();
+    const mpz_class& v = values[i].gmp_numerator();
     mpz_class g;
     mpz_gcd(g.get_mpz_t(), acc.get_mpz_t(), v.get_mpz_t());
     if (greatest) {

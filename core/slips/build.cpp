@@ -261,7 +261,7 @@ std::optional<Rational> lcm(const std::vector<Rational>& values) {
   mpz_class m = 1;
   for (const Rational& v : values) {
     if (!v.is_integer() || v == Rational::zero()) return std::nullopt;
-    mpz_class a = abs(v.value().get_num());
+    mpz_class a = abs(v.gmp_numerator());
     mpz_class g;
     mpz_gcd(g.get_mpz_t(), m.get_mpz_t(), a.get_mpz_t());
     m = m / g * a;

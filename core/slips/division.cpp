@@ -56,7 +56,7 @@ std::optional<ZeroStep> zero_step_of(const mpz_class& n, const mpz_class& d) {
 std::optional<mpz_class> whole_of(const Expr& e) {
   const auto* r = std::get_if<Expr::Rational>(&e);
   if (r == nullptr || !r->value.is_integer() || r->value.is_negative()) return std::nullopt;
-  return mpz_class(r->value.value().get_num());
+  return mpz_class(r->value.gmp_numerator());
 }
 
 Expr with_remainder(const mpz_class& q, const mpz_class& r, const mpz_class& d) {

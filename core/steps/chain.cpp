@@ -237,7 +237,7 @@ std::optional<std::string> say(const Expr& e, std::uint8_t level, const notation
 
 std::optional<std::string> decimal(const Rational& r, const notation::Notation& notation) {
   if (r.is_integer()) return r.numerator();
-  const mpz_class& den = r.value().get_den();
+  const mpz_class& den = r.gmp_denominator();
   if (mpz_sizeinbase(den.get_mpz_t(), 2) > 64) return std::nullopt;
   mpz_class m = den;
   unsigned a = 0;
@@ -252,7 +252,7 @@ std::optional<std::string> decimal(const Rational& r, const notation::Notation& 
   }
   const unsigned n = std::max(a, b);
   if (m != 1 || n >= 10) return std::nullopt;
-  mpz_class num = abs(r.value().get_num());
+  mpz_class num = abs(r.gmp_numerator());
   if (mpz_sizeinbase(num.get_mpz_t(), 2) > 128) return std::nullopt;
   mpz_class scale2;
   mpz_class scale5;
@@ -300,7 +300,7 @@ std::string squared(const Expr& e) { return slips::spell(e, 4) + "^2"; }
 
 std::optional<std::int64_t> int64(const Rational& r) {
   if (!r.is_integer()) return std::nullopt;
-  const mpz_class& n = r.value().get_num();
+  const mpz_class& n = r.gmp_numerator();
   if (!n.fits_slong_p()) return std::nullopt;
   return static_cast<std::int64_t>(n.get_si());
 }

@@ -112,7 +112,7 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 
 std::optional<mpz_class> whole(const Rational& value) {
   if (!value.is_integer()) return std::nullopt;
-  return mpz_class(value.value().get_num());
+  return mpz_class(value.gmp_numerator());
 }
 
 std::optional<Rational> whole_written(std::string_view text) {

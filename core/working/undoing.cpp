@@ -191,11 +191,11 @@ std::optional<Undoing> undoes(const Operated& given, const Gave& gave, std::stri
 std::string as_written_in(const Rational& value, const notation::Notation& row) {
   std::string sign = value.is_negative() ? "-" : "";
   if (value.is_integer()) return value.numerator();
-  mpz_class d = value.value().get_den();
+  mpz_class d = value.gmp_denominator();
   while (mpz_divisible_ui_p(d.get_mpz_t(), 2) != 0) d /= 2;
   while (mpz_divisible_ui_p(d.get_mpz_t(), 5) != 0) d /= 5;
   if (d != 1) return value.numerator() + "/" + value.denominator();
-  mpq_class scaled = abs(value.value());
+  mpq_class scaled = abs(value.gmp());
   std::size_t places = 0;
   while (scaled.get_den() != 1) {
     scaled *= 10;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/json/record.hpp"
@@ -169,6 +171,64 @@ TEST(RationalArithmetic, HoldsOnlyTheReducedResultToTheBound) {
     EXPECT_EQ(outcome((a.*c.op)(b)), c.expected) << c.a << " op " << c.b;
     EXPECT_EQ(a, q(c.a)) << "operands are never changed";
   }
+}
+
+// Values whose parts sit at and around the edge of a machine word, where the
+// word arithmetic hands over to GMP: every operation, comparison, sign, square
+// root, double and text must be what GMP computes on the same fractions, and
+// a result must equal the same value read back from its GMP fraction (equal
+// values have one form).
+TEST(RationalArithmetic, AgreesWithGmpAroundTheWordEdge) {
+  const std::vector<std::string> parts = {
+      "0", "1", "2", "3", "6", "9", "10", pow2(31), pow2(32, 1), pow2(53, -1), pow2(53), pow2(53, 1),
+      pow2(62), pow2(63, -2), pow2(63, -1), pow2(63), pow2(63, 1), pow2(64, -1), pow2(64), pow2(100, 3),
+      "3037000499", "3037000500", "999999999999999999", "1000000000000000000", "9999999999999999999"};
+  std::vector<Rational> values;
+  for (const auto& n : parts)
+    for (const auto& d : {std::string("1"), std::string("3"), pow2(63, -1), pow2(63), pow2(64, -1), pow2(40, 3)})
+      for (const char* sign : {"", "-"}) values.push_back(Rational::make(sign + n, d).value());
+  const auto expect_gmp = [](const core::Result<Rational>& got, const mpq_class& exact, const std::string& what) {
+    ASSERT_TRUE(got.has_value()) << what;
+    EXPECT_EQ(got->gmp(), exact) << what;
+    EXPECT_EQ(*got, Rational::bounded(exact).value()) << what << ": one form per value";
+  };
+  for (const Rational& a : values) {
+    const mpq_class x = a.gmp();
+    EXPECT_EQ(a.sign(), sgn(x));
+    EXPECT_EQ(a.is_integer(), x.get_den() == 1);
+    EXPECT_EQ(a.numerator(), x.get_num().get_str());
+    EXPECT_EQ(a.denominator(), x.get_den().get_str());
+    EXPECT_EQ(a.neg().gmp(), mpq_class(-x));
+    EXPECT_EQ(a.neg(), Rational::bounded(mpq_class(-x)).value());
+    for (const Rational& b : values) {
+      const mpq_class y = b.gmp();
+      const std::string what = a.display() + " with " + b.display();
+      expect_gmp(a.add(b), x + y, what + " (add)");
+      expect_gmp(a.sub(b), x - y, what + " (sub)");
+      expect_gmp(a.mul(b), x * y, what + " (mul)");
+      if (sgn(y) != 0) expect_gmp(a.div(b), x / y, what + " (div)");
+      EXPECT_EQ(a == b, x == y) << what;
+      EXPECT_EQ(a < b, x < y) << what;
+    }
+  }
+  // Squares of word-sized parts and their neighbours.
+  for (const auto& [n, d, root] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"9223372030926249001", "1", "3037000499"},
+           {"9223372030926249002", "1", ""},
+           {"9223372030926249000", "1", ""},
+           {"4", "9223372030926249001", "2/3037000499"},
+           {pow2(126), "9", pow2(63) + "/3"},
+           {"0", "1", "0"}}) {
+    const auto got = Rational::make(n, d).value().sqrt_exact();
+    EXPECT_EQ(got ? got->display() : "", root) << n << "/" << d;
+  }
+  // The most negative word is held like any value outside the words.
+  const Rational lowest = Rational::from_integer(LONG_MIN);
+  EXPECT_EQ(lowest.display(), "-" + pow2(63));
+  EXPECT_EQ(lowest, Rational::make("-" + pow2(63), "1").value());
+  EXPECT_EQ(lowest.neg().display(), pow2(63));
+  EXPECT_EQ(Rational::from_integer(-7).display(), "-7");
+  EXPECT_EQ(Rational::make("-1", pow2(63)).value().latex(), "-\\frac{1}{" + pow2(63) + "}");
 }
 
 TEST(RationalPrinting, WritesSignsBeforeTheFraction) {

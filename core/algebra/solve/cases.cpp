@@ -64,7 +64,7 @@ core::Result<bool> add(Restrictions& list, const Form& form, std::string_view op
     p = LUMARO_TRY(Poly::scale(p, LUMARO_TRY(Rational::one().div(c)), budget));
   }
   if (const std::optional<Rational> v = Poly::scalar(p)) {
-    const int s = sgn(v->value());
+    const int s = v->sign();
     return (mask & (s < 0 ? kNegative : (s == 0 ? kZero : kPositive))) != 0;
   }
   for (auto& [known, allowed] : list) {

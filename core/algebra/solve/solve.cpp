@@ -175,7 +175,7 @@ core::Result<json::Value> transform(const Meaning& relation, std::string_view op
         r->operator_ == "eq" || r->operator_ == "ne" ? std::vector<std::string_view>{"ne", "eq"}
                                                        : std::vector<std::string_view>{"gt", "lt", "eq"};
     for (std::string_view c : operators) {
-      if (constant && !LUMARO_TRY(truth(c, sgn(constant->value())))) continue;
+      if (constant && !LUMARO_TRY(truth(c, constant->sign()))) continue;
       json::Value one = json::Value::object();
       one["conditions"] = json::Value::array({polynomial::compared_with_zero(term, c)});
       if (c == "eq") {

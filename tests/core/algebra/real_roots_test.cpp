@@ -205,7 +205,7 @@ using Free = std::vector<mpq_class>;
 
 Free free_of(const Coefficients& p) {
   Free out;
-  for (const Rational& c : p) out.push_back(c.value());
+  for (const Rational& c : p) out.push_back(c.gmp());
   return out;
 }
 
@@ -311,7 +311,7 @@ int sign(const Rational& r) { return r < Rational::zero() ? -1 : (r == Rational:
 core::Result<int> free_sign(const Free& p, const Rational& x, Budget& budget) {
   LUMARO_CHECK(budget.charge(1));
   mpq_class acc;
-  for (auto it = p.rbegin(); it != p.rend(); ++it) acc = acc * x.value() + *it;
+  for (auto it = p.rbegin(); it != p.rend(); ++it) acc = acc * x.gmp() + *it;
   return sgn(acc);
 }
 

@@ -80,7 +80,7 @@ struct Field {
   }
 
   std::optional<Num> eval(const Expr& e, const std::map<std::string, Num>& at) {
-    if (const auto* r = std::get_if<Expr::Rational>(&e)) return Num{r->value.value(), 0};
+    if (const auto* r = std::get_if<Expr::Rational>(&e)) return Num{r->value.gmp(), 0};
     if (const auto* s = std::get_if<Expr::Symbol>(&e)) {
       auto it = at.find(s->id);
       if (it == at.end()) return failed = true, std::nullopt;
@@ -177,7 +177,7 @@ inline std::optional<bool> holds(Field& field, const ScalarItem& item, const std
 
 inline std::optional<double> approx(const Expr& e, const std::map<std::string, double>& at) {
   auto go = [&](const Expr& c) { return approx(c, at); };
-  if (const auto* r = std::get_if<Expr::Rational>(&e)) return r->value.value().get_d();
+  if (const auto* r = std::get_if<Expr::Rational>(&e)) return r->value.gmp().get_d();
   if (const auto* s = std::get_if<Expr::Symbol>(&e)) {
     auto it = at.find(s->id);
     if (it == at.end()) return std::nullopt;
@@ -287,7 +287,7 @@ inline void expect_witness(const ScalarItem& first, const ScalarItem& second, co
     }
     Field field;
     std::map<std::string, Num> values;
-    for (const auto& [k, v] : at->values) values[k] = Num{v.value(), 0};
+    for (const auto& [k, v] : at->values) values[k] = Num{v.gmp(), 0};
     if (expressions) {
       auto a = field.eval(std::get<ScalarItem::Expression>(first).value, values);
       auto b = field.eval(std::get<ScalarItem::Expression>(second).value, values);
@@ -320,11 +320,11 @@ inline void expect_witness(const ScalarItem& first, const ScalarItem& second, co
     Field field;
     Num value;
     if (const auto* r = std::get_if<Rational>(&surd->value.value)) {
-      value = Num{r->value(), 0};
+      value = Num{r->gmp(), 0};
     } else {
       const auto& q = std::get<exact::QuadraticRoot>(surd->value.value);
-      const mpq_class b = q.b.value() / q.a.value();
-      const mpq_class c = q.c.value() / q.a.value();
+      const mpq_class b = q.b.gmp() / q.a.gmp();
+      const mpq_class c = q.c.gmp() / q.a.gmp();
       const mpq_class d = b * b - 4 * c;
       auto s = field.root(d);  // √D = t·√m
       ASSERT_TRUE(s.has_value());
