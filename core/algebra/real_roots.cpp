@@ -93,8 +93,9 @@ bool product_fits(const mpz_class& x, const mpz_class& y, const mpz_class& d, Sc
 // own failure.
 std::optional<mpq_class> fast_value(const Coefficients& p, const Rational& x) {
   mpq_class acc;
+  const mpq_class point = x.gmp();
   for (auto it = p.rbegin(); it != p.rend(); ++it) {
-    acc *= x.gmp();
+    acc *= point;
     if (!within_bound(acc)) return std::nullopt;
     acc += it->gmp();
     if (!within_bound(acc)) return std::nullopt;
@@ -148,7 +149,7 @@ Integral primitive(std::vector<mpz_class> v, const mpz_class& n, const mpz_class
 Integral integral(const Coefficients& p) {
   mpz_class l = 1;
   for (const Rational& c : p)
-    if (c.gmp_denominator() != 1) mpz_lcm(l.get_mpz_t(), l.get_mpz_t(), c.gmp_denominator().get_mpz_t());
+    if (!c.is_integer()) mpz_lcm(l.get_mpz_t(), l.get_mpz_t(), c.gmp_denominator().get_mpz_t());
   std::vector<mpz_class> v(p.size());
   for (std::size_t i = 0; i < p.size(); ++i) {
     if (l == 1) {

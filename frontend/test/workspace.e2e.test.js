@@ -434,7 +434,8 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     // At this height the writing and its interpretation share the source
     // column as tabs: the split's body is smaller than its two minimums.
     const sourceTabs = page.getByRole("tablist", { name: "Your writing" });
-    expect(await sourceTabs.getByRole("tab").allTextContents()).toEqual(["Original writing", "Interpretation"]);
+    // The notebook opens after the click answers, so the tabs are waited for.
+    await expect.poll(() => sourceTabs.getByRole("tab").allTextContents()).toEqual(["Original writing", "Interpretation"]);
     await sourceTabs.getByRole("tab", { name: "Interpretation" }).click();
     await page.locator("#nb-expression").fill("x^2 - 4 = 0\nx + 1 = 3");
     await page.getByRole("button", { name: "Review mathematics" }).click();
