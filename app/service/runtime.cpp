@@ -1,5 +1,6 @@
 #include "app/service/runtime.hpp"
 
+#include <chrono>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@ bool WaitingCaller::offer(std::move_only_function<void()>& step) {
     std::lock_guard<std::mutex> held(mutex_);
     if (finished_) return false;
     steps_.push_back(std::move(step));
+    ready_.store(true, std::memory_order_release);
   }
   changed_.notify_one();
   return true;
@@ -34,18 +36,52 @@ void WaitingCaller::finish() {
   {
     std::lock_guard<std::mutex> held(mutex_);
     finished_ = true;
+    ready_.store(true, std::memory_order_release);
   }
   changed_.notify_one();
+}
+
+namespace {
+// How long a waiting caller stays awake for the step a worker hands back: about
+// what a quick computation and the worker's own wake-up take, so that it is
+// not put to sleep and woken again just before it would have had its step.
+constexpr std::chrono::microseconds kSpinFor{200};
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+}  // namespace
+
+bool WaitingCaller::spin() const {
+  const auto until = std::chrono::steady_clock::now() + kSpinFor;
+  while (true) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready_.load(std::memory_order_acquire)) return true;
+      relax();
+    }
+    if (std::chrono::steady_clock::now() >= until) return ready_.load(std::memory_order_acquire);
+  }
 }
 
 void WaitingCaller::wait(const std::shared_ptr<WaitingCaller>& self) {
   const Scope scope(self);
   std::unique_lock<std::mutex> held(mutex_);
+  const auto has_work = [this] { return finished_ || !steps_.empty(); };
   while (true) {
-    changed_.wait(held, [this] { return finished_ || !steps_.empty(); });
+    if (!has_work()) {
+      held.unlock();
+      spin();
+      held.lock();
+      changed_.wait(held, has_work);
+    }
     if (finished_) break;
     std::move_only_function<void()> step = std::move(steps_.front());
     steps_.pop_front();
+    if (steps_.empty()) ready_.store(false, std::memory_order_relaxed);
     held.unlock();
     // As on a command thread: a step that throws has a fault of its own.
     try {

@@ -11,6 +11,7 @@
 // the steps that blocking jobs post when they finish, before the threads end.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -59,11 +60,17 @@ class WaitingCaller {
   void wait(const std::shared_ptr<WaitingCaller>& self);
 
  private:
+  // Waits a short while, awake, for a step or the end; true when one came.
+  bool spin() const;
+
   Runtime* runtime_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::move_only_function<void()>> steps_;
   bool finished_ = false;
+  // Set with a step or the end (under the mutex), cleared once the steps are
+  // taken: what `spin` watches without the mutex.
+  std::atomic<bool> ready_ = false;
 };
 
 class Runtime {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "app/service/guarded.hpp"
 #include "app/service/permits.hpp"
@@ -193,6 +194,39 @@ TEST(Runtime, AWaitingCallerRunsTheStepAfterAnOffloadItself) {
   EXPECT_EQ(answer->second, std::this_thread::get_id());
   EXPECT_NE(worker, std::this_thread::get_id());
   EXPECT_EQ(WaitingCaller::current(), nullptr);
+}
+
+// The caller stays awake a short while for the step of a quick job and goes
+// to sleep for a slow one; either way each step after an offload runs on it,
+// one after the other.
+Task<std::vector<std::thread::id>> quick_then_slow(Runtime& runtime) {
+  std::vector<std::thread::id> resumed_on;
+  Offload quick(runtime, [] {});
+  co_await quick;
+  resumed_on.push_back(std::this_thread::get_id());
+  Offload slow(runtime, [] { std::this_thread::sleep_for(20ms); });
+  co_await slow;
+  resumed_on.push_back(std::this_thread::get_id());
+  Offload quick_again(runtime, [] {});
+  co_await quick_again;
+  resumed_on.push_back(std::this_thread::get_id());
+  co_return resumed_on;
+}
+
+TEST(Runtime, AWaitingCallerRunsEveryStepOfQuickAndSlowJobs) {
+  Runtime runtime;
+  auto caller = std::make_shared<WaitingCaller>(runtime);
+  std::optional<std::vector<std::thread::id>> answer;
+  {
+    const WaitingCaller::Scope scope(caller);
+    start<std::vector<std::thread::id>>(quick_then_slow(runtime), [&](std::vector<std::thread::id> got) {
+      answer = std::move(got);
+      caller->finish();
+    });
+  }
+  caller->wait(caller);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(*answer, std::vector<std::thread::id>(3, std::this_thread::get_id()));
 }
 
 // A task the command left running (a request that goes on after its answer)
