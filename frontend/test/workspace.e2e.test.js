@@ -282,8 +282,11 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     for (let i = 1; i <= 6; i += 1) await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2 - 20 * i);
     await page.mouse.up();
     await expect.poll(async () => Math.round((await conversation.boundingBox()).height)).toBe(Math.round(before - 120));
-    const share = await page.evaluate(() => JSON.parse(localStorage.getItem("lumaro.workspace-layout.v1")).ratios["companion-work"]);
-    expect(share).toBeLessThan(0.75);
+    // The layout is saved once the drag has ended and rendered, so it is waited for.
+    const storedShare = () =>
+      page.evaluate(() => JSON.parse(localStorage.getItem("lumaro.workspace-layout.v1") || "null")?.ratios?.["companion-work"] ?? null);
+    await expect.poll(storedShare).toBeLessThan(0.75);
+    const share = await storedShare();
     // The keyboard moves the writing pane's divider by 10 pixels.
     const writing = page.locator('[data-split="source-work"] > .nb-split-pane').first();
     const tall = (await writing.boundingBox()).height;
@@ -295,7 +298,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.getByRole("button", { name: "Continue" }).click();
     await page.locator("#nb-question").waitFor();
     await expect.poll(async () => Math.round((await page.locator('[data-split="companion-work"] > .nb-split-pane').first().boundingBox()).height)).toBe(Math.round(before - 120));
-    expect(await page.evaluate(() => JSON.parse(localStorage.getItem("lumaro.workspace-layout.v1")).ratios["companion-work"])).toBe(share);
+    expect(await storedShare()).toBe(share);
     expect((await columns()).bottoms).toEqual([900, 900, 900]);
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-columns.png") });
 
