@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/timing.hpp"
 #include "bench/support/pari.hpp"
 #include "bench/support/sympy.hpp"
 #include "core/algebra/form.hpp"
@@ -40,6 +41,8 @@
 
 namespace lumaro::algebra {
 namespace {
+
+using bench::median;
 
 using real_roots::Coefficients;
 using scalar::Expr;
@@ -202,13 +205,6 @@ double best_of_three(F run) {
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // One operation's line: the engine's median and each peer's, with the ratio.

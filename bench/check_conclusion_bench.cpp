@@ -27,12 +27,15 @@
 
 #include "app/foundation/operations.hpp"
 #include "app/foundation/versions.hpp"
+#include "bench/support/timing.hpp"
 #include "bench/support/sympy.hpp"
 #include "core/json/json.hpp"
 #include "core/scalar/interpret.hpp"
 
 namespace lumaro::foundation::operations {
 namespace {
+
+using bench::median;
 
 constexpr int kPairs = 1000;
 
@@ -262,13 +265,6 @@ double best_of_runs(std::size_t i) {
     spent += took;
   }
   return best;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // SymPy runs beside us and each pair is timed on both sides one right after

@@ -25,12 +25,15 @@
 
 #include "app/foundation/operations/forms.hpp"
 #include "app/foundation/versions.hpp"
+#include "bench/support/timing.hpp"
 #include "bench/support/sympy.hpp"
 #include "core/json/json.hpp"
 #include "core/scalar/interpret.hpp"
 
 namespace lumaro::foundation::operations {
 namespace {
+
+using bench::median;
 
 constexpr int kSteps = 1000;
 
@@ -237,13 +240,6 @@ json::Value sympy_step(const Step& s) {
     out["line"] = json::Value::array({s.conclusion_left.sympy, s.conclusion_right.sympy});
   }
   return out;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void compare_with_sympy() {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/timing.hpp"
 #include "bench/support/node.hpp"
 #include "core/json/json.hpp"
 #include "core/notation.hpp"
@@ -34,6 +35,8 @@
 
 namespace lumaro::steps {
 namespace {
+
+using bench::median;
 
 constexpr int kEachKind = 50;
 
@@ -159,13 +162,6 @@ void BM_SmallSteps(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.size()));
 }
 BENCHMARK(BM_SmallSteps)->Unit(benchmark::kMillisecond);
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 void compare_with_mathsteps() {
   const auto& steps = all_steps();

@@ -13,6 +13,7 @@
 
 #include <charconv>
 #include <climits>
+#include <concepts>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -212,8 +213,14 @@ struct Words {
 
 namespace {
 
-// A GMP result, or the refusal when it leaves the bound.
-core::Result<Rational> admitted(mpq_class q) { return Rational::bounded(std::move(q)); }
+// The GMP way for operands of which one at least is long: the result, or the
+// refusal when it leaves the bound.
+core::Result<Rational> in_gmp(void (*operation)(mpq_ptr, mpq_srcptr, mpq_srcptr), const Rational& a,
+                              const Rational& b) {
+  mpq_class out;
+  operation(out.get_mpq_t(), a.gmp().get_mpq_t(), b.gmp().get_mpq_t());
+  return Rational::bounded(std::move(out));
+}
 
 // mpq_get_d truncates, so the rounding is done here: take the quotient with 53
 // or 54 significant bits by integer division, then round half to even on the
@@ -268,27 +275,18 @@ std::uint64_t root_floor(std::uint64_t n) {
   return r;
 }
 
-// The decimal text of an integer; one that fits a machine word (nearly every
-// one met) is written without GMP's conversion and its buffer.
+// The decimal text of a machine word.
+template <std::integral Word>
+std::string decimal(Word value) {
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value);
+  return std::string(digits, written.ptr);
+}
+
+// The decimal text of a long integer; one that fits a machine word after all
+// is written without GMP's conversion and its buffer.
 std::string decimal(const mpz_class& value) {
-  if (value.fits_slong_p()) {
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, value.get_si());
-    return std::string(digits, written.ptr);
-  }
-  return value.get_str();
-}
-
-std::string decimal(std::uint64_t value) {
-  char digits[24];
-  const auto written = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, written.ptr);
-}
-
-std::string decimal(std::int64_t value) {
-  char digits[24];
-  const auto written = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, written.ptr);
+  return value.fits_slong_p() ? decimal(value.get_si()) : value.get_str();
 }
 
 }  // namespace
@@ -356,32 +354,24 @@ core::Result<Rational> Rational::bounded(mpq_class fraction) {
 
 core::Result<Rational> Rational::add(const Rational& rhs) const {
   if (!big_ && !rhs.big_) return Words::add(num_, den_, rhs.num_, rhs.den_);
-  mpq_class out;
-  mpq_add(out.get_mpq_t(), gmp().get_mpq_t(), rhs.gmp().get_mpq_t());
-  return admitted(std::move(out));
+  return in_gmp(mpq_add, *this, rhs);
 }
 
 core::Result<Rational> Rational::sub(const Rational& rhs) const {
   if (!big_ && !rhs.big_) return Words::add(num_, den_, -rhs.num_, rhs.den_);
-  mpq_class out;
-  mpq_sub(out.get_mpq_t(), gmp().get_mpq_t(), rhs.gmp().get_mpq_t());
-  return admitted(std::move(out));
+  return in_gmp(mpq_sub, *this, rhs);
 }
 
 core::Result<Rational> Rational::mul(const Rational& rhs) const {
   if (!big_ && !rhs.big_) return Words::mul(num_, den_, rhs.num_, rhs.den_);
-  mpq_class out;
-  mpq_mul(out.get_mpq_t(), gmp().get_mpq_t(), rhs.gmp().get_mpq_t());
-  return admitted(std::move(out));
+  return in_gmp(mpq_mul, *this, rhs);
 }
 
 core::Result<Rational> Rational::div(const Rational& rhs) const {
   if (rhs.is_zero()) return refuse(kDivisionByZero);
   if (!big_ && !rhs.big_)
     return rhs.num_ < 0 ? Words::mul(num_, den_, -rhs.den_, -rhs.num_) : Words::mul(num_, den_, rhs.den_, rhs.num_);
-  mpq_class out;
-  mpq_div(out.get_mpq_t(), gmp().get_mpq_t(), rhs.gmp().get_mpq_t());
-  return admitted(std::move(out));
+  return in_gmp(mpq_div, *this, rhs);
 }
 
 Rational Rational::neg() const {

@@ -56,15 +56,13 @@ inline void relax() {
 }
 }  // namespace
 
-bool WaitingCaller::spin() const {
+void WaitingCaller::spin() const {
   const auto until = std::chrono::steady_clock::now() + kSpinFor;
-  while (true) {
+  while (std::chrono::steady_clock::now() < until)
     for (int i = 0; i < 64; ++i) {
-      if (ready_.load(std::memory_order_acquire)) return true;
+      if (ready_.load(std::memory_order_acquire)) return;
       relax();
     }
-    if (std::chrono::steady_clock::now() >= until) return ready_.load(std::memory_order_acquire);
-  }
 }
 
 void WaitingCaller::wait(const std::shared_ptr<WaitingCaller>& self) {

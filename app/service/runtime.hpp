@@ -60,8 +60,8 @@ class WaitingCaller {
   void wait(const std::shared_ptr<WaitingCaller>& self);
 
  private:
-  // Waits a short while, awake, for a step or the end; true when one came.
-  bool spin() const;
+  // Waits a short while, awake, for a step or the end.
+  void spin() const;
 
   Runtime* runtime_;
   std::mutex mutex_;

@@ -168,9 +168,11 @@ app::Result<MathContext> command_math_context(base::Connection& connection, std:
   return context;
 }
 
+bool moves_through_history(std::string_view name) { return name == "undo_edit" || name == "redo_edit"; }
+
 app::Result<std::optional<MathContext>> editing_math_context(base::Connection& connection, std::string_view name,
                                                              std::string_view notebook_id) {
-  if (name != "undo_edit" && name != "redo_edit") return std::nullopt;
+  if (!moves_through_history(name)) return std::nullopt;
   // A notebook that does not exist has nothing to bring back; the command
   // frame then refuses the command with its own failure.
   if (!notebook(connection, notebook_id)) return std::nullopt;

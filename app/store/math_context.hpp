@@ -72,6 +72,9 @@ app::Result<MathContext> math_context(base::Connection& connection, std::string_
 // The context a command of `needs_math` is prepared from.
 app::Result<MathContext> command_math_context(base::Connection& connection, std::string_view name,
                                               const json::Value& arguments);
+// Whether a command moves through the editing history (undo or redo), the
+// only commands `editing_math_context` reads anything for.
+bool moves_through_history(std::string_view name);
 // The context of the revision an undo or redo brings back, when its result is
 // not cached; none for every other case.
 app::Result<std::optional<MathContext>> editing_math_context(base::Connection& connection, std::string_view name,

@@ -18,31 +18,34 @@ app::Result<json::Value> Store::apply_prepared(std::string_view command, json::V
   return apply_full(command, std::move(arguments), std::move(inputs));
 }
 
+namespace {
+
 // A context is read in one read transaction: its reads see one state of the
 // store, and take the database's shared lock once instead of once each.
-app::Result<v3::MathContext> Store::math_context(std::string_view notebook_id,
-                                                 std::optional<std::string_view> selected_id) {
-  base::Transaction reading = LUMARO_TRY(connection_->transaction(base::Connection::Begin::Deferred));
-  v3::MathContext context = LUMARO_TRY(v3::math_context(*connection_, notebook_id, selected_id));
+template <class Read>
+auto in_one_reading(base::Connection& connection, Read read) -> decltype(read()) {
+  base::Transaction reading = LUMARO_TRY(connection.transaction(base::Connection::Begin::Deferred));
+  auto context = LUMARO_TRY(read());
   LUMARO_CHECK(reading.commit());
   return context;
 }
 
+}  // namespace
+
+app::Result<v3::MathContext> Store::math_context(std::string_view notebook_id,
+                                                 std::optional<std::string_view> selected_id) {
+  return in_one_reading(*connection_, [&] { return v3::math_context(*connection_, notebook_id, selected_id); });
+}
+
 app::Result<v3::MathContext> Store::command_math_context(std::string_view command, const json::Value& arguments) {
-  base::Transaction reading = LUMARO_TRY(connection_->transaction(base::Connection::Begin::Deferred));
-  v3::MathContext context = LUMARO_TRY(v3::command_math_context(*connection_, command, arguments));
-  LUMARO_CHECK(reading.commit());
-  return context;
+  return in_one_reading(*connection_, [&] { return v3::command_math_context(*connection_, command, arguments); });
 }
 
 app::Result<std::optional<v3::MathContext>> Store::editing_math_context(std::string_view command,
                                                                         std::string_view notebook_id) {
-  // Every other command reads nothing here.
-  if (command != "undo_edit" && command != "redo_edit") return std::nullopt;
-  base::Transaction reading = LUMARO_TRY(connection_->transaction(base::Connection::Begin::Deferred));
-  std::optional<v3::MathContext> context = LUMARO_TRY(v3::editing_math_context(*connection_, command, notebook_id));
-  LUMARO_CHECK(reading.commit());
-  return context;
+  // Every other command reads nothing, so it begins no transaction either.
+  if (!v3::moves_through_history(command)) return std::nullopt;
+  return in_one_reading(*connection_, [&] { return v3::editing_math_context(*connection_, command, notebook_id); });
 }
 
 app::Status Store::cache_result(std::string_view math_id, const MathResult& result,
