@@ -178,7 +178,9 @@ int signals(const char* lumaro) {
       std::this_thread::sleep_for(5ms);
     }
     if (ended) {
-      failures += fail(name + ": lumaro ended before the moment came");
+      failures += fail(name + ": lumaro ended before the moment came, with status " +
+                       std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)) +
+                       "; its standard error: " + read_file(started->errors));
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(moment.delay_ms));
       ::kill(started->pid, SIGTERM);
