@@ -13,6 +13,7 @@
 #include <climits>
 #include <memory>
 
+#include "app/base/log_writes.hpp"
 #include "app/base/text.hpp"
 #include "core/result.hpp"
 
@@ -174,7 +175,8 @@ Result<Connection> Connection::open(const std::filesystem::path& path, Access ac
   // ":memory:" alone keeps its meaning (an in-memory database, for tests).
   const std::string name = path.is_relative() && path != ":memory:" ? "./" + path.string() : path.string();
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(name.c_str(), &db, mode | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc = sqlite3_open_v2(name.c_str(), &db, mode | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                                 log_gathering_vfs());
   if (rc != SQLITE_OK) {
     // SQLite hands back a connection even on most failures, only to carry the message.
     Error error = db != nullptr ? Error::from_connection(db, sqlite3_extended_errcode(db))

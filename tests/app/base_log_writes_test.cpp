@@ -1,0 +1,111 @@
+// The write-ahead log under the file layer that gathers its writes: what a
+// commit wrote is in the file before another connection can be told of it,
+// whatever the synchronous setting; a commit larger than one gathered write
+// arrives whole; a transaction that spills pages reads them back, rolls them
+// back and commits them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/base/connection.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lumaro::base {
+namespace {
+
+Result<std::int64_t> whole_number(const Row& row) { return row.get<std::int64_t>(0); }
+Result<std::string> text_column(const Row& row) { return row.get<std::string>(0); }
+
+// A body of `size` bytes that differs from row to row and along its length.
+std::string body(std::int64_t id, std::size_t size) {
+  std::string text(size, ' ');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (id * 7 + static_cast<std::int64_t>(i) / 13) % 26);
+  return text;
+}
+
+class LogWrites : public ::testing::Test {
+ protected:
+  std::unique_ptr<Connection> open(std::string_view settings) {
+    auto opened = Connection::open(folder_.path() / "log.sqlite3");
+    EXPECT_TRUE(opened) << opened.error().display();
+    auto connection = std::make_unique<Connection>(std::move(*opened));
+    EXPECT_TRUE(connection->execute_batch(std::string("PRAGMA journal_mode=WAL;") + std::string(settings) +
+                                          "CREATE TABLE IF NOT EXISTS t(id INTEGER PRIMARY KEY, body TEXT NOT NULL);"));
+    return connection;
+  }
+
+  static void insert(Connection& db, std::int64_t id, std::size_t size) {
+    ASSERT_TRUE(db.execute("INSERT INTO t VALUES(?1,?2)", {id, body(id, size)}));
+  }
+
+  // Every row reads back as written, and there are `rows` of them.
+  static void expect_rows(Connection& db, std::int64_t rows, std::size_t size_of(std::int64_t)) {
+    ASSERT_EQ(*db.query_row("SELECT count(*) FROM t", {}, whole_number), rows);
+    for (std::int64_t id = 1; id <= rows; ++id) {
+      const auto text = db.query_row("SELECT body FROM t WHERE id=?1", {id}, text_column);
+      ASSERT_TRUE(text) << "row " << id << ": " << text.error().display();
+      ASSERT_EQ(*text, body(id, size_of(id))) << "row " << id;
+    }
+  }
+
+  testing::TempDir folder_;
+};
+
+// Small rows (one page or two per commit) alternate with commits of about
+// 600 KB, several times what one gathered write may carry.
+std::size_t mixed_size(std::int64_t id) { return id % 5 == 0 ? 600'000 : 40 + static_cast<std::size_t>(id) * 31; }
+
+TEST_F(LogWrites, EveryCommitIsInTheFileBeforeAnotherConnectionReadsIt) {
+  for (const std::string_view synchronous : {"FULL", "NORMAL", "OFF"}) {
+    SCOPED_TRACE(synchronous);
+    {
+      auto writer = open("PRAGMA synchronous=" + std::string(synchronous) + ";");
+      auto reader = open("");
+      ASSERT_TRUE(writer->execute_batch("DELETE FROM t;"));
+      for (std::int64_t id = 1; id <= 12; ++id) {
+        insert(*writer, id, mixed_size(id));
+        ASSERT_EQ(*reader->query_row("SELECT count(*) FROM t", {}, whole_number), id);
+        ASSERT_EQ(*reader->query_row("SELECT body FROM t WHERE id=?1", {id}, text_column), body(id, mixed_size(id)));
+      }
+    }
+    auto reopened = open("");
+    expect_rows(*reopened, 12, mixed_size);
+    EXPECT_EQ(*reopened->query_row("PRAGMA integrity_check", {}, text_column), "ok");
+  }
+}
+
+std::size_t spilled_size(std::int64_t) { return 9'000; }
+
+TEST_F(LogWrites, ATransactionThatSpillsReadsBackRollsBackAndCommits) {
+  // A cache of about 16 pages makes a 2 MB transaction write most of its pages
+  // to the log before it commits, and read them back from there.
+  auto writer = open("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-64;");
+  auto reader = open("");
+  insert(*writer, 1, spilled_size(1));
+
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "rolled back");
+    {
+      auto transaction = writer->transaction();
+      ASSERT_TRUE(transaction);
+      for (std::int64_t id = 2; id <= 230; ++id) insert(*writer, id, spilled_size(id));
+      expect_rows(*writer, 230, spilled_size);
+      if (commit) {
+        ASSERT_TRUE(transaction->commit());
+      }
+    }  // dropped uncommitted: rolled back
+    const std::int64_t rows = commit ? 230 : 1;
+    expect_rows(*reader, rows, spilled_size);
+    expect_rows(*writer, rows, spilled_size);
+  }
+  writer.reset();
+  reader.reset();
+  auto reopened = open("");
+  expect_rows(*reopened, 230, spilled_size);
+  EXPECT_EQ(*reopened->query_row("PRAGMA integrity_check", {}, text_column), "ok");
+}
+
+}  // namespace
+}  // namespace lumaro::base
