@@ -6,8 +6,12 @@
 // frame, replay check, transaction, receipt and view, with no engine work).
 //
 // "Side by side" runs both pairs in alternation on two notebooks of one store
-// and reports each as pairs per second and their ratio ("engine_over_frame");
-// the goal is a ratio of at most 2. Each accepted block gives c a new value,
+// and reports each as pairs per second and their ratio ("engine_over_frame"),
+// with what the typed pair adds over the frame in frames ("added_over_frame",
+// the ratio less one) and the engine's own work for the same block in frames
+// ("compute_over_frame": parsing, compiling and evaluating called directly on
+// the notebook's context, without the store, the view or the hand-off to a
+// computation worker). Each accepted block gives c a new value,
 // so every accept stores a new revision; a fresh pair of notebooks every 20
 // rounds keeps the typed notebook's history page as small as the renamed
 // one's. The first two benchmarks keep one notebook each (the typed one's
@@ -22,6 +26,8 @@
 
 #include "app/service/runtime.hpp"
 #include "app/service/service.hpp"
+#include "app/store/math_context.hpp"
+#include "app/store/store.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -70,9 +76,26 @@ struct Bench {
     return view && (*view)["computationDiagnostic"].is_null();
   }
 
-  bool accept(Notebook& notebook) {
-    const std::string block = "x^2 - 3x + c\nc = " + std::to_string(next % 997) + "/7\nx = -1/2";
-    return change_and_open(notebook, "accept_expression", {{"expression", block}});
+  std::string block() const { return "x^2 - 3x + c\nc = " + std::to_string(next % 997) + "/7\nx = -1/2"; }
+
+  bool accept(Notebook& notebook) { return change_and_open(notebook, "accept_expression", {{"expression", block()}}); }
+
+  // The engine's work for the next accepted block, timed alone: the context
+  // is read first, outside the time.
+  std::optional<std::chrono::steady_clock::duration> compute_alone(const Notebook& notebook) {
+    const json::Value args = {{"commandId", "alone"},
+                              {"notebookId", notebook.id},
+                              {"expectedRevision", notebook.revision},
+                              {"payload", {{"expression", block()}}}};
+    auto guard = app->store();
+    if (!guard) return std::nullopt;
+    auto context = (*guard)->command_math_context("accept_expression", args);
+    if (!context) return std::nullopt;
+    const auto start = std::chrono::steady_clock::now();
+    auto prepared = store::v3::prepare_math("accept_expression", args, std::move(*context));
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (!prepared || !prepared->result) return std::nullopt;
+    return took;
   }
 
   bool rename(Notebook& notebook) {
@@ -107,6 +130,7 @@ void BM_SideBySide(benchmark::State& state) {
   Bench::Notebook renamed = bench.create();
   Clock::duration engine{};
   Clock::duration frame{};
+  Clock::duration alone{};
   std::int64_t round = 0;
   for (auto _ : state) {
     // A fresh pair of notebooks now and then keeps both views small: what is
@@ -116,6 +140,9 @@ void BM_SideBySide(benchmark::State& state) {
       typed = bench.create();
       renamed = bench.create();
     }
+    const auto compute = bench.compute_alone(typed);
+    if (!compute) state.SkipWithError("prepare_math");
+    alone += compute.value_or(Clock::duration{});
     const auto start = Clock::now();
     if (!bench.accept(typed)) state.SkipWithError("accept_expression");
     const auto middle = Clock::now();
@@ -129,6 +156,8 @@ void BM_SideBySide(benchmark::State& state) {
   state.counters["accept_open_per_s"] = n / engine_s;
   state.counters["rename_open_per_s"] = n / frame_s;
   state.counters["engine_over_frame"] = engine_s / frame_s;
+  state.counters["added_over_frame"] = engine_s / frame_s - 1;
+  state.counters["compute_over_frame"] = std::chrono::duration<double>(alone).count() / frame_s;
 }
 
 BENCHMARK(BM_AcceptExpressionAndOpen)->UseRealTime();
