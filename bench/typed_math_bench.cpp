@@ -8,10 +8,10 @@
 // "Side by side" runs both pairs in alternation on two notebooks of one store
 // and reports each as pairs per second and their ratio ("engine_over_frame"),
 // with what the typed pair adds over the frame in frames ("added_over_frame",
-// the ratio less one) and the engine's own work for the same block in frames
+// the ratio less one) and the engine's own work for such a block in frames
 // ("compute_over_frame": parsing, compiling and evaluating called directly on
-// the notebook's context, without the store, the view or the hand-off to a
-// computation worker). Each accepted block gives c a new value,
+// the typed notebook's context, after each round and apart from its time,
+// without the store, the view or the hand-off to a computation worker). Each accepted block gives c a new value,
 // so every accept stores a new revision; a fresh pair of notebooks every 20
 // rounds keeps the typed notebook's history page as small as the renamed
 // one's. The first two benchmarks keep one notebook each (the typed one's
@@ -80,8 +80,8 @@ struct Bench {
 
   bool accept(Notebook& notebook) { return change_and_open(notebook, "accept_expression", {{"expression", block()}}); }
 
-  // The engine's work for the next accepted block, timed alone: the context
-  // is read first, outside the time.
+  // The engine's work for the block the next accept would carry, timed alone:
+  // the context is read first, outside the time.
   std::optional<std::chrono::steady_clock::duration> compute_alone(const Notebook& notebook) {
     const json::Value args = {{"commandId", "alone"},
                               {"notebookId", notebook.id},
@@ -140,15 +140,16 @@ void BM_SideBySide(benchmark::State& state) {
       typed = bench.create();
       renamed = bench.create();
     }
-    const auto compute = bench.compute_alone(typed);
-    if (!compute) state.SkipWithError("prepare_math");
-    alone += compute.value_or(Clock::duration{});
     const auto start = Clock::now();
     if (!bench.accept(typed)) state.SkipWithError("accept_expression");
     const auto middle = Clock::now();
     if (!bench.rename(renamed)) state.SkipWithError("rename_notebook");
     frame += Clock::now() - middle;
     engine += middle - start;
+    // Timed apart from the pairs, after them, so that it warms nothing of theirs.
+    const auto compute = bench.compute_alone(typed);
+    if (!compute) state.SkipWithError("prepare_math");
+    alone += compute.value_or(Clock::duration{});
   }
   const double n = static_cast<double>(state.iterations());
   const double engine_s = std::chrono::duration<double>(engine).count();
