@@ -161,9 +161,37 @@ void BM_SideBySide(benchmark::State& state) {
   state.counters["compute_over_frame"] = std::chrono::duration<double>(alone).count() / frame_s;
 }
 
+// Both pairs on one notebook, one after the other: the rename's view then
+// shows the same history page and cached result as the accept's, so the
+// ratio is what accepting a block costs over any change to that notebook.
+void BM_OneNotebook(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Bench bench;
+  Bench::Notebook notebook = bench.create();
+  Clock::duration engine{};
+  Clock::duration frame{};
+  std::int64_t round = 0;
+  for (auto _ : state) {
+    if (++round % kRevisionsPerNotebook == 0) notebook = bench.create();
+    const auto start = Clock::now();
+    if (!bench.accept(notebook)) state.SkipWithError("accept_expression");
+    const auto middle = Clock::now();
+    if (!bench.rename(notebook)) state.SkipWithError("rename_notebook");
+    frame += Clock::now() - middle;
+    engine += middle - start;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double engine_s = std::chrono::duration<double>(engine).count();
+  const double frame_s = std::chrono::duration<double>(frame).count();
+  state.counters["accept_open_per_s"] = n / engine_s;
+  state.counters["rename_open_per_s"] = n / frame_s;
+  state.counters["engine_over_frame"] = engine_s / frame_s;
+}
+
 BENCHMARK(BM_AcceptExpressionAndOpen)->UseRealTime();
 BENCHMARK(BM_RenameNotebookAndOpen)->UseRealTime();
 BENCHMARK(BM_SideBySide)->UseRealTime()->Iterations(400);
+BENCHMARK(BM_OneNotebook)->UseRealTime()->Iterations(400);
 
 }  // namespace
 }  // namespace lumaro

@@ -19,12 +19,14 @@ using store::v3::MathContext;
 using store::v3::PreparedMath;
 
 // Prepares the mathematics of `name` from `context` on a blocking worker
-// under a computation permit.
-Task<app::Result<PreparedMath>> prepare(AppService& service, std::string name, json::Value args, MathContext context) {
+// under a computation permit, on the worker `woken` holds if it still waits.
+Task<app::Result<PreparedMath>> prepare(AppService& service, std::string name, json::Value args, MathContext context,
+                                        Runtime::Woken woken) {
   Task<app::Result<PreparedMath>> work = service.compute<PreparedMath>(
       [name = std::move(name), args = std::move(args), context = std::move(context)]() mutable {
         return store::v3::prepare_math(name, args, std::move(context));
-      });
+      },
+      std::move(woken));
   app::Result<PreparedMath> prepared = co_await work;
   co_return prepared;
 }
@@ -32,6 +34,9 @@ Task<app::Result<PreparedMath>> prepare(AppService& service, std::string name, j
 }  // namespace
 
 Task<Answer> change_through_store(AppService& service, std::string name, json::Value args) {
+  // A command that always computes has a worker woken for it now, so that the
+  // worker is awake by the time the store has been read for the computation.
+  Runtime::Woken woken = store::v3::needs_math(name) ? service.wake_computation() : Runtime::Woken{};
   // The array form of the envelope is read by name below, as the store reads it.
   if (name != "create_notebook") args = store::envelope_object(std::move(args));
   {
@@ -66,7 +71,8 @@ Task<Answer> change_through_store(AppService& service, std::string name, json::V
   }
   std::optional<PreparedMath> prepared;
   if (context) {
-    Task<app::Result<PreparedMath>> work = prepare(service, std::move(preparation), args, std::move(*context));
+    Task<app::Result<PreparedMath>> work =
+        prepare(service, std::move(preparation), args, std::move(*context), std::move(woken));
     app::Result<PreparedMath> done = co_await work;
     if (!done) co_return std::unexpected(std::move(done.error()));
     prepared = std::move(*done);

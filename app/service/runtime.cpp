@@ -160,6 +160,73 @@ void Runtime::outside(std::move_only_function<void()> job) {
   });
 }
 
+// ---- a worker woken ahead of its job ------------------------------------------
+
+namespace {
+// About the longest a command reads the store before its computation: a woken
+// worker that has had no job by then goes back to sleep.
+constexpr std::chrono::microseconds kWokenFor{200};
+enum HandoffState : int { kWaiting, kHanded, kReleased };
+}  // namespace
+
+struct Runtime::Handoff {
+  // kWaiting until either side moves it on, exactly once: the caller to
+  // kHanded (after placing the job) or to kReleased (dropping the handle),
+  // the worker to kReleased when its wait runs out.
+  std::atomic<int> state{kWaiting};
+  std::move_only_function<void()> job;
+};
+
+Runtime::Woken& Runtime::Woken::operator=(Woken&& other) noexcept {
+  if (this != &other) {
+    release();
+    handoff_ = std::move(other.handoff_);
+  }
+  return *this;
+}
+
+Runtime::Woken::~Woken() { release(); }
+
+void Runtime::Woken::release() {
+  if (handoff_ == nullptr) return;
+  int waiting = kWaiting;
+  handoff_->state.compare_exchange_strong(waiting, kReleased, std::memory_order_acq_rel);
+  handoff_ = nullptr;
+}
+
+Runtime::Woken Runtime::wake_blocking() {
+  auto handoff = std::make_shared<Handoff>();
+  asio::post(impl_->workers, [handoff, held = asio::make_work_guard(impl_->io)]() mutable {
+    const auto until = std::chrono::steady_clock::now() + kWokenFor;
+    while (handoff->state.load(std::memory_order_acquire) == kWaiting) {
+      if (std::chrono::steady_clock::now() >= until) {
+        int waiting = kWaiting;
+        if (handoff->state.compare_exchange_strong(waiting, kReleased, std::memory_order_acq_rel)) return;
+        break;
+      }
+      for (int i = 0; i < 64 && handoff->state.load(std::memory_order_relaxed) == kWaiting; ++i) relax();
+    }
+    if (handoff->state.load(std::memory_order_acquire) != kHanded) return;
+    std::move_only_function<void()> job = std::move(handoff->job);
+    try {
+      job();
+    } catch (...) {
+    }
+  });
+  return Woken(std::move(handoff));
+}
+
+void Runtime::blocking(std::move_only_function<void()> job, Woken woken) {
+  if (std::shared_ptr<Handoff> handoff = std::move(woken.handoff_)) {
+    handoff->job = std::move(job);
+    int waiting = kWaiting;
+    if (handoff->state.compare_exchange_strong(waiting, kHanded, std::memory_order_acq_rel)) return;
+    // The worker stopped waiting and will not look at the job again.
+    job = std::move(handoff->job);
+  }
+  blocking(std::move(job));
+}
+
 bool Runtime::on_command_thread() const { return current_runtime == this; }
 
 }  // namespace lumaro::service
@@ -183,10 +250,11 @@ void Offload::await_suspend(std::coroutine_handle<> awaiting) {
     std::move_only_function<void()> resume = [awaiting] { awaiting.resume(); };
     if (!caller || !caller->offer(resume)) runtime->post(std::move(resume));
   };
+  Runtime::Woken woken = std::move(woken_);
   if (outside_)
     runtime->outside(std::move(run));
   else
-    runtime->blocking(std::move(run));
+    runtime->blocking(std::move(run), std::move(woken));
 }
 
 }  // namespace lumaro::service

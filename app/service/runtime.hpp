@@ -91,9 +91,36 @@ class Runtime {
 
   // Runs a step on a command thread.
   void post(std::move_only_function<void()> step);
+  struct Handoff;
+
+  // A blocking worker woken ahead of a job its caller is about to hand it
+  // (`wake_blocking`), so that the job does not also wait for a sleeping
+  // thread to wake. The worker waits awake for at most 200 µs; a job handed
+  // over later goes the ordinary way, and dropping the handle unused lets the
+  // worker go at once.
+  class Woken {
+   public:
+    Woken() = default;
+    Woken(Woken&& other) noexcept = default;
+    Woken& operator=(Woken&& other) noexcept;
+    Woken(const Woken&) = delete;
+    Woken& operator=(const Woken&) = delete;
+    ~Woken();
+
+   private:
+    friend class Runtime;
+    explicit Woken(std::shared_ptr<Handoff> handoff) : handoff_(std::move(handoff)) {}
+    void release();
+    std::shared_ptr<Handoff> handoff_;
+  };
+
   // Runs a job on a blocking worker. The runtime does not end while the job is
   // queued or running, so a step the job posts when it ends still runs.
   void blocking(std::move_only_function<void()> job);
+  // The same, on the worker `woken` holds when it is still waiting.
+  void blocking(std::move_only_function<void()> job, Woken woken);
+  // Wakes a blocking worker for a job about to come (see Woken).
+  Woken wake_blocking();
   // Runs a job that waits on an outside service on an outside worker, with the
   // same guarantees as `blocking`.
   void outside(std::move_only_function<void()> job);

@@ -179,7 +179,9 @@ Answer AppService::run(std::string name, json::Value args) {
 
 // ---- blocking work ------------------------------------------------------------------
 
-Task<app::Status> AppService::compute_job(std::move_only_function<void()> job) {
+Runtime::Woken AppService::wake_computation() { return runtime_->wake_blocking(); }
+
+Task<app::Status> AppService::compute_job(std::move_only_function<void()> job, Runtime::Woken woken) {
   std::optional<Permit> permit = permits_.try_computation();
   if (!permit) co_return std::unexpected(computation_busy());
   computations_started_.fetch_add(1);
@@ -194,7 +196,7 @@ Task<app::Status> AppService::compute_job(std::move_only_function<void()> job) {
     }
     job = nullptr;
     permit.release();
-  });
+  }, std::move(woken));
   const bool completed = co_await worker;
   if (!completed) co_return std::unexpected(computation_error());
   co_return app::Status{};

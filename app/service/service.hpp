@@ -150,11 +150,15 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // computation permit: "computation_busy" at once when both are taken,
   // "computation_error" when the work fails abnormally, else the work's own
   // result. The work must own what it touches (a snapshot, copied arguments)
-  // and never takes a service lock.
+  // and never takes a service lock. `woken`: the worker `wake_computation`
+  // woke for it, if any.
   template <class T>
-  Task<app::Result<T>> compute(std::move_only_function<app::Result<T>()> work);
+  Task<app::Result<T>> compute(std::move_only_function<app::Result<T>()> work, Runtime::Woken woken = {});
   // The same for work that leaves its result where its caller finds it.
-  Task<app::Status> compute_job(std::move_only_function<void()> job);
+  Task<app::Status> compute_job(std::move_only_function<void()> job, Runtime::Woken woken = {});
+  // Wakes a blocking worker for a computation the caller is about to ask
+  // for, while it reads what the computation needs.
+  Runtime::Woken wake_computation();
   // Runs work on a blocking worker without a permit (the logic edits);
   // false when it failed abnormally.
   Task<bool> offload(std::move_only_function<void()> job);
@@ -232,9 +236,10 @@ class AppService : public std::enable_shared_from_this<AppService> {
 };
 
 template <class T>
-Task<app::Result<T>> AppService::compute(std::move_only_function<app::Result<T>()> work) {
+Task<app::Result<T>> AppService::compute(std::move_only_function<app::Result<T>()> work, Runtime::Woken woken) {
   auto slot = std::make_shared<std::optional<app::Result<T>>>();
-  Task<app::Status> job = compute_job([slot, work = std::move(work)]() mutable { slot->emplace(work()); });
+  Task<app::Status> job =
+      compute_job([slot, work = std::move(work)]() mutable { slot->emplace(work()); }, std::move(woken));
   app::Status ran = co_await job;
   if (!ran) co_return std::unexpected(std::move(ran.error()));
   co_return std::move(**slot);

@@ -18,9 +18,10 @@
 #include <optional>
 #include <utility>
 
+#include "app/service/runtime.hpp"
+
 namespace lumaro::service {
 
-class Runtime;
 
 template <class T>
 class [[nodiscard]] Task {
@@ -109,6 +110,9 @@ class Offload {
   // a blocking worker.
   Offload(Runtime& runtime, std::move_only_function<void()> job, bool outside = false)
       : runtime_(&runtime), job_(std::move(job)), outside_(outside) {}
+  // On the blocking worker `woken` holds, when it is still waiting.
+  Offload(Runtime& runtime, std::move_only_function<void()> job, Runtime::Woken woken)
+      : runtime_(&runtime), job_(std::move(job)), woken_(std::move(woken)) {}
   Offload(const Offload&) = delete;
   Offload& operator=(const Offload&) = delete;
 
@@ -121,6 +125,7 @@ class Offload {
   std::move_only_function<void()> job_;
   bool outside_ = false;
   bool completed_ = false;
+  Runtime::Woken woken_;
 };
 
 }  // namespace lumaro::service

@@ -251,5 +251,57 @@ TEST(Runtime, AStepAfterTheCallersAnswerRunsOnACommandThread) {
   EXPECT_TRUE(resumed.get_future().get());
 }
 
+// ---- a worker woken ahead of its job ------------------------------------------------------
+
+// Every way a woken worker can meet its job, many times over on one blocking
+// worker: the job handed at once, handed after the worker stopped waiting,
+// never handed (the handle dropped, or given up by moving another over it).
+// Each handed job runs exactly once, on a blocking worker, and the worker is
+// never kept from the ordinary jobs queued behind it for good.
+TEST(Runtime, AWokenWorkerRunsWhatItIsHandedOnceAndIsLetGoOtherwise) {
+  enum class Meeting { AtOnce, Late, Dropped, Replaced };
+  constexpr Meeting kMeetings[] = {Meeting::AtOnce, Meeting::Late, Meeting::Dropped, Meeting::Replaced};
+  std::atomic<int> ran{0};
+  std::atomic<int> on_caller{0};
+  int handed = 0;
+  {
+    Runtime runtime(Runtime::Threads{.commands = 1, .blocking = 1});
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto job = [&] {
+      if (std::this_thread::get_id() == caller) ++on_caller;
+      ++ran;
+    };
+    for (int round = 0; round < 40; ++round) {
+      for (const Meeting meeting : kMeetings) {
+        Runtime::Woken woken = runtime.wake_blocking();
+        switch (meeting) {
+          case Meeting::AtOnce:
+            runtime.blocking(job, std::move(woken));
+            ++handed;
+            break;
+          case Meeting::Late:
+            if (round % 8 == 0) std::this_thread::sleep_for(1ms);  // past the worker's wait
+            runtime.blocking(job, std::move(woken));
+            ++handed;
+            break;
+          case Meeting::Dropped:
+            break;
+          case Meeting::Replaced:
+            woken = runtime.wake_blocking();
+            runtime.blocking(job, std::move(woken));
+            ++handed;
+            break;
+        }
+      }
+      // An ordinary job behind them all still comes round.
+      std::promise<void> reached;
+      runtime.blocking([&reached] { reached.set_value(); });
+      ASSERT_EQ(reached.get_future().wait_for(5s), std::future_status::ready) << "round " << round;
+    }
+  }
+  EXPECT_EQ(ran.load(), handed);
+  EXPECT_EQ(on_caller.load(), 0);
+}
+
 }  // namespace
 }  // namespace lumaro::service
