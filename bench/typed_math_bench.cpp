@@ -11,11 +11,13 @@
 // the ratio less one) and the engine's own work for such a block in frames
 // ("compute_over_frame": parsing, compiling and evaluating called directly on
 // the typed notebook's context, after each round and apart from its time,
-// without the store, the view or the hand-off to a computation worker). Each accepted block gives c a new value,
-// so every accept stores a new revision; a fresh pair of notebooks every 20
-// rounds keeps the typed notebook's history page as small as the renamed
-// one's. The first two benchmarks keep one notebook each (the typed one's
-// view then carries a full history page of 100 revisions). The notebooks live under TMPDIR:
+// without the store, the view or the hand-off to a computation worker).
+// "One notebook" runs both pairs on the same notebook, so that both views
+// show the same history page and result. Each accepted block gives c a new
+// value, so every accept stores a new revision; a fresh notebook (or pair)
+// every 20 rounds keeps the history page at 20 revisions or fewer. The first
+// two benchmarks keep one notebook each (the typed one's view then carries a
+// full history page of 100 revisions). The notebooks live under TMPDIR:
 // TMPDIR=/dev/shm shows the CPU cost without fsync.
 #include <benchmark/benchmark.h>
 
@@ -123,69 +125,73 @@ void BM_RenameNotebookAndOpen(benchmark::State& state) {
 
 constexpr std::int64_t kRevisionsPerNotebook = 20;
 
-void BM_SideBySide(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
-  Bench bench;
-  Bench::Notebook typed = bench.create();
-  Bench::Notebook renamed = bench.create();
+using Clock = std::chrono::steady_clock;
+
+// The time of each pair summed over the rounds, reported as pairs per second
+// and the typed pair's cost in frames.
+struct PairTimes {
   Clock::duration engine{};
   Clock::duration frame{};
-  Clock::duration alone{};
-  std::int64_t round = 0;
-  for (auto _ : state) {
-    // A fresh pair of notebooks now and then keeps both views small: what is
-    // compared is the engine and the cache, not a history page of a hundred
-    // revisions against an empty one.
-    if (++round % kRevisionsPerNotebook == 0) {
-      typed = bench.create();
-      renamed = bench.create();
-    }
+
+  void round(benchmark::State& state, Bench& bench, Bench::Notebook& typed, Bench::Notebook& renamed) {
     const auto start = Clock::now();
     if (!bench.accept(typed)) state.SkipWithError("accept_expression");
     const auto middle = Clock::now();
     if (!bench.rename(renamed)) state.SkipWithError("rename_notebook");
     frame += Clock::now() - middle;
     engine += middle - start;
+  }
+
+  void report(benchmark::State& state) const {
+    const double n = static_cast<double>(state.iterations());
+    const double engine_s = std::chrono::duration<double>(engine).count();
+    const double frame_s = std::chrono::duration<double>(frame).count();
+    state.counters["accept_open_per_s"] = n / engine_s;
+    state.counters["rename_open_per_s"] = n / frame_s;
+    state.counters["engine_over_frame"] = engine_s / frame_s;
+    state.counters["added_over_frame"] = engine_s / frame_s - 1;
+  }
+};
+
+void BM_SideBySide(benchmark::State& state) {
+  Bench bench;
+  Bench::Notebook typed = bench.create();
+  Bench::Notebook renamed = bench.create();
+  PairTimes times;
+  Clock::duration alone{};
+  std::int64_t round = 0;
+  for (auto _ : state) {
+    // A fresh pair of notebooks now and then keeps the typed notebook's view
+    // short: what is compared is the engine and the cache, not a history page
+    // of a hundred revisions against an empty one.
+    if (++round % kRevisionsPerNotebook == 0) {
+      typed = bench.create();
+      renamed = bench.create();
+    }
+    times.round(state, bench, typed, renamed);
     // Timed apart from the pairs, after them, so that it warms nothing of theirs.
     const auto compute = bench.compute_alone(typed);
     if (!compute) state.SkipWithError("prepare_math");
     alone += compute.value_or(Clock::duration{});
   }
-  const double n = static_cast<double>(state.iterations());
-  const double engine_s = std::chrono::duration<double>(engine).count();
-  const double frame_s = std::chrono::duration<double>(frame).count();
-  state.counters["accept_open_per_s"] = n / engine_s;
-  state.counters["rename_open_per_s"] = n / frame_s;
-  state.counters["engine_over_frame"] = engine_s / frame_s;
-  state.counters["added_over_frame"] = engine_s / frame_s - 1;
-  state.counters["compute_over_frame"] = std::chrono::duration<double>(alone).count() / frame_s;
+  times.report(state);
+  state.counters["compute_over_frame"] =
+      std::chrono::duration<double>(alone).count() / std::chrono::duration<double>(times.frame).count();
 }
 
 // Both pairs on one notebook, one after the other: the rename's view then
 // shows the same history page and cached result as the accept's, so the
 // ratio is what accepting a block costs over any change to that notebook.
 void BM_OneNotebook(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   Bench bench;
   Bench::Notebook notebook = bench.create();
-  Clock::duration engine{};
-  Clock::duration frame{};
+  PairTimes times;
   std::int64_t round = 0;
   for (auto _ : state) {
     if (++round % kRevisionsPerNotebook == 0) notebook = bench.create();
-    const auto start = Clock::now();
-    if (!bench.accept(notebook)) state.SkipWithError("accept_expression");
-    const auto middle = Clock::now();
-    if (!bench.rename(notebook)) state.SkipWithError("rename_notebook");
-    frame += Clock::now() - middle;
-    engine += middle - start;
+    times.round(state, bench, notebook, notebook);
   }
-  const double n = static_cast<double>(state.iterations());
-  const double engine_s = std::chrono::duration<double>(engine).count();
-  const double frame_s = std::chrono::duration<double>(frame).count();
-  state.counters["accept_open_per_s"] = n / engine_s;
-  state.counters["rename_open_per_s"] = n / frame_s;
-  state.counters["engine_over_frame"] = engine_s / frame_s;
+  times.report(state);
 }
 
 BENCHMARK(BM_AcceptExpressionAndOpen)->UseRealTime();

@@ -9,7 +9,7 @@
 namespace lumaro::base {
 namespace {
 
-constexpr int kFrameHeaderSize = 24;       // every write of this size is a log frame's header
+constexpr int kFrameHeaderSize = 24;  // every write of this size is a log frame's header
 // The platform layer writes at most 128 KiB less one byte in one call (it
 // masks a longer length); the largest page with its header fits.
 constexpr std::size_t kMostGathered = 0x1ffff;
@@ -56,12 +56,12 @@ int log_write(sqlite3_file* file, const void* data, int size, sqlite3_int64 offs
     if (const int rc = flush(log); rc != SQLITE_OK) return rc;
   }
   if (log->gathered.empty()) log->start = offset;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  log->gathered.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+  log->gathered.append(static_cast<const char*>(data), static_cast<std::size_t>(size));
   if (size == kFrameHeaderSize) {
     // A frame header carries the database's size in pages after the commit
     // in its bytes 4..7, and zero there for a frame inside a transaction.
-    log->ends_commit = (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
+    const auto* header = static_cast<const unsigned char*>(data);
+    log->ends_commit = (header[4] | header[5] | header[6] | header[7]) != 0;
     return SQLITE_OK;
   }
   return log->ends_commit ? flush(log) : SQLITE_OK;
@@ -130,8 +130,7 @@ constexpr sqlite3_io_methods kMethods[] = {methods_of_version(1), methods_of_ver
 
 int open_file(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
   if ((flags & SQLITE_OPEN_WAL) == 0) return platform->xOpen(platform, name, file, flags, out_flags);
-  auto* log = new (file) LogFile{};
-  log->base.pMethods = nullptr;
+  auto* log = new (file) LogFile{};  // base.pMethods null until the platform's file is open
   sqlite3_file* real = log->real();
   real->pMethods = nullptr;
   const int rc = platform->xOpen(platform, name, real, flags, out_flags);

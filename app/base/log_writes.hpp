@@ -7,10 +7,10 @@
 // in memory and writes them as one block when the frame that ends a commit is
 // complete, before any other call on that file (a read, a sync, a size, a
 // truncation, a lock, a close), at a write that does not follow the gathered
-// ones, and before the block would pass 128 KiB. So no other connection can be told
-// of a committed frame the file does not hold yet, the connection itself
-// reads back what it wrote, and a failed write is reported by the commit that
-// made it. Every other file is the default layer's own.
+// ones, and before the block would pass 128 KiB. So no other connection can
+// be told of a committed frame the file does not hold yet, the connection
+// itself reads back what it wrote, and a failed write is reported by the
+// commit that made it. Every other file is the default layer's own.
 #pragma once
 
 namespace lumaro::base {

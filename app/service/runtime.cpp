@@ -54,15 +54,23 @@ inline void relax() {
   std::this_thread::yield();
 #endif
 }
+
+// Stays awake, without a lock, until `done()` holds or `awake` has passed;
+// whether `done()` held.
+template <class Done>
+bool spin_until(std::chrono::microseconds awake, Done done) {
+  const auto until = std::chrono::steady_clock::now() + awake;
+  while (std::chrono::steady_clock::now() < until)
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+      relax();
+    }
+  return done();
+}
 }  // namespace
 
 void WaitingCaller::spin() const {
-  const auto until = std::chrono::steady_clock::now() + kSpinFor;
-  while (std::chrono::steady_clock::now() < until)
-    for (int i = 0; i < 64; ++i) {
-      if (ready_.load(std::memory_order_acquire)) return;
-      relax();
-    }
+  spin_until(kSpinFor, [this] { return ready_.load(std::memory_order_acquire); });
 }
 
 void WaitingCaller::wait(const std::shared_ptr<WaitingCaller>& self) {
@@ -197,14 +205,10 @@ void Runtime::Woken::release() {
 Runtime::Woken Runtime::wake_blocking() {
   auto handoff = std::make_shared<Handoff>();
   asio::post(impl_->workers, [handoff, held = asio::make_work_guard(impl_->io)]() mutable {
-    const auto until = std::chrono::steady_clock::now() + kWokenFor;
-    while (handoff->state.load(std::memory_order_acquire) == kWaiting) {
-      if (std::chrono::steady_clock::now() >= until) {
-        int waiting = kWaiting;
-        if (handoff->state.compare_exchange_strong(waiting, kReleased, std::memory_order_acq_rel)) return;
-        break;
-      }
-      for (int i = 0; i < 64 && handoff->state.load(std::memory_order_relaxed) == kWaiting; ++i) relax();
+    const auto moved_on = [&] { return handoff->state.load(std::memory_order_acquire) != kWaiting; };
+    if (!spin_until(kWokenFor, moved_on)) {
+      int waiting = kWaiting;
+      if (handoff->state.compare_exchange_strong(waiting, kReleased, std::memory_order_acq_rel)) return;
     }
     if (handoff->state.load(std::memory_order_acquire) != kHanded) return;
     std::move_only_function<void()> job = std::move(handoff->job);

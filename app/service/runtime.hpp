@@ -91,8 +91,11 @@ class Runtime {
 
   // Runs a step on a command thread.
   void post(std::move_only_function<void()> step);
+
+ private:
   struct Handoff;
 
+ public:
   // A blocking worker woken ahead of a job its caller is about to hand it
   // (`wake_blocking`), so that the job does not also wait for a sleeping
   // thread to wake. The worker waits awake for at most 200 µs; a job handed

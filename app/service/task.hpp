@@ -22,7 +22,6 @@
 
 namespace lumaro::service {
 
-
 template <class T>
 class [[nodiscard]] Task {
  public:
