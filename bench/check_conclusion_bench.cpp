@@ -30,7 +30,7 @@
 #include "bench/support/timing.hpp"
 #include "bench/support/sympy.hpp"
 #include "core/json/json.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::foundation::operations {
 namespace {

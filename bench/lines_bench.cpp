@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "bench/support/sympy.hpp"
-#include "core/algebra/lines.hpp"
+#include "core/lines/lines.hpp"
 #include "core/json/json.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::algebra::lines {
 namespace {

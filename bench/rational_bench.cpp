@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro {
 namespace {

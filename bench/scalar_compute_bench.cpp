@@ -31,10 +31,10 @@
 
 #include "bench/support/sympy.hpp"
 #include "core/algebra/rewrite.hpp"
-#include "core/calculus.hpp"
+#include "core/calculus/calculus.hpp"
 #include "core/json/json.hpp"
-#include "core/scalar/compute.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/compute/compute.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::calculus {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro {
 namespace {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/foundation/operations/find_slip.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 #include "core/slips/candidates.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "tests/app/foundation/operations/calculations.hpp"
 #include "tests/app/foundation/operations/slip_corpus.hpp"
 

@@ -29,8 +29,8 @@
 #include "bench/support/timing.hpp"
 #include "bench/support/node.hpp"
 #include "core/json/json.hpp"
-#include "core/notation.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/notation/notation.hpp"
+#include "core/interpret/interpret.hpp"
 #include "core/steps/search.hpp"
 
 namespace lumaro::steps {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro {

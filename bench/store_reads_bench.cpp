@@ -28,7 +28,7 @@
 #include "app/store/store.hpp"
 #include "app/store/summaries.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro {
 namespace {

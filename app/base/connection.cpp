@@ -15,7 +15,7 @@
 
 #include "app/base/log_writes.hpp"
 #include "app/base/text.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::base {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "app/foundation/versions.hpp"
 #include "core/json/record.hpp"
-#include "core/math_error.hpp"
-#include "core/result.hpp"
-#include "core/scalar/coefficients.hpp"
-#include "core/scalar/compute.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/support/result.hpp"
+#include "core/compute/coefficients.hpp"
+#include "core/compute/compute.hpp"
 
 namespace lumaro::foundation {
 namespace {

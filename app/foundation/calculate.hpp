@@ -18,7 +18,7 @@
 #include "app/model/error.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/polynomial.hpp"
-#include "core/scalar/result.hpp"
+#include "core/compute/result.hpp"
 
 namespace lumaro::foundation {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "app/foundation/versions.hpp"
-#include "core/algebra/lines.hpp"
+#include "core/lines/lines.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::foundation {
 namespace {

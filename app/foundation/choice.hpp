@@ -14,7 +14,7 @@
 #include "app/foundation/context.hpp"
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::foundation {
 

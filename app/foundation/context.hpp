@@ -30,7 +30,7 @@
 
 #include "app/foundation/refs.hpp"
 #include "core/json/json.hpp"
-#include "core/math_result.hpp"
+#include "core/workbench/math_result.hpp"
 #include "core/scalar/item.hpp"
 
 namespace lumaro::json {

@@ -10,8 +10,8 @@
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
-#include "core/math_error.hpp"
-#include "core/result.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/support/result.hpp"
 #include "core/scalar/polynomial.hpp"
 
 namespace lumaro::foundation {

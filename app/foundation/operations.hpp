@@ -31,10 +31,10 @@
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"
-#include "core/notation.hpp"
-#include "core/rational.hpp"
+#include "core/notation/notation.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/budget.hpp"
-#include "core/scalar/result.hpp"
+#include "core/compute/result.hpp"
 
 namespace lumaro::foundation::operations {
 

@@ -7,7 +7,7 @@
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::foundation {
 namespace {

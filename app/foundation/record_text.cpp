@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::foundation {
 namespace {

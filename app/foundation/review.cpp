@@ -4,8 +4,8 @@
 #include "app/foundation/operations.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
-#include "core/math_error.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::foundation {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "app/digest.hpp"
 #include "app/foundation/choice.hpp"
-#include "core/math_error.hpp"
+#include "core/failures/math_error.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 #include <algorithm>
 

@@ -18,7 +18,7 @@
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::foundation {
 

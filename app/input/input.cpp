@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "app/base/text.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::input {
 namespace {

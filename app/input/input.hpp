@@ -25,9 +25,9 @@
 
 #include "app/model/error.hpp"
 #include "app/model/math.hpp"
-#include "core/compiled.hpp"
-#include "core/math_result.hpp"
-#include "core/rational.hpp"
+#include "core/workbench/compiled.hpp"
+#include "core/workbench/math_result.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro::input {
 

@@ -5,7 +5,7 @@
 #include "app/base/error.hpp"
 #include "app/providers/error.hpp"
 #include "core/json/record.hpp"
-#include "core/math_error.hpp"
+#include "core/failures/math_error.hpp"
 
 namespace lumaro::model {
 namespace {

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/math_result.hpp"
-#include "core/rational.hpp"
+#include "core/workbench/math_result.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro::model {
 

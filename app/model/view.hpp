@@ -17,7 +17,7 @@
 #include "app/model/origin.hpp"
 #include "app/model/tutor.hpp"
 #include "core/json/json.hpp"
-#include "core/math_result.hpp"
+#include "core/workbench/math_result.hpp"
 
 namespace lumaro::model {
 

@@ -8,7 +8,7 @@
 // jump (the context structs below are plain data owned by the caller).
 #include "app/page_images/page_images.hpp"
 
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 #include <csetjmp>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "app/store/envelope.hpp"
 #include "app/store/math_context.hpp"
 #include "app/store/store.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::service::arms {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/clock.hpp"
+#include "core/support/clock.hpp"
 
 namespace lumaro::service {
 

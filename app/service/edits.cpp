@@ -13,7 +13,7 @@
 #include "app/service/store_calls.hpp"
 #include "app/store/envelope.hpp"
 #include "app/store/store.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::service::arms {
 namespace {

@@ -1,9 +1,9 @@
 #include "app/service/mathematics.hpp"
 
 #include "app/input/input.hpp"
-#include "core/compiled.hpp"
+#include "core/workbench/compiled.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::service {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/service/runtime.hpp"
 #include "app/store/envelope.hpp"
 #include "app/store/store.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::service::arms {
 

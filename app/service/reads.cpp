@@ -12,7 +12,7 @@
 #include "app/service/mathematics.hpp"
 #include "app/service/store_calls.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::service::arms {
 namespace {

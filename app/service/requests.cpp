@@ -26,7 +26,7 @@
 #include "app/store/requests.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::service::arms {
 namespace {

@@ -7,9 +7,9 @@
 #include "app/input/input.hpp"
 #include "app/model/math.hpp"
 #include "app/service/arms.hpp"
-#include "core/compiled.hpp"
+#include "core/workbench/compiled.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::service::arms {
 namespace {

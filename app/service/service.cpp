@@ -5,7 +5,7 @@
 #include "app/service/runtime.hpp"
 #include "app/service/store_calls.hpp"
 #include "app/store/ids.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::service {
 namespace {

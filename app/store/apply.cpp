@@ -40,7 +40,7 @@
 #include "app/store/strokes.hpp"
 #include "app/store/view_commands.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/store/schema_version.hpp"
 #include "app/store/view_state.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::connected {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/store/document_edits.hpp"
 
 #include "app/store/math_document.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::document_edits {
 

@@ -16,7 +16,7 @@
 #include "app/store/store.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::foundation {
 namespace {

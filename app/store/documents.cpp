@@ -16,7 +16,7 @@
 #include "app/store/records.hpp"
 #include "app/store/sequences.hpp"
 #include "core/json/members.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::foundation {
 namespace {

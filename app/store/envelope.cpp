@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store {
 namespace {

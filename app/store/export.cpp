@@ -21,7 +21,7 @@
 #include "app/store/store.hpp"
 #include "app/store/v3.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store {
 namespace {

@@ -7,7 +7,7 @@
 #include "app/foundation/document.hpp"
 #include "app/store/records.hpp"
 #include "app/store/schema_version.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::foundation {
 namespace {

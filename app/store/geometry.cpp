@@ -11,7 +11,7 @@
 #include "app/store/records.hpp"
 #include "app/store/schema_version.hpp"
 #include "app/store/view_state.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::geometry {
 namespace {

@@ -5,7 +5,7 @@
 #include "app/base/connection.hpp"
 #include "app/store/question_context.hpp"
 #include "app/store/records.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::guides {
 namespace {

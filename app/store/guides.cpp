@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/base/connection.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::guides {
 namespace {

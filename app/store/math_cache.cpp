@@ -4,7 +4,7 @@
 
 #include "app/base/connection.hpp"
 #include "app/store/records.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::v3 {
 namespace {

@@ -13,7 +13,7 @@
 #include "app/model/math.hpp"
 #include "app/model/origin.hpp"
 #include "core/json/json.hpp"
-#include "core/math_result.hpp"
+#include "core/workbench/math_result.hpp"
 
 namespace lumaro::base {
 class Connection;

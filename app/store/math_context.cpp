@@ -11,7 +11,7 @@
 #include "app/store/records.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::v3 {
 namespace {

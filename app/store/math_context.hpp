@@ -24,8 +24,8 @@
 #include "app/model/notebook.hpp"
 #include "app/model/origin.hpp"
 #include "core/json/json.hpp"
-#include "core/math_result.hpp"
-#include "core/rational.hpp"
+#include "core/workbench/math_result.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro::base {
 class Connection;

@@ -17,7 +17,7 @@
 #include "app/store/projection_steps.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::foundation {
 namespace {

@@ -7,7 +7,7 @@
 #include "app/store/math_cache.hpp"
 #include "app/store/math_context.hpp"
 #include "app/store/store.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store {
 

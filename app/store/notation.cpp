@@ -5,8 +5,8 @@
 
 #include "app/base/connection.hpp"
 #include "app/store/store.hpp"
-#include "core/notation.hpp"
-#include "core/result.hpp"
+#include "core/notation/notation.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::notation {
 namespace {

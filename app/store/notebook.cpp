@@ -5,7 +5,7 @@
 #include "app/base/connection.hpp"
 #include "app/base/text.hpp"
 #include "app/store/schema.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store {
 namespace {

@@ -23,7 +23,7 @@
 #include "app/store/v3.hpp"
 #include "app/store/view.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::notebooks {
 namespace {

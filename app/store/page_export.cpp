@@ -7,7 +7,7 @@
 #include "app/base/connection.hpp"
 #include "app/store/page_state.hpp"
 #include "app/store/records.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::pages {
 namespace {

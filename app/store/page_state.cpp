@@ -15,7 +15,7 @@
 #include "app/store/notebook.hpp"
 #include "app/store/page_sql.hpp"
 #include "app/store/records.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::pages {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/store/records.hpp"
 #include "app/store/schema_version.hpp"
 #include "core/json/json.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::pages {
 namespace {

@@ -10,7 +10,7 @@
 #include "app/store/schema_version.hpp"
 #include "core/json/json.hpp"
 #include "app/store/view_state.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::probability {
 namespace {

@@ -5,7 +5,7 @@
 #include "app/store/records.hpp"
 #include "app/store/references.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::foundation {
 namespace {

@@ -13,7 +13,7 @@
 #include "app/store/math_cache.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store {
 namespace {

@@ -37,7 +37,7 @@
 #include "app/store/reconcile.hpp"
 #include "app/store/records.hpp"
 #include "core/json/members.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::foundation {
 namespace {

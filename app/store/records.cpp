@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "app/base/connection.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store {
 namespace {

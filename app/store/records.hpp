@@ -31,7 +31,7 @@
 #include "app/model/error.hpp"
 #include "app/model/math.hpp"
 #include "core/json/record.hpp"
-#include "core/math_result.hpp"
+#include "core/workbench/math_result.hpp"
 
 namespace lumaro::base {
 class Connection;

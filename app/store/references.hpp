@@ -21,7 +21,7 @@
 #include "app/foundation/refs.hpp"
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::base {
 class Connection;

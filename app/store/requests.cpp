@@ -17,7 +17,7 @@
 #include "app/store/notebook.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::requests {
 namespace {

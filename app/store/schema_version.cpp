@@ -1,6 +1,6 @@
 #include "app/store/schema_version.hpp"
 
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store {
 

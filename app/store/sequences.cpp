@@ -6,7 +6,7 @@
 #include "app/base/connection.hpp"
 #include "app/store/schema_version.hpp"
 #include "app/store/view_state.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::sequences {
 namespace {

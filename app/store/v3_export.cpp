@@ -15,7 +15,7 @@
 #include "app/store/records.hpp"
 #include "app/store/v3.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::v3 {
 namespace {

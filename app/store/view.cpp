@@ -14,7 +14,7 @@
 #include "app/store/store.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/strokes.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/store/geometry.hpp"
 #include "app/store/math_document.hpp"
 #include "app/store/view_state.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::views {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/store/records.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::store::view_state {
 namespace {

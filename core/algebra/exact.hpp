@@ -16,10 +16,10 @@
 #include <variant>
 #include <vector>
 
-#include "core/algebra/budget.hpp"
+#include "core/budget/budget.hpp"
 #include "core/algebra/polynomial.hpp"
 #include "core/json/json.hpp"
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro::algebra::exact {
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/algebra/meaning.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 #include "core/scalar/symbols.hpp"
 #include "core/scalar/values.hpp"
 

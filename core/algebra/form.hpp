@@ -26,7 +26,7 @@
 
 #include <gmpxx.h>
 
-#include "core/algebra/budget.hpp"
+#include "core/budget/budget.hpp"
 #include "core/algebra/polynomial.hpp"
 #include "core/json/json.hpp"
 #include "core/scalar/expr.hpp"

@@ -1,9 +1,9 @@
 #include "core/algebra/meaning.hpp"
 
-#include "core/algebra/budget.hpp"
+#include "core/budget/budget.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/json/record.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 #include "core/scalar/json_form.hpp"
 
 namespace lumaro::algebra {

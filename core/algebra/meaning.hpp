@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "core/math_error.hpp"
+#include "core/failures/math_error.hpp"
 #include "core/scalar/expr.hpp"
 
 namespace lumaro::algebra {

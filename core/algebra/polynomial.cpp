@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::algebra::polynomial {
 namespace {

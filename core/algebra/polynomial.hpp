@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/algebra/budget.hpp"
-#include "core/rational.hpp"
+#include "core/budget/budget.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 
 namespace lumaro::algebra::polynomial {

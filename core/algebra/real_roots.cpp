@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/algebra/rewrite.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::algebra::real_roots {
 namespace {

@@ -24,9 +24,9 @@
 
 #include <gmpxx.h>
 
-#include "core/algebra/budget.hpp"
+#include "core/budget/budget.hpp"
 #include "core/algebra/polynomial.hpp"
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro::algebra::real_roots {
 

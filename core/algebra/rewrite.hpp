@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 
 namespace lumaro::algebra {

@@ -24,8 +24,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/clock.hpp"
-#include "core/math_error.hpp"
+#include "core/support/clock.hpp"
+#include "core/failures/math_error.hpp"
 
 namespace lumaro::algebra {
 

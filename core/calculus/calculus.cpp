@@ -4,13 +4,13 @@
 // Trees are copied on every rewrite and nothing is shared or cached between
 // calls. One unit of work is charged per node the rules visit; the normal form
 // charges through the polynomial forms.
-#include "core/calculus.hpp"
+#include "core/calculus/calculus.hpp"
 
 #include <set>
 
 #include "core/algebra/form.hpp"
 #include "core/algebra/rewrite.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::calculus {
 namespace {

@@ -25,9 +25,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/algebra/budget.hpp"
-#include "core/algebra/lines.hpp"
-#include "core/math_error.hpp"
+#include "core/budget/budget.hpp"
+#include "core/lines/lines.hpp"
+#include "core/failures/math_error.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
 

@@ -10,11 +10,11 @@
 #include <set>
 
 #include "core/algebra/form.hpp"
-#include "core/algebra/lines.hpp"
+#include "core/lines/lines.hpp"
 #include "core/algebra/rewrite.hpp"
-#include "core/calculus.hpp"
-#include "core/notation.hpp"
-#include "core/result.hpp"
+#include "core/calculus/calculus.hpp"
+#include "core/notation/notation.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::calculus {
 namespace {

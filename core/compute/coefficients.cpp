@@ -1,8 +1,8 @@
-#include "core/scalar/coefficients.hpp"
+#include "core/compute/coefficients.hpp"
 
 #include <utility>
 
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::scalar {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/math_error.hpp"
-#include "core/math_result.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/workbench/math_result.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"

@@ -1,14 +1,14 @@
-#include "core/scalar/compute.hpp"
+#include "core/compute/compute.hpp"
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "core/compiled.hpp"
+#include "core/workbench/compiled.hpp"
 #include "core/json/record.hpp"
 #include "core/parser/parser.hpp"
-#include "core/result.hpp"
-#include "core/scalar/coefficients.hpp"
+#include "core/support/result.hpp"
+#include "core/compute/coefficients.hpp"
 #include "core/scalar/symbols.hpp"
 
 namespace lumaro::scalar {

@@ -17,13 +17,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/math_error.hpp"
-#include "core/math_result.hpp"
-#include "core/rational.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/workbench/math_result.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/item.hpp"
 #include "core/scalar/polynomial.hpp"
-#include "core/scalar/result.hpp"
+#include "core/compute/result.hpp"
 
 namespace lumaro::scalar {
 

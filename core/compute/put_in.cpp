@@ -1,11 +1,11 @@
-#include "core/put_in.hpp"
+#include "core/compute/put_in.hpp"
 
 #include <gmpxx.h>
 
 #include "core/algebra/form.hpp"
-#include "core/result.hpp"
-#include "core/scalar/coefficients.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/support/result.hpp"
+#include "core/compute/coefficients.hpp"
+#include "core/interpret/interpret.hpp"
 #include "core/scalar/polynomial.hpp"
 
 namespace lumaro::put_in {

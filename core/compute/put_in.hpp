@@ -22,8 +22,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/notation.hpp"
-#include "core/rational.hpp"
+#include "core/notation/notation.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
 

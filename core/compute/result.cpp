@@ -1,4 +1,4 @@
-#include "core/scalar/result.hpp"
+#include "core/compute/result.hpp"
 
 #include "core/json/record.hpp"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "core/math_result.hpp"
-#include "core/rational.hpp"
+#include "core/workbench/math_result.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro::scalar {
 

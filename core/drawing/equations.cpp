@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "core/algebra/budget.hpp"
-#include "core/algebra/lines.hpp"
-#include "core/result.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/budget/budget.hpp"
+#include "core/lines/lines.hpp"
+#include "core/support/result.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::drawing {
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "core/drawing/strokes.hpp"
-#include "core/math_result.hpp"
-#include "core/rational.hpp"
+#include "core/workbench/math_result.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/item.hpp"
 
 namespace lumaro::drawing {

@@ -1,4 +1,4 @@
-#include "core/math_error.hpp"
+#include "core/failures/math_error.hpp"
 
 #include <ostream>
 

@@ -1,11 +1,11 @@
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <set>
 
-#include "core/algebra/lines.hpp"
-#include "core/result.hpp"
+#include "core/lines/lines.hpp"
+#include "core/support/result.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/lexer.hpp"
 #include "core/scalar/parser.hpp"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/math_error.hpp"
+#include "core/failures/math_error.hpp"
 #include "core/scalar/item.hpp"
 
 namespace lumaro::algebra {

@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::json {
 

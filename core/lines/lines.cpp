@@ -1,4 +1,4 @@
-#include "core/algebra/lines.hpp"
+#include "core/lines/lines.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 
 #include "core/algebra/form.hpp"
 #include "core/algebra/rewrite.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 #include "core/scalar/values.hpp"
 
 namespace lumaro::algebra::lines {

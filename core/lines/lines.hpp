@@ -31,13 +31,13 @@
 #include <variant>
 #include <vector>
 
-#include "core/algebra/budget.hpp"
+#include "core/budget/budget.hpp"
 #include "core/algebra/exact.hpp"
 #include "core/algebra/form.hpp"
 #include "core/json/json.hpp"
-#include "core/math_result.hpp"
-#include "core/notation.hpp"
-#include "core/rational.hpp"
+#include "core/workbench/math_result.hpp"
+#include "core/notation/notation.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/box.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"

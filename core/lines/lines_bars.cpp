@@ -1,11 +1,11 @@
-#include "core/algebra/lines_bars.hpp"
+#include "core/lines/lines_bars.hpp"
 
 #include <set>
 
 #include "core/algebra/exact.hpp"
 #include "core/algebra/form.hpp"
 #include "core/algebra/rewrite.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::algebra::lines::bars {
 namespace {

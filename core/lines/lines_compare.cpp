@@ -5,13 +5,13 @@
 // kinds of its lines, and the four refusals that only mean that no verdict can
 // be given become the outcome Unavailable. A system of equations is never
 // compared, and an equation is never compared with an inequation.
-#include "core/algebra/lines.hpp"
-#include "core/algebra/lines_bars.hpp"
-#include "core/algebra/lines_periodic.hpp"
+#include "core/lines/lines.hpp"
+#include "core/lines/lines_bars.hpp"
+#include "core/lines/lines_periodic.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/algebra/solve/solve.hpp"
 #include "core/algebra/solve/system.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::algebra::lines {
 namespace {

@@ -4,7 +4,7 @@
 // Every reading here is all or nothing: a rational failure (the 256-bit bound,
 // a division by zero), a refused polynomial form or an exhausted budget makes
 // the answer none, so a line outside the model simply is not periodic.
-#include "core/algebra/lines_periodic.hpp"
+#include "core/lines/lines_periodic.hpp"
 
 #include <set>
 

@@ -29,13 +29,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/algebra/budget.hpp"
-#include "core/algebra/lines.hpp"
-#include "core/notation.hpp"
-#include "core/rational.hpp"
+#include "core/budget/budget.hpp"
+#include "core/lines/lines.hpp"
+#include "core/notation/notation.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::algebra::lines::periodic {
 

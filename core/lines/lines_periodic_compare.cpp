@@ -11,8 +11,8 @@
 // beyond which the comparison answers Unavailable "computation_limit".
 #include <algorithm>
 
-#include "core/algebra/lines_periodic.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/lines/lines_periodic.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::algebra::lines::periodic {
 

@@ -7,7 +7,7 @@
 // learner wrote. Whatever cannot be read gives fewer slips, never an error.
 #include <optional>
 
-#include "core/algebra/lines_periodic.hpp"
+#include "core/lines/lines_periodic.hpp"
 #include "core/algebra/rewrite.hpp"
 
 namespace lumaro::algebra::lines::periodic {

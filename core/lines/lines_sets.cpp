@@ -6,9 +6,9 @@
 // sixteen trial integers, so its cost is bounded before any sample is taken.
 #include <set>
 
-#include "core/algebra/lines.hpp"
+#include "core/lines/lines.hpp"
 #include "core/algebra/rewrite.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::algebra::lines {
 namespace {

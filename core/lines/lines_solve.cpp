@@ -15,10 +15,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/algebra/lines.hpp"
+#include "core/lines/lines.hpp"
 #include "core/algebra/real_roots.hpp"
 #include "core/algebra/rewrite.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::algebra::lines {
 namespace {

@@ -4,7 +4,7 @@
 // Every table here is a function-local static: C++ builds it once, makes
 // concurrent first callers wait, and a build that throws leaves it unbuilt, so a
 // faulty text fails every use and never serves part of a table.
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 
 #include "core/json/json.hpp"
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::notation {
 

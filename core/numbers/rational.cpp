@@ -9,7 +9,7 @@
 // operands before multiplying, so the products fit 128 bits and the result is
 // already in lowest terms. A result whose part leaves the word, and every
 // operation with a long value, goes through GMP.
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 
 #include <charconv>
 #include <climits>
@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "core/json/record.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::rational {
 namespace {

@@ -35,7 +35,7 @@
 #include <gmpxx.h>
 
 #include "core/json/json.hpp"
-#include "core/math_error.hpp"
+#include "core/failures/math_error.hpp"
 
 namespace lumaro::rational {
 

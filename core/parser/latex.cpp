@@ -1,6 +1,6 @@
 #include "core/parser/latex.hpp"
 
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 #include "core/scalar/text.hpp"
 
 namespace lumaro::parser {

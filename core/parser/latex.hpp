@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/math_error.hpp"
+#include "core/failures/math_error.hpp"
 
 namespace lumaro::parser {
 

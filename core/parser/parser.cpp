@@ -1,7 +1,7 @@
 #include "core/parser/parser.hpp"
 
 #include "core/parser/latex.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 #include "core/scalar/text.hpp"
 
 namespace lumaro::parser {

@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/math_error.hpp"
+#include "core/failures/math_error.hpp"
 #include "core/parser/polynomial.hpp"
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro::parser {
 

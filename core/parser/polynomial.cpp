@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::parser {
 

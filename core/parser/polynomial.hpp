@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <map>
 
-#include "core/math_error.hpp"
-#include "core/rational.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro::parser {
 

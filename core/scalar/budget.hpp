@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/math_error.hpp"
+#include "core/failures/math_error.hpp"
 
 namespace lumaro::scalar {
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/box.hpp"
 
 namespace lumaro::scalar {

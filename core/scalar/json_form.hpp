@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "core/json/record.hpp"
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro::scalar::json_form {
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/normalise.hpp"
 #include "core/scalar/text.hpp"

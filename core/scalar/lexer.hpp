@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/math_error.hpp"
+#include "core/failures/math_error.hpp"
 #include "core/scalar/token.hpp"
 
 namespace lumaro::scalar {

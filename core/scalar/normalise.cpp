@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 #include "core/scalar/derivative_notation.hpp"
 #include "core/scalar/text.hpp"
 #include "core/scalar/values.hpp"

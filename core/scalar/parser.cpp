@@ -1,6 +1,6 @@
 #include "core/scalar/parser.hpp"
 
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/item.hpp"
 #include "core/scalar/polynomial.hpp"

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/math_error.hpp"
-#include "core/rational.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/token.hpp"
 

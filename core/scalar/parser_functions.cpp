@@ -7,7 +7,7 @@
 // is a real number (it holds π or e, starts with \frac, or is an ordinary
 // letter) and the node is a Real, like ln or exp. The choice looks ahead
 // without consuming anything.
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/item.hpp"
 #include "core/scalar/parser.hpp"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 #include "core/scalar/item.hpp"
 #include "core/scalar/values.hpp"
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/math_error.hpp"
-#include "core/rational.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/expr.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 #include "core/scalar/item.hpp"
 #include "core/scalar/text.hpp"
 #include "core/scalar/values.hpp"

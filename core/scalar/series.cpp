@@ -1,7 +1,7 @@
 #include "core/scalar/series.hpp"
 
-#include "core/algebra/budget.hpp"
-#include "core/result.hpp"
+#include "core/budget/budget.hpp"
+#include "core/support/result.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/item.hpp"
 #include "core/scalar/polynomial.hpp"

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/math_error.hpp"
-#include "core/rational.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 
 namespace lumaro::algebra {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 
 namespace lumaro::scalar {

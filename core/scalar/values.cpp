@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/text.hpp"
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/math_error.hpp"
-#include "core/rational.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 
 namespace lumaro::scalar {

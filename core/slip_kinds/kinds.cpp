@@ -1,4 +1,4 @@
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 
 #include <algorithm>
 #include <array>

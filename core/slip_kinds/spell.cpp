@@ -1,4 +1,4 @@
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 #include <array>
 #include <string>

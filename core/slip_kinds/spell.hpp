@@ -11,7 +11,7 @@
 
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 
 namespace lumaro::slips {
 

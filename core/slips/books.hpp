@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/notation.hpp"
-#include "core/rational.hpp"
+#include "core/notation/notation.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 
 namespace lumaro::slips::books {
 

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
 

@@ -5,15 +5,15 @@
 #include <string>
 #include <utility>
 
-#include "core/algebra/budget.hpp"
-#include "core/algebra/lines_periodic.hpp"
+#include "core/budget/budget.hpp"
+#include "core/lines/lines_periodic.hpp"
 #include "core/slips/book_finders.hpp"
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
 #include "core/slips/common.hpp"
 #include "core/slips/places.hpp"
 #include "core/slips/plane.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "core/slips/trig.hpp"
 #include "core/slips/whole.hpp"
 

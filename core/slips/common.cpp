@@ -1,6 +1,6 @@
 #include "core/slips/common.hpp"
 
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::slips {
 

@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "core/math_error.hpp"
-#include "core/rational.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 
 namespace lumaro::slips {
 

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "core/algebra/polynomial.hpp"
-#include "core/clock.hpp"
-#include "core/rational.hpp"
+#include "core/support/clock.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 
 namespace lumaro::slips::course {
 

@@ -8,7 +8,7 @@
 #include "core/slips/canon.hpp"
 #include "core/slips/common.hpp"
 #include "core/slips/course.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::slips::course {
 

@@ -11,7 +11,7 @@
 #include <gmpxx.h>
 
 #include "core/scalar/expr.hpp"
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 
 namespace lumaro::slips::division {
 

@@ -11,7 +11,7 @@
 #include "core/slips/common.hpp"
 #include "core/slips/division.hpp"
 #include "core/slips/rule_books.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "core/slips/trig.hpp"
 
 namespace lumaro::slips {

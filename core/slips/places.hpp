@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 #include "core/scalar/expr.hpp"
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 
 namespace lumaro::slips {
 

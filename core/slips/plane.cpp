@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <set>
 
-#include "core/algebra/budget.hpp"
-#include "core/algebra/lines.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/budget/budget.hpp"
+#include "core/lines/lines.hpp"
+#include "core/interpret/interpret.hpp"
 #include "core/slips/build.hpp"
 #include "core/slips/common.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::slips::plane {
 

@@ -24,10 +24,10 @@
 
 #include "core/drawing/equations.hpp"
 #include "core/drawing/strokes.hpp"
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 
 namespace lumaro::slips::plane {
 

@@ -6,7 +6,7 @@
 #include "core/slips/build.hpp"
 #include "core/slips/common.hpp"
 #include "core/slips/prealgebra.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::slips::prealgebra {
 

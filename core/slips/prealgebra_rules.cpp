@@ -11,7 +11,7 @@
 #include "core/slips/canon.hpp"
 #include "core/slips/common.hpp"
 #include "core/slips/prealgebra.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::slips::prealgebra {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/clock.hpp"
-#include "core/notation.hpp"
+#include "core/support/clock.hpp"
+#include "core/notation/notation.hpp"
 #include "core/scalar/expr.hpp"
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 
 namespace lumaro::slips {
 

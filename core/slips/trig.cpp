@@ -9,7 +9,7 @@
 #include "core/scalar/values.hpp"
 #include "core/slips/build.hpp"
 #include "core/slips/common.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::slips::trig {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "core/scalar/coefficients.hpp"
+#include "core/compute/coefficients.hpp"
 #include "core/slips/build.hpp"
 #include "core/slips/common.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::slips {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/scalar/expr.hpp"
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 
 namespace lumaro::slips {
 

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "core/algebra/budget.hpp"
+#include "core/budget/budget.hpp"
 #include "core/algebra/form.hpp"
 #include "core/json/record.hpp"
 #include "core/slips/build.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::steps {
 

@@ -29,8 +29,8 @@
 
 #include "core/algebra/polynomial.hpp"
 #include "core/json/json.hpp"
-#include "core/notation.hpp"
-#include "core/rational.hpp"
+#include "core/notation/notation.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "core/steps/collected.hpp"
 #include "core/steps/priority.hpp"
 #include "core/steps/two_numbers.hpp"

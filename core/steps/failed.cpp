@@ -5,7 +5,7 @@
 
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::steps {
 

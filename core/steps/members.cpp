@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/algebra/budget.hpp"
+#include "core/budget/budget.hpp"
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "core/steps/collected.hpp"
 
 namespace lumaro::steps {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 #include "core/slips/build.hpp"
 #include "core/steps/chain.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "core/slips/build.hpp"
 #include "core/slips/canon.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "core/steps/next.hpp"
 #include "core/steps/two_numbers.hpp"
 

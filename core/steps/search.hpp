@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 #include "core/scalar/item.hpp"
 #include "core/steps/chain.hpp"
 

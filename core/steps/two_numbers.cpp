@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::steps {
 

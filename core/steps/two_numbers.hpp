@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/steps/chain.hpp"
 
 namespace lumaro::steps {

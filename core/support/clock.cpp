@@ -1,4 +1,4 @@
-#include "core/clock.hpp"
+#include "core/support/clock.hpp"
 
 namespace lumaro::core {
 namespace {

@@ -1,8 +1,8 @@
-#include "core/compiled.hpp"
+#include "core/workbench/compiled.hpp"
 
-#include "core/forms.hpp"
+#include "core/workbench/forms.hpp"
 #include "core/parser/parser.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro {
 

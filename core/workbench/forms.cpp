@@ -1,10 +1,10 @@
-#include "core/forms.hpp"
+#include "core/workbench/forms.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/parser/parser.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro {
 

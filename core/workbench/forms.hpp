@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/math_error.hpp"
-#include "core/math_result.hpp"
-#include "core/rational.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/workbench/math_result.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro {
 

@@ -1,4 +1,4 @@
-#include "core/math_result.hpp"
+#include "core/workbench/math_result.hpp"
 
 namespace lumaro {
 

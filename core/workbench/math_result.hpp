@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/json/record.hpp"
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "core/working/lines.hpp"
 #include "core/working/moves.hpp"
 #include "core/working/shapes.hpp"

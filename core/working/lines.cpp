@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "core/scalar/interpret.hpp"
-#include "core/slips/spell.hpp"
+#include "core/interpret/interpret.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "core/working/shapes.hpp"
 
 namespace lumaro::working::book {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 #include "core/working/shapes.hpp"
 #include "core/working/undoing.hpp"
 

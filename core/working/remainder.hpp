@@ -15,7 +15,7 @@
 
 #include <gmpxx.h>
 
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/slips/division.hpp"
 
 namespace lumaro::working::undoing {

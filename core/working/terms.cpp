@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/algebra/budget.hpp"
+#include "core/budget/budget.hpp"
 #include "core/working/shapes.hpp"
 
 namespace lumaro::working::book {

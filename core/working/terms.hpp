@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/algebra/polynomial.hpp"
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
 
 namespace lumaro::working::book {

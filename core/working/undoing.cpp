@@ -1,6 +1,6 @@
 #include "core/working/undoing.hpp"
 
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 #include "core/scalar/polynomial.hpp"
 
 namespace lumaro::working::undoing {

@@ -15,8 +15,8 @@
 #include <variant>
 
 #include "core/json/json.hpp"
-#include "core/notation.hpp"
-#include "core/rational.hpp"
+#include "core/notation/notation.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/item.hpp"
 
 namespace lumaro::working::undoing {

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "app/base/connection.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::base {

@@ -117,7 +117,7 @@ TEST(FailureMappings, JsonProviderAndRejection) {
 }  // namespace
 }  // namespace lumaro::model
 
-#include "core/math_error.hpp"
+#include "core/failures/math_error.hpp"
 
 namespace lumaro::model {
 namespace {

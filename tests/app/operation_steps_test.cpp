@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 #include "core/steps/search.hpp"
 
 namespace lumaro::foundation::operations {

@@ -18,7 +18,7 @@
 #include "app/store/math_document.hpp"
 #include "app/store/page_commands.hpp"
 #include "app/store/store.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service {

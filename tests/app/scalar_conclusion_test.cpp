@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/foundation/calculate.hpp"
-#include "core/compiled.hpp"
+#include "core/workbench/compiled.hpp"
 #include "tests/app/scalar_operations_fixture.hpp"
 
 namespace lumaro::foundation::operations::testing {

@@ -9,7 +9,7 @@
 #include "app/store/math_cache.hpp"
 #include "app/store/math_context.hpp"
 #include "app/store/records.hpp"
-#include "core/compiled.hpp"
+#include "core/workbench/compiled.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
 namespace lumaro::store::testing_support {

@@ -13,7 +13,7 @@
 #include "app/store/store.hpp"
 #include "app/store/summaries.hpp"
 #include "app/store/v3.hpp"
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 #include "core/json/record.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 #include "tests/support/service_fixture.hpp"

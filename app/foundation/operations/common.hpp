@@ -9,9 +9,9 @@
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"
 #include "core/json/record.hpp"
-#include "core/math_error.hpp"
-#include "core/rational.hpp"
-#include "core/result.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/numbers/rational.hpp"
+#include "core/support/result.hpp"
 #include "core/scalar/item.hpp"
 
 namespace lumaro::foundation::operations::detail {

@@ -19,8 +19,8 @@
 #include "app/foundation/operations/common.hpp"
 #include "app/foundation/operations/step_checks.hpp"
 #include "app/foundation/versions.hpp"
-#include "core/compiled.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/workbench/compiled.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::foundation::operations {
 namespace {

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "app/foundation/operations/graphs.hpp"
-#include "core/algebra/budget.hpp"
-#include "core/algebra/lines.hpp"
+#include "core/budget/budget.hpp"
+#include "core/lines/lines.hpp"
 #include "core/drawing/curve_text.hpp"
 #include "core/drawing/equations.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 #include "core/slips/build.hpp"
 #include "core/slips/candidates.hpp"
 #include "core/slips/canon.hpp"
-#include "core/slips/kinds.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/kinds.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "core/slips/written_line.hpp"
 
 namespace lumaro::foundation::operations {

@@ -6,7 +6,7 @@
 
 #include "app/foundation/operations.hpp"
 #include "app/foundation/operations/common.hpp"
-#include "core/algebra/lines_periodic.hpp"
+#include "core/lines/lines_periodic.hpp"
 #include "core/algebra/rewrite.hpp"
 
 namespace lumaro::foundation::operations {

@@ -18,9 +18,9 @@
 #include "app/foundation/item.hpp"
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 #include "core/scalar/budget.hpp"
-#include "core/scalar/result.hpp"
+#include "core/compute/result.hpp"
 
 namespace lumaro::foundation::operations::step_checks {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/json/record.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 #include "core/slips/step_name.hpp"
 #include "core/steps/failed.hpp"
 #include "core/steps/search.hpp"

@@ -15,7 +15,7 @@
 #include "app/foundation/item.hpp"
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 
 namespace lumaro::foundation::operations {
 

@@ -12,7 +12,7 @@
 #include "app/foundation/operations.hpp"
 #include "app/foundation/operations/common.hpp"
 #include "app/foundation/versions.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::foundation::operations {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/algebra/solve/cases.hpp"
 
 #include "core/algebra/rewrite.hpp"
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::algebra::solve {
 namespace {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/algebra/budget.hpp"
+#include "core/budget/budget.hpp"
 #include "core/algebra/form.hpp"
 #include "core/algebra/solve/solve.hpp"
 #include "core/json/json.hpp"

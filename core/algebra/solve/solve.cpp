@@ -1,6 +1,6 @@
 #include "core/algebra/solve/solve.hpp"
 
-#include "core/result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::algebra::solve {
 namespace {

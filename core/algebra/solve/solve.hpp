@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/algebra/budget.hpp"
+#include "core/budget/budget.hpp"
 #include "core/algebra/exact.hpp"
 #include "core/algebra/form.hpp"
 #include "core/algebra/meaning.hpp"

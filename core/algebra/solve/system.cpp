@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/json/record.hpp"
-#include "core/math_result.hpp"
-#include "core/result.hpp"
+#include "core/workbench/math_result.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::algebra::solve {
 namespace {

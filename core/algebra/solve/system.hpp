@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/algebra/budget.hpp"
+#include "core/budget/budget.hpp"
 #include "core/algebra/form.hpp"
 #include "core/json/json.hpp"
 

@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "core/algebra/lines.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/lines/lines.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::algebra::witness {
 

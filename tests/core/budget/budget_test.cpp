@@ -1,4 +1,4 @@
-#include "core/algebra/budget.hpp"
+#include "core/budget/budget.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/calculus.hpp"
+#include "core/calculus/calculus.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "core/algebra/rewrite.hpp"
 #include "core/scalar/derivative_notation.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 #include "tests/support/scalar_build.hpp"
 
 namespace lumaro::calculus {

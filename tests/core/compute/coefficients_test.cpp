@@ -1,11 +1,11 @@
-#include "core/scalar/coefficients.hpp"
+#include "core/compute/coefficients.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 #include "tests/support/scalar_build.hpp"
 
 namespace lumaro::scalar {

@@ -1,4 +1,4 @@
-#include "core/scalar/compute.hpp"
+#include "core/compute/compute.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/rational.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/numbers/rational.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::scalar {
 namespace {

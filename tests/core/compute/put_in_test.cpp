@@ -1,11 +1,11 @@
-#include "core/put_in.hpp"
+#include "core/compute/put_in.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::put_in {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/drawing/curve_text.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 
 namespace lumaro::drawing {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 
 #include <gtest/gtest.h>
 

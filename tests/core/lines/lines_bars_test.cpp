@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/algebra/lines_bars.hpp"
+#include "core/lines/lines_bars.hpp"
 #include "tests/core/algebra/trees.hpp"
 #include "tests/core/algebra/witness.hpp"
 

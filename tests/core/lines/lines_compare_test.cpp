@@ -2,9 +2,9 @@
 
 #include <tuple>
 
-#include "core/algebra/lines.hpp"
-#include "core/algebra/lines_bars.hpp"
-#include "core/algebra/lines_periodic.hpp"
+#include "core/lines/lines.hpp"
+#include "core/lines/lines_bars.hpp"
+#include "core/lines/lines_periodic.hpp"
 #include "tests/core/algebra/trees.hpp"
 #include "tests/core/algebra/witness.hpp"
 

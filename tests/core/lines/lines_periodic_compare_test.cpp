@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/algebra/lines_periodic.hpp"
+#include "core/lines/lines_periodic.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "tests/core/algebra/trees.hpp"
 #include "tests/core/algebra/witness.hpp"

@@ -2,8 +2,8 @@
 // period and the angle of the paired exact value.
 #include <gtest/gtest.h>
 
-#include "core/algebra/lines_periodic.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/lines/lines_periodic.hpp"
+#include "core/interpret/interpret.hpp"
 #include "tests/core/algebra/trees.hpp"
 
 namespace lumaro::algebra::lines::periodic {

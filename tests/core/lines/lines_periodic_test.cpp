@@ -1,11 +1,11 @@
 // Periodic families: normal form, linear readings, whole lines read into
 // families, writing back, and trigonometric equations solved by their known
 // exact values.
-#include "core/algebra/lines_periodic.hpp"
+#include "core/lines/lines_periodic.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 #include "tests/core/algebra/trees.hpp"
 
 namespace lumaro::algebra::lines::periodic {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/algebra/lines.hpp"
+#include "core/lines/lines.hpp"
 #include "tests/core/algebra/trees.hpp"
 #include "tests/core/algebra/witness.hpp"
 

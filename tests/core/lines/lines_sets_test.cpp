@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/algebra/lines.hpp"
+#include "core/lines/lines.hpp"
 #include "tests/core/algebra/trees.hpp"
 #include "tests/core/algebra/witness.hpp"
 

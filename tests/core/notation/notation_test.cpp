@@ -1,4 +1,4 @@
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 
 #include <gtest/gtest.h>
 

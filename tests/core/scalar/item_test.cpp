@@ -9,7 +9,7 @@
 
 #include "core/json/record.hpp"
 #include "core/scalar/budget.hpp"
-#include "core/scalar/result.hpp"
+#include "core/compute/result.hpp"
 
 namespace lumaro::scalar {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/algebra/lines.hpp"
+#include "core/lines/lines.hpp"
 #include "core/scalar/series.hpp"
 #include "core/slips/build.hpp"
 #include "tests/support/scalar_build.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/algebra/budget.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/budget/budget.hpp"
+#include "core/interpret/interpret.hpp"
 #include "core/scalar/polynomial.hpp"
 
 namespace lumaro::scalar {

@@ -1,5 +1,5 @@
 // Slip kinds and the JSON of a candidate's named values.
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 
 #include <set>
 #include <string>

@@ -1,5 +1,5 @@
 // Slip kinds and the plain-text spelling of slip values.
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 #include <set>
 

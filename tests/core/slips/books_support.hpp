@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 #include "core/slips/build.hpp"
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 #include "tests/core/slips/support.hpp"
 
 namespace lumaro::slips::testing {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 #include "core/slips/places.hpp"
 #include "tests/core/slips/support.hpp"
 

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/notation.hpp"
+#include "core/notation/notation.hpp"
 #include "core/slips/canon.hpp"
 #include "core/slips/places.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "core/slips/step_name.hpp"
 #include "core/slips/trig.hpp"
 #include "core/slips/written_line.hpp"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "tests/core/slips/support.hpp"
 
 namespace lumaro::slips {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 #include "core/slips/build.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "core/slips/written_line.hpp"
 #include "tests/core/slips/support.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 #include "tests/core/algebra/trees.hpp"
 
 namespace lumaro::slips::testing {

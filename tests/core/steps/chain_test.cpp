@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/algebra/budget.hpp"
+#include "core/budget/budget.hpp"
 #include "core/algebra/form.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "tests/core/algebra/trees.hpp"
 #include "tests/core/steps/support.hpp"
 

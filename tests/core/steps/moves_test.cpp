@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/slips/build.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "core/steps/collected.hpp"
 #include "core/steps/expanded.hpp"
 #include "core/steps/members.hpp"

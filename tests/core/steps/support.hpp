@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/notation.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/notation/notation.hpp"
+#include "core/interpret/interpret.hpp"
 #include "core/scalar/item.hpp"
 #include "core/slips/canon.hpp"
 #include "core/steps/chain.hpp"

@@ -1,4 +1,4 @@
-#include "core/compiled.hpp"
+#include "core/workbench/compiled.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/forms.hpp"
+#include "core/workbench/forms.hpp"
 #include "core/json/record.hpp"
 #include "core/parser/parser.hpp"
 

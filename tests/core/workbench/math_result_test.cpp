@@ -1,4 +1,4 @@
-#include "core/math_result.hpp"
+#include "core/workbench/math_result.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "core/json/json.hpp"
 #include "core/json/record.hpp"
-#include "core/math_error.hpp"
+#include "core/failures/math_error.hpp"
 
 namespace lumaro {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/rational.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/scalar/expr.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::working::test {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/foundation/operations/find_slip.hpp"
-#include "core/scalar/interpret.hpp"
+#include "core/interpret/interpret.hpp"
 #include "tests/app/foundation/operations/calculations.hpp"
 
 namespace lumaro::foundation::operations::testing {

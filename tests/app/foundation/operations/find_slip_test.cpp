@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/slips/candidates.hpp"
-#include "core/slips/spell.hpp"
+#include "core/slip_kinds/spell.hpp"
 #include "tests/app/foundation/operations/find_slip_support.hpp"
 #include "tests/app/foundation/operations/slip_corpus.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/slips/kinds.hpp"
+#include "core/slip_kinds/kinds.hpp"
 
 namespace lumaro::foundation::operations::testing {
 
