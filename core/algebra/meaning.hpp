@@ -82,12 +82,5 @@ struct Meaning : MeaningBase {
   static const json::Variant& json_alternatives();
 };
 
-// Reads one authored statement under the symbol prefix `prefix`. A function
-// definition's argument is renamed into `bound_prefix`. With `definition` set
-// (or when the text writes ":=" or "\coloneqq") a relation must be symbol =
-// value and becomes a scalar definition ("definition_required" otherwise).
-// Relations joined by "and"/"or" are refused with "relation_unavailable".
-core::Result<Meaning> parse(std::string_view text, std::string_view prefix, std::string_view bound_prefix,
-                            bool definition);
 
 }  // namespace lumaro::algebra

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "core/lines/lines.hpp"
+#include "core/algebra/real_value.hpp"
 #include "core/support/result.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/lexer.hpp"

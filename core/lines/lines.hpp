@@ -31,6 +31,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/algebra/real_value.hpp"
 #include "core/budget/budget.hpp"
 #include "core/algebra/exact.hpp"
 #include "core/algebra/form.hpp"
@@ -291,17 +292,6 @@ core::Result<System> system_solution(const scalar::ScalarItem& item, Budget& bud
 bool solvable(const scalar::ScalarItem& item);
 
 // ---- Floating-point fallbacks ----
-
-// The value of an expression without letters. Exact sub-results (mmc, mdc,
-// factorials, counts and the exponent of a power) are computed exactly through
-// their polynomial forms, charged to `budget`; a refused or exhausted budget
-// leaves that node without a value.
-std::optional<double> real_of(const scalar::Expr& expr, Budget& budget);
-
-// base^power, keeping odd roots of negative bases real: with the exact
-// exponent p/q when it is known, otherwise with the odd q from 3 to 99 that
-// makes power·q whole.
-double real_power(const std::optional<Rational>& exponent, double base, double power);
 
 // Whether the expression holds sen, cos or tg of an angle with a number of
 // degrees, at any depth.

@@ -1,4 +1,4 @@
-#include "core/algebra/meaning.hpp"
+#include "core/interpret/statement.hpp"
 
 #include <gtest/gtest.h>
 
