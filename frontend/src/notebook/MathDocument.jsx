@@ -11,7 +11,7 @@ import {
   mathReviewWords as words,
   workingWords as ww,
 } from "../use-color-mode.js";
-import { Dialog } from "./Dialogs.jsx";
+import { Dialog } from "./Dialog.jsx";
 import { GraphView, rootSummary } from "./Exploration.jsx";
 import {
   batchStale,
