@@ -7,7 +7,7 @@ import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { animationValues, rootDots, statusLine, PolynomialInterpretation, PolynomialStage, reasonText, rootSummary } from "../src/notebook/Exploration.jsx";
-import { CompareWorking, DocumentStage, Evidence, MathReview } from "../src/notebook/MathDocument.jsx";
+import { CompareWorking, DocumentStage, Evidence, MathReview } from "../src/notebook/document/DocumentStage.jsx";
 import { Composer, Conversation } from "../src/notebook/Conversation.jsx";
 import { GuideStage } from "../src/notebook/Guide.jsx";
 

@@ -3,16 +3,16 @@
 // and its context, and the working steps that the mathematics core checks.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
-import { Button } from "../components/Button.jsx";
-import { MathText } from "../components/MathText.jsx";
-import { errorText } from "../errors.js";
+import { Button } from "../../components/Button.jsx";
+import { MathText } from "../../components/MathText.jsx";
+import { errorText } from "../../errors.js";
 import {
   foundationWorkspaceWords as fw,
   mathReviewWords as words,
   workingWords as ww,
-} from "../use-color-mode.js";
-import { Dialog } from "./Dialog.jsx";
-import { GraphView, rootSummary } from "./Exploration.jsx";
+} from "../../use-color-mode.js";
+import { Dialog } from "../Dialog.jsx";
+import { GraphView, rootSummary } from "../Exploration.jsx";
 import {
   batchStale,
   chosenSolutions,
@@ -34,9 +34,9 @@ import {
   splitVerification,
   stageScreen,
   workingStepPayload,
-} from "./mathitems.js";
-import { Split } from "./Panes.jsx";
-import { parseRational, rationalLatex, rationalText } from "./rational.js";
+} from "../mathitems.js";
+import { Split } from "../Panes.jsx";
+import { parseRational, rationalLatex, rationalText } from "../rational.js";
 
 const FAMILIES = ["algebra", "connected", "function", "sequence", "numbers", "counting", "probability", "data", "logic"];
 // Families reviewed in the interpretation pane itself; the others open their
