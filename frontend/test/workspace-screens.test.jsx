@@ -7,7 +7,10 @@ import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { animationValues, rootDots, statusLine, PolynomialInterpretation, PolynomialStage, reasonText, rootSummary } from "../src/notebook/Exploration.jsx";
-import { CompareWorking, DocumentStage, Evidence, MathReview } from "../src/notebook/document/DocumentStage.jsx";
+import { CompareWorking } from "../src/notebook/document/CompareWorking.jsx";
+import { DocumentStage } from "../src/notebook/document/DocumentStage.jsx";
+import { MathReview } from "../src/notebook/document/MathReview.jsx";
+import { Evidence } from "../src/notebook/document/Working.jsx";
 import { Composer, Conversation } from "../src/notebook/Conversation.jsx";
 import { GuideStage } from "../src/notebook/Guide.jsx";
 

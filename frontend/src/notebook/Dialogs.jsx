@@ -8,7 +8,7 @@ import { errorText } from "../errors.js";
 import { dialogWords as words, foundationWorkspaceWords } from "../use-color-mode.js";
 import { Dialog } from "./Dialog.jsx";
 import { evaluationLatex, GraphView, rootSummary } from "./Exploration.jsx";
-import { CompareWorking } from "./document/DocumentStage.jsx";
+import { CompareWorking } from "./document/CompareWorking.jsx";
 
 export function RenameDialog({ controller, view, untitled, onClose, onRenamed, onExport }) {
   const [title, setTitle] = useState(view?.notebook?.title || untitled);

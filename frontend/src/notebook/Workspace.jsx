@@ -28,7 +28,8 @@ import {
 } from "./Exploration.jsx";
 import { GuideOpening, GuideStage, openGuide } from "./Guide.jsx";
 import { reviewOf, SourceInterpretationTabs, SourceModeTabs, SourcePages } from "./SourcePages.jsx";
-import { DocumentStage, MathReview } from "./document/DocumentStage.jsx";
+import { DocumentStage } from "./document/DocumentStage.jsx";
+import { MathReview } from "./document/MathReview.jsx";
 import { InkPad } from "./InkPad.jsx";
 import { FollowBottom, RovingTabs, Split } from "./Panes.jsx";
 import { columns, COMPOSITIONS, DEFAULT_RATIOS, trackOf } from "./layout.js";
