@@ -6,7 +6,7 @@ import { createRoot } from "react-dom/client";
 import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { animationValues, rootDots, statusLine, PolynomialInterpretation, PolynomialStage, reasonText, rootSummary } from "../src/notebook/Exploration.jsx";
+import { animationValues, rootDots, statusLine, PolynomialInterpretation, PolynomialStage, reasonText, rootSummary } from "../src/notebook/exploration/PolynomialStage.jsx";
 import { CompareWorking } from "../src/notebook/document/CompareWorking.jsx";
 import { DocumentStage } from "../src/notebook/document/DocumentStage.jsx";
 import { MathReview } from "../src/notebook/document/MathReview.jsx";

@@ -6,7 +6,7 @@ import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
 import { errorText } from "../errors.js";
 import { conversationWords as words } from "../use-color-mode.js";
-import { evaluationLatex, useEarlier } from "./Exploration.jsx";
+import { evaluationLatex, useEarlier } from "./exploration/PolynomialStage.jsx";
 import { guideProfile } from "./Guide.jsx";
 import { MessageText } from "./MessageText.jsx";
 

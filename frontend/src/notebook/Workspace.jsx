@@ -25,7 +25,7 @@ import {
   useExpressionReview,
   useParameterPreview,
   useRevisionInspector,
-} from "./Exploration.jsx";
+} from "./exploration/PolynomialStage.jsx";
 import { GuideOpening, GuideStage, openGuide } from "./Guide.jsx";
 import { reviewOf, SourceInterpretationTabs, SourceModeTabs, SourcePages } from "./SourcePages.jsx";
 import { DocumentStage } from "./document/DocumentStage.jsx";

@@ -10,7 +10,7 @@ import {
   mathReviewWords as words,
   workingWords as ww,
 } from "../../use-color-mode.js";
-import { GraphView, rootSummary } from "../Exploration.jsx";
+import { GraphView, rootSummary } from "../exploration/PolynomialStage.jsx";
 import { chosenSolutions, exactSolutionLatex, functionFields, splitVerification } from "../mathitems.js";
 import { parseRational, rationalLatex, rationalText } from "../rational.js";
 import { refOf } from "./items.js";

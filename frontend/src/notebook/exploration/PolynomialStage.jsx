@@ -4,14 +4,14 @@
 // accepted revisions. Everything changes through the notebook controller.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
-import { Button } from "../components/Button.jsx";
-import { MathText } from "../components/MathText.jsx";
-import { errorText } from "../errors.js";
-import { graphViewWords as gw, notebookAppWords, polynomialViewsWords as words, workspaceSplitWords as splitWords } from "../use-color-mode.js";
-import { conceptMap, MAP_SIZE } from "./conceptmap.js";
-import { graphViewport, pathData, DRAWING } from "./graph.js";
-import { RovingTabs, Split } from "./Panes.jsx";
-import { PreviewChannel } from "./preview.js";
+import { Button } from "../../components/Button.jsx";
+import { MathText } from "../../components/MathText.jsx";
+import { errorText } from "../../errors.js";
+import { graphViewWords as gw, notebookAppWords, polynomialViewsWords as words, workspaceSplitWords as splitWords } from "../../use-color-mode.js";
+import { conceptMap, MAP_SIZE } from "../conceptmap.js";
+import { graphViewport, pathData, DRAWING } from "../graph.js";
+import { RovingTabs, Split } from "../Panes.jsx";
+import { PreviewChannel } from "../preview.js";
 import {
   addRational,
   parseRational,
@@ -20,7 +20,7 @@ import {
   rationalNumber,
   rationalText,
   sameRational,
-} from "./rational.js";
+} from "../rational.js";
 
 export const REVIEW_DELAY_MS = 180;
 export const SLIDER = { min: -2, max: 4, step: 0.1 };
