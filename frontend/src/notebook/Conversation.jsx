@@ -6,7 +6,8 @@ import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
 import { errorText } from "../errors.js";
 import { conversationWords as words } from "../use-color-mode.js";
-import { evaluationLatex, useEarlier } from "./exploration/PolynomialStage.jsx";
+import { useEarlier } from "./earlier.js";
+import { evaluationLatex } from "./exploration/polynomial.js";
 import { guideProfile } from "./Guide.jsx";
 import { MessageText } from "./MessageText.jsx";
 

@@ -7,7 +7,8 @@ import { MathText } from "../components/MathText.jsx";
 import { errorText } from "../errors.js";
 import { dialogWords as words, foundationWorkspaceWords } from "../use-color-mode.js";
 import { Dialog } from "./Dialog.jsx";
-import { evaluationLatex, GraphView, rootSummary } from "./exploration/PolynomialStage.jsx";
+import { GraphView } from "./exploration/GraphView.jsx";
+import { evaluationLatex, rootSummary } from "./exploration/polynomial.js";
 import { CompareWorking } from "./document/CompareWorking.jsx";
 
 export function RenameDialog({ controller, view, untitled, onClose, onRenamed, onExport }) {

@@ -9,7 +9,8 @@ import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
 import { errorText } from "../errors.js";
 import { guideViewerWords as words } from "../use-color-mode.js";
-import { FormsLens, GeometryLens, GraphView, RootsLens } from "./exploration/PolynomialStage.jsx";
+import { GraphView } from "./exploration/GraphView.jsx";
+import { FormsLens, GeometryLens, RootsLens } from "./exploration/Lenses.jsx";
 import { MessageText } from "./MessageText.jsx";
 
 export const POLYNOMIAL_GUIDE = "polynomial-guide-v1";

@@ -15,17 +15,11 @@ import {
   workspaceWords as words,
 } from "../use-color-mode.js";
 import { Composer, CompanionContext, Conversation, useSavedQuestionContext } from "./Conversation.jsx";
-import {
-  footLine,
-  HistoryPane,
-  PolynomialInterpretation,
-  PolynomialStage,
-  RevisionContext,
-  statusLine,
-  useExpressionReview,
-  useParameterPreview,
-  useRevisionInspector,
-} from "./exploration/PolynomialStage.jsx";
+import { HistoryPane, RevisionContext, useRevisionInspector } from "./exploration/History.jsx";
+import { PolynomialInterpretation, useExpressionReview } from "./exploration/Interpretation.jsx";
+import { useParameterPreview } from "./exploration/parameterPreview.js";
+import { PolynomialStage } from "./exploration/PolynomialStage.jsx";
+import { footLine, statusLine } from "./exploration/status.js";
 import { GuideOpening, GuideStage, openGuide } from "./Guide.jsx";
 import { reviewOf, SourceInterpretationTabs, SourceModeTabs, SourcePages } from "./SourcePages.jsx";
 import { DocumentStage } from "./document/DocumentStage.jsx";

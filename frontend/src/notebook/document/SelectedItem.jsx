@@ -10,7 +10,8 @@ import {
   mathReviewWords as words,
   workingWords as ww,
 } from "../../use-color-mode.js";
-import { GraphView, rootSummary } from "../exploration/PolynomialStage.jsx";
+import { GraphView } from "../exploration/GraphView.jsx";
+import { rootSummary } from "../exploration/polynomial.js";
 import { chosenSolutions, exactSolutionLatex, functionFields, splitVerification } from "../mathitems.js";
 import { parseRational, rationalLatex, rationalText } from "../rational.js";
 import { refOf } from "./items.js";
