@@ -7,7 +7,7 @@ import { afterEach, describe, expect, it, onTestFinished, vi } from "vitest";
 
 import { conceptMap } from "../src/notebook/conceptmap.js";
 import { Composer, Conversation, useSavedQuestionContext } from "../src/notebook/Conversation.jsx";
-import { PolynomialStage } from "../src/notebook/Exploration.jsx";
+import { PolynomialStage } from "../src/notebook/exploration/PolynomialStage.jsx";
 import { GuideOpening, GuideStage, guideStep, openGuide } from "../src/notebook/Guide.jsx";
 import { SourceInterpretationTabs, SourceModeTabs, SourcePages } from "../src/notebook/SourcePages.jsx";
 

@@ -6,8 +6,15 @@ import { createRoot } from "react-dom/client";
 import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { animationValues, rootDots, statusLine, PolynomialInterpretation, PolynomialStage, reasonText, rootSummary } from "../src/notebook/Exploration.jsx";
-import { CompareWorking, DocumentStage, Evidence, MathReview } from "../src/notebook/MathDocument.jsx";
+import { PolynomialInterpretation } from "../src/notebook/exploration/Interpretation.jsx";
+import { rootDots } from "../src/notebook/exploration/Lenses.jsx";
+import { animationValues, reasonText, rootSummary } from "../src/notebook/exploration/polynomial.js";
+import { PolynomialStage } from "../src/notebook/exploration/PolynomialStage.jsx";
+import { statusLine } from "../src/notebook/exploration/status.js";
+import { CompareWorking } from "../src/notebook/document/CompareWorking.jsx";
+import { DocumentStage } from "../src/notebook/document/DocumentStage.jsx";
+import { MathReview } from "../src/notebook/document/MathReview.jsx";
+import { Evidence } from "../src/notebook/document/Working.jsx";
 import { Composer, Conversation } from "../src/notebook/Conversation.jsx";
 import { GuideStage } from "../src/notebook/Guide.jsx";
 

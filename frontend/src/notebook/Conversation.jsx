@@ -1,47 +1,21 @@
 // The companion column: the conversation with the tutor and the question
-// composer. Message text comes from outside and is rendered by the safe
-// Markdown renderer; links open only through the shell.
-import { useEffect, useMemo, useRef, useState } from "react";
+// composer.
+import { useEffect, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
-import { insideShell, invokeCommand } from "../frame/client.js";
 import { errorText } from "../errors.js";
 import { conversationWords as words } from "../use-color-mode.js";
-import { renderMessage } from "./markdown.js";
-import { evaluationLatex, useEarlier } from "./Exploration.jsx";
+import { useEarlier } from "./earlier.js";
+import { evaluationLatex } from "./exploration/polynomial.js";
 import { guideProfile } from "./Guide.jsx";
+import { MessageText } from "./MessageText.jsx";
 
 const TERMINAL_NOTES = new Set(["incomplete", "interrupted", "failed", "canceled"]);
 export const STREAM_REFRESH_MS = 50;
 const QUESTION_LIMIT = 6000;
 // The profile of guides made from the polynomial exploration.
 const POLYNOMIAL_PROFILE = "polynomial-guide-v1";
-
-// Opens an allowed link: through the desktop shell, else a new browsing context.
-export async function openLink(url) {
-  if (insideShell()) await invokeCommand("open_external_link", { url });
-  else globalThis.open?.(url, "_blank", "noopener,noreferrer");
-}
-
-export function MessageText({ text }) {
-  const html = useMemo(() => renderMessage(text, { imageWord: words.image, openImageWord: words.openImage }), [text]);
-  const [failure, setFailure] = useState(null);
-  const activate = (event) => {
-    const link = event.target.closest?.("[data-href]");
-    if (!link) return;
-    if (event.type === "keydown" && event.key !== "Enter") return;
-    event.preventDefault();
-    setFailure(null);
-    openLink(link.getAttribute("data-href")).catch((error) => setFailure(error));
-  };
-  return (
-    <div className="nb-message-text">
-      <div className="nb-markdown" onClick={activate} onKeyDown={activate} dangerouslySetInnerHTML={{ __html: html }} />
-      {failure ? <p className="nb-draft-error">{errorText(failure) || words.linkFailed}</p> : null}
-    </div>
-  );
-}
 
 // The streamed text, refreshed at most every 50 ms.
 function useThrottled(text) {

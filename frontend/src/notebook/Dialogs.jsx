@@ -1,45 +1,15 @@
-// The notebook interface's dialogs: the modal frame, rename, compare, and the
-// help and about texts.
-import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+// The notebook interface's dialogs: rename, compare, notation, and the help
+// and about texts.
+import { useEffect, useState, useSyncExternalStore } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
 import { errorText } from "../errors.js";
 import { dialogWords as words, foundationWorkspaceWords } from "../use-color-mode.js";
-import { evaluationLatex, GraphView, rootSummary } from "./Exploration.jsx";
-import { CompareWorking } from "./MathDocument.jsx";
-
-export function Dialog({ title, description, footer, wide = false, className = "", onOpenChange, children }) {
-  const box = useRef(null);
-  useEffect(() => {
-    const previous = document.activeElement;
-    const first = box.current?.querySelector("input, textarea, button:not([disabled])");
-    first?.focus?.();
-    return () => previous?.focus?.();
-  }, []);
-  return (
-    <div className="nb-overlay" onMouseDown={(event) => event.target === event.currentTarget && onOpenChange(false)}>
-      <div
-        ref={box}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="nb-dialog-title"
-        className={`nb-dialog${wide ? " nb-dialog-wide" : ""} ${className}`}
-        onKeyDown={(event) => {
-          if (event.key === "Escape") {
-            event.stopPropagation();
-            onOpenChange(false);
-          }
-        }}
-      >
-        <h2 id="nb-dialog-title">{title}</h2>
-        {description ? <p className="nb-dialog-description">{description}</p> : null}
-        {children}
-        {footer ? <div className="nb-dialog-footer">{footer}</div> : null}
-      </div>
-    </div>
-  );
-}
+import { Dialog } from "./Dialog.jsx";
+import { GraphView } from "./exploration/GraphView.jsx";
+import { evaluationLatex, rootSummary } from "./exploration/polynomial.js";
+import { CompareWorking } from "./document/CompareWorking.jsx";
 
 export function RenameDialog({ controller, view, untitled, onClose, onRenamed, onExport }) {
   const [title, setTitle] = useState(view?.notebook?.title || untitled);

@@ -9,8 +9,9 @@ import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
 import { errorText } from "../errors.js";
 import { guideViewerWords as words } from "../use-color-mode.js";
-import { MessageText } from "./Conversation.jsx";
-import { FormsLens, GeometryLens, GraphView, RootsLens } from "./Exploration.jsx";
+import { GraphView } from "./exploration/GraphView.jsx";
+import { FormsLens, GeometryLens, RootsLens } from "./exploration/Lenses.jsx";
+import { MessageText } from "./MessageText.jsx";
 
 export const POLYNOMIAL_GUIDE = "polynomial-guide-v1";
 export const GUIDE_LENSES = ["graph", "forms", "roots", "geometry"];

@@ -15,20 +15,15 @@ import {
   workspaceWords as words,
 } from "../use-color-mode.js";
 import { Composer, CompanionContext, Conversation, useSavedQuestionContext } from "./Conversation.jsx";
-import {
-  footLine,
-  HistoryPane,
-  PolynomialInterpretation,
-  PolynomialStage,
-  RevisionContext,
-  statusLine,
-  useExpressionReview,
-  useParameterPreview,
-  useRevisionInspector,
-} from "./Exploration.jsx";
+import { HistoryPane, RevisionContext, useRevisionInspector } from "./exploration/History.jsx";
+import { PolynomialInterpretation, useExpressionReview } from "./exploration/Interpretation.jsx";
+import { useParameterPreview } from "./exploration/parameterPreview.js";
+import { PolynomialStage } from "./exploration/PolynomialStage.jsx";
+import { footLine, statusLine } from "./exploration/status.js";
 import { GuideOpening, GuideStage, openGuide } from "./Guide.jsx";
 import { reviewOf, SourceInterpretationTabs, SourceModeTabs, SourcePages } from "./SourcePages.jsx";
-import { DocumentStage, MathReview } from "./MathDocument.jsx";
+import { DocumentStage } from "./document/DocumentStage.jsx";
+import { MathReview } from "./document/MathReview.jsx";
 import { InkPad } from "./InkPad.jsx";
 import { FollowBottom, RovingTabs, Split } from "./Panes.jsx";
 import { columns, COMPOSITIONS, DEFAULT_RATIOS, trackOf } from "./layout.js";

@@ -1,6 +1,6 @@
 // The shared logic of a notebook's mathematical document: the choices of a
 // review batch, when a batch is stale, reordering items and the payloads of
-// working steps. Pure; the screens in MathDocument.jsx use it.
+// working steps. Pure; the screens in document/ use it.
 import { parseRational } from "./rational.js";
 
 export const TEXT_LIMIT = 1024;

@@ -1,0 +1,35 @@
+// The modal frame every notebook dialog opens in: focus moves into it and
+// back to where it was, Escape or a press outside closes it.
+import { useEffect, useRef } from "react";
+
+export function Dialog({ title, description, footer, wide = false, className = "", onOpenChange, children }) {
+  const box = useRef(null);
+  useEffect(() => {
+    const previous = document.activeElement;
+    const first = box.current?.querySelector("input, textarea, button:not([disabled])");
+    first?.focus?.();
+    return () => previous?.focus?.();
+  }, []);
+  return (
+    <div className="nb-overlay" onMouseDown={(event) => event.target === event.currentTarget && onOpenChange(false)}>
+      <div
+        ref={box}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="nb-dialog-title"
+        className={`nb-dialog${wide ? " nb-dialog-wide" : ""} ${className}`}
+        onKeyDown={(event) => {
+          if (event.key === "Escape") {
+            event.stopPropagation();
+            onOpenChange(false);
+          }
+        }}
+      >
+        <h2 id="nb-dialog-title">{title}</h2>
+        {description ? <p className="nb-dialog-description">{description}</p> : null}
+        {children}
+        {footer ? <div className="nb-dialog-footer">{footer}</div> : null}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,320 @@
+// The working steps of a document, which the mathematics core checks: the
+// form that appends one, the list of attempts, and the evidence of a check.
+import { useCallback, useEffect, useState } from "react";
+
+import { Button } from "../../components/Button.jsx";
+import { MathText } from "../../components/MathText.jsx";
+import { errorText } from "../../errors.js";
+import { workingWords as ww } from "../../use-color-mode.js";
+import { exactSolutionLatex, outcomeKey, shortText, solutionSetLatex, workingStepPayload } from "../mathitems.js";
+import { rationalLatex } from "../rational.js";
+import { itemLine, refOf } from "./items.js";
+
+function ConclusionView({ conclusion }) {
+  if (!conclusion) return null;
+  if (conclusion.kind === "solutions") {
+    return (
+      <div>
+        <span className="small-label">{ww.solutionsLabel(conclusion.domain)}</span> <MathText text={solutionSetLatex(conclusion, rationalLatex)} />
+      </div>
+    );
+  }
+  if (conclusion.notation) return <MathText text={conclusion.notation} />;
+  if (conclusion.kind === "scalar" && conclusion.exact) return <MathText text={conclusion.exact} />;
+  if (conclusion.authoredText) return <p>{conclusion.authoredText}</p>;
+  return <p className="nb-muted">{ww.savedResult}</p>;
+}
+
+export function Evidence({ check }) {
+  return (
+    <ul className="nb-evidence">
+      {(check?.evidence || []).map((evidence, i) => {
+        const witness = evidence.witness || null;
+        return (
+          <li key={i} className={`nb-evidence-${outcomeKey(evidence.outcome)}`}>
+            <strong>{ww.outcomes[outcomeKey(evidence.outcome)]}</strong>
+            {evidence.claim ? <p>{typeof evidence.claim === "string" ? evidence.claim : JSON.stringify(evidence.claim)}</p> : null}
+            {evidence.diagnostic ? <p className="nb-muted">{errorText(evidence.diagnostic)}</p> : null}
+            {witness?.value ? (
+              <p>
+                {ww.at} <MathText text={`${witness.targetSymbolId ?? "x"} = ${typeof witness.value === "object" ? rationalLatex(witness.value) : witness.value}`} />,{" "}
+                {witness.premiseResidual === undefined || isZero(witness.premiseResidual) ? ww.premiseHolds : ww.premiseFails} {ww.and}{" "}
+                {witness.conclusionResidual === undefined || isZero(witness.conclusionResidual) ? ww.conclusionHolds : ww.conclusionFails}
+              </p>
+            ) : null}
+            {witness?.missingSolution ? (
+              <p>
+                {ww.omits} <MathText text={exactSolutionLatex(witness.missingSolution, rationalLatex)} />
+              </p>
+            ) : null}
+            {witness?.substitution ? (
+              <p>
+                {ww.substitution} <MathText text={`${sideLatex(witness.substitution.left)} \\;,\\; ${sideLatex(witness.substitution.right)}`} />
+              </p>
+            ) : null}
+            {witness?.completeSolutionSet ? (
+              <p>
+                {ww.completeSet} <MathText text={solutionSetLatex(witness.completeSolutionSet, rationalLatex)} />
+              </p>
+            ) : null}
+          </li>
+        );
+      })}
+    </ul>
+  );
+}
+
+// A side of a substitution: a rational record, or text as it came.
+function sideLatex(side) {
+  if (side && typeof side === "object" && "numerator" in side) return rationalLatex(side);
+  return String(side ?? "");
+}
+
+function isZero(value) {
+  if (value === null || value === undefined) return true;
+  if (typeof value === "object" && "numerator" in value) return value.numerator === "0";
+  return value === 0 || value === "0";
+}
+
+function WorkingStep({ controller, view, step, onContinue, onAssume, onAsk }) {
+  const [check, setCheck] = useState(null);
+  const [open, setOpen] = useState(false);
+  const toggle = () => {
+    setOpen((was) => !was);
+    if (!check) {
+      setCheck({ loading: true });
+      controller.read("read_working_step", { notebookId: view.notebook.id, stepId: step.id }).then(
+        (answer) => setCheck({ answer }),
+        (error) => setCheck({ error }),
+      );
+    }
+  };
+  return (
+    <li className="nb-working-step" data-step-id={step.id}>
+      <div className="nb-row">
+        <span className="small-label">
+          {ww.relations[step.relation] || step.relation}
+          {step.premisesCurrent === false ? ww.earlierPremises : ""}
+        </span>
+        <button
+          type="button"
+          className="nb-link"
+          onClick={() => controller.mutate("remove_working_step", { stepId: step.id, baseDocumentId: view.mathDocument?.document?.id ?? null }).catch(() => {})}
+        >
+          {ww.remove}
+        </button>
+      </div>
+      <ConclusionView conclusion={step.conclusion} />
+      <div className="nb-row">
+        <Button size="sm" variant="ghost" aria-expanded={open} onClick={toggle}>
+          {ww.inspect}
+        </Button>
+        {step.premisesCurrent !== false && step.conclusion?.ref ? (
+          <Button size="sm" variant="ghost" onClick={() => onContinue(step.conclusion.ref)}>
+            {ww.continueFrom}
+          </Button>
+        ) : null}
+        {onAsk ? (
+          <Button
+            size="sm"
+            variant="ghost"
+            onClick={() => onAsk({ kind: "workingStep", text: step.conclusion?.authoredText ?? "", record: { kind: "workingStep", stepId: step.id } })}
+          >
+            {ww.askStep}
+          </Button>
+        ) : null}
+        {step.conclusion?.ref && onAssume ? (
+          <Button size="sm" variant="ghost" onClick={() => onAssume(step.conclusion.ref)}>
+            {ww.useAssumption}
+          </Button>
+        ) : null}
+      </div>
+      {open ? check?.loading ? <p className="nb-muted">{ww.openingEvidence}</p> : check?.error ? <p className="nb-draft-error">{errorText(check.error)}</p> : <Evidence check={check?.answer} /> : null}
+    </li>
+  );
+}
+
+const RELATIONS = ["equivalent", "implies", "comment"];
+
+export function Working({ controller, view, item, items: allItems, assumptionRefs, onAsk }) {
+  const items = allItems || view.mathDocument?.items || [];
+  const line = itemLine(controller, view.mathDocument, item?.itemId);
+  // The premise saved in the item view is a reference; the selector keeps its item id.
+  const [premise, setPremise] = useState(line.workingPremise?.itemId || (typeof line.workingPremise === "string" ? line.workingPremise : null) || item?.itemId || "");
+  const [text, setText] = useState(typeof line.workingDraft === "string" ? line.workingDraft : "");
+  const [relation, setRelation] = useState(RELATIONS.includes(line.workingRelation) ? line.workingRelation : "equivalent");
+  const [rule, setRule] = useState(line.workingRule || "none");
+  const [term, setTerm] = useState(line.workingTerm || "");
+  const saveLine = (patch) => {
+    if (item) controller.editView("working", item.itemId, patch);
+  };
+  const [error, setError] = useState(null);
+  const [steps, setSteps] = useState({ items: [], nextCursor: null, loaded: false });
+  const documentId = view.mathDocument?.document?.id ?? null;
+  const stepIds = (view.mathDocument?.document?.workingStepIds || []).join(",");
+
+  const load = useCallback(
+    (cursor) => {
+      const args = { notebookId: view.notebook.id, documentId };
+      if (cursor) args.cursor = cursor;
+      controller.read("list_working_steps", args).then(
+        (answer) => setSteps((old) => ({ items: cursor ? [...old.items, ...(answer.items || [])] : answer.items || [], nextCursor: answer.nextCursor ?? null, loaded: true })),
+        (failure) => setError(failure),
+      );
+    },
+    [controller, view.notebook.id, documentId],
+  );
+  useEffect(() => {
+    if (documentId) load(null);
+  }, [load, documentId, stepIds]);
+
+  const keep = async (event) => {
+    event.preventDefault();
+    const premiseItem = items.find((i) => i.itemId === premise) || item;
+    const built = workingStepPayload(
+      { item: refOf(premiseItem), baseDocumentId: documentId, text, relation, rule: rule === "none" ? null : rule, term },
+      ww,
+    );
+    if (built.error) {
+      setError({ message: built.error });
+      return;
+    }
+    setError(null);
+    try {
+      await controller.flushDrafts();
+      await controller.mutate("append_working_step", built.payload);
+      setText("");
+      saveLine({ workingDraft: "" });
+    } catch {
+      // Shown in the alert; the text stays.
+    }
+  };
+
+  return (
+    <div className="nb-working">
+      <form className="nb-working-form" onSubmit={keep}>
+        <label className="nb-field-label">
+          {ww.startingFrom}{" "}
+          <select
+            aria-label={ww.premise}
+            value={premise}
+            onChange={(event) => {
+              setPremise(event.target.value);
+              const chosen = items.find((i) => i.itemId === event.target.value);
+              if (chosen) saveLine({ workingPremise: refOf(chosen) });
+            }}
+          >
+            {items.map((i) => (
+              <option key={i.itemId} value={i.itemId}>
+                {shortText(i.authoredText, 60)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className="nb-field-label" htmlFor="nb-working-conclusion">
+          {ww.next}
+        </label>
+        <textarea
+          id="nb-working-conclusion"
+          aria-label={ww.conclusion}
+          rows={2}
+          maxLength={1024}
+          placeholder={ww.placeholder}
+          value={text}
+          onChange={(event) => {
+            setText(event.target.value);
+            saveLine({ workingDraft: event.target.value });
+          }}
+        />
+        <div className="nb-row">
+          <label className="nb-field-label">
+            {ww.relationship}{" "}
+            <select
+              value={relation}
+              onChange={(event) => {
+                setRelation(event.target.value);
+                saveLine({ workingRelation: event.target.value });
+              }}
+            >
+              {RELATIONS.map((r) => (
+                <option key={r} value={r}>
+                  {ww.relations[r]}
+                </option>
+              ))}
+            </select>
+          </label>
+          <label className="nb-field-label">
+            {ww.rule}{" "}
+            <select
+              aria-label={ww.rule}
+              value={rule}
+              onChange={(event) => {
+                setRule(event.target.value);
+                // The store keeps "no rule" as the empty text.
+                saveLine({ workingRule: event.target.value === "none" ? "" : event.target.value });
+              }}
+            >
+              {["none", "add_both_sides", "multiply_both_sides"].map((r) => (
+                <option key={r} value={r}>
+                  {ww.rules[r]}
+                </option>
+              ))}
+            </select>
+          </label>
+          {rule !== "none" ? (
+            <label className="nb-field-label">
+              {rule === "add_both_sides" ? ww.addTerm : ww.multiplier}{" "}
+              <input
+                aria-label={ww.ruleArgument}
+                className="nb-input"
+                value={term}
+                onChange={(event) => {
+                  setTerm(event.target.value);
+                  saveLine({ workingTerm: event.target.value });
+                }}
+              />
+            </label>
+          ) : null}
+        </div>
+        <Button type="submit" disabled={!text.trim()}>
+          {ww.keep}
+        </Button>
+        {error ? <p className="nb-draft-error" role="alert">{errorText(error)}</p> : null}
+      </form>
+      <div className="small-label">{ww.attempts(steps.items.length)}</div>
+      <ol className="nb-working-steps">
+        {steps.items.map((step) => (
+          <WorkingStep
+            key={step.id}
+            controller={controller}
+            view={view}
+            step={step}
+            onContinue={(ref) => {
+              setPremise(ref.itemId);
+              saveLine({ workingPremise: { itemId: ref.itemId, versionId: ref.versionId } });
+            }}
+            onAsk={onAsk}
+            onAssume={
+              item?.contextVersionId
+                ? (ref) =>
+                    controller
+                      .mutate("set_math_context", {
+                        item: refOf(item),
+                        baseDocumentId: documentId,
+                        contextVersionId: item.contextVersionId,
+                        assumptions: [...(assumptionRefs || []), ref],
+                      })
+                      .catch(() => {})
+                : null
+            }
+          />
+        ))}
+      </ol>
+      {steps.nextCursor ? (
+        <Button size="sm" variant="ghost" onClick={() => load(steps.nextCursor)}>
+          {ww.loadEarlier}
+        </Button>
+      ) : null}
+    </div>
+  );
+}
