@@ -1,4 +1,4 @@
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 
 #include <openssl/evp.h>
 #include <sys/random.h>

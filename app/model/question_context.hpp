@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/foundation/refs.hpp"
+#include "app/model/refs.hpp"
 #include "app/pages/passage.hpp"
 #include "core/json/record.hpp"
 

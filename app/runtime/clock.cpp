@@ -1,4 +1,4 @@
-#include "app/service/clock.hpp"
+#include "app/runtime/clock.hpp"
 
 namespace lumaro::service {
 namespace {

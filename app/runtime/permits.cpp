@@ -1,4 +1,4 @@
-#include "app/service/permits.hpp"
+#include "app/runtime/permits.hpp"
 
 namespace lumaro::service {
 

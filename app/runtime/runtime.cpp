@@ -1,12 +1,12 @@
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 
 #include <chrono>
 #include <optional>
 #include <thread>
 #include <vector>
 
-#include "app/service/asio.hpp"
-#include "app/service/task.hpp"
+#include "app/runtime/asio.hpp"
+#include "app/runtime/task.hpp"
 
 namespace lumaro::service {
 namespace {

@@ -18,7 +18,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 
 namespace lumaro::service {
 

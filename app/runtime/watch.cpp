@@ -1,4 +1,4 @@
-#include "app/service/watch.hpp"
+#include "app/runtime/watch.hpp"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "app/service/service.hpp"
 
 #include "app/account/accounts.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/dispatch.hpp"
-#include "app/service/runtime.hpp"
 #include "app/service/store_calls.hpp"
 #include "app/store/ids.hpp"
 #include "core/support/result.hpp"

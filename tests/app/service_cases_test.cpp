@@ -32,7 +32,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 #include "app/pages/base64.hpp"
 #include "app/service/runner.hpp"
 #include "tests/support/images.hpp"

@@ -12,9 +12,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
-#include "app/store/requests.hpp"
+#include "app/store/requests/requests.hpp"
 #include "tests/app/provided_service_fixture.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 #include "tests/support/fake_service.hpp"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "tests/support/temp_dir.hpp"
 

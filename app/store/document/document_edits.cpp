@@ -1,6 +1,6 @@
-#include "app/store/document_edits.hpp"
+#include "app/store/document/document_edits.hpp"
 
-#include "app/store/math_document.hpp"
+#include "app/store/document/math_document.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store::document_edits {

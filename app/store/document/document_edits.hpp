@@ -8,7 +8,7 @@
 // none.
 #pragma once
 
-#include "app/store/apply.hpp"
+#include "app/store/frame/apply.hpp"
 
 namespace lumaro::store::document_edits {
 

@@ -1,4 +1,4 @@
-#include "app/store/document_reads.hpp"
+#include "app/store/document/document_reads.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,11 +8,11 @@
 #include "app/foundation/context.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/step.hpp"
-#include "app/store/documents.hpp"
+#include "app/store/document/documents.hpp"
+#include "app/store/document/projection_steps.hpp"
+#include "app/store/document/references.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/projection_steps.hpp"
 #include "app/store/records.hpp"
-#include "app/store/references.hpp"
 #include "app/store/store.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"

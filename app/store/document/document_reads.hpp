@@ -18,8 +18,8 @@
 #include <unordered_set>
 
 #include "app/foundation/document.hpp"
-#include "app/foundation/refs.hpp"
 #include "app/model/error.hpp"
+#include "app/model/refs.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {

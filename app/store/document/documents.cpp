@@ -1,4 +1,4 @@
-#include "app/store/documents.hpp"
+#include "app/store/document/documents.hpp"
 
 #include <algorithm>
 #include <string>
@@ -7,14 +7,14 @@
 
 #include "app/base/connection.hpp"
 #include "app/foundation/document.hpp"
-#include "app/store/connected.hpp"
-#include "app/store/counting.hpp"
-#include "app/store/data.hpp"
-#include "app/store/integers.hpp"
-#include "app/store/probability.hpp"
-#include "app/store/projection_steps.hpp"
+#include "app/store/document/projection_steps.hpp"
+#include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/counting.hpp"
+#include "app/store/document/topics/data.hpp"
+#include "app/store/document/topics/integers.hpp"
+#include "app/store/document/topics/probability.hpp"
+#include "app/store/document/topics/sequences.hpp"
 #include "app/store/records.hpp"
-#include "app/store/sequences.hpp"
 #include "core/json/members.hpp"
 #include "core/support/result.hpp"
 

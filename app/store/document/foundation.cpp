@@ -1,4 +1,4 @@
-#include "app/store/foundation.hpp"
+#include "app/store/document/foundation.hpp"
 
 #include <cstdint>
 #include <string_view>

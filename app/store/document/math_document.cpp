@@ -1,20 +1,20 @@
-#include "app/store/math_document.hpp"
+#include "app/store/document/math_document.hpp"
 
 #include <cmath>
 #include <string>
 #include <unordered_set>
 
 #include "app/base/connection.hpp"
-#include "app/model/notebook.hpp"
 #include "app/foundation/commit.hpp"
+#include "app/model/notebook.hpp"
 #include "app/pages/passage.hpp"
-#include "app/store/connected.hpp"
-#include "app/store/documents.hpp"
-#include "app/store/foundation.hpp"
-#include "app/store/geometry.hpp"
+#include "app/store/document/documents.hpp"
+#include "app/store/document/foundation.hpp"
+#include "app/store/document/projection_steps.hpp"
+#include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/geometry.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/page_commands.hpp"
-#include "app/store/projection_steps.hpp"
+#include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"

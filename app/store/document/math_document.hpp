@@ -20,7 +20,7 @@
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "app/model/origin.hpp"
-#include "app/store/view_state.hpp"
+#include "app/store/document/topics/view_state.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {

@@ -1,4 +1,4 @@
-#include "app/store/math_export.hpp"
+#include "app/store/document/math_export.hpp"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "app/store/projection_steps.hpp"
+#include "app/store/document/projection_steps.hpp"
 
 #include "app/foundation/step.hpp"
+#include "app/store/document/references.hpp"
 #include "app/store/records.hpp"
-#include "app/store/references.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 

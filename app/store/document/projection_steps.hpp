@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/foundation/item.hpp"
-#include "app/foundation/refs.hpp"
 #include "app/model/error.hpp"
+#include "app/model/refs.hpp"
 #include "app/pages/passage.hpp"
 #include "core/json/json.hpp"
 

@@ -1,9 +1,9 @@
-#include "app/store/question_context.hpp"
+#include "app/store/document/question_context.hpp"
 
 #include "app/foundation/item.hpp"
 #include "app/foundation/step.hpp"
+#include "app/store/document/references.hpp"
 #include "app/store/records.hpp"
-#include "app/store/references.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 

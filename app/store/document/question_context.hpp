@@ -15,8 +15,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/guides/question_context.hpp"
 #include "app/model/error.hpp"
+#include "app/model/question_context.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {

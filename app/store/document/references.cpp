@@ -1,4 +1,4 @@
-#include "app/store/references.hpp"
+#include "app/store/document/references.hpp"
 
 #include "app/store/records.hpp"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/foundation/item.hpp"
-#include "app/foundation/refs.hpp"
 #include "app/model/error.hpp"
+#include "app/model/refs.hpp"
 #include "core/json/json.hpp"
 #include "core/support/result.hpp"
 

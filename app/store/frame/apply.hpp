@@ -17,10 +17,10 @@
 #include "app/model/editing.hpp"
 #include "app/model/error.hpp"
 #include "app/model/notebook.hpp"
-#include "app/store/envelope.hpp"
-#include "app/store/heads.hpp"
+#include "app/store/frame/envelope.hpp"
+#include "app/store/frame/heads.hpp"
+#include "app/store/frame/strokes.hpp"
 #include "app/store/store.hpp"
-#include "app/store/strokes.hpp"
 
 namespace lumaro::base {
 class Connection;

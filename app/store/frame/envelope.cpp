@@ -1,4 +1,4 @@
-#include "app/store/envelope.hpp"
+#include "app/store/frame/envelope.hpp"
 
 #include <string_view>
 #include <utility>

@@ -1,16 +1,16 @@
-#include "app/store/heads.hpp"
+#include "app/store/frame/heads.hpp"
 
 #include <utility>
 
 #include "app/base/connection.hpp"
-#include "app/store/connected.hpp"
-#include "app/store/foundation.hpp"
-#include "app/store/geometry.hpp"
-#include "app/store/guide_reads.hpp"
+#include "app/store/document/foundation.hpp"
+#include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/geometry.hpp"
+#include "app/store/frame/notebook.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/notebook.hpp"
-#include "app/store/pages.hpp"
+#include "app/store/pages/pages.hpp"
 #include "app/store/records.hpp"
+#include "app/store/requests/guide_reads.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 

@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/guides/question_context.hpp"
 #include "app/model/editing.hpp"
 #include "app/model/error.hpp"
 #include "app/model/notebook.hpp"
 #include "app/model/origin.hpp"
+#include "app/model/question_context.hpp"
 
 namespace lumaro::base {
 class Connection;

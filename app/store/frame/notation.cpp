@@ -1,4 +1,4 @@
-#include "app/store/notation.hpp"
+#include "app/store/frame/notation.hpp"
 
 #include <cstdint>
 #include <variant>

@@ -1,4 +1,4 @@
-#include "app/store/notebook.hpp"
+#include "app/store/frame/notebook.hpp"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/model/error.hpp"
-#include "app/store/apply.hpp"
+#include "app/store/frame/apply.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {

@@ -1,4 +1,4 @@
-#include "app/store/receipts.hpp"
+#include "app/store/frame/receipts.hpp"
 
 #include <algorithm>
 #include <initializer_list>
@@ -10,7 +10,7 @@
 #include "app/model/math.hpp"
 #include "app/model/notebook.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/math_cache.hpp"
+#include "app/store/math/math_cache.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"

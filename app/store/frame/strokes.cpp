@@ -1,4 +1,4 @@
-#include "app/store/strokes.hpp"
+#include "app/store/frame/strokes.hpp"
 
 #include <array>
 #include <cmath>

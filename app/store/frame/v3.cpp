@@ -1,4 +1,4 @@
-#include "app/store/v3.hpp"
+#include "app/store/frame/v3.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -11,9 +11,9 @@
 #include "app/base/connection.hpp"
 #include "app/model/editing.hpp"
 #include "app/model/notebook.hpp"
-#include "app/store/heads.hpp"
+#include "app/store/frame/heads.hpp"
+#include "app/store/frame/v3.hpp"
 #include "app/store/records.hpp"
-#include "app/store/v3.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 

@@ -1,12 +1,12 @@
-#include "app/store/expressions.hpp"
+#include "app/store/math/expressions.hpp"
 
 #include <variant>
 
 #include "app/base/connection.hpp"
 #include "app/model/math.hpp"
-#include "app/store/heads.hpp"
-#include "app/store/page_commands.hpp"
-#include "app/store/math_cache.hpp"
+#include "app/store/frame/heads.hpp"
+#include "app/store/math/math_cache.hpp"
+#include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"

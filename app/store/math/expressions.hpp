@@ -15,7 +15,7 @@
 #pragma once
 
 #include "app/model/error.hpp"
-#include "app/store/apply.hpp"
+#include "app/store/frame/apply.hpp"
 
 namespace lumaro::store::expressions {
 

@@ -1,4 +1,4 @@
-#include "app/store/math_cache.hpp"
+#include "app/store/math/math_cache.hpp"
 
 #include <string>
 

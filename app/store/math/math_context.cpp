@@ -1,13 +1,13 @@
-#include "app/store/math_context.hpp"
+#include "app/store/math/math_context.hpp"
 
 #include <variant>
 
 #include "app/base/connection.hpp"
 #include "app/input/input.hpp"
-#include "app/store/heads.hpp"
+#include "app/store/frame/heads.hpp"
+#include "app/store/frame/notebook.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/math_cache.hpp"
-#include "app/store/notebook.hpp"
+#include "app/store/math/math_cache.hpp"
 #include "app/store/records.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"

@@ -4,8 +4,8 @@
 // holds the service's store lock; the computations themselves run elsewhere.
 #include "app/base/connection.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/math_cache.hpp"
-#include "app/store/math_context.hpp"
+#include "app/store/math/math_cache.hpp"
+#include "app/store/math/math_context.hpp"
 #include "app/store/store.hpp"
 #include "core/support/result.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/store/marking.hpp"
+#include "app/store/pages/marking.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/store/page_commands.hpp"
+#include "app/store/pages/page_commands.hpp"
 
 #include <algorithm>
 #include <set>
@@ -6,14 +6,14 @@
 
 #include "app/base/connection.hpp"
 #include "app/base/text.hpp"
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 #include "app/model/editing.hpp"
-#include "app/store/apply.hpp"
-#include "app/store/heads.hpp"
+#include "app/store/frame/apply.hpp"
+#include "app/store/frame/heads.hpp"
+#include "app/store/frame/notebook.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/notebook.hpp"
-#include "app/store/page_sql.hpp"
-#include "app/store/page_state.hpp"
+#include "app/store/pages/page_sql.hpp"
+#include "app/store/pages/page_state.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"

@@ -1,11 +1,11 @@
-#include "app/store/page_export.hpp"
+#include "app/store/pages/page_export.hpp"
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/base/connection.hpp"
-#include "app/store/page_state.hpp"
+#include "app/store/pages/page_state.hpp"
 #include "app/store/records.hpp"
 #include "core/support/result.hpp"
 

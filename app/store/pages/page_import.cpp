@@ -1,4 +1,4 @@
-#include "app/store/page_import.hpp"
+#include "app/store/pages/page_import.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 #include "app/pages/base64.hpp"
 #include "app/pages/records.hpp"
+#include "app/store/frame/notebook.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/notebook.hpp"
-#include "app/store/page_commands.hpp"
-#include "app/store/page_state.hpp"
+#include "app/store/pages/page_commands.hpp"
+#include "app/store/pages/page_state.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"

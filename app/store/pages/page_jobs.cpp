@@ -1,4 +1,4 @@
-#include "app/store/page_jobs.hpp"
+#include "app/store/pages/page_jobs.hpp"
 
 #include <limits>
 #include <set>
@@ -8,12 +8,12 @@
 #include "app/base/text.hpp"
 #include "app/model/notebook.hpp"
 #include "app/pages/records.hpp"
-#include "app/store/envelope.hpp"
+#include "app/store/frame/envelope.hpp"
+#include "app/store/frame/notebook.hpp"
+#include "app/store/frame/receipts.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/notebook.hpp"
-#include "app/store/page_commands.hpp"
-#include "app/store/page_state.hpp"
-#include "app/store/receipts.hpp"
+#include "app/store/pages/page_commands.hpp"
+#include "app/store/pages/page_state.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"

@@ -1,4 +1,4 @@
-#include "app/store/page_state.hpp"
+#include "app/store/pages/page_state.hpp"
 
 #include <optional>
 #include <string>
@@ -9,11 +9,11 @@
 
 #include "app/base/connection.hpp"
 #include "app/model/origin.hpp"
-#include "app/store/heads.hpp"
+#include "app/store/frame/heads.hpp"
+#include "app/store/frame/notebook.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/math_cache.hpp"
-#include "app/store/notebook.hpp"
-#include "app/store/page_sql.hpp"
+#include "app/store/math/math_cache.hpp"
+#include "app/store/pages/page_sql.hpp"
 #include "app/store/records.hpp"
 #include "core/support/result.hpp"
 

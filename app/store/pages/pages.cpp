@@ -1,4 +1,4 @@
-#include "app/store/pages.hpp"
+#include "app/store/pages/pages.hpp"
 
 #include <cstdint>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "app/base/connection.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/page_sql.hpp"
+#include "app/store/pages/page_sql.hpp"
 #include "app/store/records.hpp"
 #include "app/store/schema_version.hpp"
 #include "core/json/json.hpp"

@@ -1,9 +1,9 @@
-#include "app/store/guide_reads.hpp"
+#include "app/store/requests/guide_reads.hpp"
 
 #include <variant>
 
 #include "app/base/connection.hpp"
-#include "app/store/question_context.hpp"
+#include "app/store/document/question_context.hpp"
 #include "app/store/records.hpp"
 #include "core/support/result.hpp"
 

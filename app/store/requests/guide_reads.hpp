@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/guides/question_context.hpp"
 #include "app/model/error.hpp"
+#include "app/model/question_context.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {

@@ -1,4 +1,4 @@
-#include "app/store/guides.hpp"
+#include "app/store/requests/guides.hpp"
 
 #include <cstdint>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "app/store/requests.hpp"
+#include "app/store/requests/requests.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,16 +6,16 @@
 
 #include "app/base/connection.hpp"
 #include "app/base/text.hpp"
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 #include "app/model/editing.hpp"
 #include "app/model/tutor.hpp"
-#include "app/store/apply.hpp"
-#include "app/store/guide_reads.hpp"
-#include "app/store/heads.hpp"
+#include "app/store/frame/apply.hpp"
+#include "app/store/frame/heads.hpp"
+#include "app/store/frame/notebook.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/math_context.hpp"
-#include "app/store/notebook.hpp"
+#include "app/store/math/math_context.hpp"
 #include "app/store/records.hpp"
+#include "app/store/requests/guide_reads.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/store/connected.hpp"
+#include "app/store/document/topics/connected.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -8,12 +8,12 @@
 #include "app/base/connection.hpp"
 #include "app/foundation/context.hpp"
 #include "app/foundation/document.hpp"
-#include "app/store/documents.hpp"
+#include "app/store/document/documents.hpp"
+#include "app/store/document/reconcile.hpp"
+#include "app/store/document/topics/view_state.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/reconcile.hpp"
 #include "app/store/records.hpp"
 #include "app/store/schema_version.hpp"
-#include "app/store/view_state.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 

@@ -18,7 +18,7 @@
 
 #include "app/foundation/document.hpp"
 #include "app/model/error.hpp"
-#include "app/store/view_state.hpp"
+#include "app/store/document/topics/view_state.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {

@@ -1,11 +1,11 @@
-#include "app/store/data.hpp"
+#include "app/store/document/topics/data.hpp"
 
 #include <cstdint>
 #include <string_view>
 
 #include "app/base/connection.hpp"
+#include "app/store/document/topics/view_state.hpp"
 #include "app/store/schema_version.hpp"
-#include "app/store/view_state.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store::data {

@@ -1,4 +1,4 @@
-#include "app/store/geometry.hpp"
+#include "app/store/document/topics/geometry.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -7,10 +7,10 @@
 
 #include "app/base/connection.hpp"
 #include "app/foundation/document.hpp"
-#include "app/store/documents.hpp"
+#include "app/store/document/documents.hpp"
+#include "app/store/document/topics/view_state.hpp"
 #include "app/store/records.hpp"
 #include "app/store/schema_version.hpp"
-#include "app/store/view_state.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store::geometry {

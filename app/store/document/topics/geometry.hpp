@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "app/model/error.hpp"
-#include "app/store/view_state.hpp"
+#include "app/store/document/topics/view_state.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {

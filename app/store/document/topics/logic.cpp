@@ -1,4 +1,4 @@
-#include "app/store/logic.hpp"
+#include "app/store/document/topics/logic.hpp"
 
 #include <cstdint>
 #include <string_view>

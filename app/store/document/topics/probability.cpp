@@ -1,4 +1,4 @@
-#include "app/store/probability.hpp"
+#include "app/store/document/topics/probability.hpp"
 
 #include <cstdint>
 #include <string>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/store/document/topics/view_state.hpp"
 #include "app/store/schema_version.hpp"
 #include "core/json/json.hpp"
-#include "app/store/view_state.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store::probability {

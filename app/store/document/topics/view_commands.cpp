@@ -1,13 +1,13 @@
-#include "app/store/view_commands.hpp"
+#include "app/store/document/topics/view_commands.hpp"
 
 #include <algorithm>
 #include <iterator>
 #include <string_view>
 
-#include "app/store/connected.hpp"
-#include "app/store/geometry.hpp"
-#include "app/store/math_document.hpp"
-#include "app/store/view_state.hpp"
+#include "app/store/document/math_document.hpp"
+#include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/geometry.hpp"
+#include "app/store/document/topics/view_state.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store::views {

@@ -14,7 +14,7 @@
 // learner's next edit fail with "revision_conflict".
 #pragma once
 
-#include "app/store/apply.hpp"
+#include "app/store/frame/apply.hpp"
 
 namespace lumaro::store::views {
 

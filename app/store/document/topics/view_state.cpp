@@ -1,11 +1,11 @@
-#include "app/store/view_state.hpp"
+#include "app/store/document/topics/view_state.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "app/base/connection.hpp"
-#include "app/foundation/refs.hpp"
+#include "app/model/refs.hpp"
 #include "app/store/records.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
