@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "app/foundation/prepare.hpp"
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
 #include "core/json/json.hpp"

@@ -22,10 +22,10 @@
 #include <random>
 #include <string>
 
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 #include "app/page_images/page_images.hpp"
 #include "app/pages/base64.hpp"
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/images.hpp"

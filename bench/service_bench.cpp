@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "app/service/runtime.hpp"
-#include "app/service/service.hpp"
 #include "app/model/view.hpp"
+#include "app/runtime/runtime.hpp"
+#include "app/service/service.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -26,9 +26,9 @@
 #include <memory>
 #include <string>
 
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
-#include "app/store/math_context.hpp"
+#include "app/store/math/math_context.hpp"
 #include "app/store/store.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "desktop/close.hpp"
 #include "desktop/copies.hpp"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/state.hpp"
 #include "desktop/url.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/state.hpp"

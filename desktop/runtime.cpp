@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "app/account/account.hpp"
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/files.hpp"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/service/guarded.hpp"
+#include "app/runtime/guarded.hpp"
 #include "core/json/json.hpp"
 #include "desktop/config.hpp"
 #include "desktop/export.hpp"

@@ -1,6 +1,6 @@
 #include "desktop/updates.hpp"
 
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/state.hpp"
 

@@ -26,8 +26,8 @@
 
 #include "app/model/error.hpp"
 #include "app/providers/settings.hpp"
-#include "app/service/guarded.hpp"
-#include "app/service/watch.hpp"
+#include "app/runtime/guarded.hpp"
+#include "app/runtime/watch.hpp"
 
 namespace lumaro::json {
 struct Record;

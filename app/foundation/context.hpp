@@ -28,10 +28,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/foundation/refs.hpp"
+#include "app/model/refs.hpp"
 #include "core/json/json.hpp"
-#include "core/workbench/math_result.hpp"
 #include "core/scalar/item.hpp"
+#include "core/workbench/math_result.hpp"
 
 namespace lumaro::json {
 struct Record;

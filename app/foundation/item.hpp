@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/foundation/refs.hpp"
 #include "app/model/error.hpp"
+#include "app/model/refs.hpp"
 #include "core/json/json.hpp"
 #include "core/scalar/item.hpp"
 

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/foundation/refs.hpp"
+#include "app/model/refs.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::json {

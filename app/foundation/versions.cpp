@@ -1,6 +1,6 @@
 #include "app/foundation/versions.hpp"
 
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 #include "app/foundation/choice.hpp"
 #include "core/failures/math_error.hpp"
 #include "core/json/record.hpp"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/guides/question_context.hpp"
 #include "app/model/origin.hpp"
+#include "app/model/question_context.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro::model {

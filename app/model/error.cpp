@@ -3,9 +3,9 @@
 #include <array>
 
 #include "app/base/error.hpp"
-#include "app/providers/error.hpp"
-#include "core/json/record.hpp"
+#include "app/model/provider_error.hpp"
 #include "core/failures/math_error.hpp"
+#include "core/json/record.hpp"
 
 namespace lumaro::model {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/guides/question_context.hpp"
 #include "app/model/error.hpp"
+#include "app/model/question_context.hpp"
 
 namespace lumaro::model {
 

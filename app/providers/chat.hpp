@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/providers/error.hpp"
+#include "app/model/provider_error.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::providers {

@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/providers/error.hpp"
-#include "app/service/watch.hpp"
+#include "app/model/provider_error.hpp"
+#include "app/runtime/watch.hpp"
 
 namespace lumaro::providers {
 

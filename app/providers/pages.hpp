@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/providers/error.hpp"
+#include "app/model/provider_error.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::json {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/model/notebook.hpp"
-#include "app/providers/error.hpp"
+#include "app/model/provider_error.hpp"
 
 namespace lumaro::providers {
 

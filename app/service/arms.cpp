@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <utility>
 
 namespace lumaro::service::arms {
@@ -107,6 +108,27 @@ Arm of(const CommandName& entry) {
     case Family::Copy: return {};
   }
   return {};
+}
+
+const Arm& Table::at(const CommandName& entry) const {
+  return arms_[static_cast<std::size_t>(&entry - command_table().data())];
+}
+
+Table Table::with(std::string_view name, Arm arm) const {
+  const CommandName* entry = exact_name(name);
+  if (entry == nullptr) throw std::invalid_argument("not an exact command name: " + std::string(name));
+  Table changed = *this;
+  changed.arms_[static_cast<std::size_t>(entry - command_table().data())] = arm;
+  return changed;
+}
+
+std::shared_ptr<const Table> built_in() {
+  static const std::shared_ptr<const Table> table = [] {
+    auto built = std::make_shared<Table>();
+    for (const CommandName& entry : command_table()) built->arms_.push_back(of(entry));
+    return std::shared_ptr<const Table>(std::move(built));
+  }();
+  return table;
 }
 
 }  // namespace lumaro::service::arms

@@ -3,11 +3,16 @@
 // `of` is the one place where names meet their arms. A name whose arm belongs
 // to a subsystem not built yet has no arm there and answers "unknown_command";
 // when that subsystem lands, its arm is written beside the others and entered
-// in `of`.
+// in `of`. A service runs the arms of the table it was built with
+// (`AppService::Base::arms`): `built_in`, every arm as `of` gives it, unless
+// its builder runs without a subsystem and stands arms of its own in for that
+// one's.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/service/dispatch.hpp"
 
@@ -22,6 +27,23 @@ struct Arm {
 };
 
 Arm of(const CommandName& entry);
+
+// The arm of every entry of command_table(), by the entry's place there.
+class Table {
+ public:
+  // The arm of an entry of command_table().
+  const Arm& at(const CommandName& entry) const;
+  // This table with the exact name `name` run by `arm`; a name the exact rule
+  // does not match has no place here (std::invalid_argument).
+  Table with(std::string_view name, Arm arm) const;
+
+ private:
+  friend std::shared_ptr<const Table> built_in();
+  std::vector<Arm> arms_;
+};
+
+// Every arm as `of` gives it.
+std::shared_ptr<const Table> built_in();
 
 // ---- reading (reads.cpp) ----
 Answer list_notebooks(AppService& service, std::string_view name, json::Value& args);

@@ -7,8 +7,8 @@
 // preparation runs. No event is sent for a changing command.
 #include "app/service/arms.hpp"
 #include "app/service/store_calls.hpp"
-#include "app/store/envelope.hpp"
-#include "app/store/math_context.hpp"
+#include "app/store/frame/envelope.hpp"
+#include "app/store/math/math_context.hpp"
 #include "app/store/store.hpp"
 #include "core/support/result.hpp"
 

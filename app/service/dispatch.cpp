@@ -251,13 +251,8 @@ bool reading_name(std::string_view name) {
 bool logic_edit(std::string_view name) { return name.ends_with("logic_proof"); }
 
 Task<Answer> dispatch(AppService& service, std::string name, json::Value args) {
-  if (const AppService::TestArm* stand_in = service.arm_for_testing(name)) {
-    Task<Answer> run = (*stand_in)(service, std::move(args));
-    Answer answer = co_await run;
-    co_return answer;
-  }
   if (const CommandName* entry = exact_name(name)) {
-    const arms::Arm arm = arms::of(*entry);
+    const arms::Arm arm = service.arms().at(*entry);
     if (arm.sync != nullptr) co_return arm.sync(service, name, args);
     if (arm.async != nullptr) {
       Task<Answer> run = arm.async(service, std::move(name), std::move(args));

@@ -11,7 +11,7 @@
 #include "app/foundation/review.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/store_calls.hpp"
-#include "app/store/envelope.hpp"
+#include "app/store/frame/envelope.hpp"
 #include "app/store/store.hpp"
 #include "core/support/result.hpp"
 

@@ -18,9 +18,9 @@
 #include "app/model/error.hpp"
 #include "app/model/math.hpp"
 #include "app/model/view.hpp"
+#include "app/runtime/task.hpp"
 #include "app/service/service.hpp"
-#include "app/service/task.hpp"
-#include "app/store/math_context.hpp"
+#include "app/store/math/math_context.hpp"
 
 namespace lumaro::service {
 

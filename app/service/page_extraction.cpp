@@ -22,10 +22,10 @@
 
 #include "app/account/account.hpp"
 #include "app/providers/providers.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/arms.hpp"
-#include "app/service/runtime.hpp"
 #include "app/service/store_calls.hpp"
-#include "app/store/page_jobs.hpp"
+#include "app/store/pages/page_jobs.hpp"
 #include "app/store/store.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "app/page_images/page_images.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/arms.hpp"
-#include "app/service/runtime.hpp"
-#include "app/store/envelope.hpp"
+#include "app/store/frame/envelope.hpp"
 #include "app/store/store.hpp"
 #include "core/support/result.hpp"
 

@@ -1,8 +1,9 @@
 #include "app/service/service.hpp"
 
 #include "app/account/accounts.hpp"
+#include "app/runtime/runtime.hpp"
+#include "app/service/arms.hpp"
 #include "app/service/dispatch.hpp"
-#include "app/service/runtime.hpp"
 #include "app/service/store_calls.hpp"
 #include "app/store/ids.hpp"
 #include "core/support/result.hpp"
@@ -59,7 +60,8 @@ AppService::AppService(providers::Providers providers, EventSink sink, std::uniq
       run_results_(std::make_shared<Guarded<std::map<std::string, json::Value, std::less<>>>>()),
       listening_(std::make_shared<std::atomic<bool>>(false)),
       runtime_(base.runtime),
-      clock_(std::move(base.clock)) {}
+      clock_(std::move(base.clock)),
+      arms_(std::move(base.arms)) {}
 
 AppService::~AppService() = default;
 
@@ -78,7 +80,7 @@ app::Result<std::shared_ptr<AppService>> AppService::open_with_account(providers
                                                                        EventSink sink,
                                                                        std::unique_ptr<account::Account> account,
                                                                        Base base) {
-  if (base.runtime == nullptr) return std::unexpected(internal_error());
+  if (base.runtime == nullptr || base.arms == nullptr) return std::unexpected(internal_error());
   Opened opened;
   opened.folder = account->folder();
   if (opened.folder) opened.store = LUMARO_TRY(store::Store::open_in(*opened.folder));
@@ -100,6 +102,8 @@ app::Result<ActiveGuard> AppService::active() {
   if (!guard) return std::unexpected(request_unavailable());
   return std::move(*guard);
 }
+
+const arms::Table& AppService::arms() const { return *arms_; }
 
 void AppService::emit(const json::Value& event) const {
   if (emit_) emit_(event);
@@ -246,24 +250,6 @@ bool AppService::has_unsaved_provider_results() {
   }
   auto pages = held_page_results_.lock();
   return !pages || !(*pages)->empty();
-}
-
-// ---- test hooks -------------------------------------------------------------------
-
-void AppService::poison_store_lock_for_testing() {
-  if (auto guard = opened_.lock()) guard->poison();
-}
-
-void AppService::poison_request_map_for_testing() {
-  if (auto guard = active_.lock()) guard->poison();
-}
-
-void AppService::set_arm_for_testing(std::string name, TestArm arm) { test_arms_[std::move(name)] = std::move(arm); }
-
-const AppService::TestArm* AppService::arm_for_testing(std::string_view name) const {
-  if (test_arms_.empty()) return nullptr;
-  const auto it = test_arms_.find(name);
-  return it == test_arms_.end() ? nullptr : &it->second;
 }
 
 }  // namespace lumaro::service

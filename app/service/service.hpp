@@ -32,17 +32,23 @@
 #include "app/account/account.hpp"
 #include "app/model/error.hpp"
 #include "app/providers/providers.hpp"
-#include "app/service/clock.hpp"
-#include "app/service/guarded.hpp"
-#include "app/service/permits.hpp"
-#include "app/service/task.hpp"
-#include "app/service/watch.hpp"
+#include "app/runtime/clock.hpp"
+#include "app/runtime/guarded.hpp"
+#include "app/runtime/permits.hpp"
+#include "app/runtime/task.hpp"
+#include "app/runtime/watch.hpp"
 #include "app/store/store.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::service {
 
 class Runtime;
+
+namespace arms {
+class Table;
+// The arms of the commands this application serves (arms.cpp).
+std::shared_ptr<const Table> built_in();
+}  // namespace arms
 
 // Where service events go: one JSON object whose "kind" names the event. Called
 // from any thread.
@@ -103,11 +109,13 @@ using Answer = app::Result<json::Value>;
 class AppService : public std::enable_shared_from_this<AppService> {
  public:
   // What a service is built on besides its data: the runtime it runs on (which
-  // outlives it) and its clock.
+  // outlives it), its clock, its environment and the arms its commands run
+  // (a program without some subsystem stands its own arms in for that one's).
   struct Base {
     Runtime* runtime = nullptr;
     std::shared_ptr<const Clock> clock = system_clock();
     providers::Environment environment = providers::process_environment();
+    std::shared_ptr<const arms::Table> arms = arms::built_in();
   };
 
   // The shell's constructor: outside-service settings from the environment,
@@ -188,22 +196,14 @@ class AppService : public std::enable_shared_from_this<AppService> {
   const providers::Providers& providers() const { return providers_; }
   void emit(const json::Value& event) const;
   const Clock& clock() const { return *clock_; }
+  // The arm of every name of the command table.
+  const arms::Table& arms() const;
   Runtime& runtime() const { return *runtime_; }
   Permits& permits() { return permits_; }
   bool carrying() const { return carrying_.load(); }
   // How many computations have started on a worker under a permit since the
   // service was built (every run of the engine goes through one).
   std::uint64_t computations_started() const { return computations_started_.load(); }
-
-  // ---- test hooks ------------------------------------------------------------
-  // Poisons a lock as a holder that failed would.
-  void poison_store_lock_for_testing();
-  void poison_request_map_for_testing();
-  // Serves the exact name by the given arm instead of the table's (a stand-in
-  // for an arm whose subsystem is not in the test).
-  using TestArm = std::function<Task<Answer>(AppService&, json::Value)>;
-  void set_arm_for_testing(std::string name, TestArm arm);
-  const TestArm* arm_for_testing(std::string_view name) const;
 
  private:
   AppService(providers::Providers providers, EventSink sink, std::unique_ptr<account::Account> account,
@@ -232,7 +232,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
 
   Runtime* runtime_;
   std::shared_ptr<const Clock> clock_;
-  std::map<std::string, TestArm, std::less<>> test_arms_;
+  std::shared_ptr<const arms::Table> arms_;
 };
 
 template <class T>

@@ -2,7 +2,7 @@
 
 #include "app/model/notebook.hpp"
 #include "app/model/view.hpp"
-#include "app/store/requests.hpp"
+#include "app/store/requests/requests.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
 

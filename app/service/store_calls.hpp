@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "app/model/error.hpp"
-#include "app/store/math_context.hpp"
+#include "app/store/math/math_context.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::store {

@@ -1,6 +1,6 @@
 #include "app/store/ids.hpp"
 
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 
 namespace lumaro::store {
 

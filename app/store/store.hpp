@@ -19,8 +19,8 @@
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "app/page_images/page_images.hpp"
-#include "app/store/math_context.hpp"
-#include "app/store/page_jobs.hpp"
+#include "app/store/math/math_context.hpp"
+#include "app/store/pages/page_jobs.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {

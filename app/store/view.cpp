@@ -3,17 +3,17 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
-#include "app/store/documents.hpp"
-#include "app/store/guide_reads.hpp"
-#include "app/store/heads.hpp"
-#include "app/store/math_cache.hpp"
-#include "app/store/notebook.hpp"
-#include "app/store/page_state.hpp"
+#include "app/store/document/documents.hpp"
+#include "app/store/frame/heads.hpp"
+#include "app/store/frame/notebook.hpp"
+#include "app/store/frame/strokes.hpp"
+#include "app/store/ids.hpp"
+#include "app/store/math/math_cache.hpp"
+#include "app/store/pages/page_state.hpp"
 #include "app/store/records.hpp"
 #include "app/store/remembered_forms.hpp"
+#include "app/store/requests/guide_reads.hpp"
 #include "app/store/store.hpp"
-#include "app/store/ids.hpp"
-#include "app/store/strokes.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/copy/place.hpp"
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/close.hpp"
 #include "desktop/config.hpp"

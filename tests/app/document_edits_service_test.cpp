@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
-#include "app/store/math_document.hpp"
+#include "app/store/document/math_document.hpp"
 #include "app/store/store.hpp"
 #include "tests/support/service_fixture.hpp"
 

@@ -14,11 +14,11 @@
 #include "app/foundation/document.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/step.hpp"
-#include "app/store/document_reads.hpp"
-#include "app/store/documents.hpp"
-#include "app/store/foundation.hpp"
-#include "app/store/math_document.hpp"
-#include "app/store/projection_steps.hpp"
+#include "app/store/document/document_reads.hpp"
+#include "app/store/document/documents.hpp"
+#include "app/store/document/foundation.hpp"
+#include "app/store/document/math_document.hpp"
+#include "app/store/document/projection_steps.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
 namespace lumaro::store {

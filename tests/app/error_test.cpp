@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/base/error.hpp"
-#include "app/providers/error.hpp"
+#include "app/model/provider_error.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro::model {

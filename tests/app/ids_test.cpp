@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 
 namespace lumaro::store {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/base/connection.hpp"
-#include "app/store/foundation.hpp"
-#include "app/store/math_document.hpp"
-#include "app/store/math_export.hpp"
+#include "app/store/document/foundation.hpp"
+#include "app/store/document/math_document.hpp"
+#include "app/store/document/math_export.hpp"
 #include "app/store/store.hpp"
 #include "tests/support/service_fixture.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 #include "app/page_images/page_images.hpp"
 #include "app/pages/base64.hpp"
 #include "app/store/store.hpp"

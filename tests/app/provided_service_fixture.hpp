@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "tests/support/temp_dir.hpp"
 

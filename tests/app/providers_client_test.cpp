@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "app/providers/client.hpp"
-#include "app/service/watch.hpp"
+#include "app/runtime/watch.hpp"
 #include "tests/support/fake_service.hpp"
 
 namespace lumaro::providers {

@@ -1,4 +1,4 @@
-#include "app/guides/question_context.hpp"
+#include "app/model/question_context.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/foundation/refs.hpp"
+#include "app/model/refs.hpp"
 
 #include <gtest/gtest.h>
 

@@ -32,15 +32,17 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 #include "app/pages/base64.hpp"
 #include "app/service/runner.hpp"
+#include "tests/support/guarded.hpp"
 #include "tests/support/images.hpp"
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service {
 namespace {
 
+using testing::fail_holding;
 using testing::ServiceFixture;
 namespace fs = std::filesystem;
 
@@ -109,7 +111,7 @@ std::vector<fs::path> tables() {
 
 // A stand-in for an arm whose subsystem is not in the test: computation-class
 // work that answers its arguments from a blocking worker under a permit.
-Task<Answer> computing_stand_in(AppService& service, json::Value args) {
+Task<Answer> computing_stand_in(AppService& service, std::string, json::Value args) {
   Task<Answer> work = service.compute<json::Value>([args = std::move(args)]() -> Answer {
     json::Value out = json::Value::object();
     out["computed"] = args;
@@ -185,16 +187,15 @@ void run_case(const json::Value& c) {
   const json::Value variables = setup.value("environment", json::Value::object());
   for (const auto& [k, v] : variables.items()) environment[k] = v.get<std::string>();
   ServiceFixture fixture(environment);
+  const json::Value stand_ins = setup.value("standIns", json::Value::array());
+  for (const auto& name : stand_ins) fixture.stand_in(name.get<std::string>(), computing_stand_in);
   AppService& service = fixture.service();
   std::vector<Permit> held;
   if (setup.value("holdComputations", false)) {
     while (auto permit = service.permits().try_computation()) held.push_back(std::move(*permit));
     ASSERT_EQ(held.size(), 2U);
   }
-  const json::Value stand_ins = setup.value("standIns", json::Value::array());
-  for (const auto& name : stand_ins)
-    service.set_arm_for_testing(name.get<std::string>(), computing_stand_in);
-  if (setup.value("poisonStore", false)) service.poison_store_lock_for_testing();
+  if (setup.value("poisonStore", false)) fail_holding([&] { return service.store(); });
 
   Saved saved;
   const json::Value images = setup.value("images", json::Value::object());

@@ -10,12 +10,14 @@
 #include "app/account/accounts.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/dispatch.hpp"
+#include "tests/support/guarded.hpp"
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::fail_holding;
 using testing::ServiceFixture;
 
 // An online service is named but nobody signed in on this device: no store.
@@ -155,7 +157,7 @@ TEST(ServiceConstruction, AStoreThatCannotOpenFailsTheConstruction) {
 
 TEST(ServiceLocks, APoisonedStoreLockAnswersStorageUnavailableForever) {
   ServiceFixture fixture;
-  fixture.service().poison_store_lock_for_testing();
+  fail_holding([&] { return fixture.service().store(); });
   for (int i = 0; i < 2; ++i) {
     const auto guard = fixture.service().store();
     ASSERT_FALSE(guard.has_value());
@@ -166,7 +168,7 @@ TEST(ServiceLocks, APoisonedStoreLockAnswersStorageUnavailableForever) {
 
 TEST(ServiceLocks, APoisonedRequestMapAnswersRequestUnavailable) {
   ServiceFixture fixture;
-  fixture.service().poison_request_map_for_testing();
+  fail_holding([&] { return fixture.service().active(); });
   const auto active = fixture.service().active();
   ASSERT_FALSE(active.has_value());
   EXPECT_EQ(active.error().code, "request_unavailable");
@@ -300,7 +302,7 @@ TEST(ServiceShutdown, WithoutAStoreItStillSendsTheCancelSignals) {
 
 TEST(ServiceCommand, AThrowingArmAnswersAnErrorAndTheServiceGoesOn) {
   ServiceFixture fixture;
-  fixture.service().set_arm_for_testing("validate_expression", [](AppService&, json::Value) -> Task<Answer> {
+  fixture.stand_in("validate_expression", [](AppService&, std::string, json::Value) -> Task<Answer> {
     throw std::runtime_error("an arm with a fault");
   });
   const auto answer = fixture.run("validate_expression", json::Value::object());

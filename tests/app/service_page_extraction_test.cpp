@@ -12,7 +12,7 @@
 
 #include <condition_variable>
 
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "tests/app/online_readings_fixture.hpp"
 #include "tests/app/page_extraction_fixture.hpp"

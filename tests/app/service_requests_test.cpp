@@ -12,12 +12,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
-#include "app/store/requests.hpp"
+#include "app/store/requests/requests.hpp"
 #include "tests/app/provided_service_fixture.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 #include "tests/support/fake_service.hpp"
+#include "tests/support/guarded.hpp"
 #include "tests/support/reference_hmac.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -306,7 +307,7 @@ TEST_F(ServiceRequests, BrokenStreamsEndWithTheirReasonAndTheNextRequestIsAdmitt
 
 TEST_F(ServiceRequests, AFailureAfterAdmissionDoesNotLeaveTheRequestPending) {
   const std::string notebook = create();
-  service_->poison_request_map_for_testing();
+  lumaro::testing::fail_holding([&] { return service_->active(); });
   const Answer first = try_ask(notebook);
   ASSERT_FALSE(first.has_value());
   EXPECT_EQ(first.error().code, "request_unavailable");

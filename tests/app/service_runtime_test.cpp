@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/service/guarded.hpp"
-#include "app/service/permits.hpp"
-#include "app/service/runtime.hpp"
-#include "app/service/task.hpp"
-#include "app/service/watch.hpp"
+#include "app/runtime/guarded.hpp"
+#include "app/runtime/permits.hpp"
+#include "app/runtime/runtime.hpp"
+#include "app/runtime/task.hpp"
+#include "app/runtime/watch.hpp"
 
 namespace lumaro::service {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/model/view.hpp"
-#include "app/store/heads.hpp"
+#include "app/store/frame/heads.hpp"
+#include "app/store/frame/strokes.hpp"
 #include "app/store/store.hpp"
-#include "app/store/strokes.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
 namespace lumaro::store {

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "app/base/connection.hpp"
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 #include "app/store/store.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 #include "tests/support/temp_dir.hpp"

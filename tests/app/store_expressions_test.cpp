@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "app/model/view.hpp"
-#include "app/store/math_cache.hpp"
-#include "app/store/math_context.hpp"
+#include "app/store/math/math_cache.hpp"
+#include "app/store/math/math_context.hpp"
 #include "app/store/records.hpp"
 #include "core/workbench/compiled.hpp"
 #include "tests/app/store_commands_fixture.hpp"

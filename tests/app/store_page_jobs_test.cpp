@@ -4,8 +4,8 @@
 // members.
 #include <gtest/gtest.h>
 
-#include "app/store/page_export.hpp"
-#include "app/store/page_jobs.hpp"
+#include "app/store/pages/page_export.hpp"
+#include "app/store/pages/page_jobs.hpp"
 #include "tests/app/page_extraction_fixture.hpp"
 
 namespace lumaro::store {

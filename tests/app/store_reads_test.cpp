@@ -9,12 +9,12 @@
 
 #include "app/model/notebook.hpp"
 #include "app/model/view.hpp"
+#include "app/store/frame/v3.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
 #include "app/store/summaries.hpp"
-#include "app/store/v3.hpp"
-#include "core/notation/notation.hpp"
 #include "core/json/record.hpp"
+#include "core/notation/notation.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 #include "tests/support/service_fixture.hpp"
 

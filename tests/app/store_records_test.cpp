@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "app/model/tutor.hpp"
-#include "app/store/envelope.hpp"
+#include "app/store/frame/envelope.hpp"
+#include "app/store/frame/receipts.hpp"
+#include "app/store/frame/strokes.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/math_cache.hpp"
-#include "app/store/math_context.hpp"
-#include "app/store/receipts.hpp"
+#include "app/store/math/math_cache.hpp"
+#include "app/store/math/math_context.hpp"
 #include "app/store/records.hpp"
-#include "app/store/strokes.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
 namespace lumaro::store {

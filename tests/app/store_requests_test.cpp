@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/model/tutor.hpp"
-#include "app/store/question_context.hpp"
-#include "app/store/requests.hpp"
+#include "app/store/document/question_context.hpp"
+#include "app/store/requests/requests.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
 namespace lumaro::store {

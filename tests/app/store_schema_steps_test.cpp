@@ -18,10 +18,10 @@
 #include "app/base/connection.hpp"
 #include "app/model/editing.hpp"
 #include "app/model/origin.hpp"
-#include "app/store/guides.hpp"
-#include "app/store/notation.hpp"
+#include "app/store/frame/notation.hpp"
+#include "app/store/frame/v3.hpp"
+#include "app/store/requests/guides.hpp"
 #include "app/store/schema.hpp"
-#include "app/store/v3.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro::store {

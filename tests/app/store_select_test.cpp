@@ -15,11 +15,11 @@
 #include "app/base/connection.hpp"
 #include "app/model/editing.hpp"
 #include "app/model/origin.hpp"
-#include "app/store/connected.hpp"
-#include "app/store/foundation.hpp"
-#include "app/store/geometry.hpp"
-#include "app/store/heads.hpp"
-#include "app/store/pages.hpp"
+#include "app/store/document/foundation.hpp"
+#include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/geometry.hpp"
+#include "app/store/frame/heads.hpp"
+#include "app/store/pages/pages.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
 namespace lumaro::store {

@@ -20,18 +20,18 @@
 #include <unistd.h>
 
 #include "app/base/connection.hpp"
-#include "app/store/connected.hpp"
-#include "app/store/counting.hpp"
-#include "app/store/data.hpp"
-#include "app/store/foundation.hpp"
-#include "app/store/geometry.hpp"
-#include "app/store/integers.hpp"
-#include "app/store/logic.hpp"
-#include "app/store/marking.hpp"
-#include "app/store/pages.hpp"
-#include "app/store/probability.hpp"
+#include "app/store/document/foundation.hpp"
+#include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/counting.hpp"
+#include "app/store/document/topics/data.hpp"
+#include "app/store/document/topics/geometry.hpp"
+#include "app/store/document/topics/integers.hpp"
+#include "app/store/document/topics/logic.hpp"
+#include "app/store/document/topics/probability.hpp"
+#include "app/store/document/topics/sequences.hpp"
+#include "app/store/pages/marking.hpp"
+#include "app/store/pages/pages.hpp"
 #include "app/store/schema.hpp"
-#include "app/store/sequences.hpp"
 
 namespace lumaro::store {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "app/model/notebook.hpp"
+#include "app/store/frame/strokes.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/strokes.hpp"
 #include "core/json/record.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 

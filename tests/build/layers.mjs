@@ -15,7 +15,7 @@ import { join, relative } from "node:path";
 
 const root = process.argv[2] ?? ".";
 const printGraph = process.argv.includes("--graph");
-const tops = ["core"];
+const tops = ["core", "app"];
 const faults = [];
 
 // library name -> { top, folder, uses: [library names] }

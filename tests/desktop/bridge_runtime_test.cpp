@@ -61,17 +61,15 @@ TEST(Bridge, UnknownNamesAreRefusedWithoutTouchingTheRuntime) {
 
 TEST(Bridge, GenericCommandsReachTheServiceWithTheirArguments) {
   ShellFixture f;
-  f.register_ready();
-  auto service = f.service();
-  service->set_arm_for_testing("list_notebooks", [](service::AppService&, json::Value given) -> service::Task<service::Answer> {
+  f.services.stand_in("list_notebooks", [](service::AppService&, std::string, json::Value given) -> service::Task<service::Answer> {
     json::Value echo = json::Value::object();
     echo["given"] = std::move(given);
     co_return echo;
   });
-  service->set_arm_for_testing("rename_notebook", [](service::AppService&, json::Value) -> service::Task<service::Answer> {
+  f.services.stand_in("rename_notebook", [](service::AppService&, std::string, json::Value) -> service::Task<service::Answer> {
     co_return std::unexpected(model::AppError("revision_conflict", "The notebook changed."));
   });
-  service.reset();
+  f.register_ready();
 
   struct Case {
     json::Value payload;
@@ -235,6 +233,10 @@ TEST(StoreRuntime, PreferredLanguagesFromTheLocaleEnvironment) {
 
 TEST(StoreRuntime, BlockedThenRetriedUntilReady) {
   ShellFixture f;
+  // The service that a retry opens answers the listing with a stand-in.
+  f.services.stand_in("list_notebooks", [](service::AppService&, std::string, json::Value) -> service::Task<service::Answer> {
+    co_return json::Value::array();
+  });
   std::atomic<int> openings = 0;
   f.state.open_store = [&](const std::optional<std::filesystem::path>&) -> OpenOutcome {
     if (++openings == 1) return std::unexpected(model::AppError("storage_locked", "The store is busy."));
@@ -253,9 +255,6 @@ TEST(StoreRuntime, BlockedThenRetriedUntilReady) {
   const Reply ready = f.call("retry_open_store");
   EXPECT_EQ(ready.value["status"], "ready");
   EXPECT_EQ(ready.value["error"], json::Value(nullptr));
-  f.service()->set_arm_for_testing("list_notebooks", [](service::AppService&, json::Value) -> service::Task<service::Answer> {
-    co_return json::Value::array();
-  });
   const Reply listed = f.call("list_notebooks");
   EXPECT_TRUE(listed.ok) << listed.value.dump();
   EXPECT_EQ(openings, 2);

@@ -1,13 +1,16 @@
 // Builds an AppService over a fresh data folder with an environment of the
-// test's choosing (never the process's), and runs tasks on its runtime.
+// test's choosing (never the process's) and the application's arms, or arms
+// the test stands in, and runs tasks on its runtime.
 #pragma once
 
 #include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
+#include "app/service/arms.hpp"
 #include "app/service/service.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -22,6 +25,12 @@ class ServiceFixture {
   ~ServiceFixture() {
     service_.reset();
     runtime_.reset();
+  }
+
+  // Runs `name` (an exact command name) by `arm` in every service built after
+  // this (a stand-in for an arm whose subsystem is not in the test).
+  void stand_in(std::string_view name, service::arms::Async arm) {
+    arms_ = std::make_shared<const service::arms::Table>(arms_->with(name, {.async = arm}));
   }
 
   // The service (built on first use); the test fails when it cannot be built.
@@ -49,7 +58,8 @@ class ServiceFixture {
               const auto it = env.find(std::string(name));
               if (it == env.end()) return std::nullopt;
               return it->second;
-            }});
+            },
+            .arms = arms_});
   }
 
   service::Answer run(const std::string& name, json::Value args) { return service().run(name, std::move(args)); }
@@ -79,6 +89,7 @@ class ServiceFixture {
   TempDir dir_;
   std::map<std::string, std::string> environment_;
   std::shared_ptr<service::ManualClock> clock_;
+  std::shared_ptr<const service::arms::Table> arms_ = service::arms::built_in();
   std::unique_ptr<service::Runtime> runtime_ = std::make_unique<service::Runtime>();
   std::shared_ptr<service::AppService> service_;
   std::mutex events_mutex_;

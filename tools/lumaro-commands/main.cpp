@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/runtime/runtime.hpp"
 #include "app/service/runner.hpp"
-#include "app/service/runtime.hpp"
 
 namespace {
 

@@ -53,8 +53,8 @@
 #include <vector>
 
 #include "app/model/error.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/runner.hpp"
-#include "app/service/runtime.hpp"
 #include "app/service/service.hpp"
 
 namespace {

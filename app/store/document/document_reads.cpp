@@ -1,0 +1,313 @@
+#include "app/store/document/document_reads.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "app/foundation/context.hpp"
+#include "app/foundation/item.hpp"
+#include "app/foundation/step.hpp"
+#include "app/store/document/documents.hpp"
+#include "app/store/document/projection_steps.hpp"
+#include "app/store/document/references.hpp"
+#include "app/store/ids.hpp"
+#include "app/store/records.hpp"
+#include "app/store/store.hpp"
+#include "core/json/members.hpp"
+#include "core/json/record.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::store::foundation {
+namespace {
+
+using lumaro::foundation::Context;
+using lumaro::foundation::Document;
+using lumaro::foundation::Item;
+using lumaro::foundation::ItemRef;
+using lumaro::foundation::Step;
+
+constexpr std::size_t kPage = 50;
+constexpr std::uint64_t kLastCursor = 100;
+
+using json::member;
+using json::text_member;
+
+json::Value reference_value(const ItemRef& reference) {
+  return json::Value{{"itemId", reference.item_id}, {"versionId", reference.version_id}};
+}
+
+// The item version a step's conclusion names by a text "ref"."versionId", if
+// it names one.
+const std::string* concluded_version(const Step& step) {
+  const json::Value* ref = member(step.conclusion, "ref");
+  return ref != nullptr ? text_member(*ref, "versionId") : nullptr;
+}
+
+// Judges item references against one document version, reading each working
+// step and each item version it needs at most once.
+class Currency {
+ public:
+  Currency(base::Connection& connection, std::string_view notebook_id, const Document& document)
+      : db_(connection), notebook_id_(notebook_id), document_(document), steps_(document.working_step_ids.size()) {}
+
+  // With a fresh path set.
+  app::Result<bool> current(const ItemRef& reference) {
+    std::unordered_set<std::string> path;
+    return walk(reference, path);
+  }
+
+  // True when every premise is current, each judged with a fresh path set; a
+  // failed check counts as not current.
+  bool premises_current(const std::vector<ItemRef>& premises) {
+    for (const ItemRef& premise : premises) {
+      const app::Result<bool> judged = current(premise);
+      if (!judged || !*judged) return false;
+    }
+    return true;
+  }
+
+  app::Result<bool> walk(const ItemRef& reference, std::unordered_set<std::string>& path) {
+    const bool listed = std::find(document_.items.begin(), document_.items.end(), reference) != document_.items.end();
+    if (!listed) return false;
+    if (!path.insert(reference.version_id).second) return false;
+    if (LUMARO_TRY(awaits_review(reference.version_id))) return false;
+    const json::Value written = reference_value(reference);
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+      const Step* step = LUMARO_TRY(step_at(i));
+      const json::Value* ref = member(step->conclusion, "ref");
+      if (ref == nullptr || !json::equal(*ref, written)) continue;
+      for (const ItemRef& premise : step->premises)
+        if (!LUMARO_TRY(walk(premise, path))) return false;
+    }
+    path.erase(reference.version_id);
+    return true;
+  }
+
+ private:
+  // The memo hands out pointers into itself, valid while the Currency lives.
+  app::Result<const Step*> step_at(std::size_t i) {
+    std::optional<app::Result<Step>>& slot = steps_[i];
+    if (!slot) slot = v3::object<Step>(db_, Table::MathSteps, notebook_id_, document_.working_step_ids[i]);
+    if (!*slot) return std::unexpected(slot->error());
+    return &**slot;
+  }
+
+  // Whether the version was kept for a source review, read once.
+  app::Result<bool> awaits_review(const std::string& version_id) {
+    auto found = review_.find(version_id);
+    if (found == review_.end()) {
+      app::Result<bool> awaits = [&]() -> app::Result<bool> {
+        const Item item = LUMARO_TRY(item_version(db_, notebook_id_, version_id));
+        return item.interpretation_diagnostic && item.interpretation_diagnostic->code == "source_review_required";
+      }();
+      found = review_.emplace(version_id, std::move(awaits)).first;
+    }
+    return found->second;
+  }
+
+  base::Connection& db_;
+  std::string_view notebook_id_;
+  const Document& document_;
+  std::vector<std::optional<app::Result<Step>>> steps_;
+  std::unordered_map<std::string, app::Result<bool>> review_;
+};
+
+app::Result<std::optional<Document>> current_document(base::Connection& db, std::string_view notebook_id) {
+  const std::optional<std::string> id = LUMARO_TRY(head(db, notebook_id));
+  if (!id) return std::optional<Document>();
+  return std::optional<Document>(LUMARO_TRY(v3::object<Document>(db, Table::MathDocuments, notebook_id, *id)));
+}
+
+// Every element of `inputs`[key] (an array) must match some reference of
+// `listed` by its "id" (the version) and `identity` (the lasting id).
+template <class Ref>
+bool inputs_listed(const json::Value& inputs, std::string_view key, std::string_view identity,
+                   const std::vector<Ref>& listed, std::string Ref::*lasting) {
+  const json::Value* given = member(inputs, key);
+  if (given == nullptr || !given->is_array()) return false;
+  return std::all_of(given->begin(), given->end(), [&](const json::Value& input) {
+    const std::string* version = text_member(input, "id");
+    const std::string* id = text_member(input, identity);
+    return version != nullptr && id != nullptr && std::any_of(listed.begin(), listed.end(), [&](const Ref& ref) {
+             return ref.version_id == *version && ref.*lasting == *id;
+           });
+  });
+}
+
+// The page's first index: a JSON whole number without sign, fraction or
+// exponent; anything else starts at 0.
+std::uint64_t cursor_of(const json::Value& arguments) {
+  const json::Value* cursor = member(arguments, "cursor");
+  if (cursor == nullptr) return 0;
+  if (cursor->is_number_unsigned()) return cursor->get<std::uint64_t>();
+  if (cursor->is_number_integer() && cursor->get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(cursor->get<std::int64_t>());
+  return 0;
+}
+
+// The entries of a page and what follows it.
+struct Page {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  json::Value next;
+};
+
+app::Result<Page> page_of(const json::Value& arguments, std::size_t length) {
+  const std::uint64_t cursor = cursor_of(arguments);
+  if (cursor > kLastCursor) return std::unexpected(model::AppError("invalid_request", "Invalid metadata page."));
+  Page page;
+  page.first = std::min<std::size_t>(cursor, length);
+  page.end = std::min<std::size_t>(cursor + kPage, length);
+  page.next = cursor + kPage < length ? json::Value(cursor + kPage) : json::Value(nullptr);
+  return page;
+}
+
+app::Result<json::Value> read_item(base::Connection& db, std::string_view notebook_id, const json::Value& arguments) {
+  const std::string_view version_id = LUMARO_TRY(text(arguments, "versionId"));
+  const Item item = LUMARO_TRY(item_version(db, notebook_id, version_id));
+  std::optional<Context> context;
+  if (item.context_version_id)
+    context = LUMARO_TRY(v3::object<Context>(db, Table::MathContexts, notebook_id, *item.context_version_id));
+  const std::optional<Document> document = LUMARO_TRY(current_document(db, notebook_id));
+
+  json::Value assumptions = json::Value::array();
+  if (context)
+    for (const Item& assumed : LUMARO_TRY(item_versions(db, notebook_id, context->assumptions)))
+      assumptions.push_back(assumed.to_value());
+  bool current = false;
+  if (document) current = LUMARO_TRY(Currency(db, notebook_id, *document).current(item.reference()));
+
+  json::Value out = json::Value::object();
+  out["assumptions"] = std::move(assumptions);
+  out["context"] = context ? context->to_value() : json::Value(nullptr);
+  out["dependenciesCurrent"] = current;
+  out["item"] = item.to_value();
+  return out;
+}
+
+app::Result<json::Value> read_step(base::Connection& db, std::string_view notebook_id, const json::Value& arguments) {
+  const std::string_view step_id = LUMARO_TRY(text(arguments, "stepId"));
+  const Step step = LUMARO_TRY(v3::object<Step>(db, Table::MathSteps, notebook_id, step_id));
+  json::Value evidence = json::Value(LUMARO_TRY(evidence_records(db, notebook_id, step.evidence_ids)));
+  json::Value conclusion(nullptr);
+  if (const std::string* version = concluded_version(step))
+    conclusion = LUMARO_TRY(item_version(db, notebook_id, *version)).to_value();
+  else if (const json::Value* value = member(step.conclusion, "value"))
+    conclusion = *value;
+
+  // Premises are judged against the notebook's current document, whichever
+  // document listed the step.
+  const std::optional<Document> document = LUMARO_TRY(current_document(db, notebook_id));
+  bool current = false;
+  if (step.algebra && !algebra_current(*step.algebra, document))
+    current = false;
+  else if (step.premises.empty())
+    current = true;
+  else if (document)
+    current = Currency(db, notebook_id, *document).premises_current(step.premises);
+
+  json::Value out = json::Value::object();
+  out["conclusion"] = std::move(conclusion);
+  out["evidence"] = std::move(evidence);
+  out["premisesCurrent"] = current;
+  out["step"] = step.to_value();
+  return out;
+}
+
+app::Result<json::Value> list_items(base::Connection& db, std::string_view notebook_id, const Document& document,
+                                    const Page& page) {
+  const std::vector<ItemRef> listed(document.items.begin() + static_cast<std::ptrdiff_t>(page.first),
+                                    document.items.begin() + static_cast<std::ptrdiff_t>(page.end));
+  return json::Value(LUMARO_TRY(item_summaries(db, notebook_id, listed, {}, kPage)));
+}
+
+// Steps are judged against the listed document version, not the current one,
+// and without the algebra test.
+app::Result<json::Value> list_steps(base::Connection& db, std::string_view notebook_id, const Document& document,
+                                    const Page& page) {
+  Currency currency(db, notebook_id, document);
+  json::Value items = json::Value::array();
+  for (std::size_t i = page.first; i < page.end; ++i) {
+    const std::string& id = document.working_step_ids[i];
+    const Step step = LUMARO_TRY(v3::object<Step>(db, Table::MathSteps, notebook_id, id));
+    json::Value conclusion(nullptr);
+    if (const std::string* version = concluded_version(step)) {
+      const Item item = LUMARO_TRY(item_version(db, notebook_id, *version));
+      conclusion = json::Value{{"authoredText", item.authored_text}, {"ref", reference_value(item.reference())}};
+    } else if (const json::Value* value = member(step.conclusion, "value")) {
+      conclusion = *value;
+    }
+    json::Value premises = json::Value::array();
+    for (const ItemRef& premise : step.premises) premises.push_back(reference_value(premise));
+
+    json::Value summary = json::Value::object();
+    summary["conclusion"] = std::move(conclusion);
+    summary["id"] = id;
+    summary["premises"] = std::move(premises);
+    summary["premisesCurrent"] = currency.premises_current(step.premises);
+    summary["relation"] = step.relation;
+    items.push_back(std::move(summary));
+  }
+  return items;
+}
+
+app::Result<json::Value> list(base::Connection& db, std::string_view notebook_id, bool steps,
+                              const json::Value& arguments) {
+  const std::string_view document_id = LUMARO_TRY(text(arguments, "documentId"));
+  const Document document = LUMARO_TRY(v3::object<Document>(db, Table::MathDocuments, notebook_id, document_id));
+  const Page page = LUMARO_TRY(page_of(arguments, steps ? document.working_step_ids.size() : document.items.size()));
+  json::Value out = json::Value::object();
+  out["documentId"] = document.id;
+  out["items"] = steps ? LUMARO_TRY(list_steps(db, notebook_id, document, page))
+                       : LUMARO_TRY(list_items(db, notebook_id, document, page));
+  out["nextCursor"] = page.next;
+  return out;
+}
+
+}  // namespace
+
+app::Result<bool> dependencies_current(base::Connection& connection, std::string_view notebook_id,
+                                       const Document& document, const ItemRef& reference,
+                                       std::unordered_set<std::string>& visiting) {
+  return Currency(connection, notebook_id, document).walk(reference, visiting);
+}
+
+bool algebra_current(const json::Value& algebra, const std::optional<Document>& current) {
+  if (!current) return false;
+  const std::string* family = text_member(algebra, "family");
+  if (family != nullptr && *family == "functions-geometry") {
+    const json::Value* inputs = member(algebra, "inputs");
+    if (inputs == nullptr) return false;
+    return inputs_listed(*inputs, "items", "itemId", current->items, &ItemRef::item_id) &&
+           inputs_listed(*inputs, "constructions", "constructionId", current->constructions,
+                         &lumaro::foundation::ConstructionRef::construction_id) &&
+           inputs_listed(*inputs, "scopes", "scopeId", current->algebra_scopes,
+                         &lumaro::foundation::ScopeRef::scope_id);
+  }
+  const json::Value* scope = member(algebra, "scope");
+  if (scope == nullptr) return false;
+  return std::any_of(current->algebra_scopes.begin(), current->algebra_scopes.end(),
+                     [&](const lumaro::foundation::ScopeRef& ref) {
+                       return json::equal(*scope, json::Value{{"scopeId", ref.scope_id}, {"versionId", ref.version_id}});
+                     });
+}
+
+app::Result<json::Value> read(base::Connection& connection, std::string_view name, const json::Value& arguments) {
+  const std::string_view notebook_id = LUMARO_TRY(text(arguments, "notebookId"));
+  if (name == "read_math_item") return read_item(connection, notebook_id, arguments);
+  if (name == "read_working_step") return read_step(connection, notebook_id, arguments);
+  if (name == "list_math_items") return list(connection, notebook_id, false, arguments);
+  if (name == "list_working_steps") return list(connection, notebook_id, true, arguments);
+  return std::unexpected(model::AppError("invalid_request", "Unknown mathematical read."));
+}
+
+}  // namespace lumaro::store::foundation
+
+namespace lumaro::store {
+
+app::Result<json::Value> Store::foundation_read(std::string_view name, const json::Value& arguments) {
+  return foundation::read(*connection_, name, arguments);
+}
+
+}  // namespace lumaro::store

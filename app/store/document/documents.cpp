@@ -1,0 +1,128 @@
+#include "app/store/document/documents.hpp"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/base/connection.hpp"
+#include "app/foundation/document.hpp"
+#include "app/store/document/projection_steps.hpp"
+#include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/counting.hpp"
+#include "app/store/document/topics/data.hpp"
+#include "app/store/document/topics/integers.hpp"
+#include "app/store/document/topics/probability.hpp"
+#include "app/store/document/topics/sequences.hpp"
+#include "app/store/records.hpp"
+#include "core/json/members.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::store::foundation {
+namespace {
+
+model::AppError unavailable() { return model::AppError("unknown_command", "This notebook command is unavailable."); }
+
+constexpr std::size_t kListed = 50;
+constexpr std::string_view kMathView = "SELECT data FROM math_view_state WHERE notebook_id=?1";
+constexpr std::string_view kRun = "SELECT data FROM probability_runs WHERE notebook_id=?1 AND id=?2";
+
+using json::member;
+
+// The runs the probability view's lines show as trials: {"contextId",
+// "itemRef"} of each stored run under its id. A run no longer stored is left
+// out.
+app::Result<json::Value> run_targets(base::Connection& connection, std::string_view notebook_id,
+                                     const json::Value& view) {
+  json::Value targets = json::Value::object();
+  const json::Value* lines = member(view, "items");
+  if (lines == nullptr || !lines->is_object()) return targets;
+  for (const auto& [key, line] : lines->items()) {
+    const json::Value* selection = member(line, "selection");
+    const json::Value* kind = selection != nullptr ? member(*selection, "kind") : nullptr;
+    const json::Value* run_id = selection != nullptr ? member(*selection, "runId") : nullptr;
+    if (kind == nullptr || *kind != "trial" || run_id == nullptr || !run_id->is_string()) continue;
+    const std::string& id = run_id->get_ref<const std::string&>();
+    const std::optional<std::string> stored = LUMARO_TRY(optional_row(connection.query_row_kept(
+        kRun, {notebook_id, id}, [](const base::Row& row) { return row.get<std::string>(0); })));
+    if (!stored) continue;
+    const json::Value run = LUMARO_TRY(read_json_value(*stored));
+    const json::Value* context = member(run, "contextId");
+    const json::Value* item = member(run, "itemRef");
+    targets[id] = json::Value{{"contextId", context != nullptr ? *context : json::Value(nullptr)},
+                              {"itemRef", item != nullptr ? *item : json::Value(nullptr)}};
+  }
+  return targets;
+}
+
+// The parts of the topics whose stores answer for them. The plane
+// constructions and the logic proofs join with their stores; a document that
+// already lists their records is refused rather than shown without them.
+app::Status add_topic_parts(base::Connection& connection, std::string_view notebook_id,
+                            const lumaro::foundation::Document& document, json::Value& out) {
+  const auto view_of = [](json::Value view) { return json::Value{{"viewState", std::move(view)}}; };
+  out["data"] = view_of(LUMARO_TRY(data::view(connection, notebook_id)));
+  json::Value probability = LUMARO_TRY(probability::view(connection, notebook_id));
+  out["probability"] = json::Value{{"runTargets", LUMARO_TRY(run_targets(connection, notebook_id, probability))},
+                                   {"viewState", std::move(probability)}};
+  out["counting"] = view_of(LUMARO_TRY(counting::view(connection, notebook_id)));
+  out["integers"] = view_of(LUMARO_TRY(integers::view(connection, notebook_id)));
+  out["sequences"] = view_of(LUMARO_TRY(sequences::view(connection, notebook_id)));
+  if (!document.constructions.empty() || !document.proofs.empty()) return std::unexpected(unavailable());
+  out["connected"] = LUMARO_TRY(connected::project(connection, notebook_id, document));
+  return {};
+}
+
+}  // namespace
+
+app::Result<std::optional<std::string>> head(base::Connection& connection, std::string_view notebook_id) {
+  auto found = connection.query_row_kept("SELECT document_id FROM math_document_heads WHERE notebook_id=?1", notebook_id,
+                                    [](const base::Row& row) { return row.get<std::optional<std::string>>(0); });
+  if (found) return std::move(*found);
+  if (std::holds_alternative<base::Error::NoRows>(found.error().kind)) return std::nullopt;
+  return std::unexpected(model::AppError(std::move(found).error()));
+}
+
+app::Result<json::Value> projection(base::Connection& connection, std::string_view notebook_id) {
+  const std::optional<std::string> document_id = LUMARO_TRY(head(connection, notebook_id));
+  if (!document_id) return json::Value(nullptr);
+  const lumaro::foundation::Document document =
+      LUMARO_TRY(v3::object<lumaro::foundation::Document>(connection, Table::MathDocuments, notebook_id, *document_id));
+
+  const std::optional<std::string> stored = LUMARO_TRY(optional_row(
+      connection.query_row_kept(kMathView, notebook_id, [](const base::Row& row) { return row.get<std::string>(0); })));
+  json::Value view_state = stored ? LUMARO_TRY(read_json_value(*stored)) : json::Value::object();
+
+  const std::unordered_set<std::string> hidden = logic_conclusions(connection, notebook_id, document.working_step_ids);
+  std::vector<json::Value> items = LUMARO_TRY(item_summaries(connection, notebook_id, document.items, hidden, kListed));
+
+  // The selected line may be any line of the document, listed or not.
+  json::Value selected(nullptr);
+  const json::Value* wanted = member(view_state, "selectedItemId");
+  if (wanted != nullptr && wanted->is_string() &&
+      std::any_of(document.items.begin(), document.items.end(), [&](const lumaro::foundation::ItemRef& ref) {
+        return ref.item_id == wanted->get_ref<const std::string&>();
+      }))
+    selected = *wanted;
+  if (selected.is_null() && !document.items.empty()) selected = document.items.front().item_id;
+
+  json::Value item_view(nullptr);
+  const json::Value* lines = member(view_state, "items");
+  const json::Value* line =
+      lines != nullptr ? member(*lines, selected.is_string() ? selected.get_ref<const std::string&>() : std::string())
+                       : nullptr;
+  if (line != nullptr) item_view = *line;
+
+  json::Value out = json::Value::object();
+  LUMARO_CHECK(add_topic_parts(connection, notebook_id, document, out));
+  out["document"] = document.to_value();
+  out["itemCount"] = document.items.size();
+  out["itemView"] = std::move(item_view);
+  out["items"] = json::Value(std::move(items));
+  out["nextItemCursor"] = document.items.size() > kListed ? json::Value(kListed) : json::Value(nullptr);
+  out["selectedItemId"] = std::move(selected);
+  out["viewState"] = std::move(view_state);
+  return out;
+}
+
+}  // namespace lumaro::store::foundation

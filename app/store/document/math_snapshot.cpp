@@ -1,0 +1,215 @@
+// Building what an edit of a notebook's mathematical document reads.
+//
+// The Snapshot is read afresh for every command from the notebook's current
+// document head: the items the document lists (in its order) with the
+// contexts of its scalar items, its working steps, the expression draft, the
+// review batch the command names or the one cut from the selected page
+// passages or else from the current draft, and, while the notebook has no
+// document yet, the typed mathematics that becomes its first item. Nothing is written; the snapshot is the caller's value.
+//
+// The topic parts (logic proofs, algebra groups, plane constructions and the
+// investigation contexts) are left empty: no topic preparer in this build
+// reads them.
+#include <string>
+
+#include "app/base/connection.hpp"
+#include "app/foundation/review.hpp"
+#include "app/model/math.hpp"
+#include "app/pages/passage.hpp"
+#include "app/store/document/documents.hpp"
+#include "app/store/document/math_document.hpp"
+#include "app/store/document/projection_steps.hpp"
+#include "app/store/frame/heads.hpp"
+#include "app/store/frame/notation.hpp"
+#include "app/store/ids.hpp"
+#include "app/store/math/math_cache.hpp"
+#include "app/store/pages/page_commands.hpp"
+#include "app/store/records.hpp"
+#include "app/store/store.hpp"
+#include "core/json/members.hpp"
+#include "core/json/record.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::store {
+namespace {
+
+using lumaro::foundation::Snapshot;
+
+constexpr std::string_view kNotebookMath = "SELECT current_math_id FROM notebooks WHERE id=?1";
+constexpr std::string_view kOriginDraft =
+    "SELECT d.data FROM draft_versions d JOIN mathematics m ON m.id=?1 WHERE d.notebook_id=?2 AND d.ordinal<=m.ordinal "
+    "AND json_extract(d.data,'$.text')=?3 AND json(json_extract(d.data,'$.origin'))=json(?4) "
+    "ORDER BY d.ordinal DESC,d.rowid DESC LIMIT 1";
+
+constexpr std::size_t kMaxReviewItems = 32;
+
+// The families whose items keep their contexts in their topic's own tables.
+constexpr std::string_view kTopicFamilies[] = {"sequence-v1", "integer-investigation-v1", "counting-investigation-v1",
+                                               "probability-investigation-v1", "data-investigation-v1"};
+
+base::Result<std::string> text_cell(const base::Row& row) { return row.get<std::string>(0); }
+
+using json::member;
+using json::text_member;
+
+bool of_topic_family(const lumaro::foundation::Item& item) {
+  if (!item.meaning) return false;
+  const json::Value* family = member(*item.meaning, "family");
+  const std::string* id = family != nullptr ? text_member(*family, "id") : nullptr;
+  if (id == nullptr) return false;
+  for (std::string_view topic : kTopicFamilies)
+    if (*id == topic) return true;
+  return false;
+}
+
+app::Status read_document(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot) {
+  const std::optional<std::string> head = LUMARO_TRY(foundation::head(db, notebook_id));
+  if (!head) return {};
+  snapshot.document = LUMARO_TRY(v3::object<lumaro::foundation::Document>(db, Table::MathDocuments, notebook_id, *head));
+  for (const lumaro::foundation::ItemRef& ref : snapshot.document->items) {
+    lumaro::foundation::Item item =
+        LUMARO_TRY(v3::object<lumaro::foundation::Item>(db, Table::MathItems, notebook_id, ref.version_id));
+    if (item.context_version_id && !of_topic_family(item)) {
+      const json::Value stored =
+          LUMARO_TRY(v3::object<json::Value>(db, Table::MathContexts, notebook_id, *item.context_version_id));
+      const std::string* kind = text_member(stored, "kind");
+      if (kind == nullptr || *kind != "logic") {
+        json::Result<lumaro::foundation::Context> context = json::from_value<lumaro::foundation::Context>(stored);
+        if (!context) return std::unexpected(invalid_data());
+        snapshot.contexts.push_back(std::move(*context));
+      }
+    }
+    snapshot.items.push_back(std::move(item));
+  }
+  for (const std::string& step_id : snapshot.document->working_step_ids)
+    snapshot.steps.push_back(LUMARO_TRY(v3::object<lumaro::foundation::Step>(db, Table::MathSteps, notebook_id, step_id)));
+  return {};
+}
+
+// The line a one-line review replaces takes the replaced item's scope,
+// sources and context.
+app::Status attach_replacement(base::Connection& db, std::string_view notebook_id, const json::Value& replace,
+                               Snapshot& snapshot) {
+  const std::string version_id(LUMARO_TRY(text(replace, "versionId")));
+  const lumaro::foundation::Item item =
+      LUMARO_TRY(v3::object<lumaro::foundation::Item>(db, Table::MathItems, notebook_id, version_id));
+  const std::string* item_id = text_member(replace, "itemId");
+  const lumaro::foundation::ItemRef reference = item.reference();
+  const bool current = item_id != nullptr && *item_id == item.item_id && snapshot.document &&
+                       std::find(snapshot.document->items.begin(), snapshot.document->items.end(), reference) !=
+                           snapshot.document->items.end();
+  if (!current) return std::unexpected(model::AppError("stale_item", "Choose a current item to review."));
+  if (snapshot.batch->items.size() != 1)
+    return std::unexpected(model::AppError("invalid_request", "Review one replacement item at a time."));
+  json::Value& line = snapshot.batch->items.front();
+  line["replaceItem"] = replace;
+  line["scopeId"] = item.scope_id;
+  line["sources"] = json::Value(item.sources);
+  if (item.context_version_id)
+    line["previousContext"] =
+        LUMARO_TRY(v3::object<json::Value>(db, Table::MathContexts, notebook_id, *item.context_version_id));
+  return {};
+}
+
+app::Status read_origin(base::Connection& db, std::string_view notebook_id, std::string_view math_id,
+                        Snapshot& snapshot) {
+  model::MathRevision revision = LUMARO_TRY(v3::object<model::MathRevision>(db, Table::Mathematics, notebook_id, math_id));
+  const model::InputOrigin origin =
+      LUMARO_TRY(v3::origin(db, math_id)).value_or(model::InputOrigin(model::InputOrigin::LegacyUnattributed{}));
+  const std::string text = revision.accepted_input.value_or(revision.expression);
+  const std::optional<std::string> found = LUMARO_TRY(
+      optional_row(db.query_row(kOriginDraft, {math_id, notebook_id, text, json::to_text(origin)}, text_cell)));
+  lumaro::foundation::Seed seed{.revision = std::move(revision)};
+  if (found) {
+    const model::DraftVersion draft = LUMARO_TRY(read_json<model::DraftVersion>(*found));
+    seed.sources = foundation::origin_sources(draft.id, draft.origin);
+  } else {
+    model::DraftVersion draft;
+    draft.id = id();
+    draft.notebook_id = std::string(notebook_id);
+    draft.text = text;
+    draft.origin = origin;
+    seed.sources = foundation::origin_sources(draft.id, draft.origin);
+    seed.draft = std::move(draft);
+  }
+  snapshot.mathematics = std::move(seed);
+  return {};
+}
+
+// One review over page passages: each passage is cut into lines on its own,
+// so every line keeps exactly the passage it was read from as its source.
+// The limit is on the lines of all passages together; the readings themselves
+// stay saved whatever is refused here.
+app::Result<lumaro::foundation::Batch> passage_batch(base::Connection& db, const std::string& notebook_id,
+                                                     const std::optional<std::string>& document_id,
+                                                     const json::Value& listed) {
+  json::Result<std::vector<lumaro::pages::PagePassage>> read =
+      json::from_value<std::vector<lumaro::pages::PagePassage>>(listed);
+  if (!read) return std::unexpected(invalid_data());
+  const std::vector<lumaro::pages::PagePassage>& passages = *read;
+  const std::vector<std::string> texts = LUMARO_TRY(pages::validate_passages(db, notebook_id, passages, true));
+  lumaro::foundation::Batch collected =
+      LUMARO_TRY(lumaro::foundation::batch(notebook_id, document_id, std::nullopt, "", {}));
+  for (std::size_t at = 0; at < passages.size(); ++at) {
+    lumaro::foundation::Batch one = LUMARO_TRY(lumaro::foundation::batch(
+        notebook_id, collected.base_document_id, std::nullopt, texts[at], foundation::passage_sources({passages[at]})));
+    for (json::Value& line : one.items) collected.items.push_back(std::move(line));
+  }
+  if (collected.items.size() > kMaxReviewItems)
+    return std::unexpected(
+        model::AppError("review_limit", "Select at most 32 items per review. The complete reading stays saved."));
+  return collected;
+}
+
+}  // namespace
+
+app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
+  base::Connection& db = *connection_;
+  Snapshot snapshot;
+  snapshot.notebook_id = std::string(LUMARO_TRY(text(arguments, "notebookId")));
+  const std::string& notebook_id = snapshot.notebook_id;
+  const json::Value* in_payload = member(arguments, "payload");
+  const json::Value& payload = in_payload != nullptr ? *in_payload : arguments;
+
+  const std::optional<std::optional<std::string>> math_id = LUMARO_TRY(optional_row(db.query_row(
+      kNotebookMath, notebook_id, [](const base::Row& row) { return row.get<std::optional<std::string>>(0); })));
+  if (!math_id) return std::unexpected(model::AppError("not_found", "This notebook is unavailable."));
+
+  LUMARO_CHECK(read_document(db, notebook_id, snapshot));
+
+  if (const std::string* draft_id = text_member(payload, "draftVersionId"))
+    snapshot.draft = LUMARO_TRY(v3::object<model::DraftVersion>(db, Table::DraftVersions, notebook_id, *draft_id));
+  else
+    snapshot.draft = LUMARO_TRY(v3::draft(db, notebook_id));
+
+  const std::optional<std::string> document_id =
+      snapshot.document ? std::optional<std::string>(snapshot.document->id) : std::nullopt;
+  if (const std::string* batch_id = text_member(payload, "batchId")) {
+    snapshot.batch = LUMARO_TRY(v3::object<lumaro::foundation::Batch>(db, Table::MathReviewBatches, notebook_id, *batch_id));
+  } else if (const json::Value* passages = member(payload, "passages"); passages != nullptr && passages->is_array()) {
+    snapshot.batch = LUMARO_TRY(passage_batch(db, notebook_id, document_id, *passages));
+  } else {
+    snapshot.batch = LUMARO_TRY(lumaro::foundation::batch(notebook_id, document_id, snapshot.draft.id, snapshot.draft.text,
+                                                          foundation::origin_sources(snapshot.draft.id, snapshot.draft.origin)));
+  }
+
+  if (const json::Value* replace = member(payload, "replaceItem");
+      replace != nullptr && !member(payload, "mode") && !member(payload, "specification") && !member(payload, "inputs") &&
+      !member(payload, "name"))
+    LUMARO_CHECK(attach_replacement(db, notebook_id, *replace, snapshot));
+
+  if (!snapshot.document && *math_id) LUMARO_CHECK(read_origin(db, notebook_id, **math_id, snapshot));
+
+  snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
+  snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
+  return snapshot;
+}
+
+app::Result<json::Value> Store::apply_foundation(std::string_view command, json::Value arguments,
+                                                 lumaro::foundation::Prepared prepared) {
+  ApplyInputs inputs;
+  inputs.edit = std::move(prepared);
+  return apply_full(command, std::move(arguments), std::move(inputs));
+}
+
+}  // namespace lumaro::store

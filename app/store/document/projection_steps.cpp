@@ -1,0 +1,88 @@
+#include "app/store/document/projection_steps.hpp"
+
+#include "app/foundation/step.hpp"
+#include "app/store/document/references.hpp"
+#include "app/store/records.hpp"
+#include "core/json/members.hpp"
+#include "core/json/record.hpp"
+
+namespace lumaro::store::foundation {
+namespace {
+
+using json::member;
+
+}  // namespace
+
+std::string first_characters(const std::string& text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xc0) == 0x80) continue;
+    if (seen == count) return text.substr(0, at);
+    ++seen;
+  }
+  return text;
+}
+
+json::Value item_summary(const lumaro::foundation::Item& item) {
+  json::Value out = json::Value::object();
+  out["authoredText"] = first_characters(item.authored_text, kSummaryCharacters);
+  out["contextVersionId"] = item.context_version_id ? json::Value(*item.context_version_id) : json::Value(nullptr);
+  out["family"] = nullptr;
+  out["functionDomain"] = nullptr;
+  out["kind"] = "text";
+  if (item.meaning) {
+    if (const json::Value* family = member(*item.meaning, "family")) out["family"] = *family;
+    const json::Value* payload = member(*item.meaning, "payload");
+    const json::Value* kind = payload != nullptr ? member(*payload, "kind") : nullptr;
+    if (kind != nullptr && kind->is_string()) {
+      out["kind"] = *kind;
+      const json::Value* domain = member(*payload, "domain");
+      if (domain != nullptr && kind->get_ref<const std::string&>() == "functionSpec") out["functionDomain"] = *domain;
+    }
+  }
+  out["itemId"] = item.item_id;
+  out["scopeId"] = item.scope_id;
+  out["versionId"] = item.id;
+  return out;
+}
+
+std::unordered_set<std::string> logic_conclusions(base::Connection& connection, std::string_view notebook_id,
+                                                  const std::vector<std::string>& step_ids) {
+  std::unordered_set<std::string> concluded;
+  for (const std::string& step_id : step_ids) {
+    app::Result<lumaro::foundation::Step> step =
+        v3::object<lumaro::foundation::Step>(connection, Table::MathSteps, notebook_id, step_id);
+    if (!step || !step->logic || step->logic->is_null()) continue;
+    const json::Value* ref = member(step->conclusion, "ref");
+    const json::Value* item_id = ref != nullptr ? member(*ref, "itemId") : nullptr;
+    if (item_id != nullptr && item_id->is_string()) concluded.insert(item_id->get<std::string>());
+  }
+  return concluded;
+}
+
+app::Result<std::vector<json::Value>> item_summaries(base::Connection& connection, std::string_view notebook_id,
+                                                     const std::vector<lumaro::foundation::ItemRef>& references,
+                                                     const std::unordered_set<std::string>& left_out,
+                                                     std::size_t count) {
+  std::vector<lumaro::foundation::ItemRef> taken;
+  for (const lumaro::foundation::ItemRef& reference : references) {
+    if (taken.size() == count) break;
+    if (!left_out.contains(reference.item_id)) taken.push_back(reference);
+  }
+  return resolved(taken, [&](const lumaro::foundation::ItemRef& reference) -> app::Result<json::Value> {
+    return item_summary(LUMARO_TRY(item_version(connection, notebook_id, reference.version_id)));
+  });
+}
+
+std::vector<json::Value> passage_sources(const std::vector<::lumaro::pages::PagePassage>& passages) {
+  std::vector<json::Value> sources;
+  sources.reserve(passages.size());
+  for (const ::lumaro::pages::PagePassage& passage : passages) {
+    json::Value source = json::to_value(passage);
+    source["kind"] = "page";
+    sources.push_back(std::move(source));
+  }
+  return sources;
+}
+
+}  // namespace lumaro::store::foundation

@@ -1,0 +1,58 @@
+// The per-element steps of the page's picture of a notebook's document.
+//
+// The projection lists a document's lines in summary form, leaving out lines
+// that logic working steps conclude (they are shown inside their proofs), and
+// a line accepted from page readings carries one source record per passage.
+// These steps only read; each record is read by its id within the notebook.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "app/foundation/item.hpp"
+#include "app/model/error.hpp"
+#include "app/model/refs.hpp"
+#include "app/pages/passage.hpp"
+#include "core/json/json.hpp"
+
+namespace lumaro::base {
+class Connection;
+}
+
+namespace lumaro::store::foundation {
+
+// How many characters (Unicode scalar values) of a line's text a summary keeps.
+inline constexpr std::size_t kSummaryCharacters = 160;
+
+// The first `count` characters of a UTF-8 text, never cut inside a character.
+std::string first_characters(const std::string& text, std::size_t count);
+
+// The summary of one item version: {"authoredText" (its first 160
+// characters), "contextVersionId", "family", "functionDomain", "itemId",
+// "kind", "scopeId", "versionId"}. "kind" is the meaning's payload "kind" when
+// that is a text (the empty text included), else "text"; "functionDomain" is
+// the payload's "domain" only for the kind "functionSpec".
+json::Value item_summary(const lumaro::foundation::Item& item);
+
+// The item ids that the logic working steps among `step_ids` conclude. A step
+// that cannot be read is skipped, as is a step without a logic part or whose
+// conclusion names no item id as text. Never fails.
+std::unordered_set<std::string> logic_conclusions(base::Connection& connection, std::string_view notebook_id,
+                                                  const std::vector<std::string>& step_ids);
+
+// The summaries of at most `count` of `references`, in order, leaving out every
+// reference whose item id is in `left_out` (those do not count). Only the
+// versions listed are read; the first that cannot be fails the whole list.
+app::Result<std::vector<json::Value>> item_summaries(base::Connection& connection, std::string_view notebook_id,
+                                                     const std::vector<lumaro::foundation::ItemRef>& references,
+                                                     const std::unordered_set<std::string>& left_out,
+                                                     std::size_t count);
+
+// One source record per passage, in order: the passage's JSON object with
+// "kind": "page".
+std::vector<json::Value> passage_sources(const std::vector<::lumaro::pages::PagePassage>& passages);
+
+}  // namespace lumaro::store::foundation

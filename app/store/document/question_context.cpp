@@ -1,0 +1,103 @@
+#include "app/store/document/question_context.hpp"
+
+#include "app/foundation/item.hpp"
+#include "app/foundation/step.hpp"
+#include "app/store/document/references.hpp"
+#include "app/store/records.hpp"
+#include "core/json/record.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::store::foundation {
+namespace {
+
+using lumaro::guides::QuestionContext;
+
+// A working step: the result a topic saved with it, or for a scalar step its
+// context and its premises as stored.
+app::Result<json::Value> working_step(base::Connection& db, std::string_view notebook_id,
+                                      const QuestionContext::WorkingStep& asked) {
+  const std::string text = LUMARO_TRY(v3::object_text(db, Table::MathSteps, notebook_id, asked.step_id));
+  json::Result<lumaro::foundation::Step> read = lumaro::foundation::Step::from_text(text);
+  if (!read) return std::unexpected(invalid_data());
+  const lumaro::foundation::Step& step = *read;
+  const std::pair<const std::optional<json::Value>*, std::string_view> topics[] = {
+      {&step.data, "saved-data-result"},
+      {&step.probability, "saved-probability-result"},
+      {&step.counting, "saved-counting-result"},
+      {&step.integer, "saved-integer-result"},
+      {&step.sequence, "saved-sequence-result"},
+  };
+  json::Value fact = json::Value::object();
+  for (const auto& [payload, state] : topics) {
+    if (!*payload) continue;
+    const json::Value& saved = **payload;
+    const auto inputs = saved.is_object() ? saved.find("inputs") : saved.end();
+    fact["inputs"] = saved.is_object() && inputs != saved.end() ? *inputs : json::Value(nullptr);
+    fact["interpretationState"] = std::string(state);
+    fact["step"] = step.to_value();
+    return fact;
+  }
+  fact["context"] = LUMARO_TRY(read_json_value(
+      LUMARO_TRY(v3::object_text(db, Table::MathContexts, notebook_id, step.context_version_id))));
+  json::Value premises = json::Value::array();
+  for (const lumaro::foundation::Item& premise : LUMARO_TRY(item_versions(db, notebook_id, step.premises)))
+    premises.push_back(premise.to_value());
+  fact["premises"] = std::move(premises);
+  fact["step"] = step.to_value();
+  return fact;
+}
+
+// The family of an item's meaning, or none for an item kept uninterpreted.
+std::optional<std::string> family_of(const lumaro::foundation::Item& item) {
+  if (!item.meaning || !item.meaning->is_object()) return std::nullopt;
+  const auto family = item.meaning->find("family");
+  if (family == item.meaning->end() || !family->is_object()) return std::nullopt;
+  const auto id = family->find("id");
+  if (id == family->end() || !id->is_string()) return std::nullopt;
+  return id->get<std::string>();
+}
+
+// An item with its context, as stored. Items of a topic family are described
+// by their topic's store.
+app::Result<json::Value> item(base::Connection& db, std::string_view notebook_id, const QuestionContext::Item& asked) {
+  const std::string text = LUMARO_TRY(v3::object_text(db, Table::MathItems, notebook_id, asked.item_ref.version_id));
+  json::Result<lumaro::foundation::Item> read = lumaro::foundation::Item::from_text(text);
+  if (!read) return std::unexpected(invalid_data());
+  if (read->item_id != asked.item_ref.item_id || read->context_version_id != asked.context_version_id)
+    return std::unexpected(
+        model::AppError("invalid_request", "This question does not match the item's recorded context."));
+  const std::optional<std::string> family = family_of(*read);
+  if (family && *family != "scalar-v1")
+    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+  json::Value fact = json::Value::object();
+  fact["context"] = nullptr;
+  if (asked.context_version_id)
+    fact["context"] = LUMARO_TRY(
+        read_json_value(LUMARO_TRY(v3::object_text(db, Table::MathContexts, notebook_id, *asked.context_version_id))));
+  fact["item"] = read->to_value();
+  return fact;
+}
+
+}  // namespace
+
+app::Result<std::optional<json::Value>> question_context(base::Connection& connection, std::string_view notebook_id,
+                                                         const QuestionContext& context) {
+  if (std::holds_alternative<QuestionContext::Current>(context) ||
+      std::holds_alternative<QuestionContext::GuideStep>(context))
+    return std::nullopt;
+  json::Value fact;
+  if (const auto* step = std::get_if<QuestionContext::WorkingStep>(&context))
+    fact = LUMARO_TRY(working_step(connection, notebook_id, *step));
+  else if (const auto* asked = std::get_if<QuestionContext::Item>(&context))
+    fact = LUMARO_TRY(item(connection, notebook_id, *asked));
+  else
+    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+  json::Value answer = json::Value::object();
+  answer["fact"] = std::move(fact);
+  answer["mathematicalRevisionId"] = nullptr;
+  answer["questionContext"] = json::to_value(context);
+  answer["sourceMaterialPolicy"] = std::string(kSourceMaterialPolicy);
+  return std::optional<json::Value>(std::move(answer));
+}
+
+}  // namespace lumaro::store::foundation

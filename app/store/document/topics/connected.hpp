@@ -1,0 +1,82 @@
+// The algebra group and system tables of the notebook database (schema step 8).
+//
+// Group (scope) and system versions are immutable rows; the algebra view state
+// is one row per notebook. The step creates the three tables and two indexes
+// and records version 8 in one IMMEDIATE transaction, once: from version 8 on
+// it runs nothing.
+//
+// The algebra view state is the panel's JSON object: `generation` (raised by
+// every patch applied; an older patch is dropped), `selection` (null, or the
+// selected group by "scopeId" with an optional member line "itemId" and system
+// "systemId", plus whatever else the panel keeps there) and the panel's drafts
+// and layout ("reviewDraft", "systemDraft", "operationDraft", "lens",
+// "scrollTop", each at most 32 KiB of JSON text).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/foundation/document.hpp"
+#include "app/model/error.hpp"
+#include "app/store/document/topics/view_state.hpp"
+#include "core/json/json.hpp"
+
+namespace lumaro::base {
+class Connection;
+}
+
+namespace lumaro::foundation {
+struct Document;
+}
+
+namespace lumaro::store::foundation {
+class SourceCheck;
+}
+
+namespace lumaro::store::connected {
+
+// The two kinds of algebra record version, each in its own table.
+enum class Record : std::uint8_t { Scope, System };
+
+// Stores one group (scope) or system version as compact JSON text under its
+// id; a text over 262,144 bytes fails with "result_limit" before any write.
+app::Status insert(base::Connection& connection, std::string_view notebook_id, std::string_view id, Record kind,
+                   const json::Value& record);
+
+// The algebra groups' share of the document's reconciliation, on the document
+// being built (its "items" already the reconciled list). With `cleared` the
+// groups and systems leave it. Otherwise every group follows its member lines
+// to their new versions (a member whose line left the document leaves the
+// group), drops the given values of its context read from vanished sources,
+// and gets a new version when either changed; each system of that group
+// version gets a new version too. Answers whether the document changed.
+app::Result<bool> reconcile(base::Connection& connection, std::string_view notebook_id,
+                            lumaro::foundation::Document& document, bool cleared, foundation::SourceCheck& sources);
+
+// Schema step 8; called by the store's opening only.
+app::Status migrate(base::Connection& connection);
+
+// The notebook's algebra view state as stored; {"generation": 0, "selection":
+// null} when it has none.
+app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id);
+
+// Merges a patch into the algebra view state and stores it. A non-negative
+// integer "generation" not above the stored one drops the whole patch (success,
+// nothing written). A non-null "selection" must name a group of the current
+// document, and, when given as texts, a member line of that group and a system
+// of the document that belongs to that very group version ("invalid_request"
+// otherwise; a stored version missing for the notebook: "not_found"). Runs in
+// the caller's transaction; a refusal writes nothing. Answers whether the
+// patch was written or dropped.
+app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
+                                        const json::Value& patch);
+
+// The algebra part of the page's picture of `document`: {"groups", "systems",
+// "viewState"}, the view's selection set to null when it names no group the
+// document lists. The group and system entries come with the algebra groups'
+// own records: until then a document that lists any is refused with
+// "unknown_command".
+app::Result<json::Value> project(base::Connection& connection, std::string_view notebook_id,
+                                 const lumaro::foundation::Document& document);
+
+}  // namespace lumaro::store::connected

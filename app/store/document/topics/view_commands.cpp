@@ -1,0 +1,44 @@
+#include "app/store/document/topics/view_commands.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+#include "app/store/document/math_document.hpp"
+#include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/geometry.hpp"
+#include "app/store/document/topics/view_state.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::store::views {
+namespace {
+
+using Setter = app::Result<view_state::Saved> (*)(base::Connection&, std::string_view, const json::Value&);
+
+struct ViewKind {
+  std::string_view kind;
+  Setter setter;
+  bool advances;  // a written save advances the notebook's revision
+};
+
+// The views of the logic proofs and of the investigation topics join with
+// their setters: logic advancing, the five topics not.
+constexpr ViewKind kViews[] = {
+    {"set_math_view", foundation::set_view, true},
+    {"set_algebra_view", connected::set_view, true},
+    {"set_geometry_view", geometry::set_view, true},
+};
+
+}  // namespace
+
+app::Status arm(Application& app) {
+  const auto* view = std::find_if(std::begin(kViews), std::end(kViews),
+                                  [&](const ViewKind& known) { return known.kind == app.kind; });
+  if (view == std::end(kViews))
+    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+  const view_state::Saved saved = LUMARO_TRY(view->setter(app.connection, app.mutation.notebook_id, app.mutation.payload));
+  app.changed = view->advances && saved == view_state::Saved::Written;
+  return {};
+}
+
+}  // namespace lumaro::store::views
