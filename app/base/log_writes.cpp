@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 #include <string>
@@ -80,7 +81,12 @@ int log_read(sqlite3_file* f, void* out, int size, sqlite3_int64 offset) {
   return flushed_then<&sqlite3_io_methods::xRead>(f, out, size, offset);
 }
 int log_truncate(sqlite3_file* f, sqlite3_int64 size) { return flushed_then<&sqlite3_io_methods::xTruncate>(f, size); }
-int log_sync(sqlite3_file* f, int flags) { return flushed_then<&sqlite3_io_methods::xSync>(f, flags); }
+std::atomic<unsigned long long> syncs{0};
+
+int log_sync(sqlite3_file* f, int flags) {
+  syncs.fetch_add(1, std::memory_order_relaxed);
+  return flushed_then<&sqlite3_io_methods::xSync>(f, flags);
+}
 int log_file_size(sqlite3_file* f, sqlite3_int64* size) {
   return flushed_then<&sqlite3_io_methods::xFileSize>(f, size);
 }
@@ -198,6 +204,8 @@ const sqlite3_vfs* registered() {
 }
 
 }  // namespace
+
+unsigned long long log_syncs() { return syncs.load(std::memory_order_relaxed); }
 
 const char* log_gathering_vfs() {
   const sqlite3_vfs* vfs = registered();

@@ -20,4 +20,9 @@ namespace lumaro::base {
 // registered.
 const char* log_gathering_vfs();
 
+// How many times this process has synced a write-ahead log through the layer:
+// with synchronous=FULL, one per commit. For measurements of what the disk
+// is asked to do.
+unsigned long long log_syncs();
+
 }  // namespace lumaro::base

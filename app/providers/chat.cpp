@@ -53,8 +53,12 @@ bool plain_integer_index_above_zero(const json::Value& index) {
 class ChatStream : public Receiver {
  public:
   ChatStream(const Providers& providers, const service::WatchReceiver& cancel,
-             const std::function<void(std::string_view)>& sink)
-      : providers_(providers), cancel_(cancel), sink_(sink) {}
+             const std::function<void(std::string_view)>& sink, const std::function<void()>& idle)
+      : providers_(providers), cancel_(cancel), sink_(sink), idle_(idle) {}
+
+  void idle() override {
+    if (idle_) idle_();
+  }
 
   Flow head(const Head& head) override {
     if (auto failure = status_error(head.status)) return fail(std::move(*failure));
@@ -154,6 +158,7 @@ class ChatStream : public Receiver {
   const Providers& providers_;
   const service::WatchReceiver& cancel_;
   const std::function<void(std::string_view)>& sink_;
+  const std::function<void()>& idle_;
   SseDecoder decoder_;
   std::size_t received_ = 0;
   std::size_t chars_ = 0;
@@ -341,7 +346,8 @@ std::vector<SseDecoder::Event> SseDecoder::feed(std::string_view chunk) {
 
 ChatOutcome Providers::chat_mode(const json::Value& context, const std::vector<ChatTurn>& turns,
                                  std::string_view question, const service::WatchReceiver& cancel,
-                                 const std::function<void(std::string_view)>& sink, ChatMode mode) const {
+                                 const std::function<void(std::string_view)>& sink, ChatMode mode,
+                                 const std::function<void()>& idle) const {
   if (cancel.get()) return std::unexpected(canceled());
   std::optional<std::string> guide_instruction;
   if (mode == ChatMode::Guide) {
@@ -379,7 +385,7 @@ ChatOutcome Providers::chat_mode(const json::Value& context, const std::vector<C
   request.headers = {"Authorization: Bearer " + *deepseek_api_key, "Accept: text/event-stream",
                      "Content-Type: application/json"};
   request.body = json::write(*body);
-  ChatStream stream(*this, cancel, sink);
+  ChatStream stream(*this, cancel, sink, idle);
   const Ended ended = client->exchange(request, stream, cancel, start + tutor_timeout);
   if (ended.how == Ended::How::Failed) return std::unexpected(*ended.error);
   if (stream.failure) return std::unexpected(std::move(*stream.failure));

@@ -264,6 +264,7 @@ Ended HttpClient::exchange(const Request& request, Receiver& receiver, const ser
       return {Ended::How::Finished, std::nullopt};
     }
     if (state.stopped) return {Ended::How::Stopped, std::nullopt};
+    receiver.idle();
     auto wait = kPollStep;
     if (deadline) {
       const auto now = std::chrono::steady_clock::now();

@@ -48,6 +48,10 @@ class Receiver {
   virtual ~Receiver() = default;
   virtual Flow head(const Head& head) = 0;
   virtual Flow chunk(std::string_view bytes) = 0;
+  // Called between waits for more of the answer (at least every 20 ms while
+  // the exchange runs), so that a receiver can act on time passing even when
+  // nothing arrives.
+  virtual void idle() {}
 };
 
 // How one exchange ended.

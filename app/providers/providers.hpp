@@ -77,13 +77,16 @@ struct Providers {
   std::vector<std::string_view> secrets() const;
 
   // Streams a tutor answer (see chat.hpp). Runs on the calling thread, which
-  // must be an outside worker; `sink` gets each new piece of answer text.
+  // must be an outside worker; `sink` gets each new piece of answer text, and
+  // `idle` (when given) is called on that thread while the answer is awaited,
+  // at least every 20 ms.
   ChatOutcome chat_mode(const json::Value& context, const std::vector<ChatTurn>& turns, std::string_view question,
                         const service::WatchReceiver& cancel, const std::function<void(std::string_view)>& sink,
-                        ChatMode mode) const;
+                        ChatMode mode, const std::function<void()>& idle = {}) const;
   ChatOutcome chat(const json::Value& context, const std::vector<ChatTurn>& turns, std::string_view question,
-                   const service::WatchReceiver& cancel, const std::function<void(std::string_view)>& sink) const {
-    return chat_mode(context, turns, question, cancel, sink, ChatMode::Tutor);
+                   const service::WatchReceiver& cancel, const std::function<void(std::string_view)>& sink,
+                   const std::function<void()>& idle = {}) const {
+    return chat_mode(context, turns, question, cancel, sink, ChatMode::Tutor, idle);
   }
 
   // Recognises the strokes as LaTeX (see recognition.hpp). Runs on the

@@ -13,6 +13,8 @@
 // store section (store first) or on its own, never the other way round.
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "app/input/input.hpp"
 #include "app/model/tutor.hpp"
@@ -241,56 +243,104 @@ void unregister(AppService& service, const std::string& request_id) {
   if (auto active = service.active()) (*active)->erase(request_id);
 }
 
-// What the streamed-text callback shares with its task: the first piece the
-// store refused, after which the answer is stopped and ends with that refusal.
+// The answer's pieces are gathered and written to the tutor message together.
+// Each write rewrites the whole message and syncs the log, so a service that
+// sends one character at a time would otherwise cost one synced commit per
+// character. The first piece is written at once (the message turns
+// "streaming"); later pieces when kTutorWriteInterval has passed since the
+// last write, whether a new piece arrives or the call waits, and the rest when
+// the call ends, before the request does. The page is told of text only once
+// it is written, so the view and the deltas agree, no delta follows the end of
+// the message, and a crash loses at most the last interval's text.
+constexpr std::chrono::milliseconds kTutorWriteInterval{250};
+
+// What the streamed-text callback shares with its task: the text received
+// and not yet written, and the first piece the store refused, after which the
+// answer is stopped and ends with that refusal. The callback and the idle
+// calls run on the call's thread; the task reads this after the call.
 struct Streaming {
   std::mutex mutex;
   std::optional<model::AppError> refused;
+  bool ended = false;      // the message no longer takes text
+  std::string gathered;    // received, not yet written
+  std::size_t written = 0; // bytes this task has written into the message
+  std::optional<Clock::Monotonic> last_write;
 };
+
+// Writes the gathered text (with `streaming->mutex` held): on success the page
+// is told of it; a refusal stops the call.
+void write_gathered(AppService& service, const RequestTask& task, Streaming& streaming) {
+  if (streaming.gathered.empty() || streaming.refused || streaming.ended) {
+    streaming.gathered.clear();
+    return;
+  }
+  std::string piece = std::exchange(streaming.gathered, std::string());
+  streaming.last_write = service.clock().monotonic();
+  app::Result<bool> appended = [&]() -> app::Result<bool> {
+    auto guard = LUMARO_TRY(service.store());
+    return requests::append_tutor(guard->connection(), task.request_id, piece);
+  }();
+  if (appended && *appended) {
+    streaming.written += piece.size();
+    json::Value out = json::Value::object();
+    out["kind"] = "tutorDelta";
+    out["requestId"] = task.request_id;
+    out["notebookId"] = task.notebook_id;
+    out["mathRevisionId"] = optional_json(task.math_revision_id);
+    out["delta"] = std::move(piece);
+    service.emit(out);
+    return;
+  }
+  if (appended) {  // the message has ended already
+    streaming.ended = true;
+    return;
+  }
+  streaming.refused = std::move(appended.error());
+  if (auto active = service.active()) {
+    const auto found = (*active)->find(task.request_id);
+    if (found != (*active)->end()) found->second.cancel.send(true);
+  }
+}
+
+bool write_due(const AppService& service, const Streaming& streaming) {
+  return !streaming.last_write || service.clock().monotonic() - *streaming.last_write >= kTutorWriteInterval;
+}
 
 Task<app::Status> tutor_call(std::shared_ptr<AppService> service, std::shared_ptr<RequestTask> task) {
   auto streaming = std::make_shared<Streaming>();
   AppService* raw = service.get();
   const std::function<void(std::string_view)> sink = [raw, task, streaming](std::string_view piece) {
-    {
-      std::lock_guard lock(streaming->mutex);
-      if (streaming->refused) return;
-    }
-    app::Result<bool> appended = [&]() -> app::Result<bool> {
-      auto guard = LUMARO_TRY(raw->store());
-      return requests::append_tutor(guard->connection(), task->request_id, piece);
-    }();
-    if (appended && *appended) {
-      json::Value out = json::Value::object();
-      out["kind"] = "tutorDelta";
-      out["requestId"] = task->request_id;
-      out["notebookId"] = task->notebook_id;
-      out["mathRevisionId"] = optional_json(task->math_revision_id);
-      out["delta"] = std::string(piece);
-      raw->emit(out);
+    std::lock_guard lock(streaming->mutex);
+    if (streaming->refused || streaming->ended) return;
+    if (streaming->written + streaming->gathered.size() + piece.size() > requests::kMaxTutorText) {
+      // The piece that passes the limit reaches the store on its own, after
+      // the text before it, so that the store keeps that text and refuses
+      // only this piece.
+      write_gathered(*raw, *task, *streaming);
+      streaming->gathered.assign(piece);
+      write_gathered(*raw, *task, *streaming);
       return;
     }
-    if (appended) return;  // the message has ended already
-    {
-      std::lock_guard lock(streaming->mutex);
-      streaming->refused = std::move(appended.error());
-    }
-    if (auto active = raw->active()) {
-      const auto found = (*active)->find(task->request_id);
-      if (found != (*active)->end()) found->second.cancel.send(true);
-    }
+    streaming->gathered.append(piece);
+    if (write_due(*raw, *streaming)) write_gathered(*raw, *task, *streaming);
+  };
+  const std::function<void()> idle = [raw, task, streaming] {
+    std::lock_guard lock(streaming->mutex);
+    if (!streaming->gathered.empty() && write_due(*raw, *streaming)) write_gathered(*raw, *task, *streaming);
   };
 
   auto outcome = std::make_shared<std::optional<providers::ChatOutcome>>();
   Offload call(
       raw->runtime(),
-      [raw, task, sink, outcome] {
-        outcome->emplace(raw->providers().chat(task->context, task->history, task->question, task->cancel, sink));
+      [raw, task, sink, idle, outcome] {
+        outcome->emplace(raw->providers().chat(task->context, task->history, task->question, task->cancel, sink, idle));
       },
       true);
   const bool ran = co_await call;
   {
+    // Whatever ended the call, the text received so far is the answer's.
     std::lock_guard lock(streaming->mutex);
+    write_gathered(*raw, *task, *streaming);
     if (streaming->refused) co_return std::unexpected(*streaming->refused);
   }
   if (!ran || !*outcome)

@@ -124,12 +124,20 @@ bool sync_path(const std::filesystem::path& path, int flags) {
 // flushed, and only then linked under its own name. So "notebooks.sqlite3" is
 // never an empty file of the store's own making, and an empty one found there
 // is damage.
-app::Status create_database(const std::filesystem::path& folder, const std::filesystem::path& path) {
-  const std::filesystem::path temporary = folder / ".notebooks.sqlite3.new";
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-    const std::filesystem::path stale = temporary.string() + suffix;
-    if (::unlink(stale.c_str()) != 0 && errno != ENOENT) return std::unexpected(database_unusable());
+// The temporary name of a database being made and the companions SQLite may
+// have made beside it; removing them is no failure when they are absent.
+constexpr const char* kTemporarySuffixes[] = {"", "-journal", "-wal", "-shm"};
+
+bool remove_temporary(const std::filesystem::path& temporary) {
+  bool removed = true;
+  for (const char* suffix : kTemporarySuffixes) {
+    const std::filesystem::path file = temporary.string() + suffix;
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) removed = false;
   }
+  return removed;
+}
+
+app::Status fill_temporary(const std::filesystem::path& temporary) {
   {
     const Descriptor created(
         ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
@@ -140,10 +148,20 @@ app::Status create_database(const std::filesystem::path& folder, const std::file
     LUMARO_CHECK(connection.execute_batch("PRAGMA journal_mode=WAL;"));
   }
   if (!sync_path(temporary, O_RDONLY)) return std::unexpected(database_unusable());
+  return {};
+}
+
+app::Status create_database(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  const std::filesystem::path temporary = folder / ".notebooks.sqlite3.new";
+  if (!remove_temporary(temporary)) return std::unexpected(database_unusable());
+  // Whatever happens from here, the temporary name is gone afterwards: a file
+  // left under it would only be in the way of the next opening.
+  const app::Status filled = fill_temporary(temporary);
   // A link never replaces a file that appeared meanwhile.
-  const int linked = ::link(temporary.c_str(), path.c_str());
-  ::unlink(temporary.c_str());
-  if (linked != 0) return std::unexpected(database_unusable());
+  const bool linked = filled && ::link(temporary.c_str(), path.c_str()) == 0;
+  remove_temporary(temporary);
+  if (!filled) return filled;
+  if (!linked) return std::unexpected(database_unusable());
   sync_path(folder, O_RDONLY | O_DIRECTORY);
   return {};
 }
@@ -297,8 +315,15 @@ Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;
 Store::~Store() = default;
 
-app::Result<Store> Store::open_in(const std::filesystem::path& folder) {
-  LUMARO_CHECK(make_folder(folder));
+app::Result<Store> Store::open_in(const std::filesystem::path& given) {
+  LUMARO_CHECK(make_folder(given));
+  // The folder's path is resolved once, here: the learner may keep the data
+  // folder, or any folder above it, behind a symbolic link, and SQLite refuses
+  // a link anywhere in the path of a database it is told not to follow. From
+  // here on only the store's own files are looked at without following a link.
+  std::error_code resolving;
+  const std::filesystem::path folder = std::filesystem::canonical(given, resolving);
+  if (resolving) return std::unexpected(folder_unavailable());
 
   const std::filesystem::path lock_path = folder / "notebook.lock";
   const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kFileMode);

@@ -6,10 +6,12 @@
 
 #include "app/base/connection.hpp"
 #include "app/model/math.hpp"
+#include "app/foundation/item.hpp"
 #include "app/model/notebook.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/frame/notebook.hpp"
 #include "app/store/records.hpp"
+#include "app/store/document/references.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -55,11 +57,37 @@ json::Value member_or_null(const json::Value& object, const char* key) {
   return it == object.end() ? json::Value(nullptr) : *it;
 }
 
+// The expression of a notebook with a mathematical document: the authored
+// text of the line its projection selects, found among the document's lines
+// (JSON equality of the item ids, a missing selection counting as null); null
+// when no line matches or the match names no version.
+app::Result<json::Value> selected_expression(base::Connection& connection, std::string_view notebook_id,
+                                             const json::Value& projection) {
+  const json::Value selected = member_or_null(projection, "selectedItemId");
+  const json::Value document = member_or_null(projection, "document");
+  const json::Value lines = document.is_object() ? member_or_null(document, "items") : json::Value(nullptr);
+  if (!lines.is_array()) return json::Value(nullptr);
+  for (const json::Value& line : lines) {
+    if (!line.is_object() || !json::equal(member_or_null(line, "itemId"), selected)) continue;
+    const json::Value version = member_or_null(line, "versionId");
+    if (!version.is_string()) return json::Value(nullptr);
+    const lumaro::foundation::Item item =
+        LUMARO_TRY(foundation::item_version(connection, notebook_id, version.get_ref<const std::string&>()));
+    // A counting investigation would show its specification's notation; with
+    // no counting specification to read, it shows what the learner wrote, as
+    // any unreadable specification does.
+    return json::Value(item.authored_text);
+  }
+  return json::Value(nullptr);
+}
+
 // Steps after the reads: the summary from the header, the document
 // projection, the current revision (when the notebook names one) and the
-// excerpt.
-app::Result<json::Value> assemble(const model::Notebook& notebook, const json::Value& projection,
-                                  const std::optional<model::MathRevision>& current, std::string excerpt) {
+// excerpt. A notebook with a document shows its selected line, and the
+// revision the document has taken over from lends it nothing.
+app::Result<json::Value> assemble(base::Connection& connection, const model::Notebook& notebook,
+                                  const json::Value& projection, const std::optional<model::MathRevision>& current,
+                                  std::string excerpt) {
   json::Value out = json::Value::object();
   out["notebook"] = json::to_value(notebook);
   out["questionExcerpt"] = std::move(excerpt);
@@ -67,11 +95,8 @@ app::Result<json::Value> assemble(const model::Notebook& notebook, const json::V
   out["parameter"] = nullptr;
   out["evaluationArgument"] = nullptr;
   if (!projection.is_null()) {
-    // A notebook with a mathematical document shows its selected item, which
-    // this summary cannot read yet; refuse it rather than show the revision
-    // the document has taken over from. (The document store refuses such a
-    // notebook before this today.)
-    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+    out["expression"] = LUMARO_TRY(selected_expression(connection, notebook.id, projection));
+    return out;
   }
   if (current) {
     const json::Value revision = json::to_value(*current);
@@ -121,7 +146,7 @@ app::Result<json::Value> page_row(base::Connection& connection, const base::Row&
       current = LUMARO_TRY(read_json<model::MathRevision>(*data));
     }
     std::string excerpt = LUMARO_TRY(row.get<std::optional<std::string>>(8)).value_or(std::string());
-    return assemble(*header, projection, current, std::move(excerpt));
+    return assemble(connection, *header, projection, current, std::move(excerpt));
   };
   app::Result<json::Value> built = rest();
   if (!built) return summary_failure(json::to_value(*header), built.error());
@@ -139,7 +164,7 @@ app::Result<json::Value> summary(base::Connection& connection, std::string_view 
         v3::object<model::MathRevision>(connection, Table::Mathematics, notebook_id, *header.current_math_revision_id));
   std::optional<std::optional<std::string>> excerpt = LUMARO_TRY(optional_row(connection.query_row(
       kExcerpt, notebook_id, [](const base::Row& row) { return row.get<std::optional<std::string>>(0); })));
-  return assemble(header, projection, current, excerpt.value_or(std::nullopt).value_or(std::string()));
+  return assemble(connection, header, projection, current, excerpt.value_or(std::nullopt).value_or(std::string()));
 }
 
 json::Value summary_failure(json::Value notebook, const model::AppError& error) {

@@ -38,7 +38,10 @@ struct SummaryCursor {
 
 // The summary of one notebook: {"evaluationArgument", "expression",
 // "notebook", "parameter", "questionExcerpt"}, the excerpt being the first 180
-// characters of the newest learner's message that is not blank. No notebook: "not_found",
+// characters of the newest learner's message that is not blank. The expression
+// is the authored text of the line a notebook's mathematical document selects
+// (with null parameter and evaluation argument), else the current revision's.
+// No notebook: "not_found",
 // "This notebook is unavailable."; a failure of any of its reads is the answer.
 app::Result<json::Value> summary(base::Connection& connection, std::string_view notebook_id);
 

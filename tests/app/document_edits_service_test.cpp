@@ -87,6 +87,35 @@ TEST_F(DocumentEdits, WorkingStepsKeepTheirEvidenceRightOrWrong) {
   EXPECT_EQ(removed["changes"]["mathDocument"]["document"]["workingStepIds"].size(), 1U);
 }
 
+// The notebook library lists a notebook worked through the edits by the line
+// its document selects, never as a failure.
+TEST_F(DocumentEdits, TheLibrarySummarisesADocumentByItsSelectedLine) {
+  const auto listed = [&]() {
+    Answer page = fixture.run("list_notebook_summaries", json::Value::object());
+    EXPECT_TRUE(page);
+    EXPECT_EQ(page ? page->size() : 0U, 1U);
+    return page && !page->empty() ? (*page)[0] : json::Value();
+  };
+  ASSERT_FALSE(change("save_expression_draft", "draft", {{"expression", "2x + 4 = 10"}, {"baseDraftId", nullptr}}).contains("error"));
+  const json::Value prepared = change("prepare_math_items", "prepare", json::Value::object());
+  const std::string batch = prepared["changes"]["mathReviewBatchId"];
+  const json::Value accepted = change("accept_math_items", "accept", {{"batchId", batch}, {"choices", {json::Value::object()}}});
+  ASSERT_FALSE(accepted.contains("error")) << json::write(accepted);
+  json::Value row = listed();
+  EXPECT_FALSE(row.contains("error")) << json::write(row);
+  EXPECT_EQ(row["expression"], "2x + 4 = 10");
+
+  const json::Value premise = accepted["changes"]["mathDocument"]["document"]["items"][0];
+  const json::Value step = change("append_working_step", "step", {{"item", premise}, {"conclusion", "2x = 6"}});
+  ASSERT_FALSE(step.contains("error")) << json::write(step);
+  const json::Value& projection = step["changes"]["mathDocument"];
+  const bool first = projection["selectedItemId"] == premise["itemId"];
+  row = listed();
+  EXPECT_FALSE(row.contains("error")) << json::write(row);
+  EXPECT_EQ(row["expression"], first ? "2x + 4 = 10" : "2x = 6");
+  EXPECT_TRUE(row["parameter"].is_null());
+}
+
 TEST_F(DocumentEdits, TheDraftsOfOneEditGetDistinctIncreasingOrdinals) {
   lumaro::foundation::Prepared edit;
   for (const char* id : {"draft-a", "draft-b", "draft-c"})

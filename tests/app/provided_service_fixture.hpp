@@ -30,7 +30,8 @@ class ProvidedServiceTest : public ::testing::Test {
   // Opens the service (again, when a test changes its providers) on its own
   // runtime over the same data folder; without an account client of the
   // test's own, a local one over that folder.
-  void open(providers::Providers providers, std::unique_ptr<account::Account> account = nullptr) {
+  void open(providers::Providers providers, std::unique_ptr<account::Account> account = nullptr,
+            std::shared_ptr<const Clock> clock = system_clock()) {
     if (!account) account = account::Account::with_config(dir_.path() / "data", std::nullopt);
     runtime_ = std::make_unique<Runtime>();
     auto opened = AppService::open_with_account(
@@ -40,7 +41,7 @@ class ProvidedServiceTest : public ::testing::Test {
           events_.push_back(event);
           changed_.notify_all();
         },
-        std::move(account), AppService::Base{.runtime = runtime_.get()});
+        std::move(account), AppService::Base{.runtime = runtime_.get(), .clock = std::move(clock)});
     ASSERT_TRUE(opened.has_value());
     service_ = std::move(*opened);
   }

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/base/log_writes.hpp"
+#include "app/runtime/clock.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "app/store/requests/requests.hpp"
@@ -218,6 +220,67 @@ TEST_F(ServiceRequests, AStreamedAnswerArrivesInOrderAndIsSavedWhole) {
   const std::string system = body["messages"][0]["content"].get<std::string>();
   EXPECT_NE(system.find(R"("contextState":"absent")"), std::string::npos) << system;
   EXPECT_NE(system.find(R"("changedFields":[])"), std::string::npos) << system;
+}
+
+// A service that sends one character at a time: the pieces are gathered, so
+// the answer costs a few synced commits, not one per character, and arrives
+// whole. The clock stands still here, so only the first piece and the rest at
+// the end are written.
+TEST_F(ServiceRequests, AnAnswerInOneCharacterPiecesCostsAFewSyncs) {
+  auto clock = std::make_shared<ManualClock>();
+  TearDown();  // the service again, on a clock that moves only when told
+  open(services_.providers(), nullptr, clock);
+  std::string text;
+  std::vector<std::string> events;
+  for (int i = 0; i < 400; ++i) {
+    const std::string piece(1, static_cast<char>('a' + i % 26));
+    text += piece;
+    events.push_back(delta(piece));
+  }
+  events.push_back(delta(".", "stop"));
+  text += ".";
+  events.push_back(sse("[DONE]"));
+  services_.script({events, 0ms});
+  const std::string notebook = create();
+  const std::uint64_t before = base::log_syncs();
+  const std::string request = ask(notebook);
+  EXPECT_EQ(wait_for("tutorComplete", request)["status"], "complete");
+  wait_idle(request);
+  const std::uint64_t syncs = base::log_syncs() - before;
+  // The question's admission, the first piece, the rest, and the request's end.
+  EXPECT_LE(syncs, 4U) << "syncs for an answer of " << events.size() << " pieces";
+  EXPECT_EQ(tutor_message(request)["text"], text);
+  std::string streamed;
+  for (const json::Value& event : events_of("tutorDelta", request)) streamed += event["delta"].get<std::string>();
+  EXPECT_EQ(streamed, text);
+  EXPECT_EQ(events_of("tutorDelta", request).size(), 2U);
+}
+
+// Gathered text is written once the interval has passed even while the
+// service sends nothing more, and not before.
+TEST_F(ServiceRequests, GatheredTextIsWrittenWhenTheIntervalPassesWithoutNewPieces) {
+  auto clock = std::make_shared<ManualClock>();
+  TearDown();  // the service again, on a clock that moves only when told
+  open(services_.providers(), nullptr, clock);
+  services_.script({{delta("First"), delta(" second")}, 1ms, false, true});
+  const std::string notebook = create();
+  const std::string request = ask(notebook);
+  EXPECT_EQ(wait_for("tutorDelta", request)["delta"], "First");
+  std::this_thread::sleep_for(200ms);  // " second" has long arrived: it waits for the interval
+  EXPECT_EQ(tutor_message(request)["text"], "First");
+  EXPECT_EQ(events_of("tutorDelta", request).size(), 1U);
+  clock->advance(250ms);
+  for (int i = 0; i < 500 && events_of("tutorDelta", request).size() < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(events_of("tutorDelta", request).size(), 2U);
+  EXPECT_EQ(events_of("tutorDelta", request)[1]["delta"], " second");
+  EXPECT_EQ(tutor_message(request)["text"], "First second");
+  EXPECT_EQ(tutor_message(request)["status"], "streaming");
+  json::Value args = json::Value::object();
+  args["requestId"] = request;
+  args["notebookId"] = notebook;
+  ok("cancel_request", args);
+  wait_idle(request);
+  EXPECT_EQ(tutor_message(request)["text"], "First second");
 }
 
 TEST_F(ServiceRequests, AContinuationCarriesTheHistory) {

@@ -1,6 +1,7 @@
 // The store under contention, damage and odd folders: busy waits, the
 // write-ahead log, empty and linked files, modes and path names.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <latch>
@@ -186,7 +188,7 @@ TEST(StoreFiles, AnEmptyDatabaseFileIsDamageAndStaysUntouched) {
 }
 
 TEST(StoreFiles, LinksInPlaceOfTheStoreFilesAreRefused) {
-  for (const char* name : {"notebooks.sqlite3", "notebooks.sqlite3-wal", "notebook.lock"}) {
+  for (const char* name : {"notebooks.sqlite3", "notebooks.sqlite3-wal", "notebooks.sqlite3-shm", "notebook.lock"}) {
     TempDir dir;
     const auto folder = dir / "data";
     {
@@ -207,6 +209,65 @@ TEST(StoreFiles, LinksInPlaceOfTheStoreFilesAreRefused) {
     EXPECT_EQ(store.error().code, "storage_unwritable") << name;
     EXPECT_EQ(size_of(target), before) << name;
   }
+}
+
+// A learner may keep the data folder, or a folder above it (a home on another
+// disk, a linked ~/.local/share), behind a symbolic link: only the store's own
+// files are refused as links.
+TEST(StoreFiles, AFolderBehindALinkOpens) {
+  struct Case {
+    const char* name;
+    const char* link;    // made under the test folder, pointing at "real"
+    const char* folder;  // the data folder given, under the test folder
+  };
+  const Case cases[] = {
+      {"the folder itself", "data", "data"},
+      {"a folder above it", "home", "home/.local/share/lumaro"},
+      {"a link to a link", "outer", "outer/lumaro"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    if (std::string_view(c.link) == "outer") {
+      std::filesystem::create_directory_symlink(dir / "real", dir / "inner");
+      std::filesystem::create_directory_symlink(dir / "inner", dir / "outer");
+    } else {
+      std::filesystem::create_directory_symlink(dir / "real", dir / c.link);
+    }
+    const auto folder = dir / c.folder;
+    {
+      auto store = Store::open_in(folder);
+      ASSERT_TRUE(store.has_value()) << c.name << ": " << store.error().code << " " << store.error().message;
+      create_notebook(*store, "c0", "Behind a link");
+    }
+    auto again = Store::open_in(folder);
+    ASSERT_TRUE(again.has_value()) << c.name << ": " << again.error().code;
+    EXPECT_EQ(titles(*again), (std::vector<std::string>{"Behind a link"})) << c.name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::canonical(folder) / "notebooks.sqlite3")) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(folder / ".notebooks.sqlite3.new")) << c.name;
+  }
+}
+
+// A database that cannot be made leaves no half-made file under its temporary
+// name: the file system refuses the first page here (a size limit of 100 bytes).
+TEST(StoreFiles, AFailedCreationLeavesNoTemporaryFile) {
+  TempDir dir;
+  const auto folder = dir / "data";
+  struct rlimit previous {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = previous;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto store = Store::open_in(folder);
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, handler);
+  ASSERT_FALSE(store.has_value());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename(), "notebook.lock") << "left behind: " << entry.path();
+  // Nothing is in the way of the next opening.
+  auto again = Store::open_in(folder);
+  ASSERT_TRUE(again.has_value()) << again.error().code;
 }
 
 TEST(StoreFiles, ModesAreOwnerOnlyAtEveryOpening) {

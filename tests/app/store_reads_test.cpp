@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/document.hpp"
+#include "app/foundation/item.hpp"
 #include "app/model/notebook.hpp"
 #include "app/model/view.hpp"
+#include "app/store/document/foundation.hpp"
+#include "app/store/document/math_document.hpp"
 #include "app/store/frame/v3.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
@@ -366,6 +370,66 @@ TEST_F(StoreReads, SummaryShowsTheCurrentRevisionAndTheNewestQuestion) {
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().code, "not_found");
   EXPECT_EQ(unknown.error().message, "This notebook is unavailable.");
+}
+
+// A notebook with a mathematical document is summarised by the line its
+// document selects; the revision the document took over from lends nothing.
+TEST_F(StoreReads, ADocumentsNotebookShowsItsSelectedLine) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> lines;        // the document's lines, by authored text
+    std::optional<std::string> selection;  // the view state's selectedItemId
+    json::Value expression;
+  };
+  const Case cases[] = {
+      {"the selected line", {"x + 1 = 2", "2x = 6", "y^2"}, "line-1", "2x = 6"},
+      {"no selection: the first line", {"x + 1 = 2", "2x = 6"}, std::nullopt, "x + 1 = 2"},
+      {"a line no longer in the document: the first", {"x + 1 = 2", "2x = 6"}, "gone", "x + 1 = 2"},
+      {"a document without lines", {}, "line-0", nullptr},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    const std::string notebook = create(c.name);
+    add_revision(notebook, notebook + "-rev",
+                 R"({"id":")" + notebook + R"(-rev","expression":"x^2+c","parameter":{"numerator":"-3","denominator":"2"},)"
+                 R"("evaluationArgument":{"numerator":"2","denominator":"1"},"domain":"real","reason":"set_parameter"})",
+                 true);
+    lumaro::foundation::Document document;
+    document.id = "doc-" + std::to_string(made);
+    document.notebook_id = notebook;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      lumaro::foundation::Item item;
+      item.id = "version-" + std::to_string(made++);
+      item.notebook_id = notebook;
+      item.item_id = "line-" + std::to_string(i);
+      item.authored_text = c.lines[i];
+      item.scope_id = "scope-" + item.item_id;
+      item.created_at = kTime;
+      ASSERT_TRUE(foundation::insert(db(), notebook, item.id, item).has_value()) << c.name;
+      document.items.push_back(item.reference());
+    }
+    ASSERT_TRUE(foundation::insert(db(), notebook, document.id, document).has_value()) << c.name;
+    ASSERT_TRUE(foundation::select(db(), notebook, document.id).has_value()) << c.name;
+    if (c.selection)
+      run("INSERT INTO math_view_state VALUES(?1,?2)",
+          {notebook, json::write(json::Value{{"selectedItemId", *c.selection}})});
+
+    auto alone = summary(db(), notebook);
+    ASSERT_TRUE(alone.has_value()) << c.name << ": " << alone.error().code << " " << alone.error().message;
+    EXPECT_EQ(alone->at("expression"), c.expression) << c.name;
+    EXPECT_TRUE(alone->at("parameter").is_null()) << c.name;
+    EXPECT_TRUE(alone->at("evaluationArgument").is_null()) << c.name;
+    EXPECT_FALSE(alone->contains("error")) << c.name;
+  }
+  // The page answers the same rows, none of them a failure.
+  const json::Value page = summaries(10);
+  ASSERT_EQ(page.size(), std::size(cases));
+  for (const json::Value& row : page) {
+    EXPECT_FALSE(row.contains("error")) << row;
+    auto alone = summary(db(), row["notebook"]["id"].get<std::string>());
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_EQ(json::write(row), json::write(*alone));
+  }
 }
 
 TEST_F(StoreReads, AnUnreadableNotebookKeepsItsRowWithItsFailure) {

@@ -4,10 +4,11 @@
 # preset, the configure-time check of the front end's packages, and warnings
 # that stop only the project's own development build.
 #
-#   build_test.sh <source folder> <the dev build folder>
+#   build_test.sh <source folder>
+# It runs from any build folder: what it checks of a preset it configures from
+# the preset file into throw-away folders of its own.
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
-dev_build=$(cd "$2" && pwd)
 work=$(mktemp -d /tmp/lumaro-build-test-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -76,7 +77,12 @@ cmake -DFRONTEND_DIR="$source_dir/frontend" -P "$source_dir/cmake/frontend_packa
   fail "the installed front-end packages are refused"
 
 # ---- warnings stop the development build only ----
-grep -q -- '-Werror' "$dev_build/compile_commands.json" || fail "the dev preset does not treat warnings as errors"
+# The dev preset as the preset file gives it, whatever folder the test runs in.
+if (cd "$source_dir" && cmake --preset dev -B "$work/dev-preset") >"$work/dev-preset.log" 2>&1; then
+  grep -q -- '-Werror' "$work/dev-preset/compile_commands.json" || fail "the dev preset does not treat warnings as errors"
+else
+  fail "the dev preset does not configure: $(tail -5 "$work/dev-preset.log")"
+fi
 for type in RelWithDebInfo MinSizeRel; do
   if cmake -S "$source_dir" -B "$work/$type" -G Ninja -DCMAKE_BUILD_TYPE=$type -DLUMARO_TESTS=OFF -DLUMARO_BENCH=OFF \
     >"$work/$type.log" 2>&1; then

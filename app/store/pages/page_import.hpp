@@ -9,6 +9,12 @@
 // chunks themselves are never tied to a token.
 //
 // Each staging command is one transaction; a failed one changes nothing.
+//
+// The declared lengths of all open imports (receiving or interrupted, in any
+// notebook) share one staging allowance of 512 MiB. An import that a killed
+// process left open is kept as it was by the next opening, so that its upload
+// resumes from the bytes received; its share comes back when it is finished or
+// discarded, from the notebook's list of open imports ("list_page_imports").
 #pragma once
 
 #include <cstdint>

@@ -153,6 +153,40 @@ TEST(StepChainSearch, TheLetter) {
             R"j({"way":"priority","rule":"priority","links":[{"does":"divide","values":{},"parts":[{"from":"3/2","to":"1.5"}],"line":"1.5+1"},{"does":"add","values":{},"parts":[{"from":"1.5+1","to":"2.5"}],"line":"2.5"}]})j");
 }
 
+// Decimal steps are explained alike in every notation row, each written with
+// its row's decimal mark. One operation alone is never a chain, whatever its
+// numbers: 1.5+2 to 3.5 gets none exactly as 2+3 to 5 does.
+TEST(StepChainSearch, DecimalStepsInEachNotationRow) {
+  struct Case {
+    const char* from;
+    const char* to;
+    std::vector<std::string> lines;  // in the English row; empty: no chain
+  };
+  const Case cases[] = {
+      {"2+3", "5", {}},
+      {"1.5+2", "3.5", {}},
+      {"1.5+2.25", "3.75", {}},
+      {"1.5+2+0.25", "3.75", {"3.5+0.25", "3.75"}},
+      {"2·1.5+1", "4", {"3+1", "4"}},
+      {"0.5·3+2.25", "3.75", {"1.5+2.25", "3.75"}},
+      {"1.5+2=x", "3.5=x", {}},
+  };
+  for (const Case& c : cases) {
+    for (const char* row : {"en", "pt", "en-GB"}) {
+      const notation::Notation& notation = *notation::Notation::row(row);
+      const std::optional<Chain> chain = chain_in(line(c.from), line(c.to), "", notation);
+      std::vector<std::string> lines;
+      if (chain)
+        for (const Link& link : chain->links) lines.push_back(link.line.value_or("-"));
+      std::vector<std::string> expected = c.lines;
+      for (std::string& l : expected)
+        for (char& ch : l)
+          if (ch == '.') ch = notation.decimal[0];
+      EXPECT_EQ(lines, expected) << c.from << " to " << c.to << " in " << row;
+    }
+  }
+}
+
 struct Wrong {
   const char* from;
   const char* to;
