@@ -95,18 +95,18 @@ class Store {
                                           std::optional<v3::PreparedMath> prepared);
 
   // What an edit of the notebook's mathematical document reads (see
-  // math_snapshot.cpp), and the application of the edit prepared from it.
+  // document/math_snapshot.cpp), and the application of the edit prepared from it.
   app::Result<lumaro::foundation::Snapshot> foundation_snapshot(const json::Value& arguments);
   app::Result<json::Value> apply_foundation(std::string_view command, json::Value arguments,
                                             lumaro::foundation::Prepared prepared);
 
   // The reads of the mathematical document: read_math_item (the item view,
   // before its capability), list_math_items, read_working_step and
-  // list_working_steps (see document_reads.hpp).
+  // list_working_steps (see document/document_reads.hpp).
   app::Result<json::Value> foundation_read(std::string_view name, const json::Value& arguments);
 
   // The contexts a computation on a notebook's mathematics starts from (see
-  // math_context.hpp).
+  // math/math_context.hpp).
   app::Result<v3::MathContext> math_context(std::string_view notebook_id,
                                             std::optional<std::string_view> selected_id = std::nullopt);
   app::Result<v3::MathContext> command_math_context(std::string_view command, const json::Value& arguments);
@@ -160,7 +160,7 @@ class Store {
   // list_page_versions.
   app::Result<json::Value> page_read(std::string_view command, const json::Value& arguments);
 
-  // The page extraction queue (page_jobs.hpp). Admission of "extract_pages"
+  // The page extraction queue (pages/page_jobs.hpp). Admission of "extract_pages"
   // (`available`: whether a page reader can be used), in one transaction and
   // idempotent by command identifier.
   app::Result<json::Value> admit_page_extraction(const json::Value& arguments, bool available);
@@ -190,7 +190,7 @@ class Store {
 
   std::filesystem::path path_;
   std::unique_ptr<base::Connection> connection_;
-  std::unique_ptr<SourceCache> sources_;  // see source_cache.hpp
+  std::unique_ptr<SourceCache> sources_;  // see frame/source_cache.hpp
   LockFile lock_;  // declared last: released after the connection has closed
 };
 

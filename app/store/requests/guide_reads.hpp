@@ -37,9 +37,9 @@ app::Result<lumaro::guides::QuestionContext> question_context(base::Connection& 
 // Checks that a question's context still names something the notebook holds
 // and answers the context a tutor question about it would carry (none for a
 // question about the notebook as a whole): the document store's facts
-// (question_context.hpp), or for a guide step the step of its guide.
+// (document/question_context.hpp), or for a guide step the step of its guide.
 //
-// A kind whose store is not in place yet (see question_context.hpp, and guide
+// A kind whose store is not in place yet (see document/question_context.hpp, and guide
 // steps until the guide commands land) is refused with "unknown_command"
 // rather than saved unchecked.
 app::Result<std::optional<json::Value>> step_context(base::Connection& connection, std::string_view notebook_id,
