@@ -24,6 +24,11 @@ export default {
     anInvestigation: "An investigation",
     untitled: "Untitled investigation",
     dismissAlert: "Dismiss alert",
+    dismissNotice: "Dismiss notice",
+    pageRestarted: {
+      crashed: "Lumaro’s page stopped unexpectedly and was opened again. Your notebooks are saved as they were.",
+      memory: "Lumaro’s page ran short of memory and was opened again. Your notebooks are saved as they were.",
+    },
     unavailable: "This part of Lumaro is not available in this version yet.",
     beginFirst: "Begin an investigation first.",
     openFirst: "Open this notebook first.",

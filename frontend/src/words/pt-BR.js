@@ -12,6 +12,11 @@ export default {
     anInvestigation: "Uma investigação",
     untitled: "Investigação sem título",
     dismissAlert: "Fechar aviso",
+    dismissNotice: "Dispensar o aviso",
+    pageRestarted: {
+      crashed: "A página do Lumaro parou de repente e foi aberta de novo. Os seus cadernos estão salvos como estavam.",
+      memory: "A página do Lumaro ficou sem memória e foi aberta de novo. Os seus cadernos estão salvos como estavam.",
+    },
     unavailable: "Esta parte do Lumaro ainda não está disponível nesta versão.",
     beginFirst: "Comece uma investigação primeiro.",
     openFirst: "Abra este caderno primeiro.",
