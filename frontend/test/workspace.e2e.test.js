@@ -404,7 +404,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     const conclusion = page.getByLabel("Working conclusion");
     await conclusion.fill("x = 2");
     await page.getByRole("button", { name: "Keep and check step" }).click();
-    await page.getByText("1 saved attempts").waitFor();
+    await page.getByText("1 saved attempt", { exact: true }).waitFor();
     await conclusion.fill("x = 3");
     await page.getByRole("button", { name: "Keep and check step" }).click();
     await page.getByText("2 saved attempts").waitFor();
@@ -459,7 +459,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     for (const [n, step] of ["x^2 = 4", "x = 2", "x = 5"].entries()) {
       await conclusion.fill(step);
       await page.getByRole("button", { name: "Keep and check step" }).click();
-      await page.getByText(`${n + 1} saved attempts`).waitFor();
+      await page.getByText(n === 0 ? "1 saved attempt" : `${n + 1} saved attempts`, { exact: true }).waitFor();
     }
     // An unsent statement stays with the item.
     await conclusion.fill("x = -2");
