@@ -256,6 +256,10 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
         }),
         stage: Math.round(document.querySelector(".nb-stage").getBoundingClientRect().height),
         centre: document.querySelector(".nb-column-centre").clientHeight,
+        centreRoom: (() => {
+          const centre = document.querySelector(".nb-column-centre");
+          return centre.scrollHeight - centre.clientHeight;
+        })(),
       }));
     const filled = await columns();
     expect(filled.bottoms).toEqual([900, 900, 900]);
@@ -263,9 +267,11 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     // Both splits have room for their two minimums.
     expect(filled.splits[0]).toBeGreaterThanOrEqual(180 + 272);
     expect(filled.splits[1]).toBeGreaterThanOrEqual(160 + 112);
-    // The stage takes the centre column's height less the pane's padding; the
-    // lens region and the controls below it share it.
-    expect(filled.stage).toBe(filled.centre - 32);
+    // The stage takes the centre column's height less its heading and foot,
+    // and the column itself does not scroll: the lens region and the controls
+    // below it share the stage and scroll each in its own pane.
+    expect(filled.centreRoom).toBe(0);
+    expect(filled.stage).toBeGreaterThan(filled.centre - 200);
     expect(filled.splits[2]).toBeGreaterThanOrEqual(180 + 120);
 
     // The interpretation scrolls in its own pane, not the column.
