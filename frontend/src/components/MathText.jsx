@@ -26,7 +26,10 @@ export function draftLatex(text) {
 }
 
 // A displayed formula wider than the room it has is set inline instead,
-// where it wraps at its operators: a formula never scrolls on its own.
+// where it wraps at its operators: a formula never scrolls on its own. The
+// widths are read when the browser reports a change of size (after its own
+// layout), never in the middle of a render, which would force a layout of
+// the whole page for each formula.
 export function MathText({ text, latex, display = false, className }) {
   const source = text ?? latex ?? "";
   const holder = useRef(null);
@@ -34,31 +37,27 @@ export function MathText({ text, latex, display = false, className }) {
   const shownDisplay = display && !narrow;
   const html = useMemo(() => typeset(source, { display: shownDisplay }), [source, shownDisplay]);
   useLayoutEffect(() => {
+    setNarrow(false);
+  }, [source]);
+  useLayoutEffect(() => {
     if (!display) return undefined;
     const node = holder.current;
     const room = node?.parentElement;
     if (!node || !room || typeof ResizeObserver === "undefined") return undefined;
-    const measure = () => {
-      const formula = node.querySelector(".katex-display > .katex, .katex");
+    const watch = new ResizeObserver(() => {
+      const formula = node.querySelector(".katex");
       if (!formula) return;
-      // The width the formula needs when displayed: its own when displayed,
-      // else the width it had (kept from the last display).
-      if (shownDisplay) node.dataset.needs = String(formula.scrollWidth);
-      const needs = Number(node.dataset.needs || 0);
-      setNarrow(needs > room.clientWidth + 1);
-    };
-    measure();
-    const watch = new ResizeObserver(measure);
+      // The width the formula needs displayed: measured while displayed,
+      // and kept while it is set inline.
+      if (!node.classList.contains("notebook-math-wrapped")) node.dataset.needs = String(formula.scrollWidth);
+      setNarrow(Number(node.dataset.needs || 0) > room.clientWidth + 1);
+    });
     watch.observe(room);
+    watch.observe(node);
     return () => watch.disconnect();
-  }, [display, shownDisplay, html]);
-  return (
-    <span
-      ref={holder}
-      className={className ? `notebook-math ${className}` : "notebook-math"}
-      dangerouslySetInnerHTML={{ __html: html }}
-    />
-  );
+  }, [display]);
+  const classes = ["notebook-math", narrow ? "notebook-math-wrapped" : null, className].filter(Boolean).join(" ");
+  return <span ref={holder} className={classes} dangerouslySetInnerHTML={{ __html: html }} />;
 }
 
 // A draft of one or more lines, typeset strictly: on any error the draft is
@@ -85,26 +84,31 @@ export function DraftMath({ text, className }) {
 // Sets what it holds at a smaller size when it is wider than the room its
 // container gives it (never larger than it is): a formula that cannot wrap,
 // such as a block of aligned lines, then shows whole instead of scrolling or
-// being cut. At most down to `least` of its size; past that it wraps where it
-// can.
-export function FitWidth({ children, least = 0 }) {
+// being cut. The sizes are read when the browser reports a change of size,
+// after its own layout.
+export function FitWidth({ children }) {
   const box = useRef(null);
   useLayoutEffect(() => {
     const node = box.current;
     const room = node?.parentElement;
-    if (!node || !room) return undefined;
-    const fit = () => {
-      node.style.fontSize = "";
-      const natural = node.scrollWidth;
+    const content = node?.firstElementChild;
+    if (!node || !room || !content || typeof ResizeObserver === "undefined") return undefined;
+    const watch = new ResizeObserver(() => {
+      // The content's own width at the full size: the width it takes now
+      // (its overflow included) over the scale it is drawn at.
+      const scale = Number(node.dataset.scale || 1);
+      const natural = content.scrollWidth / scale;
       const width = room.clientWidth;
-      if (natural > width + 1 && width > 0) node.style.fontSize = `${Math.max(least, Math.floor((width / natural) * 1000) / 1000)}em`;
-    };
-    fit();
-    if (typeof ResizeObserver === "undefined") return undefined;
-    const watch = new ResizeObserver(fit);
+      const next = natural > width + 1 && width > 0 ? Math.floor((width / natural) * 1000) / 1000 : 1;
+      if (next !== scale) {
+        node.dataset.scale = String(next);
+        node.style.fontSize = next === 1 ? "" : `${next}em`;
+      }
+    });
     watch.observe(room);
+    watch.observe(content);
     return () => watch.disconnect();
-  });
+  }, []);
   return (
     <span ref={box} className="notebook-fit">
       {children}
