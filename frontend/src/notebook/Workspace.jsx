@@ -1,6 +1,6 @@
 // The workspace of one notebook in the three-column layout: the learner's
 // writing (source), the typed mathematics (centre) and the companion.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { startTransition, useCallback, useEffect, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { DraftMath } from "../components/MathText.jsx";
@@ -239,7 +239,8 @@ export function Workspace({
     } catch (error) {
       setAcceptError(error);
     } finally {
-      setAccepting(false);
+      // After the frame that draws the accepted definition, not before it.
+      startTransition(() => setAccepting(false));
     }
   };
 
