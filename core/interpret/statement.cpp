@@ -42,7 +42,7 @@ core::Result<Meaning> parse(std::string_view text, std::string_view prefix, std:
           const auto* symbol = std::get_if<Expr::Symbol>(&item.left);
           if (symbol == nullptr || item.operator_ != "eq")
             return std::unexpected(
-                error("definition_required", "A scalar definition needs one named symbol on the left."));
+                MathError{"definition_required", "A scalar definition needs one named symbol on the left."});
           return Meaning(meaning::ScalarDefinition{symbol->id, std::move(item.right)});
         } else if constexpr (std::is_same_v<T, scalar::ScalarItem::FunctionDefinition>) {
           std::string argument = std::string(bound_prefix) + ":" + scalar::name(item.argument);
@@ -50,7 +50,7 @@ core::Result<Meaning> parse(std::string_view text, std::string_view prefix, std:
           return Meaning(meaning::FunctionDefinition{std::move(item.function), std::move(argument), std::move(body)});
         } else {
           return std::unexpected(
-              error("relation_unavailable", "Relations joined by ∧ or ∨ are read by the step checker only."));
+              MathError{"relation_unavailable", "Relations joined by ∧ or ∨ are read by the step checker only."});
         }
       },
       static_cast<scalar::ScalarItemBase&>(reading.item));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <cstdio>
 #include <deque>
@@ -204,6 +205,9 @@ class Program final : public Shell {
   bool exiting = false;
   bool window_closed = false;
   int exit_status = 0;
+  // When the page's process last ended, for spacing out reloads of a page
+  // that keeps failing.
+  std::deque<std::uint64_t> page_endings;
   // Requests of the page that arrived before the store runtime was registered;
   // served in order once it is.
   std::deque<Pending> pending;
@@ -442,6 +446,40 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
   if (event == WEBKIT_LOAD_FINISHED) phase("page");
 }
 
+// The page's process ended: a renderer fault, or the system ended it for its
+// memory. The web view would keep its last picture and take no keys, and the
+// page's pending calls end with it; the notebooks are untouched, since the
+// store lives in this process. The page is loaded again, its address marked
+// with what happened so that it says so. Endings that come back at once are
+// spaced out, so that a page that cannot stay up does not spin the processor.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* program = static_cast<Program*>(data);
+  if (program->exiting || program->window_closed || view != program->view) return;
+  const std::string what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory" : "crashed";
+  const std::uint64_t now = now_ms();
+  if (const char* trace = trace_file()) note(trace, now, "page-ended:" + what);
+  auto& endings = program->page_endings;
+  while (!endings.empty() && now - endings.front() > 60'000) endings.pop_front();
+  endings.push_back(now);
+  const guint delay_ms = endings.size() > 3 ? 5'000 : 0;
+  struct Reload {
+    Program* program;
+    std::string address;
+  };
+  // The loop runs no source once it has ended, so the program outlives this.
+  auto* reload = new Reload{program, std::string(config::start_page()) + "?recovered=" + what};
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, delay_ms,
+      [](gpointer data) -> gboolean {
+        const auto* reload = static_cast<Reload*>(data);
+        Program& program = *reload->program;
+        if (program.view != nullptr && !page_gone && !program.exiting)
+          webkit_web_view_load_uri(program.view, reload->address.c_str());
+        return G_SOURCE_REMOVE;
+      },
+      reload, [](gpointer data) { delete static_cast<Reload*>(data); });
+}
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* program = static_cast<Program*>(data);
   if (program->exiting || window_close_requested(program->state) == CloseDecision::HoldBack) return TRUE;
@@ -495,6 +533,7 @@ void create_window(Program& program, const fs::path& data, const fs::path& cache
   g_signal_connect(program.view, "permission-request", G_CALLBACK(on_permission), nullptr);
   g_signal_connect(program.view, "decide-policy", G_CALLBACK(on_policy), nullptr);
   g_signal_connect(program.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(program.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &program);
 
   const config::WindowSettings& settings_main = config::kMainWindow;
   program.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

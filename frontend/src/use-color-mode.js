@@ -15,6 +15,7 @@ const overlays = { "en-GB": enGB, "pt-BR": ptBR };
 export const words = deepMerge(en, overlays[tableOf()] || null);
 export const startupGateWords = words.startupGateWords;
 export const errorWords = words.errorWords;
+export const serviceWords = words.serviceWords;
 export const notebookAppWords = words.notebookAppWords;
 export const navbarWords = words.navbarWords;
 export const dialogWords = words.dialogWords;

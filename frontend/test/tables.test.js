@@ -20,9 +20,10 @@ describe("the page's word tables", () => {
     expect((await loadUnder("en-US", "../src/corrector/strings.js")).slips["term-cancelled"].title).toBe("Canceling terms");
   });
 
-  it("the notebook interface has no Portuguese table: English under pt-BR", async () => {
+  it("the notebook interface speaks Portuguese under pt-BR, its start-up gate included, and English under en-US", async () => {
     const notebook = await loadUnder("pt-BR", "../src/use-color-mode.js");
-    expect(notebook.startupGateWords.retry).toBe("Retry opening");
+    expect(notebook.startupGateWords.retry).toBe("Tentar abrir de novo");
+    expect((await loadUnder("en-US", "../src/use-color-mode.js")).startupGateWords.retry).toBe("Retry opening");
   });
 });
 

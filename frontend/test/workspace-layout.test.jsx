@@ -111,7 +111,7 @@ const pointer = (id, type, clientY) =>
 
 // Each split: its body, its minimums, the stored share and the panes' names.
 const SPLITS = [
-  { id: "source-work", body: 600, min: [180, 272], share: 0.52, names: ["Original writing", "Interpretation"], layout: {} },
+  { id: "source-work", body: 700, min: [180, 272], share: 0.34, names: ["Original writing", "Interpretation"], layout: {} },
   { id: "companion-work", body: 500, min: [160, 112], share: 0.75, names: ["Conversation", "Ask your companion"], layout: {} },
   { id: "orbit-summaries", body: 300, min: [96, 96], share: 0.5, names: ["Equivalent forms", "Roots"], layout: { composition: "orbit" } },
   { id: "math-work", body: 640, min: [180, 120], share: 0.7, names: ["SAME OBJECT. A DIFFERENT PERSPECTIVE.", "Controls, evaluation and observations"], layout: {} },
@@ -200,7 +200,9 @@ describe("the math-work split", () => {
     const [lenses, controls] = split("math-work").querySelectorAll(":scope > .nb-split-pane");
     expect(lenses.querySelector('[role="tabpanel"].nb-lens')).not.toBeNull();
     expect(lenses.querySelector('[data-split="orbit-work"]') !== null).toBe(composition === "orbit");
-    expect([...controls.children].map((section) => section.className)).toEqual(["nb-controls", "nb-evaluation", "nb-observations"]);
+    // The path so far closes the lower pane, except where it stands beside the work.
+    const history = composition === "chronicle" ? [] : ["nb-history-pane"];
+    expect([...controls.children].map((section) => section.className)).toEqual(["nb-controls", "nb-evaluation", "nb-observations", ...history]);
     expect(host.querySelector("#workspace-pane-math .nb-stage > .nb-split").dataset.split).toBe("math-work");
   });
 

@@ -19,7 +19,7 @@ describe("the workspace's word tables", () => {
     const pt = await wordsUnder("pt-BR");
     expect(pt.polynomialViewsWords.useExpression).toBe("Usar expressão");
     expect(pt.polynomialViewsWords.none("complexo")).toBe("Nenhuma raiz complexa");
-    expect(pt.graphViewWords.roots(2, 1)).toBe("2 raízes reais; 1 visíveis nesta vista.");
+    expect(pt.graphViewWords.roots(2, 1)).toBe("2 raízes reais; 1 visível nesta vista.");
     expect(pt.mathReviewWords.heading(3)).toBe("3 itens · Confirme cada papel");
     expect(pt.workingWords.outcomes.counterexample).toBe("Contraexemplo encontrado");
     expect(pt.conversationWords.credentials).toBe("O companheiro precisa de credenciais");

@@ -256,6 +256,10 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
         }),
         stage: Math.round(document.querySelector(".nb-stage").getBoundingClientRect().height),
         centre: document.querySelector(".nb-column-centre").clientHeight,
+        centreRoom: (() => {
+          const centre = document.querySelector(".nb-column-centre");
+          return centre.scrollHeight - centre.clientHeight;
+        })(),
       }));
     const filled = await columns();
     expect(filled.bottoms).toEqual([900, 900, 900]);
@@ -263,9 +267,11 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     // Both splits have room for their two minimums.
     expect(filled.splits[0]).toBeGreaterThanOrEqual(180 + 272);
     expect(filled.splits[1]).toBeGreaterThanOrEqual(160 + 112);
-    // The stage takes the centre column's height less the pane's padding; the
-    // lens region and the controls below it share it.
-    expect(filled.stage).toBe(filled.centre - 32);
+    // The stage takes the centre column's height less its heading and foot,
+    // and the column itself does not scroll: the lens region and the controls
+    // below it share the stage and scroll each in its own pane.
+    expect(filled.centreRoom).toBe(0);
+    expect(filled.stage).toBeGreaterThan(filled.centre - 200);
     expect(filled.splits[2]).toBeGreaterThanOrEqual(180 + 120);
 
     // The interpretation scrolls in its own pane, not the column.
@@ -404,7 +410,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     const conclusion = page.getByLabel("Working conclusion");
     await conclusion.fill("x = 2");
     await page.getByRole("button", { name: "Keep and check step" }).click();
-    await page.getByText("1 saved attempts").waitFor();
+    await page.getByText("1 saved attempt", { exact: true }).waitFor();
     await conclusion.fill("x = 3");
     await page.getByRole("button", { name: "Keep and check step" }).click();
     await page.getByText("2 saved attempts").waitFor();
@@ -459,7 +465,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     for (const [n, step] of ["x^2 = 4", "x = 2", "x = 5"].entries()) {
       await conclusion.fill(step);
       await page.getByRole("button", { name: "Keep and check step" }).click();
-      await page.getByText(`${n + 1} saved attempts`).waitFor();
+      await page.getByText(n === 0 ? "1 saved attempt" : `${n + 1} saved attempts`, { exact: true }).waitFor();
     }
     // An unsent statement stays with the item.
     await conclusion.fill("x = -2");

@@ -3,7 +3,9 @@
 // the store's lock is held, everything in the data and cache folders is
 // owner-only (a data folder left readable before the start included), a close
 // request of the window (as a window manager sends it) ends the process with
-// status 0, and the lock is released.
+// status 0, and the lock is released. On the way, the page's own process is
+// killed: the window must load the page again (it asks the store's status
+// and lists the notebooks anew) and still answer the close request.
 //
 //   desktop_smoke <path of lumaro>
 //   desktop_smoke --signals <path of lumaro>
@@ -33,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -138,6 +141,29 @@ std::optional<Started> start(const char* lumaro, const char* service_url = nullp
   }
   started.pid = child;
   return started;
+}
+
+// The web view's page processes among the children of `parent`.
+std::vector<pid_t> page_processes(pid_t parent) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_file(it->path() / "stat");
+    // "pid (comm) state ppid ...": the command may hold blanks, so read after
+    // its closing bracket.
+    const auto close = stat.rfind(')');
+    const auto open = stat.find('(');
+    if (close == std::string::npos || open == std::string::npos) continue;
+    const std::string command = stat.substr(open + 1, close - open - 1);
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && command.rfind("WebKitWebProces", 0) == 0) found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
 }
 
 std::size_t count_of(const std::string& text, const std::string& part) {
@@ -293,6 +319,25 @@ int main(int argc, char** argv) {
     if (::waitpid(child, &status, WNOHANG) == child) return cleanup(fail("lumaro ended before the notebook list arrived"));
     std::this_thread::sleep_for(50ms);
   }
+
+  // The page's process ends as a renderer fault would end it. The window must
+  // say so and load the page again: the new page asks for the store's status
+  // and lists the notebooks once more.
+  const std::vector<pid_t> pages = page_processes(child);
+  if (pages.empty()) return cleanup(fail("no page process of lumaro was found"));
+  const std::size_t before = read_file(trace).size();
+  for (const pid_t page : pages) ::kill(page, SIGKILL);
+  const auto since_kill = [&] { return read_file(trace).substr(before); };
+  for (const char* word : {"page-ended:crashed", "asked:startup_status", " list\n"}) {
+    while (since_kill().find(word) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline)
+        return cleanup(fail(std::string("after its page's process was killed, the window never noted \"") + word + "\""));
+      int status = 0;
+      if (::waitpid(child, &status, WNOHANG) == child) return cleanup(fail("lumaro ended when its page's process was killed"));
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  if (page_processes(child).empty()) return cleanup(fail("the page was not loaded again in a new process"));
 
   std::optional<Window> window;
   while (!(window = find_window(display, DefaultRootWindow(display), "Lumaro"))) {

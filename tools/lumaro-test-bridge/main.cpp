@@ -255,6 +255,11 @@ Response handle(Bridge& bridge, const Request& request) {
 
 void serve(Bridge& bridge, tcp::socket socket) {
   beast::error_code error;
+  // An answer leaves at once: with Nagle's algorithm a response written in
+  // two parts waits for the page's delayed acknowledgement of the first
+  // (tens of milliseconds on every command), which no page in the window
+  // pays.
+  socket.set_option(tcp::no_delay(true), error);
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;

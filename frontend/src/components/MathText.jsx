@@ -2,7 +2,7 @@
 // KaTeX. No text brings macros of its own and no command is trusted.
 import katex from "katex";
 import "katex/dist/katex.min.css";
-import { useMemo } from "react";
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
 
 // Typesets LaTeX; with `raise` a LaTeX error throws, otherwise it is drawn in
 // place (the source in the error colour, the message as its tooltip).
@@ -25,15 +25,39 @@ export function draftLatex(text) {
   return `\\begin{aligned}${lines.join("\\\\")}\\end{aligned}`;
 }
 
+// A displayed formula wider than the room it has is set inline instead,
+// where it wraps at its operators: a formula never scrolls on its own. The
+// widths are read when the browser reports a change of size (after its own
+// layout), never in the middle of a render, which would force a layout of
+// the whole page for each formula.
 export function MathText({ text, latex, display = false, className }) {
   const source = text ?? latex ?? "";
-  const html = useMemo(() => typeset(source, { display }), [source, display]);
-  return (
-    <span
-      className={className ? `notebook-math ${className}` : "notebook-math"}
-      dangerouslySetInnerHTML={{ __html: html }}
-    />
-  );
+  const holder = useRef(null);
+  const [narrow, setNarrow] = useState(false);
+  const shownDisplay = display && !narrow;
+  const html = useMemo(() => typeset(source, { display: shownDisplay }), [source, shownDisplay]);
+  useLayoutEffect(() => {
+    setNarrow(false);
+  }, [source]);
+  useLayoutEffect(() => {
+    if (!display) return undefined;
+    const node = holder.current;
+    const room = node?.parentElement;
+    if (!node || !room || typeof ResizeObserver === "undefined") return undefined;
+    const watch = new ResizeObserver(() => {
+      const formula = node.querySelector(".katex");
+      if (!formula) return;
+      // The width the formula needs displayed: measured while displayed,
+      // and kept while it is set inline.
+      if (!node.classList.contains("notebook-math-wrapped")) node.dataset.needs = String(formula.scrollWidth);
+      setNarrow(Number(node.dataset.needs || 0) > room.clientWidth + 1);
+    });
+    watch.observe(room);
+    watch.observe(node);
+    return () => watch.disconnect();
+  }, [display]);
+  const classes = ["notebook-math", narrow ? "notebook-math-wrapped" : null, className].filter(Boolean).join(" ");
+  return <span ref={holder} className={classes} dangerouslySetInnerHTML={{ __html: html }} />;
 }
 
 // A draft of one or more lines, typeset strictly: on any error the draft is
@@ -48,9 +72,46 @@ export function DraftMath({ text, className }) {
   }, [text]);
   if (html === null) return <pre className="nb-draft-fallback">{String(text ?? "")}</pre>;
   return (
-    <span
-      className={className ? `notebook-math ${className}` : "notebook-math"}
-      dangerouslySetInnerHTML={{ __html: html }}
-    />
+    <FitWidth>
+      <span
+        className={className ? `notebook-math ${className}` : "notebook-math"}
+        dangerouslySetInnerHTML={{ __html: html }}
+      />
+    </FitWidth>
+  );
+}
+
+// Sets what it holds at a smaller size when it is wider than the room its
+// container gives it (never larger than it is): a formula that cannot wrap,
+// such as a block of aligned lines, then shows whole instead of scrolling or
+// being cut. The sizes are read when the browser reports a change of size,
+// after its own layout.
+export function FitWidth({ children }) {
+  const box = useRef(null);
+  useLayoutEffect(() => {
+    const node = box.current;
+    const room = node?.parentElement;
+    const content = node?.firstElementChild;
+    if (!node || !room || !content || typeof ResizeObserver === "undefined") return undefined;
+    const watch = new ResizeObserver(() => {
+      // The content's own width at the full size: the width it takes now
+      // (its overflow included) over the scale it is drawn at.
+      const scale = Number(node.dataset.scale || 1);
+      const natural = content.scrollWidth / scale;
+      const width = room.clientWidth;
+      const next = natural > width + 1 && width > 0 ? Math.floor((width / natural) * 1000) / 1000 : 1;
+      if (next !== scale) {
+        node.dataset.scale = String(next);
+        node.style.fontSize = next === 1 ? "" : `${next}em`;
+      }
+    });
+    watch.observe(room);
+    watch.observe(content);
+    return () => watch.disconnect();
+  }, []);
+  return (
+    <span ref={box} className="notebook-fit">
+      {children}
+    </span>
   );
 }

@@ -153,8 +153,18 @@ export function CompanionContext({ view, result, evaluation }) {
   return (
     <div className="nb-companion-context">
       <div className="small-label">{words.wondering}</div>
-      {result ? <MathText text={`p(x) = ${result.forms?.expanded ?? result.expression}`} /> : <p className="nb-muted">{words.nextQuestion}</p>}
-      {evaluationLatex(evaluation) ? <MathText text={evaluationLatex(evaluation)} /> : null}
+      {result ? (
+        <div>
+          <MathText text={`p(x) = ${result.forms?.expanded ?? result.expression}`} />
+        </div>
+      ) : (
+        <p className="nb-muted">{words.nextQuestion}</p>
+      )}
+      {evaluationLatex(evaluation) ? (
+        <div>
+          <MathText text={evaluationLatex(evaluation)} />
+        </div>
+      ) : null}
     </div>
   );
 }

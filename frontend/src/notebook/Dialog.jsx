@@ -7,7 +7,10 @@ export function Dialog({ title, description, footer, wide = false, className = "
   useEffect(() => {
     const previous = document.activeElement;
     const first = box.current?.querySelector("input, textarea, button:not([disabled])");
-    first?.focus?.();
+    // The dialog opens at its top, its title in view, wherever its first
+    // field lies.
+    first?.focus?.({ preventScroll: true });
+    if (box.current) box.current.scrollTop = 0;
     return () => previous?.focus?.();
   }, []);
   return (

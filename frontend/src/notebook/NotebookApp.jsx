@@ -32,6 +32,7 @@ import {
   undoRedoKey,
 } from "./navigation.js";
 import { loadable, LoadFailure, ModuleBoundary } from "../frame/loadable.jsx";
+import { takeRecovery } from "../frame/recovered.js";
 
 // The workspace, the journal and the dialogs, with everything they draw
 // (typesetting, graphs, Markdown), load on their own, so that the notebook
@@ -243,6 +244,8 @@ export function NotebookApp({ invoke = invokeCommand }) {
   const [focused, setFocused] = useState(null);
   const [dialog, setDialog] = useState(null);
   const [toast, setToast] = useState(null);
+  // Said once, when the window loaded the page again after its process ended.
+  const [recovered, setRecovered] = useState(() => takeRecovery());
   const [creating, setCreating] = useState(false);
   const [exporting, setExporting] = useState(null);
   const navigation = useRef(0);
@@ -569,6 +572,14 @@ export function NotebookApp({ invoke = invokeCommand }) {
           {words.exporting}
           <Button variant="ghost" size="sm" onClick={cancelExport}>
             {words.cancelExport}
+          </Button>
+        </div>
+      ) : null}
+      {recovered ? (
+        <div className="nb-activity nb-recovered" role="status">
+          <span>{words.pageRestarted[recovered]}</span>
+          <Button variant="ghost" size="sm" aria-label={words.dismissNotice} onClick={() => setRecovered(null)}>
+            ×
           </Button>
         </div>
       ) : null}

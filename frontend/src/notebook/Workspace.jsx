@@ -1,6 +1,6 @@
 // The workspace of one notebook in the three-column layout: the learner's
 // writing (source), the typed mathematics (centre) and the companion.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { startTransition, useCallback, useEffect, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { DraftMath } from "../components/MathText.jsx";
@@ -239,7 +239,8 @@ export function Workspace({
     } catch (error) {
       setAcceptError(error);
     } finally {
-      setAccepting(false);
+      // After the frame that draws the accepted definition, not before it.
+      startTransition(() => setAccepting(false));
     }
   };
 
@@ -262,25 +263,9 @@ export function Workspace({
   const withDocument = Boolean(view.mathDocument || view.mathReviewBatchId);
   // The writing over its interpretation; both scroll inside their panes.
   const pagesShown = Boolean(view.pages) && reviewOf(view).sourceMode === "pages";
-  const interpretation = (
+  // The typeset draft and its saving line, shown right under the text area.
+  const draftView = (
     <>
-      <SourceInterpretationTabs controller={controller} view={view}>
-      {withDocument ? (
-        <MathReview controller={controller} view={view} draft={draft} />
-      ) : (
-        <PolynomialInterpretation
-          controller={controller}
-          view={view}
-          draft={draft}
-          review={review}
-          accepting={accepting}
-          acceptError={acceptError}
-          onAccept={accept}
-          onReviewItems={reviewItems}
-          providers={state.providers}
-        />
-      )}
-      </SourceInterpretationTabs>
       <div className="nb-preview" aria-label={words.preview}>
         {draft.text.trim() ? <DraftMath text={draftPreview(draft.text)} className="nb-draft" /> : null}
       </div>
@@ -293,6 +278,28 @@ export function Workspace({
         ) : null}
       </div>
       {draft.error ? <p className="nb-draft-error">{errorText(draft.error)}</p> : null}
+    </>
+  );
+  const interpretation = (
+    <>
+      <SourceInterpretationTabs controller={controller} view={view}>
+      {withDocument ? (
+        <MathReview controller={controller} view={view} draft={draft} preview={draftView} />
+      ) : (
+        <PolynomialInterpretation
+          controller={controller}
+          view={view}
+          draft={draft}
+          review={review}
+          accepting={accepting}
+          acceptError={acceptError}
+          onAccept={accept}
+          onReviewItems={reviewItems}
+          providers={state.providers}
+          preview={draftView}
+        />
+      )}
+      </SourceInterpretationTabs>
     </>
   );
   const writing = (mode) => (
@@ -346,8 +353,12 @@ export function Workspace({
     />
   );
 
+  // Beside the work in the chronicle composition; below the controls (in the
+  // stage's lower pane, which scrolls) in the others, so that the centre
+  // column itself never scrolls.
+  const historyInStage = layout.composition === "chronicle" ? null : history;
   const stageBlock = (
-    <>
+    <div className="nb-stage-block">
       <h2 className="nb-pane-title" tabIndex={-1}>
         {view.notebook.title}
       </h2>
@@ -380,6 +391,7 @@ export function Workspace({
           view={view}
           layout={layout}
           setLayout={setLayout}
+          history={historyInStage}
           onAsk={(context) => {
             setQuestionContext(context);
             if (sizes.compact) setDrawer("companion");
@@ -399,13 +411,14 @@ export function Workspace({
           composition={layout.composition}
           splitRatio={splitRatio}
           onSplitRatio={setSplitRatio}
+          history={historyInStage}
         />
       )}
       <p className="nb-muted nb-foot-line">{footLine({ view, preview: exploration.preview })}</p>
-      <button type="button" className="nb-link" onClick={onNotation}>
+      <button type="button" className="nb-link nb-notation-link" onClick={onNotation}>
         {dialogWords.underNotation}
       </button>
-    </>
+    </div>
   );
 
   // In the chronicle composition the path so far stands beside the work.
@@ -423,10 +436,7 @@ export function Workspace({
           second={{ id: "history", label: pw.historyTitle, content: history }}
         />
       ) : (
-        <>
-          {stageBlock}
-          {history}
-        </>
+        stageBlock
       )}
     </section>
   );

@@ -77,8 +77,19 @@ export class NotebookController {
       refresh: (id) => this.refresh(id),
       adopt: (id, command, answer) => this.adoptAnswer(id, answer),
       uuid: () => this.deps.uuid(),
-      changed: () => this.changed(),
+      changed: () => this.queueChanged(),
     });
+  }
+
+  // The queue's own changes (a job waiting, sent, done) only move "Saving…":
+  // they are told once, after the current task, so that the frame drawing a
+  // command's answer is not held back by another render of the whole page.
+  queueChanged() {
+    if (this.queueNotice) return;
+    this.queueNotice = this.deps.setTimeout(() => {
+      this.queueNotice = null;
+      this.changed();
+    }, 0);
   }
 
   // ---- state for screens ----------------------------------------------------

@@ -7,11 +7,8 @@ import { rationalNumber } from "./rational.js";
 export const DRAWING = { width: 640, height: 350, left: 48, top: 32, plotWidth: 544, plotHeight: 278 };
 export const SAMPLES = 241;
 
-export const GRAPH_NOTES = {
-  range: "Part of this curve exceeds the numerical plotting range.",
-  resolve: "The curve cannot resolve an exact feature at this scale; the affected segment is omitted.",
-  close: "Some exact features are closer than this view can resolve. Their exact values remain listed.",
-};
+// The notes a view may carry, by key; the graph view words them.
+export const GRAPH_NOTES = { range: "range", resolve: "resolve", close: "close" };
 
 const finite = Number.isFinite;
 
@@ -68,6 +65,49 @@ export function axisNumber(v) {
   const size = Math.abs(v);
   if (size >= 100000 || size < 0.001) return v.toExponential(2);
   return String(Number(v.toPrecision(4)));
+}
+
+const SUPERSCRIPT = { "-": "⁻", 0: "⁰", 1: "¹", 2: "²", 3: "³", 4: "⁴", 5: "⁵", 6: "⁶", 7: "⁷", 8: "⁸", 9: "⁹" };
+
+// A number text of `axisNumber` as a school book writes it in a notation
+// row: its decimal mark, a true minus sign and a power of ten for the
+// exponent form ("1.00e+5" is 1.00 × 10⁵; in Portuguese 1,00 × 10⁵).
+export function schoolNumber(text, row = null) {
+  const decimal = row?.decimal || ".";
+  const [mantissa, exponent] = String(text).split("e");
+  const written = (part) => part.replace(".", decimal).replace(/^-/, "−");
+  if (exponent === undefined) return written(mantissa);
+  const power = String(Number(exponent)).replace(/./g, (c) => SUPERSCRIPT[c] ?? c);
+  return `${written(mantissa)} × 10${power}`;
+}
+
+// Five grid values each way at round numbers (1, 2, 2.5 or 5 times a power
+// of ten apart), the widest such spacing whose five lines fit in lo..hi,
+// placed about the middle and through zero when the range holds it; five even
+// divisions of a range no such spacing fits.
+export function niceTicks(lo, hi, count = 5) {
+  const even = () => Array.from({ length: count }, (_, i) => lo + ((hi - lo) * i) / (count - 1));
+  if (!(finite(lo) && finite(hi) && hi > lo)) return even();
+  const span = hi - lo;
+  let best = null;
+  for (let power = Math.floor(Math.log10(span)) + 1; power >= Math.floor(Math.log10(span)) - 3 && !best; power -= 1) {
+    for (const factor of [5, 2.5, 2, 1]) {
+      const step = factor * 10 ** power;
+      if (step * (count - 1) > span) continue;
+      const first = Math.ceil(lo / step - 1e-9);
+      const last = Math.floor(hi / step + 1e-9) - (count - 1);
+      if (first > last) continue;
+      // About the middle; with the axis among the lines when it can be.
+      let middle = Math.round(((lo + hi) / 2 - ((count - 1) * step) / 2) / step);
+      if (first <= 0 && last >= -(count - 1)) middle = Math.min(0, Math.max(-(count - 1), middle));
+      const chosen = Math.min(last, Math.max(first, middle));
+      // Whole multiples of the step, without the float's residue.
+      const clean = (v) => Number(v.toPrecision(12));
+      best = Array.from({ length: count }, (_, i) => clean((chosen + i) * step) + 0);
+      break;
+    }
+  }
+  return best || even();
 }
 
 // The viewport of `curves` (each { result, evaluation }) in `mode` ("features",
@@ -160,7 +200,6 @@ export function graphViewport(curves, mode = "features") {
     return out;
   });
 
-  const ticks = (lo, hi) => Array.from({ length: 5 }, (_, i) => lo + ((hi - lo) * i) / 4);
   const first = curves[0]?.result ?? null;
   const roots = first ? all[0].filter((f) => f.kind === "root") : [];
   return {
@@ -170,8 +209,8 @@ export function graphViewport(curves, mode = "features") {
     segments,
     features: drawn.map((dot) => ({ ...dot, radius: dot.count > 1 ? 6 : 4 })),
     outside,
-    xTicks: ticks(left, right).map((v) => ({ value: v, at: px(v), label: axisNumber(v) })),
-    yTicks: ticks(bottom, top).map((v) => ({ value: v, at: py(v), label: axisNumber(v) })),
+    xTicks: niceTicks(left, right).map((v) => ({ value: v, at: px(v), label: axisNumber(v) })),
+    yTicks: niceTicks(bottom, top).map((v) => ({ value: v, at: py(v), label: axisNumber(v) })),
     axes: { x0: left <= 0 && right >= 0 ? px(0) : null, y0: bottom <= 0 && top >= 0 ? py(0) : null },
     rootsAll: first?.rootSet === "all",
     rootCount: roots.length,

@@ -12,7 +12,7 @@ export const DEFAULT_RATIOS = {
   "data-review": 0.62,
   "counting-compare": 0.5,
   "guide-work": 0.35,
-  "source-work": 0.52,
+  "source-work": 0.34,
   "interpretation-work": 0.6,
   "math-work": 0.7,
   "companion-work": 0.75,

@@ -1,5 +1,8 @@
 // The notebook interface's English word table: the groups of the frame.
+import { countedIn } from "./counted.js";
 import workspace from "./workspace-en.js";
+
+const counted = countedIn("en-US");
 
 export default {
   ...workspace,
@@ -24,6 +27,11 @@ export default {
     anInvestigation: "An investigation",
     untitled: "Untitled investigation",
     dismissAlert: "Dismiss alert",
+    dismissNotice: "Dismiss notice",
+    pageRestarted: {
+      crashed: "Lumaro’s page stopped unexpectedly and was opened again. Your notebooks are saved as they were.",
+      memory: "Lumaro’s page ran short of memory and was opened again. Your notebooks are saved as they were.",
+    },
     unavailable: "This part of Lumaro is not available in this version yet.",
     beginFirst: "Begin an investigation first.",
     openFirst: "Open this notebook first.",
@@ -66,7 +74,7 @@ export default {
     journalHeading1: "Thoughts worth",
     journalHeading2: "coming back to.",
     newInvestigation: "New investigation",
-    investigations: (n) => `${n} ${n === 1 ? "investigation" : "investigations"}`,
+    investigations: (n) => counted(n, { one: "investigation", other: "investigations" }),
     findThought: "Find a thought…",
     notebookEyebrow: "YOUR MATHEMATICAL NOTEBOOK",
     originalWriting: "Original writing, ready to continue.",
@@ -185,6 +193,8 @@ export default {
     historyTitle: "Accepted revisions",
     noHistory: "Accepted expressions will gather here.",
     companionNote: "The companion answers questions about your mathematics when a provider is configured.",
+    textCut: (limit, length) =>
+      `The pasted text was ${counted(length, { one: "character", other: "characters" })} long; only the first ${counted.number(limit)} were kept.`,
   },
   inkWords: {
     pen: "Use pen",
@@ -196,8 +206,8 @@ export default {
     paused: "Writing paused — waiting to save",
     liftPen: "Lift the pen to continue",
     waiting: "Ink waiting to save",
-    saving: (n) => `Saving ${n} ink ${n === 1 ? "edit" : "edits"}…`,
-    preserved: (n) => `${n} ${n === 1 ? "stroke" : "strokes"} preserved`,
+    saving: (n) => `Saving ${counted(n, { one: "ink edit", other: "ink edits" })}…`,
+    preserved: (n) => `${counted(n, { one: "stroke", other: "strokes" })} preserved`,
     inkWaiting: "Your ink is waiting to save.",
     retrySave: "Retry save",
   },
@@ -208,4 +218,6 @@ export default {
     fallback: "That action could not be completed. Please try again.",
     unknown_command: "This version of Lumaro cannot do that yet.",
   },
+  // The service's own sentences are English: shown as they come.
+  serviceWords: { raw: true, messages: {}, patterns: [], codes: {} },
 };

@@ -1,10 +1,29 @@
-// Brazilian Portuguese overlay of the notebook interface's table: the groups of
-// the notebook's screens. The start-up gate keeps its English words; a key
-// missing here shows in English.
+// Brazilian Portuguese overlay of the notebook interface's table: every group
+// of the English table (a key missing here would show in English, which the
+// word-table test refuses).
+import { intlOf } from "../frame/locale.js";
+import { countedIn } from "./counted.js";
+import service from "./service-pt-BR.js";
 import workspace from "./workspace-pt-BR.js";
+
+const counted = countedIn(intlOf("pt-BR"));
 
 export default {
   ...workspace,
+  startupGateWords: {
+    eyebrow: "SEUS CADERNOS",
+    opening: "Abrindo a sua mesa…",
+    reopen: "Vamos abrir a sua mesa de novo.",
+    location: "LOCAL DOS CADERNOS",
+    blockedNote: "Seus cadernos ficam neste local. Tentar de novo abre o mesmo arquivo.",
+    retry: "Tentar abrir de novo",
+    retrying: "Abrindo…",
+    copyLocation: "Copiar o local",
+    quit: "Sair",
+    copied: "Local copiado.",
+    copyRefused: "Selecione e copie o local acima.",
+    loadFailed: "Uma parte do Lumaro não pôde ser carregada. Tentar de novo a carrega outra vez.",
+  },
   notebookAppWords: {
     windowTitle: (page) => `${page} · Lumaro`,
     deskTitle: "Um lugar para o pensamento matemático",
@@ -12,6 +31,11 @@ export default {
     anInvestigation: "Uma investigação",
     untitled: "Investigação sem título",
     dismissAlert: "Fechar aviso",
+    dismissNotice: "Dispensar o aviso",
+    pageRestarted: {
+      crashed: "A página do Lumaro parou de repente e foi aberta de novo. Os seus cadernos estão salvos como estavam.",
+      memory: "A página do Lumaro ficou sem memória e foi aberta de novo. Os seus cadernos estão salvos como estavam.",
+    },
     unavailable: "Esta parte do Lumaro ainda não está disponível nesta versão.",
     beginFirst: "Comece uma investigação primeiro.",
     openFirst: "Abra este caderno primeiro.",
@@ -52,7 +76,7 @@ export default {
     journalHeading1: "Pensamentos que valem",
     journalHeading2: "uma volta.",
     newInvestigation: "Nova investigação",
-    investigations: (n) => `${n} ${n === 1 ? "investigação" : "investigações"}`,
+    investigations: (n) => counted(n, { one: "investigação", other: "investigações" }),
     findThought: "Encontrar um pensamento…",
     notebookEyebrow: "SEU CADERNO DE MATEMÁTICA",
     originalWriting: "Escrita original, pronta para continuar.",
@@ -167,6 +191,8 @@ export default {
     historyTitle: "Revisões aceitas",
     noHistory: "As expressões aceitas vão se juntar aqui.",
     companionNote: "O companheiro responde a perguntas sobre a sua matemática quando um serviço está configurado.",
+    textCut: (limit, length) =>
+      `O texto colado tinha ${counted(length, { one: "caractere", other: "caracteres" })}; só os primeiros ${counted.number(limit)} foram mantidos.`,
   },
   inkWords: {
     pen: "Usar caneta",
@@ -178,13 +204,17 @@ export default {
     paused: "Escrita em pausa — esperando para salvar",
     liftPen: "Levante a caneta para continuar",
     waiting: "Tinta esperando para ser salva",
-    saving: (n) => `Salvando ${n} ${n === 1 ? "edição" : "edições"} de tinta…`,
-    preserved: (n) => `${n} ${n === 1 ? "traço guardado" : "traços guardados"}`,
+    saving: (n) => `Salvando ${counted(n, { one: "edição", other: "edições" })} de tinta…`,
+    preserved: (n) => counted(n, { one: "traço guardado", other: "traços guardados" }),
     inkWaiting: "Sua tinta está esperando para ser salva.",
     retrySave: "Tentar salvar de novo",
   },
   errorWords: {
+    offline: "Sem rede: o que você abriu continua legível. Para escrever e verificar, conecte-se.",
+    carry_ask: "Primeiro responda à pergunta sobre as páginas deste aparelho.",
+    carry_in_progress: "Salvando as suas páginas na sua conta: um instante.",
     unknown_command: "Esta versão do Lumaro ainda não faz isso.",
     fallback: "Não foi possível concluir essa ação. Tente de novo.",
   },
+  serviceWords: service,
 };

@@ -1,7 +1,9 @@
 // English words of the workspace page: the polynomial exploration, the graph,
 // the conversation and composer, and the mathematical items with their review
 // and working. Merged into the notebook interface's table.
-const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+import { countedIn } from "./counted.js";
+
+const counted = countedIn("en-US");
 
 const table = {
   polynomialViewsWords: {
@@ -177,9 +179,14 @@ const table = {
     outside: "Outside this view",
     fit: "Fit",
     details: (l, r, b, t) => `x [${l}, ${r}] · y [${b}, ${t}]`,
-    roots: (n, k) => `${plural(n, "real root", "real roots")}; ${k} visible in this view.`,
+    roots: (n, k) => `${counted(n, { one: "real root", other: "real roots" })}; ${counted.number(k)} visible in this view.`,
     everyRoot: "Every real input is a root.",
     graph: "Graph of p(x)",
+    notes: {
+      range: "Part of this curve exceeds the numerical plotting range.",
+      resolve: "The curve cannot resolve an exact feature at this scale; the affected segment is omitted.",
+      close: "Some exact features are closer than this view can resolve. Their exact values remain listed.",
+    },
   },
   conversationWords: {
     questionAbout: "Question about:",
@@ -228,7 +235,7 @@ const table = {
     notPrepared: "The review could not be prepared.",
     stale: "The text or document changed. Review the current material again.",
     noBatch: "Review your writing, typed statements or a source reading to give them a place in this investigation.",
-    heading: (n) => `${plural(n, "item", "items")} · Confirm each role`,
+    heading: (n) => `${counted(n, { one: "item", other: "items" })} · Confirm each role`,
     correct: "Correct this reading",
     correctItem: (i) => `Correct item ${i}`,
     check: "Check corrected reading",
@@ -273,6 +280,7 @@ const table = {
     differenceForms: "Difference of the original sides",
     equivalentForms: "Equivalent forms",
     completedSquare: "Completed square",
+    formNames: { expanded: "Expanded", completedSquare: "Completed square", factored: "Factored" },
     solutions: "Solutions",
     zeros: "Zeros",
     bothSides: "· both original sides",
@@ -293,7 +301,7 @@ const table = {
     askText: "Ask about this text",
     assumptions: "Assumptions",
     removeAssumptions: "Remove assumptions",
-    sources: (n) => `${n} preserved source references`,
+    sources: (n) => counted(n, { one: "preserved source reference", other: "preserved source references" }),
     exploreMeaning: "Explore its meaning",
     underNotation: "Under the notation",
     meaningNote: "This item's meaning, context and saved sources.",
@@ -351,7 +359,7 @@ const table = {
     termNeeded: "Give the expression to add.",
     nonzero: "Use a nonzero multiplier.",
     keep: "Keep and check step",
-    attempts: (n) => `${n} saved attempts`,
+    attempts: (n) => counted(n, { one: "saved attempt", other: "saved attempts" }),
     earlierPremises: " · earlier premises",
     remove: "Remove working step",
     inspect: "Inspect the check",

@@ -1,6 +1,9 @@
 // Brazilian Portuguese words of the workspace page (overlay of workspace-en.js;
 // a missing key shows in English).
-const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+import { intlOf } from "../frame/locale.js";
+import { countedIn } from "./counted.js";
+
+const counted = countedIn(intlOf("pt-BR"));
 
 const table = {
   polynomialViewsWords: {
@@ -72,7 +75,7 @@ const table = {
       draftReady: "Expressão em rascunho · pronta para revisar",
       living: "Uma investigação viva",
     },
-    foot: { saved: "Salvo neste dispositivo", preview: "Prévia do parâmetro · solte para manter", before: "Sua escrita original fica com o seu pensamento" },
+    foot: { saved: "Salvo neste aparelho", preview: "Prévia do parâmetro · solte para manter", before: "Sua escrita original fica com o seu pensamento" },
     parameter: "Parâmetro c",
     increaseC: "Aumentar c",
     exactC: "c exato",
@@ -133,7 +136,7 @@ const table = {
     constant: "UMA CONSTANTE · A MESMA ALTURA EM TODO LUGAR",
     zero: "ZERO · TODA ENTRADA DÁ ZERO",
     relationships: "RELAÇÕES NESTA EXPRESSÃO",
-    turningBoth: (x, y) => `O ponto de virada (${x}, ${y}) aparece no gráfico e na forma de quadrado completado.`,
+    turningBoth: (x, y) => `O ponto de virada (${x}; ${y}) aparece no gráfico e na forma de quadrado completado.`,
     seeForms: "Ver as formas",
     historyTitle: "03 / O CAMINHO ATÉ AQUI",
     noHistory: "Sua primeira expressão aceita começa o histórico matemático.",
@@ -171,9 +174,16 @@ const table = {
     modes: { features: "Enquadrar os elementos", evaluation: "Enquadrar a avaliação", origin: "Perto da origem" },
     outside: "Fora desta vista",
     fit: "Enquadrar",
-    roots: (n, k) => `${plural(n, "raiz real", "raízes reais")}; ${k} visíveis nesta vista.`,
+    roots: (n, k) => `${counted(n, { one: "raiz real", other: "raízes reais" })}; ${counted(k, { one: "visível", other: "visíveis" })} nesta vista.`,
+    // Números com vírgula decimal: os intervalos separam-se por ponto e vírgula.
+    details: (l, r, b, t) => `x [${l}; ${r}] · y [${b}; ${t}]`,
     everyRoot: "Toda entrada real é raiz.",
     graph: "Gráfico de p(x)",
+    notes: {
+      range: "Parte desta curva passa do intervalo numérico do gráfico.",
+      resolve: "A curva não consegue mostrar um elemento exato nesta escala; o trecho afetado foi omitido.",
+      close: "Alguns elementos exatos estão mais próximos do que esta vista consegue mostrar. Os seus valores exatos continuam listados.",
+    },
   },
   conversationWords: {
     questionAbout: "Pergunta sobre:",
@@ -220,7 +230,7 @@ const table = {
     notPrepared: "Não foi possível preparar a revisão.",
     stale: "O texto ou o documento mudou. Revise o material atual de novo.",
     noBatch: "Revise sua escrita, afirmações digitadas ou uma leitura de fonte para dar a elas um lugar nesta investigação.",
-    heading: (n) => `${plural(n, "item", "itens")} · Confirme cada papel`,
+    heading: (n) => `${counted(n, { one: "item", other: "itens" })} · Confirme cada papel`,
     correct: "Corrigir esta leitura",
     correctItem: (i) => `Corrigir o item ${i}`,
     check: "Verificar a leitura corrigida",
@@ -265,6 +275,7 @@ const table = {
     differenceForms: "Diferença dos lados originais",
     equivalentForms: "Formas equivalentes",
     completedSquare: "Quadrado completado",
+    formNames: { expanded: "Expandida", completedSquare: "Quadrado completado", factored: "Fatorada" },
     solutions: "Soluções",
     zeros: "Zeros",
     bothSides: "· os dois lados originais",
@@ -285,7 +296,7 @@ const table = {
     askText: "Perguntar sobre este texto",
     assumptions: "Hipóteses",
     removeAssumptions: "Remover hipóteses",
-    sources: (n) => `${n} referências de fonte guardadas`,
+    sources: (n) => counted(n, { one: "referência de fonte guardada", other: "referências de fonte guardadas" }),
     exploreMeaning: "Explorar o significado",
     underNotation: "Por trás da notação",
     meaningNote: "O significado, o contexto e as fontes salvas deste item.",
@@ -343,7 +354,7 @@ const table = {
     termNeeded: "Dê a expressão a somar.",
     nonzero: "Use um multiplicador não nulo.",
     keep: "Guardar e verificar o passo",
-    attempts: (n) => `${n} tentativas guardadas`,
+    attempts: (n) => counted(n, { one: "tentativa guardada", other: "tentativas guardadas" }),
     earlierPremises: " · premissas anteriores",
     remove: "Remover o passo",
     inspect: "Inspecionar a verificação",

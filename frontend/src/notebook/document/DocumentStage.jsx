@@ -141,7 +141,7 @@ function AddMenu({ onTopic }) {
   );
 }
 
-export function DocumentStage({ controller, view, onAsk = () => {}, layout = null, setLayout = null }) {
+export function DocumentStage({ controller, view, onAsk = () => {}, layout = null, setLayout = null, history = null }) {
   const documentPart = view.mathDocument;
   const remaining = useRemainingItems(controller, view);
   const listed = documentPart?.items || [];
@@ -294,7 +294,7 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
     <div className="nb-item-scroll" {...scroll} data-testid="item-view-scroll">
       <section aria-label={lens === "working" ? fw.views.working : fw.selectedItem}>
         {lens === "working" ? (
-          <Working key={scalarItem.itemId} controller={controller} view={view} item={scalarItem} items={items} assumptionRefs={detail.answer?.context?.assumptions} onAsk={onAsk} />
+          <Working key={scalarItem.itemId} controller={controller} view={view} item={scalarItem} items={items} assumptionRefs={detail.answer?.context?.assumptions} symbols={detail.answer?.context?.symbols} onAsk={onAsk} />
         ) : detail.loading ? (
           <p className="nb-muted">{fw.opening}</p>
         ) : detail.error ? (
@@ -323,6 +323,7 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
       >
         {scalarItem.contextVersionId ? fw.askItem : fw.askText}
       </Button>
+      {history}
     </div>
   );
   const splitRatio = layout?.ratios?.["math-work"] ?? ratio ?? 0.7;

@@ -18,6 +18,7 @@ import {
 } from "../mathitems.js";
 import { refOf } from "./items.js";
 import { TopicDialog } from "./TopicDialog.jsx";
+import { LimitedText } from "../LimitedText.jsx";
 
 const FAMILIES = ["algebra", "connected", "function", "sequence", "numbers", "counting", "probability", "data", "logic"];
 
@@ -60,14 +61,16 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, sel
   return (
     <li className="nb-review-item">
       <div className="nb-review-notation">{item.notation ? <MathText text={item.notation} /> : <pre>{item.text}</pre>}</div>
-      <button type="button" className="nb-link" onClick={() => setCorrecting((open) => !open)}>
-        {words.correct}
-      </button>
+      <div className="nb-row">
+        <button type="button" className="nb-link" aria-expanded={correcting} onClick={() => setCorrecting((open) => !open)}>
+          {words.correct}
+        </button>
+      </div>
       {correcting ? (
         <div className="nb-row">
-          <textarea
+          <LimitedText
             aria-label={words.correctItem(index + 1)}
-            maxLength={1024}
+            noteId={`nb-correct-${index}-cut`}
             rows={2}
             value={choice.text ?? item.text ?? ""}
             onChange={(event) => onChoice({ ...choice, text: event.target.value }, true)}
@@ -77,8 +80,8 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, sel
           </Button>
         </div>
       ) : null}
-      <label className="nb-field-label">
-        {words.keepAs}{" "}
+      <label className="nb-field-label nb-choice">
+        <span>{words.keepAs}</span>
         <select
           aria-label={words.role(index + 1)}
           value={choice.mode}
@@ -97,8 +100,8 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, sel
         </select>
       </label>
       {assignment ? (
-        <label className="nb-field-label">
-          {words.forItem}{" "}
+        <label className="nb-field-label nb-choice">
+          <span>{words.forItem}</span>
           <select
             aria-label={words.target(index + 1)}
             value={choice.forItem ? `saved:${choice.forItem.itemId}` : `batch:${choice.forIndex ?? 0}`}
@@ -124,16 +127,16 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, sel
         </label>
       ) : choice.mode === "acceptMeaning" && item.context ? (
         <>
-          <label className="nb-field-label">
-            {words.domain}{" "}
+          <label className="nb-field-label nb-choice">
+            <span>{words.domain}</span>
             <select value={choice.domain} onChange={(event) => onChoice({ ...choice, domain: event.target.value })}>
               <option value="real">{words.domainNames.real}</option>
               <option value="complex">{words.domainNames.complex}</option>
             </select>
           </label>
           {symbols.length > 1 ? (
-            <label className="nb-field-label">
-              {words.targetSymbol}{" "}
+            <label className="nb-field-label nb-choice">
+              <span>{words.targetSymbol}</span>
               <select value={choice.targetSymbolId || ""} onChange={(event) => onChoice({ ...choice, targetSymbolId: event.target.value })}>
                 {symbols.map((s) => (
                   <option key={s.id} value={s.id}>
@@ -155,7 +158,7 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, sel
 }
 
 // The Mathematics tab with a document (or a review under way).
-export function MathReview({ controller, view, draft }) {
+export function MathReview({ controller, view, draft, preview = null }) {
   const [family, setFamily] = useState(() => (view.mathDocument?.connected?.viewState?.selection ? "connected" : "algebra"));
   const [topic, setTopic] = useState(null);
   const [busy, setBusy] = useState(false);
@@ -239,16 +242,16 @@ export function MathReview({ controller, view, draft }) {
       <label className="nb-field-label" htmlFor="nb-expression">
         {words.transcription}
       </label>
-      <textarea
+      <LimitedText
         id="nb-expression"
         className="nb-expression"
         rows={3}
-        maxLength={1024}
         spellCheck={false}
         value={draft.text}
         placeholder={words.placeholder}
         onChange={(event) => controller.editExpression(event.target.value)}
       />
+      {preview}
       {family !== "algebra" ? (
         <p className="nb-muted nb-topic-unavailable" role="status">
           {fw.topicUnavailable(fw.topicNames[family])} {fw.topicKept}

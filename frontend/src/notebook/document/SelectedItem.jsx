@@ -11,7 +11,7 @@ import {
   workingWords as ww,
 } from "../../use-color-mode.js";
 import { GraphView } from "../exploration/GraphView.jsx";
-import { rootSummary } from "../exploration/polynomial.js";
+import { rootSummary, schoolForm } from "../exploration/polynomial.js";
 import { chosenSolutions, exactSolutionLatex, functionFields, splitVerification } from "../mathitems.js";
 import { parseRational, rationalLatex, rationalText } from "../rational.js";
 import { refOf } from "./items.js";
@@ -245,9 +245,9 @@ export function ItemView({ controller, view, item, detail, lens, onWorking }) {
             .filter(([, v]) => v)
             .map(([key, latex]) => (
               <div key={key}>
-                <dt className="small-label">{key === "completedSquare" ? fw.completedSquare : key}</dt>
+                <dt className="small-label">{fw.formNames[key] || key}</dt>
                 <dd>
-                  <MathText text={latex} display />
+                  <MathText text={key === "factored" ? schoolForm(latex) : latex} display />
                 </dd>
               </div>
             ))}

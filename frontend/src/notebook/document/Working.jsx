@@ -1,14 +1,15 @@
 // The working steps of a document, which the mathematics core checks: the
 // form that appends one, the list of attempts, and the evidence of a check.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
-import { errorText } from "../../errors.js";
+import { errorText, serviceText } from "../../errors.js";
 import { workingWords as ww } from "../../use-color-mode.js";
 import { exactSolutionLatex, outcomeKey, shortText, solutionSetLatex, workingStepPayload } from "../mathitems.js";
 import { rationalLatex } from "../rational.js";
 import { itemLine, refOf } from "./items.js";
+import { LimitedText } from "../LimitedText.jsx";
 
 function ConclusionView({ conclusion }) {
   if (!conclusion) return null;
@@ -25,19 +26,39 @@ function ConclusionView({ conclusion }) {
   return <p className="nb-muted">{ww.savedResult}</p>;
 }
 
-export function Evidence({ check }) {
+// The name a learner gave a symbol: from the item's context when it lists
+// the symbol, else the last part of its id (ids are "<scope>:<name>").
+export function symbolName(id, symbols = null) {
+  if (id === null || id === undefined) return "x";
+  const listed = (symbols || []).find((symbol) => symbol?.id === id);
+  if (listed?.name) return listed.name;
+  const text = String(id);
+  return text.slice(text.lastIndexOf(":") + 1) || text;
+}
+
+// The sentence a check claims, in the page's words; none when the check made
+// no claim of its own (its claim is then the operation's name).
+export function claimText(evidence) {
+  const claim = evidence?.claim;
+  if (typeof claim !== "string" || !claim) return null;
+  if (claim === evidence.operation?.id || /^[a-z]+(?:_[a-z]+)+$/.test(claim)) return null;
+  return serviceText(claim);
+}
+
+export function Evidence({ check, symbols = null }) {
   return (
     <ul className="nb-evidence">
       {(check?.evidence || []).map((evidence, i) => {
         const witness = evidence.witness || null;
+        const claim = claimText(evidence);
         return (
           <li key={i} className={`nb-evidence-${outcomeKey(evidence.outcome)}`}>
             <strong>{ww.outcomes[outcomeKey(evidence.outcome)]}</strong>
-            {evidence.claim ? <p>{typeof evidence.claim === "string" ? evidence.claim : JSON.stringify(evidence.claim)}</p> : null}
+            {claim ? <p>{claim}</p> : null}
             {evidence.diagnostic ? <p className="nb-muted">{errorText(evidence.diagnostic)}</p> : null}
             {witness?.value ? (
               <p>
-                {ww.at} <MathText text={`${witness.targetSymbolId ?? "x"} = ${typeof witness.value === "object" ? rationalLatex(witness.value) : witness.value}`} />,{" "}
+                {ww.at} <MathText text={`${symbolName(witness.targetSymbolId, symbols)} = ${typeof witness.value === "object" ? rationalLatex(witness.value) : witness.value}`} />,{" "}
                 {witness.premiseResidual === undefined || isZero(witness.premiseResidual) ? ww.premiseHolds : ww.premiseFails} {ww.and}{" "}
                 {witness.conclusionResidual === undefined || isZero(witness.conclusionResidual) ? ww.conclusionHolds : ww.conclusionFails}
               </p>
@@ -76,7 +97,7 @@ function isZero(value) {
   return value === 0 || value === "0";
 }
 
-function WorkingStep({ controller, view, step, onContinue, onAssume, onAsk }) {
+function WorkingStep({ controller, view, step, symbols, onContinue, onAssume, onAsk }) {
   const [check, setCheck] = useState(null);
   const [open, setOpen] = useState(false);
   const toggle = () => {
@@ -129,14 +150,40 @@ function WorkingStep({ controller, view, step, onContinue, onAssume, onAsk }) {
           </Button>
         ) : null}
       </div>
-      {open ? check?.loading ? <p className="nb-muted">{ww.openingEvidence}</p> : check?.error ? <p className="nb-draft-error">{errorText(check.error)}</p> : <Evidence check={check?.answer} /> : null}
+      {open ? check?.loading ? <p className="nb-muted">{ww.openingEvidence}</p> : check?.error ? <p className="nb-draft-error">{errorText(check.error)}</p> : <Evidence check={check?.answer} symbols={symbols} /> : null}
     </li>
   );
 }
 
 const RELATIONS = ["equivalent", "implies", "comment"];
 
-export function Working({ controller, view, item, items: allItems, assumptionRefs, onAsk }) {
+export const STEP_PAGE = 50;
+
+// The page of the newest steps starts here; earlier pages step back by 50.
+export const newestStart = (total) => Math.max(0, total - STEP_PAGE);
+
+// The summary of a step this screen has just kept, from what it sent and the
+// view that came back: the service lists it the same way, so no second read
+// is needed. Null when the answer does not show which step and line are new.
+export function keptStep(sent, before, document, listed = []) {
+  const ids = document?.workingStepIds || [];
+  if (ids.length !== before.stepIds.length + 1 || before.stepIds.some((id, i) => ids[i] !== id)) return null;
+  const items = document?.items || [];
+  if (typeof sent.conclusion !== "string" || items.length !== before.itemCount + 1) return null;
+  const line = items.at(-1);
+  // A premise concluded by a listed step is as current as that step's own
+  // premises; a premise no step concluded is current.
+  const concluding = listed.find((step) => step.conclusion?.ref?.itemId === sent.item?.itemId && step.conclusion?.ref?.versionId === sent.item?.versionId);
+  return {
+    id: ids.at(-1),
+    relation: sent.relation,
+    premises: [sent.item],
+    premisesCurrent: concluding ? concluding.premisesCurrent !== false : true,
+    conclusion: { authoredText: sent.conclusion, ref: { itemId: line.itemId, versionId: line.versionId } },
+  };
+}
+
+export function Working({ controller, view, item, items: allItems, assumptionRefs, symbols = null, onAsk }) {
   const items = allItems || view.mathDocument?.items || [];
   const line = itemLine(controller, view.mathDocument, item?.itemId);
   // The premise saved in the item view is a reference; the selector keeps its item id.
@@ -149,24 +196,64 @@ export function Working({ controller, view, item, items: allItems, assumptionRef
     if (item) controller.editView("working", item.itemId, patch);
   };
   const [error, setError] = useState(null);
-  const [steps, setSteps] = useState({ items: [], nextCursor: null, loaded: false });
-  const documentId = view.mathDocument?.document?.id ?? null;
-  const stepIds = (view.mathDocument?.document?.workingStepIds || []).join(",");
+  // The steps shown: the document's steps from index `start` on, newest last.
+  const [steps, setSteps] = useState({ items: [], start: 0, loaded: false, documentId: null });
+  const document = view.mathDocument?.document || null;
+  const documentId = document?.id ?? null;
+  const stepIdList = document?.workingStepIds || [];
+  const stepIds = stepIdList.join(",");
+  const total = stepIdList.length;
+  // A step being kept: what was sent, and the document before it.
+  const keeping = useRef(null);
+  const shown = useRef(steps);
+  shown.current = steps;
+  // Each change of the list takes a ticket; a read answers only its own.
+  const ticket = useRef(0);
 
-  const load = useCallback(
-    (cursor) => {
-      const args = { notebookId: view.notebook.id, documentId };
-      if (cursor) args.cursor = cursor;
-      controller.read("list_working_steps", args).then(
-        (answer) => setSteps((old) => ({ items: cursor ? [...old.items, ...(answer.items || [])] : answer.items || [], nextCursor: answer.nextCursor ?? null, loaded: true })),
-        (failure) => setError(failure),
-      );
-    },
-    [controller, view.notebook.id, documentId],
-  );
+  // The newest page of a document version; earlier pages on request.
+  const loadNewest = useCallback(() => {
+    const start = newestStart(total);
+    const args = { notebookId: view.notebook.id, documentId };
+    if (start > 0) args.cursor = start;
+    const mine = ++ticket.current;
+    controller.read("list_working_steps", args).then(
+      (answer) => mine === ticket.current && setSteps({ items: answer.items || [], start, loaded: true, documentId }),
+      (failure) => setError(failure),
+    );
+  }, [controller, view.notebook.id, documentId, total]);
+  const loadEarlier = () => {
+    const { start } = shown.current;
+    const from = Math.max(0, start - STEP_PAGE);
+    const args = { notebookId: view.notebook.id, documentId };
+    if (from > 0) args.cursor = from;
+    const mine = ticket.current;
+    controller.read("list_working_steps", args).then(
+      (answer) =>
+        setSteps((old) =>
+          mine === ticket.current && old.start === start && old.documentId === documentId
+            ? { ...old, items: [...(answer.items || []).slice(0, start - from), ...old.items], start: from }
+            : old,
+        ),
+      (failure) => setError(failure),
+    );
+  };
   useEffect(() => {
-    if (documentId) load(null);
-  }, [load, documentId, stepIds]);
+    if (!documentId) return;
+    // The answer to our own step shows it already: add it without a read.
+    const sent = keeping.current;
+    if (sent && shown.current.documentId === sent.before.documentId) {
+      const step = keptStep(sent.payload, sent.before, document, shown.current.items);
+      if (step) {
+        keeping.current = null;
+        ticket.current += 1;
+        setSteps((old) => ({ ...old, items: [...old.items, step], documentId }));
+        return;
+      }
+    }
+    loadNewest();
+    // The document's version and its steps decide; the rest of the view does not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [loadNewest, documentId, stepIds]);
 
   const keep = async (event) => {
     event.preventDefault();
@@ -180,6 +267,10 @@ export function Working({ controller, view, item, items: allItems, assumptionRef
       return;
     }
     setError(null);
+    keeping.current = {
+      payload: built.payload,
+      before: { documentId, stepIds: stepIdList, itemCount: (document?.items || []).length },
+    };
     try {
       await controller.flushDrafts();
       await controller.mutate("append_working_step", built.payload);
@@ -187,6 +278,7 @@ export function Working({ controller, view, item, items: allItems, assumptionRef
       saveLine({ workingDraft: "" });
     } catch {
       // Shown in the alert; the text stays.
+      keeping.current = null;
     }
   };
 
@@ -214,11 +306,10 @@ export function Working({ controller, view, item, items: allItems, assumptionRef
         <label className="nb-field-label" htmlFor="nb-working-conclusion">
           {ww.next}
         </label>
-        <textarea
+        <LimitedText
           id="nb-working-conclusion"
           aria-label={ww.conclusion}
           rows={2}
-          maxLength={1024}
           placeholder={ww.placeholder}
           value={text}
           onChange={(event) => {
@@ -281,14 +372,20 @@ export function Working({ controller, view, item, items: allItems, assumptionRef
         </Button>
         {error ? <p className="nb-draft-error" role="alert">{errorText(error)}</p> : null}
       </form>
-      <div className="small-label">{ww.attempts(steps.items.length)}</div>
-      <ol className="nb-working-steps">
+      <div className="small-label">{ww.attempts(Math.max(total, steps.items.length))}</div>
+      {steps.start > 0 ? (
+        <Button size="sm" variant="ghost" onClick={loadEarlier}>
+          {ww.loadEarlier}
+        </Button>
+      ) : null}
+      <ol className="nb-working-steps" start={steps.start + 1}>
         {steps.items.map((step) => (
           <WorkingStep
             key={step.id}
             controller={controller}
             view={view}
             step={step}
+            symbols={symbols}
             onContinue={(ref) => {
               setPremise(ref.itemId);
               saveLine({ workingPremise: { itemId: ref.itemId, versionId: ref.versionId } });
@@ -310,11 +407,6 @@ export function Working({ controller, view, item, items: allItems, assumptionRef
           />
         ))}
       </ol>
-      {steps.nextCursor ? (
-        <Button size="sm" variant="ghost" onClick={() => load(steps.nextCursor)}>
-          {ww.loadEarlier}
-        </Button>
-      ) : null}
     </div>
   );
 }

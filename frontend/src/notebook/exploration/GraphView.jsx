@@ -3,8 +3,10 @@
 import { useMemo } from "react";
 
 import { Button } from "../../components/Button.jsx";
+import { MathText } from "../../components/MathText.jsx";
 import { graphViewWords as gw } from "../../use-color-mode.js";
-import { graphViewport, pathData, DRAWING } from "../graph.js";
+import { currentNotation } from "../../frame/notation.js";
+import { axisNumber, graphViewport, pathData, schoolNumber, DRAWING } from "../graph.js";
 
 // `curves` (each { result, evaluation }) draws several curves in one view;
 // without it the view draws `result` with its `evaluation`.
@@ -17,6 +19,8 @@ export function GraphView({ result, evaluation, mode, onMode, curves = null }) {
   const hasEvaluation = Boolean(evaluation?.argument);
   const modes = ["features", ...(hasEvaluation ? ["evaluation"] : []), "origin"];
   const { width, height, left, top, plotWidth, plotHeight } = DRAWING;
+  const row = currentNotation();
+  const number = (v) => schoolNumber(axisNumber(v), row);
   return (
     <figure className="nb-graph">
       <div className="nb-row" role="group">
@@ -32,7 +36,7 @@ export function GraphView({ result, evaluation, mode, onMode, curves = null }) {
           <g key={`x${tick.at}`}>
             <line x1={tick.at} x2={tick.at} y1={top} y2={top + plotHeight} className="nb-graph-grid" />
             <text x={tick.at} y={top + plotHeight + 16} textAnchor="middle" className="nb-graph-label">
-              {tick.label}
+              {schoolNumber(tick.label, row)}
             </text>
           </g>
         ))}
@@ -40,7 +44,7 @@ export function GraphView({ result, evaluation, mode, onMode, curves = null }) {
           <g key={`y${tick.at}`}>
             <line x1={left} x2={left + plotWidth} y1={tick.at} y2={tick.at} className="nb-graph-grid" />
             <text x={left - 6} y={tick.at + 4} textAnchor="end" className="nb-graph-label">
-              {tick.label}
+              {schoolNumber(tick.label, row)}
             </text>
           </g>
         ))}
@@ -62,7 +66,7 @@ export function GraphView({ result, evaluation, mode, onMode, curves = null }) {
       </svg>
       <figcaption>
         <p className="nb-graph-details">
-          {gw.details(...[...viewport.x, ...viewport.y].map((v) => Number(v.toPrecision(4))))}
+          {gw.details(...[...viewport.x, ...viewport.y].map(number))}
           {" · "}
           {viewport.rootsAll ? gw.everyRoot : gw.roots(viewport.rootCount, viewport.rootsVisible)}
         </p>
@@ -71,7 +75,13 @@ export function GraphView({ result, evaluation, mode, onMode, curves = null }) {
             <span className="small-label">{gw.outside}</span>
             {viewport.outside.map((f, i) => (
               <span key={i} className="nb-chip">
-                {f.kind === "root" ? `x = ${f.exact ?? f.x}` : `(${f.x}, ${f.y})`}
+                {f.kind === "root" && f.exact ? (
+                  <MathText text={`x = ${f.exact}`} />
+                ) : f.kind === "root" ? (
+                  `x = ${number(f.x)}`
+                ) : (
+                  `(${number(f.x)}${row.pointSeparator || ", "}${number(f.y)})`
+                )}
               </span>
             ))}
             <Button size="sm" variant="ghost" onClick={() => onMode(hasEvaluation ? "evaluation" : "features")}>
@@ -79,7 +89,7 @@ export function GraphView({ result, evaluation, mode, onMode, curves = null }) {
             </Button>
           </div>
         ) : null}
-        {viewport.notes.length ? <p className="nb-muted">{viewport.notes.join(" ")}</p> : null}
+        {viewport.notes.length ? <p className="nb-muted">{viewport.notes.map((key) => gw.notes[key]).join(" ")}</p> : null}
       </figcaption>
     </figure>
   );

@@ -9,6 +9,7 @@ import { errorText } from "../../errors.js";
 import { polynomialViewsWords as words } from "../../use-color-mode.js";
 import { rationalLatex, rationalText, sameRational } from "../rational.js";
 import { evaluationLatex } from "./polynomial.js";
+import { LimitedText } from "../LimitedText.jsx";
 
 export const REVIEW_DELAY_MS = 180;
 
@@ -138,7 +139,7 @@ function RecoverDraft({ controller, view, onClose }) {
 }
 
 // The source column's Mathematics tab without a document.
-export function PolynomialInterpretation({ controller, view, draft, review, accepting, acceptError, onAccept, onReviewItems, providers }) {
+export function PolynomialInterpretation({ controller, view, draft, review, accepting, acceptError, onAccept, onReviewItems, providers, preview = null }) {
   const [recovering, setRecovering] = useState(false);
   const origin = draft.origin || view.draft?.origin || null;
   const originLabel = !draft.text
@@ -201,19 +202,18 @@ export function PolynomialInterpretation({ controller, view, draft, review, acce
         </label>
         {originLabel ? <span className="small-label">{originLabel}</span> : null}
       </div>
-      <textarea
+      <LimitedText
         id="nb-expression"
         className="nb-expression"
         rows={3}
-        maxLength={1024}
         spellCheck={false}
         value={draft.text}
         placeholder={words.placeholder}
         onChange={(event) => controller.editExpression(event.target.value)}
       />
       <p className="nb-muted nb-help-line">{words.helpLine}</p>
-      <ReviewList review={review} view={view} />
-      {acceptError ? <p className="nb-draft-error" role="alert">{errorText(acceptError)}</p> : null}
+      {preview}
+      {/* The actions stay in view under the draft; the review reads below. */}
       <div className="nb-row">
         <Button onClick={onAccept} disabled={!canAccept}>
           {words.useExpression}
@@ -222,6 +222,8 @@ export function PolynomialInterpretation({ controller, view, draft, review, acce
           {words.reviewItems}
         </Button>
       </div>
+      {acceptError ? <p className="nb-draft-error" role="alert">{errorText(acceptError)}</p> : null}
+      <ReviewList review={review} view={view} />
       <button type="button" className="nb-link" onClick={() => setRecovering((open) => !open)}>
         {words.recoverDraft}
       </button>

@@ -9,7 +9,7 @@ import { notebookAppWords, polynomialViewsWords as words } from "../../use-color
 import { conceptMap, MAP_SIZE } from "../conceptmap.js";
 import { RovingTabs } from "../Panes.jsx";
 import { rationalLatex, rationalText } from "../rational.js";
-import { evaluationLatex, rootSummary } from "./polynomial.js";
+import { evaluationLatex, rootSummary, schoolForm } from "./polynomial.js";
 
 export const LENSES = ["graph", "forms", "roots", "geometry", "connections"];
 
@@ -28,7 +28,7 @@ export function FormsLens({ result }) {
       <dt className="small-label">{words.forms.completedSquare}</dt>
       <dd>{forms.completedSquare ? <MathText text={forms.completedSquare} display /> : words.forms.quadraticOnly}</dd>
       <dt className="small-label">{words.forms.factored}</dt>
-      <dd>{forms.factored ? <MathText text={forms.factored} display /> : missingFactored}</dd>
+      <dd>{forms.factored ? <MathText text={schoolForm(forms.factored)} display /> : missingFactored}</dd>
     </dl>
   );
 }

@@ -12,7 +12,7 @@ import { Split } from "../Panes.jsx";
 import { addRational, parseRational, rationalFromSlider, rationalLatex, rationalNumber, rationalText } from "../rational.js";
 import { GraphView } from "./GraphView.jsx";
 import { ConnectionsLens, FormsLens, GeometryLens, LensTabs, RootsLens } from "./Lenses.jsx";
-import { evaluationLatex, rootSummary, SLIDER } from "./polynomial.js";
+import { evaluationLatex, pointLatex, rootSummary, schoolForm, SLIDER } from "./polynomial.js";
 
 const EXACT_LIMIT = 256;
 
@@ -83,6 +83,7 @@ export function PolynomialStage({
   composition = "field",
   splitRatio = () => undefined,
   onSplitRatio = () => {},
+  history = null,
 }) {
   const { preview, previewError, ask, keep, settle, animate, animating } = exploration;
   const [exactC, setExactC] = useState("");
@@ -139,7 +140,7 @@ export function PolynomialStage({
                     : words.captions.none
                 : null}
             </p>
-            {result.degree < 2 && result.forms?.expanded ? <MathText text={`p(x) = ${result.forms.factored ?? result.forms.expanded}`} /> : null}
+            {result.degree < 2 && result.forms?.expanded ? <MathText text={`p(x) = ${result.forms.factored ? schoolForm(result.forms.factored) : result.forms.expanded}`} /> : null}
           </>
         ) : lens === "forms" ? (
           <FormsLens result={result} />
@@ -310,7 +311,7 @@ export function PolynomialStage({
         <div>
           <div className="small-label">{words.turningPoint}</div>
           <div>
-            {result?.vertex ? <MathText text={`(${rationalLatex(result.vertex.x)}, ${rationalLatex(result.vertex.y)})`} /> : <span className="nb-muted">{words.noTurningPoint}</span>}
+            {result?.vertex ? <MathText text={pointLatex(result.vertex.x, result.vertex.y)} /> : <span className="nb-muted">{words.noTurningPoint}</span>}
           </div>
         </div>
         <div>
@@ -320,6 +321,7 @@ export function PolynomialStage({
           </button>
         </div>
       </section>
+      {history}
     </>
   );
 

@@ -1,0 +1,135 @@
+// A layout check run inside the page: what a learner would see as broken at
+// the window's size. It answers a list of faults, each a short sentence naming
+// the element by its text:
+//   - a control (button, field, select, tab, link) or a line of text cut off
+//     by the box that holds it, or out of the window with nothing to scroll
+//     it into view;
+//   - two controls, texts or typeset formulas that overlap where they show,
+//     or a control or formula that touches another on one line with no gap
+//     (they read as one);
+//   - a scroll area inside another scroll area, both scrolling, or an area
+//     that scrolls sideways.
+// The function is self-contained: it is handed to page.evaluate as it stands.
+export function layoutFaults() {
+  const faults = [];
+  const CONTROLS = "button, input:not([type=hidden]), select, textarea, [role=tab], a[href], summary";
+  const shown = (element) => {
+    const style = getComputedStyle(element);
+    if (style.visibility === "hidden" || style.display === "none") return false;
+    const rect = element.getBoundingClientRect();
+    return rect.width > 0 && rect.height > 0;
+  };
+  const name = (element) => {
+    const text = (element.getAttribute?.("aria-label") || element.innerText || element.value || "").replace(/\s+/g, " ").trim();
+    return `${element.tagName.toLowerCase()} “${text.slice(0, 50)}”`;
+  };
+  const overflowOf = (element, axis) => {
+    const style = getComputedStyle(element);
+    return axis === "x" ? style.overflowX : style.overflowY;
+  };
+  const canScroll = (element, axis) => ["auto", "scroll"].includes(overflowOf(element, axis));
+  const scrolls = (element, axis) =>
+    canScroll(element, axis) && (axis === "x" ? element.scrollWidth > element.clientWidth + 1 : element.scrollHeight > element.clientHeight + 1);
+  const clipsAxis = (element, axis) => overflowOf(element, axis) !== "visible";
+  const range = (rect, axis) => (axis === "x" ? [rect.left, rect.right] : [rect.top, rect.bottom]);
+  const within = (rect, outer, axis) => {
+    const [a, b] = range(rect, axis);
+    const [lo, hi] = range(outer, axis);
+    return a >= lo - 1 && b <= hi + 1;
+  };
+
+  // Boxes: controls, typeset formulas (whole), and the lines of each text;
+  // under an open modal dialog only its own.
+  const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay")].filter(shown).at(-1) || null;
+  const covered = (element) => modal !== null && !modal.contains(element);
+  const boxes = [];
+  for (const element of document.querySelectorAll(`${CONTROLS}, .katex`)) {
+    if (!shown(element) || covered(element) || element.parentElement?.closest(".katex") || element.closest("[aria-hidden='true']")) continue;
+    boxes.push({ element, rect: element.getBoundingClientRect(), label: name(element), formula: element.classList.contains("katex") });
+  }
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!node.textContent.trim()) continue;
+    const parent = node.parentElement;
+    if (!parent || !shown(parent) || covered(parent) || parent.closest(".katex, svg, select, option, textarea, script, style, [aria-hidden='true']")) continue;
+    // The words alone: a blank at either end is the gap to a neighbour.
+    const text = node.textContent;
+    const start = text.search(/\S/);
+    const end = text.length - (text.length - text.trimEnd().length);
+    const lines = document.createRange();
+    lines.setStart(node, start);
+    lines.setEnd(node, end);
+    for (const rect of lines.getClientRects()) {
+      if (rect.width < 1 || rect.height < 1) continue;
+      boxes.push({ element: parent, rect, label: `text “${node.textContent.trim().slice(0, 50)}”`, text: true });
+    }
+  }
+
+  const window_ = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+  for (const box of boxes) {
+    // The part that shows: the box within every ancestor that clips it.
+    let shownRect = { left: box.rect.left, top: box.rect.top, right: box.rect.right, bottom: box.rect.bottom };
+    let cut = null;
+    const reached = { x: false, y: false }; // a scrolling ancestor on that axis was passed
+    // A text's own element may clip it; a control is clipped by those around it.
+    for (let up = box.text ? box.element : box.element.parentElement; up && up !== document.documentElement; up = up.parentElement) {
+      const outer = up.getBoundingClientRect();
+      for (const axis of ["x", "y"]) {
+        if (!clipsAxis(up, axis)) continue;
+        // Below the nearest scroll area of an axis, what lies beyond it is
+        // reached by scrolling; above, it is cut off.
+        if (!reached[axis] && !within(box.rect, outer, axis)) {
+          const sideways = axis === "x";
+          if (!canScroll(up, axis) || sideways) cut ||= `${box.label} is cut off by ${name(up)}`;
+        }
+        if (canScroll(up, axis)) reached[axis] = true;
+        const [lo, hi] = range(outer, axis);
+        if (axis === "x") shownRect = { ...shownRect, left: Math.max(shownRect.left, lo), right: Math.min(shownRect.right, hi) };
+        else shownRect = { ...shownRect, top: Math.max(shownRect.top, lo), bottom: Math.min(shownRect.bottom, hi) };
+      }
+    }
+    box.shown = shownRect.right - shownRect.left > 1 && shownRect.bottom - shownRect.top > 1 ? shownRect : null;
+    if (!cut && box.shown && !(within(box.shown, window_, "x") && within(box.shown, window_, "y"))) cut = `${box.label} lies outside the window`;
+    if (cut) faults.push(cut);
+  }
+
+  // Overlapping where they show, or touching on one line.
+  const related = (a, b) => a.element === b.element || a.element.contains(b.element) || b.element.contains(a.element);
+  const shownBoxes = boxes.filter((box) => box.shown);
+  for (let i = 0; i < shownBoxes.length; i += 1) {
+    for (let j = i + 1; j < shownBoxes.length; j += 1) {
+      const a = shownBoxes[i];
+      const b = shownBoxes[j];
+      if (related(a, b)) continue;
+      const w = Math.min(a.shown.right, b.shown.right) - Math.max(a.shown.left, b.shown.left);
+      const h = Math.min(a.shown.bottom, b.shown.bottom) - Math.max(a.shown.top, b.shown.top);
+      if (w > 2 && h > 2) {
+        faults.push(`${a.label} overlaps ${b.label}`);
+        continue;
+      }
+      // The words of one sentence abut, and so do a link and its sentence.
+      if (a.text && b.text) continue;
+      const inline = (box) => box.text || box.element.matches("a");
+      if (inline(a) && inline(b)) continue;
+      const shorter = Math.min(a.rect.height, b.rect.height);
+      if (h > shorter * 0.5 && w > -2 && w <= 2) faults.push(`${a.label} runs into ${b.label}`);
+    }
+  }
+
+  // Scroll areas inside scroll areas, and sideways scrolling.
+  // A text field scrolls its own text, as every field does.
+  for (const element of document.querySelectorAll("body *")) {
+    if (!shown(element) || element.matches("textarea, input, select")) continue;
+    for (const axis of ["x", "y"]) {
+      if (!scrolls(element, axis)) continue;
+      if (axis === "x") faults.push(`${name(element)} scrolls sideways`);
+      for (let up = element.parentElement; up && up !== document.body; up = up.parentElement) {
+        if (scrolls(up, "x") || scrolls(up, "y")) {
+          faults.push(`${name(element)} scrolls inside ${name(up)}`);
+          break;
+        }
+      }
+    }
+  }
+  return [...new Set(faults)];
+}
