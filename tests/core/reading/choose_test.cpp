@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/json/record.hpp"
+#include "tests/support/cases.hpp"
 
 namespace lumaro::marking::choice {
 namespace {
@@ -252,6 +253,30 @@ TEST(ReadingChoice, FailsOnAStatementThatGivesNothing) {
   // The statement's text as written, not spelled; an "=" below a statement
   // with alternatives does not go on from it.
   EXPECT_EQ(choose(page({math("x=1 \\quad x=2"), math("=~")})).error().statement_text, "=~");
+}
+
+// Three whole pages as a recogniser reads them, each a few dozen records: the
+// chosen exercises, lines and left-out entries are checked whole.
+TEST(ReadingChoice, ChoosesTheExercisesOfWholePages) {
+  for (const char* name : {"clean_page", "labelled_page", "alternatives_page"}) {
+    const json::Value table = test::case_table(std::string("reading/") + name + ".json");
+    const auto made = choose(table.at("reading"));
+    ASSERT_TRUE(made.has_value()) << name << ": " << made.error().message;
+    const json::Value got = json::to_value(*made);
+    const json::Value& expected = table.at("chosen");
+    EXPECT_TRUE(json::equal(got.at("unread"), expected.at("unread"))) << name << ": " << got.at("unread");
+    EXPECT_EQ(got.contains("drawings"), expected.contains("drawings")) << name;
+    if (got.contains("drawings") && expected.contains("drawings")) {
+      EXPECT_TRUE(json::equal(got.at("drawings"), expected.at("drawings"))) << name << ": " << got.at("drawings");
+    }
+    ASSERT_EQ(got.at("exercises").size(), expected.at("exercises").size()) << name;
+    for (std::size_t i = 0; i < got.at("exercises").size(); ++i) {
+      const json::Value& exercise = got.at("exercises").at(i);
+      EXPECT_TRUE(json::equal(exercise, expected.at("exercises").at(i)))
+          << name << ", exercise " << i << ":\n" << exercise.dump(1);
+    }
+    EXPECT_TRUE(json::equal(got, expected)) << name;
+  }
 }
 
 }  // namespace
