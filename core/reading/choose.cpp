@@ -7,11 +7,11 @@
 #include <string>
 
 #include "core/reading/characters.hpp"
-#include "core/result.hpp"
 #include "core/reading/pattern.hpp"
 #include "core/reading/spelling.hpp"
 #include "core/reading/statements.hpp"
 #include "core/reading/tokens.hpp"
+#include "core/result.hpp"
 
 namespace lumaro::marking::choice {
 namespace {
@@ -95,18 +95,12 @@ void read_text_line(const json::Value& line, std::string_view text, std::uint64_
     tokens.push_back({std::string(kept), ++counter, place, kind});
   };
   std::size_t copied = 0;
-  spelling::REGION().each(text, [&](const Match& match) {
-    outside(text.substr(copied, match.start(text) - copied));
-    copied = match.end(text);
-    std::string_view inside;
-    for (std::size_t g = 1; g <= 4; ++g)
-      if (match.took_part(g)) {
-        inside = match.groups[g];
-        break;
-      }
-    std::vector<Token> cut = Tokens::cut(counter, inside, place);
+  for (const spelling::Region& region : spelling::regions(text)) {
+    outside(text.substr(copied, region.start - copied));
+    copied = region.end;
+    std::vector<Token> cut = Tokens::cut(counter, region.inside, place);
     std::move(cut.begin(), cut.end(), std::back_inserter(tokens));
-  });
+  }
   outside(text.substr(copied));
   if (continuation && label.empty() && !units.empty() && !units.back().math) {
     std::move(tokens.begin(), tokens.end(), std::back_inserter(units.back().tokens));

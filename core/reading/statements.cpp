@@ -17,9 +17,8 @@ namespace {
 
 using spelling::spell;
 
-// Where an expression plainly goes on: the statement so far ends with one of
-// these, or the next piece begins with one.
-constexpr std::string_view kOpenEnds[] = {"(", "+", "-", ":", "=", "·"};
+// Where an expression plainly goes on: the next piece begins with one of these
+// (or the statement so far ends with one of "(", "+", "-", ":", "=", "·").
 constexpr std::string_view kGoingOn[] = {"-", "=", "+", ":", "·"};
 // What a line below may begin with to go on from the line above.
 constexpr std::string_view kGoingOnBelow[] = {"+", "·", ":"};
@@ -27,11 +26,6 @@ constexpr std::string_view kGoingOnBelow[] = {"+", "·", ":"};
 constexpr std::string_view kAlternativeWords[] = {"e", "ou", "or", "and", "quer", "either"};
 // The signs of a comparison.
 constexpr std::string_view kComparisons[] = {"≠", "≤", "≥", "<", ">"};
-
-template <std::size_t N>
-bool ends_with_any(std::string_view text, const std::string_view (&ends)[N]) {
-  return std::any_of(std::begin(ends), std::end(ends), [&](std::string_view end) { return text.ends_with(end); });
-}
 
 template <std::size_t N>
 bool starts_with_any(std::string_view text, const std::string_view (&starts)[N]) {
@@ -138,8 +132,9 @@ std::vector<Piece> pieces_at_equals(const Statement& statement) {
       const std::string_view stretch = rest.substr(0, at);
       open.text += ' ';
       open.text += stretch;
-      const bool held = std::any_of(open.tokens.begin(), open.tokens.end(),
-                                    [&](const Token& t) { return t.number == token.number; });
+      // The stretches of one token come one after another, so the piece holds
+      // this token exactly when it is the last one it took.
+      const bool held = !open.tokens.empty() && open.tokens.back().number == token.number;
       if (!spelling::strip(stretch).empty() && !held) open.tokens.push_back(token);
       if (at == std::string_view::npos) break;
       close();
@@ -295,6 +290,8 @@ class Reader {
     statement.tokens.push_back(token);
     statement.unit = u;
     statements_.push_back(std::move(statement));
+    spelled_.emplace_back();
+    spelled_.back().append(token.text);
     s.push_back(statements_.size() - 1);
     return s.back();
   }
@@ -305,6 +302,7 @@ class Reader {
       return;
     }
     Statement& last = statements_[s.back()];
+    spelling::Growing& last_spelled = spelled_[s.back()];
     const std::string spelled = spell(token.text);
     if (!pending.empty()) {
       if (!only_joining_words(pending)) {
@@ -312,12 +310,13 @@ class Reader {
         return;
       }
     } else if (last.alternatives.empty() &&
-               (ends_with_any(spelled_text(last.tokens), kOpenEnds) || starts_with_any(spelled, kGoingOn))) {
+               (starts_with_any(spelled, kGoingOn) || last_spelled.ends_open())) {
       last.tokens.push_back(token);
+      last_spelled.append(token.text);
       if (spelled.starts_with('=')) last.chained = true;
       return;
     }
-    if (is_equation(token.text) && (!last.alternatives.empty() || is_equation(Statement::text(last.tokens)))) {
+    if (is_equation(token.text) && (!last.alternatives.empty() || last_spelled.is_equation())) {
       last.alternatives.push_back(token);
       return;
     }
@@ -330,10 +329,10 @@ class Reader {
     Statement& p = statements_[*latest_];
     Statement& c = statements_[s.front()];
     const std::string cs = spelled_text(c.tokens);
-    const std::string ps = spelled_text(p.tokens);
     const bool joins = cs.starts_with('=') || (p.ends_line && p.unit + 1 == u &&
-                                               (ends_with_any(ps, kOpenEnds) || starts_with_any(cs, kGoingOnBelow)));
+                                               (starts_with_any(cs, kGoingOnBelow) || spelled_[*latest_].ends_open()));
     if (!joins) return false;
+    for (const Token& token : c.tokens) spelled_[*latest_].append(token.text);
     p.tokens.insert(p.tokens.end(), c.tokens.begin(), c.tokens.end());
     p.alternatives.insert(p.alternatives.end(), c.alternatives.begin(), c.alternatives.end());
     p.chained = p.chained || c.chained || cs.starts_with('=');
@@ -409,6 +408,10 @@ class Reader {
   const std::vector<Unit>& units_;
   const Page& page_;
   std::vector<Statement> statements_;
+  // What the choice asks of each statement's spelled tokens, kept as they
+  // grow: a statement that goes on over many rows is not spelled again whole
+  // at every row.
+  std::vector<spelling::Growing> spelled_;
   std::vector<Exercise> exercises_;
   std::vector<std::pair<std::size_t, std::size_t>> assigned_;
   std::optional<std::size_t> latest_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,7 +120,7 @@ TEST(ReadingSpelling, TakesBraceGroups) {
   EXPECT_EQ(group("}a}b}", 0).inner, "a}b}");
 }
 
-std::vector<std::pair<std::size_t, std::string>> regions(std::string_view text) {
+std::vector<std::pair<std::size_t, std::string>> region_groups(std::string_view text) {
   std::vector<std::pair<std::size_t, std::string>> found;
   REGION().each(text, [&](const Match& match) {
     for (std::size_t g = 1; g <= 4; ++g)
@@ -130,17 +131,131 @@ std::vector<std::pair<std::size_t, std::string>> regions(std::string_view text) 
 
 TEST(ReadingSpelling, FindsTheMathematicalRegionsOfAText) {
   using R = std::vector<std::pair<std::size_t, std::string>>;
-  EXPECT_EQ(regions("\\(a\\) and $$b$$"), (R{{1, "a"}, {3, "b"}}));
-  EXPECT_EQ(regions("\\[x\ny\\] then \\(z\\)"), (R{{2, "x\ny"}, {1, "z"}}));
-  EXPECT_EQ(regions("$x$ and $y$"), (R{{4, "x"}, {4, "y"}}));
+  EXPECT_EQ(region_groups("\\(a\\) and $$b$$"), (R{{1, "a"}, {3, "b"}}));
+  EXPECT_EQ(region_groups("\\[x\ny\\] then \\(z\\)"), (R{{2, "x\ny"}, {1, "z"}}));
+  EXPECT_EQ(region_groups("$x$ and $y$"), (R{{4, "x"}, {4, "y"}}));
   // The shortest region wins: two regions, not one from the first "\(" to the last "\)".
-  EXPECT_EQ(regions("\\(a\\)\\(b\\)"), (R{{1, "a"}, {1, "b"}}));
+  EXPECT_EQ(region_groups("\\(a\\)\\(b\\)"), (R{{1, "a"}, {1, "b"}}));
   // Near misses: nothing inside single dollars, a line break inside them, an
   // opening that never closes.
-  EXPECT_EQ(regions("$$"), R{});
-  EXPECT_EQ(regions("$a\nb$"), R{});
-  EXPECT_EQ(regions("\\(a and b"), R{});
-  EXPECT_EQ(regions("costs $5 and $"), (R{{4, "5 and "}}));
+  EXPECT_EQ(region_groups("$$"), R{});
+  EXPECT_EQ(region_groups("$a\nb$"), R{});
+  EXPECT_EQ(region_groups("\\(a and b"), R{});
+  EXPECT_EQ(region_groups("costs $5 and $"), (R{{4, "5 and "}}));
+}
+
+// The brace rewrites as the rules state them: one mark at a time, from the
+// last one leftwards, each on the text the rewrites to its right left behind.
+std::string by_the_rules(std::string text) {
+  const auto from_the_last = [&](std::string_view mark, auto rewrite) {
+    std::size_t before = std::string::npos;
+    while (true) {
+      const std::size_t at = text.rfind(mark, before);
+      if (at == std::string::npos || !rewrite(at) || at == 0) return;
+      before = at - 1;
+    }
+  };
+  from_the_last("\\frac{", [&](std::size_t at) {
+    const Group numerator = group(text, at + 5);
+    if (numerator.end >= text.size() || text[numerator.end] != '{') return false;
+    const Group denominator = group(text, numerator.end);
+    text.replace(at, denominator.end - at, wrap(numerator.inner) + "/" + wrap(denominator.inner));
+    return true;
+  });
+  from_the_last("\\sqrt{", [&](std::size_t at) {
+    const Group inside = group(text, at + 5);
+    text.replace(at, inside.end - at, "√(" + std::string(inside.inner) + ")");
+    return true;
+  });
+  for (const std::string_view mark : {"^{", "_{"}) {
+    from_the_last(mark, [&](std::size_t at) {
+      const Group inside = group(text, at + 1);
+      text.replace(at, inside.end - at, std::string(1, mark[0]) + wrap(inside.inner));
+      return true;
+    });
+  }
+  const std::size_t first = text.find_first_not_of(".,;");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(".,;") + 1 - first);
+}
+
+TEST(ReadingSpelling, RewritesBracesInOnePassAsTheRulesDoMarkByMark) {
+  const std::vector<std::string_view> pieces = {"\\frac{", "\\frac", "\\sqrt{", "^{", "_{", "{", "}", "}{",
+                                                "x",       "12",     "+",        ",",  "(",  "a_", "\\sqrt"};
+  std::mt19937 random(49);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int size = static_cast<int>(random() % 14);
+    for (int i = 0; i < size; ++i) text += pieces[random() % pieces.size()];
+    ASSERT_EQ(spell(text), by_the_rules(text)) << text;
+  }
+}
+
+TEST(ReadingSpelling, ReadsRegionsInOnePassAsThePatternFindsThem) {
+  const std::vector<std::string_view> pieces = {"\\(", "\\)", "\\[", "\\]", "$", "$$", "a", "\n", "\\", "(", " ", "é"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int size = static_cast<int>(random() % 16);
+    for (int i = 0; i < size; ++i) text += pieces[random() % pieces.size()];
+    std::vector<Region> expected;
+    REGION().each(text, [&](const Match& match) {
+      for (int g = 1; g <= 4; ++g)
+        if (match.took_part(static_cast<std::size_t>(g)))
+          expected.push_back({match.start(text), match.end(text), g, match.groups[static_cast<std::size_t>(g)]});
+    });
+    const std::vector<Region> found = regions(text);
+    ASSERT_EQ(found.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].start, expected[i].start) << text;
+      EXPECT_EQ(found[i].end, expected[i].end) << text;
+      EXPECT_EQ(found[i].kind, expected[i].kind) << text;
+      EXPECT_EQ(found[i].inside, expected[i].inside) << text;
+    }
+  }
+}
+
+bool ends_open(std::string_view spelled) {
+  for (const std::string_view end : {"(", "+", "-", ":", "=", "·"})
+    if (spelled.ends_with(end)) return true;
+  return false;
+}
+
+bool one_equation(std::string_view spelled) {
+  std::size_t equals = 0;
+  for (const char c : spelled) equals += c == '=' ? 1 : 0;
+  if (equals != 1) return false;
+  for (const std::string_view sign : {"≠", "≤", "≥", "<", ">"})
+    if (spelled.find(sign) != std::string_view::npos) return false;
+  return true;
+}
+
+// A statement that grows token by token answers as the spelling of all its
+// tokens joined by spaces would, after every token.
+TEST(ReadingSpelling, AGrowingTextAnswersAsItsWholeSpelling) {
+  const std::vector<std::string_view> pieces = {
+      "\\frac{", "{", "}", "}{", "\\sqrt{", "^{", "_{", "x", "2", "+", "-", "=", "(", ")", ":", "·", "*", "\\cdot",
+      ".", ",", ";", "\\", "\\(", "\\left", "\\,", "~", "²", "⁻", "<", "\\leq", "≠", "\xE2\x89", "\xA0", "$",
+      "\\frac", "\\sqrt", "^", "_", " ", "\\quad", "a,"};
+  std::mt19937 random(2049);
+  for (int round = 0; round < 30000; ++round) {
+    Growing growing;
+    std::string joined;
+    const int tokens = 1 + static_cast<int>(random() % 7);
+    for (int t = 0; t < tokens; ++t) {
+      std::string token;
+      const int size = 1 + static_cast<int>(random() % 4);
+      for (int i = 0; i < size; ++i) token += pieces[random() % pieces.size()];
+      const std::string_view kept = strip(token);
+      if (kept.empty()) continue;
+      if (!joined.empty()) joined += ' ';
+      joined += kept;
+      growing.append(kept);
+      const std::string spelled = spell(joined);
+      ASSERT_EQ(growing.ends_open(), ends_open(spelled)) << joined << " -> " << spelled;
+      ASSERT_EQ(growing.is_equation(), one_equation(spelled)) << joined << " -> " << spelled;
+    }
+  }
 }
 
 }  // namespace
