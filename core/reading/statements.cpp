@@ -34,7 +34,7 @@ bool starts_with_any(std::string_view text, const std::string_view (&starts)[N])
 }
 
 template <std::size_t N>
-bool holds_any(std::string_view text, const std::string_view (&parts)[N]) {
+bool holds_any_of(std::string_view text, const std::string_view (&parts)[N]) {
   return std::any_of(std::begin(parts), std::end(parts),
                      [&](std::string_view part) { return text.find(part) != std::string_view::npos; });
 }
@@ -42,7 +42,7 @@ bool holds_any(std::string_view text, const std::string_view (&parts)[N]) {
 std::size_t equals_signs(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '=')); }
 
 // One equation among the parts of a written conjunction or alternative.
-bool one_equation(std::string_view part) { return equals_signs(part) == 1 && !holds_any(part, kComparisons); }
+bool one_equation(std::string_view part) { return equals_signs(part) == 1 && !holds_any_of(part, kComparisons); }
 
 std::string spelled_text(const std::vector<Token>& tokens) { return spell(Statement::text(tokens)); }
 
