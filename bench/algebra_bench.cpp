@@ -11,8 +11,11 @@
 // polynomial's roots by formula, as the engine solves) and solveset over the
 // reals (its general solver), side by side. Answers are checked against ours
 // (the same count and smallest root to within 1e-5; the same real solutions to
-// within 1e-9). Each case is timed alone, best of three, on every side; the
-// median over the cases is printed per operation for each side with the ratio
+// within 1e-9). Each case is timed alone: the engine and PARI, which keep
+// nothing between calls, by the best of three; SymPy by its first call on the
+// case, as a learner's single question is, since SymPy caches its answers by
+// their arguments and answers a repeated call from the cache. The median over
+// the cases is printed per operation for each side with the ratio
 // peer / engine. Polynomials the engine refuses (the work budget) are counted
 // and timed apart. The Google Benchmark cases time our side alone, one whole
 // set of 1,000 per iteration.

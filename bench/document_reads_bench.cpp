@@ -1,7 +1,9 @@
 // open_notebook of a notebook whose mathematical document holds 100 items and
 // 50 working steps, next to open_notebook of a notebook without a document:
 // what showing the document (its projection: the first 50 item summaries, the
-// view states, the topic parts) adds to opening a notebook. The document is
+// view states, the topic parts) adds to opening a notebook. "Side by side"
+// opens both in alternation and reports their ratio ("document_over_empty";
+// the goal is at most 5). The document is
 // built through the commands the page sends: 50 typed lines accepted with
 // their meanings, then 50 working steps, each of which checks its step and
 // keeps its typed conclusion as a new line. Also the reads the page makes
@@ -9,6 +11,7 @@
 // premise currency.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -110,6 +113,34 @@ void open(benchmark::State& state, const std::string& notebook) {
 void BM_OpenNotebook_Empty(benchmark::State& state) { open(state, notebooks().empty); }
 void BM_OpenNotebook_100Items50Steps(benchmark::State& state) { open(state, notebooks().full); }
 
+// Both opens in alternation, each timed on its own, and the ratio of their
+// sums: the two share the machine's state of the moment, so the ratio holds
+// better than two separate runs' times do.
+void BM_OpenNotebook_SideBySide(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  service::AppService& app = *notebooks().app;
+  const json::Value empty = {{"notebookId", notebooks().empty}};
+  const json::Value full = {{"notebookId", notebooks().full}};
+  Clock::duration empty_time{};
+  Clock::duration full_time{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    json::Value a = must(app.run("open_notebook", empty), "open_notebook");
+    const auto middle = Clock::now();
+    json::Value b = must(app.run("open_notebook", full), "open_notebook");
+    full_time += Clock::now() - middle;
+    empty_time += middle - start;
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double empty_s = std::chrono::duration<double>(empty_time).count();
+  const double full_s = std::chrono::duration<double>(full_time).count();
+  state.counters["empty_us"] = empty_s / n * 1e6;
+  state.counters["document_us"] = full_s / n * 1e6;
+  state.counters["document_over_empty"] = full_s / empty_s;
+}
+
 void read(benchmark::State& state, const char* command) {
   service::AppService& app = *notebooks().app;
   const json::Value args = {{"notebookId", notebooks().full}, {"documentId", notebooks().document}};
@@ -125,6 +156,7 @@ void BM_ListWorkingSteps_Page50(benchmark::State& state) { read(state, "list_wor
 
 BENCHMARK(BM_OpenNotebook_Empty)->UseRealTime();
 BENCHMARK(BM_OpenNotebook_100Items50Steps)->UseRealTime();
+BENCHMARK(BM_OpenNotebook_SideBySide)->UseRealTime();
 BENCHMARK(BM_ListMathItems_Page50)->UseRealTime();
 BENCHMARK(BM_ListWorkingSteps_Page50)->UseRealTime();
 

@@ -12,3 +12,14 @@ def best_of(run, times=3):
         seconds = time.perf_counter() - begin
         best = seconds if best is None else min(best, seconds)
     return answer, best
+
+
+def first_call(run):
+    """The answer of `run()` and the seconds of that one call.
+
+    SymPy keeps the answers of its functions in a cache keyed by their
+    arguments, so a second call on the same expression is a look-up: the
+    first call is what a learner's single question costs."""
+    begin = time.perf_counter()
+    answer = run()
+    return answer, time.perf_counter() - begin

@@ -12,9 +12,12 @@
 // python3-sympy and python3-gmpy2), on the same expressions written in its
 // syntax: it times sympy.diff alone and expand(diff(e, x)) (a derivative
 // brought to a sum of terms, as ours is), and checks every one of our
-// derivatives by simplify(ours − its) == 0. Each case is timed alone, best of
-// three, on both sides; the medians over the cases the engine answers are
-// printed with the ratios, and refused cases apart. The Google Benchmark
+// derivatives by simplify(ours − its) == 0. Each case is timed alone: ours by
+// the best of three (the engine keeps nothing between calls), SymPy's by its
+// first call on the expression, as a learner's single question is, since
+// SymPy caches its answers by their arguments and answers a repeated call
+// from the cache. The medians over the cases the engine answers are printed
+// with the ratios, and refused cases apart. The Google Benchmark
 // cases time our side alone, one whole set of 1,000 per iteration.
 #include <benchmark/benchmark.h>
 

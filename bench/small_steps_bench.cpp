@@ -1,19 +1,28 @@
 // The small-step search next to mathsteps: 500 generated right steps, each
-// explained by chain_in (a chain of small named moves from the previous line
-// to the learner's line, or none) and, side by side in the same run, by the
-// npm package mathsteps (pinned in bench/mathsteps/package.json, run by Node
-// as a peer, never a dependency of the product), which simplifies the previous
-// expression or solves the previous equation step by step.
+// explained by chain_in and, side by side in the same run, given to the npm
+// package mathsteps (pinned in bench/mathsteps/package.json, run by Node as a
+// peer, never a dependency of the product).
+//
+// The two sides do different jobs in the main comparison. The engine is given
+// the previous line and the learner's line and explains the step between
+// them as a chain of small named moves (or finds none). mathsteps is given the
+// previous line only and works the answer out itself: it simplifies the
+// previous expression or solves the previous equation step by step, and it
+// explains the step when one of the lines its steps pass through is the
+// learner's line. The like-for-like row is the factorisations: on the same
+// 150 polynomials (factorising by two numbers, by a common factor and as a
+// difference of squares), mathsteps.factor takes a polynomial to its factors
+// in named steps, the job of the engine's factorisation chains, and reaches
+// the learner's line when its last line holds the same factors.
 //
 // The steps are those of school working, fifty of each kind: distributing a
 // factor, multiplying two brackets, squaring a sum, collecting like terms,
 // factorising by two numbers, by a common factor and as a difference of
 // squares, moving a term across an equation, dividing both members, and
-// working a number out in order of operations. A step counts as explained by
-// us when a chain is found, and by mathsteps when one of the lines its steps
-// pass through is the learner's line. Each step is timed alone on both sides,
-// best of three; lines are parsed before the clock runs. The Google Benchmark
-// case times our side alone over all 500 steps.
+// working a number out in order of operations. Each step is timed alone on
+// both sides, best of three (neither side keeps anything between calls);
+// lines are parsed before the clock runs. The Google Benchmark case times our
+// side alone over all 500 steps.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +33,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/timing.hpp"
@@ -151,6 +161,11 @@ const std::vector<Lines>& parsed() {
   return lines;
 }
 
+bool is_factorisation(const Step& s) {
+  const std::string_view kind = s.kind;
+  return kind == "two numbers" || kind == "common factor" || kind == "difference of squares";
+}
+
 std::optional<Chain> explain(const Lines& l) {
   return chain_in(l.from, l.to, "s:x", notation::Notation::portuguese());
 }
@@ -180,10 +195,19 @@ void compare_with_mathsteps() {
   }
 
   json::Value list = json::Value::array();
-  for (const Step& s : steps)
+  json::Value factorisations = json::Value::array();
+  std::vector<std::size_t> factorised;  // the indexes of the factorisation steps
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
     list.push_back(json::Value{{"kind", s.equation ? "equation" : "expression"}, {"from", s.from}, {"to", s.to}});
+    if (is_factorisation(s)) {
+      factorisations.push_back(json::Value{{"from", s.from}, {"to", s.to}});
+      factorised.push_back(i);
+    }
+  }
   std::cout << "Running mathsteps on the same steps...\n" << std::flush;
-  const auto peer = bench::run_node("mathsteps/steps.cjs", json::Value{{"steps", std::move(list)}});
+  const auto peer = bench::run_node("mathsteps/steps.cjs",
+                                    json::Value{{"steps", std::move(list)}, {"factor", std::move(factorisations)}});
 
   std::map<std::string, std::pair<int, int>> by_kind;  // explained by us, by mathsteps
   std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> times;  // ours, theirs
@@ -224,6 +248,20 @@ void compare_with_mathsteps() {
   for (const auto& [kind, counts] : by_kind)
     std::printf("%-24s %9d %11d %11.2f %13.2f\n", kind.c_str(), counts.first, counts.second,
                 median(times[kind].first) * 1e6, median(times[kind].second) * 1e6);
+
+  // The same job on both sides: a polynomial taken to its factors.
+  std::vector<double> chains, factor_times;
+  int chained = 0, reached = 0;
+  for (std::size_t j = 0; j < factorised.size(); ++j) {
+    chains.push_back(ours[factorised[j]]);
+    if (ours_explained[factorised[j]]) ++chained;
+    factor_times.push_back((*peer)["factor_each"][j].get<double>());
+    if ((*peer)["factored"][j].get<bool>()) ++reached;
+  }
+  std::printf("factorisation, the same job on both sides (%zu polynomials): engine chains %.2f us, %d reach the "
+              "learner's line; mathsteps.factor %.2f us, %d reach it; mathsteps / engine %.1fx\n",
+              factorised.size(), median(chains) * 1e6, chained, median(factor_times) * 1e6, reached,
+              median(factor_times) / median(chains));
 }
 
 }  // namespace

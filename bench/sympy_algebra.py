@@ -7,7 +7,10 @@ Reads one JSON object from standard input:
    "polynomials": [[count, smallest or null, seconds], ...],
    "roots": [[[root, ...], seconds], ...],
    "solveset": [[[root, ...] or "domain", seconds], ...]}
-with roots as floats and the seconds of each case, the best of three runs.
+with roots as floats and the seconds of each case: SymPy's first call on it,
+as a learner's single question is. SymPy caches answers by their arguments,
+so a repeated call would time a look-up, not the work; its cache is cleared
+before each of the three passes.
 
 The work done is the engine's: for a polynomial, the number of distinct real
 roots (count_roots) and the smallest real root of the square-free part
@@ -24,7 +27,7 @@ import sys
 import sympy
 from sympy.external.gmpy import GROUND_TYPES
 
-from peer_timing import best_of
+from peer_timing import first_call
 
 EPSILON = sympy.Rational(1, 1000000)
 
@@ -48,24 +51,29 @@ def main():
     x = sympy.Symbol("x", real=True)
 
     polys = [sympy.Poly(list(reversed(cs)), x, domain="QQ") for cs in data["polynomials"]]
+    sympy.core.cache.clear_cache()
     poly_answers = []
     for p in polys:
-        (count, smallest), seconds = best_of(lambda: count_and_isolate(p))
+        (count, smallest), seconds = first_call(lambda: count_and_isolate(p))
         poly_answers.append([int(count), None if smallest is None else float(smallest), seconds])
 
+    # Each pass starts from an empty cache, so that solving the quadratics
+    # does not find what an earlier pass worked out about the same equations.
+    sympy.core.cache.clear_cache()
     quadratics = [sympy.Poly([a, b, c], x, domain="QQ") for a, b, c in data["quadratics"]]
     roots_answers = []
     for q in quadratics:
         if q.is_zero:
             roots_answers.append(["domain", 0.0])
             continue
-        answer, seconds = best_of(lambda: sympy.roots(q, filter="R"))
+        answer, seconds = first_call(lambda: sympy.roots(q, filter="R"))
         roots_answers.append([sorted(float(r) for r in answer), seconds])
 
+    sympy.core.cache.clear_cache()
     equations = [a * x**2 + b * x + c for a, b, c in data["quadratics"]]
     solveset_answers = []
     for e in equations:
-        answer, seconds = best_of(lambda: sympy.solveset(e, x, domain=sympy.S.Reals))
+        answer, seconds = first_call(lambda: sympy.solveset(e, x, domain=sympy.S.Reals))
         if answer == sympy.S.Reals:
             solveset_answers.append(["domain", seconds])
         else:

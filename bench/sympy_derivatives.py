@@ -6,10 +6,14 @@ Reads one JSON object from standard input:
   {"ground": "gmpy" or "python", "diff": [seconds, ...], "expand": [seconds, ...],
    "agree": [true or false, ...]}
 where diff times sympy.diff alone for each case and expand times
-expand(diff(e, x)) (a derivative brought to a sum of terms, as ours is), each
-the best of three runs, and agree says, case by case, whether
-simplify(ours - theirs) is zero. Texts become SymPy objects before any clock
-runs. SymPy uses gmpy2 as its number backend when python3-gmpy2 is installed.
+expand(diff(e, x)) (a derivative brought to a sum of terms, as ours is), and
+agree says, case by case, whether simplify(ours - theirs) is zero. Each is the
+first call on its expression, as a learner's single question is: SymPy
+caches answers by their arguments, so a repeated call would time a look-up,
+not the work. The expand(diff(e, x)) pass runs after SymPy's cache is cleared,
+so that it does not reuse the derivatives of the diff pass. Texts become SymPy
+objects before any clock runs. SymPy uses gmpy2 as its number backend when
+python3-gmpy2 is installed.
 """
 import json
 import sys
@@ -17,7 +21,7 @@ import sys
 import sympy
 from sympy.external.gmpy import GROUND_TYPES
 
-from peer_timing import best_of
+from peer_timing import first_call
 
 
 def main():
@@ -30,12 +34,15 @@ def main():
 
     derivatives = []
     diff_seconds = []
-    expand_seconds = []
     for e in expressions:
-        d, seconds = best_of(lambda: sympy.diff(e, x))
+        d, seconds = first_call(lambda: sympy.diff(e, x))
         derivatives.append(d)
         diff_seconds.append(seconds)
-        _, seconds = best_of(lambda: sympy.expand(sympy.diff(e, x)))
+    # The second pass must not find the derivatives of the first in the cache.
+    sympy.core.cache.clear_cache()
+    expand_seconds = []
+    for e in expressions:
+        _, seconds = first_call(lambda: sympy.expand(sympy.diff(e, x)))
         expand_seconds.append(seconds)
 
     agree = [sympy.simplify(mine - theirs) == 0 for mine, theirs in zip(ours, derivatives)]

@@ -1,6 +1,7 @@
 // Reading arms: take the store guard, make one store call, let the guard go,
 // answer. The guard is taken before any argument is read, so a service with no
 // open store answers "signed_out" whatever the arguments hold.
+#include <utility>
 #include <vector>
 
 #include "app/foundation/calculate.hpp"
@@ -98,7 +99,12 @@ Task<Answer> open_notebook(AppService& service, std::string, json::Value args) {
   Task<app::Result<model::NotebookView>> completing = complete_view(service, std::move(*view));
   app::Result<model::NotebookView> completed = co_await completing;
   if (!completed) co_return std::unexpected(std::move(completed.error()));
-  co_return json::to_value(*completed);
+  // The document's projection is the largest member of the view: it moves
+  // into the answer instead of being copied there.
+  json::Value document = std::exchange(completed->math_document, json::Value(nullptr));
+  json::Value answer = json::to_value(*completed);
+  answer["mathDocument"] = std::move(document);
+  co_return answer;
 }
 
 Task<Answer> inspect_math_revision(AppService& service, std::string, json::Value args) {

@@ -267,8 +267,8 @@ struct Streaming {
   std::optional<Clock::Monotonic> last_write;
 };
 
-// Writes the gathered text (with `streaming->mutex` held): on success the page
-// is told of it; a refusal stops the call.
+// Writes the gathered text (with the mutex of `streaming` held): on success
+// the page is told of it; a refusal stops the call.
 void write_gathered(AppService& service, const RequestTask& task, Streaming& streaming) {
   if (streaming.gathered.empty() || streaming.refused || streaming.ended) {
     streaming.gathered.clear();

@@ -8,8 +8,9 @@
 //    kept, so a text that fails to read fails every time, exactly as without
 //    the memo;
 //  - a hit compares the whole text, never the hash alone;
-//  - an entry's JSON form, once made, is json::to_value of its record and is
-//    never changed, so the views that share it cannot see another text's;
+//  - an entry's record and its JSON form, once made (json::to_value of the
+//    record), are never changed, so the readers that share them cannot see
+//    another text's;
 //  - the memo is bounded: one entry per slot, a new text pushes out the one in
 //    its slot;
 //  - any thread may read: each kind's memo has its own mutex, held only while
@@ -24,6 +25,9 @@
 #include <string>
 #include <utility>
 
+#include "app/foundation/document.hpp"
+#include "app/foundation/item.hpp"
+#include "app/foundation/step.hpp"
 #include "app/store/records.hpp"
 #include "app/store/remembered_forms.hpp"
 
@@ -33,10 +37,10 @@ namespace {
 template <class T>
 class ReadMemo {
  public:
-  std::optional<T> find(std::string_view text, std::size_t hash) {
+  std::shared_ptr<const T> find(std::string_view text, std::size_t hash) {
     std::lock_guard<std::mutex> held(mutex_);
     const std::unique_ptr<Entry>& entry = slots_[hash % kSlots];
-    if (entry == nullptr || entry->hash != hash || entry->text != text) return std::nullopt;
+    if (entry == nullptr || entry->hash != hash || entry->text != text) return nullptr;
     return entry->record;
   }
 
@@ -57,10 +61,10 @@ class ReadMemo {
       entry->form = std::move(form);
   }
 
-  void keep(std::string_view text, std::size_t hash, const T& record) {
-    // Built before the lock is taken: the copy of a text and a record is the
-    // slow part of keeping one.
-    auto entry = std::make_unique<Entry>(Entry{hash, std::string(text), record});
+  void keep(std::string_view text, std::size_t hash, std::shared_ptr<const T> record) {
+    // Built before the lock is taken: the copy of a text is the slow part of
+    // keeping one.
+    auto entry = std::make_unique<Entry>(Entry{hash, std::string(text), std::move(record)});
     std::unique_ptr<Entry> replaced;
     std::lock_guard<std::mutex> held(mutex_);
     replaced = std::exchange(slots_[hash % kSlots], std::move(entry));
@@ -73,7 +77,8 @@ class ReadMemo {
   struct Entry {
     std::size_t hash;
     std::string text;
-    T record;
+    // Shared with the readers that asked for it unchanged; never changed.
+    std::shared_ptr<const T> record;
     // json::to_value of `record`, made on first demand; shared, never changed.
     std::shared_ptr<const json::Value> form = nullptr;
   };
@@ -92,13 +97,21 @@ ReadMemo<T>& memo() {
 
 template <class T>
   requires kRemembered<T>
-app::Result<T> read_remembered(std::string_view text) {
+app::Result<std::shared_ptr<const T>> shared_remembered(std::string_view text) {
   const std::size_t hash = std::hash<std::string_view>{}(text);
-  if (std::optional<T> known = memo<T>().find(text, hash)) return std::move(*known);
-  json::Result<T> record = json::from_text<T>(text);
-  if (!record) return std::unexpected(invalid_data());
-  memo<T>().keep(text, hash, *record);
-  return std::move(*record);
+  if (std::shared_ptr<const T> known = memo<T>().find(text, hash)) return known;
+  json::Result<T> read = json::from_text<T>(text);
+  if (!read) return std::unexpected(invalid_data());
+  auto record = std::make_shared<const T>(std::move(*read));
+  memo<T>().keep(text, hash, record);
+  return record;
+}
+
+template <class T>
+  requires kRemembered<T>
+app::Result<T> read_remembered(std::string_view text) {
+  const std::shared_ptr<const T> record = LUMARO_TRY(shared_remembered<T>(text));
+  return T(*record);
 }
 
 template <class T>
@@ -108,8 +121,8 @@ app::Result<std::shared_ptr<const json::Value>> form_remembered(std::string_view
   if (std::shared_ptr<const json::Value> known = memo<T>().find_form(text, hash)) return known;
   // The form is made from what reading this very text gives (the memo's
   // record or a fresh parse), so it is the form the record would be written in.
-  const T record = LUMARO_TRY(read_remembered<T>(text));
-  auto form = std::make_shared<const json::Value>(json::to_value(record));
+  const std::shared_ptr<const T> record = LUMARO_TRY(shared_remembered<T>(text));
+  auto form = std::make_shared<const json::Value>(json::to_value(*record));
   memo<T>().keep_form(text, hash, form);
   return form;
 }
@@ -136,7 +149,7 @@ template <class T>
   requires kRemembered<T>
 void remember_written(std::string_view text, const T& record) {
   if (!reads_back(record)) return;
-  memo<T>().keep(text, std::hash<std::string_view>{}(text), record);
+  memo<T>().keep(text, std::hash<std::string_view>{}(text), std::make_shared<const T>(record));
 }
 
 template app::Result<model::MathRevision> read_remembered<model::MathRevision>(std::string_view);
@@ -150,5 +163,14 @@ template void remember_written<model::NotebookAction>(std::string_view, const mo
 template app::Result<MathResult> read_remembered<MathResult>(std::string_view);
 template app::Result<model::Evaluation> read_remembered<model::Evaluation>(std::string_view);
 template app::Result<model::NotebookAction> read_remembered<model::NotebookAction>(std::string_view);
+template app::Result<lumaro::foundation::Document> read_remembered<lumaro::foundation::Document>(std::string_view);
+template app::Result<lumaro::foundation::Item> read_remembered<lumaro::foundation::Item>(std::string_view);
+template app::Result<lumaro::foundation::Step> read_remembered<lumaro::foundation::Step>(std::string_view);
+template app::Result<std::shared_ptr<const lumaro::foundation::Document>>
+shared_remembered<lumaro::foundation::Document>(std::string_view);
+template app::Result<std::shared_ptr<const lumaro::foundation::Item>>
+shared_remembered<lumaro::foundation::Item>(std::string_view);
+template app::Result<std::shared_ptr<const lumaro::foundation::Step>>
+shared_remembered<lumaro::foundation::Step>(std::string_view);
 
 }  // namespace lumaro::store

@@ -156,7 +156,8 @@ app::Result<std::vector<std::optional<std::string>>> object_texts(base::Connecti
                                                                   const std::vector<std::string>& ids) {
   if (ids.empty()) return std::vector<std::optional<std::string>>();
   const std::string list = json::write(json::Value(ids));
-  base::Statement statement = LUMARO_TRY(connection.prepare(statements(table).listed));
+  // Kept: the views read their strokes, listed lines and steps this way every time.
+  base::Statement statement = LUMARO_TRY(connection.prepare_kept(statements(table).listed));
   base::Rows rows = LUMARO_TRY(statement.query({notebook_id, list}));
   std::vector<std::optional<std::string>> texts(ids.size());
   std::vector<bool> placed(ids.size(), false);

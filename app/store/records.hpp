@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@
 namespace lumaro::base {
 class Connection;
 }
+namespace lumaro::foundation {
+struct Document;
+struct Item;
+struct Step;
+}  // namespace lumaro::foundation
 
 namespace lumaro::store {
 
@@ -84,21 +90,31 @@ model::AppError invalid_data();
 // A stored text read as a plain JSON value: a repeated key keeps its last value.
 app::Result<json::Value> read_json_value(std::string_view text);
 
-// Math revisions, their results and evaluations, expression draft versions
-// and the actions of the editing history never change once stored, and every view and receipt reads
-// the same texts again (a history page, the current revision, its cached
-// result, the action at the editing head). These are read through a
+// Math revisions, their results and evaluations, expression draft versions,
+// the actions of the editing history and the versions of the mathematical
+// document (documents, items, working steps) never change once stored, and
+// every view and receipt reads the same texts again (a history page, the
+// current revision, its cached result, the action at the editing head, the
+// document with its listed items and its steps). These are read through a
 // small memo of the texts that read well last: a text read before answers a
 // copy of the record it gave, any other text is read as usual, so the answer
 // is always what reading that very text gives.
 template <class T>
-inline constexpr bool kRemembered = std::is_same_v<T, model::MathRevision> || std::is_same_v<T, MathResult> ||
-                                    std::is_same_v<T, model::Evaluation> || std::is_same_v<T, model::NotebookAction> ||
-                                    std::is_same_v<T, model::DraftVersion>;
+inline constexpr bool kRemembered =
+    std::is_same_v<T, model::MathRevision> || std::is_same_v<T, MathResult> || std::is_same_v<T, model::Evaluation> ||
+    std::is_same_v<T, model::NotebookAction> || std::is_same_v<T, model::DraftVersion> ||
+    std::is_same_v<T, ::lumaro::foundation::Document> || std::is_same_v<T, ::lumaro::foundation::Item> ||
+    std::is_same_v<T, ::lumaro::foundation::Step>;
 
 template <class T>
   requires kRemembered<T>
 app::Result<T> read_remembered(std::string_view text);
+
+// As read_remembered, but the memo's own record, shared and never changed: no
+// copy is made, for reads that only look at the record.
+template <class T>
+  requires kRemembered<T>
+app::Result<std::shared_ptr<const T>> shared_remembered(std::string_view text);
 
 // Keeps a record the store has just written as `text` (json::to_text of that
 // very record), so that the receipt and the next view, which read the text

@@ -1,12 +1,20 @@
-// mathsteps' side of small_steps_bench: each right step (a previous line and
-// the line a learner reached) is given to mathsteps from the previous line
-// (simplifyExpression for an expression, solveEquation for an equation).
-// mathsteps explains the step when one of the lines its steps pass through is
+// mathsteps' side of small_steps_bench. mathsteps does another job than the
+// engine's chains: it is given only the previous line and works the answer
+// out (simplifyExpression for an expression, solveEquation for an equation),
+// where the engine is given both lines and explains the step between them.
+// mathsteps explains a step when one of the lines its steps pass through is
 // the learner's line, compared as text without spaces or "*" and with "+-"
-// read as "-". Reads {"steps": [{"kind", "from", "to"}, ...]} on standard
-// input and writes {"version", "each": [seconds, ...], "explained": [bool, ...]}:
-// each step timed alone, best of three, after one untimed pass over all the
-// steps so that Node's compiler has warmed up.
+// read as "-". The factorisations are also given to mathsteps.factor, which
+// does the job of the engine's factorisation chains (a polynomial taken to its
+// factors in named steps); it reaches the learner's line when its last line
+// holds the same factors, in any order.
+//
+// Reads {"steps": [{"kind", "from", "to"}, ...], "factor": [{"from", "to"}, ...]}
+// on standard input and writes {"version", "each": [seconds, ...],
+// "explained": [bool, ...], "factor_each": [seconds, ...], "factored": [bool, ...]}:
+// each case timed alone, best of three (mathsteps keeps nothing between
+// calls), after one untimed pass over all of them so that Node's compiler has
+// warmed up.
 "use strict";
 const fs = require("fs");
 const mathsteps = require("mathsteps");
@@ -25,21 +33,49 @@ function lines(step) {
   }
 }
 
-const input = JSON.parse(fs.readFileSync(0, "utf8"));
-for (const step of input.steps) lines(step);
-const each = [];
-const explained = [];
-for (const step of input.steps) {
-  let best = Infinity;
-  let got = [];
-  for (let round = 0; round < 3; ++round) {
-    const start = process.hrtime.bigint();
-    got = lines(step);
-    const seconds = Number(process.hrtime.bigint() - start) / 1e9;
-    best = Math.min(best, seconds);
+function factored(step) {
+  try {
+    return mathsteps.factor(step.from).map((s) => s.newNode.toString());
+  } catch (e) {
+    return [];
   }
-  const target = plain(step.to);
-  each.push(best);
-  explained.push(got.some((line) => plain(line) === target));
 }
-process.stdout.write(JSON.stringify({ version, each, explained }));
+
+// The bracketed factors of a product and what stands before them, as a sorted
+// list: "(x+3)(x-3)" and "(x-3)(x+3)" give the same, and so do "(x+1)^2" and
+// "(x+1)(x+1)".
+function factors(text) {
+  const t = plain(text);
+  const parts = [];
+  for (const [, inside, power] of t.matchAll(/(\([^()]*\))(?:\^(\d+))?/g))
+    for (let n = Number(power || 1); n > 0; --n) parts.push(inside);
+  const rest = t.replace(/\([^()]*\)(\^\d+)?/g, "");
+  return JSON.stringify([rest, ...parts.sort()]);
+}
+
+// Each case's seconds (best of three) and whether `reached` says its lines
+// reach the learner's line.
+function timed(cases, run, reached) {
+  for (const c of cases) run(c);
+  const each = [];
+  const hits = [];
+  for (const c of cases) {
+    let best = Infinity;
+    let got = [];
+    for (let round = 0; round < 3; ++round) {
+      const start = process.hrtime.bigint();
+      got = run(c);
+      const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+      best = Math.min(best, seconds);
+    }
+    each.push(best);
+    hits.push(reached(got, c));
+  }
+  return [each, hits];
+}
+
+const input = JSON.parse(fs.readFileSync(0, "utf8"));
+const [each, explained] = timed(input.steps, lines, (got, step) => got.some((line) => plain(line) === plain(step.to)));
+const [factor_each, factored_right] = timed(input.factor || [], factored,
+  (got, step) => got.length > 0 && factors(got[got.length - 1]) === factors(step.to));
+process.stdout.write(JSON.stringify({ version, each, explained, factor_each, factored: factored_right }));

@@ -6,9 +6,10 @@
 // Invariants:
 //  - every record is read by its id within the command's notebook, so a record
 //    of another notebook answers "not_found" exactly like a missing one;
-//  - the reads write nothing, open no transaction and keep nothing between
-//    calls; within one call a record is read at most once (records never
-//    change once written, so the memo cannot go stale);
+//  - the reads write nothing and open no transaction; within one call a
+//    record is read at most once, and between calls only the memo of
+//    immutable records keeps what a stored text read as (records never change
+//    once written, so neither memo can go stale);
 //  - a page holds at most 50 entries and its cursor is at most 100.
 #pragma once
 

@@ -1,6 +1,10 @@
 #include "app/store/document/documents.hpp"
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -73,6 +77,71 @@ app::Status add_topic_parts(base::Connection& connection, std::string_view noteb
   return {};
 }
 
+// What a projection shows that follows from one document version alone: the
+// document's JSON form and the summaries of its first lines (less the lines a
+// logic step concluded). A document version never changes once stored, and
+// neither do the item versions and steps it names, so this is worked out once
+// per stored text and shared by every later projection of that version.
+struct Listing {
+  std::shared_ptr<const lumaro::foundation::Document> document;
+  json::Value form;
+  std::vector<json::Value> items;
+};
+
+// The listings of the documents projected last, by their stored text.
+// Invariants: a hit compares the whole text, never the hash alone; only a
+// listing whose every read succeeded is kept; an entry is never changed, so
+// the projections sharing it cannot see another; one entry per slot; any
+// thread may read, the mutex held only while a slot is looked at or filled.
+class Listings {
+ public:
+  std::shared_ptr<const Listing> find(std::string_view text, std::size_t hash) {
+    std::lock_guard<std::mutex> held(mutex_);
+    const Entry& entry = slots_[hash % kSlots];
+    if (entry.listing == nullptr || entry.hash != hash || entry.text != text) return nullptr;
+    return entry.listing;
+  }
+
+  void keep(std::string_view text, std::size_t hash, std::shared_ptr<const Listing> listing) {
+    Entry entry{hash, std::string(text), std::move(listing)};
+    std::lock_guard<std::mutex> held(mutex_);
+    std::swap(slots_[hash % kSlots], entry);
+  }
+
+ private:
+  // Enough for the notebooks a learner moves between.
+  static constexpr std::size_t kSlots = 64;
+
+  struct Entry {
+    std::size_t hash = 0;
+    std::string text;
+    std::shared_ptr<const Listing> listing;
+  };
+
+  std::mutex mutex_;
+  std::array<Entry, kSlots> slots_;
+};
+
+Listings& listings() {
+  static Listings kept;
+  return kept;
+}
+
+app::Result<std::shared_ptr<const Listing>> listing(base::Connection& connection, std::string_view notebook_id,
+                                                    const std::string& text) {
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  if (std::shared_ptr<const Listing> known = listings().find(text, hash)) return known;
+  auto made = std::make_shared<Listing>();
+  made->document = LUMARO_TRY(shared_remembered<lumaro::foundation::Document>(text));
+  const lumaro::foundation::Document& document = *made->document;
+  const std::unordered_set<std::string> hidden = logic_conclusions(connection, notebook_id, document.working_step_ids);
+  made->items = LUMARO_TRY(item_summaries(connection, notebook_id, document.items, hidden, kListed));
+  made->form = document.to_value();
+  std::shared_ptr<const Listing> kept = std::move(made);
+  listings().keep(text, hash, kept);
+  return kept;
+}
+
 }  // namespace
 
 app::Result<std::optional<std::string>> head(base::Connection& connection, std::string_view notebook_id) {
@@ -86,15 +155,15 @@ app::Result<std::optional<std::string>> head(base::Connection& connection, std::
 app::Result<json::Value> projection(base::Connection& connection, std::string_view notebook_id) {
   const std::optional<std::string> document_id = LUMARO_TRY(head(connection, notebook_id));
   if (!document_id) return json::Value(nullptr);
-  const lumaro::foundation::Document document =
-      LUMARO_TRY(v3::object<lumaro::foundation::Document>(connection, Table::MathDocuments, notebook_id, *document_id));
+  // The document is read once here and shared by every part of the projection.
+  const std::shared_ptr<const Listing> listed =
+      LUMARO_TRY(listing(connection, notebook_id,
+                         LUMARO_TRY(v3::object_text(connection, Table::MathDocuments, notebook_id, *document_id))));
+  const lumaro::foundation::Document& document = *listed->document;
 
   const std::optional<std::string> stored = LUMARO_TRY(optional_row(
       connection.query_row_kept(kMathView, notebook_id, [](const base::Row& row) { return row.get<std::string>(0); })));
   json::Value view_state = stored ? LUMARO_TRY(read_json_value(*stored)) : json::Value::object();
-
-  const std::unordered_set<std::string> hidden = logic_conclusions(connection, notebook_id, document.working_step_ids);
-  std::vector<json::Value> items = LUMARO_TRY(item_summaries(connection, notebook_id, document.items, hidden, kListed));
 
   // The selected line may be any line of the document, listed or not.
   json::Value selected(nullptr);
@@ -115,10 +184,10 @@ app::Result<json::Value> projection(base::Connection& connection, std::string_vi
 
   json::Value out = json::Value::object();
   LUMARO_CHECK(add_topic_parts(connection, notebook_id, document, out));
-  out["document"] = document.to_value();
+  out["document"] = listed->form;
   out["itemCount"] = document.items.size();
   out["itemView"] = std::move(item_view);
-  out["items"] = json::Value(std::move(items));
+  out["items"] = json::Value(listed->items);
   out["nextItemCursor"] = document.items.size() > kListed ? json::Value(kListed) : json::Value(nullptr);
   out["selectedItemId"] = std::move(selected);
   out["viewState"] = std::move(view_state);

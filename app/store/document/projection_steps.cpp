@@ -49,11 +49,17 @@ json::Value item_summary(const lumaro::foundation::Item& item) {
 std::unordered_set<std::string> logic_conclusions(base::Connection& connection, std::string_view notebook_id,
                                                   const std::vector<std::string>& step_ids) {
   std::unordered_set<std::string> concluded;
-  for (const std::string& step_id : step_ids) {
-    app::Result<lumaro::foundation::Step> step =
-        v3::object<lumaro::foundation::Step>(connection, Table::MathSteps, notebook_id, step_id);
-    if (!step || !step->logic || step->logic->is_null()) continue;
-    const json::Value* ref = member(step->conclusion, "ref");
+  // One statement for all the steps; a step that cannot be read (or the
+  // whole read failing) concludes nothing.
+  const app::Result<std::vector<std::optional<std::string>>> texts =
+      v3::object_texts(connection, Table::MathSteps, notebook_id, step_ids);
+  if (!texts) return concluded;
+  for (const std::optional<std::string>& text : *texts) {
+    if (!text) continue;
+    const app::Result<std::shared_ptr<const lumaro::foundation::Step>> step =
+        shared_remembered<lumaro::foundation::Step>(*text);
+    if (!step || !(*step)->logic || (*step)->logic->is_null()) continue;
+    const json::Value* ref = member((*step)->conclusion, "ref");
     const json::Value* item_id = ref != nullptr ? member(*ref, "itemId") : nullptr;
     if (item_id != nullptr && item_id->is_string()) concluded.insert(item_id->get<std::string>());
   }
@@ -64,14 +70,22 @@ app::Result<std::vector<json::Value>> item_summaries(base::Connection& connectio
                                                      const std::vector<lumaro::foundation::ItemRef>& references,
                                                      const std::unordered_set<std::string>& left_out,
                                                      std::size_t count) {
-  std::vector<lumaro::foundation::ItemRef> taken;
+  std::vector<std::string> taken;
   for (const lumaro::foundation::ItemRef& reference : references) {
     if (taken.size() == count) break;
-    if (!left_out.contains(reference.item_id)) taken.push_back(reference);
+    if (!left_out.contains(reference.item_id)) taken.push_back(reference.version_id);
   }
-  return resolved(taken, [&](const lumaro::foundation::ItemRef& reference) -> app::Result<json::Value> {
-    return item_summary(LUMARO_TRY(item_version(connection, notebook_id, reference.version_id)));
-  });
+  // One statement for all the versions, each version read as `item_version`
+  // reads it: the first that is missing or does not read is the answer.
+  const std::vector<std::optional<std::string>> texts =
+      LUMARO_TRY(v3::object_texts(connection, Table::MathItems, notebook_id, taken));
+  std::vector<json::Value> summaries;
+  summaries.reserve(texts.size());
+  for (const std::optional<std::string>& text : texts) {
+    if (!text) return std::unexpected(model::AppError("not_found", "This record does not belong to the notebook."));
+    summaries.push_back(item_summary(*LUMARO_TRY(shared_remembered<lumaro::foundation::Item>(*text))));
+  }
+  return summaries;
 }
 
 std::vector<json::Value> passage_sources(const std::vector<::lumaro::pages::PagePassage>& passages) {
