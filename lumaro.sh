@@ -25,9 +25,10 @@ build_packages=(
 # front end's tests.
 test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium)
 # What the benchmarks need besides: Google Benchmark, the SymPy peer of the
-# algebra benchmarks and the virtual display of the start-up benchmark.
+# algebra benchmarks, the virtual display of the start-up benchmark and the
+# browser of the main road's latency benchmark.
 # The benchmarks' peers: SymPy with its fast number backend, and PARI.
-bench_packages=(libbenchmark-dev python3-sympy python3-gmpy2 libpari-dev xvfb xauth)
+bench_packages=(libbenchmark-dev python3-sympy python3-gmpy2 libpari-dev xvfb xauth chromium)
 
 # The Debian packages a command needs.
 packages_for() {
@@ -159,6 +160,7 @@ main() {
       build release
       for b in build/release/bench/*_bench; do "$b" "${@:2}"; done
       bench/startup.sh build/release/desktop/lumaro
+      node bench/frontend/road.mjs
       ;;
     *)
       echo "usage: ./lumaro.sh run | test | bench" >&2
