@@ -15,7 +15,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 build_packages=(
   cmake ninja-build g++ pkg-config ccache
   libcurl4-openssl-dev
-  nlohmann-json3-dev libgmp-dev libssl-dev libsqlite3-dev
+  nlohmann-json3-dev libgmp-dev libre2-dev libssl-dev libsqlite3-dev
   libboost-dev libmimalloc-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
   libjpeg-dev libpng-dev libwebp-dev libexif-dev

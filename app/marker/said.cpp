@@ -1,7 +1,8 @@
 #include "app/marker/said.hpp"
 
 #include "app/marker/engine.hpp"
-#include "app/marking/reading.hpp"
+#include "core/reading/pattern.hpp"
+#include "core/reading/reading.hpp"
 #include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::service::marker {

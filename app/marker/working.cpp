@@ -10,7 +10,7 @@
 // notebook would not stand by.
 #include "app/marker/engine.hpp"
 
-#include "app/marking/reading.hpp"
+#include "core/reading/reading.hpp"
 
 namespace lumaro::service::marker {
 

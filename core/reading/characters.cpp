@@ -1,0 +1,111 @@
+#include "core/reading/characters.hpp"
+
+#include "core/reading/pattern.hpp"
+#include "core/scalar/text.hpp"
+
+namespace lumaro::marking {
+namespace {
+
+bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+Character character_at(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return {};
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t size = 0;
+  char32_t code = 0;
+  char32_t least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2, code = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3, code = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4, code = lead & 0x07, least = 0x10000;
+  } else {
+    return {0xFFFD, 1};
+  }
+  if (at + size > text.size()) return {0xFFFD, 1};
+  for (std::size_t i = 1; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(text[at + i]);
+    if (!continuation(byte)) return {0xFFFD, 1};
+    code = (code << 6) | (byte & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {0xFFFD, 1};
+  return {code, size};
+}
+
+Character character_before(std::string_view text, std::size_t end) {
+  if (end == 0 || end > text.size()) return {};
+  // A well-formed character ends here when one of the up to four positions
+  // before starts a sequence of exactly that length.
+  for (std::size_t size = 2; size <= 4 && size <= end; ++size) {
+    if (continuation(static_cast<unsigned char>(text[end - size + 1])) == false) break;
+    const Character c = character_at(text, end - size);
+    if (c.size == size) return c;
+  }
+  const auto byte = static_cast<unsigned char>(text[end - 1]);
+  return {byte < 0x80 ? char32_t{byte} : char32_t{0xFFFD}, 1};
+}
+
+bool is_decimal_digit(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  static const Pattern digit("\\A" LUMARO_DIGIT_CLASS "\\z");
+  std::string one;
+  append_character(one, c);
+  return digit.whole(one);
+}
+
+int digit_value(char32_t c) {
+  if (c < 0x80) return static_cast<int>(c - '0');
+  // Unicode writes every script's digits as runs of ten from zero, one run
+  // straight after another where a script has several (the mathematical
+  // digits), so a digit's value is its place in the run of digits before it.
+  int before = 0;
+  while (c > 0 && is_decimal_digit(c - 1)) --c, ++before;
+  return before % 10;
+}
+
+bool is_white_space(char32_t c) { return scalar::text::is_white_space(c); }
+bool is_alphabetic(char32_t c) { return scalar::text::is_alphabetic(c); }
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty()) {
+    const Character c = character_at(text, 0);
+    if (!is_white_space(c.code)) break;
+    text.remove_prefix(c.size);
+  }
+  while (!text.empty()) {
+    const Character c = character_before(text, text.size());
+    if (!is_white_space(c.code)) break;
+    text.remove_suffix(c.size);
+  }
+  return text;
+}
+
+void append_character(std::string& out, char32_t c) { scalar::text::append(out, c); }
+
+std::string replace_all(std::string_view text, std::string_view find, std::string_view put) {
+  std::string out;
+  std::size_t at = text.find(find);
+  if (at == std::string_view::npos) return std::string(text);
+  out.reserve(text.size());
+  std::size_t from = 0;
+  while (at != std::string_view::npos) {
+    out.append(text.substr(from, at - from));
+    out.append(put);
+    from = at + find.size();
+    at = text.find(find, from);
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+bool replace_in(std::string& text, std::string_view find, std::string_view put) {
+  if (text.find(find) == std::string::npos) return false;
+  text = replace_all(text, find, put);
+  return true;
+}
+
+}  // namespace lumaro::marking

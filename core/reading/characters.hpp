@@ -1,0 +1,45 @@
+// Walking the characters of a UTF-8 text without copying it.
+//
+// The readers of written work keep every byte they do not rewrite, so a text
+// is never decoded as a whole: these helpers read one character at a byte
+// position and say how many bytes it takes. A byte that does not begin a
+// well-formed UTF-8 sequence is one character of its own, U+FFFD, one byte
+// long; it is no letter, digit or space, and is copied through unchanged.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lumaro::marking {
+
+struct Character {
+  char32_t code = 0;
+  std::size_t size = 0;  // bytes; 0 only past the end of the text
+};
+
+// The character that starts at byte `at`.
+Character character_at(std::string_view text, std::size_t at);
+// The character that ends just before byte `end` (0 size at the start).
+Character character_before(std::string_view text, std::size_t end);
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c);
+// An ASCII letter or an alphabetic character.
+bool is_alphabetic(char32_t c);
+
+// A decimal digit of any script (the general category Nd), and its value.
+bool is_decimal_digit(char32_t c);
+int digit_value(char32_t c);  // c must be a decimal digit
+
+// The text without Unicode White_Space at either end.
+std::string_view trim(std::string_view text);
+
+void append_character(std::string& out, char32_t c);
+
+// The text with every `find` replaced, left to right without overlaps.
+std::string replace_all(std::string_view text, std::string_view find, std::string_view put);
+// The same in place; answers whether anything changed.
+bool replace_in(std::string& text, std::string_view find, std::string_view put);
+
+}  // namespace lumaro::marking
