@@ -167,6 +167,22 @@ struct Marked {
   static const json::Record& json_record();
 };
 
+// A product of factors set equal to zero, written on one line and put into
+// the scratch notebook one equation per factor, so that later lines can be
+// its cases (no JSON form).
+struct Product {
+  // The item accepted for each factor equation, in the order of the factors;
+  // never empty.
+  std::vector<json::Value> factors;
+  // The item accepted for the whole line.
+  json::Value item;
+  std::size_t line = 0;
+  // The position the thread holding the product takes among the threads.
+  std::size_t thread = 0;
+
+  bool operator==(const Product&) const = default;
+};
+
 // One chain of joined lines while an exercise is marked (no JSON form).
 struct Thread {
   // The scratch item of the thread's last judged line, right or wrong: the
@@ -182,6 +198,8 @@ struct Thread {
   bool judged = false;
   // Later lines that look back for the relation they continue may find it.
   bool searchable = false;
+  // A product of cases under way along the thread.
+  std::optional<Product> product;
 };
 
 // A value the learner stated, kept for later lines.

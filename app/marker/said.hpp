@@ -3,13 +3,15 @@
 //
 // `mark_said` is the one seam between the marking run and the reading of
 // claims: the run hands it each exercise and takes back one mark per line.
-// The body behind it here reads every line as a plain step of working along
-// one thread: the first line the notebook accepts is the given starting
-// point, and each later line is judged against the thread's last line (or,
-// once the thread stands on a wrong line, returns to its last sound line).
-// Problems, facts, sentences, joined threads and the other kinds of claim
-// (points, checks, arithmetic, systems, drawn lines) are read by the full
-// claim reader, which takes this seam's place.
+// The body behind it here reads the kinds of claim the judges of working know:
+// a written point is a starting point; a drawn straight line is judged as a
+// graph or through the points above it; arithmetic (divisions with remainder,
+// checks of the line above, bare calculations) is judged by undoing it; every
+// other line is a step of working, judged against the thread it is joined to
+// or the most recent threads, or the start of a thread of its own. A value a
+// right line states is known from the next line on. Problems, facts,
+// sentences, systems, check lines, curves and the other claims are read by the
+// full claim reader, which takes this seam's place.
 #pragma once
 
 #include <cstddef>
