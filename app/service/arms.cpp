@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "app/marker/book.hpp"
 #include "app/marker/run.hpp"
 
 namespace lumaro::service::arms {
@@ -103,6 +104,7 @@ Arm of(const CommandName& entry) {
       if (entry.name == "cancel_page_extraction") return {.sync = cancel_page_extraction};
       if (entry.name == "retry_page_result_save") return {.sync = retry_page_result_save};
       if (entry.name == "mark_lines") return {.async = marker::mark_lines};
+      if (entry.name == "book_work") return {.async = book::book_work};
       return {};
     // The account arms (account_carry_answer, account_delete, account_forget,
     // voice_clip) wait for the account client's requests.
