@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/marker/book.hpp"
+#include "app/marker/run.hpp"
+
 namespace lumaro::service::arms {
 namespace {
 
@@ -101,6 +104,8 @@ Arm of(const CommandName& entry) {
       if (entry.name == "extract_pages") return {.sync = extract_pages};
       if (entry.name == "cancel_page_extraction") return {.sync = cancel_page_extraction};
       if (entry.name == "retry_page_result_save") return {.sync = retry_page_result_save};
+      if (entry.name == "mark_lines") return {.async = marker::mark_lines};
+      if (entry.name == "book_work") return {.async = book::book_work};
       return {};
     // The account arms (account_carry_answer, account_delete, account_forget,
     // voice_clip) wait for the account client's requests.

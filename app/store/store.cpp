@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <system_error>
+#include <vector>
 
 #include "app/base/connection.hpp"
 #include "app/model/tutor.hpp"
@@ -292,6 +293,26 @@ constexpr Step kSteps[] = {
     probability::migrate, data::migrate,      marking::migrate,    notation::migrate,
 };
 
+// Removes what earlier marking runs left in the scratch folder: every entry
+// but a store folder whose lock is held (a run still marking). A link is
+// removed as a link, never followed. Errors are ignored; what stays is tried
+// again at the next opening.
+void sweep_scratch(const std::filesystem::path& scratch) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::symlink_status(scratch, ec).type() != fs::file_type::directory) return;
+  std::vector<fs::path> left;
+  for (fs::directory_iterator it(scratch, ec), end; !ec && it != end; it.increment(ec)) left.push_back(it->path());
+  for (const fs::path& entry : left) {
+    if (fs::symlink_status(entry, ec).type() == fs::file_type::directory) {
+      const Descriptor lock(::open((entry / "notebook.lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+      if (lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) continue;
+    }
+    fs::remove_all(entry, ec);
+  }
+  fs::remove(scratch, ec);
+}
+
 }  // namespace
 
 LockFile& LockFile::operator=(LockFile&& other) noexcept {
@@ -332,6 +353,7 @@ app::Result<Store> Store::open_in(const std::filesystem::path& given) {
   if (!owner_only(fd)) return std::unexpected(lock_unavailable());
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     return std::unexpected(failure("already_running", "Lumaro is already using this notebook store."));
+  sweep_scratch(folder / kScratchFolder);
 
   std::filesystem::path path = folder / "notebooks.sqlite3";
   LUMARO_CHECK(prepare_database(folder, path));

@@ -38,6 +38,12 @@ namespace lumaro::store {
 
 class SourceCache;
 
+// The folder beside the database where marking runs keep their throw-away
+// stores, one folder each, each locked by its own store while its run lasts.
+// Opening the store sweeps the folders whose lock nobody holds: those of runs
+// that were killed before they could remove their own.
+inline constexpr std::string_view kScratchFolder = "marking";
+
 // An open file descriptor holding an exclusive flock; closing it releases the lock.
 class LockFile {
  public:

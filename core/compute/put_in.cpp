@@ -149,8 +149,44 @@ std::optional<std::pair<Key, std::string>> value_said(std::string_view text) {
   return std::make_pair(left ? std::move(*left) : std::move(*right), number(other));
 }
 
+namespace {
+
+// "x = 2, 3": the key once, then values separated by commas outside brackets.
+std::optional<std::pair<Key, std::vector<std::string>>> values_listed(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos || text.find('=', equals + 1) != std::string_view::npos) return std::nullopt;
+  const std::string_view key_side = text.substr(0, equals);
+  const std::string_view values = text.substr(equals + 1);
+  std::vector<std::string_view> pieces;
+  int depth = 0;
+  std::size_t from = 0;
+  for (std::size_t at = 0; at < values.size(); ++at) {
+    const char c = values[at];
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    if (c == ')' || c == ']' || c == '}') --depth;
+    if (c == ',' && depth == 0) {
+      pieces.push_back(values.substr(from, at - from));
+      from = at + 1;
+    }
+  }
+  pieces.push_back(values.substr(from));
+  if (pieces.size() < 2) return std::nullopt;
+  std::optional<Key> key;
+  std::vector<std::string> said;
+  for (const std::string_view piece : pieces) {
+    auto one = value_said(std::string(key_side) + "=" + std::string(piece));
+    if (!one || (key && !(*key == one->first))) return std::nullopt;
+    key = std::move(one->first);
+    said.push_back(std::move(one->second));
+  }
+  return std::make_pair(std::move(*key), std::move(said));
+}
+
+}  // namespace
+
 std::optional<std::pair<Key, std::vector<std::string>>> values_said(std::string_view text) {
   if (auto one = value_said(text)) return std::make_pair(std::move(one->first), std::vector{std::move(one->second)});
+  if (auto listed = values_listed(text)) return listed;
   constexpr std::string_view kPlusMinus = "±";
   const std::size_t at = text.find(kPlusMinus);
   if (at == std::string_view::npos) return std::nullopt;

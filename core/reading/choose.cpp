@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/reading/characters.hpp"
+#include "core/support/result.hpp"
 #include "core/reading/pattern.hpp"
 #include "core/reading/spelling.hpp"
 #include "core/reading/statements.hpp"

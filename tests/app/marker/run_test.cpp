@@ -1,0 +1,339 @@
+// The frame of a marking run over real services: the permit it holds for the
+// whole run, the scratch folder that exists only while the run lasts (gone
+// after success, after a failure, and, swept at the next opening, after the
+// run was killed), the learner's store left exactly as it was, and no network
+// connection opened.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <set>
+
+#include "app/marker/run.hpp"
+#include "app/store/store.hpp"
+#include "tests/support/service_fixture.hpp"
+
+// Every socket of an internet family and every connection the test program
+// makes passes through here on its way to the C library.
+namespace {
+std::atomic<int> internet_sockets{0};
+std::atomic<int> connections{0};
+}  // namespace
+
+extern "C" int socket(int domain, int type, int protocol) noexcept {
+  using Real = int (*)(int, int, int);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "socket"));
+  if (domain == AF_INET || domain == AF_INET6) internet_sockets.fetch_add(1);
+  return real(domain, type, protocol);
+}
+
+extern "C" int connect(int fd, const struct sockaddr* address, socklen_t length) {
+  using Real = int (*)(int, const struct sockaddr*, socklen_t);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "connect"));
+  connections.fetch_add(1);
+  return real(fd, address, length);
+}
+
+namespace lumaro::service::marker {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ServiceFixture;
+
+fs::path marking_folder(ServiceFixture& fixture) { return fixture.data() / std::string(store::kScratchFolder); }
+
+std::vector<fs::path> scratch_folders(ServiceFixture& fixture) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(marking_folder(fixture), ec), end; !ec && it != end; it.increment(ec))
+    found.push_back(it->path());
+  return found;
+}
+
+std::size_t free_permits(AppService& service) {
+  std::vector<Permit> taken;
+  while (auto permit = service.permits().try_computation()) taken.push_back(std::move(*permit));
+  return taken.size();
+}
+
+json::Value lines(std::vector<std::string> texts) {
+  json::Value list = json::Value::array();
+  for (std::string& text : texts) list.push_back({{"text", std::move(text)}});
+  return json::Value{{"lines", std::move(list)}, {"notation", "pt"}};
+}
+
+// What a body saw of the frame from inside.
+struct Inside {
+  std::size_t free_permits = 0;
+  std::vector<fs::path> folders;
+  bool store_in_folder = false;
+  bool quiet = false;  // no outside-service or online settings
+};
+
+Task<app::Result<Inside>> look_inside(ServiceFixture* fixture, std::shared_ptr<AppService> scratch,
+                                      std::optional<model::AppError> fail_with) {
+  Inside seen;
+  seen.free_permits = free_permits(fixture->service());
+  seen.folders = scratch_folders(*fixture);
+  seen.store_in_folder = seen.folders.size() == 1 && fs::exists(seen.folders[0] / "notebooks.sqlite3");
+  seen.quiet = !scratch->providers().client && !scratch->providers().tutor_available() &&
+               !scratch->providers().recognition_available() && !scratch->account().remote() &&
+               scratch->account().folder() == (seen.folders.empty() ? fs::path() : seen.folders[0]);
+  if (fail_with) co_return std::unexpected(*fail_with);
+  co_return seen;
+}
+
+Body<Inside> looking(ServiceFixture& fixture, std::optional<model::AppError> fail_with = std::nullopt) {
+  return [&fixture, fail_with](std::shared_ptr<AppService> scratch) {
+    return look_inside(&fixture, std::move(scratch), fail_with);
+  };
+}
+
+TEST(MarkingRun, HoldsAPermitAndAScratchFolderOnlyWhileItRuns) {
+  ServiceFixture fixture;
+  std::shared_ptr<AppService> service = fixture.service().shared_from_this();
+  app::Result<Inside> seen = fixture.await(in_scratch(service, looking(fixture)));
+  ASSERT_TRUE(seen.has_value()) << seen.error().code;
+  EXPECT_EQ(seen->free_permits, 1U);
+  ASSERT_EQ(seen->folders.size(), 1U);
+  EXPECT_EQ(seen->folders[0].filename().string().size(), 36U);
+  EXPECT_TRUE(seen->store_in_folder);
+  EXPECT_TRUE(seen->quiet);
+  EXPECT_FALSE(fs::exists(seen->folders[0]));
+  EXPECT_FALSE(fs::exists(marking_folder(fixture)));
+  EXPECT_EQ(free_permits(*service), 2U);
+}
+
+TEST(MarkingRun, AFailingBodyStillCleansUp) {
+  ServiceFixture fixture;
+  std::shared_ptr<AppService> service = fixture.service().shared_from_this();
+  app::Result<Inside> seen =
+      fixture.await(in_scratch(service, looking(fixture, model::AppError("marking_inconsistent", "Line 1"))));
+  ASSERT_FALSE(seen.has_value());
+  EXPECT_EQ(seen.error().code, "marking_inconsistent");
+  EXPECT_FALSE(fs::exists(marking_folder(fixture)));
+  EXPECT_EQ(free_permits(*service), 2U);
+}
+
+TEST(MarkingRun, AScratchServiceThatCannotOpenGivesItsFailureAndThePermitBack) {
+  ServiceFixture fixture;
+  std::shared_ptr<AppService> service = fixture.service().shared_from_this();
+  std::ofstream(marking_folder(fixture)) << "not a folder";
+  app::Result<Inside> seen = fixture.await(in_scratch(service, looking(fixture)));
+  ASSERT_FALSE(seen.has_value());
+  EXPECT_EQ(seen.error().code, "storage_unwritable");
+  EXPECT_EQ(free_permits(*service), 2U);
+}
+
+TEST(MarkingRun, ARunOnAnotherRunsFolderLeavesItsFolderInPlace) {
+  ServiceFixture fixture;
+  std::shared_ptr<AppService> service = fixture.service().shared_from_this();
+  const fs::path other = marking_folder(fixture) / "another-run";
+  fs::create_directories(other);
+  (void)fixture.await(in_scratch(service, looking(fixture)));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_EQ(scratch_folders(fixture), std::vector<fs::path>{other});
+}
+
+// A body that holds its run until `go` is set.
+Task<app::Result<Inside>> hold_until(Runtime* runtime, std::shared_future<void> go) {
+  Offload waiting(*runtime, [go] { go.wait(); });
+  co_await waiting;
+  co_return Inside{};
+}
+
+TEST(MarkingRun, WaitsForAPermitWhileComputationsAreRefused) {
+  ServiceFixture fixture;
+  std::shared_ptr<AppService> service = fixture.service().shared_from_this();
+  Permit mine = *service->permits().try_computation();
+
+  // A first run takes the other permit and holds it.
+  std::promise<void> release_first;
+  std::shared_future<void> go = release_first.get_future().share();
+  std::promise<app::Result<Inside>> first_done;
+  Runtime* runtime = &fixture.runtime();
+  Body<Inside> holding = [runtime, go](std::shared_ptr<AppService>) { return hold_until(runtime, go); };
+  fixture.runtime().post([&] {
+    start<app::Result<Inside>>(in_scratch(service, holding),
+                               [&](app::Result<Inside> r) { first_done.set_value(std::move(r)); });
+  });
+  for (int i = 0; i < 2000 && free_permits(*service) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(free_permits(*service), 0U);
+
+  // A computation command fails at once; a second marking run waits in line.
+  Answer busy = fixture.run("validate_expression", json::Value{{"expression", "x"}});
+  ASSERT_FALSE(busy.has_value());
+  EXPECT_EQ(busy.error().code, "computation_busy");
+  std::promise<Answer> second_done;
+  std::future<Answer> second = second_done.get_future();
+  service->start("mark_lines", lines({}), [&](Answer a) { second_done.set_value(std::move(a)); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+
+  mine.release();
+  ASSERT_EQ(second.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const Answer answered = second.get();
+  ASSERT_TRUE(answered.has_value()) << answered.error().code;
+  EXPECT_EQ(json::write(*answered), R"({"lines":[],"marker":22,"questions":0})");
+
+  release_first.set_value();
+  ASSERT_TRUE(first_done.get_future().get().has_value());
+  EXPECT_EQ(free_permits(*service), 2U);
+  EXPECT_FALSE(fs::exists(marking_folder(fixture)));
+}
+
+// Every table of a database file, read row by row through a connection of its
+// own: the logical content, whatever the pages look like.
+std::map<std::string, std::multiset<std::string>> content_of(const fs::path& database) {
+  std::map<std::string, std::multiset<std::string>> content;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    ADD_FAILURE() << "cannot read " << database;
+    return content;
+  }
+  std::vector<std::string> tables;
+  sqlite3_stmt* listing = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master ORDER BY name", -1, &listing, nullptr);
+  while (sqlite3_step(listing) == SQLITE_ROW) {
+    const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(listing, 0));
+    const unsigned char* sql = sqlite3_column_text(listing, 1);
+    content["sqlite_master"].insert(name + ":" + (sql ? reinterpret_cast<const char*>(sql) : ""));
+    tables.push_back(name);
+  }
+  sqlite3_finalize(listing);
+  for (const std::string& table : tables) {
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &rows, nullptr) != SQLITE_OK) continue;
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+      std::string row;
+      for (int c = 0; c < sqlite3_column_count(rows); ++c) {
+        const void* bytes = sqlite3_column_blob(rows, c);
+        row.append(std::to_string(sqlite3_column_type(rows, c))).push_back(':');
+        if (bytes) row.append(static_cast<const char*>(bytes), sqlite3_column_bytes(rows, c));
+        row.push_back('\x1f');
+      }
+      content[table].insert(std::move(row));
+    }
+    sqlite3_finalize(rows);
+  }
+  sqlite3_close(db);
+  return content;
+}
+
+TEST(MarkingRun, LeavesTheLearnersStoreAsItWasAndOpensNoConnection) {
+  ServiceFixture fixture;
+  Answer created = fixture.run("create_notebook", json::Value{{"commandId", "c"}, {"title", "Mine"}, {"notation", "pt"}});
+  ASSERT_TRUE(created.has_value());
+  const std::string id = (*created)["notebook"]["id"];
+  ASSERT_TRUE(fixture
+                  .run("save_expression_draft", json::Value{{"commandId", "d"}, {"notebookId", id}, {"expectedRevision", 1},
+                                                            {"payload", {{"expression", "2x + 3 = 7"}, {"baseDraftId", nullptr}}}})
+                  .has_value());
+  const fs::path database = fixture.data() / "notebooks.sqlite3";
+  const auto before = content_of(database);
+  ASSERT_FALSE(before.empty());
+
+  const int sockets_before = internet_sockets.load();
+  const int connections_before = connections.load();
+  const Answer marked = fixture.run("mark_lines", lines({"2x + 3 = 7", "2x = 4", "x = 3"}));
+  ASSERT_TRUE(marked.has_value()) << marked.error().code;
+  EXPECT_EQ((*marked)["lines"].size(), 3U);
+  EXPECT_EQ(internet_sockets.load(), sockets_before);
+  EXPECT_EQ(connections.load(), connections_before);
+
+  EXPECT_EQ(content_of(database), before);
+  EXPECT_TRUE(fixture.events().empty());
+  EXPECT_FALSE(fs::exists(marking_folder(fixture)));
+}
+
+// ---- a run that is killed ----------------------------------------------------------
+
+// In the child: announce the run on `fd` once its scratch notebook holds a
+// notebook, then wait to be killed.
+Task<app::Result<int>> announce_then_wait(std::shared_ptr<AppService> scratch, int fd) {
+  Task<Answer> creating =
+      scratch->command("create_notebook", json::Value{{"commandId", "k"}, {"title", "Killed"}, {"notation", "pt"}});
+  const Answer created = co_await creating;
+  const char byte = created ? 'y' : 'n';
+  (void)::write(fd, &byte, 1);
+  while (true) ::pause();
+}
+
+TEST(MarkingRun, AKilledRunsFolderIsSweptWhenTheStoreIsNextOpened) {
+  testing::TempDir dir;
+  const fs::path data = dir.path() / "data";
+  int announce[2];
+  ASSERT_EQ(::pipe(announce), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(announce[0]);
+    Runtime runtime;
+    auto opened = AppService::open_with_provider_file(
+        data, std::nullopt, {},
+        AppService::Base{.runtime = &runtime, .environment = [](std::string_view) { return std::optional<std::string>(); }});
+    if (!opened) ::_exit(2);
+    const int fd = announce[1];
+    Body<int> body = [fd](std::shared_ptr<AppService> scratch) { return announce_then_wait(std::move(scratch), fd); };
+    start<app::Result<int>>(in_scratch(*opened, body), [](app::Result<int>) {});
+    while (true) ::pause();
+  }
+  ::close(announce[1]);
+  pollfd waiting{announce[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 60000), 1);
+  char byte = 0;
+  ASSERT_EQ(::read(announce[0], &byte, 1), 1);
+  ::close(announce[0]);
+  EXPECT_EQ(byte, 'y');
+
+  const fs::path marking = data / std::string(store::kScratchFolder);
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(marking)) left.push_back(entry.path());
+  ASSERT_EQ(left.size(), 1U);
+  EXPECT_TRUE(fs::exists(left[0] / "notebooks.sqlite3"));
+
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(fs::exists(left[0]));  // nothing ran to remove it
+
+  app::Result<store::Store> reopened = store::Store::open_in(data);
+  ASSERT_TRUE(reopened.has_value()) << reopened.error().code;
+  EXPECT_FALSE(fs::exists(marking));
+}
+
+TEST(MarkingRun, TheSweepLeavesAFolderWhoseStoreIsStillOpen) {
+  testing::TempDir dir;
+  const fs::path data = dir.path() / "data";
+  const fs::path marking = data / std::string(store::kScratchFolder);
+  {
+    app::Result<store::Store> dead = store::Store::open_in(marking / "dead");
+    ASSERT_TRUE(dead.has_value());
+  }
+  std::ofstream(marking / "stray") << "left over";
+  fs::create_symlink(dir.path(), marking / "link");
+  app::Result<store::Store> live = store::Store::open_in(marking / "live");
+  ASSERT_TRUE(live.has_value());
+
+  app::Result<store::Store> main = store::Store::open_in(data);
+  ASSERT_TRUE(main.has_value()) << main.error().code;
+  EXPECT_FALSE(fs::exists(marking / "dead"));
+  EXPECT_FALSE(fs::exists(marking / "stray"));
+  EXPECT_FALSE(fs::exists(marking / "link"));
+  EXPECT_TRUE(fs::exists(dir.path() / "data"));  // the link was removed, not followed
+  EXPECT_TRUE(fs::exists(marking / "live" / "notebooks.sqlite3"));
+}
+
+}  // namespace
+}  // namespace lumaro::service::marker
