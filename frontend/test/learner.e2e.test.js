@@ -7,7 +7,6 @@
 // shows, numbers are written as the notation writes them, and the newest
 // working steps are the ones shown. Screenshots go to build/artifacts/.
 import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -20,17 +19,9 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import en from "../src/words/en.js";
 import pt from "../src/words/pt-BR.js";
 import { layoutFaults } from "./support/layout-faults.js";
+import * as bridgeSetup from "./support/bridge.js";
 
-const ROOT = path.resolve(import.meta.dirname, "..");
-const BRIDGE = process.env.LUMARO_TEST_BRIDGE || path.resolve(ROOT, "../build/dev/tools/lumaro-test-bridge");
-const ARTIFACTS = path.resolve(ROOT, "../build/artifacts");
-const CHROMIUM = "/usr/bin/chromium";
-const FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"];
-
-const present = existsSync(BRIDGE);
-if (!present && process.env.LUMARO_REQUIRE_BRIDGE) {
-  throw new Error(`The loopback test bridge is missing at ${BRIDGE}: build it first (cmake --build --preset dev).`);
-}
+const { ROOT, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 let outDir;
 let dataDir;

@@ -3,7 +3,6 @@
 // loopback test bridge, as in notebook.e2e.test.js. Screenshots go to
 // build/artifacts/.
 import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -12,17 +11,9 @@ import { createInterface } from "node:readline";
 import { chromium } from "playwright-core";
 import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import * as bridgeSetup from "./support/bridge.js";
 
-const ROOT = path.resolve(import.meta.dirname, "..");
-const BRIDGE = process.env.LUMARO_TEST_BRIDGE || path.resolve(ROOT, "../build/dev/tools/lumaro-test-bridge");
-const ARTIFACTS = path.resolve(ROOT, "../build/artifacts");
-const CHROMIUM = "/usr/bin/chromium";
-const FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"];
-
-const present = existsSync(BRIDGE);
-if (!present && process.env.LUMARO_REQUIRE_BRIDGE) {
-  throw new Error(`The loopback test bridge is missing at ${BRIDGE}: build it first (cmake --build --preset dev).`);
-}
+const { ROOT, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 let outDir;
 let dataDir;

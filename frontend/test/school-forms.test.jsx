@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // Numbers and forms as a school book writes them: round-number grid lines on
 // the graph's axes, numbers in the notation's own form, and factored forms
 // without brackets around a lone root.
@@ -76,5 +77,29 @@ describe("factored forms", () => {
       ["x^{2}", "x^{2}"],
     ];
     for (const [service, school] of cases) expect(schoolForm(service)).toBe(school);
+  });
+});
+
+describe("features outside the graph's view", () => {
+  it("are listed typeset, never as LaTeX source", async () => {
+    const { renderToStaticMarkup } = await import("react-dom/server");
+    const { GraphView } = await import("../src/notebook/exploration/GraphView.jsx");
+    // x² − 100 near the origin: its roots ±10 and its turning point lie
+    // outside −4..4.
+    const far = {
+      degree: 2,
+      rootSet: "finite",
+      coefficients: { a: r(1), b: r(0), constant: r(-100) },
+      vertex: { x: r(0), y: r(-100) },
+      roots: [
+        { exact: "-\\frac{\\sqrt{400}}{2}", real: -10, imaginary: 0, multiplicity: 1 },
+        { exact: "\\frac{\\sqrt{400}}{2}", real: 10, imaginary: 0, multiplicity: 1 },
+      ],
+    };
+    const html = renderToStaticMarkup(<GraphView result={far} mode="origin" onMode={() => {}} />);
+    // The formula's source is kept only in its MathML annotation.
+    const outside = html.slice(html.indexOf("nb-graph-outside")).replace(/<annotation[^>]*>.*?<\/annotation>/g, "");
+    expect(outside).toContain("katex");
+    expect(outside).not.toMatch(/\\frac/);
   });
 });

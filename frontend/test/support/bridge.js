@@ -1,0 +1,16 @@
+// Where the end-to-end tests find the loopback test bridge and the browser,
+// and how they start the browser. Without the bridge the tests are skipped,
+// unless LUMARO_REQUIRE_BRIDGE says it must be there.
+import { existsSync } from "node:fs";
+import path from "node:path";
+
+export const ROOT = path.resolve(import.meta.dirname, "../..");
+export const BRIDGE = process.env.LUMARO_TEST_BRIDGE || path.resolve(ROOT, "../build/dev/tools/lumaro-test-bridge");
+export const ARTIFACTS = path.resolve(ROOT, "../build/artifacts");
+export const CHROMIUM = "/usr/bin/chromium";
+export const FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"];
+
+export const present = existsSync(BRIDGE);
+if (!present && process.env.LUMARO_REQUIRE_BRIDGE) {
+  throw new Error(`The loopback test bridge is missing at ${BRIDGE}: build it first (cmake --build --preset dev).`);
+}
