@@ -24,7 +24,7 @@
 #include "app/foundation/operations.hpp"
 #include "app/marker/run.hpp"
 #include "app/marker/said.hpp"
-#include "app/service/runtime.hpp"
+#include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "core/json/record.hpp"
 #include "tests/support/temp_dir.hpp"

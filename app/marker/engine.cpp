@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 #include "app/marker/answers.hpp"
 
 namespace lumaro::service::marker {

@@ -23,7 +23,7 @@
 #include "app/marker/records.hpp"
 #include "app/marker/scratch.hpp"
 #include "app/model/error.hpp"
-#include "app/service/permits.hpp"
+#include "app/runtime/permits.hpp"
 #include "app/service/service.hpp"
 #include "core/notation/notation.hpp"
 

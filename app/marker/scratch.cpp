@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/digest.hpp"
+#include "app/digest/digest.hpp"
 #include "app/store/store.hpp"
 
 namespace lumaro::service::marker {

@@ -5,8 +5,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/marker/book.hpp"
-#include "app/marker/run.hpp"
 
 namespace lumaro::service::arms {
 namespace {
@@ -89,7 +87,10 @@ Arm of(const CommandName& entry) {
         return {.async = evaluate_expression};
       return {};
     // The operations of the engine, the outside services and pages; the topic
-    // foundations' and guides' wait for theirs.
+    // foundations' and guides' wait for theirs. The marker's commands
+    // ("mark_lines", "book_work") compute through this service's own commands,
+    // so the marker stands above it and gives its arms to the table
+    // (marker::commands).
     case Family::Operation:
       if (entry.name == "run_math_operation") return {.async = run_math_operation};
       if (entry.name == "cancel_math_operation") return {.sync = cancel_math_operation};
@@ -104,8 +105,6 @@ Arm of(const CommandName& entry) {
       if (entry.name == "extract_pages") return {.sync = extract_pages};
       if (entry.name == "cancel_page_extraction") return {.sync = cancel_page_extraction};
       if (entry.name == "retry_page_result_save") return {.sync = retry_page_result_save};
-      if (entry.name == "mark_lines") return {.async = marker::mark_lines};
-      if (entry.name == "book_work") return {.async = book::book_work};
       return {};
     // The account arms (account_carry_answer, account_delete, account_forget,
     // voice_clip) wait for the account client's requests.
