@@ -148,6 +148,7 @@ TEST(MarkingRun, AScratchServiceThatCannotOpenGivesItsFailureAndThePermitBack) {
   ASSERT_FALSE(seen.has_value());
   EXPECT_EQ(seen.error().code, "storage_unwritable");
   EXPECT_EQ(free_permits(*service), 2U);
+  EXPECT_TRUE(fs::is_regular_file(marking_folder(fixture)));  // not the marker's to remove
 }
 
 TEST(MarkingRun, ARunOnAnotherRunsFolderLeavesItsFolderInPlace) {
