@@ -116,6 +116,8 @@ class AppService : public std::enable_shared_from_this<AppService> {
     std::shared_ptr<const Clock> clock = system_clock();
     providers::Environment environment = providers::process_environment();
     std::shared_ptr<const arms::Table> arms = arms::built_in();
+    // How the store of the account's folder keeps what it writes.
+    store::Durability durability = store::Durability::Kept;
   };
 
   // The shell's constructor: outside-service settings from the environment,
