@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "app/marker/commands.hpp"
 #include "app/foundation/operations.hpp"
 #include "app/marker/run.hpp"
 #include "app/marker/said.hpp"
@@ -66,7 +67,7 @@ struct Opened {
   explicit Opened(store::Durability durability = store::Durability::Kept) {
     auto opened = service::AppService::open_with_provider_file(
         folder.path(), std::nullopt, [](const json::Value&) {},
-        service::AppService::Base{.runtime = &runtime, .environment = no_environment, .durability = durability});
+        service::AppService::Base{.runtime = &runtime, .environment = no_environment, .arms = service::marker::commands(), .durability = durability});
     if (!opened) std::abort();
     app = std::move(*opened);
   }

@@ -19,6 +19,7 @@
 #include <future>
 #include <set>
 
+#include "app/marker/commands.hpp"
 #include "app/base/connection.hpp"
 #include "app/marker/run.hpp"
 #include "app/store/store.hpp"
@@ -312,7 +313,8 @@ TEST(MarkingRun, AKilledRunsFolderIsSweptWhenTheStoreIsNextOpened) {
     Runtime runtime;
     auto opened = AppService::open_with_provider_file(
         data, std::nullopt, {},
-        AppService::Base{.runtime = &runtime, .environment = [](std::string_view) { return std::optional<std::string>(); }});
+        AppService::Base{.runtime = &runtime, .environment = [](std::string_view) { return std::optional<std::string>(); },
+                       .arms = service::marker::commands()});
     if (!opened) ::_exit(2);
     const int fd = announce[1];
     Body<int> body = [fd](std::shared_ptr<AppService> scratch) { return announce_then_wait(std::move(scratch), fd); };
