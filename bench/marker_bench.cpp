@@ -11,9 +11,15 @@
 // straight from the operations catalogue, with none of the rest. The ratio of
 // the two is what the design costs.
 //
-// The exercises are linear workings of 5, 10 and 20 lines in blocks of five:
-// three right steps, a wrong one and one carried from it, so that the slip,
-// witness and small-step questions are all asked.
+// One exercise per kind of judge, of 5, 10 and 20 lines, each cycling its
+// block of lines:
+//   working     a linear working: right steps, a wrong one, one carried from it
+//               (the slip, witness and small-step questions are all asked);
+//   values      values stated, put in by the engine, and put into a premise;
+//   cases       a square and a product split into cases, one case wrong;
+//   drawn       drawn lines through two points and as the graph of a line;
+//   arithmetic  a division with the remainder dropped, a quotient missing a
+//               zero shown wrong by its check, a bare calculation.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -36,16 +42,42 @@ using service::marker::LineIn;
 
 std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
 
-std::vector<std::string> working(std::size_t lines) {
-  static const std::vector<std::string> block = {"3x + 4 = 19", "3x = 15", "x = 5", "2x = 12", "2x - 1 = 11"};
-  std::vector<std::string> out;
+struct Kind {
+  const char* name;
+  std::vector<LineIn> block;
+};
+
+LineIn written(std::string text) { return LineIn{std::move(text)}; }
+LineIn joined(std::string text) { return LineIn{std::move(text), std::nullopt, true, false}; }
+LineIn drawing(std::string text) { return LineIn{std::move(text), std::nullopt, false, true}; }
+
+const std::vector<Kind>& kinds() {
+  static const std::vector<Kind> table = {
+      {"working", {written("3x + 4 = 19"), written("3x = 15"), written("x = 5"), written("2x = 12"),
+                   written("2x - 1 = 11")}},
+      {"values", {written("2x + 1"), joined("7"), written("x"), joined("3"), written("x^2 + 2x"),
+                  joined("3^2 + 2·3")}},
+      {"cases", {written("x^2 = 9"), joined("x = 3 ∨ x = −3"), written("(x - 1)(x + 2) = 0"),
+                 joined("x = 1 ∨ x = −2"), joined("x = 1 ∨ x = 2")}},
+      {"drawn", {written("(1; 3)"), written("(2; 5)"), drawing("y = 2x + 1"), written("y = 2x + 1"),
+                 drawing("y = 2x + 3")}},
+      {"arithmetic", {written("17/5"), joined("3, resto 0"), written("1020/5 = 24"), written("24 × 5 = 120"),
+                      written("8 × 7")}},
+  };
+  return table;
+}
+
+std::vector<LineIn> exercise(std::size_t kind, std::size_t lines) {
+  const std::vector<LineIn>& block = kinds()[kind].block;
+  std::vector<LineIn> out;
   for (std::size_t i = 0; i < lines; ++i) out.push_back(block[i % block.size()]);
   return out;
 }
 
-json::Value mark_lines_args(std::size_t lines) {
+json::Value mark_lines_args(std::size_t kind, std::size_t lines) {
   json::Value list = json::Value::array();
-  for (const std::string& text : working(lines)) list.push_back({{"text", text}});
+  for (const LineIn& line : exercise(kind, lines))
+    list.push_back({{"text", line.text}, {"joined", line.joined}, {"drawn", line.drawn}});
   return {{"lines", list}, {"notation", "pt"}};
 }
 
@@ -65,9 +97,11 @@ struct Opened {
 };
 
 void BM_MarkLines(benchmark::State& state) {
-  const auto lines = static_cast<std::size_t>(state.range(0));
+  const auto kind = static_cast<std::size_t>(state.range(0));
+  const auto lines = static_cast<std::size_t>(state.range(1));
+  state.SetLabel(kinds()[kind].name);
   Opened opened;
-  const json::Value args = mark_lines_args(lines);
+  const json::Value args = mark_lines_args(kind, lines);
   for (auto _ : state) {
     service::Answer answer = opened.app->run("mark_lines", args);
     if (!answer) {
@@ -107,14 +141,13 @@ service::Task<service::Answer> recorded(Recorder* recorder, std::string name, js
 
 // The questions one marking of the exercise asks, recorded from a scratch
 // service of the benchmark's own.
-std::vector<Question> questions_of(std::size_t lines) {
+std::vector<Question> questions_of(std::size_t kind, std::size_t lines) {
   Opened scratch;
   Recorder recorder{scratch.app, {}};
   service::marker::Send send = [&recorder](std::string name, json::Value args) {
     return recorded(&recorder, std::move(name), std::move(args));
   };
-  std::vector<LineIn> in;
-  for (const std::string& text : working(lines)) in.push_back(LineIn{text});
+  std::vector<LineIn> in = exercise(kind, lines);
   std::optional<app::Result<service::marker::Said>> said;
   service::Task<app::Result<service::marker::Said>> marking =
       service::marker::mark_said(send, std::move(in), std::nullopt, {}, {}, &notation::Notation::portuguese());
@@ -133,8 +166,10 @@ std::vector<Question> questions_of(std::size_t lines) {
 }
 
 void BM_DirectQuestions(benchmark::State& state) {
-  const auto lines = static_cast<std::size_t>(state.range(0));
-  const std::vector<Question> questions = questions_of(lines);
+  const auto kind = static_cast<std::size_t>(state.range(0));
+  const auto lines = static_cast<std::size_t>(state.range(1));
+  state.SetLabel(kinds()[kind].name);
+  const std::vector<Question> questions = questions_of(kind, lines);
   for (auto _ : state) {
     for (const Question& question : questions) {
       // What the command's worker does: the notebook's notation row, the
@@ -152,8 +187,14 @@ void BM_DirectQuestions(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_MarkLines)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DirectQuestions)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: the kind (its place in `kinds`), then the number of lines.
+void exercises(benchmark::internal::Benchmark* b) {
+  for (std::int64_t kind = 0; kind < 5; ++kind)
+    for (const std::int64_t lines : {5, 10, 20}) b->Args({kind, lines});
+}
+
+BENCHMARK(BM_MarkLines)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DirectQuestions)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace lumaro

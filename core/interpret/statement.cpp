@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/algebra/rewrite.hpp"
+#include "core/budget/budget.hpp"
 #include "core/interpret/interpret.hpp"
 
 namespace lumaro::algebra {
