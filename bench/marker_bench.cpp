@@ -6,10 +6,16 @@
 // opening, the notebook commands that give each line (draft, preparation,
 // review, acceptance, each change followed by a re-opening), the working step
 // appended and read back, and every question as a "run_math_operation"
-// command. "Direct" asks exactly the questions one marking of the exercise
-// asked (recorded once, with the document snapshot each was asked against)
-// straight from the operations catalogue, with none of the rest. The ratio of
-// the two is what the design costs.
+// command. Beside it, the questions one marking of the exercise asked
+// (recorded once, each with the document snapshot it was answered from):
+//   - DirectQuestions: straight from the operations catalogue, as the
+//     command's worker computes them, with none of the rest;
+//   - QuestionsAsCommands: as "run_math_operation" commands of a service whose
+//     notebook already holds the items (the notebook the marking left), which
+//     adds the command layer, the snapshot of the document read for each
+//     question and the hand-over to a worker.
+// MarkingByCommand shows where a 20-line marking spends its time, by scratch
+// command (ms per exercise).
 //
 // One exercise per kind of judge, of 5, 10 and 20 lines, each cycling its
 // block of lines:
@@ -22,7 +28,9 @@
 //               zero shown wrong by its check, a bare calculation.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,15 +89,24 @@ json::Value mark_lines_args(std::size_t kind, std::size_t lines) {
   return {{"lines", list}, {"notation", "pt"}};
 }
 
+// The kind (its place in `kinds`) and the number of lines of a benchmark's
+// arguments, the kind's name as its label.
+std::pair<std::size_t, std::size_t> exercise_of(benchmark::State& state) {
+  const auto kind = static_cast<std::size_t>(state.range(0));
+  state.SetLabel(kinds()[kind].name);
+  return {kind, static_cast<std::size_t>(state.range(1))};
+}
+
 struct Opened {
   testing::TempDir folder;
   service::Runtime runtime;
   std::shared_ptr<service::AppService> app;
 
-  Opened() {
+  // `durability`: a learner's store, or a throw-away one as a marking run's.
+  explicit Opened(store::Durability durability = store::Durability::Kept) {
     auto opened = service::AppService::open_with_provider_file(
         folder.path(), std::nullopt, [](const json::Value&) {},
-        service::AppService::Base{.runtime = &runtime, .environment = no_environment});
+        service::AppService::Base{.runtime = &runtime, .environment = no_environment, .durability = durability});
     if (!opened) std::abort();
     app = std::move(*opened);
   }
@@ -97,9 +114,7 @@ struct Opened {
 };
 
 void BM_MarkLines(benchmark::State& state) {
-  const auto kind = static_cast<std::size_t>(state.range(0));
-  const auto lines = static_cast<std::size_t>(state.range(1));
-  state.SetLabel(kinds()[kind].name);
+  const auto [kind, lines] = exercise_of(state);
   Opened opened;
   const json::Value args = mark_lines_args(kind, lines);
   for (auto _ : state) {
@@ -140,10 +155,16 @@ service::Task<service::Answer> recorded(Recorder* recorder, std::string name, js
 }
 
 // The questions one marking of the exercise asks, recorded from a scratch
-// service of the benchmark's own.
-std::vector<Question> questions_of(std::size_t kind, std::size_t lines) {
-  Opened scratch;
-  Recorder recorder{scratch.app, {}};
+// service of the benchmark's own, which stays open with the notebook the
+// marking left.
+struct Recorded {
+  std::unique_ptr<Opened> scratch;
+  std::vector<Question> questions;
+};
+
+Recorded questions_of(std::size_t kind, std::size_t lines) {
+  auto scratch = std::make_unique<Opened>(store::Durability::ThrowAway);
+  Recorder recorder{scratch->app, {}};
   service::marker::Send send = [&recorder](std::string name, json::Value args) {
     return recorded(&recorder, std::move(name), std::move(args));
   };
@@ -152,7 +173,7 @@ std::vector<Question> questions_of(std::size_t kind, std::size_t lines) {
   service::Task<app::Result<service::marker::Said>> marking =
       service::marker::mark_said(send, std::move(in), std::nullopt, {}, {}, &notation::Notation::portuguese());
   // Run on this thread; the scratch service's workers hand the steps back.
-  auto caller = std::make_shared<service::WaitingCaller>(scratch.runtime);
+  auto caller = std::make_shared<service::WaitingCaller>(scratch->runtime);
   {
     const service::WaitingCaller::Scope scope(caller);
     service::start<app::Result<service::marker::Said>>(std::move(marking), [&](app::Result<service::marker::Said> r) {
@@ -162,14 +183,13 @@ std::vector<Question> questions_of(std::size_t kind, std::size_t lines) {
   }
   caller->wait(caller);
   if (!said || !*said) std::abort();
-  return std::move(recorder.questions);
+  return Recorded{std::move(scratch), std::move(recorder.questions)};
 }
 
 void BM_DirectQuestions(benchmark::State& state) {
-  const auto kind = static_cast<std::size_t>(state.range(0));
-  const auto lines = static_cast<std::size_t>(state.range(1));
-  state.SetLabel(kinds()[kind].name);
-  const std::vector<Question> questions = questions_of(kind, lines);
+  const auto [kind, lines] = exercise_of(state);
+  const Recorded recorded_questions = questions_of(kind, lines);
+  const std::vector<Question>& questions = recorded_questions.questions;
   for (auto _ : state) {
     for (const Question& question : questions) {
       // What the command's worker does: the notebook's notation row, the
@@ -187,14 +207,86 @@ void BM_DirectQuestions(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Arguments: the kind (its place in `kinds`), then the number of lines.
+// The same questions as "run_math_operation" commands of a service whose
+// notebook already holds the items: what asking them costs through the
+// command interface alone, without giving lines or recording steps.
+void BM_QuestionsAsCommands(benchmark::State& state) {
+  const auto [kind, lines] = exercise_of(state);
+  const Recorded recorded_questions = questions_of(kind, lines);
+  service::AppService& scratch = *recorded_questions.scratch->app;
+  for (auto _ : state) {
+    for (const Question& question : recorded_questions.questions) {
+      service::Answer answer = scratch.run("run_math_operation", question.request);
+      if (!answer) {
+        state.SkipWithError(answer.error().code.c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(answer);
+    }
+  }
+  state.counters["per_line"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Where the time of one exercise's marking goes, by scratch command (ms per
+// exercise): the questions, the re-openings after each change, and the other
+// notebook commands.
+struct Timer {
+  std::shared_ptr<service::AppService> scratch;
+  std::map<std::string, double> spent;
+};
+
+service::Task<service::Answer> timed(Timer* timer, std::string name, json::Value args) {
+  const auto start = std::chrono::steady_clock::now();
+  service::Task<service::Answer> sent = timer->scratch->command(name, std::move(args));
+  service::Answer answer = co_await sent;
+  timer->spent[name] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  co_return answer;
+}
+
+void BM_MarkingByCommand(benchmark::State& state) {
+  const auto [kind, lines] = exercise_of(state);
+  std::map<std::string, double> spent;
+  for (auto _ : state) {
+    Opened scratch(store::Durability::ThrowAway);
+    Timer timer{scratch.app, {}};
+    service::marker::Send send = [&timer](std::string name, json::Value args) {
+      return timed(&timer, std::move(name), std::move(args));
+    };
+    std::vector<LineIn> in = exercise(kind, lines);
+    std::optional<app::Result<service::marker::Said>> said;
+    auto caller = std::make_shared<service::WaitingCaller>(scratch.runtime);
+    {
+      const service::WaitingCaller::Scope scope(caller);
+      service::start<app::Result<service::marker::Said>>(
+          service::marker::mark_said(send, std::move(in), std::nullopt, {}, {}, &notation::Notation::portuguese()),
+          [&](app::Result<service::marker::Said> r) {
+            said.emplace(std::move(r));
+            caller->finish();
+          });
+    }
+    caller->wait(caller);
+    for (const auto& [name, ms] : timer.spent) spent[name] += ms;
+  }
+  for (const auto& [name, ms] : spent)
+    state.counters[name] = ms / static_cast<double>(state.iterations());
+}
+
+// Every kind at 5, 10 and 20 lines.
 void exercises(benchmark::internal::Benchmark* b) {
-  for (std::int64_t kind = 0; kind < 5; ++kind)
-    for (const std::int64_t lines : {5, 10, 20}) b->Args({kind, lines});
+  for (std::size_t kind = 0; kind < kinds().size(); ++kind)
+    for (const std::int64_t lines : {5, 10, 20}) b->Args({static_cast<std::int64_t>(kind), lines});
+}
+
+// Every kind at 20 lines.
+void long_exercises(benchmark::internal::Benchmark* b) {
+  for (std::size_t kind = 0; kind < kinds().size(); ++kind) b->Args({static_cast<std::int64_t>(kind), 20});
 }
 
 BENCHMARK(BM_MarkLines)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectQuestions)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuestionsAsCommands)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MarkingByCommand)->Apply(long_exercises)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 }  // namespace lumaro

@@ -69,6 +69,7 @@ app::Result<std::shared_ptr<AppService>> open_scratch(AppService& service, const
       .runtime = &service.runtime(),
       .clock = system_clock(),
       .environment = [](std::string_view) -> std::optional<std::string> { return std::nullopt; },
+      .durability = store::Durability::ThrowAway,
   };
   return AppService::open_with_account(providers::Providers{}, [](const json::Value&) {}, std::move(account),
                                        std::move(base));

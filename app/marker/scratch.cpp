@@ -1,5 +1,7 @@
 #include "app/marker/scratch.hpp"
 
+#include <unistd.h>
+
 #include <system_error>
 
 #include "app/digest.hpp"
@@ -12,8 +14,10 @@ void Scratch::remove() {
   const std::filesystem::path folder = std::exchange(folder_, {});
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  // Fails, as it should, while another run's folder is still inside.
-  std::filesystem::remove(folder.parent_path(), ignored);
+  // Removes "marking" only when it is an empty folder: it stays while another
+  // run's folder is inside, and whatever else lies there under that name is
+  // not the marker's to remove.
+  ::rmdir(folder.parent_path().c_str());
 }
 
 std::optional<std::filesystem::path> scratch_path(const std::filesystem::path& database) {

@@ -81,7 +81,7 @@ app::Result<std::shared_ptr<AppService>> AppService::open_with_account(providers
   if (base.runtime == nullptr) return std::unexpected(internal_error());
   Opened opened;
   opened.folder = account->folder();
-  if (opened.folder) opened.store = LUMARO_TRY(store::Store::open_in(*opened.folder));
+  if (opened.folder) opened.store = LUMARO_TRY(store::Store::open_in(*opened.folder, base.durability));
   return std::shared_ptr<AppService>(
       new AppService(std::move(providers), std::move(sink), std::move(account), std::move(opened), std::move(base)));
 }

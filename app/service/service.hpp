@@ -108,6 +108,8 @@ class AppService : public std::enable_shared_from_this<AppService> {
     Runtime* runtime = nullptr;
     std::shared_ptr<const Clock> clock = system_clock();
     providers::Environment environment = providers::process_environment();
+    // How the store of the account's folder keeps what it writes.
+    store::Durability durability = store::Durability::Kept;
   };
 
   // The shell's constructor: outside-service settings from the environment,

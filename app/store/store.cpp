@@ -318,7 +318,7 @@ Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;
 Store::~Store() = default;
 
-app::Result<Store> Store::open_in(const std::filesystem::path& folder) {
+app::Result<Store> Store::open_in(const std::filesystem::path& folder, Durability durability) {
   LUMARO_CHECK(make_folder(folder));
 
   const std::filesystem::path lock_path = folder / "notebook.lock";
@@ -334,11 +334,12 @@ app::Result<Store> Store::open_in(const std::filesystem::path& folder) {
   LUMARO_CHECK(prepare_database(folder, path));
   base::Connection connection = LUMARO_TRY(base::Connection::open(path));
   LUMARO_CHECK(connection.busy_timeout(std::chrono::seconds(5)));
-  return ready(std::make_unique<base::Connection>(std::move(connection)), std::move(lock), std::move(path));
+  return ready(std::make_unique<base::Connection>(std::move(connection)), std::move(lock), std::move(path),
+               durability);
 }
 
 app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, LockFile lock,
-                                std::filesystem::path path) {
+                                std::filesystem::path path, Durability durability) {
   base::Connection& db = *connection;
   const std::uint32_t version = LUMARO_TRY(stored_version(db));
   if (version > kSchemaVersion)
@@ -346,6 +347,7 @@ app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, Lo
   if (version != 0) LUMARO_CHECK(check_existing(db));
 
   LUMARO_CHECK(db.execute_batch("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
+  if (durability == Durability::ThrowAway) LUMARO_CHECK(db.execute_batch("PRAGMA synchronous=OFF;"));
   // Once a checkpoint has emptied it, the log is cut back to this size: a
   // reader that held it open for long leaves no large file behind.
   LUMARO_CHECK(db.execute_batch(kLogBound));

@@ -44,6 +44,11 @@ class SourceCache;
 // that were killed before they could remove their own.
 inline constexpr std::string_view kScratchFolder = "marking";
 
+// How a store keeps what it writes. The learner's store waits for the disk at
+// every commit; a throw-away store (a marking run's scratch store, deleted when
+// the run ends) does not, since nothing in it outlives the run.
+enum class Durability : std::uint8_t { Kept, ThrowAway };
+
 // An open file descriptor holding an exclusive flock; closing it releases the lock.
 class LockFile {
  public:
@@ -75,12 +80,12 @@ struct ApplyInputs {
 class Store {
  public:
   // Prepares the folder, takes its lock, opens the database and makes it ready.
-  static app::Result<Store> open_in(const std::filesystem::path& folder);
+  static app::Result<Store> open_in(const std::filesystem::path& folder, Durability durability = Durability::Kept);
 
   // Brings the just-opened database to the current schema and marks unfinished
   // work interrupted. On failure the connection and the lock are released.
   static app::Result<Store> ready(std::unique_ptr<base::Connection> connection, LockFile lock,
-                                  std::filesystem::path path);
+                                  std::filesystem::path path, Durability durability = Durability::Kept);
 
   Store(Store&&) noexcept;
   Store& operator=(Store&&) noexcept;

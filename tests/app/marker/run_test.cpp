@@ -19,6 +19,7 @@
 #include <future>
 #include <set>
 
+#include "app/base/connection.hpp"
 #include "app/marker/run.hpp"
 #include "app/store/store.hpp"
 #include "tests/support/service_fixture.hpp"
@@ -78,7 +79,17 @@ struct Inside {
   std::vector<fs::path> folders;
   bool store_in_folder = false;
   bool quiet = false;  // no outside-service or online settings
+  std::int64_t synchronous = -1;  // the scratch store's PRAGMA synchronous
 };
+
+// PRAGMA synchronous of a service's store: 0 OFF, 2 FULL.
+std::int64_t synchronous_of(AppService& service) {
+  auto store = service.store();
+  if (!store) return -1;
+  auto level = (*store)->connection().query_row("PRAGMA synchronous", {},
+                                                [](const base::Row& row) { return row.get<std::int64_t>(0); });
+  return level ? *level : -1;
+}
 
 Task<app::Result<Inside>> look_inside(ServiceFixture* fixture, std::shared_ptr<AppService> scratch,
                                       std::optional<model::AppError> fail_with) {
@@ -89,6 +100,7 @@ Task<app::Result<Inside>> look_inside(ServiceFixture* fixture, std::shared_ptr<A
   seen.quiet = !scratch->providers().client && !scratch->providers().tutor_available() &&
                !scratch->providers().recognition_available() && !scratch->account().remote() &&
                scratch->account().folder() == (seen.folders.empty() ? fs::path() : seen.folders[0]);
+  seen.synchronous = synchronous_of(*scratch);
   if (fail_with) co_return std::unexpected(*fail_with);
   co_return seen;
 }
@@ -109,6 +121,9 @@ TEST(MarkingRun, HoldsAPermitAndAScratchFolderOnlyWhileItRuns) {
   EXPECT_EQ(seen->folders[0].filename().string().size(), 36U);
   EXPECT_TRUE(seen->store_in_folder);
   EXPECT_TRUE(seen->quiet);
+  // The scratch store trades durability for speed; the learner's never does.
+  EXPECT_EQ(seen->synchronous, 0);
+  EXPECT_EQ(synchronous_of(*service), 2);
   EXPECT_FALSE(fs::exists(seen->folders[0]));
   EXPECT_FALSE(fs::exists(marking_folder(fixture)));
   EXPECT_EQ(free_permits(*service), 2U);
@@ -133,6 +148,7 @@ TEST(MarkingRun, AScratchServiceThatCannotOpenGivesItsFailureAndThePermitBack) {
   ASSERT_FALSE(seen.has_value());
   EXPECT_EQ(seen.error().code, "storage_unwritable");
   EXPECT_EQ(free_permits(*service), 2U);
+  EXPECT_TRUE(fs::is_regular_file(marking_folder(fixture)));  // not the marker's to remove
 }
 
 TEST(MarkingRun, ARunOnAnotherRunsFolderLeavesItsFolderInPlace) {
@@ -143,6 +159,21 @@ TEST(MarkingRun, ARunOnAnotherRunsFolderLeavesItsFolderInPlace) {
   (void)fixture.await(in_scratch(service, looking(fixture)));
   EXPECT_TRUE(fs::exists(other));
   EXPECT_EQ(scratch_folders(fixture), std::vector<fs::path>{other});
+}
+
+TEST(MarkingRun, MarksExercisesInOrderAndAnEmptyOneUsesNoNotebook) {
+  ServiceFixture fixture;
+  std::shared_ptr<AppService> service = fixture.service().shared_from_this();
+  std::vector<std::vector<LineIn>> exercises = {{}, {LineIn{"2x = 4"}, LineIn{"x = 2"}}};
+  app::Result<std::vector<Marked>> marked =
+      fixture.await(mark_exercises(service, exercises, &notation::Notation::portuguese()));
+  ASSERT_TRUE(marked.has_value()) << marked.error().code;
+  ASSERT_EQ(marked->size(), 2U);
+  EXPECT_EQ((*marked)[0], Marked{});
+  ASSERT_EQ((*marked)[1].lines.size(), 2U);
+  EXPECT_EQ((*marked)[1].lines[0].verdict, Verdict::Given);
+  EXPECT_EQ((*marked)[1].lines[1].verdict, Verdict::Ok);
+  EXPECT_GT((*marked)[1].questions, 0U);
 }
 
 // A body that holds its run until `go` is set.
