@@ -17,9 +17,15 @@
 // MarkingByCommand shows where a 20-line marking spends its time, by scratch
 // command (ms per exercise).
 //
-// The exercises are linear workings of 5, 10 and 20 lines in blocks of five:
-// three right steps, a wrong one and one carried from it, so that the slip,
-// witness and small-step questions are all asked.
+// One exercise per kind of judge, of 5, 10 and 20 lines, each cycling its
+// block of lines:
+//   working     a linear working: right steps, a wrong one, one carried from it
+//               (the slip, witness and small-step questions are all asked);
+//   values      values stated, put in by the engine, and put into a premise;
+//   cases       a square and a product split into cases, one case wrong;
+//   drawn       drawn lines through two points and as the graph of a line;
+//   arithmetic  a division with the remainder dropped, a quotient missing a
+//               zero shown wrong by its check, a bare calculation.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -45,17 +51,51 @@ using service::marker::LineIn;
 
 std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
 
-std::vector<std::string> working(std::size_t lines) {
-  static const std::vector<std::string> block = {"3x + 4 = 19", "3x = 15", "x = 5", "2x = 12", "2x - 1 = 11"};
-  std::vector<std::string> out;
+struct Kind {
+  const char* name;
+  std::vector<LineIn> block;
+};
+
+LineIn written(std::string text) { return LineIn{std::move(text)}; }
+LineIn joined(std::string text) { return LineIn{std::move(text), std::nullopt, true, false}; }
+LineIn drawing(std::string text) { return LineIn{std::move(text), std::nullopt, false, true}; }
+
+const std::vector<Kind>& kinds() {
+  static const std::vector<Kind> table = {
+      {"working", {written("3x + 4 = 19"), written("3x = 15"), written("x = 5"), written("2x = 12"),
+                   written("2x - 1 = 11")}},
+      {"values", {written("2x + 1"), joined("7"), written("x"), joined("3"), written("x^2 + 2x"),
+                  joined("3^2 + 2·3")}},
+      {"cases", {written("x^2 = 9"), joined("x = 3 ∨ x = −3"), written("(x - 1)(x + 2) = 0"),
+                 joined("x = 1 ∨ x = −2"), joined("x = 1 ∨ x = 2")}},
+      {"drawn", {written("(1; 3)"), written("(2; 5)"), drawing("y = 2x + 1"), written("y = 2x + 1"),
+                 drawing("y = 2x + 3")}},
+      {"arithmetic", {written("17/5"), joined("3, resto 0"), written("1020/5 = 24"), written("24 × 5 = 120"),
+                      written("8 × 7")}},
+  };
+  return table;
+}
+
+std::vector<LineIn> exercise(std::size_t kind, std::size_t lines) {
+  const std::vector<LineIn>& block = kinds()[kind].block;
+  std::vector<LineIn> out;
   for (std::size_t i = 0; i < lines; ++i) out.push_back(block[i % block.size()]);
   return out;
 }
 
-json::Value mark_lines_args(std::size_t lines) {
+json::Value mark_lines_args(std::size_t kind, std::size_t lines) {
   json::Value list = json::Value::array();
-  for (const std::string& text : working(lines)) list.push_back({{"text", text}});
+  for (const LineIn& line : exercise(kind, lines))
+    list.push_back({{"text", line.text}, {"joined", line.joined}, {"drawn", line.drawn}});
   return {{"lines", list}, {"notation", "pt"}};
+}
+
+// The kind (its place in `kinds`) and the number of lines of a benchmark's
+// arguments, the kind's name as its label.
+std::pair<std::size_t, std::size_t> exercise_of(benchmark::State& state) {
+  const auto kind = static_cast<std::size_t>(state.range(0));
+  state.SetLabel(kinds()[kind].name);
+  return {kind, static_cast<std::size_t>(state.range(1))};
 }
 
 struct Opened {
@@ -75,9 +115,9 @@ struct Opened {
 };
 
 void BM_MarkLines(benchmark::State& state) {
-  const auto lines = static_cast<std::size_t>(state.range(0));
+  const auto [kind, lines] = exercise_of(state);
   Opened opened;
-  const json::Value args = mark_lines_args(lines);
+  const json::Value args = mark_lines_args(kind, lines);
   for (auto _ : state) {
     service::Answer answer = opened.app->run("mark_lines", args);
     if (!answer) {
@@ -123,14 +163,13 @@ struct Recorded {
   std::vector<Question> questions;
 };
 
-Recorded questions_of(std::size_t lines) {
+Recorded questions_of(std::size_t kind, std::size_t lines) {
   auto scratch = std::make_unique<Opened>(store::Durability::ThrowAway);
   Recorder recorder{scratch->app, {}};
   service::marker::Send send = [&recorder](std::string name, json::Value args) {
     return recorded(&recorder, std::move(name), std::move(args));
   };
-  std::vector<LineIn> in;
-  for (const std::string& text : working(lines)) in.push_back(LineIn{text});
+  std::vector<LineIn> in = exercise(kind, lines);
   std::optional<app::Result<service::marker::Said>> said;
   service::Task<app::Result<service::marker::Said>> marking =
       service::marker::mark_said(send, std::move(in), std::nullopt, {}, {}, &notation::Notation::portuguese());
@@ -149,8 +188,8 @@ Recorded questions_of(std::size_t lines) {
 }
 
 void BM_DirectQuestions(benchmark::State& state) {
-  const auto lines = static_cast<std::size_t>(state.range(0));
-  const Recorded recorded_questions = questions_of(lines);
+  const auto [kind, lines] = exercise_of(state);
+  const Recorded recorded_questions = questions_of(kind, lines);
   const std::vector<Question>& questions = recorded_questions.questions;
   for (auto _ : state) {
     for (const Question& question : questions) {
@@ -173,8 +212,8 @@ void BM_DirectQuestions(benchmark::State& state) {
 // notebook already holds the items: what asking them costs through the
 // command interface alone, without giving lines or recording steps.
 void BM_QuestionsAsCommands(benchmark::State& state) {
-  const auto lines = static_cast<std::size_t>(state.range(0));
-  const Recorded recorded_questions = questions_of(lines);
+  const auto [kind, lines] = exercise_of(state);
+  const Recorded recorded_questions = questions_of(kind, lines);
   service::AppService& scratch = *recorded_questions.scratch->app;
   for (auto _ : state) {
     for (const Question& question : recorded_questions.questions) {
@@ -207,7 +246,7 @@ service::Task<service::Answer> timed(Timer* timer, std::string name, json::Value
 }
 
 void BM_MarkingByCommand(benchmark::State& state) {
-  const auto lines = static_cast<std::size_t>(state.range(0));
+  const auto [kind, lines] = exercise_of(state);
   std::map<std::string, double> spent;
   for (auto _ : state) {
     Opened scratch(store::Durability::ThrowAway);
@@ -215,8 +254,7 @@ void BM_MarkingByCommand(benchmark::State& state) {
     service::marker::Send send = [&timer](std::string name, json::Value args) {
       return timed(&timer, std::move(name), std::move(args));
     };
-    std::vector<LineIn> in;
-    for (const std::string& text : working(lines)) in.push_back(LineIn{text});
+    std::vector<LineIn> in = exercise(kind, lines);
     std::optional<app::Result<service::marker::Said>> said;
     auto caller = std::make_shared<service::WaitingCaller>(scratch.runtime);
     {
@@ -235,10 +273,21 @@ void BM_MarkingByCommand(benchmark::State& state) {
     state.counters[name] = ms / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_MarkLines)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DirectQuestions)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QuestionsAsCommands)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MarkingByCommand)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// Every kind at 5, 10 and 20 lines.
+void exercises(benchmark::internal::Benchmark* b) {
+  for (std::size_t kind = 0; kind < kinds().size(); ++kind)
+    for (const std::int64_t lines : {5, 10, 20}) b->Args({static_cast<std::int64_t>(kind), lines});
+}
+
+// Every kind at 20 lines.
+void long_exercises(benchmark::internal::Benchmark* b) {
+  for (std::size_t kind = 0; kind < kinds().size(); ++kind) b->Args({static_cast<std::int64_t>(kind), 20});
+}
+
+BENCHMARK(BM_MarkLines)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DirectQuestions)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuestionsAsCommands)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MarkingByCommand)->Apply(long_exercises)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 }  // namespace lumaro

@@ -1,5 +1,6 @@
 #include "app/marker/book.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 

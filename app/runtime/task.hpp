@@ -6,12 +6,21 @@
 // awaiter that says so (`Offload`), which resumes the coroutine on a command
 // thread of the runtime (or on the thread that blocks waiting for it).
 //
+// A task that ends without suspending hands its value back on the same stack
+// frame: its awaiter goes on without being resumed from inside the task. A
+// long run of such tasks (a marking against a notebook that answers at once)
+// would otherwise nest one resumption in the next, since unoptimised and
+// sanitised builds turn no resumption into a tail call, until the stack runs
+// out. Of the awaiter's suspension and the task's end, whichever comes second
+// hands control on.
+//
 // Coroutine functions take their parameters by value: a reference parameter
 // would outlive its object once the coroutine suspends. Awaited Tasks are held
 // in named variables rather than awaited as temporaries (g++ 12 mishandles some
 // temporaries in co_await expressions).
 #pragma once
 
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -29,13 +38,19 @@ class [[nodiscard]] Task {
     std::optional<T> value;
     std::exception_ptr error;
     std::coroutine_handle<> continuation;
+    // Set by the first of the awaiter's suspension and the task's end.
+    std::atomic<bool> met{false};
 
     Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     struct Final {
       bool await_ready() noexcept { return false; }
       std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> done) noexcept {
-        const std::coroutine_handle<> next = done.promise().continuation;
+        promise_type& promise = done.promise();
+        // The awaiter is still inside its await_suspend, below on this stack:
+        // it goes on by itself.
+        if (!promise.met.exchange(true, std::memory_order_acq_rel)) return std::noop_coroutine();
+        const std::coroutine_handle<> next = promise.continuation;
         return next ? next : std::noop_coroutine();
       }
       void await_resume() noexcept {}
@@ -56,9 +71,13 @@ class [[nodiscard]] Task {
   }
 
   bool await_ready() const noexcept { return false; }
-  std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) noexcept {
-    handle_.promise().continuation = awaiting;
-    return handle_;
+  // Runs the task until it ends or suspends; stays suspended only when it
+  // suspended first (its end then resumes the awaiter).
+  bool await_suspend(std::coroutine_handle<> awaiting) noexcept {
+    promise_type& promise = handle_.promise();
+    promise.continuation = awaiting;
+    handle_.resume();
+    return !promise.met.exchange(true, std::memory_order_acq_rel);
   }
   T await_resume() {
     auto& promise = handle_.promise();

@@ -137,6 +137,23 @@ TEST(Runtime, TasksChainAndHandTheirValues) {
   EXPECT_EQ(await_on(runtime, chained(1)), 3);
 }
 
+Task<int> counted(int times) {
+  int total = 0;
+  for (int i = 0; i < times; ++i) {
+    Task<int> next = chained(total);
+    total = co_await next - 1;  // one more each time
+  }
+  co_return total;
+}
+
+TEST(Runtime, TasksThatEndAtOnceDoNotDeepenTheStack) {
+  // A million awaits of tasks that never suspend, each one resuming its
+  // awaiter: nested, they would overflow any stack.
+  std::optional<int> total;
+  start<int>(counted(1'000'000), [&total](int value) { total = value; });
+  EXPECT_EQ(total, 1'000'000);
+}
+
 TEST(Runtime, OffloadRunsOnAWorkerAndResumesOnACommandThread) {
   Runtime runtime;
   std::atomic<bool> on_command_thread{true};
