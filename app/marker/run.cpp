@@ -15,6 +15,8 @@ namespace {
 // short pause costs a waiting run little and keeps no thread busy meanwhile.
 constexpr std::chrono::milliseconds kPermitPause{5};
 
+model::AppError unavailable() { return model::AppError("computation_unavailable", "The marker is unavailable."); }
+
 model::AppError nowhere_to_work() { return model::AppError("storage_unwritable", "The marker has nowhere to work."); }
 
 model::AppError lines_refused() {
@@ -48,6 +50,7 @@ namespace frame {
 
 Task<app::Result<Permit>> wait_for_permit(std::shared_ptr<AppService> service) {
   while (true) {
+    if (service->permits().computations_closed()) co_return std::unexpected(unavailable());
     if (std::optional<Permit> permit = service->permits().try_computation()) co_return std::move(*permit);
     // The pause runs on a worker of the outside pool, never on a command
     // thread and never on a worker that mathematical work needs.

@@ -34,7 +34,8 @@ template <class T>
 using Body = std::function<Task<app::Result<T>>(std::shared_ptr<AppService> scratch)>;
 
 namespace frame {
-// One computation permit of the service, waiting for it as long as it takes.
+// One computation permit of the service, waiting for it as long as it takes;
+// "computation_unavailable" once the permits are closed.
 Task<app::Result<Permit>> wait_for_permit(std::shared_ptr<AppService> service);
 // The scratch folder's guard, made under the store lock: "storage_unwritable"
 // when the database has no folder, the store's own failures as they are.

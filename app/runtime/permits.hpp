@@ -7,6 +7,7 @@
 // refused ("computation_busy").
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <semaphore>
@@ -50,8 +51,16 @@ class Permits {
       : computations_(std::make_shared<std::counting_semaphore<>>(kComputations)),
         images_(std::make_shared<std::counting_semaphore<>>(kImages)) {}
 
-  // A computation permit, if one is free now.
-  std::optional<Permit> try_computation() { return try_take(computations_); }
+  // A computation permit, if one is free now and the permits are still open.
+  std::optional<Permit> try_computation() {
+    if (computations_closed()) return std::nullopt;
+    return try_take(computations_);
+  }
+  // Closes the computation permits for good: none is given from then on, and
+  // whoever waits for one (the marker) stops waiting and fails. Permits
+  // already given are still given back as usual.
+  void close_computations() { closed_.store(true); }
+  bool computations_closed() const { return closed_.load(); }
   // The image permit, if it is free now.
   std::optional<Permit> try_image() { return try_take(images_); }
   // The image permit, waiting for it as long as it takes: only on a blocking
@@ -69,6 +78,7 @@ class Permits {
 
   std::shared_ptr<std::counting_semaphore<>> computations_;
   std::shared_ptr<std::counting_semaphore<>> images_;
+  std::atomic<bool> closed_{false};
 };
 
 // "computation_busy": both computation permits are taken.

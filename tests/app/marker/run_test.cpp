@@ -23,6 +23,7 @@
 #include "app/base/connection.hpp"
 #include "app/marker/run.hpp"
 #include "app/store/store.hpp"
+#include "tests/app/marker/run_support.hpp"
 #include "tests/support/service_fixture.hpp"
 
 // Every socket of an internet family and every connection the test program
@@ -50,23 +51,10 @@ namespace lumaro::service::marker {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ServiceFixture;
-
-fs::path marking_folder(ServiceFixture& fixture) { return fixture.data() / std::string(store::kScratchFolder); }
-
-std::vector<fs::path> scratch_folders(ServiceFixture& fixture) {
-  std::vector<fs::path> found;
-  std::error_code ec;
-  for (fs::directory_iterator it(marking_folder(fixture), ec), end; !ec && it != end; it.increment(ec))
-    found.push_back(it->path());
-  return found;
-}
-
-std::size_t free_permits(AppService& service) {
-  std::vector<Permit> taken;
-  while (auto permit = service.permits().try_computation()) taken.push_back(std::move(*permit));
-  return taken.size();
-}
+using lumaro::testing::ServiceFixture;
+using testing::free_permits;
+using testing::marking_folder;
+using testing::scratch_folders;
 
 json::Value lines(std::vector<std::string> texts) {
   json::Value list = json::Value::array();
@@ -302,7 +290,7 @@ Task<app::Result<int>> announce_then_wait(std::shared_ptr<AppService> scratch, i
 }
 
 TEST(MarkingRun, AKilledRunsFolderIsSweptWhenTheStoreIsNextOpened) {
-  testing::TempDir dir;
+  lumaro::testing::TempDir dir;
   const fs::path data = dir.path() / "data";
   int announce[2];
   ASSERT_EQ(::pipe(announce), 0);
@@ -347,7 +335,7 @@ TEST(MarkingRun, AKilledRunsFolderIsSweptWhenTheStoreIsNextOpened) {
 }
 
 TEST(MarkingRun, TheSweepLeavesAFolderWhoseStoreIsStillOpen) {
-  testing::TempDir dir;
+  lumaro::testing::TempDir dir;
   const fs::path data = dir.path() / "data";
   const fs::path marking = data / std::string(store::kScratchFolder);
   {
