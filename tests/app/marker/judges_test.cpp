@@ -25,7 +25,7 @@ std::string read(std::string_view text) { return marking::reading::reading_in(te
 
 // A scratch notebook of its own in a scratch service over a fresh store, and
 // the lines of one exercise with their marks.
-class Judges : public ::testing::Test {
+class MarkerJudges : public ::testing::Test {
  protected:
   void SetUp() override {
     app::Result<Scratch> made = frame::make_scratch(fixture_.service());
@@ -88,7 +88,7 @@ class Judges : public ::testing::Test {
 
 // ---- lines under a system ----------------------------------------------------------------
 
-class SystemLines : public Judges {
+class SystemLineJudge : public MarkerJudges {
  protected:
   // The system of the two equations in force, as the reader builds it.
   void system_of_two(std::string_view first, std::string_view second) {
@@ -127,7 +127,7 @@ void expect_line(const Mark& mark, const Expected& expected, std::size_t line) {
   EXPECT_EQ(mark.system, true);
 }
 
-TEST_F(SystemLines, TheLearnersWorkingUnderASystemFromTheProblem) {
+TEST_F(SystemLineJudge, TheLearnersWorkingUnderASystemFromTheProblem) {
   system_of_two("x + y = 3", "x \u2212 y = 1");  // x = 2, y = 1
   struct Case {
     std::string text;
@@ -156,7 +156,7 @@ TEST_F(SystemLines, TheLearnersWorkingUnderASystemFromTheProblem) {
   EXPECT_TRUE(system_.latest.has_value());
 }
 
-TEST_F(SystemLines, TheFirstTwoLinesAreTheSystemWhateverTheySay) {
+TEST_F(SystemLineJudge, TheFirstTwoLinesAreTheSystemWhateverTheySay) {
   system_of_two("x + y = 3", "x \u2212 y = 1");
   leading_ = 2;
   EXPECT_TRUE(judge("x + y = 3"));
@@ -168,7 +168,7 @@ TEST_F(SystemLines, TheFirstTwoLinesAreTheSystemWhateverTheySay) {
   EXPECT_TRUE(system_.latest.has_value());
 }
 
-TEST_F(SystemLines, AWrongLineAmongTheLeadingOnesIsGivenByItsPosition) {
+TEST_F(SystemLineJudge, AWrongLineAmongTheLeadingOnesIsGivenByItsPosition) {
   system_of_two("x + y = 3", "x \u2212 y = 1");
   leading_ = 2;
   EXPECT_TRUE(judge("x + y = 3"));
@@ -176,7 +176,7 @@ TEST_F(SystemLines, AWrongLineAmongTheLeadingOnesIsGivenByItsPosition) {
   expect_line(marks_[1], {Verdict::Given, std::nullopt}, 1);
 }
 
-TEST_F(SystemLines, ADrawnLineIsTheGraphOfTheEquationOfItsSlope) {
+TEST_F(SystemLineJudge, ADrawnLineIsTheGraphOfTheEquationOfItsSlope) {
   system_of_two("y = 2x + 1", "y = \u2212x + 4");  // x = 1, y = 3
   struct Case {
     std::string text;
@@ -197,14 +197,14 @@ TEST_F(SystemLines, ADrawnLineIsTheGraphOfTheEquationOfItsSlope) {
   EXPECT_FALSE(system_.fault.has_value());
 }
 
-TEST_F(SystemLines, ADrawnLineThatIsNoStraightLineIsAConsequence) {
+TEST_F(SystemLineJudge, ADrawnLineThatIsNoStraightLineIsAConsequence) {
   system_of_two("x + y = 3", "x \u2212 y = 1");
   EXPECT_TRUE(judge("x = 2", true));
   expect_line(marks_[0], {Verdict::Ok, std::nullopt}, 0);
   EXPECT_EQ(engine_->questions, 1U);
 }
 
-TEST_F(SystemLines, ALineTheNotebookCannotSettleIsLeftToTheOtherJudges) {
+TEST_F(SystemLineJudge, ALineTheNotebookCannotSettleIsLeftToTheOtherJudges) {
   system_of_two("x + y = 3", "x \u2212 y = 1");
   EXPECT_FALSE(judge("2 + 3"));
   EXPECT_EQ(marks_[0].verdict, Verdict::Unjudged);
@@ -214,7 +214,7 @@ TEST_F(SystemLines, ALineTheNotebookCannotSettleIsLeftToTheOtherJudges) {
 
 // ---- written points and vertices ---------------------------------------------------------
 
-class Points : public Judges {
+class PointJudge : public MarkerJudges {
  protected:
   void judge(std::string text) {
     const std::size_t line = write(std::move(text));
@@ -235,7 +235,7 @@ class Points : public Judges {
   std::map<std::string, NamedPoint> named_;
 };
 
-TEST_F(Points, ANamedPointIsGivenThenLaterPointsOfItsNameLieOnIt) {
+TEST_F(PointJudge, ANamedPointIsGivenThenLaterPointsOfItsNameLieOnIt) {
   judge("A = (1; 2)");
   judge("B = (3; \u22124)");
   judge("A = (1; 2)");
@@ -259,7 +259,7 @@ TEST_F(Points, ANamedPointIsGivenThenLaterPointsOfItsNameLieOnIt) {
   EXPECT_EQ(claims_.points, (std::vector<std::size_t>{2, 3}));
 }
 
-TEST_F(Points, AnExerciseThatIsAPointIsWhatEveryNewPointIsJudgedAgainst) {
+TEST_F(PointJudge, AnExerciseThatIsAPointIsWhatEveryNewPointIsJudgedAgainst) {
   problem_point_ = give(read("(1; 2)"));
   struct Case {
     std::string text;
@@ -284,7 +284,7 @@ TEST_F(Points, AnExerciseThatIsAPointIsWhatEveryNewPointIsJudgedAgainst) {
   EXPECT_EQ(claims_.points, (std::vector<std::size_t>{0, 1, 2}));
 }
 
-TEST_F(Points, TheVertexUnderAParabolaIsJudgedAgainstTheVertexFormula) {
+TEST_F(PointJudge, TheVertexUnderAParabolaIsJudgedAgainstTheVertexFormula) {
   start_thread("y = x\u00b2 \u2212 4x + 3");
   judge("V = (2; \u22121)");
   judge("V = (\u22122; \u22121)");
@@ -309,7 +309,7 @@ TEST_F(Points, TheVertexUnderAParabolaIsJudgedAgainstTheVertexFormula) {
   EXPECT_TRUE(named_.empty());
 }
 
-TEST_F(Points, TheExercisesParabolaGivesTheVertexWhenNoneIsAbove) {
+TEST_F(PointJudge, TheExercisesParabolaGivesTheVertexWhenNoneIsAbove) {
   problem_plain_ = read("y = x\u00b2 \u2212 4x + 3");
   judge("V(2; \u22121)");
   EXPECT_EQ(marks_[0].verdict, Verdict::Ok);
@@ -319,7 +319,7 @@ TEST_F(Points, TheExercisesParabolaGivesTheVertexWhenNoneIsAbove) {
   EXPECT_EQ(marks_[0].formula, (json::Value{{"function", "y=x^2-4x+3"}, {"kind", "vertex"}, {"lines", json::Value::array()}}));
 }
 
-TEST_F(Points, OnlyACapitalVIsAVertex) {
+TEST_F(PointJudge, OnlyACapitalVIsAVertex) {
   // A lower-case name is no written point at all.
   EXPECT_FALSE(marking::reading::point_of_in("v = (2; \u22121)", pt()).has_value());
   // A point of another name under the parabola lies on the parabola, with no
@@ -342,7 +342,7 @@ TEST_F(Points, OnlyACapitalVIsAVertex) {
 
 // ---- axes of symmetry --------------------------------------------------------------------
 
-class Axes : public Judges {
+class AxisJudge : public MarkerJudges {
  protected:
   bool judge(std::string text) {
     const std::size_t line = write(std::move(text), true);
@@ -355,7 +355,7 @@ class Axes : public Judges {
   std::optional<std::string> problem_plain_;
 };
 
-TEST_F(Axes, TheAxisOfTheParabolaAboveAndItsSignSlip) {
+TEST_F(AxisJudge, TheAxisOfTheParabolaAboveAndItsSignSlip) {
   start_thread("y = x\u00b2 \u2212 4x + 3");
   struct Case {
     std::string text;
@@ -381,7 +381,7 @@ TEST_F(Axes, TheAxisOfTheParabolaAboveAndItsSignSlip) {
   }
 }
 
-TEST_F(Axes, TheExercisesParabolaWhenNoneIsAbove) {
+TEST_F(AxisJudge, TheExercisesParabolaWhenNoneIsAbove) {
   problem_plain_ = read("y = 2x\u00b2 + 4x");
   EXPECT_TRUE(judge("x = \u22121"));
   EXPECT_TRUE(judge("x = 1"));
@@ -391,7 +391,7 @@ TEST_F(Axes, TheExercisesParabolaWhenNoneIsAbove) {
   EXPECT_EQ(marks_[1].slip["values"]["axis"], "x=1");
 }
 
-TEST_F(Axes, WithoutAParabolaNothingIsAsked) {
+TEST_F(AxisJudge, WithoutAParabolaNothingIsAsked) {
   struct Case {
     std::string name;
     std::optional<std::string> above;
