@@ -7,6 +7,8 @@
 
 #include "app/marker/said.hpp"
 #include "core/json/record.hpp"
+#include "core/reading/reading.hpp"
+#include "tests/app/marker/fake_notebook.hpp"
 
 namespace lumaro::service::marker {
 namespace {
@@ -93,6 +95,96 @@ TEST(MarkSaid, ADrawnLineThatCouldNotBeReadKeepsItsCode) {
   EXPECT_EQ(said.marked.lines[1].verdict, Verdict::Given);
   EXPECT_EQ(said.marked.lines[1].thread, 1U);
   EXPECT_EQ(notebook.given, 1U);
+}
+
+// ---- the driver's own rules, against a notebook whose answers the test sets
+
+using testing::FakeNotebook;
+
+std::string read(std::string_view text) {
+  return marking::reading::reading_in(text, notation::Notation::portuguese());
+}
+
+Said marked_by(FakeNotebook& notebook, std::vector<LineIn> lines, std::optional<std::string> problem = std::nullopt,
+               std::vector<std::string> facts = {},
+               std::vector<std::pair<std::size_t, std::string>> sentences = {}) {
+  app::Result<Said> said = testing::now(mark_said(notebook.channel(), std::move(lines), std::move(problem),
+                                                  std::move(facts), std::move(sentences),
+                                                  &notation::Notation::portuguese()));
+  EXPECT_TRUE(said) << (said ? "" : said.error().code);
+  return said ? std::move(*said) : Said{};
+}
+
+// The "interval" argument of each equivalence question, by conclusion.
+std::map<std::string, json::Value> intervals_asked(const FakeNotebook& notebook) {
+  std::map<std::string, json::Value> out;
+  for (const testing::Sent& sent : notebook.sent)
+    if (sent.name == "run_math_operation" && sent.args["operation"]["id"] == "check_identity")
+      out[sent.args["arguments"]["conclusion"].get<std::string>()] = sent.args["arguments"]["interval"];
+  return out;
+}
+
+TEST(MarkSaidDriver, AnExerciseWithoutLinesStillGivesItsProblemAndFacts) {
+  FakeNotebook notebook;
+  const Said said = marked_by(notebook, {}, "2x + 1 = 7", {"x > 0"});
+  EXPECT_EQ(said.marked, (Marked{22, 0, {}}));
+  EXPECT_EQ(said.notebook, "n1");
+  EXPECT_EQ(notebook.given(), (std::vector<std::string>{read("2x + 1 = 7"), read("x > 0")}));
+}
+
+TEST(MarkSaidDriver, AProblemOfTwoEquationsIsNoProblemItemAndTakesNoFacts) {
+  FakeNotebook notebook;
+  (void)marked_by(notebook, {}, "x + y = 3 \u2227 x \u2212 y = 1", {"x > 0"});
+  for (const std::string& given : notebook.given()) {
+    EXPECT_NE(given, read("x + y = 3 \u2227 x \u2212 y = 1"));
+    EXPECT_NE(given, read("x > 0"));
+  }
+}
+
+TEST(MarkSaidDriver, AnIntervalWrittenOnALineHoldsFromThatLineOn) {
+  FakeNotebook notebook;
+  // Every line is a step of the first: each is asked against it.
+  notebook.check("g0", read("4x = 4"), "established");
+  notebook.check("c0", read("x = 1"), "established");
+  notebook.check("c1", read("3x = 3"), "established");
+  const Said said = marked_by(notebook, {LineIn{"2x = 2"}, LineIn{"4x = 4"}, LineIn{"x = 1, x \u2208 [0, 2]"},
+                                         LineIn{"3x = 3"}});
+  const auto asked = intervals_asked(notebook);
+  EXPECT_EQ(asked.at(read("4x = 4")), json::Value());
+  EXPECT_EQ(asked.at(read("x = 1")), "x \u2208 [0, 2]");
+  EXPECT_EQ(asked.at(read("3x = 3")), "x \u2208 [0, 2]");
+  // The line is marked as the claim it makes before its interval.
+  EXPECT_EQ(said.marked.lines[2].verdict, Verdict::Ok);
+  EXPECT_EQ(said.marked.lines[2].reading, std::nullopt);
+}
+
+TEST(MarkSaidDriver, AFirstLineTheProblemRefutesCarriesTheRightLinesOfItsThread) {
+  FakeNotebook notebook;
+  // g0 is the problem, g1 the first line; c0 the second line recorded.
+  notebook.check("g0", read("2x = 8"), "refuted", {{"witness", {{"value", 4}, {"targetSymbolId", "s:x"}}}});
+  notebook.check("g1", read("x = 4"), "established");
+  notebook.check("c0", read("x + 1 = 5"), "established");
+  notebook.check("g2", read("y + 1 = 3"), "established");
+  const Said said = marked_by(notebook, {LineIn{"2x = 8"}, LineIn{"x = 4", std::nullopt, true}, LineIn{"y = 2"},
+                                         LineIn{"y + 1 = 3", std::nullopt, true}, LineIn{"x + 1 = 5", std::nullopt, false}},
+                              "2x + 1 = 7");
+  const std::vector<Mark>& marks = said.marked.lines;
+  ASSERT_EQ(marks.size(), 5U);
+  EXPECT_EQ(marks[0].verdict, Verdict::Wrong);
+  EXPECT_EQ(marks[0].problem, false);
+  EXPECT_EQ(marks[0].thread, 0U);
+  ASSERT_TRUE(marks[0].witness);
+  EXPECT_EQ(marks[0].witness->symbol, "x");
+  EXPECT_EQ(marks[1].verdict, Verdict::Ok);
+  EXPECT_EQ(marks[1].thread, 0U);
+  EXPECT_TRUE(marks[1].carried);
+  // A thread of its own: right, but not carried from the first line.
+  EXPECT_EQ(marks[3].verdict, Verdict::Ok);
+  EXPECT_EQ(marks[3].thread, 2U);
+  EXPECT_FALSE(marks[3].carried);
+  EXPECT_EQ(marks[4].verdict, Verdict::Ok);
+  EXPECT_EQ(marks[4].thread, 0U);
+  EXPECT_TRUE(marks[4].carried);
 }
 
 }  // namespace
