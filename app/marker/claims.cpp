@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/marker/plane.hpp"
+#include "core/reading/pattern.hpp"
 #include "core/reading/points.hpp"
+#include "core/reading/reading.hpp"
 
 namespace lumaro::service::marker {
 
@@ -26,6 +28,9 @@ std::optional<Above> function_above(const std::vector<LineIn>& lines, const Clai
     const Thread& thread = claims.threads[*it];
     if (!thread.searchable || thread.against >= lines.size()) continue;
     const std::string& text = lines[thread.against].text;
+    // An expression in x and y ("x² + 1") names no function, however the
+    // thread was started.
+    if (!marking::reading::RELATION().found(marking::reading::reading_in(text, row))) continue;
     if (!in_plane(text, row) || marking::reading::point_of_in(text, row)) continue;
     return Above{thread.against, thread.premise, thread.id};
   }

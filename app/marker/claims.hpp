@@ -43,7 +43,8 @@ struct Above {
 };
 
 // Walks the threads from the most recently used: the first searchable one
-// whose line is a relation of the plane and no written point.
+// whose line holds a relation sign, is a relation of the plane and is no
+// written point.
 std::optional<Above> function_above(const std::vector<LineIn>& lines, const Claims& claims,
                                     const notation::Notation& row);
 
