@@ -248,9 +248,17 @@ Task<app::Status> judge_step(Engine& engine, const std::vector<LineIn>& lines, s
 
   std::vector<std::string> codes;
   std::optional<std::size_t> differs;
+  // A refutation from the joined or the first thread that the thread's
+  // product did not take as one of its cases: if no later candidate takes the
+  // line, it is a wrong step from that thread, not a new start.
+  std::optional<std::pair<std::size_t, Reply>> refuted;
   for (const std::size_t chosen : candidates) {
     Task<Reply> asking = engine.ask(claims.threads[chosen].premise, reading);
     Reply reply = co_await asking;
+    if (reply.outcome != "established" && reply.outcome != "refuted") {
+      if (!reply.code.empty()) codes.push_back(reply.code);
+      continue;
+    }
     if (reply.outcome == "refuted") {
       const json::Value& values = at_ref(reply.body, {"witness", "values"});
       const std::size_t premise_line = claims.threads[chosen].against;
@@ -260,20 +268,37 @@ Task<app::Status> judge_step(Engine& engine, const std::vector<LineIn>& lines, s
         codes.emplace_back("needs_context");
         continue;
       }
+      // A product's cases are tried whatever else was said of the line: a
+      // case refutes the product it comes from, and only its cases tell.
+      const bool product = claims.threads[chosen].product.has_value();
+      if (product) {
+        Task<app::Result<bool>> casing = from_candidate(engine, lines, marks, claims, line, reading, chosen, reply);
+        app::Result<bool> cased = co_await casing;
+        if (!cased) co_return std::unexpected(std::move(cased.error()));
+        if (*cased) co_return app::Status{};
+      }
       if (passes_over(codes)) continue;
       if (chosen != joined && chosen != 0) {
         codes.emplace_back("premise_unchecked");
         if (!differs) differs = premise_line;
         continue;
       }
-    } else if (reply.outcome != "established") {
-      if (!reply.code.empty()) codes.push_back(reply.code);
-      continue;
+      if (product) {
+        if (!refuted) refuted.emplace(chosen, std::move(reply));
+        continue;
+      }
     }
-    Task<app::Result<bool>> stepping = from_candidate(engine, lines, marks, claims, line, reading, chosen, std::move(reply));
-    app::Result<bool> stepped = co_await stepping;
-    if (!stepped) co_return std::unexpected(std::move(stepped.error()));
-    if (*stepped) co_return app::Status{};
+    Task<app::Status> judging = judged_along(engine, lines, marks, claims, line, reading, chosen,
+                                             std::move(reply.outcome), std::move(reply.body));
+    app::Status judged = co_await judging;
+    co_return judged;
+  }
+  if (refuted) {
+    auto& [chosen, reply] = *refuted;
+    Task<app::Status> judging =
+        judged_along(engine, lines, marks, claims, line, reading, chosen, "refuted", std::move(reply.body));
+    app::Status judged = co_await judging;
+    co_return judged;
   }
 
   // A line written in other letters than its premise's.

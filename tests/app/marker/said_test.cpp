@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/marker/said.hpp"
+#include "app/marker/systems.hpp"
 #include "core/json/record.hpp"
 #include "core/reading/reading.hpp"
 #include "tests/app/marker/fake_notebook.hpp"
@@ -135,10 +136,9 @@ TEST(MarkSaidDriver, AnExerciseWithoutLinesStillGivesItsProblemAndFacts) {
 TEST(MarkSaidDriver, AProblemOfTwoEquationsIsNoProblemItemAndTakesNoFacts) {
   FakeNotebook notebook;
   (void)marked_by(notebook, {}, "x + y = 3 \u2227 x \u2212 y = 1", {"x > 0"});
-  for (const std::string& given : notebook.given()) {
-    EXPECT_NE(given, read("x + y = 3 \u2227 x \u2212 y = 1"));
-    EXPECT_NE(given, read("x > 0"));
-  }
+  // Only the system its two equations make, which has one solution.
+  EXPECT_EQ(notebook.given(), (std::vector<std::string>{joined_system(read("x + y = 3"), read("x \u2212 y = 1"),
+                                                                      notation::Notation::portuguese())}));
 }
 
 TEST(MarkSaidDriver, AnIntervalWrittenOnALineHoldsFromThatLineOn) {
@@ -147,15 +147,62 @@ TEST(MarkSaidDriver, AnIntervalWrittenOnALineHoldsFromThatLineOn) {
   notebook.check("g0", read("4x = 4"), "established");
   notebook.check("c0", read("x = 1"), "established");
   notebook.check("c1", read("3x = 3"), "established");
-  const Said said = marked_by(notebook, {LineIn{"2x = 2"}, LineIn{"4x = 4"}, LineIn{"x = 1, x \u2208 [0, 2]"},
+  const Said said = marked_by(notebook, {LineIn{"2x = 2"}, LineIn{"4x = 4"}, LineIn{"x = 1, x \u2208 [0, 2\u03c0]"},
                                          LineIn{"3x = 3"}});
   const auto asked = intervals_asked(notebook);
   EXPECT_EQ(asked.at(read("4x = 4")), json::Value());
-  EXPECT_EQ(asked.at(read("x = 1")), "x \u2208 [0, 2]");
-  EXPECT_EQ(asked.at(read("3x = 3")), "x \u2208 [0, 2]");
+  EXPECT_EQ(asked.at(read("x = 1")), "x \u2208 [0, 2\u03c0]");
+  EXPECT_EQ(asked.at(read("3x = 3")), "x \u2208 [0, 2\u03c0]");
   // The line is marked as the claim it makes before its interval.
   EXPECT_EQ(said.marked.lines[2].verdict, Verdict::Ok);
   EXPECT_EQ(said.marked.lines[2].reading, std::nullopt);
+}
+
+TEST(MarkSaidDriver, AnIntervalASentenceStatesHoldsFromItsLineUntilALaterOne) {
+  FakeNotebook notebook;
+  notebook.check("g0", read("4x = 4"), "established");
+  notebook.check("c0", read("x = 1"), "established");
+  notebook.check("c1", read("3x = 3"), "established");
+  notebook.check("c2", read("5x = 5"), "established");
+  (void)marked_by(notebook, {LineIn{"2x = 2"}, LineIn{"4x = 4"}, LineIn{"x = 1"}, LineIn{"3x = 3"}, LineIn{"5x = 5"}},
+                  std::nullopt, {},
+                  {{2, "Resolva, x \u2208 [0, 2\u03c0]"}, {4, "x \u2208 [0, \u03c0]"}, {4, "x \u2208 ]0, \u03c0["}});
+  const auto asked = intervals_asked(notebook);
+  EXPECT_EQ(asked.at(read("4x = 4")), json::Value());
+  EXPECT_EQ(asked.at(read("x = 1")), "x \u2208 [0, 2\u03c0]");
+  EXPECT_EQ(asked.at(read("3x = 3")), "x \u2208 [0, 2\u03c0]");
+  // Of two at the same line, the later one.
+  EXPECT_EQ(asked.at(read("5x = 5")), "x \u2208 ]0, \u03c0[");
+}
+
+TEST(MarkSaidDriver, ACheckLongerThanTheNotebooksRoomIsTooLong) {
+  // 97 items held and the equation given make 98: room for two members.
+  FakeNotebook notebook(97);
+  notebook.values[{"g97", json::write(json::Value{{"numerator", "3"}, {"denominator", "1"}})}] =
+      json::Value{{"left", 7}, {"right", 7}, {"residual", 0}};
+  const Said said = marked_by(notebook, {LineIn{"2x + 1 = 7"}, LineIn{"x = 3 : 2\u00b73 + 1 = 7 = 7"},
+                                         LineIn{"x = 3 : 2\u00b73 + 1 = 7"}});
+  EXPECT_EQ(said.marked.lines[1], Mark::blank("too_long"));
+  // Two members fit; the notebook gives each the fixed residual −1, which
+  // keeps neither the left side's 7 nor (for the second) changes again.
+  const Mark& fits = said.marked.lines[2];
+  EXPECT_EQ(fits.against, 0U);
+  ASSERT_TRUE(fits.chain);
+  ASSERT_EQ(fits.chain->size(), 2U);
+  EXPECT_EQ((*fits.chain)[0], (Member{"2\u00b73 + 1", -1, 7, false}));
+  EXPECT_EQ((*fits.chain)[1], (Member{"7", -1, -1, true}));
+  EXPECT_EQ(fits.verdict, Verdict::Wrong);
+  EXPECT_EQ(fits.solves, false);
+}
+
+TEST(MarkSaidDriver, ACheckValueThatIsNoNumberOrHasNoSidesIsLeftUnjudged) {
+  FakeNotebook notebook;
+  notebook.values[{"g0", json::write(json::Value{{"numerator", "5"}, {"denominator", "1"}})}] =
+      json::Value{{"left", nullptr}, {"right", 7}, {"residual", nullptr}};
+  const Said said =
+      marked_by(notebook, {LineIn{"2x + 1 = 7"}, LineIn{"x = 5 : 2\u00b75 + 1 = 11"}, LineIn{"x = 1/0 : 2 = 2"}});
+  EXPECT_EQ(said.marked.lines[1], Mark::blank("value_unavailable"));
+  EXPECT_EQ(said.marked.lines[2], Mark::blank("interpretation_needed"));
 }
 
 TEST(MarkSaidDriver, AFirstLineTheProblemRefutesCarriesTheRightLinesOfItsThread) {
