@@ -219,6 +219,9 @@ Task<app::Status> read_line(Run& run, std::size_t p) {
 Task<app::Status> mark_line(Run& run, std::size_t p) {
   Engine& engine = run.engine;
   const LineIn& in = run.lines[p];
+  // Only a step of working can be an equation among inequalities; it says so
+  // itself before its questions.
+  engine.answer = false;
   if (p >= kMostLines || items_in(engine) >= kMostItems) {
     run.marks[p] = Mark::blank("too_long");
     co_return app::Status{};
