@@ -205,6 +205,50 @@ TEST(MarkSaidDriver, ACheckValueThatIsNoNumberOrHasNoSidesIsLeftUnjudged) {
   EXPECT_EQ(said.marked.lines[2], Mark::blank("interpretation_needed"));
 }
 
+TEST(MarkSaidDriver, TwoFirstLinesWithoutASolutionLeaveEveryLaterLineUnjudged) {
+  FakeNotebook notebook;
+  const Said said = marked_by(notebook, {LineIn{"x + y = 2"}, LineIn{"x + y = 3", std::nullopt, true}, LineIn{"x = 1"},
+                                         LineIn{"x = 3 : 3 + y = 2"}});
+  const std::vector<Mark>& marks = said.marked.lines;
+  EXPECT_EQ(marks[0].verdict, Verdict::Given);
+  for (const std::size_t p : {1U, 2U}) {
+    EXPECT_EQ(marks[p].verdict, Verdict::Unjudged) << p;
+    EXPECT_EQ(marks[p].code, "system_without_one_solution") << p;
+  }
+  // A check is read before any system: it looks for its equation.
+  EXPECT_EQ(marks[3].code, std::nullopt);
+  EXPECT_EQ(marks[3].against, 0U);
+  // No system was given to the notebook, only the first line.
+  EXPECT_EQ(notebook.given().front(), read("x + y = 2"));
+}
+
+TEST(MarkSaidDriver, TwoFirstLinesWithOneSolutionAreGivenAsOneSystem) {
+  FakeNotebook notebook;
+  (void)marked_by(notebook, {LineIn{"x + y = 3"}, LineIn{"x \u2212 y = 1", std::nullopt, true}});
+  EXPECT_EQ(notebook.given().front(),
+            joined_system(read("x + y = 3"), read("x \u2212 y = 1"), notation::Notation::portuguese()));
+}
+
+TEST(MarkSaidDriver, CodesOfAStepNoThreadTakes) {
+  FakeNotebook notebook;
+  // 2 cm against 20 mm: the notebook tells them apart only by putting in two
+  // values, which a measure needs its units for.
+  json::Value two_values = {{"witness", {{"values", {{{"symbolId", "s:x"}}, {{"symbolId", "s:c"}}}}}}};
+  notebook.check("g0", read("x = 2 cm"), "refuted", two_values);
+  const Said measured = marked_by(notebook, {LineIn{"2x = 4 cm"}, LineIn{"x = 2 cm", std::nullopt, true}});
+  EXPECT_EQ(measured.marked.lines[1].code, "needs_context");
+  EXPECT_EQ(measured.marked.lines[1].verdict, Verdict::Unjudged);
+  EXPECT_EQ(measured.marked.lines[1].thread, 1U);
+
+  // Joined to a line that started no thread, with nothing said of it.
+  FakeNotebook empty;
+  const Said unread = marked_by(empty, {LineIn{"y = 3 : 3 = 3"}, LineIn{"2y = 6", std::nullopt, true}});
+  EXPECT_EQ(unread.marked.lines[0].code, "check_without_equation");
+  EXPECT_EQ(unread.marked.lines[1].code, "premise_unread");
+  EXPECT_EQ(unread.marked.lines[1].thread, 1U);
+  EXPECT_EQ(empty.count("run_math_operation"), 0U);
+}
+
 TEST(MarkSaidDriver, AFirstLineTheProblemRefutesCarriesTheRightLinesOfItsThread) {
   FakeNotebook notebook;
   // g0 is the problem, g1 the first line; c0 the second line recorded.
