@@ -231,5 +231,54 @@ TEST(ClaimReading, ASecondCaseOfAProductOnALineOfItsOwn) {
   expect_marks("cases", lines, mark_all(fixture, lines).marks);
 }
 
+TEST(ClaimReading, StepsFromPremisesTheMarkerWritesItself) {
+  ServiceFixture fixture;
+  const std::vector<Line> vertex = {
+      written("y = x^2 - 4x + 3", mark("given", 0, nullptr)),
+      written("x_V = 2", mark("ok", 1, 0, {{"formula", {{"kind", "vertex-x"}, {"lines", {0}}}}})),
+      // −1 is the vertex's height.
+      written("y_V = 1", mark("wrong", 2, 0,
+                              {{"formula", {{"kind", "vertex-y"}, {"lines", {0}}}},
+                               {"witness", {{"symbol", "W"}, {"value", number(-1)}}}})),
+  };
+  expect_marks("the vertex of the parabola above", vertex, mark_all(fixture, vertex).marks);
+
+  const std::vector<Line> of_problem = {
+      written("x_V = 2", mark("ok", 0, nullptr, {{"formula", {{"kind", "vertex-x"}, {"lines", json::Value::array()}}}})),
+      written("y_V = -1", mark("ok", 1, nullptr, {{"formula", {{"kind", "vertex-y"}, {"lines", json::Value::array()}}}})),
+  };
+  expect_marks("the vertex of the problem's parabola", of_problem,
+               mark_all(fixture, of_problem, "y = x^2 - 4x + 3").marks);
+
+  const std::vector<Line> slope = {
+      written("A = (1; 3)", mark("given", 0, nullptr)),
+      written("B = (2; 5)", mark("given", 1, nullptr)),
+      written("m = (5 - 3)/(2 - 1)", mark("ok", 2, 1, {{"formula", {{"kind", "slope"}, {"lines", {0, 1}}}}})),
+      written("m = 3", mark("wrong", 2, 2, {{"witness", {{"symbol", "m"}, {"value", number(2)}}}})),
+  };
+  expect_marks("the slope through two points", slope, mark_all(fixture, slope).marks);
+}
+
+TEST(ClaimReading, AStepInOtherLettersThanItsPremise) {
+  ServiceFixture fixture;
+  const std::vector<Line> lines = {
+      written("2x + 1 = 7", mark("given", 0, nullptr)),
+      // Right in x: the learner changed the letter.
+      joined("2t = 6", mark("unjudged", 1, nullptr, {{"code", "letter_changed"}})),
+      // Going on in t from the renamed line.
+      joined("2t + 1 = 7", mark("ok", 1, 1)),
+  };
+  expect_marks("renamed", lines, mark_all(fixture, lines).marks);
+}
+
+TEST(ClaimReading, TheFirstLineAgainstTheProblemAndItsFacts) {
+  ServiceFixture fixture;
+  const std::vector<Line> lines = {
+      written("2x + 1 = 7", mark("ok", 0, nullptr, {{"problem", true}, {"triangle", true}})),
+      joined("2x = 6", mark("ok", 0, 0, {{"triangle", nullptr}})),
+  };
+  expect_marks("with a fact", lines, mark_all(fixture, lines, "2x + 1 = 7", {"x > 0"}).marks);
+}
+
 }  // namespace
 }  // namespace lumaro::service::marker
