@@ -91,18 +91,11 @@ Task<app::Status> judged_along(Engine& engine, const std::vector<LineIn>& lines,
   co_return app::Status{};
 }
 
-// A step from candidate `chosen` that the notebook answered: true when the line
-// was judged, false when the search goes on.
-Task<app::Result<bool>> from_candidate(Engine& engine, const std::vector<LineIn>& lines, std::vector<Mark>& marks,
-                                       Claims& claims, std::size_t line, std::string reading, std::size_t chosen,
-                                       Reply reply) {
-  if (!claims.threads[chosen].product || reply.outcome == "established") {
-    Task<app::Status> judging = judged_along(engine, lines, marks, claims, line, std::move(reading), chosen,
-                                             std::move(reply.outcome), std::move(reply.body));
-    app::Status judged = co_await judging;
-    if (!judged) co_return std::unexpected(std::move(judged.error()));
-    co_return true;
-  }
+// A line that thread `chosen` refuted, tried against the thread's product:
+// the product of its cases, or one of them. True when the line was judged,
+// false when the search goes on.
+Task<app::Result<bool>> product_cases(Engine& engine, const std::vector<LineIn>& lines, std::vector<Mark>& marks,
+                                      Claims& claims, std::size_t line, std::string reading, std::size_t chosen) {
   const Product product = *claims.threads[chosen].product;
   const bool own_thread = product.thread != chosen && product.thread < claims.threads.size() &&
                           claims.threads[product.thread].id == product.line;
@@ -272,7 +265,7 @@ Task<app::Status> judge_step(Engine& engine, const std::vector<LineIn>& lines, s
       // case refutes the product it comes from, and only its cases tell.
       const bool product = claims.threads[chosen].product.has_value();
       if (product) {
-        Task<app::Result<bool>> casing = from_candidate(engine, lines, marks, claims, line, reading, chosen, reply);
+        Task<app::Result<bool>> casing = product_cases(engine, lines, marks, claims, line, reading, chosen);
         app::Result<bool> cased = co_await casing;
         if (!cased) co_return std::unexpected(std::move(cased.error()));
         if (*cased) co_return app::Status{};
