@@ -25,7 +25,14 @@
 //   cases       a square and a product split into cases, one case wrong;
 //   drawn       drawn lines through two points and as the graph of a line;
 //   arithmetic  a division with the remainder dropped, a quotient missing a
-//               zero shown wrong by its check, a bare calculation.
+//               zero shown wrong by its check, a bare calculation;
+//   formula     a quadratic solved by the formula, one discriminant wrong and
+//               the working back on the sound line after it;
+//   checks      a linear working, then a value put back into its equation,
+//               once confirming it and once with a member miscomputed;
+//   curve       a parabola and two drawn curves of five points, one every
+//               point on it, one off it at its second point asked;
+//   derivative  a function and its derivative, once with the exponent kept.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -72,6 +79,13 @@ const std::vector<Kind>& kinds() {
                  drawing("y = 2x + 3")}},
       {"arithmetic", {written("17/5"), joined("3, resto 0"), written("1020/5 = 24"), written("24 × 5 = 120"),
                       written("8 × 7")}},
+      {"formula", {written("x^2 - 5x + 6 = 0"), joined("x = (5 ± √((−5)^2 − 4·1·6))/2"),
+                   joined("x = (5 ± √(25 + 24))/2"), joined("x = (5 ± 1)/2"), joined("x = 3 ∨ x = 2")}},
+      {"checks", {written("2x + 1 = 7"), joined("2x = 6"), joined("x = 3"), written("x = 3 : 2·3 + 1 = 7"),
+                  written("x = 3 : 2·3 + 1 = 8")}},
+      {"curve", {written("y = x^2 - 4x + 3"), drawing("curva (2;-1) (-2;15) (-1;8) (0;3) (1;0)"),
+                 drawing("curva (-2;15) (2;-1) (-1;8) (0;3) (1;1)")}},
+      {"derivative", {written("f(x) = x^3 + 2x"), written("f'(x) = 3x^3 + 2"), written("f'(x) = 3x^2 + 2")}},
   };
   return table;
 }

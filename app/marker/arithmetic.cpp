@@ -136,6 +136,7 @@ Task<app::Result<bool>> judge_check(Engine& engine, const std::vector<LineIn>& l
   mark.thread = line;
   Thread started;
   started.premise = *given->item;
+  started.item = *given->item;
   started.alternative = std::move(*given->item);
   started.against = line;
   started.alternative_line = line;

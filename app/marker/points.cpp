@@ -27,11 +27,13 @@ std::optional<Reference> relation_above(const std::vector<LineIn>& lines, const 
                                         const notation::Notation& row) {
   for (auto it = claims.order.rbegin(); it != claims.order.rend(); ++it) {
     const Thread& thread = claims.threads[*it];
-    if (!thread.searchable || thread.against >= lines.size()) continue;
-    const std::string& text = lines[thread.against].text;
+    if (!thread.searchable || thread.id >= lines.size()) continue;
+    const std::string& text = lines[thread.id].text;
     if (!marking::reading::RELATION().found(marking::reading::reading_in(text, row))) continue;
     if (!in_plane(text, row)) continue;
-    return Reference{thread.premise, thread.id, thread.against, std::nullopt};
+    // The point is asked on the line that started the thread, as accepted.
+    const json::Value& item = thread.item.is_null() ? thread.premise : thread.item;
+    return Reference{item, thread.id, thread.id, std::nullopt};
   }
   return std::nullopt;
 }

@@ -200,6 +200,9 @@ struct Thread {
   bool searchable = false;
   // A product of cases under way along the thread.
   std::optional<Product> product;
+  // The scratch item of the thread's first line as it was accepted; a check
+  // line puts its value into this equation, not into the latest step.
+  json::Value item;
 };
 
 // A value the learner stated, kept for later lines.

@@ -1,14 +1,29 @@
 #include "app/marker/said.hpp"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "app/marker/arithmetic.hpp"
+#include "app/marker/axes.hpp"
+#include "app/marker/checks.hpp"
 #include "app/marker/claims.hpp"
+#include "app/marker/curves.hpp"
+#include "app/marker/derivatives.hpp"
 #include "app/marker/division.hpp"
 #include "app/marker/engine.hpp"
-#include "app/marker/judge.hpp"
+#include "app/marker/intervals.hpp"
+#include "app/marker/pieces.hpp"
 #include "app/marker/plane.hpp"
+#include "app/marker/points.hpp"
+#include "app/marker/slopes.hpp"
+#include "app/marker/steps.hpp"
+#include "app/marker/system_lines.hpp"
+#include "app/marker/systems.hpp"
 #include "core/compute/put_in.hpp"
+#include "core/drawing/curve_text.hpp"
+#include "core/reading/characters.hpp"
+#include "core/reading/forms.hpp"
 #include "core/reading/pattern.hpp"
 #include "core/reading/points.hpp"
 #include "core/reading/reading.hpp"
@@ -22,12 +37,14 @@ namespace {
 constexpr std::size_t kMostLines = 100;
 constexpr std::size_t kMostItems = 100;
 
+constexpr std::string_view kAnd = "\u2227";
+
+const notation::Notation& portuguese() { return notation::Notation::portuguese(); }
+
 std::size_t items_in(const Engine& engine) {
   const json::Value& items = at_ref(engine.view, {"mathDocument", "document", "items"});
   return items.is_array() ? items.size() : 0;
 }
-
-bool holds_relation(std::string_view reading) { return marking::reading::RELATION().found(reading); }
 
 // A value that a right (or given) line states is known from the next line on.
 void known_from_above(Engine& engine, const std::vector<LineIn>& lines, const std::vector<Mark>& marks,
@@ -43,111 +60,206 @@ void known_from_above(Engine& engine, const std::vector<LineIn>& lines, const st
                                json::Value{{"line", line - 1}}, line, sound});
 }
 
-// A line the notebook accepts as a new start: given, and a thread of its own.
-Task<app::Status> start_thread(Engine& engine, Mark& mark, std::string reading, std::size_t line, Claims& claims,
-                               std::string code) {
-  Task<app::Result<Given>> giving = engine.give(std::move(reading));
+// The exercise's sentences: the intervals they state, and the values they
+// give, known from the first line on.
+void read_sentences(Engine& engine, const std::vector<std::pair<std::size_t, std::string>>& sentences,
+                    std::vector<std::pair<std::size_t, std::string>>& intervals) {
+  for (const auto& [position, text] : sentences) {
+    if (std::optional<std::string> interval = interval_said(text)) intervals.emplace_back(position, *interval);
+    for (const std::string& piece : statement_pieces(text)) {
+      auto said = put_in::value_said(marking::reading::reading_in(piece, *engine.notation));
+      if (!said) continue;
+      engine.known.push_back(
+          Known{std::move(said->second), std::move(said->first), json::Value{{"statement", true}}, 0, true});
+    }
+  }
+}
+
+// The interval of the entry with the greatest position not above the line;
+// of several at that position, the last.
+std::optional<std::string> interval_at(const std::vector<std::pair<std::size_t, std::string>>& intervals,
+                                       std::size_t line) {
+  const std::pair<std::size_t, std::string>* found = nullptr;
+  for (const auto& entry : intervals)
+    if (entry.first <= line && (!found || entry.first >= found->first)) found = &entry;
+  if (!found) return std::nullopt;
+  return found->second;
+}
+
+// Everything one exercise's marking keeps while its lines are read.
+struct Run {
+  explicit Run(Engine& engine) : engine(engine) {}
+
+  Engine& engine;
+  std::vector<LineIn> lines;
+  std::vector<Mark> marks;
+  Claims claims;
+  DerivativeLines derivatives;
+  Grounds grounds;
+  std::optional<std::pair<std::string, std::string>> pair;
+  std::optional<SystemPage> system;
+  std::size_t leading = 0;
+  bool no_one_solution = false;
+  std::map<std::string, NamedPoint> named;
+};
+
+Task<app::Status> give_problem(Run& run, const std::optional<std::string>& problem,
+                               const std::vector<std::string>& facts) {
+  Grounds& grounds = run.grounds;
+  if (!problem) co_return app::Status{};
+  grounds.problem_point = marking::reading::point_of_in(*problem, portuguese()).has_value();
+  if (const std::size_t at = problem->find(kAnd); at != std::string::npos) {
+    run.pair.emplace(marking::reading::reading_in(marking::trim(std::string_view(*problem).substr(0, at)), portuguese()),
+                     marking::reading::reading_in(marking::trim(std::string_view(*problem).substr(at + kAnd.size())),
+                                                  portuguese()));
+  }
+  if (problem->find('\'') == std::string::npos && !grounds.problem_point)
+    grounds.problem_plain = marking::reading::reading_in(*problem, portuguese());
+  if (run.pair) co_return app::Status{};
+  Task<app::Result<Given>> giving = run.engine.give(marking::reading::reading_in(*problem, portuguese()));
   app::Result<Given> given = co_await giving;
   if (!given) co_return std::unexpected(std::move(given.error()));
-  if (!given->item) {
-    mark.code = code.empty() ? given->code : code;
-    co_return app::Status{};
+  if (!given->item) co_return app::Status{};
+  grounds.problem = std::move(given->item);
+  for (const std::string& fact : facts) {
+    Task<app::Result<Given>> giving_fact = run.engine.give(marking::reading::reading_in(fact, portuguese()));
+    app::Result<Given> given_fact = co_await giving_fact;
+    if (!given_fact) co_return std::unexpected(std::move(given_fact.error()));
+    if (given_fact->item) grounds.facts.push_back(std::move(*given_fact->item));
   }
-  mark.verdict = Verdict::Given;
-  mark.thread = line;
-  Thread started;
-  started.premise = *given->item;
-  started.alternative = std::move(*given->item);
-  started.against = line;
-  started.alternative_line = line;
-  started.id = line;
-  started.searchable = true;
-  claims.start(std::move(started), line);
+  grounds.facts_in = !facts.empty();
   co_return app::Status{};
 }
 
-// The threads a step may continue: the one it is joined to, then (for a
-// relation) every thread whose first line is a relation, most recent first.
-std::vector<std::size_t> candidates(const Engine& engine, const std::vector<LineIn>& lines, const Claims& claims,
-                                    std::size_t line, bool relation) {
-  const auto relation_line = [&](std::size_t thread) {
-    return holds_relation(marking::reading::reading_in(lines[claims.threads[thread].id].text, *engine.notation));
-  };
-  std::vector<std::size_t> out;
-  const std::optional<std::size_t> joined = joined_thread(lines, claims.thread_of_line, line);
-  if (!relation) {
-    if (joined) out.push_back(*joined);
-    return out;
-  }
-  if (joined && relation_line(*joined)) out.push_back(*joined);
-  for (auto it = claims.order.rbegin(); it != claims.order.rend(); ++it)
-    if (*it != joined && relation_line(*it)) out.push_back(*it);
-  return out;
-}
-
-// A step of working: judged against the first thread that establishes it,
-// else against the first that refutes it, else a new start.
-Task<app::Status> step(Engine& engine, const std::vector<LineIn>& lines, std::vector<Mark>& marks,
-                       std::string reading, std::size_t line, Claims& claims) {
-  std::optional<std::pair<std::size_t, Reply>> chosen;
-  std::string code;
-  for (const std::size_t thread : candidates(engine, lines, claims, line, holds_relation(reading))) {
-    Task<Reply> asking = engine.ask(claims.threads[thread].premise, reading);
-    Reply reply = co_await asking;
-    if (reply.outcome == "established") {
-      chosen.emplace(thread, std::move(reply));
-      break;
-    }
-    if (reply.outcome == "refuted") {
-      if (!chosen) chosen.emplace(thread, std::move(reply));
-    } else if (code.empty()) {
-      code = reply.code;
+// The system in force: the problem's two equations, or the first two lines
+// when they are joined, no checks, and one solution holds both.
+Task<app::Status> find_system(Run& run) {
+  const std::vector<LineIn>& lines = run.lines;
+  std::optional<std::pair<std::string, std::string>> candidate = run.pair;
+  bool from_lines = false;
+  if (!candidate && lines.size() >= 2 && lines[1].joined && !marking::forms::check_of(lines[0].text) &&
+      !marking::forms::check_of(lines[1].text)) {
+    std::string first = marking::reading::reading_in(lines[0].text, *run.engine.notation);
+    std::string second = marking::reading::reading_in(lines[1].text, *run.engine.notation);
+    if (one_holds_both(first, second)) {
+      candidate.emplace(std::move(first), std::move(second));
+      from_lines = true;
+      run.leading = 2;
     }
   }
-  if (!chosen) {
-    Task<app::Status> starting = start_thread(engine, marks[line], std::move(reading), line, claims, code);
-    app::Status started = co_await starting;
-    co_return started;
-  }
-  auto& [thread, reply] = *chosen;
-  Task<app::Status> judging =
-      judge(engine, lines, marks, std::move(reading), line, reply.outcome, std::move(reply.body), claims.threads[thread]);
-  app::Status judged = co_await judging;
-  if (!judged) co_return judged;
-  claims.use(thread, line);
+  if (!candidate) co_return app::Status{};
+  const std::string joined = joined_system(candidate->first, candidate->second, *run.engine.notation);
+  const std::optional<SystemSolution> solution = system_of(joined);
+  if (!solution) co_return app::Status{};
+  if (solution->kind == SystemSolution::Kind::None && from_lines) run.no_one_solution = true;
+  if (solution->kind != SystemSolution::Kind::One) co_return app::Status{};
+  Task<app::Result<Given>> giving = run.engine.give(joined);
+  app::Result<Given> given = co_await giving;
+  if (!given) co_return std::unexpected(std::move(given.error()));
+  if (!given->item) co_return app::Status{};
+  run.system = SystemPage{std::move(candidate->first), std::move(candidate->second), std::nullopt,
+                          std::move(*given->item), std::nullopt};
   co_return app::Status{};
 }
 
-// One line past the limits and preset codes, read as the claim it makes.
-Task<app::Status> read_line(Engine& engine, const std::vector<LineIn>& lines, std::vector<Mark>& marks,
-                            std::string reading, std::size_t line, Claims& claims) {
-  const LineIn& in = lines[line];
-  if (marking::reading::point_of_in(in.text, *engine.notation)) {
-    claims.points.push_back(line);
-    Task<app::Result<Given>> giving = engine.give(std::move(reading));
-    app::Result<Given> given = co_await giving;
-    if (!given) co_return std::unexpected(std::move(given.error()));
-    if (given->item) {
-      marks[line].verdict = Verdict::Given;
-      marks[line].thread = line;
-    } else {
-      marks[line].code = given->code;
-    }
+// The tests a read line goes through until one judges it.
+Task<app::Status> read_line(Run& run, std::size_t p) {
+  Engine& engine = run.engine;
+  const LineIn& in = run.lines[p];
+  std::string reading = marking::reading::reading_in(in.text, *engine.notation);
+  Mark& mark = run.marks[p];
+  if (reading != in.text) mark.reading = reading;
+
+  if (run.system) {
+    Task<app::Result<bool>> judging =
+        judge_system(engine, run.lines, run.marks, p, reading, *run.system, run.leading);
+    app::Result<bool> judged = co_await judging;
+    if (!judged) co_return std::unexpected(std::move(judged.error()));
+    if (*judged) co_return app::Status{};
+  }
+  if (run.no_one_solution && p > 0) {
+    run.marks[p].code = "system_without_one_solution";
     co_return app::Status{};
   }
-  if (in.drawn && in_plane(reading, *engine.notation)) {
-    Task<app::Result<bool>> drawing = judge_line(engine, lines, marks, reading, claims, line, std::nullopt);
+  if (std::optional<marking::reading::Point> point = marking::reading::point_of_in(in.text, *engine.notation)) {
+    std::optional<json::Value> problem_point =
+        run.grounds.problem_point ? run.grounds.problem : std::optional<json::Value>();
+    Task<app::Status> judging = judge_point(engine, run.lines, run.marks, run.claims, p, std::move(*point),
+                                            std::move(problem_point), run.grounds.problem_plain, run.grounds.facts,
+                                            run.named, std::move(reading));
+    app::Status judged = co_await judging;
+    co_return judged;
+  }
+  if (in.drawn && VERTICAL().found(reading)) {
+    Task<app::Result<bool>> judging =
+        judge_axis(engine, run.lines, run.marks, run.claims, p, reading, run.grounds.problem_plain);
+    app::Result<bool> judged = co_await judging;
+    if (!judged) co_return std::unexpected(std::move(judged.error()));
+    if (*judged) co_return app::Status{};
+  }
+  if (in.drawn && line_of_plane(reading, *engine.notation)) {
+    std::optional<json::Value> statement =
+        run.grounds.problem_point ? std::optional<json::Value>() : run.grounds.problem;
+    Task<app::Result<bool>> drawing =
+        judge_line(engine, run.lines, run.marks, reading, run.claims, p, std::move(statement));
     app::Result<bool> drawn = co_await drawing;
     if (!drawn) co_return std::unexpected(std::move(drawn.error()));
     if (*drawn) co_return app::Status{};
   }
-  Task<app::Result<bool>> reckoning = judge_arithmetic(engine, lines, marks, reading, line, claims);
+  Task<app::Result<bool>> reckoning = judge_arithmetic(engine, run.lines, run.marks, reading, p, run.claims);
   app::Result<bool> reckoned = co_await reckoning;
   if (!reckoned) co_return std::unexpected(std::move(reckoned.error()));
   if (*reckoned) co_return app::Status{};
-  Task<app::Status> stepping = step(engine, lines, marks, std::move(reading), line, claims);
+  Task<app::Status> stepping = judge_step(engine, run.lines, run.marks, run.claims, p, std::move(reading), run.grounds);
   app::Status stepped = co_await stepping;
   co_return stepped;
+}
+
+// One line: the limits, a preset code, then the kind of claim it makes.
+Task<app::Status> mark_line(Run& run, std::size_t p) {
+  Engine& engine = run.engine;
+  const LineIn& in = run.lines[p];
+  // Only a step of working can be an equation among inequalities; it says so
+  // itself before its questions.
+  engine.answer = false;
+  if (p >= kMostLines || items_in(engine) >= kMostItems) {
+    run.marks[p] = Mark::blank("too_long");
+    co_return app::Status{};
+  }
+  if (in.drawing_code) {
+    run.marks[p] = Mark::blank(in.drawing_code);
+    co_return app::Status{};
+  }
+  if (const auto claim = run.derivatives.claims.find(p); claim != run.derivatives.claims.end()) {
+    run.marks[p] = claim->second.mark();
+    co_return app::Status{};
+  }
+  if (std::optional<marking::forms::Check> check = marking::forms::check_of(in.text)) {
+    Task<app::Status> checking = mark_check(engine, run.lines, run.claims, run.marks, p, std::move(*check));
+    app::Status checked = co_await checking;
+    co_return checked;
+  }
+  if (in.drawn) {
+    if (std::optional<std::vector<drawing::GridPoint>> curve = drawing::curve_of(in.text)) {
+      std::optional<json::Value> problem =
+          run.grounds.problem_point ? std::optional<json::Value>() : run.grounds.problem;
+      Task<app::Status> judging = judge_curve(engine, run.lines, run.marks, run.claims, p, std::move(*curve),
+                                              std::move(problem), *engine.notation);
+      app::Status judged = co_await judging;
+      co_return judged;
+    }
+  }
+  Task<app::Status> reading = read_line(run, p);
+  app::Status read = co_await reading;
+  co_return read;
+}
+
+// Later right lines of the first thread rest on a first line the problem
+// refuted: they are carried working.
+void carry_from_wrong_start(std::vector<Mark>& marks) {
+  if (marks.empty() || marks.front().problem != false) return;
+  for (std::size_t p = 1; p < marks.size(); ++p)
+    if (marks[p].verdict == Verdict::Ok && marks[p].thread == 0U) marks[p].carried = true;
 }
 
 // Division slips name the right line from their own quotient and remainder.
@@ -174,35 +286,47 @@ Task<app::Result<Said>> mark_said(std::shared_ptr<AppService> scratch, std::vect
   co_return said;
 }
 
-Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::optional<std::string>,
-                                  std::vector<std::string>, std::vector<std::pair<std::size_t, std::string>>,
+Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::optional<std::string> problem,
+                                  std::vector<std::string> facts,
+                                  std::vector<std::pair<std::size_t, std::string>> sentences,
                                   const notation::Notation* row) {
   Task<app::Result<Engine>> opening = Engine::open(std::move(send), row);
   app::Result<Engine> opened = co_await opening;
   if (!opened) co_return std::unexpected(std::move(opened.error()));
   Engine& engine = *opened;
+  Run run(engine);
 
-  std::vector<Mark> marks(lines.size());
-  Claims claims;
+  std::vector<std::pair<std::size_t, std::string>> intervals;
+  read_sentences(engine, sentences, intervals);
   for (std::size_t p = 0; p < lines.size(); ++p) {
-    known_from_above(engine, lines, marks, p);
-    Mark& mark = marks[p];
-    if (p >= kMostLines || items_in(engine) >= kMostItems) {
-      mark = Mark::blank("too_long");
-      continue;
+    if (std::optional<std::pair<std::string, std::string>> written = interval_written(lines[p].text)) {
+      lines[p].text = std::move(written->first);
+      intervals.emplace_back(p, std::move(written->second));
     }
-    if (lines[p].drawing_code) {
-      mark = Mark::blank(lines[p].drawing_code);
-      continue;
-    }
-    std::string reading = marking::reading::reading_in(lines[p].text, *row);
-    if (reading != lines[p].text) mark.reading = reading;
-    Task<app::Status> reading_line = read_line(engine, lines, marks, std::move(reading), p, claims);
-    app::Status read = co_await reading_line;
-    if (!read) co_return std::unexpected(std::move(read.error()));
   }
-  right_division_lines(marks);
-  co_return Said{Marked{kMarker, engine.questions, std::move(marks)}, engine.notebook()};
+  run.derivatives = derivative_lines(lines, practised_text(problem), *row);
+  run.lines = std::move(run.derivatives.lines);
+  run.grounds.stated = run.derivatives.stated;
+
+  Task<app::Status> giving = give_problem(run, problem, facts);
+  app::Status given = co_await giving;
+  if (!given) co_return std::unexpected(std::move(given.error()));
+  Task<app::Status> finding = find_system(run);
+  app::Status found = co_await finding;
+  if (!found) co_return std::unexpected(std::move(found.error()));
+
+  run.marks.reserve(run.lines.size());
+  run.marks.resize(run.lines.size());
+  for (std::size_t p = 0; p < run.lines.size(); ++p) {
+    engine.interval = interval_at(intervals, p);
+    known_from_above(engine, run.lines, run.marks, p);
+    Task<app::Status> marking = mark_line(run, p);
+    app::Status marked = co_await marking;
+    if (!marked) co_return std::unexpected(std::move(marked.error()));
+  }
+  carry_from_wrong_start(run.marks);
+  right_division_lines(run.marks);
+  co_return Said{Marked{kMarker, engine.questions, std::move(run.marks)}, engine.notebook()};
 }
 
 }  // namespace lumaro::service::marker

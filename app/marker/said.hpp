@@ -1,17 +1,15 @@
 // The claim reader's entry: what one exercise's lines claim, judged line by
 // line in a scratch notebook of its own.
 //
-// `mark_said` is the one seam between the marking run and the reading of
-// claims: the run hands it each exercise and takes back one mark per line.
-// The body behind it here reads the kinds of claim the judges of working know:
-// a written point is a starting point; a drawn straight line is judged as a
-// graph or through the points above it; arithmetic (divisions with remainder,
-// checks of the line above, bare calculations) is judged by undoing it; every
-// other line is a step of working, judged against the thread it is joined to
-// or the most recent threads, or the start of a thread of its own. A value a
-// right line states is known from the next line on. Problems, facts,
-// sentences, systems, check lines, curves and the other claims are read by the
-// full claim reader, which takes this seam's place.
+// `mark_said` is the one seam between a marking and the reading of claims: it
+// puts the exercise's problem and facts into the notebook, reads the values
+// and intervals its sentences state and the system its problem or first two
+// lines make, then hands each line to exactly one judge (a preset code, a
+// derivative claim, a check line, a drawn curve, a line under the system, a
+// written point, an axis, a drawn line of the plane, arithmetic, and finally
+// a step of working) and writes exactly one mark per line. A last pass marks
+// the working carried from a wrong first line and names the right line of
+// division slips.
 #pragma once
 
 #include <cstddef>

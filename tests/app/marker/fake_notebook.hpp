@@ -30,6 +30,9 @@ class FakeNotebook {
   std::map<std::tuple<std::string, std::string, std::string>, json::Value> checks;
   // "find_slip", "small_steps", "name_step": item id, conclusion → the result.
   std::map<std::pair<std::string, std::string>, json::Value> slips, chains, names;
+  // "check_value": item id, the value as JSON text → the result (else a
+  // fixed left 1, right 2, residual −1).
+  std::map<std::pair<std::string, std::string>, json::Value> values;
   // Texts the review reads as no single meaning.
   std::set<std::string> unread;
   // The outcome every appended step is read back with (else the check's).
@@ -64,9 +67,13 @@ class FakeNotebook {
                        {"mathReviewBatchId", "b1"}};
   }
 
+  // The channel to this notebook.
+  Send channel() {
+    return [this](std::string name, json::Value args) { return answered(this, std::move(name), std::move(args)); };
+  }
+
   Engine engine(const notation::Notation* row = &notation::Notation::portuguese()) {
-    Send send = [this](std::string name, json::Value args) { return answered(this, std::move(name), std::move(args)); };
-    return Engine(std::move(send), row, view());
+    return Engine(channel(), row, view());
   }
 
   std::size_t count(std::string_view name, std::string_view operation = "") const {
@@ -102,7 +109,7 @@ class FakeNotebook {
   static std::string id_of(const json::Value& item) { return item.value("itemId", ""); }
 
   Answer respond(const std::string& name, const json::Value& args) {
-    if (name == "open_notebook") return view();
+    if (name == "open_notebook" || name == "create_notebook") return view();
     if (name == "save_expression_draft") {
       draft_ = args["payload"]["expression"].get<std::string>();
       return json::Value::object();
@@ -153,8 +160,11 @@ class FakeNotebook {
     if (operation == "find_slip") return result(slips);
     if (operation == "small_steps") return result(chains);
     if (operation == "name_step") return result(names);
-    if (operation == "check_value")
+    if (operation == "check_value") {
+      if (const auto found = values.find({id, json::write(arguments["value"])}); found != values.end())
+        return json::Value{{"result", found->second}};
       return json::Value{{"result", {{"left", 1}, {"right", 2}, {"residual", -1}, {"argument", arguments["value"]}}}};
+    }
     if (operation == "expand") return json::Value{{"result", {{"notation", "2x+6"}}}};
     if (operation == "solve")
       return json::Value{{"result",
