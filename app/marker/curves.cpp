@@ -73,14 +73,10 @@ Task<app::Status> judge_curve(Engine& engine, const std::vector<LineIn>& lines, 
     mark.verdict = Verdict::Ok;
     co_return app::Status{};
   }
-  mark.verdict = Verdict::Wrong;
-  Task<Witness> telling = engine.witness(item, *concluded, at(reply.body, {"witness"}));
-  Witness witness = co_await telling;
-  marks[line].witness = std::move(witness);
-  Task<std::optional<json::Value>> naming = engine.slip_as(item, lines[line].text, "on", false);
-  const std::optional<json::Value> slip = co_await naming;
-  marks[line].slip = slip.value_or(json::Value());
-  co_return app::Status{};
+  Task<app::Status> explaining =
+      explain_wrong(engine, mark, item, std::move(*concluded), std::move(reply.body), lines[line].text, "on", false);
+  app::Status explained = co_await explaining;
+  co_return explained;
 }
 
 }  // namespace lumaro::service::marker

@@ -141,6 +141,13 @@ Task<app::Result<json::Value>> record(Engine& engine, json::Value item, std::str
                                       std::string relation, std::string asked, std::size_t line,
                                       std::string text);
 
+// A refuted line explained in `mark`: the verdict "wrong", the witness of the
+// refutation `answer` (the premise against the recorded conclusion) and the
+// slip named between the premise and the learner's `line` under `relation`
+// (null when none is named). Never fails; a status for the callers' chains.
+Task<app::Status> explain_wrong(Engine& engine, Mark& mark, json::Value premise, json::Value concluded,
+                                json::Value answer, std::string line, std::string relation, bool formula);
+
 // "marking_inconsistent": line `line` (from 0) was `asked` when asked and
 // `found` when recorded.
 model::AppError inconsistent(std::size_t line, std::string_view text, std::string_view asked, std::string_view found);

@@ -112,13 +112,9 @@ Task<app::Result<bool>> judge_graph(Engine& engine, const std::vector<LineIn>& l
     mark.verdict = Verdict::Ok;
     co_return true;
   }
-  mark.verdict = Verdict::Wrong;
-  Task<Witness> telling = engine.witness(premise.item, *concluded, at(reply.body, {"witness"}));
-  Witness witness = co_await telling;
-  mark.witness = std::move(witness);
-  Task<std::optional<json::Value>> naming = engine.slip_as(premise.item, conclusion, "graph", false);
-  const std::optional<json::Value> slip = co_await naming;
-  mark.slip = slip.value_or(json::Value());
+  Task<app::Status> explaining = explain_wrong(engine, mark, premise.item, std::move(*concluded),
+                                              std::move(reply.body), conclusion, "graph", false);
+  co_await explaining;
   co_return true;
 }
 

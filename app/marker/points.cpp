@@ -160,13 +160,9 @@ Task<app::Status> judge_point(Engine& engine, const std::vector<LineIn>& lines, 
     if (reply.outcome == "established") {
       mark.verdict = Verdict::Ok;
     } else {
-      mark.verdict = Verdict::Wrong;
-      Task<Witness> telling = engine.witness(reference.item, *concluded, at(reply.body, {"witness"}));
-      Witness witness = co_await telling;
-      mark.witness = std::move(witness);
-      Task<std::optional<json::Value>> naming = engine.slip_as(reference.item, reading, "on", false);
-      const std::optional<json::Value> slip = co_await naming;
-      mark.slip = slip.value_or(json::Value());
+      Task<app::Status> explaining = explain_wrong(engine, mark, reference.item, std::move(*concluded),
+                                                   std::move(reply.body), reading, "on", false);
+      co_await explaining;
     }
   } else if (!reply.code.empty()) {
     mark.code = reply.code;

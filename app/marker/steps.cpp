@@ -182,13 +182,9 @@ Task<app::Result<bool>> judge_derived(Engine& engine, const std::vector<LineIn>&
     mark.verdict = Verdict::Ok;
     co_return true;
   }
-  mark.verdict = Verdict::Wrong;
-  Task<Witness> telling = engine.witness(premise, *concluded, at(reply.body, {"witness"}));
-  Witness witness = co_await telling;
-  marks[line].witness = std::move(witness);
-  Task<std::optional<json::Value>> naming = engine.slip_as(premise, reading, "equivalent", false);
-  const std::optional<json::Value> slip = co_await naming;
-  marks[line].slip = slip.value_or(json::Value());
+  Task<app::Status> explaining = explain_wrong(engine, marks[line], std::move(premise), std::move(*concluded),
+                                              std::move(reply.body), std::move(reading), "equivalent", false);
+  co_await explaining;
   co_return true;
 }
 
@@ -217,15 +213,11 @@ Task<bool> against_problem(Engine& engine, const std::vector<LineIn>& lines, std
     co_return true;
   }
   if (reply.outcome != "refuted") co_return false;
-  marks[line].verdict = Verdict::Wrong;
   marks[line].problem = false;
-  Task<Witness> telling = engine.witness(*grounds.problem, item, at(reply.body, {"witness"}));
-  Witness witness = co_await telling;
-  marks[line].witness = std::move(witness);
-  Task<std::optional<json::Value>> naming =
-      engine.slip_as(*grounds.problem, reading, "equivalent", slips::written_with_formula(lines[line].text));
-  const std::optional<json::Value> slip = co_await naming;
-  marks[line].slip = slip.value_or(json::Value());
+  Task<app::Status> explaining =
+      explain_wrong(engine, marks[line], *grounds.problem, std::move(item), std::move(reply.body), std::move(reading),
+                    "equivalent", slips::written_with_formula(lines[line].text));
+  co_await explaining;
   co_return true;
 }
 

@@ -74,13 +74,9 @@ Task<app::Result<bool>> graph_of(Engine& engine, const std::vector<LineIn>& line
     mark.verdict = Verdict::Ok;
     co_return true;
   }
-  mark.verdict = Verdict::Wrong;
-  Task<Witness> telling = engine.witness(equation, *concluded, at(reply.body, {"witness"}));
-  Witness witness = co_await telling;
-  mark.witness = std::move(witness);
-  Task<std::optional<json::Value>> naming = engine.slip_as(equation, std::move(reading), "graph", false);
-  const std::optional<json::Value> slip = co_await naming;
-  mark.slip = slip.value_or(json::Value());
+  Task<app::Status> explaining = explain_wrong(engine, mark, std::move(equation), std::move(*concluded),
+                                              std::move(reply.body), std::move(reading), "graph", false);
+  co_await explaining;
   co_return true;
 }
 

@@ -102,6 +102,19 @@ Task<app::Result<json::Value>> record(Engine& engine, json::Value item, std::str
   co_return reference(at(concluded, {"itemId"}), at(concluded, {"id"}));
 }
 
+Task<app::Status> explain_wrong(Engine& engine, Mark& mark, json::Value premise, json::Value concluded,
+                                json::Value answer, std::string line, std::string relation, bool formula) {
+  mark.verdict = Verdict::Wrong;
+  Task<Witness> telling = engine.witness(premise, std::move(concluded), at(answer, {"witness"}));
+  Witness witness = co_await telling;
+  mark.witness = std::move(witness);
+  Task<std::optional<json::Value>> naming =
+      engine.slip_as(std::move(premise), std::move(line), std::move(relation), formula);
+  const std::optional<json::Value> slip = co_await naming;
+  mark.slip = slip.value_or(json::Value());
+  co_return app::Status{};
+}
+
 model::AppError inconsistent(std::size_t line, std::string_view text, std::string_view asked, std::string_view found) {
   std::string quoted;
   json::write_string(quoted, text);

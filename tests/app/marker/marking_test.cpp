@@ -7,6 +7,7 @@
 // wrong), and bare calculations.
 #include <gtest/gtest.h>
 
+#include "tests/app/marker/holds.hpp"
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service::marker {
@@ -14,26 +15,7 @@ namespace {
 
 using lumaro::testing::ServiceFixture;
 
-// Every key of `pattern` holds in `actual`: objects in part, lists whole, and
-// the text "<any>" for any value that is not null.
-bool holds(const json::Value& pattern, const json::Value& actual) {
-  if (pattern.is_string() && pattern.get<std::string>() == "<any>") return !actual.is_null();
-  if (pattern.is_object()) {
-    if (!actual.is_object()) return false;
-    for (const auto& [key, sub] : pattern.items()) {
-      const json::Value missing;
-      if (!holds(sub, actual.contains(key) ? actual[key] : missing)) return false;
-    }
-    return true;
-  }
-  if (pattern.is_array()) {
-    if (!actual.is_array() || actual.size() != pattern.size()) return false;
-    for (std::size_t i = 0; i < pattern.size(); ++i)
-      if (!holds(pattern[i], actual[i])) return false;
-    return true;
-  }
-  return json::equal(pattern, actual);
-}
+using testing::holds;
 
 struct Line {
   std::string text;
