@@ -15,7 +15,10 @@
 //     adds the command layer, the snapshot of the document read for each
 //     question and the hand-over to a worker.
 // MarkingByCommand shows where a 20-line marking spends its time, by scratch
-// command (ms per exercise).
+// command (ms per exercise). PageParts marks a page of three exercises of ten
+// lines each as the page marking does: one permit, one scratch service, the
+// exercises as units (the second and third each asked whether they go on from
+// the one above), the scratch folder removed at the end.
 //
 // One exercise per kind of judge, of 5, 10 and 20 lines, each cycling its
 // block of lines:
@@ -36,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <future>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -43,6 +47,7 @@
 #include <vector>
 
 #include "app/marker/commands.hpp"
+#include "app/marker/parts.hpp"
 #include "app/foundation/operations.hpp"
 #include "app/marker/run.hpp"
 #include "app/marker/said.hpp"
@@ -287,6 +292,48 @@ void BM_MarkingByCommand(benchmark::State& state) {
     state.counters[name] = ms / static_cast<double>(state.iterations());
 }
 
+// A page of three exercises of ten lines each: a linear working with a slip
+// and the line back on the sound working, a quadratic by the formula, and a
+// parabola with its vertex and axis; none goes on from the one above.
+std::vector<std::vector<LineIn>> page() {
+  return {
+      {written("3x + 4 = 19"), joined("3x = 15"), joined("x = 5"), written("x = 5 : 3·5 + 4 = 19"), written("2x + 6 = 14"),
+       joined("2x = 20"), joined("2x = 8"), joined("x = 4"), written("x = 4 : 2·4 + 6 = 14"), written("x = 4 : 2·4 + 6 = 16")},
+      {written("x^2 - 5x + 6 = 0"), joined("x = (5 ± √((−5)^2 − 4·1·6))/2"), joined("x = (5 ± √(25 + 24))/2"),
+       joined("x = (5 ± 1)/2"), joined("x = 3 ∨ x = 2"), written("x = 3 : 3^2 - 5·3 + 6 = 0"),
+       written("x = 2 : 2^2 - 5·2 + 6 = 0"), written("(x - 2)(x - 3) = 0"), joined("x - 2 = 0 ∨ x - 3 = 0"),
+       joined("x = 2 ∨ x = 3")},
+      {written("y = x^2 - 4x + 3"), written("x_V = 2"), written("y_V = -1"), written("V = (2; −1)"),
+       written("V = (−2; −1)"), drawing("x = 2"), drawing("x = −2"), drawing("curva (2;-1) (-2;15) (-1;8) (0;3) (1;0)"),
+       drawing("curva (-2;15) (2;-1) (-1;8) (0;3) (1;1)"), written("(1; 0)")},
+  };
+}
+
+void BM_PageParts(benchmark::State& state) {
+  Opened opened;
+  std::size_t units = 0;
+  for (auto _ : state) {
+    auto done = std::make_shared<std::promise<app::Result<std::vector<service::marker::MarkedUnit>>>>();
+    auto ready = done->get_future();
+    auto marking = std::make_shared<std::optional<service::Task<app::Result<std::vector<service::marker::MarkedUnit>>>>>(
+        service::marker::mark_parts_said(opened.app, page(), {}, {}, notation::Notation::portuguese(), std::nullopt));
+    opened.runtime.post([done, marking]() mutable {
+      service::start<app::Result<std::vector<service::marker::MarkedUnit>>>(
+          std::move(**marking), [done](auto result) { done->set_value(std::move(result)); });
+    });
+    auto result = ready.get();
+    if (!result) {
+      state.SkipWithError(result.error().code.c_str());
+      return;
+    }
+    units = result->size();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["units"] = static_cast<double>(units);
+  state.counters["per_line"] =
+      benchmark::Counter(30.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Every kind at 5, 10 and 20 lines.
 void exercises(benchmark::internal::Benchmark* b) {
   for (std::size_t kind = 0; kind < kinds().size(); ++kind)
@@ -301,6 +348,7 @@ void long_exercises(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_MarkLines)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectQuestions)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuestionsAsCommands)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MarkingByCommand)->Apply(long_exercises)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
