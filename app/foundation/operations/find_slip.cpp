@@ -1,6 +1,7 @@
 #include "app/foundation/operations/find_slip.hpp"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,7 +89,16 @@ void drop_diagnostic(json::Value& result) {
   if (result.is_object()) result.erase("diagnostic");
 }
 
-std::string target_letter(const Context& context) { return context.target_symbol_id.value_or(std::string()); }
+// The letter whose slips are sought: the context's target, unless the line
+// no longer holds it and holds one letter of its own, as a consequence of a
+// system written in its other letter does (its context is the system's).
+std::string target_letter(const Context& context, const ScalarItem& line) {
+  std::string target = context.target_symbol_id.value_or(std::string());
+  std::set<std::string> held;
+  for (const auto& expression : line.expressions()) held.merge(slips::symbols(expression.get()));
+  if (held.size() == 1 && !held.contains(target)) return *held.begin();
+  return target;
+}
 
 using Cancelled = std::function<bool()>;
 
@@ -291,7 +301,7 @@ app::Status find_slip(const Item& item, const Context& context, const scalar::Sc
   std::optional<scalar::ScalarResult> learner_result = line_result(item, context, learner, with);
   if (!learner_result) return find_slip_by_forms(item, context, arguments, result, notation, with.cancelled);
 
-  const std::string letter = target_letter(context);
+  const std::string letter = target_letter(context, previous);
   const bool formula = formula_mode(arguments, conclusion, previous, letter);
   const std::optional<Key> learner_key = key_of(item, context, learner, with);
 
@@ -356,7 +366,7 @@ app::Status find_slip_by_forms(const Item& item, const Context& context, const j
   core::Result<scalar::Interpretation> read = scalar::interpret(conclusion, item.scope_id);
   if (!read) return {};
   const ScalarItem learner = std::move(read->item);
-  const std::string letter = target_letter(context);
+  const std::string letter = target_letter(context, exercise);
 
   if (std::optional<json::Value> point = point_on_graph(learner, exercise, cancelled);
       point && std::holds_alternative<ScalarItem::Relation>(exercise)) {

@@ -16,6 +16,7 @@
 #include "app/marker/parts.hpp"
 #include "app/marker/said.hpp"
 #include "core/json/record.hpp"
+#include "tests/app/marker/holds.hpp"
 #include "tests/app/marker/run_support.hpp"
 #include "tests/support/service_fixture.hpp"
 
@@ -27,26 +28,7 @@ using lumaro::testing::ServiceFixture;
 using testing::free_permits;
 using testing::marking_folder;
 
-// Every key of `pattern` holds in `actual`: objects in part, lists whole, and
-// "<any>" for any value that is not null.
-bool holds(const json::Value& pattern, const json::Value& actual) {
-  if (pattern.is_string() && pattern.get<std::string>() == "<any>") return !actual.is_null();
-  if (pattern.is_object()) {
-    if (!actual.is_object()) return false;
-    for (const auto& [key, sub] : pattern.items()) {
-      const json::Value missing;
-      if (!holds(sub, actual.contains(key) ? actual[key] : missing)) return false;
-    }
-    return true;
-  }
-  if (pattern.is_array()) {
-    if (!actual.is_array() || actual.size() != pattern.size()) return false;
-    for (std::size_t i = 0; i < pattern.size(); ++i)
-      if (!holds(pattern[i], actual[i])) return false;
-    return true;
-  }
-  return json::equal(pattern, actual);
-}
+using testing::holds;
 
 json::Value number(std::int64_t n) { return {{"numerator", std::to_string(n)}, {"denominator", "1"}}; }
 
@@ -116,10 +98,6 @@ TEST(PageClaims, ASystemSolvedBySubstitutionCarriesAFaultThenReturns) {
     for (const auto& [key, value] : more.items()) out[key] = value;
     return out;
   };
-  const auto unslipped = [](json::Value m) {
-    m.erase("slip");
-    return m;
-  };
   expect_both_ways(
       "substitution",
       {
@@ -129,9 +107,11 @@ TEST(PageClaims, ASystemSolvedBySubstitutionCarriesAFaultThenReturns) {
           written("x = 5 − y", mark("ok", 0, nullptr, in_system)),
           written("5 − 2y = 1", mark("ok", 0, nullptr, in_system)),
           // 5 moved keeping its sign: the system gives y = 2, the line y = −3.
-          // (Its slip is not checked: under a system the slip finder names
-          // none here, though it names this step outside one.)
-          written("−2y = 1 + 5", unslipped(mark("wrong", 0, nullptr, under({{"witness", "<any>"}})))),
+          // The slip is named in the line's own letter, y, though the
+          // system's letter is x.
+          written("−2y = 1 + 5",
+                  mark("wrong", 0, nullptr,
+                       under({{"witness", "<any>"}, {"slip", {{"kind", "moved-keeps-sign"}}}}))),
           // Right from the wrong line, not from the system: carried from it.
           written("y = −3", mark("ok", 0, 4, under({{"carried", true}}))),
           // Right from the wrong line together with the first equation.
