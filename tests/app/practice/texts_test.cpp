@@ -1,0 +1,103 @@
+#include "app/practice/texts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/practice/practice.hpp"
+
+namespace lumaro::service::marking {
+namespace {
+
+// Every kind the slip finder knows, so that a new kind without an exercise
+// fails here.
+TEST(PracticeTable, EverySlipHasAnExerciseInBothLanguages) {
+  for (std::size_t at = 0; at < slips::kSlipKinds; ++at) {
+    const auto slip = static_cast<slips::Slip>(at);
+    const std::vector<const PracticeExercise*> exercises = exercises_of(slip);
+    ASSERT_FALSE(exercises.empty()) << slips::id(slip) << " has no practice exercise";
+    for (const PracticeExercise* exercise : exercises) {
+      EXPECT_FALSE(exercise->task.in(Language::English).empty()) << exercise->name;
+      EXPECT_FALSE(exercise->task.in(Language::Portuguese).empty()) << exercise->name;
+      EXPECT_NE(exercise->task.english, exercise->task.portuguese) << exercise->name;
+    }
+  }
+}
+
+// A page that names an exercise of the table must pass the checks of a
+// practice, and the table's answer must be the right one by the engine.
+TEST(PracticeTable, EveryExerciseIsAPracticeWithItsRightAnswer) {
+  std::set<std::pair<std::string, std::string>> names;
+  for (const PracticeExercise& exercise : practice_exercises()) {
+    SCOPED_TRACE(exercise.name);
+    EXPECT_TRUE(names.emplace(std::string(slips::id(exercise.slip)), exercise.name).second) << "named twice";
+    const json::Value arguments{{"payload", {{"practice", exercise.practice}}}};
+    const app::Result<std::optional<json::Value>> kept = practice_of(arguments);
+    ASSERT_TRUE(kept.has_value()) << kept.error().message;
+    ASSERT_TRUE(kept->has_value());
+    EXPECT_EQ((**kept)["slip"], slips::id(exercise.slip));
+    ASSERT_TRUE(problem_of(exercise).has_value());
+    EXPECT_TRUE(exercise.problem || problem_in(**kept).has_value()) << "the practice carries no problem";
+    EXPECT_TRUE(answers(exercise, exercise.answer)) << *problem_of(exercise) << " is not answered by " << exercise.answer;
+  }
+}
+
+// The answers a learner gives when making the slip the exercise practises.
+TEST(PracticeTable, TheSlipsAnswerIsRefused) {
+  const std::vector<std::pair<std::pair<const char*, const char*>, const char*>> cases = {
+      {{"moved-keeps-sign", "moved-1"}, "x = 5"},
+      {{"root-lost", "root-lost-1"}, "x = 5"},
+      {{"divided-by-unknown", "div-unknown-1"}, "x = 3"},
+      {{"sign-not-turned", "ineq-turn-1"}, "x < −3"},
+      {{"one-end-lost", "one-end-1"}, "x < 3"},
+      {{"excluded-kept", "excluded-1"}, "x = 1 ∨ x = −1"},
+      {{"substitution-sign", "substitute-1"}, "x = 3 ∧ y = 2"},
+      {{"coordinates-swapped", "coords-1"}, "x = −3 ∧ y = 2"},
+      {{"slope-sign", "slope-sign-1"}, "m = 2"},
+      {{"slope-upside-down", "slope-ratio-1"}, "m = 1/3"},
+      {{"vertex-sign", "vertex-1"}, "V = (−3; −4)"},
+      {{"decimal-point", "decimal-1"}, "x = 0,6"},
+      {{"fractions-across", "fractions-1"}, "x = 2/5"},
+      {{"angles-to-half-turn", "angles-1"}, "a = 260"},
+      {{"moved-keeps-sign", "moved-1"}, "not an answer ="},
+  };
+  for (const auto& [names, wrong] : cases) {
+    const PracticeExercise* exercise = exercise_named(names.first, names.second);
+    ASSERT_NE(exercise, nullptr) << names.second;
+    EXPECT_FALSE(answers(*exercise, wrong)) << names.second << ": " << wrong;
+  }
+}
+
+TEST(PracticeTable, ALineIsAnsweredByItsSlope) {
+  PracticeExercise line;
+  line.slip = slips::Slip::slope_sign;
+  line.name = "line-1";
+  line.practice = {{"slip", "slope-sign"}, {"exercise", "line-1"}, {"equation", "y = −3x/2 + 1"}};
+  EXPECT_TRUE(answers(line, "m = −3/2"));
+  EXPECT_FALSE(answers(line, "m = 3/2"));
+}
+
+TEST(LessonTexts, EachIsALessonAPageCanNameWithAnExerciseOfTheTable) {
+  ASSERT_FALSE(lesson_texts().empty());
+  for (const LessonText& lesson : lesson_texts()) {
+    SCOPED_TRACE(lesson.theme);
+    json::Value named{{"theme", lesson.theme}, {"part", "discover"}};
+    if (lesson.lesson) named["lesson"] = *lesson.lesson;
+    const app::Result<std::optional<json::Value>> kept = lesson_of(json::Value{{"payload", {{"lesson", named}}}});
+    ASSERT_TRUE(kept.has_value()) << kept.error().message;
+    EXPECT_EQ(lesson_named(lesson.theme, lesson.lesson), &lesson);
+    for (const Language language : {Language::English, Language::Portuguese}) {
+      EXPECT_FALSE(lesson.title.in(language).empty());
+      EXPECT_FALSE(lesson.text.in(language).empty());
+    }
+    ASSERT_NE(lesson.exercise, nullptr);
+  }
+  EXPECT_EQ(lesson_named("equations", std::nullopt), nullptr);
+  EXPECT_EQ(lesson_named("no-such-theme", "x"), nullptr);
+}
+
+}  // namespace
+}  // namespace lumaro::service::marking
