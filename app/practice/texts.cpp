@@ -117,7 +117,7 @@ bool same_sets(std::string_view problem, std::string_view answer) {
   return compared && std::holds_alternative<lines::Compared::Same>(*compared);
 }
 
-bool one_unknown(std::string_view text) {
+bool in_one_unknown(std::string_view text) {
   const std::string reading = written::reading::reading_in(text, notation::Notation::portuguese());
   const core::Result<scalar::Interpretation> read = scalar::interpret(reading, "s");
   return read && read->symbols.size() == 1;
@@ -162,7 +162,7 @@ bool answers(const PracticeExercise& exercise, std::string_view answer) {
     const std::optional<lines::Values> right = values_of(*problem);
     return right && values_of(answer) == right;
   }
-  if (exercise.problem || practice.contains("points") || one_unknown(*problem)) return same_sets(*problem, answer);
+  if (exercise.problem || practice.contains("points") || in_one_unknown(*problem)) return same_sets(*problem, answer);
   const std::string reading = written::reading::reading_in(*problem, notation::Notation::portuguese());
   if (const std::optional<drawing::Quadratic> quadratic = drawing::quadratic_of(reading);
       quadratic && !quadratic->a.is_zero()) {
