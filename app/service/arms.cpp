@@ -12,7 +12,6 @@ namespace {
 // Reading names and their arms. Reads not listed wait for their subsystem:
 //   read_geometry_construction     the functions-and-geometry read
 //   read_data_rows                 the data runner
-//   list_page_markings             the page marking summaries and the account's page count
 //   global_tutor_activity          tutor requests
 //   logic_definitions              the logic profile's definitions document
 //   algebra_definitions            the connected-algebra definitions document
@@ -26,6 +25,7 @@ constexpr std::pair<std::string_view, Arm> kReads[] = {
     {"list_notebooks", {.sync = list_notebooks}},
     {"list_page_extractions", {.sync = list_page_extractions}},
     {"list_page_imports", {.sync = read_through}},
+    {"list_page_markings", {.sync = read_through}},
     {"list_page_versions", {.sync = read_through}},
     {"list_probability_runs", {.sync = read_through}},
     {"list_working_steps", {.sync = read_through}},

@@ -44,9 +44,10 @@ constexpr std::string_view kNames[] = {
     "algebra_system_versions",
     "sequence_contexts",
     "math_evidence",
+    "page_markings",
 };
 constexpr std::size_t kTables = std::size(kNames);
-static_assert(kTables == static_cast<std::size_t>(Table::MathEvidence) + 1);
+static_assert(kTables == static_cast<std::size_t>(Table::PageMarkings) + 1);
 
 // The statements of one table, written once from the table's name so that each
 // is the same text on every call (and found in the statement cache).
@@ -63,8 +64,9 @@ const Statements& statements(Table table) {
     std::array<Statements, kTables> made;
     for (std::size_t i = 0; i < kTables; ++i) {
       const std::string name(kNames[i]);
-      // Strokes and evidence records carry no ordinal.
-      const bool ordered = static_cast<Table>(i) != Table::Strokes && static_cast<Table>(i) != Table::MathEvidence;
+      // Strokes, evidence records and page markings carry no ordinal.
+      const bool ordered = static_cast<Table>(i) != Table::Strokes && static_cast<Table>(i) != Table::MathEvidence &&
+                           static_cast<Table>(i) != Table::PageMarkings;
       made[i].object = "SELECT data FROM " + name + " WHERE notebook_id=?1 AND id=?2";
       made[i].cursor = "SELECT ordinal,rowid FROM " + name + " WHERE notebook_id=?1 AND id=?2";
       made[i].page = "SELECT data FROM " + name +

@@ -80,6 +80,7 @@ enum class Table : std::uint8_t {
   AlgebraSystemVersions,
   SequenceContexts,
   MathEvidence,
+  PageMarkings,
 };
 
 std::string_view table_name(Table table);

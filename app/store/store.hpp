@@ -21,6 +21,7 @@
 #include "app/page_images/page_images.hpp"
 #include "app/store/math/math_context.hpp"
 #include "app/store/pages/page_jobs.hpp"
+#include "app/store/pages/markings.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
@@ -188,6 +189,21 @@ class Store {
   app::Status end_page_job_recovery(std::string_view job_id);
   // list_page_extractions.
   app::Result<json::Value> page_extractions(const json::Value& arguments);
+
+  // The page markings (pages/markings.hpp). Keeping one is a notebook
+  // command of its own, idempotent by command identifier and checked against
+  // the notebook's revision; `marking` is set with the members the store owns.
+  app::Result<json::Value> keep_marking(std::string_view command, const json::Value& arguments,
+                                        json::Value& marking);
+  // read_page_marking: a kept marking, or null when the page has none.
+  app::Result<json::Value> page_marking(const json::Value& arguments);
+  // The checks of write_page, mark_page and amend_page_marking, made before
+  // the marking work; each only reads.
+  app::Status written_page(const json::Value& arguments);
+  app::Result<MarkingSource> marking_source(const json::Value& arguments);
+  app::Result<json::Value> amendable_marking(const json::Value& arguments);
+  // list_page_markings: the brief of each notebook's first page.
+  app::Result<json::Value> page_marking_summaries();
 
   // One page of the expression draft history (list_draft_versions).
   app::Result<json::Value> draft_versions(std::string_view notebook_id, const std::optional<std::string>& cursor);
