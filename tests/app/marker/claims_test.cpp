@@ -8,7 +8,7 @@
 
 #include "app/marker/said.hpp"
 #include "core/json/record.hpp"
-#include "tests/app/marker/holds.hpp"
+#include "tests/app/marker/expected_marks.hpp"
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service::marker {
@@ -16,30 +16,14 @@ namespace {
 
 using lumaro::testing::ServiceFixture;
 
-using testing::holds;
+using testing::drawn;
+using testing::expect_marks;
+using testing::joined;
+using testing::Line;
+using testing::mark;
+using testing::number;
+using testing::written;
 
-json::Value number(std::int64_t n) { return {{"numerator", std::to_string(n)}, {"denominator", "1"}}; }
-
-// A mark on the keys every line is checked on; `more` adds or overrides.
-json::Value mark(std::string verdict, json::Value thread, json::Value against, json::Value more = json::Value::object()) {
-  json::Value out = {{"verdict", verdict}, {"thread", thread},   {"against", against}, {"carried", false},
-                     {"returns", false},   {"code", nullptr},    {"slip", nullptr},    {"witness", nullptr}};
-  for (const auto& [key, value] : more.items()) out[key] = value;
-  return out;
-}
-
-struct Line {
-  LineIn in;
-  json::Value mark;
-};
-
-Line written(std::string text, json::Value expected) { return {LineIn{std::move(text)}, std::move(expected)}; }
-Line joined(std::string text, json::Value expected) {
-  return {LineIn{std::move(text), std::nullopt, true, false}, std::move(expected)};
-}
-Line drawn(std::string text, json::Value expected) {
-  return {LineIn{std::move(text), std::nullopt, false, true}, std::move(expected)};
-}
 
 struct Outcome {
   json::Value marks;
@@ -67,13 +51,6 @@ Outcome mark_all(ServiceFixture& fixture, const std::vector<Line>& lines, std::o
   return {json::to_value(said->marked)["lines"], *asked};
 }
 
-void expect_marks(const std::string& what, const std::vector<Line>& lines, const json::Value& marks) {
-  ASSERT_EQ(marks.size(), lines.size()) << what;
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    EXPECT_TRUE(holds(lines[i].mark, marks[i]))
-        << what << ", line " << i << " (" << lines[i].in.text << "):\n  expected " << json::write(lines[i].mark)
-        << "\n  marked   " << json::write(marks[i]);
-}
 
 TEST(ClaimReading, AQuadraticSolvedByTheFormulaWithAWrongDiscriminant) {
   ServiceFixture fixture;

@@ -7,7 +7,7 @@
 // wrong), and bare calculations.
 #include <gtest/gtest.h>
 
-#include "tests/app/marker/holds.hpp"
+#include "tests/app/marker/expected_marks.hpp"
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service::marker {

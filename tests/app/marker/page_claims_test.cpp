@@ -16,7 +16,7 @@
 #include "app/marker/parts.hpp"
 #include "app/marker/said.hpp"
 #include "core/json/record.hpp"
-#include "tests/app/marker/holds.hpp"
+#include "tests/app/marker/expected_marks.hpp"
 #include "tests/app/marker/run_support.hpp"
 #include "tests/support/service_fixture.hpp"
 
@@ -28,40 +28,17 @@ using lumaro::testing::ServiceFixture;
 using testing::free_permits;
 using testing::marking_folder;
 
-using testing::holds;
+using testing::drawn;
+using testing::expect_marks;
+using testing::joined;
+using testing::Line;
+using testing::mark;
+using testing::number;
+using testing::written;
 
-json::Value number(std::int64_t n) { return {{"numerator", std::to_string(n)}, {"denominator", "1"}}; }
-
-// A mark on the keys every line is checked on; `more` adds or overrides.
-json::Value mark(std::string verdict, json::Value thread, json::Value against, json::Value more = json::Value::object()) {
-  json::Value out = {{"verdict", verdict}, {"thread", thread}, {"against", against}, {"carried", false},
-                     {"returns", false},   {"code", nullptr},  {"slip", nullptr},    {"witness", nullptr}};
-  for (const auto& [key, value] : more.items()) out[key] = value;
-  return out;
-}
-
-struct Line {
-  LineIn in;
-  json::Value mark;
-};
-
-Line written(std::string text, json::Value expected) { return {LineIn{std::move(text)}, std::move(expected)}; }
-Line joined(std::string text, json::Value expected) {
-  return {LineIn{std::move(text), std::nullopt, true, false}, std::move(expected)};
-}
-Line drawn(std::string text, json::Value expected) {
-  return {LineIn{std::move(text), std::nullopt, false, true}, std::move(expected)};
-}
 
 const notation::Notation& pt() { return notation::Notation::portuguese(); }
 
-void expect_marks(const std::string& what, const std::vector<Line>& lines, const json::Value& marks) {
-  ASSERT_EQ(marks.size(), lines.size()) << what;
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    EXPECT_TRUE(holds(lines[i].mark, marks[i]))
-        << what << ", line " << i << " (" << lines[i].in.text << "):\n  expected " << json::write(lines[i].mark)
-        << "\n  marked   " << json::write(marks[i]);
-}
 
 // The run left nothing behind: no scratch folder, every permit free.
 void expect_clean(ServiceFixture& fixture) {
