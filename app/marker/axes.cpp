@@ -52,19 +52,12 @@ Task<app::Result<bool>> judge_axis(Engine& engine, const std::vector<LineIn>& li
   const drawing::Quadratic& quadratic = parabola->quadratic;
   std::string expected =
       "x=-(" + plain(quadratic.b) + ")/(2\u00b7(" + plain(quadratic.a) + "))";
-  Task<app::Result<Given>> giving = engine.give(std::move(expected));
-  app::Result<Given> given = co_await giving;
-  if (!given) co_return std::unexpected(std::move(given.error()));
-  if (!given->item) co_return false;
-  const json::Value axis = std::move(*given->item);
-
-  Task<Reply> asking = engine.ask(axis, reading);
-  const Reply reply = co_await asking;
-  if (reply.outcome != "established" && reply.outcome != "refuted") co_return false;
-  Task<app::Result<json::Value>> recording =
-      record(engine, axis, reading, "equivalent", reply.outcome, line, lines[line].text);
-  app::Result<json::Value> concluded = co_await recording;
-  if (!concluded) co_return std::unexpected(std::move(concluded.error()));
+  Task<app::Result<std::optional<Weighed>>> weighing =
+      against_formula(engine, std::move(expected), reading, line, lines[line].text);
+  app::Result<std::optional<Weighed>> weighed = co_await weighing;
+  if (!weighed) co_return std::unexpected(std::move(weighed.error()));
+  if (!*weighed) co_return false;
+  const Reply& reply = (*weighed)->reply;
 
   Mark& mark = marks[line];
   mark.thread = parabola->thread;
@@ -74,7 +67,8 @@ Task<app::Result<bool>> judge_axis(Engine& engine, const std::vector<LineIn>& li
     co_return true;
   }
   mark.verdict = Verdict::Wrong;
-  Task<Witness> telling = engine.witness(axis, *concluded, at(reply.body, {"witness"}));
+  Task<Witness> telling =
+      engine.witness((*weighed)->premise, (*weighed)->concluded, at(reply.body, {"witness"}));
   Witness witness = co_await telling;
   mark.witness = std::move(witness);
   if (std::optional<json::Value> slip = axis_sign_slip(lines[line].text, quadratic)) mark.slip = std::move(*slip);

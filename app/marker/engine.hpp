@@ -141,6 +141,22 @@ Task<app::Result<json::Value>> record(Engine& engine, json::Value item, std::str
                                       std::string relation, std::string asked, std::size_t line,
                                       std::string text);
 
+// A line weighed against a formula the marker wrote: the formula's item, the
+// notebook's settled answer ("established" or "refuted") and the item the
+// recorded step concluded.
+struct Weighed {
+  json::Value premise;
+  Reply reply;
+  json::Value concluded;
+};
+
+// Gives `formula` to the notebook, asks whether line `line` (read as
+// `reading`) is equivalent to it and records the step. None when the notebook
+// takes no item for the formula or settles nothing; fails only as `give` and
+// `record` do.
+Task<app::Result<std::optional<Weighed>>> against_formula(Engine& engine, std::string formula, std::string reading,
+                                                          std::size_t line, std::string text);
+
 // A refuted line explained in `mark`: the verdict "wrong", the witness of the
 // refutation `answer` (the premise against the recorded conclusion) and the
 // slip named between the premise and the learner's `line` under `relation`

@@ -161,29 +161,24 @@ std::optional<Derived> derived_premise(const Engine& engine, const std::vector<L
 // True when the derived premise judged the line.
 Task<app::Result<bool>> judge_derived(Engine& engine, const std::vector<LineIn>& lines, std::vector<Mark>& marks,
                                       Claims& claims, std::size_t line, std::string reading, Derived derived) {
-  Task<app::Result<Given>> giving = engine.give(derived.text);
-  app::Result<Given> given = co_await giving;
-  if (!given) co_return std::unexpected(std::move(given.error()));
-  if (!given->item) co_return false;
-  const json::Value premise = std::move(*given->item);
-  Task<Reply> asking = engine.ask(premise, reading);
-  const Reply reply = co_await asking;
-  if (reply.outcome != "established" && reply.outcome != "refuted") co_return false;
-  Task<app::Result<json::Value>> recording =
-      record(engine, premise, reading, "equivalent", reply.outcome, line, lines[line].text);
-  app::Result<json::Value> concluded = co_await recording;
-  if (!concluded) co_return std::unexpected(std::move(concluded.error()));
-  claims.start(thread_at(*concluded, line), line);
+  Task<app::Result<std::optional<Weighed>>> weighing =
+      against_formula(engine, derived.text, reading, line, lines[line].text);
+  app::Result<std::optional<Weighed>> weighed = co_await weighing;
+  if (!weighed) co_return std::unexpected(std::move(weighed.error()));
+  if (!*weighed) co_return false;
+  Weighed& found = **weighed;
+  claims.start(thread_at(found.concluded, line), line);
   Mark& mark = marks[line];
   mark.thread = line;
   mark.against = derived.source;
   mark.formula = std::move(derived.formula);
-  if (reply.outcome == "established") {
+  if (found.reply.outcome == "established") {
     mark.verdict = Verdict::Ok;
     co_return true;
   }
-  Task<app::Status> explaining = explain_wrong(engine, marks[line], std::move(premise), std::move(*concluded),
-                                              std::move(reply.body), std::move(reading), "equivalent", false);
+  Task<app::Status> explaining =
+      explain_wrong(engine, marks[line], std::move(found.premise), std::move(found.concluded),
+                    std::move(found.reply.body), std::move(reading), "equivalent", false);
   co_await explaining;
   co_return true;
 }

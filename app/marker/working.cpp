@@ -102,6 +102,23 @@ Task<app::Result<json::Value>> record(Engine& engine, json::Value item, std::str
   co_return reference(at(concluded, {"itemId"}), at(concluded, {"id"}));
 }
 
+Task<app::Result<std::optional<Weighed>>> against_formula(Engine& engine, std::string formula, std::string reading,
+                                                          std::size_t line, std::string text) {
+  Task<app::Result<Given>> giving = engine.give(std::move(formula));
+  app::Result<Given> given = co_await giving;
+  if (!given) co_return std::unexpected(std::move(given.error()));
+  if (!given->item) co_return std::nullopt;
+  json::Value premise = std::move(*given->item);
+  Task<Reply> asking = engine.ask(premise, reading);
+  Reply reply = co_await asking;
+  if (reply.outcome != "established" && reply.outcome != "refuted") co_return std::nullopt;
+  Task<app::Result<json::Value>> recording =
+      record(engine, premise, std::move(reading), "equivalent", reply.outcome, line, std::move(text));
+  app::Result<json::Value> concluded = co_await recording;
+  if (!concluded) co_return std::unexpected(std::move(concluded.error()));
+  co_return Weighed{std::move(premise), std::move(reply), std::move(*concluded)};
+}
+
 Task<app::Status> explain_wrong(Engine& engine, Mark& mark, json::Value premise, json::Value concluded,
                                 json::Value answer, std::string line, std::string relation, bool formula) {
   mark.verdict = Verdict::Wrong;
