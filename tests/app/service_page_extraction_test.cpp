@@ -294,7 +294,10 @@ TEST_F(PageExtraction, FailingAnswersEndThePageOrTheJob) {
   runtime_.reset();
   service_.reset();
   providers::Providers readers = page_readers(photos_.url());
-  readers.page_timeout = 300ms;
+  // Long enough for a 1 MiB answer to arrive in a sanitized build on a busy
+  // machine (at 300 ms it was cut off and read as a timeout), and still well
+  // short of the slow answer's two seconds.
+  readers.page_timeout = 1s;
   open(std::move(readers));
   const std::string notebook = create();
   const std::vector<std::string> pages = {page(notebook, 1), page(notebook, 2)};
