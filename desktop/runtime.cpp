@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/marker/commands.hpp"
+#include "app/marking/commands.hpp"
 #include "app/account/account.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
@@ -74,7 +74,7 @@ OpenOutcome open(const std::optional<fs::path>& data_folder, AppState& state) {
   Shell* shell = &state.shell;
   service::EventSink sink = [shell](const json::Value& event) { shell->emit("lumaro-progress", event); };
   return service::AppService::open_with_provider_file(*data_folder, std::nullopt, std::move(sink),
-                                                      service::AppService::Base{.runtime = &state.tasks, .arms = service::marker::commands()});
+                                                      service::AppService::Base{.runtime = &state.tasks, .arms = service::marking::commands()});
 }
 
 }  // namespace runtime

@@ -1,6 +1,6 @@
-// The whole command table of the application: the service's own arms and the
-// marker's, which compute through the service's commands and so stand above it.
-// Every program that serves the page builds its service with this table.
+// The service's own arms with the marker's, which compute through the
+// service's commands and so stand above it. The page marking's commands add
+// theirs on top (marking/commands.hpp), which is the table programs serve.
 #pragma once
 
 #include <memory>

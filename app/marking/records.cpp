@@ -13,12 +13,6 @@ const json::Record& Step::json_record() {
   return record;
 }
 
-const json::Record& Statement::json_record() {
-  static const json::Field fields[] = {field<&Statement::solvable>("solvable")};
-  static const json::Record record{"Statement", fields};
-  return record;
-}
-
 const json::Record& KeptLine::json_record() {
   static const json::Field fields[] = {
       field<&KeptLine::text>("text"),

@@ -20,6 +20,7 @@
 
 #include "app/marker/records.hpp"
 #include "app/marking/verdicts.hpp"
+#include "app/practice/practice.hpp"
 #include "core/json/json.hpp"
 #include "core/reading/choice_records.hpp"
 
@@ -35,16 +36,6 @@ struct Step {
   std::size_t at = 0;  // position of the part's first line
 
   bool operator==(const Step&) const = default;
-  static const json::Record& json_record();
-};
-
-// The result of the statement test: whether the statement the learner copied
-// is an equation line the line solver can solve. An exercise that was not
-// tested has none (the key is left out), which is not the same as unsolvable.
-struct Statement {
-  bool solvable = false;
-
-  bool operator==(const Statement&) const = default;
   static const json::Record& json_record();
 };
 

@@ -6,6 +6,7 @@
 #include "core/budget/budget.hpp"
 #include "core/drawing/equations.hpp"
 #include "core/interpret/interpret.hpp"
+#include "core/json/record.hpp"
 #include "core/lines/lines.hpp"
 #include "core/notation/notation.hpp"
 #include "core/reading/characters.hpp"
@@ -112,7 +113,13 @@ std::string coordinate(std::string text) {
 
 }  // namespace
 
-json::Value Statement::json_value() const { return json::Value{{"solvable", solvable}}; }
+json::Value Statement::json_value() const { return json::to_value(*this); }
+
+const json::Record& Statement::json_record() {
+  static const json::Field fields[] = {json::field<&Statement::solvable>("solvable")};
+  static const json::Record record{"Statement", fields};
+  return record;
+}
 
 app::Result<std::optional<json::Value>> practice_of(const json::Value& arguments) {
   const json::Value* practice = named(arguments, "practice");

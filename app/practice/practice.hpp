@@ -22,18 +22,26 @@
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"
 
+namespace lumaro::json {
+struct Record;
+}
+
 namespace lumaro::notation {
 struct Notation;
 }
 
 namespace lumaro::service::marking {
 
-// The result of the statement test of an exercise.
+// The result of the statement test: whether the statement the learner copied
+// is an equation line the line solver can solve. An exercise that was not
+// tested has none (a kept exercise leaves the key out), which is not the same
+// as unsolvable.
 struct Statement {
   bool solvable = false;
 
   bool operator==(const Statement&) const = default;
   json::Value json_value() const;
+  static const json::Record& json_record();
 };
 
 inline constexpr std::string_view kPracticeNamed = "Name the slip and the exercise the page practises.";

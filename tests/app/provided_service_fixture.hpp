@@ -1,5 +1,6 @@
 // An application service opened over a fresh data folder with the providers a
-// test gives it (fakes on 127.0.0.1), keeping every event it sends: the base of
+// test gives it (fakes on 127.0.0.1) and the application's whole command
+// table, keeping every event it sends: the base of
 // the request and page-extraction tests, which talk to fake outside services.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/marking/commands.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -41,7 +43,7 @@ class ProvidedServiceTest : public ::testing::Test {
           events_.push_back(event);
           changed_.notify_all();
         },
-        std::move(account), AppService::Base{.runtime = runtime_.get(), .clock = std::move(clock)});
+        std::move(account), AppService::Base{.runtime = runtime_.get(), .clock = std::move(clock), .arms = marking::commands()});
     ASSERT_TRUE(opened.has_value());
     service_ = std::move(*opened);
   }

@@ -14,6 +14,7 @@
 
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
+#include "tests/app/fake_page_photos.hpp"
 #include "tests/app/online_readings_fixture.hpp"
 #include "tests/app/page_extraction_fixture.hpp"
 #include "tests/app/provided_service_fixture.hpp"
@@ -24,63 +25,14 @@ namespace lumaro::service {
 namespace {
 
 using lumaro::testing::FakeService;
+using testing_support::FakePagePhotos;
+using testing_support::kAppId;
+using testing_support::kAppKey;
+using testing_support::page_readers;
+using testing_support::Reply;
 using store::testing_support::add_page;
 using store::testing_support::envelope;
 using namespace std::chrono_literals;
-
-constexpr std::string_view kAppId = "mathpix-id-1234";
-constexpr std::string_view kAppKey = "mathpix-key-secret-5678";
-
-// What the fake page-photo service answers next.
-struct Reply {
-  int status = 200;
-  std::string body = R"({"text":"x + 1 = 2","line_data":[{"type":"text"}],"confidence":0.8,"request_id":"r1"})";
-  std::chrono::milliseconds pause{0};
-};
-
-class FakePagePhotos {
- public:
-  explicit FakePagePhotos(bool serve = true) {
-    fake_.server().Post("/v3/text", [this](const httplib::Request& request, httplib::Response& response) {
-      fake_.keep(request);
-      Reply reply;
-      {
-        std::lock_guard lock(mutex_);
-        reply = reply_;
-      }
-      const auto until = std::chrono::steady_clock::now() + reply.pause;
-      while (std::chrono::steady_clock::now() < until && !stopping_.load()) std::this_thread::sleep_for(5ms);
-      response.status = reply.status;
-      response.set_content(reply.body, "application/json");
-    });
-    if (serve) fake_.start();
-  }
-  void start() { fake_.start(); }
-  ~FakePagePhotos() { stopping_.store(true); }
-  void reply(Reply next) {
-    std::lock_guard lock(mutex_);
-    reply_ = std::move(next);
-  }
-  std::string url() const { return fake_.url("/v3/text"); }
-  FakeService& fake() { return fake_; }
-
- private:
-  std::mutex mutex_;
-  Reply reply_;
-  std::atomic<bool> stopping_{false};
-  FakeService fake_;  // last: stopped before what its handler reads
-};
-
-providers::Providers page_readers(const std::string& url, bool keys = true) {
-  providers::Providers made;
-  made.client = providers::HttpClient::make();
-  made.page_endpoint = url;
-  if (keys) {
-    made.mathpix_app_id = std::string(kAppId);
-    made.mathpix_app_key = std::string(kAppKey);
-  }
-  return made;
-}
 
 class PageExtraction : public testing_support::ProvidedServiceTest {
  protected:

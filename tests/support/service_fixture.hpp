@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/marker/commands.hpp"
+#include "app/marking/commands.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/service.hpp"
@@ -90,7 +90,7 @@ class ServiceFixture {
   TempDir dir_;
   std::map<std::string, std::string> environment_;
   std::shared_ptr<service::ManualClock> clock_;
-  std::shared_ptr<const service::arms::Table> arms_ = service::marker::commands();
+  std::shared_ptr<const service::arms::Table> arms_ = service::marking::commands();
   std::unique_ptr<service::Runtime> runtime_ = std::make_unique<service::Runtime>();
   std::shared_ptr<service::AppService> service_;
   std::mutex events_mutex_;

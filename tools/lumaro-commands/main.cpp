@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/marker/commands.hpp"
+#include "app/marking/commands.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/runner.hpp"
 
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   service::Runtime runtime;
   auto opened = service::AppService::open_with_provider_file(
       data, std::nullopt, [&write](const json::Value& event) { write(service::event_line(event)); },
-      service::AppService::Base{.runtime = &runtime, .arms = service::marker::commands()});
+      service::AppService::Base{.runtime = &runtime, .arms = service::marking::commands()});
   if (!opened) {
     write(service::answer_line(std::unexpected(opened.error())));
     return 1;

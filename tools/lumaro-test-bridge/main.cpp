@@ -52,7 +52,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/marker/commands.hpp"
+#include "app/marking/commands.hpp"
 #include "app/model/error.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/runner.hpp"
@@ -305,7 +305,7 @@ int main(int argc, char** argv) {
   auto opened = service::AppService::open_with_provider_file(
       bridge.data, std::nullopt,
       [&bridge](const json::Value& event) { bridge.events.add("lumaro-progress", event); },
-      service::AppService::Base{.runtime = &runtime, .arms = service::marker::commands()});
+      service::AppService::Base{.runtime = &runtime, .arms = service::marking::commands()});
   if (!opened) {
     std::cerr << service::answer_line(std::unexpected(opened.error())) << '\n';
     return 1;

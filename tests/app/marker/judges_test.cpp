@@ -21,7 +21,7 @@ using testing::ServiceFixture;
 
 const notation::Notation& pt() { return notation::Notation::portuguese(); }
 
-std::string read(std::string_view text) { return marking::reading::reading_in(text, pt()); }
+std::string read(std::string_view text) { return lumaro::marking::reading::reading_in(text, pt()); }
 
 // A scratch notebook of its own in a scratch service over a fresh store, and
 // the lines of one exercise with their marks.
@@ -218,12 +218,12 @@ class PointJudge : public MarkerJudges {
  protected:
   void judge(std::string text) {
     const std::size_t line = write(std::move(text));
-    const std::optional<marking::reading::Point> point = marking::reading::point_of_in(lines_[line].text, pt());
+    const std::optional<lumaro::marking::reading::Point> point = lumaro::marking::reading::point_of_in(lines_[line].text, pt());
     ASSERT_TRUE(point.has_value()) << lines_[line].text;
     judge(line, *point);
   }
 
-  void judge(std::size_t line, marking::reading::Point point) {
+  void judge(std::size_t line, lumaro::marking::reading::Point point) {
     app::Status judged = fixture_.await(judge_point(*engine_, lines_, marks_, claims_, line, std::move(point),
                                                     problem_point_, problem_plain_, {}, named_,
                                                     read(lines_[line].text)));
@@ -321,14 +321,14 @@ TEST_F(PointJudge, TheExercisesParabolaGivesTheVertexWhenNoneIsAbove) {
 
 TEST_F(PointJudge, OnlyACapitalVIsAVertex) {
   // A lower-case name is no written point at all.
-  EXPECT_FALSE(marking::reading::point_of_in("v = (2; \u22121)", pt()).has_value());
+  EXPECT_FALSE(lumaro::marking::reading::point_of_in("v = (2; \u22121)", pt()).has_value());
   // A point of another name under the parabola lies on the parabola, with no
   // vertex formula shown.
   start_thread("y = x\u00b2 \u2212 4x + 3");
   judge("P = (2; \u22121)");
   judge("(0; 4)");
   const std::size_t v = write("(2; \u22121)");
-  judge(v, marking::reading::Point{"2", "-1", "v"});
+  judge(v, lumaro::marking::reading::Point{"2", "-1", "v"});
   for (std::size_t line = 1; line <= 3; ++line) {
     SCOPED_TRACE(line);
     EXPECT_EQ(marks_[line].against, 0U);

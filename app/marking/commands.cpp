@@ -1,0 +1,142 @@
+#include "app/marking/commands.hpp"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/marker/commands.hpp"
+#include "app/marker/parts.hpp"
+#include "app/marking/compose.hpp"
+#include "app/practice/practice.hpp"
+#include "app/store/ids.hpp"
+#include "app/store/store.hpp"
+#include "core/json/record.hpp"
+#include "core/notation/notation.hpp"
+#include "core/reading/choose.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::service::marking {
+namespace {
+
+using lumaro::marking::choice::Chosen;
+using lumaro::marking::choice::ChoiceError;
+
+constexpr std::string_view kMarkPage = "mark_page";
+
+model::AppError choice_failed(const ChoiceError& error) {
+  model::AppError failure(error.code, error.message);
+  failure.statement_text = error.statement_text;
+  return failure;
+}
+
+// The kept marking an earlier identical request stored, or none for a new
+// request.
+app::Result<std::optional<json::Value>> replayed(AppService& service, const json::Value& args) {
+  std::optional<json::Value> stored;
+  {
+    const StoreGuard store = LUMARO_TRY(service.store());
+    stored = LUMARO_TRY(store->replay(kMarkPage, args));
+  }
+  if (!stored) return std::optional<json::Value>();
+  json::Value named = json::Value::object();
+  named["notebookId"] = std::string(LUMARO_TRY(store::text(args, "notebookId")));
+  named["markingId"] = std::string(LUMARO_TRY(store::text(*stored, "markingId")));
+  const StoreGuard store = LUMARO_TRY(service.store());
+  return std::optional<json::Value>(LUMARO_TRY(store->page_marking(named)));
+}
+
+// What the marker is given of the choice: per exercise its lines, and the
+// texts it left out as the learner's sentences.
+struct MarkerInput {
+  std::vector<std::vector<marker::LineIn>> exercises;
+  std::vector<std::vector<std::string>> sentences;
+};
+
+MarkerInput marker_input(const Chosen& choice) {
+  MarkerInput input;
+  for (const auto& exercise : choice.exercises) {
+    std::vector<marker::LineIn> lines;
+    lines.reserve(exercise.lines.size());
+    for (const auto& line : exercise.lines) lines.push_back(marker::LineIn{.text = line.text, .joined = line.joined});
+    input.exercises.push_back(std::move(lines));
+    std::vector<std::string> said;
+    for (const auto& left : exercise.leftOut)
+      if (left.why == "sentence") said.push_back(left.text);
+    input.sentences.push_back(std::move(said));
+  }
+  return input;
+}
+
+}  // namespace
+
+std::shared_ptr<const arms::Table> commands() {
+  static const std::shared_ptr<const arms::Table> table = std::make_shared<const arms::Table>(
+      marker::commands()->with("mark_page", {.async = mark_page}).with("choose_lines", {.sync = choose_lines}));
+  return table;
+}
+
+Task<Answer> mark_page(AppService& service, std::string, json::Value args) {
+  if (app::Result<std::optional<json::Value>> earlier = replayed(service, args); !earlier)
+    co_return std::unexpected(std::move(earlier.error()));
+  else if (*earlier)
+    co_return std::move(**earlier);
+
+  app::Result<std::optional<json::Value>> practice = practice_of(args);
+  if (!practice) co_return std::unexpected(std::move(practice.error()));
+  app::Result<std::optional<json::Value>> lesson = lesson_of(args);
+  if (!lesson) co_return std::unexpected(std::move(lesson.error()));
+
+  // The notebook's notation and the page's reading, each read under its own
+  // hold of the store: nothing holds it while the page is marked.
+  const notation::Notation* notation = nullptr;
+  {
+    app::Result<StoreGuard> store = service.store();
+    if (!store) co_return std::unexpected(std::move(store.error()));
+    app::Result<const notation::Notation*> row = (*store)->notation_of(args);
+    if (!row) co_return std::unexpected(std::move(row.error()));
+    notation = *row;
+  }
+  std::optional<store::MarkingSource> source;
+  {
+    app::Result<StoreGuard> store = service.store();
+    if (!store) co_return std::unexpected(std::move(store.error()));
+    app::Result<store::MarkingSource> found = (*store)->marking_source(args);
+    if (!found) co_return std::unexpected(std::move(found.error()));
+    source = std::move(*found);
+  }
+
+  std::expected<Chosen, ChoiceError> choice = lumaro::marking::choice::choose(source->reading);
+  if (!choice) co_return std::unexpected(choice_failed(choice.error()));
+
+  MarkerInput input = marker_input(*choice);
+  std::optional<std::string> problem;
+  std::vector<std::string> facts;
+  if (*practice) {
+    problem = problem_in(**practice);
+    facts = facts_in(**practice);
+  }
+  Task<app::Result<std::vector<marker::MarkedUnit>>> marking =
+      marker::mark_parts_said(service.shared_from_this(), std::move(input.exercises), std::move(facts),
+                              std::move(input.sentences), *notation, std::move(problem));
+  app::Result<std::vector<marker::MarkedUnit>> units = co_await marking;
+  if (!units) co_return std::unexpected(std::move(units.error()));
+
+  Unkept page = compose(std::move(*source), std::move(*choice), std::move(*units), std::move(*practice),
+                        std::move(*lesson), *notation);
+  json::Value marking_value = json::to_value(page);
+
+  app::Result<StoreGuard> store = service.store();
+  if (!store) co_return std::unexpected(std::move(store.error()));
+  co_return (*store)->keep_marking(kMarkPage, args, marking_value);
+}
+
+Answer choose_lines(AppService&, std::string_view, json::Value& args) {
+  const json::Value* reading = args.is_object() && args.contains("reading") ? &args["reading"] : nullptr;
+  if (reading == nullptr || !reading->is_object())
+    return std::unexpected(model::AppError("invalid_request", "Supply the reading to choose from."));
+  std::expected<Chosen, ChoiceError> choice = lumaro::marking::choice::choose(*reading);
+  if (!choice) return std::unexpected(choice_failed(choice.error()));
+  return json::to_value(*choice);
+}
+
+}  // namespace lumaro::service::marking

@@ -1,0 +1,25 @@
+// The whole command table of the application: the service's own arms, the
+// marker's, and the page marking's ("mark_page", "choose_lines"), which stand
+// above the marker. Every program that serves the page builds its service with
+// this table.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/service/arms.hpp"
+#include "app/service/service.hpp"
+
+namespace lumaro::service::marking {
+
+std::shared_ptr<const arms::Table> commands();
+
+// "mark_page": marks the finished reading of a photographed page and keeps the
+// marking in the notebook, as one idempotent notebook command.
+Task<Answer> mark_page(AppService& service, std::string name, json::Value args);
+
+// "choose_lines": the exercises and lines the choice finds in a reading the
+// caller supplies; nothing is marked or kept.
+Answer choose_lines(AppService& service, std::string_view name, json::Value& args);
+
+}  // namespace lumaro::service::marking
