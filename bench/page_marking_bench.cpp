@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/connection.hpp"
 #include "app/digest/digest.hpp"
 #include "app/marker/parts.hpp"
 #include "app/marking/commands.hpp"
@@ -136,16 +137,25 @@ struct Page {
     if (!guard) return;
     auto admitted = (*guard)->admit_page_extraction(
         envelope("extract", notebook, current_revision_held(**guard), {{"pageVersionIds", {page}}}), true);
-    if (!admitted) return void(failure = admitted.error().message);
+    if (!admitted) {
+      failure = admitted.error().message;
+      return;
+    }
     const std::string job = (*admitted)["jobId"].get<std::string>();
     auto handed = (*guard)->next_page_attempt(job);
-    if (!handed || !*handed) return void(failure = "no attempt");
+    if (!handed || !*handed) {
+      failure = "no attempt";
+      return;
+    }
     extraction = (**handed).data["id"].get<std::string>();
     providers::pages::PageRecognition reading;
     reading.text = "a page";
     reading.lines = page_lines();
     reading.confidence = 0.9;
-    if (!(*guard)->finish_page_attempt(extraction, reading)) return void(failure = "reading not saved");
+    if (!(*guard)->finish_page_attempt(extraction, reading)) {
+      failure = "reading not saved";
+      return;
+    }
     (void)(*guard)->next_page_attempt(job);
   }
 

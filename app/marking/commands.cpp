@@ -7,8 +7,8 @@
 #include "app/marker/commands.hpp"
 #include "app/marker/parts.hpp"
 #include "app/marking/compose.hpp"
+#include "app/marking/keeping.hpp"
 #include "app/practice/practice.hpp"
-#include "app/store/ids.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
 #include "core/notation/notation.hpp"
@@ -27,22 +27,6 @@ model::AppError choice_failed(const ChoiceError& error) {
   model::AppError failure(error.code, error.message);
   failure.statement_text = error.statement_text;
   return failure;
-}
-
-// The kept marking an earlier identical request stored, or none for a new
-// request.
-app::Result<std::optional<json::Value>> replayed(AppService& service, const json::Value& args) {
-  std::optional<json::Value> stored;
-  {
-    const StoreGuard store = LUMARO_TRY(service.store());
-    stored = LUMARO_TRY(store->replay(kMarkPage, args));
-  }
-  if (!stored) return std::optional<json::Value>();
-  json::Value named = json::Value::object();
-  named["notebookId"] = std::string(LUMARO_TRY(store::text(args, "notebookId")));
-  named["markingId"] = std::string(LUMARO_TRY(store::text(*stored, "markingId")));
-  const StoreGuard store = LUMARO_TRY(service.store());
-  return std::optional<json::Value>(LUMARO_TRY(store->page_marking(named)));
 }
 
 // What the marker is given of the choice: per exercise its lines, and the
@@ -71,12 +55,15 @@ MarkerInput marker_input(const Chosen& choice) {
 
 std::shared_ptr<const arms::Table> commands() {
   static const std::shared_ptr<const arms::Table> table = std::make_shared<const arms::Table>(
-      marker::commands()->with("mark_page", {.async = mark_page}).with("choose_lines", {.sync = choose_lines}));
+      marker::commands()
+          ->with("mark_page", {.async = mark_page})
+          .with("amend_page_marking", {.async = amend_page_marking})
+          .with("choose_lines", {.sync = choose_lines}));
   return table;
 }
 
 Task<Answer> mark_page(AppService& service, std::string, json::Value args) {
-  if (app::Result<std::optional<json::Value>> earlier = replayed(service, args); !earlier)
+  if (app::Result<std::optional<json::Value>> earlier = replayed(service, kMarkPage, args); !earlier)
     co_return std::unexpected(std::move(earlier.error()));
   else if (*earlier)
     co_return std::move(**earlier);
@@ -88,14 +75,8 @@ Task<Answer> mark_page(AppService& service, std::string, json::Value args) {
 
   // The notebook's notation and the page's reading, each read under its own
   // hold of the store: nothing holds it while the page is marked.
-  const notation::Notation* notation = nullptr;
-  {
-    app::Result<StoreGuard> store = service.store();
-    if (!store) co_return std::unexpected(std::move(store.error()));
-    app::Result<const notation::Notation*> row = (*store)->notation_of(args);
-    if (!row) co_return std::unexpected(std::move(row.error()));
-    notation = *row;
-  }
+  app::Result<const notation::Notation*> notation = notation_of(service, args);
+  if (!notation) co_return std::unexpected(std::move(notation.error()));
   std::optional<store::MarkingSource> source;
   {
     app::Result<StoreGuard> store = service.store();
@@ -117,17 +98,13 @@ Task<Answer> mark_page(AppService& service, std::string, json::Value args) {
   }
   Task<app::Result<std::vector<marker::MarkedUnit>>> marking =
       marker::mark_parts_said(service.shared_from_this(), std::move(input.exercises), std::move(facts),
-                              std::move(input.sentences), *notation, std::move(problem));
+                              std::move(input.sentences), **notation, std::move(problem));
   app::Result<std::vector<marker::MarkedUnit>> units = co_await marking;
   if (!units) co_return std::unexpected(std::move(units.error()));
 
   Unkept page = compose(std::move(*source), std::move(*choice), std::move(*units), std::move(*practice),
-                        std::move(*lesson), *notation);
-  json::Value marking_value = json::to_value(page);
-
-  app::Result<StoreGuard> store = service.store();
-  if (!store) co_return std::unexpected(std::move(store.error()));
-  co_return (*store)->keep_marking(kMarkPage, args, marking_value);
+                        std::move(*lesson), **notation);
+  co_return keep(service, kMarkPage, args, json::to_value(page));
 }
 
 Answer choose_lines(AppService&, std::string_view, json::Value& args) {

@@ -1,7 +1,8 @@
-// Marking a photographed page through the command runner, as the page does it:
-// a page imported into a notebook, read by a fake page-photo service on
-// 127.0.0.1, then "mark_page" with its replay and conflict, the refusals that
-// come before any marking, "choose_lines", and a process killed while it marks.
+// The page marking commands through the command runner, as the page sends
+// them: a page imported into a notebook and read by a fake page-photo service
+// on 127.0.0.1, then "mark_page" with its replay and conflict, the refusals
+// that come before any marking, "choose_lines", a process killed while it
+// marks, and "amend_page_marking" correcting a line of a kept marking.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -129,9 +130,28 @@ class MarkPage : public testing_support::ProvidedServiceTest {
     return line("mark_page", envelope(command_id, notebook_, revision(), std::move(payload)));
   }
 
+  // Keeps `marking` as the page's newest marking, as a marking command would.
+  json::Value kept(json::Value marking) {
+    auto guard = service_->store();
+    auto stored = (*guard)->keep_marking(
+        "mark_page", envelope("kept-" + std::to_string(++kept_), notebook_, store::testing_support::notebook_revision(**guard, notebook_), json::Value::object()),
+        marking);
+    EXPECT_TRUE(stored.has_value()) << stored.error().message;
+    return stored ? *stored : json::Value();
+  }
+
+  json::Value amend(const json::Value& marking, json::Value exercise, json::Value change,
+                    std::string command_id = "") {
+    if (command_id.empty()) command_id = "amend-" + std::to_string(++kept_);
+    return line("amend_page_marking",
+                envelope(command_id, notebook_, revision(),
+                         {{"markingId", marking["id"]}, {"exercise", std::move(exercise)}, {"change", std::move(change)}}));
+  }
+
   FakePagePhotos photos_;
   std::string notebook_;
   std::string page_;
+  int kept_ = 0;
 };
 
 std::vector<std::string> codes(const json::Value& exercise) {
@@ -286,6 +306,181 @@ TEST_F(MarkPage, ChoosesLinesWithoutTouchingTheNotebook) {
   EXPECT_EQ(incomplete["error"]["code"], "choice_incomplete") << incomplete.dump();
   EXPECT_EQ(revision(), before);
   EXPECT_EQ(markings(), 0);
+}
+
+using AmendPageMarking = MarkPage;
+
+// A marking as the store keeps it, of one exercise of `count` lines "x = 1",
+// "x = 2", ... with parts beginning at 0, 2 and 5, a drawing, and a lesson.
+json::Value crafted(const std::string& page, const std::string& extraction, std::size_t count) {
+  json::Value lines = json::Value::array();
+  for (std::size_t i = 0; i < count; ++i)
+    lines.push_back(json::Value{{"text", "x = " + std::to_string(i + 1)},
+                                {"joined", i > 0},
+                                {"kind", "line"},
+                                {"source", "reading"},
+                                {"confidence", 0.9},
+                                {"box", {{"x", 0.1}, {"y", 0.01 * static_cast<double>(i)}, {"w", 0.2}, {"h", 0.01}}},
+                                {"from", {{{"record", i}, {"row", 1}, {"rows", 1}}}},
+                                {"mark", {{"verdict", "given"}}}});
+  json::Value steps = json::Value::array(
+      {json::Value{{"label", "a)"}, {"at", 0}}, json::Value{{"label", "b)"}, {"at", 2}}, json::Value{{"label", "c)"}, {"at", 5}}});
+  return json::Value{{"pageVersionId", page},
+                     {"extractionId", extraction},
+                     {"rules", 6},
+                     {"marker", 22},
+                     {"image", {{"assetId", "a-1"}, {"width", 48}, {"height", 32}}},
+                     {"practice", nullptr},
+                     {"lesson", {{"theme", "equations"}, {"lesson", "first-degree-2"}, {"part", "discover"}}},
+                     {"drawings", {{{"x", 0.5}, {"y", 0.5}, {"w", 0.1}, {"h", 0.1}}}},
+                     {"exercises", {{{"label", "1."}, {"lines", lines}, {"leftOut", json::Value::array()}, {"steps", steps}}}},
+                     {"verdict", nullptr}};
+}
+
+std::vector<std::string> texts_of(const json::Value& exercise) {
+  std::vector<std::string> found;
+  for (const json::Value& line : exercise["lines"]) found.push_back(line["text"].get<std::string>());
+  return found;
+}
+
+std::vector<std::int64_t> steps_of(const json::Value& exercise) {
+  std::vector<std::int64_t> found;
+  for (const json::Value& step : exercise["steps"]) found.push_back(step["at"].get<std::int64_t>());
+  return found;
+}
+
+TEST_F(AmendPageMarking, ACorrectedLineIsMarkedAgainAndKeptAsTheNewestMarking) {
+  const std::string extraction = read_page(page_lines());
+  const json::Value first = mark("mark-1", extraction);
+  ASSERT_TRUE(first.contains("ok")) << first.dump();
+  const json::Value& marked = first["ok"];
+  ASSERT_EQ(marked["exercises"][1]["lines"][2]["mark"]["verdict"], "wrong");
+
+  const json::Value change{{"kind", "replace"}, {"at", 2}, {"text", "  5x - 3x = 7 + 5 "}};
+  const json::Value amended = amend(marked, 1, change, "amend-first");
+  ASSERT_TRUE(amended.contains("ok")) << amended.dump();
+  const json::Value& kept = amended["ok"];
+  EXPECT_EQ(kept["number"], 2);
+  EXPECT_EQ(kept["parentId"], marked["id"]);
+  EXPECT_EQ(kept["marker"], 22);
+  EXPECT_EQ(kept["pageVersionId"], page_);
+  EXPECT_EQ(kept["extractionId"], extraction);
+  EXPECT_EQ(kept["image"], marked["image"]);
+  const json::Value& fixed = kept["exercises"][1]["lines"][2];
+  EXPECT_EQ(fixed["text"], "5x - 3x = 7 + 5");
+  EXPECT_EQ(fixed["source"], "correction");
+  EXPECT_EQ(fixed["kind"], "line");
+  EXPECT_TRUE(fixed["confidence"].is_null());
+  EXPECT_EQ(fixed["box"], marked["exercises"][1]["lines"][2]["box"]);
+  EXPECT_EQ(fixed["joined"], true);
+  EXPECT_EQ(fixed["mark"]["verdict"], "ok") << fixed.dump();
+  // The next line, right before, is now a step away from the corrected one.
+  EXPECT_EQ(kept["exercises"][1]["lines"][3]["mark"]["verdict"], "wrong");
+  EXPECT_EQ(kept["exercises"][0], marked["exercises"][0]);
+  EXPECT_EQ(ok("read_page_marking", {{"notebookId", notebook_}, {"pageVersionId", page_}}), kept);
+
+  // The same request again answers the same marking and keeps nothing more.
+  const std::uint64_t after = revision();
+  EXPECT_EQ(line("amend_page_marking", envelope("amend-first", notebook_, after - 1,
+                                                {{"markingId", marked["id"]}, {"exercise", 1}, {"change", change}})),
+            amended);
+  EXPECT_EQ(revision(), after);
+  EXPECT_EQ(markings(), 2);
+
+  // The first marking is no longer the latest of its page.
+  const json::Value stale = amend(marked, 1, change);
+  EXPECT_EQ(stale["error"]["code"], "stale_marking");
+  EXPECT_EQ(stale["error"]["message"], "This marking is not the latest of its page. Open the page again.");
+}
+
+TEST_F(AmendPageMarking, InsertingAndRemovingMoveTheJoinsAndTheParts) {
+  const std::string extraction = read_page(page_lines());
+  json::Value marking = kept(crafted(page_, extraction, 6));
+
+  json::Value inserted = amend(marking, 0, {{"kind", "insert"}, {"at", 2}, {"text", "x = 9"}});
+  ASSERT_TRUE(inserted.contains("ok")) << inserted.dump();
+  const json::Value& one = inserted["ok"]["exercises"][0];
+  EXPECT_EQ(texts_of(one), (std::vector<std::string>{"x = 1", "x = 2", "x = 9", "x = 3", "x = 4", "x = 5", "x = 6"}));
+  EXPECT_EQ(steps_of(one), (std::vector<std::int64_t>{0, 3, 6}));
+  EXPECT_EQ(one["lines"][2]["joined"], true);
+  EXPECT_TRUE(one["lines"][2]["box"].is_null());
+  EXPECT_EQ(one["lines"][2]["from"], json::Value::array());
+  EXPECT_EQ(one["lines"][2]["source"], "correction");
+  ASSERT_EQ(one["lines"].size(), 7U);
+  for (const json::Value& line : one["lines"]) EXPECT_TRUE(line["mark"].contains("verdict"));
+  EXPECT_EQ(inserted["ok"]["lesson"], marking["lesson"]);
+  EXPECT_TRUE(inserted["ok"]["practice"].is_null());
+  EXPECT_EQ(inserted["ok"]["rules"], 6);
+  EXPECT_FALSE(inserted["ok"].contains("drawings"));
+  EXPECT_TRUE(inserted["ok"]["verdict"].is_object());
+
+  json::Value removed = amend(inserted["ok"], 0, {{"kind", "remove"}, {"at", 2}});
+  ASSERT_TRUE(removed.contains("ok")) << removed.dump();
+  EXPECT_EQ(steps_of(removed["ok"]["exercises"][0]), (std::vector<std::int64_t>{0, 2, 5}));
+
+  json::Value replaced = amend(removed["ok"], 0, {{"kind", "replace"}, {"at", 5}, {"text", "x = 6 : 6 = 6"}});
+  ASSERT_TRUE(replaced.contains("ok")) << replaced.dump();
+  EXPECT_EQ(steps_of(replaced["ok"]["exercises"][0]), (std::vector<std::int64_t>{0, 2, 5}));
+  EXPECT_EQ(replaced["ok"]["exercises"][0]["lines"][5]["kind"], "check");
+
+  json::Value first_out = amend(replaced["ok"], 0, {{"kind", "remove"}, {"at", 0}});
+  ASSERT_TRUE(first_out.contains("ok")) << first_out.dump();
+  EXPECT_EQ(first_out["ok"]["exercises"][0]["lines"][0]["text"], "x = 2");
+  EXPECT_EQ(first_out["ok"]["exercises"][0]["lines"][0]["joined"], false);
+  EXPECT_EQ(steps_of(first_out["ok"]["exercises"][0]), (std::vector<std::int64_t>{0, 1, 4}));
+
+  json::Value at_top = amend(first_out["ok"], 0, {{"kind", "insert"}, {"at", 0}, {"text", "x = 0"}});
+  ASSERT_TRUE(at_top.contains("ok")) << at_top.dump();
+  EXPECT_EQ(at_top["ok"]["exercises"][0]["lines"][0]["joined"], false);
+}
+
+TEST_F(AmendPageMarking, RefusesAChangeItCannotMake) {
+  const std::string extraction = read_page(page_lines());
+  const json::Value marking = kept(crafted(page_, extraction, 3));
+  const std::string longest(240, 'y');
+  struct Case {
+    const char* what;
+    json::Value exercise;
+    json::Value change;
+    std::string_view message;
+  };
+  const std::string_view exercise = "Name the exercise of the line.";
+  const std::string_view change = "Name the change: replace, insert or remove, and its line.";
+  const std::string_view empty = "Write the line: an empty line is not kept.";
+  const std::vector<Case> cases = {
+      {"an exercise of -1", -1, {{"kind", "remove"}, {"at", 0}}, exercise},
+      {"an exercise of 1.5", 1.5, {{"kind", "remove"}, {"at", 0}}, exercise},
+      {"an exercise past the last", 1, {{"kind", "remove"}, {"at", 0}}, exercise},
+      {"an unknown kind", 0, {{"kind", "Replace"}, {"at", 0}, {"text", "x = 1"}}, change},
+      {"no at", 0, {{"kind", "remove"}}, change},
+      {"a negative at", 0, {{"kind", "remove"}, {"at", -1}}, change},
+      {"a fractional at", 0, {{"kind", "remove"}, {"at", 0.5}}, change},
+      {"a replacement past the last line", 0, {{"kind", "replace"}, {"at", 3}, {"text", "x = 1"}}, change},
+      {"an insertion one past the end", 0, {{"kind", "insert"}, {"at", 4}, {"text", "x = 1"}}, change},
+      {"a text of spaces", 0, {{"kind", "replace"}, {"at", 0}, {"text", "   "}}, empty},
+      {"a text of 241 characters", 0, {{"kind", "insert"}, {"at", 3}, {"text", longest + "y"}}, empty},
+      {"no text", 0, {{"kind", "insert"}, {"at", 0}}, empty},
+  };
+  for (const Case& c : cases) {
+    const json::Value answer = amend(marking, c.exercise, c.change);
+    EXPECT_EQ(answer["error"]["code"], "invalid_request") << c.what << ": " << answer.dump();
+    EXPECT_EQ(answer["error"]["message"], c.message) << c.what;
+  }
+  EXPECT_EQ(markings(), 1);
+  const json::Value appended = amend(marking, 0, {{"kind", "insert"}, {"at", 3}, {"text", longest}});
+  ASSERT_TRUE(appended.contains("ok")) << appended.dump();
+  EXPECT_EQ(appended["ok"]["exercises"][0]["lines"][3]["text"], longest);
+
+  // A full exercise takes no more lines.
+  const json::Value full = kept(crafted(page_, extraction, 100));
+  EXPECT_EQ(amend(full, 0, {{"kind", "insert"}, {"at", 100}, {"text", "x = 1"}})["error"]["message"], change);
+
+  // A written page is written again, never amended.
+  json::Value written = crafted(page_, extraction, 2);
+  written.erase("pageVersionId");
+  const json::Value page = kept(written);
+  const json::Value refused = amend(page, 0, {{"kind", "remove"}, {"at", 0}});
+  EXPECT_EQ(refused["error"]["message"], "A written page is changed by writing it.");
 }
 
 // A process killed while it marks a page has kept nothing of the marking, and
