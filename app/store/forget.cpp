@@ -86,12 +86,13 @@ app::Result<std::optional<std::string>> condition(base::Connection& connection, 
 }  // namespace
 
 std::string quoted_name(std::string_view name) {
-  std::string out = "\"";
+  constexpr std::string_view kQuote = "\"";
+  std::string out(kQuote);
   for (const char c : name) {
-    if (c == '"') out += '"';
+    if (c == kQuote.front()) out += kQuote;
     out += c;
   }
-  out += '"';
+  out += kQuote;
   return out;
 }
 
