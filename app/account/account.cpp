@@ -1,5 +1,6 @@
 #include "app/account/account.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -260,6 +261,17 @@ app::Status Account::link_readings(const std::vector<std::int64_t>& requests, st
   if (!open || !config_) return {};
   if (requests.empty() || notebook_id.empty()) return {};
   return accounts::readings_link(*open, requests, notebook_id);
+}
+
+void Account::note_pages(std::uint64_t count) {
+  const std::optional<std::string> id = current();
+  if (!id) return;
+  accounts::Known known = accounts::read_known(data_folder_);
+  const auto entry = std::find_if(known.accounts.begin(), known.accounts.end(),
+                                  [&](const accounts::KnownAccount& account) { return account.id == *id; });
+  if (entry == known.accounts.end()) return;
+  entry->pages = count;
+  (void)accounts::write_known(data_folder_, known);
 }
 
 app::Result<json::Value> Account::read_page(std::string jpeg, const service::WatchReceiver& cancel) {

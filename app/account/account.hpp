@@ -141,6 +141,12 @@ class Account {
   // open folder, requests or a notebook id.
   app::Status link_readings(const std::vector<std::int64_t>& requests, std::string_view notebook_id);
 
+  // Remembers how many marked pages the open account has, in its register
+  // entry (the first one with its id). Without an open account or an entry for
+  // it nothing is written; a failed write is let go, the register keeping its
+  // earlier count.
+  void note_pages(std::uint64_t count);
+
   // A reading by the online service, sent on the calling thread (an outside
   // worker): a page photograph (JPEG bytes) or one handwritten row (the JSON
   // body the caller built from its strokes). Answers the service's JSON answer

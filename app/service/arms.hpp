@@ -54,6 +54,8 @@ Answer list_draft_versions(AppService& service, std::string_view name, json::Val
 Answer export_notebook(AppService& service, std::string_view name, json::Value& args);
 Answer open_guide(AppService& service, std::string_view name, json::Value& args);
 Answer read_through(AppService& service, std::string_view name, json::Value& args);
+// list_page_markings, whose count of pages is kept with the open account.
+Answer list_page_markings(AppService& service, std::string_view name, json::Value& args);
 Task<Answer> read_math_item(AppService& service, std::string name, json::Value args);
 Answer provider_status(AppService& service, std::string_view name, json::Value& args);
 

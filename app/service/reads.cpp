@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/account/account.hpp"
 #include "app/foundation/calculate.hpp"
 #include "app/foundation/context.hpp"
 #include "app/foundation/item.hpp"
@@ -173,6 +174,15 @@ Task<Answer> read_math_item(AppService& service, std::string name, json::Value a
 Answer read_through(AppService& service, std::string_view name, json::Value& args) {
   auto guard = LUMARO_TRY(service.store());
   return unless_missing(store_calls::read_through(*guard, name, args));
+}
+
+// The count of marked pages is kept with the account for its list of accounts;
+// it is written after the store guard is let go, and its failure is not the
+// command's.
+Answer list_page_markings(AppService& service, std::string_view name, json::Value& args) {
+  Answer answer = read_through(service, name, args);
+  if (answer) service.account().note_pages(answer->is_array() ? answer->size() : 0);
+  return answer;
 }
 
 Answer provider_status(AppService& service, std::string_view, json::Value&) {

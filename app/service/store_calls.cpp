@@ -55,9 +55,11 @@ std::optional<Answer> export_notebook(store::Store& store, std::string_view note
   return store.export_notebook(notebook_id);
 }
 
-// ---- not offered by the store yet: each answers nothing ----
+std::optional<Answer> forget_notebook(store::Store& store, const json::Value& args) {
+  return store.forget_notebook(args);
+}
 
-std::optional<Answer> forget_notebook(store::Store&, const json::Value&) { return std::nullopt; }
+// ---- not offered by the store yet: each answers nothing ----
 
 std::optional<Answer> guide(store::Store&, std::string_view, std::string_view) { return std::nullopt; }
 

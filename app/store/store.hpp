@@ -212,6 +212,11 @@ class Store {
   // that does not exist: "not_found".
   app::Result<json::Value> export_notebook(std::string_view notebook_id);
 
+  // Forgets the notebook the arguments name by "notebookId" with every row
+  // that belongs to it (see forget.hpp) and answers {"deleted": id}; refused
+  // with "page_busy" while a page extraction may still save into it.
+  app::Result<json::Value> forget_notebook(const json::Value& arguments);
+
  private:
   Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection, LockFile lock);
 

@@ -835,9 +835,12 @@ TEST_F(Drafts, QuestionDrafts) {
   expect_failure(send("save_question_draft", notebook,
                       {{"text", "x"}, {"context", parse(R"({"kind":"workingStep","stepId":"s1"})")}}),
                  "not_found", "This record does not belong to the notebook.");
+  // A question about passages is checked against the readings the notebook keeps.
   expect_failure(send("save_question_draft", notebook,
-                      {{"text", "x"}, {"context", parse(R"({"kind":"sourceReading","passages":[]})")}}),
-                 "unknown_command", "This notebook command is unavailable.");
+                      {{"text", "x"},
+                       {"context", parse(R"({"kind":"sourceReading","passages":[{"pageVersionId":"p",)"
+                                         R"("readingVersionId":"r","start":0,"end":1}]})")}}),
+                 "not_found", "This record does not belong to the notebook.");
 }
 
 TEST_F(Drafts, SourcesAndQuestionsAsVersions) {

@@ -4,7 +4,10 @@
 
 #include "app/model/tutor.hpp"
 #include "app/store/document/question_context.hpp"
+#include "app/store/frame/notebook.hpp"
+#include "app/store/requests/guide_reads.hpp"
 #include "app/store/requests/requests.hpp"
+#include "tests/app/page_extraction_fixture.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
 namespace lumaro::store {
@@ -264,6 +267,130 @@ TEST_F(QuestionFacts, ATopicStepCarriesTheResultItSaved) {
       *foundation::question_context(db(), notebook, lumaro::guides::QuestionContext::WorkingStep{"w1"});
   EXPECT_EQ((*facts)["fact"]["interpretationState"], "saved-data-result");
   EXPECT_EQ((*facts)["fact"]["inputs"], parse("[1]"));
+}
+
+
+// Questions about passages of page readings: a photographed page with a
+// reading the learner saved.
+class SourceReadingFacts : public testing_support::StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    notebook_ = create("Pages");
+  }
+  // A new page with this reading; answers {page version, reading version}.
+  std::pair<std::string, std::string> page_reading(std::uint32_t seed, const std::string& reading) {
+    const std::string page = testing_support::add_page(store(), notebook_, seed);
+    json::Value payload = json::Value::object();
+    payload["pageVersionId"] = page;
+    payload["baseReadingId"] = nullptr;
+    payload["text"] = reading;
+    ok("save_page_reading", notebook_, payload);
+    return {page, text("SELECT reading_id FROM page_reading_heads WHERE page_version_id=?1", page)};
+  }
+  static json::Value passage(const std::pair<std::string, std::string>& at, std::uint64_t start, std::uint64_t end) {
+    return json::Value{{"pageVersionId", at.first}, {"readingVersionId", at.second}, {"start", start}, {"end", end}};
+  }
+  static lumaro::guides::QuestionContext asking(const json::Value& passages) {
+    json::Value context = json::Value::object();
+    context["kind"] = "sourceReading";
+    context["passages"] = passages;
+    return *json::from_value<lumaro::guides::QuestionContext>(context);
+  }
+  app::Result<std::optional<json::Value>> facts(const json::Value& passages) {
+    return foundation::question_context(db(), notebook_, asking(passages));
+  }
+
+  std::string notebook_;
+};
+
+TEST_F(SourceReadingFacts, AQuestionAboutPassagesCarriesTheirTextsAsSaved) {
+  // Scalars, not bytes, place a passage: "²" is two bytes.
+  const auto page = page_reading(1, "x² = 4\n  $x = 2$  \nchecked");
+  const json::Value passages = json::Value::array({passage(page, 0, 6), passage(page, 7, 18)});
+
+  // The question is saved with its context and asked as the tutor asks it.
+  json::Value draft = json::Value::object();
+  draft["text"] = "Why two answers?";
+  draft["context"] = {{"kind", "sourceReading"}, {"passages", passages}};
+  ok("save_question_draft", notebook_, draft);
+  const std::string version = text("SELECT draft_id FROM current_questions WHERE notebook_id=?1", notebook_);
+  const auto asked = guides::question_context(db(), notebook_, version);
+  ASSERT_TRUE(asked.has_value()) << asked.error().message;
+  auto stepped = guides::step_context(db(), notebook_, *asked);
+  ASSERT_TRUE(stepped.has_value()) << stepped.error().code << " " << stepped.error().message;
+  ASSERT_TRUE(stepped->has_value());
+  const json::Value& context = **stepped;
+  const json::Value expected_fact = {
+      {"interpretationState", "source-reading"}, {"passages", passages}, {"reading", "x² = 4\n\nx = 2"}};
+  EXPECT_EQ(context["fact"], expected_fact);
+  EXPECT_TRUE(json::equal(context["questionContext"], draft["context"]));
+  EXPECT_TRUE(context["mathematicalRevisionId"].is_null());
+  EXPECT_EQ(context["sourceMaterialPolicy"], std::string(foundation::kSourceMaterialPolicy));
+
+  json::Value payload = json::Value::object();
+  payload["questionDraftVersionId"] = version;
+  payload["mathRevisionId"] = nullptr;
+  auto admitted = store().apply_full(
+      "ask_tutor", testing_support::envelope(fresh_id(), notebook_, revision(notebook_), payload),
+      ApplyInputs{.request_context = context});
+  ASSERT_TRUE(admitted.has_value()) << admitted.error().message;
+  EXPECT_TRUE(json::equal(*requests::context(db(), (*admitted)["requestId"].get<std::string>()), context));
+
+  // A page taken out of the collection can still be asked about.
+  json::Value removal = json::Value::object();
+  removal["pageId"] = text("SELECT page_id FROM page_versions WHERE id=?1", page.first);
+  removal["basePageVersionId"] = page.first;
+  ok("remove_page", notebook_, removal);
+  auto later = facts(passages);
+  ASSERT_TRUE(later.has_value()) << later.error().code;
+  EXPECT_EQ((**later)["fact"], expected_fact);
+}
+
+TEST_F(SourceReadingFacts, PassagesUnlikeTheirReadingAreRefused) {
+  const auto page = page_reading(1, "x² = 4");
+  const auto other = page_reading(2, "y = 1");
+  const std::string mismatch = "The passage does not match its saved reading.";
+  for (const json::Value& wrong : {passage(page, 0, 7), passage(page, 3, 3), passage(page, 4, 2),
+                                   passage({other.first, page.second}, 0, 1)}) {
+    SCOPED_TRACE(json::write(wrong));
+    auto refused = facts(json::Value::array({passage(page, 0, 1), wrong}));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, "invalid_request");
+    EXPECT_EQ(refused.error().message, mismatch);
+  }
+  auto unknown = facts(json::Value::array({passage({page.first, "nowhere"}, 0, 1)}));
+  ASSERT_FALSE(unknown.has_value());
+  EXPECT_EQ(unknown.error().code, "not_found");
+}
+
+TEST_F(SourceReadingFacts, TheReadingMayHoldThirtyTwoThousandCharacters) {
+  std::string long_text;
+  for (int i = 0; i < 32001; ++i) long_text += "é";
+  const auto page = page_reading(1, long_text);
+  struct Case {
+    json::Value passages;
+    bool fits;
+  };
+  // Two line feeds join two passages and count with them.
+  const Case cases[] = {
+      {json::Value::array({passage(page, 0, 32000)}), true},
+      {json::Value::array({passage(page, 0, 32001)}), false},
+      {json::Value::array({passage(page, 0, 15999), passage(page, 1, 16000)}), true},
+      {json::Value::array({passage(page, 0, 16000), passage(page, 1, 16000)}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(json::write(c.passages));
+    auto answer = facts(c.passages);
+    if (c.fits) {
+      ASSERT_TRUE(answer.has_value()) << answer.error().code;
+      EXPECT_EQ(store::scalar_count((**answer)["fact"]["reading"].get<std::string>()), 32000U);
+    } else {
+      ASSERT_FALSE(answer.has_value());
+      EXPECT_EQ(answer.error().code, "context_limit");
+      EXPECT_EQ(answer.error().message, "Select a shorter passage for this question.");
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "app/foundation/item.hpp"
 #include "app/foundation/step.hpp"
 #include "app/store/document/references.hpp"
+#include "app/store/frame/notebook.hpp"
+#include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -44,6 +46,31 @@ app::Result<json::Value> working_step(base::Connection& db, std::string_view not
     premises.push_back(premise.to_value());
   fact["premises"] = std::move(premises);
   fact["step"] = step.to_value();
+  return fact;
+}
+
+// The longest reading a question may quote, in Unicode scalar values.
+constexpr std::size_t kMaxSourceReading = 32000;
+
+// Passages of page readings: the text of each, checked against its saved
+// reading (a page no longer in the collection may still be asked about),
+// joined as one reading.
+app::Result<json::Value> source_reading(base::Connection& db, std::string_view notebook_id,
+                                        const QuestionContext::SourceReading& asked) {
+  const std::vector<std::string> texts = LUMARO_TRY(pages::validate_passages(db, notebook_id, asked.passages, false));
+  std::string reading;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) reading += "\n\n";
+    reading += texts[i];
+  }
+  if (scalar_count(reading) > kMaxSourceReading)
+    return std::unexpected(model::AppError("context_limit", "Select a shorter passage for this question."));
+  json::Value passages = json::Value::array();
+  for (const ::lumaro::pages::PagePassage& passage : asked.passages) passages.push_back(json::to_value(passage));
+  json::Value fact = json::Value::object();
+  fact["interpretationState"] = "source-reading";
+  fact["passages"] = std::move(passages);
+  fact["reading"] = std::move(reading);
   return fact;
 }
 
@@ -90,6 +117,8 @@ app::Result<std::optional<json::Value>> question_context(base::Connection& conne
     fact = LUMARO_TRY(working_step(connection, notebook_id, *step));
   else if (const auto* asked = std::get_if<QuestionContext::Item>(&context))
     fact = LUMARO_TRY(item(connection, notebook_id, *asked));
+  else if (const auto* passages = std::get_if<QuestionContext::SourceReading>(&context))
+    fact = LUMARO_TRY(source_reading(connection, notebook_id, *passages));
   else
     return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
   json::Value answer = json::Value::object();

@@ -5,10 +5,10 @@
 // The answer is {"fact", "mathematicalRevisionId": null, "questionContext",
 // "sourceMaterialPolicy"}; none for a question about the notebook as a whole
 // ("current") or about a guide step (its context comes from the guide).
-// Working steps and scalar items are described here. A kind whose facts
-// belong to a store not in this build (the topic stores and their items, page
-// readings, connected algebra, logic proofs, geometry objects) is refused with
-// "unknown_command", as the command that carries it would be.
+// Working steps, scalar items and passages of page readings are described
+// here. A kind whose facts belong to a store not in this build (the topic
+// stores and their items, connected algebra, logic proofs, geometry objects)
+// is refused with "unknown_command", as the command that carries it would be.
 // Reads only; runs on the store's connection with the store lock held.
 #pragma once
 

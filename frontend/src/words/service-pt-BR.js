@@ -53,6 +53,8 @@ const messages = {
   "This command identity has already been used for different content.": "Esta identidade de comando já foi usada para outro conteúdo.",
   "This record does not belong to the notebook.": "Este registro não pertence ao caderno.",
   "This notebook is unavailable.": "Este caderno não está disponível.",
+  "This page is being read.": "Esta página está sendo lida.",
+  "Select a shorter passage for this question.": "Selecione um trecho mais curto para esta pergunta.",
   "The notebook store cannot currently be written.": "O arquivo dos cadernos não pode ser gravado agora.",
   "A saved notebook record is unreadable.": "Um registro salvo do caderno não pode ser lido.",
   "The notebook command or stored record is invalid.": "O comando do caderno ou o registro salvo é inválido.",
@@ -374,6 +376,7 @@ const codes = {
   image_invalid: "Esta imagem não pode ser aberta.",
   image_limit: "Esta imagem não pode ser aberta.",
   page_conflict: "As páginas mudaram. Escolha a versão atual.",
+  page_busy: "Esta página está sendo lida.",
   open_failed: "Não foi possível abrir os cadernos.",
   unknown_command: "Esta versão do Lumaro ainda não faz isso.",
 };
