@@ -114,9 +114,11 @@ class MarkPage : public testing_support::ProvidedServiceTest {
       page_ = add_page(**guard, notebook_, 1);
     }
     ok("extract_pages", envelope("extract-1", notebook_, revision(), {{"pageVersionIds", {page_}}}));
+    // Read once the job has ended: ending it moves the notebook's revision.
     for (int i = 0; i < 2000; ++i) {
       const json::Value listed = ok("list_page_extractions", {{"notebookId", notebook_}, {"pageVersionId", page_}});
-      if (listed["attempts"].size() == 1 && listed["attempts"][0]["status"] == "complete")
+      if (listed["attempts"].size() == 1 && listed["attempts"][0]["status"] == "complete" &&
+          ok("page_extraction_activity", json::Value::object()).is_null())
         return listed["attempts"][0]["id"].get<std::string>();
       std::this_thread::sleep_for(10ms);
     }
@@ -517,7 +519,8 @@ TEST(MarkPageKilled, KeepsNothingAndLeavesNoScratchFolder) {
     run("extract_pages", envelope("x-1", notebook, current(), {{"pageVersionIds", {page}}}));
     for (int i = 0; i < 2000 && extraction.empty(); ++i) {
       const json::Value listed = run("list_page_extractions", {{"notebookId", notebook}, {"pageVersionId", page}});
-      if (listed["attempts"].size() == 1 && listed["attempts"][0]["status"] == "complete")
+      if (listed["attempts"].size() == 1 && listed["attempts"][0]["status"] == "complete" &&
+          run("page_extraction_activity", json::Value::object()).is_null())
         extraction = listed["attempts"][0]["id"].get<std::string>();
       else
         std::this_thread::sleep_for(10ms);
