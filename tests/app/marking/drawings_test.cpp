@@ -105,7 +105,7 @@ TEST(DrawingLines, DrawnPointsTakeTheNamesOfWrittenPoints) {
   };
   for (const auto& c : cases) {
     const auto lines = drawing_lines(c.readings, c.above, c.practice);
-    EXPECT_EQ(lines, c.expected) << c.what << ": ";
+    EXPECT_EQ(lines, c.expected) << c.what;
   }
 }
 
@@ -136,7 +136,7 @@ TEST(DrawingLines, DrawnLinesTakeTheNamesOfTwoPointsOnThem) {
   };
   for (const auto& c : cases) {
     const auto lines = drawing_lines(c.readings, c.above, c.practice);
-    EXPECT_EQ(lines, c.expected) << c.what << ": ";
+    EXPECT_EQ(lines, c.expected) << c.what;
   }
 }
 
