@@ -57,6 +57,7 @@ std::shared_ptr<const arms::Table> commands() {
   static const std::shared_ptr<const arms::Table> table = std::make_shared<const arms::Table>(
       marker::commands()
           ->with("mark_page", {.async = mark_page})
+          .with("write_page", {.async = write_page})
           .with("amend_page_marking", {.async = amend_page_marking})
           .with("choose_lines", {.sync = choose_lines}));
   return table;
