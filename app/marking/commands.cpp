@@ -7,6 +7,7 @@
 #include "app/marker/commands.hpp"
 #include "app/marker/parts.hpp"
 #include "app/marking/compose.hpp"
+#include "app/marking/read_hand.hpp"
 #include "app/practice/practice.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/store.hpp"
@@ -71,7 +72,8 @@ MarkerInput marker_input(const Chosen& choice) {
 
 std::shared_ptr<const arms::Table> commands() {
   static const std::shared_ptr<const arms::Table> table = std::make_shared<const arms::Table>(
-      marker::commands()->with("mark_page", {.async = mark_page}).with("choose_lines", {.sync = choose_lines}));
+      marker::commands()->with("mark_page", {.async = mark_page}).with("choose_lines", {.sync = choose_lines})
+          .with("read_hand", {.async = read_hand}));
   return table;
 }
 
