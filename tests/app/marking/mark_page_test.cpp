@@ -328,6 +328,12 @@ TEST(MarkPageKilled, KeepsNothingAndLeavesNoScratchFolder) {
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_FALSE(extraction.empty());
+    // The attempt is complete before its job is: a job still running at the
+    // shutdown is ended as interrupted, which moves the notebook on past the
+    // revision the marking is sent with.
+    for (int i = 0; i < 2000 && !run("page_extraction_activity", json::Value::object()).is_null(); ++i)
+      std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(run("page_extraction_activity", json::Value::object()).is_null());
     revision = current();
     service->shutdown();
   }
