@@ -1,7 +1,8 @@
 // The whole command table of the application: the service's own arms, the
 // marker's, and the page marking's ("mark_page", "write_page",
-// "amend_page_marking", "choose_lines"), which stand above the marker. Every
-// program that serves the page builds its service with this table.
+// "amend_page_marking", "read_hand", "choose_lines"), which stand above the
+// marker. Every program that serves the page builds its service with this
+// table.
 #pragma once
 
 #include <memory>
