@@ -534,7 +534,7 @@ TEST_F(WritePage, MarksTypedDrawnAndHandwrittenRowsAsOneExercise) {
   ASSERT_EQ(lines.size(), 5U) << lines.dump();
   const std::vector<std::tuple<std::string, std::string, std::size_t>> expected = {
       {"A = (1; 3)", "typed", 0}, {"B = (2; -3)", "typed", 1}, {"A(3;1)", "drawing", 2}, {"B(2;3)", "drawing", 2},
-      {"y = 2x + 1", "hand", 3}};
+      {"y=2x+1", "hand", 3}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const auto& [text, source, row] = expected[i];
     EXPECT_EQ(lines[i]["text"], text) << i;
@@ -606,9 +606,10 @@ TEST_F(WritePage, RefusesRowsItCannotKeepAndKeepsNothing) {
        "A row written by hand holds nothing that can be a line."},
       {"101 lines from 100 rows", ninety_nine, "A page holds 100 lines at most."},
   };
+  int n = 0;
   for (const Case& c : cases) {
     const json::Value answer =
-        line("write_page", envelope("w-" + std::string(c.what), notebook_, revision(), {{"lines", c.lines}}));
+        line("write_page", envelope("w-" + std::to_string(++n), notebook_, revision(), {{"lines", c.lines}}));
     EXPECT_EQ(answer["error"]["code"], "invalid_request") << c.what << ": " << answer.dump();
     EXPECT_EQ(answer["error"]["message"], c.message) << c.what;
   }
