@@ -1,5 +1,7 @@
-// A fake page-photo service on 127.0.0.1 for the tests that read pages: it
-// answers every page with the reply the test sets, after the pause it sets.
+// A fake page-photo service on 127.0.0.1 for the tests that read pages and
+// rows of ink: one address of it (pages by default, or the hand-row reader's)
+// answers every request with the reply the test sets, after the pause it sets;
+// a request sent to any other address fails.
 #pragma once
 
 #include <atomic>
@@ -29,8 +31,9 @@ struct Reply {
 
 class FakePagePhotos {
  public:
-  explicit FakePagePhotos(bool serve = true) {
-    fake_.server().Post("/v3/text", [this](const httplib::Request& request, httplib::Response& response) {
+  explicit FakePagePhotos(bool serve = true, const std::string& path = "/v3/text", Reply first = Reply{})
+      : reply_(std::move(first)) {
+    fake_.server().Post(path, [this](const httplib::Request& request, httplib::Response& response) {
       fake_.keep(request);
       Reply reply;
       {
@@ -50,7 +53,9 @@ class FakePagePhotos {
     std::lock_guard lock(mutex_);
     reply_ = std::move(next);
   }
+  // The page-reading address (the hand-row reader's is made from it).
   std::string url() const { return fake_.url("/v3/text"); }
+  std::size_t asked() { return fake_.received().size(); }
   FakeService& fake() { return fake_; }
 
  private:

@@ -34,44 +34,13 @@ constexpr std::string_view kNoStrokes = R"({"error":{"code":"invalid_request","m
 
 // The row reader of the fake page-photo service: only the strokes address
 // answers, so a request sent anywhere else fails.
-class FakeRowReader {
+class FakeRowReader : public testing_support::FakePagePhotos {
  public:
-  struct Reply {
-    int status = 200;
-    std::string body = R"({"latex_styled":"x = 1 \\text{ v } x = 2","confidence":0.93})";
-    std::chrono::milliseconds pause{0};
-  };
-
-  FakeRowReader() {
-    fake_.server().Post("/v3/strokes", [this](const httplib::Request& request, httplib::Response& response) {
-      fake_.keep(request);
-      Reply reply;
-      {
-        std::lock_guard lock(mutex_);
-        reply = reply_;
-      }
-      const auto until = std::chrono::steady_clock::now() + reply.pause;
-      while (std::chrono::steady_clock::now() < until && !stopping_.load()) std::this_thread::sleep_for(5ms);
-      response.status = reply.status;
-      response.set_content(reply.body, "application/json");
-    });
-    fake_.start();
-  }
-  ~FakeRowReader() { stopping_.store(true); }
-  void reply(Reply next) {
-    std::lock_guard lock(mutex_);
-    reply_ = std::move(next);
-  }
-  // The page-reading address the strokes address is made from.
-  std::string page_url() const { return fake_.url("/v3/text"); }
-  std::size_t asked() { return fake_.received().size(); }
-  lumaro::testing::FakeService& fake() { return fake_; }
-
- private:
-  std::mutex mutex_;
-  Reply reply_;
-  std::atomic<bool> stopping_{false};
-  lumaro::testing::FakeService fake_;  // last: stopped before what its handler reads
+  using Reply = testing_support::Reply;
+  FakeRowReader()
+      : FakePagePhotos(true, "/v3/strokes",
+                       Reply{.body = R"({"latex_styled":"x = 1 \\text{ v } x = 2","confidence":0.93})"}) {}
+  std::string page_url() const { return url(); }
 };
 
 class ReadHand : public testing_support::ProvidedServiceTest {
