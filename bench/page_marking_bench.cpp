@@ -31,6 +31,7 @@
 #include "app/store/store.hpp"
 #include "core/notation/notation.hpp"
 #include "core/reading/choose.hpp"
+#include "tests/app/marking/page_reading.hpp"
 #include "tests/support/images.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -40,33 +41,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using service::marker::LineIn;
 using service::marker::MarkedUnit;
+using service::testing_support::page_lines;
 
 std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
-
-json::Value record(std::string_view type, std::string_view text, int y) {
-  return json::Value{{"type", type},
-                     {"text", text},
-                     {"cnt", {{80, y}, {400, y}, {400, y + 30}, {80, y + 30}}},
-                     {"confidence", 0.98},
-                     {"included", true}};
-}
-
-json::Value page_lines() {
-  return json::Value::array({
-      record("text", "1. \\(2x + 3 = 11\\)", 40),
-      record("math", "2x = 11 - 3", 80),
-      record("math", "2x = 8", 120),
-      record("math", "x = 4", 160),
-      record("text", "2. \\(5(x - 1) = 3x + 7\\)", 200),
-      record("math", "5x - 5 = 3x + 7", 240),
-      record("math", "5x - 3x = 7 - 5", 280),
-      record("math", "2x = 2", 320),
-      record("math", "x = 1", 360),
-      record("text", "3. Mostra que \\(x = 9\\) resolve \\(\\frac{x}{3} + 2 = 5\\).", 400),
-      record("math", "\\frac{x}{3} = 3", 440),
-      record("math", "x = 9", 480),
-  });
-}
 
 json::Value envelope(std::string id, const std::string& notebook, std::uint64_t revision, json::Value payload) {
   return json::Value{
