@@ -1,0 +1,92 @@
+// Real domains: exact subsets of the real line on which functions are declared.
+//
+// A domain is a union of intervals, minus finitely many excluded points, minus
+// finitely many periodic families of points (offset + n * period for every
+// integer n). Interval ends, excluded points, offsets and periods are function
+// expressions, and function expressions hold domains (the cases of a piecewise
+// function, applied and restricted nodes), so the two types are defined
+// together: this header declares the domain records against a forward-declared
+// Expr and pulls in the expression header at its end, so that either header
+// alone gives both complete types.
+//
+// The records check nothing when built or read: an absent end may be closed, a
+// lower end may exceed the upper one, lists may be longer than the engine
+// allows. Whoever accepts a domain from a learner or a record validates it.
+// Equality is structural and order-sensitive; copies are deep.
+//
+// JSON form: {"intervals":[...],"excludedPoints":[...],"periodicExclusions":[...]},
+// every member always written (an absent interval end as null, an empty list as
+// []). Readers take members in any order, skip unknown ones, let the two
+// exclusion lists and the interval ends be left out, and also accept the
+// positional form: a domain as an array of one to three lists, an interval as
+// exactly four values, a periodic exclusion as exactly two.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json/json.hpp"
+#include "core/scalar/box.hpp"
+
+namespace lumaro::functions::expression {
+struct Expr;
+}
+
+namespace lumaro::functions::domain {
+
+using expression::Expr;
+using scalar::Box;
+
+struct Interval {
+  std::optional<Box<Expr>> lower;  // none: reaches minus infinity
+  std::optional<Box<Expr>> upper;  // none: reaches plus infinity
+  bool lower_closed = false;
+  bool upper_closed = false;
+
+  bool operator==(const Interval&) const;
+
+  void json_text(std::string& out) const;
+  json::Value json_value() const;
+  static json::Status json_read(const json::Value& value, Interval& into);
+};
+
+// The points offset + n * positive_period, n any integer.
+struct PeriodicExclusion {
+  Box<Expr> offset;
+  Box<Expr> positive_period;
+
+  bool operator==(const PeriodicExclusion&) const;
+
+  void json_text(std::string& out) const;
+  json::Value json_value() const;
+  static json::Status json_read(const json::Value& value, PeriodicExclusion& into);
+};
+
+// Empty lists throughout: the empty set.
+struct RealDomain {
+  std::vector<Interval> intervals;
+  std::vector<Expr> excluded_points;
+  std::vector<PeriodicExclusion> periodic_exclusions;
+
+  // One interval, no exclusions; nothing about the ends is checked.
+  static RealDomain interval(std::optional<Expr> lower, std::optional<Expr> upper, bool lower_closed,
+                             bool upper_closed);
+  // The whole real line: one interval without ends, both open.
+  static RealDomain all();
+
+  bool operator==(const RealDomain&) const;
+
+  // The display form: "\mathbb{R}", "\varnothing", or the intervals joined by
+  // "\cup " followed by the exclusions. Written with the expressions' LaTeX
+  // (core/functions/latex.cpp, since the two writers call each other).
+  std::string latex() const;
+
+  void json_text(std::string& out) const;
+  json::Value json_value() const;
+  static json::Status json_read(const json::Value& value, RealDomain& into);
+};
+
+}  // namespace lumaro::functions::domain
+
+#include "core/functions/expression.hpp"  // IWYU pragma: export
