@@ -89,3 +89,6 @@ function safeSession() {
     return null;
   }
 }
+
+// The stored locale, read back to learn whether a write was kept.
+export const LOCALE_KEY_READ = (storage = globalThis.localStorage) => readKey("lumaro-locale", storage);
