@@ -283,7 +283,7 @@ export function CorrectorShell() {
 
   const withSide = started && account && wide && !embedded && !(focus && screen !== "home");
   return (
-    <div className={`app corrector cx-shell cx-${arranged}`} data-screen={screen}>
+    <div className={`corrector cx-shell cx-layout-${arranged}`} data-screen={screen}>
       {withSide ? (
         <Side
           route={route}

@@ -66,12 +66,15 @@ function placeOf(search, catalogue) {
 // bring back, or null.
 export function createWindowHistory({ win = globalThis.window, catalogue, onRoute }) {
   const history = win.history;
+  // What the entry holds is written back as it was read: a stored record that
+  // was no route becomes home at depth 0 in the history too.
   let current = normaliseRoute(history.state?.route, catalogue);
-  if (!history.state || !history.state.route) history.replaceState({ route: current }, "");
+  history.replaceState({ ...(history.state && typeof history.state === "object" ? history.state : {}), route: current }, "");
 
   const onPop = (event) => {
     const leaving = current;
     current = normaliseRoute(event.state?.route, catalogue);
+    if (JSON.stringify(event.state?.route) !== JSON.stringify(current)) history.replaceState({ ...(event.state || {}), route: current }, "");
     const scroll = typeof event.state?.scroll === "number" && leaving.screen !== "photo" ? event.state.scroll : null;
     onRoute(current, { restore: scroll });
   };
