@@ -8,6 +8,7 @@
 #include "app/marker/parts.hpp"
 #include "app/marking/compose.hpp"
 #include "app/marking/keeping.hpp"
+#include "app/marking/read_hand.hpp"
 #include "app/practice/practice.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
@@ -57,7 +58,9 @@ std::shared_ptr<const arms::Table> commands() {
   static const std::shared_ptr<const arms::Table> table = std::make_shared<const arms::Table>(
       marker::commands()
           ->with("mark_page", {.async = mark_page})
+          .with("write_page", {.async = write_page})
           .with("amend_page_marking", {.async = amend_page_marking})
+          .with("read_hand", {.async = read_hand})
           .with("choose_lines", {.sync = choose_lines}));
   return table;
 }

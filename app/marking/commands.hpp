@@ -1,7 +1,8 @@
 // The whole command table of the application: the service's own arms, the
-// marker's, and the page marking's ("mark_page", "amend_page_marking",
-// "choose_lines"), which stand above the marker. Every program that serves the
-// page builds its service with this table.
+// marker's, and the page marking's ("mark_page", "write_page",
+// "amend_page_marking", "read_hand", "choose_lines"), which stand above the
+// marker. Every program that serves the page builds its service with this
+// table.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,11 @@ std::shared_ptr<const arms::Table> commands();
 // "mark_page": marks the finished reading of a photographed page and keeps the
 // marking in the notebook, as one idempotent notebook command.
 Task<Answer> mark_page(AppService& service, std::string name, json::Value args);
+
+// "write_page": marks a page the learner wrote in the application (typed rows,
+// handwriting read into text, drawings on a grid) as one exercise and keeps it
+// as the notebook's written page, a new version each time.
+Task<Answer> write_page(AppService& service, std::string name, json::Value args);
 
 // "amend_page_marking": corrects one line of the latest marking of a
 // photographed page, marks every exercise again and keeps a new marking.

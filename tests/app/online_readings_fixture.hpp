@@ -1,4 +1,4 @@
-// The online service's page reader, faked on 127.0.0.1, and an account client
+// The online service's page and row readers, faked on 127.0.0.1, and an account client
 // signed in to it: a register naming the account as current and an
 // account.json holding its session, as a sign-in leaves them.
 #pragma once
@@ -34,7 +34,12 @@ class FakeReadings {
   FakeReadings() {
     fake_.server().Post("/v1/readings/row", [this](const httplib::Request& request, httplib::Response& response) {
       fake_.keep(request);
-      response.set_content(R"({"latex":"x^{2}"})", "application/json");
+      std::string body;
+      {
+        std::lock_guard lock(mutex_);
+        body = row_;
+      }
+      response.set_content(body, "application/json");
     });
     fake_.server().Post("/v1/readings/page", [this](const httplib::Request& request, httplib::Response& response) {
       fake_.keep(request);
@@ -56,6 +61,11 @@ class FakeReadings {
     std::lock_guard lock(mutex_);
     reply_ = std::move(next);
   }
+  // What the fake row reader answers next (with status 200).
+  void row_reply(std::string body) {
+    std::lock_guard lock(mutex_);
+    row_ = std::move(body);
+  }
   // The service's base address: the paths follow it directly.
   std::string base() const { return fake_.url(""); }
   FakeService& fake() { return fake_; }
@@ -67,6 +77,7 @@ class FakeReadings {
  private:
   std::mutex mutex_;
   ServiceReply reply_;
+  std::string row_ = R"({"latex":"x^{2}"})";
   std::atomic<bool> stopping_{false};
   FakeService fake_;  // last: stopped before what its handler reads
 };

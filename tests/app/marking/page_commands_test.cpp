@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -104,11 +105,14 @@ class MarkPage : public testing_support::ProvidedServiceTest {
                                              [](const base::Row& row) { return row.get<std::int64_t>(0); });
   }
 
-  // A notebook with one page read as `lines`; answers the finished extraction.
+  // One page read as `lines`, in a new notebook unless the test made one;
+  // answers the finished extraction.
   std::string read_page(const json::Value& lines) {
     photos_.reply(page_reply(lines));
-    notebook_ = ok("create_notebook", {{"commandId", "create-1"}, {"title", "Página"}, {"notation", "pt"}})["notebook"]["id"]
-                    .get<std::string>();
+    if (notebook_.empty())
+      notebook_ = ok("create_notebook", {{"commandId", "create-1"}, {"title", "Página"}, {"notation", "pt"}})["notebook"]
+                      ["id"]
+                          .get<std::string>();
     {
       auto guard = service_->store();
       page_ = add_page(**guard, notebook_, 1);
@@ -483,6 +487,140 @@ TEST_F(AmendPageMarking, RefusesAChangeItCannotMake) {
   const json::Value page = kept(written);
   const json::Value refused = amend(page, 0, {{"kind", "remove"}, {"at", 0}});
   EXPECT_EQ(refused["error"]["message"], "A written page is changed by writing it.");
+}
+
+using WritePage = MarkPage;
+
+json::Value hand_row(std::string read, json::Value confidence = 0.85) {
+  return json::Value{{"read", std::move(read)},
+                     {"ink", {{"strokes", {"10 10 20 20 30 15"}}, {"width", 300}, {"height", 60}}},
+                     {"confidence", std::move(confidence)}};
+}
+
+// A grid from -5 to 5 on a pad of 100 by 100: a grid unit is 10 pixels, the
+// origin at (50, 50), y upwards.
+json::Value drawing_row(std::vector<std::string> strokes) {
+  return json::Value{{"drawing",
+                      {{"referencial", {{"x", {-5, 5}}, {"y", {-5, 5}}, {"step", 1}}},
+                       {"ink", {{"strokes", strokes}, {"width", 100}, {"height", 100}}}}}};
+}
+
+TEST_F(WritePage, MarksTypedDrawnAndHandwrittenRowsAsOneExercise) {
+  notebook_ = ok("create_notebook", {{"commandId", "create-1"}, {"title", "Escrita"}, {"notation", "pt"}})["notebook"]["id"]
+                  .get<std::string>();
+  // A point written, then drawn with its coordinates swapped; another written,
+  // then drawn with the sign of y flipped; then a handwritten row.
+  const json::Value rows = json::Value::array({"A = (1; 3)", "B = (2; -3)", drawing_row({"80 40", "70 20"}),
+                                               hand_row("y = 2x + 1")});
+  const json::Value args = envelope("write-1", notebook_, revision(), {{"lines", rows}});
+  const json::Value first = line("write_page", args);
+  ASSERT_TRUE(first.contains("ok")) << first.dump();
+  const json::Value& kept = first["ok"];
+  EXPECT_TRUE(kept["pageVersionId"].is_null());
+  EXPECT_TRUE(kept["extractionId"].is_null());
+  EXPECT_TRUE(kept["image"].is_null());
+  EXPECT_TRUE(kept["practice"].is_null());
+  EXPECT_TRUE(kept["lesson"].is_null());
+  EXPECT_EQ(kept["rules"], 6);
+  EXPECT_EQ(kept["marker"], 22);
+  EXPECT_FALSE(kept.contains("drawings"));
+  EXPECT_EQ(kept["number"], 1);
+  ASSERT_EQ(kept["exercises"].size(), 1U);
+  const json::Value& exercise = kept["exercises"][0];
+  EXPECT_EQ(exercise["label"], "");
+  EXPECT_FALSE(exercise.contains("statement"));
+
+  const json::Value& lines = exercise["lines"];
+  ASSERT_EQ(lines.size(), 5U) << lines.dump();
+  const std::vector<std::tuple<std::string, std::string, std::size_t>> expected = {
+      {"A = (1; 3)", "typed", 0}, {"B = (2; -3)", "typed", 1}, {"A(3;1)", "drawing", 2}, {"B(2;3)", "drawing", 2},
+      {"y=2x+1", "hand", 3}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& [text, source, row] = expected[i];
+    EXPECT_EQ(lines[i]["text"], text) << i;
+    EXPECT_EQ(lines[i]["source"], source) << i;
+    EXPECT_EQ(lines[i]["row"], row) << i;
+    EXPECT_EQ(lines[i]["joined"], i > 0) << i;
+    EXPECT_TRUE(lines[i]["box"].is_null()) << i;
+    EXPECT_EQ(lines[i]["from"], json::Value::array()) << i;
+    EXPECT_FALSE(lines[i].contains("name")) << i;
+  }
+  EXPECT_EQ(lines[2]["kind"], "drawn");
+  EXPECT_EQ(lines[0]["kind"], "line");
+  EXPECT_TRUE(lines[0]["confidence"].is_null());
+  EXPECT_EQ(lines[4]["confidence"], 0.85);
+  // The swapped and the flipped point are the learner's slips.
+  EXPECT_EQ(lines[2]["mark"]["verdict"], "wrong") << lines[2].dump();
+  EXPECT_EQ(lines[3]["mark"]["verdict"], "wrong") << lines[3].dump();
+
+  ASSERT_EQ(kept["rows"].size(), 4U);
+  EXPECT_EQ(kept["rows"][0], (json::Value{{"text", "A = (1; 3)"}}));
+  EXPECT_EQ(kept["rows"][2]["drawing"]["referencial"], rows[2]["drawing"]["referencial"]);
+  EXPECT_EQ(kept["rows"][2]["drawing"]["ink"], rows[2]["drawing"]["ink"]);
+  EXPECT_EQ(kept["rows"][3], (json::Value{{"text", "y = 2x + 1"}, {"ink", rows[3]["ink"]}, {"confidence", 0.85}}));
+
+  // A repeat answers the same marking; the same id with other rows is refused.
+  const std::uint64_t after = revision();
+  EXPECT_EQ(line("write_page", args), first);
+  EXPECT_EQ(revision(), after);
+  const json::Value other = line("write_page", envelope("write-1", notebook_, after, {{"lines", {"x = 1"}}}));
+  EXPECT_EQ(other["error"]["code"], "command_conflict");
+
+  // Writing again makes the page's next version.
+  json::Value corrected = hand_row("y = 2x - 1", "high");
+  corrected["corrected"] = true;
+  const json::Value again =
+      line("write_page", envelope("write-2", notebook_, after, {{"lines", json::Value::array({"x = 1", corrected})}}));
+  ASSERT_TRUE(again.contains("ok")) << again.dump();
+  EXPECT_EQ(again["ok"]["number"], 2);
+  EXPECT_EQ(again["ok"]["parentId"], kept["id"]);
+  EXPECT_EQ(again["ok"]["exercises"][0]["lines"][1]["source"], "correction");
+  EXPECT_TRUE(again["ok"]["exercises"][0]["lines"][1]["confidence"].is_null());
+  EXPECT_EQ(again["ok"]["rows"][1]["corrected"], true);
+  EXPECT_TRUE(again["ok"]["rows"][1]["confidence"].is_null());
+  EXPECT_EQ(ok("read_page_marking", {{"notebookId", notebook_}}), again["ok"]);
+}
+
+TEST_F(WritePage, RefusesRowsItCannotKeepAndKeepsNothing) {
+  notebook_ = ok("create_notebook", {{"commandId", "create-1"}, {"title", "Escrita"}})["notebook"]["id"].get<std::string>();
+  json::Value many = json::Value::array();
+  for (int i = 0; i < 101; ++i) many.push_back("x = " + std::to_string(i));
+  json::Value ninety_nine = json::Value::array();
+  for (int i = 0; i < 99; ++i) ninety_nine.push_back("x = " + std::to_string(i));
+  ninety_nine.push_back(hand_row("2x = 4 \\\\ x = 2"));
+  json::Value wide_ink = hand_row("x = 1");
+  wide_ink["ink"]["strokes"] = {"1234567 1"};
+  struct Case {
+    const char* what;
+    json::Value lines;
+    std::string_view message;
+  };
+  const std::vector<Case> cases = {
+      {"101 rows", many, "Supply the lines of the page."},
+      {"a row that is a number", json::Value::array({"x = 1", 7}), "Supply the lines of the page."},
+      {"no rows", json::Value::array(), "Supply the lines of the page."},
+      {"ink over its limits", json::Value::array({wide_ink}), "The ink of a row is not a drawing the page can keep."},
+      {"a grid of step 3", json::Value::array({json::Value{{"drawing", {{"referencial", {{"x", {-3, 3}}, {"y", {-3, 3}}, {"step", 3}}}, {"ink", {{"strokes", {"1 1"}}, {"width", 10}, {"height", 10}}}}}}}),
+       "A drawing names its referencial and the ink drawn on it."},
+      {"a handwritten row that gives no line", json::Value::array({"x = 1", hand_row("\\quad")}),
+       "A row written by hand holds nothing that can be a line."},
+      {"101 lines from 100 rows", ninety_nine, "A page holds 100 lines at most."},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const json::Value answer =
+        line("write_page", envelope("w-" + std::to_string(++n), notebook_, revision(), {{"lines", c.lines}}));
+    EXPECT_EQ(answer["error"]["code"], "invalid_request") << c.what << ": " << answer.dump();
+    EXPECT_EQ(answer["error"]["message"], c.message) << c.what;
+  }
+  const json::Value stale = line("write_page", envelope("w-stale", notebook_, 0, {{"lines", {"x = 1"}}}));
+  EXPECT_EQ(stale["error"]["code"], "revision_conflict");
+  EXPECT_EQ(markings(), 0);
+
+  // A notebook that holds a photographed page is not written in.
+  read_page(page_lines());
+  const json::Value photographed = line("write_page", envelope("w-photo", notebook_, revision(), {{"lines", {"x = 1"}}}));
+  EXPECT_EQ(photographed["error"]["message"], "This notebook holds a photographed page.");
 }
 
 // A process killed while it marks a page has kept nothing of the marking, and
