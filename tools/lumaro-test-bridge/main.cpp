@@ -2,6 +2,7 @@
 // server, for driving the built page from an ordinary browser in tests.
 //
 //   lumaro-test-bridge --data DIR --page DIR [--port N] [--languages en-US,pt-BR]
+//                      [--interface notebook|corrector]
 //
 // It builds the service over the data folder DIR as the command runner does,
 // serves the built page of DIR from http://127.0.0.1:PORT/ (its index.html
@@ -20,7 +21,8 @@
 //                              close button does
 //
 // The shell's own start-up commands are answered here ("startup_status" and
-// "retry_open_store" report an open store and the notebook interface,
+// "retry_open_store" report an open store and the interface asked for, the
+// notebook interface unless --interface names the corrector,
 // "finish_close" records the close); every other name goes to the service
 // unchanged, so a command the service does not serve answers its
 // "unknown_command". The first line on standard output is "listening URL";
@@ -68,7 +70,8 @@ using tcp = asio::ip::tcp;
 using namespace lumaro;
 
 int usage() {
-  std::fputs("usage: lumaro-test-bridge --data DIR --page DIR [--port N] [--languages TAG,TAG]\n", stderr);
+  std::fputs("usage: lumaro-test-bridge --data DIR --page DIR [--port N] [--languages TAG,TAG] "
+      "[--interface notebook|corrector]\n", stderr);
   return 2;
 }
 
@@ -116,6 +119,7 @@ struct Bridge {
   std::vector<std::string> languages;
   long long started_at_ms = 0;
   std::string host;  // "127.0.0.1:PORT"
+  std::string interface = "notebook";
   EventLog events;
 };
 
@@ -125,7 +129,7 @@ json::Value status(const Bridge& bridge) {
   answer["error"] = nullptr;
   answer["storePath"] = (bridge.data / "notebooks.sqlite3").string();
   answer["platform"] = "linux";
-  answer["interface"] = "notebook";
+  answer["interface"] = bridge.interface;
   answer["debug"] = false;
   answer["startedAtMs"] = bridge.started_at_ms;
   answer["languages"] = bridge.languages;
@@ -292,6 +296,10 @@ int main(int argc, char** argv) {
       port = static_cast<unsigned short>(std::atoi(argv[++i]));
     else if (arg == "--languages")
       languages = argv[++i];
+    else if (arg == "--interface") {
+      bridge.interface = argv[++i];
+      if (bridge.interface != "notebook" && bridge.interface != "corrector") return usage();
+    }
     else
       return usage();
   }

@@ -1,9 +1,10 @@
-// The page corrector. Its screens come with their own parts; until then it
-// shows its empty frame.
+// The page corrector: the device class first, then the shell that draws every
+// screen.
 import "./corrector.css";
 
 import { useState } from "react";
 
+import { CorrectorShell } from "./shell/CorrectorShell.jsx";
 import { deviceClassOf, setDeviceClass } from "./strings.js";
 
 // The device class is set once, from the platform the chooser settled on and
@@ -13,7 +14,7 @@ export function CorrectorApp({ platform }) {
     setDeviceClass(deviceClassOf(platform, globalThis.window?.innerWidth ?? 0));
     return true;
   });
-  return <div className="app corrector" />;
+  return <CorrectorShell />;
 }
 
 export default CorrectorApp;

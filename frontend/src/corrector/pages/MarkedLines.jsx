@@ -1,0 +1,54 @@
+// The lines of a written page with their marks, as the writing screen and
+// the page pane show them: numbered, typeset, and marked right, wrong,
+// carried from a mistake, to check, or the start of a calculation.
+import { MathText } from "../../components/MathText.jsx";
+import { currentNotation, toLatex, words } from "../strings.js";
+
+// The one classification of a line's mark.
+export function lineStatus(mark) {
+  if (!mark) return "open";
+  if (mark.verdict === "wrong") return "wrong";
+  if (mark.verdict === "unjudged") return "open";
+  if (mark.verdict === "given" || (mark.proof && mark.proof.confirms === false)) return "given";
+  if (mark.carried) return "carried";
+  return "right";
+}
+
+// The marked lines of a page marking, in page order.
+export function markedLines(marking) {
+  const out = [];
+  for (const exercise of Array.isArray(marking?.exercises) ? marking.exercises : []) {
+    for (const line of Array.isArray(exercise.lines) ? exercise.lines : []) out.push(line);
+  }
+  return out;
+}
+
+export function MarkedLine({ number, text, status, note }) {
+  return (
+    <li className={`cx-line cx-tone-${status}`}>
+      <span className="cx-line-number" aria-label={words.writeWords.lineLabel(number)}>
+        {number}
+      </span>
+      <MathText className="cx-line-math" latex={toLatex(text, currentNotation())} />
+      <span className={`cx-line-mark cx-tone-${status}`}>{words.stateWords.marks[status]}</span>
+      {note ? <span className="cx-line-note">{note}</span> : null}
+    </li>
+  );
+}
+
+export function MarkedLines({ marking }) {
+  const lines = markedLines(marking);
+  if (lines.length === 0) return null;
+  return (
+    <ol className="cx-lines">
+      {lines.map((line, index) => (
+        <MarkedLine key={index} number={index + 1} text={line.text} status={lineStatus(line.mark)} note={slipTitle(line.mark)} />
+      ))}
+    </ol>
+  );
+}
+
+export function slipTitle(mark) {
+  const kind = mark?.slip?.kind;
+  return kind && Object.prototype.hasOwnProperty.call(words.slips, kind) ? words.slips[kind].title : null;
+}

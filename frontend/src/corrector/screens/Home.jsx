@@ -1,0 +1,72 @@
+// "Hoje": where the learner brings new work and sees the page left with a
+// mistake. The study cards (practice, the book in progress, the next theme)
+// join it with their own parts.
+import { Button } from "../../components/Button.jsx";
+import { dayOf, words } from "../strings.js";
+import { FAULT_CODES, lastFaultPage, usePageList } from "../pages/list.js";
+import { FirstLine, StateLine, Strip } from "../pages/PagePieces.jsx";
+import { pageList } from "../shell/shared.js";
+
+export function Home({ nav, wide, unread, openedIn }) {
+  const { pages } = usePageList(pageList);
+  const w = words.homeWords;
+  const fault = pages ? lastFaultPage(pages) : null;
+  const faults = pages ? pages.filter((entry) => FAULT_CODES.includes(entry?.verdict?.code)).length : 0;
+  return (
+    <main className="cx-screen cx-home">
+      <header className="cx-head">
+        <div>
+          <div className="cx-eyebrow">{dayOf(Date.now() / 1000)}</div>
+          <h1>{w.title}</h1>
+        </div>
+        <button type="button" className="cx-round" onClick={() => nav.go({ screen: "me" })} aria-label={words.shellWords.notices(unread)}>
+          <span aria-hidden="true">{unread > 0 ? unread : "•"}</span>
+        </button>
+      </header>
+
+      <section className={wide ? "cx-drop" : "cx-bring"}>
+        {wide ? (
+          <>
+            <h2>{w.dropTitle}</h2>
+            <p>{w.dropText}</p>
+          </>
+        ) : null}
+        <div className="cx-actions">
+          <Button onClick={() => nav.go({ screen: "photo" })}>{w.photograph()}</Button>
+          <Button variant="secondary" onClick={() => nav.go({ screen: "write" })}>
+            {w.keyboard}
+          </Button>
+          <Button variant="secondary" onClick={() => nav.go({ screen: "write", way: "hand" })}>
+            {w.byHand}
+          </Button>
+        </div>
+        {!wide ? <p className="cx-quiet">{w.otherWays}</p> : null}
+      </section>
+
+      {pages && pages.length === 0 ? <p className="cx-lead">{w.noPages()}</p> : null}
+
+      {fault ? (
+        <section className="cx-card" aria-labelledby="cx-left-to-fix">
+          <h2 id="cx-left-to-fix">{w.leftToFix}</h2>
+          <FirstLine summary={fault} />
+          <div className="cx-page-state">
+            <StateLine summary={fault} />
+            <Strip strip={fault.strip} />
+          </div>
+          <div className="cx-actions">
+            <Button variant="secondary" onClick={() => nav.go({ screen: "page", notebookId: fault.notebookId })}>
+              {w.seePage}
+            </Button>
+            {wide && faults > 0 ? (
+              <Button variant="ghost" onClick={() => nav.go({ screen: "notebook", filter: "faults" })}>
+                {w.seeFaultPages(faults)}
+              </Button>
+            ) : null}
+          </div>
+        </section>
+      ) : null}
+
+      {openedIn !== null ? <p className="cx-quiet">{w.openedIn(openedIn)}</p> : null}
+    </main>
+  );
+}

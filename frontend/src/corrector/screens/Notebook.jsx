@@ -1,0 +1,78 @@
+// "Caderno": every page with its state, filtered and grouped by week. On the
+// wide layout it stands beside the page pane.
+import { words } from "../strings.js";
+import { groupByWeek, passes, usePageList } from "../pages/list.js";
+import { PageRow } from "../pages/PagePieces.jsx";
+import { FILTERS } from "../shell/route.js";
+import { pageList } from "../shell/shared.js";
+import { PagePane } from "./PagePane.jsx";
+
+export function PageListView({ route, nav, wide, current }) {
+  const { pages } = usePageList(pageList);
+  const w = words.pagesWords;
+  const filter = route.filter || "all";
+  const shown = (pages || []).filter((entry) => passes(entry, filter));
+  const groups = groupByWeek(shown);
+  const open = (summary) => nav.go({ screen: "page", notebookId: summary.notebookId, ...(route.filter ? { filter: route.filter } : {}) }, wide && route.screen === "page");
+  const setFilter = (value) =>
+    nav.go({ ...route, screen: route.screen === "page" ? "page" : "notebook", filter: value === "all" ? undefined : value }, true);
+  return (
+    <section className="cx-pages" aria-labelledby="cx-pages-title">
+      <h1 id="cx-pages-title">{w.title}</h1>
+      <div className="cx-filters" role="group" aria-label={w.filterLabel}>
+        {FILTERS.map((value) => (
+          <button key={value} type="button" className="cx-chip" aria-pressed={filter === value} onClick={() => setFilter(value)}>
+            {w.filters[value]}
+          </button>
+        ))}
+      </div>
+      {wide && pages ? <p className="cx-quiet">{w.count(shown.length)}</p> : null}
+      {pages === null ? <p className="cx-quiet">{w.loading}</p> : null}
+      {pages && pages.length === 0 ? <p className="cx-lead">{w.empty()}</p> : null}
+      {pages && pages.length > 0 && shown.length === 0 ? <p className="cx-lead">{w.noneLikeThis}</p> : null}
+      {[
+        ["thisWeek", groups.thisWeek],
+        ["earlier", groups.earlier],
+      ].map(([name, list]) =>
+        list.length > 0 ? (
+          <section key={name} className="cx-week" aria-label={w[name]}>
+            <h2>{w[name]}</h2>
+            <ul className="cx-page-list">
+              {list.map((summary) => (
+                <PageRow key={summary.notebookId} summary={summary} wide={wide} current={summary.notebookId === current} onOpen={() => open(summary)} />
+              ))}
+            </ul>
+          </section>
+        ) : null,
+      )}
+      <p className="cx-quiet cx-footer">{w.footer}</p>
+    </section>
+  );
+}
+
+export function Notebook({ route, nav }) {
+  return (
+    <main className="cx-screen">
+      <PageListView route={route} nav={nav} wide={false} />
+    </main>
+  );
+}
+
+// The wide arrangement: the list, and the chosen page (or the first shown)
+// beside it.
+export function PagesBeside({ route, nav, focus }) {
+  const { pages } = usePageList(pageList);
+  const filter = route.filter || "all";
+  const first = (pages || []).find((entry) => passes(entry, filter));
+  const chosen = route.notebookId || first?.notebookId || null;
+  return (
+    <div className="cx-beside">
+      {!focus ? (
+        <div className="cx-pane-list cx-screen">
+          <PageListView route={route} nav={nav} wide current={chosen} />
+        </div>
+      ) : null}
+      <main className="cx-pane-main">{chosen ? <PagePane notebookId={chosen} /> : <p className="cx-quiet">{words.pagesWords.choose}</p>}</main>
+    </div>
+  );
+}

@@ -1,0 +1,243 @@
+// Writing a page by keyboard: each line is marked live while it is being
+// written and goes on the page, marked with all the others, when the learner
+// moves to the next line.
+import { useCallback, useEffect, useRef, useState } from "react";
+
+import { Button } from "../../components/Button.jsx";
+import { MathText } from "../../components/MathText.jsx";
+import { currentNotation, toLatex, words } from "../strings.js";
+import { MarkedLines, markedLines, slipTitle } from "../pages/MarkedLines.jsx";
+import { invoke, notebookCommand, pageList } from "../shell/shared.js";
+import { applyKey, liveNote, previewLines, rowsOf, writesKey } from "./write.js";
+
+export const PREVIEW_DELAY_MS = 300;
+
+const NUMBER_KEYS = ["7", "8", "9", "÷", "4", "5", "6", "×", "1", "2", "3", "−", "0", ".", "=", "+", "(", ")", "^", "/"];
+const LETTER_KEYS = ["x", "y", "z", "a", "b", "c", "n", "m", "(", ")", "^", "/", "<", ">", "=", "+"];
+
+function useLivePreview(rows, draft, notation) {
+  const [preview, setPreview] = useState(null);
+  const asked = useRef(0);
+  useEffect(() => {
+    asked.current += 1;
+    const mine = asked.current;
+    if (!draft.trim()) {
+      setPreview(null);
+      return undefined;
+    }
+    const timer = setTimeout(() => {
+      invoke("mark_lines", { lines: previewLines(rows, draft), notation: notation.key }).then(
+        (answer) => {
+          if (mine !== asked.current) return;
+          const lines = Array.isArray(answer?.lines) ? answer.lines : [];
+          setPreview({ mark: lines[lines.length - 1] ?? null, first: lines.length === 1 });
+        },
+        // A preview that fails shows nothing.
+        () => mine === asked.current && setPreview(null),
+      );
+    }, PREVIEW_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [rows, draft, notation]);
+  return preview;
+}
+
+export function Write({ route, nav }) {
+  const w = words.writeWords;
+  const notation = currentNotation();
+  const [notebookId, setNotebookId] = useState(route.notebookId ?? null);
+  const [marking, setMarking] = useState(null);
+  const [rows, setRows] = useState([]);
+  const [draft, setDraft] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [trouble, setTrouble] = useState(null);
+  const [asking, setAsking] = useState(false);
+  const [keySet, setKeySet] = useState("numbers");
+  const preview = useLivePreview(rows, draft, notation);
+
+  useEffect(() => {
+    if (!route.notebookId) return undefined;
+    let live = true;
+    invoke("read_page_marking", { notebookId: route.notebookId }).then(
+      (answer) => {
+        if (!live || !answer) return;
+        setMarking(answer);
+        setRows(rowsOf(answer));
+      },
+      // A page that cannot be read starts empty.
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, [route.notebookId]);
+
+  const keep = useCallback(async () => {
+    const text = draft.trim();
+    if (!text || busy) return;
+    setBusy(true);
+    setTrouble(null);
+    try {
+      let id = notebookId;
+      if (!id) {
+        const view = await invoke("create_notebook", {
+          commandId: globalThis.crypto.randomUUID(),
+          title: `Teclado ${new Date().toISOString()}`,
+          notation: notation.key,
+        });
+        id = view.notebook.id;
+        // Kept at once: a failed first write must not leave a second empty
+        // notebook behind when the learner tries again.
+        setNotebookId(id);
+      }
+      const payload = { lines: [...rows, text] };
+      if (route.practice) payload.practice = route.practice;
+      if (route.lesson) payload.lesson = route.lesson;
+      const answer = await notebookCommand("write_page", id, payload);
+      setMarking(answer);
+      setRows(rowsOf(answer).length > 0 ? rowsOf(answer) : payload.lines);
+      setDraft("");
+      pageList.reload();
+      if (route.notebookId !== id) nav.go({ ...route, notebookId: id }, true);
+    } catch {
+      setTrouble(w.keepFailed);
+    } finally {
+      setBusy(false);
+    }
+  }, [draft, busy, notebookId, notation, rows, route, nav, w]);
+
+  const press = useCallback(
+    (key) => {
+      if (key === "↵" || key === "Enter") {
+        keep();
+        return;
+      }
+      setDraft((text) => applyKey(text, key, notation));
+    },
+    [keep, notation],
+  );
+
+  // Physical keys write into the line when no dialog is open and no text
+  // field has the focus.
+  useEffect(() => {
+    const onKey = (event) => {
+      if (asking || !writesKey(event)) return;
+      const target = event.target;
+      if (target && target.closest?.("input, textarea, select, [contenteditable='true'], [role='dialog'], [role='alertdialog']")) return;
+      event.preventDefault();
+      press(event.key);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [press, asking]);
+
+  const remove = async () => {
+    setAsking(false);
+    try {
+      await invoke("delete_page", { notebookId });
+      pageList.remove(notebookId);
+      nav.back();
+    } catch (error) {
+      setTrouble(error?.code === "page_busy" ? w.deleteBusy : w.deleteFailed);
+    }
+  };
+
+  if (route.way === "hand") {
+    return (
+      <main className="cx-screen cx-center">
+        <p>{words.shellWords.notHere}</p>
+        <Button onClick={() => nav.go({ ...route, way: undefined }, true)}>{w.keyboard}</Button>
+      </main>
+    );
+  }
+
+  const lineCount = markedLines(marking).length || rows.length;
+  const number = lineCount + 1;
+  const note = liveNote(preview?.mark, preview?.first, w, slipTitle);
+  return (
+    <main className="cx-screen cx-write">
+      <header className="cx-head">
+        <div>
+          <div className="cx-eyebrow">{w.eyebrow}</div>
+          <h1>{w.title}</h1>
+        </div>
+        <div className="cx-actions">
+          {notebookId && lineCount > 0 ? (
+            <Button variant="ghost" onClick={() => nav.go({ screen: "page", notebookId })}>
+              {w.seeMarked}
+            </Button>
+          ) : null}
+          {notebookId ? (
+            <Button variant="ghost" onClick={() => setAsking(true)}>
+              {w.deletePage}
+            </Button>
+          ) : null}
+        </div>
+      </header>
+
+      {asking ? (
+        <div className="cx-confirm" role="alertdialog" aria-modal="true" aria-labelledby="cx-delete-ask">
+          <p id="cx-delete-ask">{w.deleteAsk}</p>
+          <div className="cx-actions">
+            <Button onClick={remove}>{w.deleteYes}</Button>
+            <Button variant="secondary" onClick={() => setAsking(false)}>
+              {w.deleteNo}
+            </Button>
+          </div>
+        </div>
+      ) : null}
+
+      <section className="cx-sheet">
+        <div className="cx-sheet-heads" aria-hidden="true">
+          <span>{w.paperYours}</span>
+          <span>{w.marginOurs}</span>
+        </div>
+        <MarkedLines marking={marking} />
+        <div className="cx-writing" aria-live="polite">
+          <div className="cx-writing-label">{w.writing(number)}</div>
+          <div className="cx-writing-line" data-testid="writing-line">
+            {draft ? <MathText latex={toLatex(draft, notation)} /> : <span className="cx-caret" aria-hidden="true" />}
+          </div>
+          {busy ? <p className="cx-quiet">{w.keeping}</p> : null}
+          {trouble ? <p role="alert" className="cx-trouble">{trouble}</p> : null}
+          {!draft && number === 1 ? <p className="cx-hint">{w.firstHint}</p> : null}
+          {draft && note ? (
+            <p className={`cx-live-note cx-tone-${preview.mark.verdict === "wrong" ? "wrong" : "right"}`}>{note}</p>
+          ) : null}
+          {draft ? <p className="cx-quiet">{w.stillYours}</p> : null}
+        </div>
+      </section>
+
+      <section className="cx-keys" aria-label={w.keyboard}>
+        <div className="cx-key-sets">
+          <button type="button" className="cx-key" aria-pressed={keySet === "numbers"} aria-label={w.keySets.numbers} onClick={() => setKeySet("numbers")}>
+            123
+          </button>
+          <button type="button" className="cx-key" aria-pressed={keySet === "letters"} aria-label={w.keySets.letters} onClick={() => setKeySet("letters")}>
+            x y z
+          </button>
+        </div>
+        <div className="cx-key-grid">
+          {(keySet === "numbers" ? NUMBER_KEYS : LETTER_KEYS).map((key, index) => (
+            <button key={`${key}-${index}`} type="button" className="cx-key" onClick={() => press(key)}>
+              {key === "." ? notation.decimal : key}
+            </button>
+          ))}
+          <button type="button" className="cx-key" aria-label={w.says["⌫"]} onClick={() => press("⌫")}>
+            ⌫
+          </button>
+          <button type="button" className="cx-key cx-key-next" aria-label={w.says["↵"]} onClick={() => press("↵")} disabled={busy}>
+            ↵
+          </button>
+        </div>
+        <ul className="cx-hints">
+          {w.hints.map(([key, what]) => (
+            <li key={key}>
+              <kbd>{key}</kbd> {what}
+            </li>
+          ))}
+        </ul>
+        <p className="cx-quiet">{w.keptOnNext}</p>
+      </section>
+    </main>
+  );
+}

@@ -1,0 +1,302 @@
+// The corrector's root: start-up and store states, the learner's place and
+// the history behind it, the gating by the online account, the preferences
+// mirror, notices, the layouts and the layers drawn above every screen. Each
+// screen gets its route and the navigation operations.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+
+import { listenProgress } from "../../frame/client.js";
+import { currentLocale, isKnownLocale, offeredLocales, storeLocale } from "../../frame/locale.js";
+import { useAppearanceApplier } from "../appearance.js";
+import { words } from "../strings.js";
+import { usePageList } from "../pages/list.js";
+import { FirstLine, StateLine } from "../pages/PagePieces.jsx";
+import { Home } from "../screens/Home.jsx";
+import { Notebook, PagesBeside } from "../screens/Notebook.jsx";
+import { PageScreen } from "../screens/PagePane.jsx";
+import { Write } from "../screens/Write.jsx";
+import { accountOf, gatedScreen } from "./gate.js";
+import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
+import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
+import { createMirror } from "./mirror.js";
+import { addNotice, readNotices, unreadCount } from "./notices.js";
+import { Overlays } from "./Overlays.jsx";
+import { sidePlace } from "./route.js";
+import { Blocked, Loading, NotHere } from "./Screens.jsx";
+import { catalogue, invoke, pageList } from "./shared.js";
+import { LOCALE_KEY_READ, watchPreferences } from "./storage.js";
+
+const ACCOUNT_EVERY_MS = 30 * 60 * 1000;
+const coarsePointer = () => globalThis.matchMedia?.("(pointer: coarse)").matches ?? false;
+
+let firstScreenAt = null;
+
+function useStartup() {
+  const [startup, setStartup] = useState(null);
+  const [busy, setBusy] = useState(false);
+  useEffect(() => {
+    let live = true;
+    invoke("startup_status", {}).then(
+      (answer) => live && setStartup(answer),
+      (error) => live && setStartup({ status: "blocked", error: { code: error?.code ?? "", message: error?.message ?? "" } }),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+  const retry = useCallback(async () => {
+    setBusy(true);
+    try {
+      setStartup(await invoke("retry_open_store", {}));
+    } catch {
+      // The blocked screen stays as it is.
+    } finally {
+      setBusy(false);
+    }
+  }, []);
+  return [startup, retry, busy];
+}
+
+// A signed-in account in another supported language switches the page to it.
+// The page reloads only when the choice was stored: a storage that refuses
+// it would otherwise reload the page for ever.
+function followAccountLocale(locale) {
+  if (!locale || !isKnownLocale(locale) || !offeredLocales().includes(locale) || locale === currentLocale()) return;
+  storeLocale(locale);
+  if (LOCALE_KEY_READ() === locale) globalThis.location.reload();
+}
+
+function useAccount(started, mirror, historyRef) {
+  const [account, setAccount] = useState(null);
+  const ask = useCallback(async () => {
+    let answer = null;
+    try {
+      answer = await invoke("account_status", {});
+    } catch {
+      answer = null;
+    }
+    const status = accountOf(answer);
+    setAccount(status);
+    if (status.signedIn) followAccountLocale(status.locale);
+    const outcome = await mirror.accountIs(status.account);
+    if (outcome === "moved" || outcome === "moved_loaded") {
+      addNotice({
+        id: `moved-${status.account}`,
+        kind: "update",
+        title: words.shellWords.movedTitle,
+        text: words.shellWords.movedText,
+        action: { label: words.shellWords.movedAction, to: "notebook" },
+      });
+    }
+    if (outcome === "loaded" || outcome === "cleared" || outcome === "moved_loaded") {
+      await mirror.settled();
+      historyRef.current?.reset();
+      globalThis.location.reload();
+    }
+  }, [mirror, historyRef]);
+  useEffect(() => {
+    if (!started) return undefined;
+    ask();
+    const timer = setInterval(ask, ACCOUNT_EVERY_MS);
+    const onVisible = () => document.visibilityState === "visible" && ask();
+    document.addEventListener("visibilitychange", onVisible);
+    window.addEventListener("focus", ask);
+    return () => {
+      clearInterval(timer);
+      document.removeEventListener("visibilitychange", onVisible);
+      window.removeEventListener("focus", ask);
+    };
+  }, [started, ask]);
+  return account;
+}
+
+function useWidth() {
+  const [width, setWidth] = useState(() => globalThis.window?.innerWidth ?? 0);
+  useEffect(() => {
+    const onResize = () => setWidth(window.innerWidth);
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
+  return width;
+}
+
+function useOffline() {
+  const [offline, setOffline] = useState(false);
+  useEffect(() => {
+    const take = (payload) => {
+      if (payload && payload.kind === "network" && typeof payload.online === "boolean") setOffline(!payload.online);
+    };
+    const onWindow = (event) => take(event.detail);
+    window.addEventListener("lumaro-network", onWindow);
+    let stop = null;
+    listenProgress(take).then(
+      (unlisten) => (stop = unlisten),
+      () => {},
+    );
+    return () => {
+      window.removeEventListener("lumaro-network", onWindow);
+      stop?.();
+    };
+  }, []);
+  return offline;
+}
+
+function Side({ route, nav, folded, onFold }) {
+  const place = sidePlace(route);
+  const { pages } = usePageList(pageList);
+  const places = [
+    ["home", words.shellWords.home],
+    ["notebook", words.shellWords.pages],
+    ["learn", words.shellWords.learn],
+    ["biblioteca", words.shellWords.library],
+    ["me", words.shellWords.me],
+  ];
+  // Leaving the pages, the learning screens or the account replaces the place.
+  const replace = ["notebook", "learn", "me"].includes(place);
+  return (
+    <nav className={folded ? "cx-side cx-rail" : "cx-side"} aria-label={words.shellWords.places}>
+      <div className="cx-brand">{words.shellWords.title}</div>
+      <ul className="cx-places">
+        {places.map(([name, label]) => (
+          <li key={name}>
+            <button type="button" aria-current={place === name ? "page" : undefined} onClick={() => (name === "home" ? nav.home() : nav.go({ screen: name }, replace))}>
+              {label}
+            </button>
+          </li>
+        ))}
+      </ul>
+      {!folded && pages && pages.length > 0 ? (
+        <section aria-label={words.shellWords.recentPages} className="cx-recent">
+          <h2>{words.shellWords.recentPages}</h2>
+          <ul>
+            {pages.slice(0, 4).map((summary) => (
+              <li key={summary.notebookId}>
+                <button type="button" onClick={() => nav.go({ screen: "page", notebookId: summary.notebookId }, replace)}>
+                  <FirstLine summary={summary} />
+                  <StateLine summary={summary} />
+                </button>
+              </li>
+            ))}
+          </ul>
+        </section>
+      ) : null}
+      <button type="button" className="cx-fold" onClick={onFold}>
+        {folded ? words.shellWords.unfold : words.shellWords.fold}
+      </button>
+    </nav>
+  );
+}
+
+export function CorrectorShell() {
+  useAppearanceApplier();
+  const [startup, retry, retrying] = useStartup();
+  const mirror = useMemo(() => createMirror({ invoke }), []);
+  useEffect(() => watchPreferences(mirror.written), [mirror]);
+  const historyRef = useRef(null);
+  const [route, setRoute] = useState(() => ({ screen: "home", depth: 0 }));
+  const [notices, setNotices] = useState(() => readNotices());
+  const [folded, setFolded] = useState(() => readSideFolded(coarsePointer()));
+  const [focus, setFocus] = useState(false);
+  const width = useWidth();
+  const offline = useOffline();
+  const started = Boolean(startup) && startup.status !== "opening" && startup.status !== "blocked";
+  const account = useAccount(started, mirror, historyRef);
+
+  useEffect(() => {
+    document.title = words.shellWords.title;
+    const win = window;
+    const tab = tabOf(win.location.search);
+    let stopRestore = null;
+    const onRoute = (next, { restore }) => {
+      setRoute(next);
+      stopRestore?.();
+      if (restore !== null) stopRestore = restoreScroll(restore, win.document);
+    };
+    const history = tab ? createTabHistory({ win, tab, catalogue, onRoute }) : createWindowHistory({ win, catalogue, onRoute });
+    historyRef.current = history;
+    setRoute(history.current());
+    return () => {
+      stopRestore?.();
+      history.stop();
+    };
+  }, []);
+
+  // Escape leaves focus mode when no dialog is open.
+  useEffect(() => {
+    const onKey = (event) => {
+      if (event.key === "Escape" && focus && !document.querySelector("[role='dialog'], [role='alertdialog']")) setFocus(false);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [focus]);
+
+  useEffect(() => {
+    if (started && firstScreenAt === null && typeof startup.startedAtMs === "number") {
+      firstScreenAt = Math.max(0, Math.round((Date.now() - startup.startedAtMs) / 100) / 10);
+    }
+  }, [started, startup]);
+
+  const nav = useMemo(
+    () => ({
+      go: (next, replace = false) => historyRef.current?.go(next, replace),
+      back: () => historyRef.current?.back(),
+      home: () => historyRef.current?.home(),
+      refreshNotices: () => setNotices(readNotices()),
+    }),
+    [],
+  );
+
+  const embedded = Boolean(historyRef.current?.embedded);
+  const wide = isWide(width);
+  const screen = gatedScreen({ startup, account, route, wide, embedded, emailNeeded: false, copyOffer: false, keepingPhoto: false });
+  const arranged = arrangement(width, folded);
+
+  let body;
+  switch (screen) {
+    case "loading":
+      body = <Loading />;
+      break;
+    case "blocked":
+      body = <Blocked busy={retrying} onRetry={retry} />;
+      break;
+    case "home":
+      body = <Home nav={nav} wide={wide} unread={unreadCount(notices)} openedIn={startup?.debug ? firstScreenAt : null} />;
+      break;
+    case "notebook":
+      body = <Notebook route={route} nav={nav} />;
+      break;
+    case "pagesBeside":
+      body = <PagesBeside route={route} nav={nav} focus={focus} />;
+      break;
+    case "page":
+      body = <PageScreen route={route} nav={nav} />;
+      break;
+    case "write":
+      body = <Write key={route.way ?? "typed"} route={route} nav={nav} />;
+      break;
+    case "signIn":
+    case "email":
+      body = <NotHere nav={nav} account />;
+      break;
+    default:
+      body = <NotHere nav={nav} />;
+  }
+
+  const withSide = started && account && wide && !embedded && !(focus && screen !== "home");
+  return (
+    <div className={`corrector cx-shell cx-layout-${arranged}`} data-screen={screen}>
+      {withSide ? (
+        <Side
+          route={route}
+          nav={nav}
+          folded={arranged === "rail"}
+          onFold={() => {
+            writeSideFolded(!folded);
+            setFolded(!folded);
+          }}
+        />
+      ) : null}
+      <div className="cx-stage">{body}</div>
+      <Overlays offline={offline} embedded={embedded} />
+    </div>
+  );
+}

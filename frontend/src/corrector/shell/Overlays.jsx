@@ -1,0 +1,23 @@
+// The layers drawn above every screen. Each belongs to a part of the corrector
+// of its own (the tools dock, the entry dock and reading bar, the live desk,
+// the introduction, the carrying banner and the update sheet); this build
+// keeps their places in the drawing order and shows only the network line of
+// the foot banner.
+import { words } from "../strings.js";
+
+export function Overlays({ offline, embedded }) {
+  return (
+    <>
+      {/* tools dock */}
+      {/* entry dock and reading bar */}
+      {/* live desk layer */}
+      {/* introduction */}
+      {!embedded && offline ? (
+        <div className="cx-foot-banner" role="status">
+          {words.shellWords.offline}
+        </div>
+      ) : null}
+      {/* update sheet */}
+    </>
+  );
+}

@@ -1,0 +1,28 @@
+// What every corrector screen shares with the shell: the command client, the
+// one list of the learner's pages, and the catalogue that routes are checked
+// against (filled by the study screens as they arrive).
+import { invokeCommand } from "../../frame/client.js";
+import { createPageList } from "../pages/list.js";
+import { EMPTY_CATALOGUE } from "./route.js";
+
+export const invoke = (name, args) => invokeCommand(name, args);
+
+export const pageList = createPageList(() => invoke("list_page_markings", {}));
+
+export const catalogue = EMPTY_CATALOGUE;
+
+// A notebook command in its envelope, read against a fresh revision; a
+// revision conflict is tried once more with a newer one.
+export async function notebookCommand(command, notebookId, payload, uuid = () => globalThis.crypto.randomUUID()) {
+  const commandId = uuid();
+  const attempt = async () => {
+    const view = await invoke("open_notebook", { notebookId });
+    return invoke(command, { commandId, notebookId, expectedRevision: view.notebook.revision, payload });
+  };
+  try {
+    return await attempt();
+  } catch (error) {
+    if (error?.code !== "revision_conflict") throw error;
+    return attempt();
+  }
+}

@@ -1,0 +1,227 @@
+// The corrector end to end: the built page in Debian's Chromium against the
+// real application service hosted by the loopback test bridge, reporting the
+// corrector interface. Hoje, writing a page and the Caderno are drawn in light
+// and dark, in Portuguese and English, narrow and wide, and none may be blank,
+// cut off or show a word the tables lack; then a learner writes a page by
+// keyboard, finds it in the Caderno under this week, reloads, and goes back to
+// the place they scrolled to. Screenshots go to build/artifacts/.
+import { spawn } from "node:child_process";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { layoutFaults } from "./support/layout-faults.js";
+import * as bridgeSetup from "./support/bridge.js";
+
+const { ROOT, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+
+let outDir;
+let dataDir;
+let bridge;
+let address;
+let browser;
+
+async function call(command, args = {}) {
+  const response = await fetch(`${address}__lumaro/invoke`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ command, payload: { args } }),
+  });
+  const answer = await response.json();
+  if (!answer.ok) throw answer.value;
+  return answer.value;
+}
+
+// Texts a screen must never show: a word missing from the tables, a function
+// or object where a word belongs, an internal id or operation name.
+async function wordFaults(page) {
+  const text = await page.evaluate(() => document.body.innerText);
+  const faults = [];
+  for (const bad of ["undefined", "[object", "=>", "NaN", "null"]) if (text.includes(bad)) faults.push(`shows “${bad}”`);
+  if (/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}/.test(text)) faults.push("shows an identifier");
+  if (/\b[a-z]+_[a-z]+(?:_[a-z]+)*\b/.test(text)) faults.push("shows an internal name");
+  return faults;
+}
+
+// A screen that is drawn: words in it, nothing cut off, no missing word.
+async function expectDrawn(page, where) {
+  // The screen itself, not the side column around it.
+  const words = (await page.evaluate(() => document.querySelector(".cx-stage")?.innerText ?? "")).trim();
+  expect(words.length, `${where} is blank`).toBeGreaterThan(20);
+  const stage = await page.evaluate(() => {
+    const box = document.querySelector(".cx-stage main, .cx-stage .cx-beside").getBoundingClientRect();
+    return { left: box.left, top: box.top, right: box.right, width: box.width };
+  });
+  expect(stage.top, `${where} starts below the window`).toBeLessThan(100);
+  expect(stage.right, `${where} reaches past the window`).toBeLessThanOrEqual(await page.evaluate(() => innerWidth) + 1);
+  expect.soft(await page.evaluate(layoutFaults), `layout at ${where}`).toEqual([]);
+  expect.soft(await wordFaults(page), `words at ${where}`).toEqual([]);
+}
+
+async function open(options = {}) {
+  const { width = 1280, height = 832, locale = "pt-BR", scheme = "light" } = options;
+  const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
+  await context.addInitScript((chosen) => {
+    try {
+      localStorage.setItem("lumaro-locale", chosen);
+    } catch {
+      // A refusing storage keeps the shell's languages.
+    }
+  }, locale === "en" ? "en-US" : "pt-BR");
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error));
+  await page.goto(address);
+  return { context, page, errors };
+}
+
+let writePageServed = false;
+
+describe.skipIf(!present)("the corrector against the real service", () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    await mkdir(ARTIFACTS, { recursive: true });
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    bridge = spawn(BRIDGE, ["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], {
+      stdio: ["pipe", "pipe", "inherit"],
+    });
+    const lines = createInterface({ input: bridge.stdout });
+    address = await new Promise((resolve, reject) => {
+      bridge.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
+      lines.once("line", (line) => resolve(line.replace(/^listening /, "")));
+    });
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+    try {
+      await call("write_page", {});
+      writePageServed = true;
+    } catch (error) {
+      writePageServed = error?.code !== "unknown_command";
+    }
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    if (bridge) {
+      const ended = new Promise((resolve) => bridge.once("exit", resolve));
+      bridge.stdin.end();
+      await ended;
+    }
+    if (outDir) await rm(outDir, { recursive: true, force: true });
+    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+  });
+
+  const sizes = [
+    ["narrow", 390, 844],
+    ["wide", 1280, 832],
+  ];
+  const looks = [];
+  for (const locale of ["pt-BR", "en"]) for (const scheme of ["light", "dark"]) for (const size of sizes) looks.push([locale, scheme, ...size]);
+
+  it.each(looks)("draws Hoje, writing and the Caderno in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+    const { context, page, errors } = await open({ width, height, locale, scheme });
+    const pt = locale === "pt-BR";
+    const shot = (name) => page.screenshot({ path: path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`) });
+
+    await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();
+    expect(await page.evaluate(() => document.documentElement.getAttribute("data-color-mode"))).toBe(scheme);
+    await expectDrawn(page, "Hoje");
+    await shot("hoje");
+
+    await page.getByRole("button", { name: pt ? "Teclado" : "Keyboard", exact: true }).first().click();
+    await page.getByRole("heading", { name: pt ? "Confiro enquanto escreves" : "I check as you write" }).waitFor();
+    await page.keyboard.type("2x + 3 = 7");
+    await page.getByText(pt ? "Fica como ponto de partida para as linhas de baixo." : "It stays as the starting point for the lines below.").waitFor();
+    await expectDrawn(page, "writing");
+    await shot("write");
+
+    await page.goBack();
+    await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();
+    await page.evaluate(() => history.pushState({ route: { screen: "notebook", depth: 1 } }, ""));
+    await page.reload();
+    await page.getByRole("heading", { name: pt ? "As tuas páginas" : "Your pages" }).waitFor();
+    await expectDrawn(page, "Caderno");
+    await shot("caderno");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("garbage in the history opens Hoje at depth 0", async () => {
+    const { context, page } = await open();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.evaluate(() => history.replaceState({ route: { screen: "nowhere", depth: 7 } }, ""));
+    await page.reload();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    expect(await page.evaluate(() => history.state.route)).toEqual({ screen: "home", depth: 0 });
+    await context.close();
+  });
+
+  it("writes a page by keyboard, finds it in the Caderno under this week, and finds everything again after a reload", async (test) => {
+    if (!writePageServed) test.skip();
+    const { context, page, errors } = await open({ width: 390, height: 700 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "Teclado", exact: true }).click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+
+    const lines = page.locator(".cx-lines .cx-line");
+    for (const [index, line] of ["2x + 3 = 7", "2x = 4", "x = 3"].entries()) {
+      await page.keyboard.type(line);
+      if (index === 2) await page.getByText("Esta linha não está certa.").or(page.locator(".cx-live-note.cx-tone-wrong")).first().waitFor();
+      await page.keyboard.press("Enter");
+      await expect.poll(() => lines.count()).toBe(index + 1);
+    }
+    expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Certo", "Errado"]);
+    const notebookId = await page.evaluate(() => history.state.route.notebookId);
+    expect(notebookId).toMatch(/\S/);
+
+    await page.goBack();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByText("Ficou por corrigir").waitFor();
+    await page.evaluate(() => history.pushState({ route: { screen: "notebook", depth: 1 } }, ""));
+    await page.reload();
+    const week = page.getByRole("region", { name: "Esta semana" });
+    await week.getByText("Erro na linha 3").waitFor();
+
+    // Reloaded, the list and the page are still there.
+    await page.reload();
+    await week.getByText("Erro na linha 3").waitFor();
+    await week.getByRole("button").first().click();
+    await page.locator(".cx-line-mark").first().waitFor();
+    expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Certo", "Errado"]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("a new place starts at the top and going back restores the scroll position of the place left", async () => {
+    const { context, page } = await open({ width: 390, height: 340 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    const scroller = () => document.querySelector(".cx-screen").scrollTop;
+    await page.evaluate(() => {
+      const screen = document.querySelector(".cx-screen");
+      screen.scrollTop = screen.scrollHeight;
+    });
+    const left = await page.evaluate(scroller);
+    expect(left).toBeGreaterThan(50);
+    // Clicked in place: a click by the browser would scroll the button into view first.
+    await page.evaluate(() => [...document.querySelectorAll("button")].find((button) => button.textContent === "Teclado").click());
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    expect(await page.evaluate(scroller)).toBe(0);
+    await page.goBack();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await expect.poll(() => page.evaluate(scroller)).toBeGreaterThan(left - 2);
+    // And after a reload, too.
+    await page.evaluate(() => [...document.querySelectorAll("button")].find((button) => button.textContent === "Teclado").click());
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    await page.reload();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    await page.goBack();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await expect.poll(() => page.evaluate(scroller)).toBeGreaterThan(left - 2);
+    await context.close();
+  });
+});
