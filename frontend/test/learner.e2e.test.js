@@ -269,7 +269,9 @@ describe.skipIf(!present)("a new learner's road against the real service", () =>
     expect((await shown()).at(-1)).toBe("x = 2");
     expect(reads).toHaveLength(0);
     await context.close();
-  });
+    // Fifty-three steps through the sanitized service: alone it takes some
+    // 15 s, beside the other browser suites on a loaded machine up to a minute.
+  }, 180000);
 
   it("says when a pasted line was cut to its 1,024 characters, and when the window had to reopen the page", async () => {
     const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "pt-BR" });
