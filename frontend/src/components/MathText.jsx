@@ -2,7 +2,7 @@
 // KaTeX. No text brings macros of its own and no command is trusted.
 import katex from "katex";
 import "katex/dist/katex.min.css";
-import { useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 // Typesets LaTeX; with `raise` a LaTeX error throws, otherwise it is drawn in
 // place (the source in the error colour, the message as its tooltip).
@@ -29,8 +29,9 @@ export function draftLatex(text) {
 // where it wraps at its operators: a formula never scrolls on its own. The
 // widths are read when the browser reports a change of size (after its own
 // layout), never in the middle of a render, which would force a layout of
-// the whole page for each formula.
-export function MathText({ text, latex, display = false, className }) {
+// the whole page for each formula. A formula whose text is unchanged is not
+// drawn again when the screen around it is.
+export const MathText = memo(function MathText({ text, latex, display = false, className }) {
   const source = text ?? latex ?? "";
   const holder = useRef(null);
   const [narrow, setNarrow] = useState(false);
@@ -58,11 +59,11 @@ export function MathText({ text, latex, display = false, className }) {
   }, [display]);
   const classes = ["notebook-math", narrow ? "notebook-math-wrapped" : null, className].filter(Boolean).join(" ");
   return <span ref={holder} className={classes} dangerouslySetInnerHTML={{ __html: html }} />;
-}
+});
 
 // A draft of one or more lines, typeset strictly: on any error the draft is
 // shown as preformatted text instead.
-export function DraftMath({ text, className }) {
+export const DraftMath = memo(function DraftMath({ text, className }) {
   const html = useMemo(() => {
     try {
       return typeset(draftLatex(text), { raise: true });
@@ -79,7 +80,7 @@ export function DraftMath({ text, className }) {
       />
     </FitWidth>
   );
-}
+});
 
 // Sets what it holds at a smaller size when it is wider than the room its
 // container gives it (never larger than it is): a formula that cannot wrap,

@@ -1,6 +1,6 @@
 // The workspace of one notebook in the three-column layout: the learner's
 // writing (source), the typed mathematics (centre) and the companion.
-import { startTransition, useCallback, useEffect, useRef, useState } from "react";
+import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { DraftMath } from "../components/MathText.jsx";
@@ -181,6 +181,8 @@ export function Workspace({
     };
   }, [clearStep, endPreviews]);
   const inspector = useRevisionInspector(controller, view || { notebook: { id: null } });
+  // Typeset again only when the draft changes, not on every answer.
+  const draftLatexText = useMemo(() => (draft.text.trim() ? draftPreview(draft.text) : null), [draft.text]);
 
   if (!view) return <main className="nb-workspace nb-loading" aria-busy="true" />;
 
@@ -267,7 +269,7 @@ export function Workspace({
   const draftView = (
     <>
       <div className="nb-preview" aria-label={words.preview}>
-        {draft.text.trim() ? <DraftMath text={draftPreview(draft.text)} className="nb-draft" /> : null}
+        {draftLatexText !== null ? <DraftMath text={draftLatexText} className="nb-draft" /> : null}
       </div>
       <div className="nb-draft-line" role="status">
         {draftLine}
