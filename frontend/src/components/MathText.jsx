@@ -4,16 +4,33 @@ import katex from "katex";
 import "katex/dist/katex.min.css";
 import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
 
+// The formulas typeset last, by their LaTeX and mode: a formula shown again
+// (the reviewed line, once accepted, in the history; a formula drawn again
+// after its component was replaced) is not typeset twice.
+const TYPESET_KEPT = 256;
+const typesetKept = new Map();
+
 // Typesets LaTeX; with `raise` a LaTeX error throws, otherwise it is drawn in
 // place (the source in the error colour, the message as its tooltip).
 export function typeset(latex, { display = false, raise = false } = {}) {
-  return katex.renderToString(String(latex ?? ""), {
+  const source = String(latex ?? "");
+  const key = `${display ? "d" : "i"}${raise ? "r" : "k"}${source}`;
+  const kept = typesetKept.get(key);
+  if (kept !== undefined) {
+    typesetKept.delete(key);
+    typesetKept.set(key, kept);
+    return kept;
+  }
+  const html = katex.renderToString(source, {
     displayMode: display,
     throwOnError: raise,
     strict: "ignore",
     trust: false,
     output: "htmlAndMathml",
   });
+  typesetKept.set(key, html);
+  if (typesetKept.size > TYPESET_KEPT) typesetKept.delete(typesetKept.keys().next().value);
+  return html;
 }
 
 // The draft's LaTeX: a text beginning with "\begin" unchanged, otherwise its
