@@ -67,7 +67,10 @@ export const MathText = memo(function MathText({ text, latex, display = false, c
       if (!formula) return;
       // The width the formula needs displayed: measured while displayed,
       // and kept while it is set inline.
-      if (!node.classList.contains("notebook-math-wrapped")) node.dataset.needs = String(formula.scrollWidth);
+      if (!node.classList.contains("notebook-math-wrapped")) {
+        const needs = String(formula.scrollWidth);
+        if (node.dataset.needs !== needs) node.dataset.needs = needs;
+      }
       setNarrow(Number(node.dataset.needs || 0) > room.clientWidth + 1);
     });
     watch.observe(room);

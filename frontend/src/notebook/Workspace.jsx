@@ -131,6 +131,10 @@ export function Workspace({
   const coarse = coarsePointer();
   const draft = controller.expressionDraft();
   const [accepting, setAccepting] = useState(false);
+  // A press of "Use expression" takes effect at once (a second press is
+  // ignored), but the button is drawn disabled after the command has left:
+  // that render is not on the way to the answer.
+  const acceptRunning = useRef(false);
   const [acceptError, setAcceptError] = useState(null);
   const [localLens, setLocalLens] = useState(routeLens || "graph");
   const [graphMode, setGraphMode] = useState("features");
@@ -228,8 +232,12 @@ export function Workspace({
     leaveStep().then(run, (error) => controller.setError(error)).catch(() => {});
 
   const accept = async () => {
-    setAccepting(true);
-    setAcceptError(null);
+    if (acceptRunning.current) return;
+    acceptRunning.current = true;
+    startTransition(() => {
+      setAccepting(true);
+      setAcceptError(null);
+    });
     try {
       await exploration.settle();
       await controller.flushDrafts();
@@ -241,6 +249,7 @@ export function Workspace({
     } catch (error) {
       setAcceptError(error);
     } finally {
+      acceptRunning.current = false;
       // After the frame that draws the accepted definition, not before it.
       startTransition(() => setAccepting(false));
     }
