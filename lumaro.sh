@@ -161,6 +161,7 @@ main() {
       for b in build/release/bench/*_bench; do "$b" "${@:2}"; done
       bench/startup.sh build/release/desktop/lumaro
       node bench/frontend/road.mjs
+      bench/window_road.sh build/release/bench/window_road
       ;;
     *)
       echo "usage: ./lumaro.sh run | test | bench" >&2

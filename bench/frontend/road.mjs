@@ -11,7 +11,18 @@
 // and no request is in flight, as after the half second a learner takes to
 // read the review.
 //
+// The step is drawn when its count reads the new number and its line is in
+// the list of steps. The test reads the count's own element and counts the
+// list's lines: reading the whole page's text instead (as it first did) made
+// the browser lay the page out and serialise it in every frame while waiting,
+// several milliseconds of each press that were the benchmark's own.
+//
 //   node bench/frontend/road.mjs [--runs N] [--bridge PATH] [--size 1280x832]
+//                                [--frontend DIR]
+//
+// --frontend builds the page from another copy of frontend/ (its sources
+// beside a node_modules), to time an earlier front end against the same
+// service.
 import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
@@ -39,10 +50,11 @@ if (!bridgePath) {
   process.exit(2);
 }
 const [width, height] = option("size", "1280x832").split("x").map(Number);
+const pageSource = path.resolve(option("frontend", FRONTEND));
 
 const outDir = await mkdtemp(path.join(tmpdir(), "lumaro-road-page-"));
 const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-road-data-"));
-await build({ root: FRONTEND, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+await build({ root: pageSource, logLevel: "silent", build: { outDir, emptyOutDir: true } });
 const bridge = spawn(bridgePath, ["--data", dataDir, "--page", outDir, "--languages", "en-US"], { stdio: ["pipe", "pipe", "inherit"] });
 const address = await new Promise((resolve, reject) => {
   bridge.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
@@ -168,14 +180,18 @@ try {
       globalThis.__road.commands = [];
     });
     const counted = n === 1 ? "1 saved attempt" : `${n} saved attempts`;
-    steps.push(await page.evaluate(({ counted }) => globalThis.__press("button", "Keep and check step", `() => document.body.innerText.includes(${JSON.stringify(counted)})`), { counted }));
+    // The newest 50 steps are listed; the count goes on.
+    const lines = Math.min(n, 50);
+    const drawn = `() => [...document.querySelectorAll(".nb-working > .small-label")].some((node) => node.textContent === ${JSON.stringify(counted)}) && document.querySelectorAll(".nb-working-steps > li").length === ${lines}`;
+    steps.push(await page.evaluate(({ drawn }) => globalThis.__press("button", "Keep and check step", drawn), { drawn }));
     stepRequests.add(await page.evaluate(() => globalThis.__road.commands.join(" + ")));
   }
   if (process.env.ROAD_EACH) {
     console.log("each accept:", accepts.map((p) => p.total.toFixed(0)).join(" "));
     console.log("each step:", steps.map((p) => p.total.toFixed(0)).join(" "));
   }
-  console.log(`main road, ${runs} presses each, ${width}×${height}, bridge ${path.relative(ROOT, bridgePath)}`);
+  const pageNote = pageSource === FRONTEND ? "" : `, page from ${pageSource}`;
+  console.log(`main road, ${runs} presses each, ${width}×${height}, bridge ${path.relative(ROOT, bridgePath)}${pageNote}`);
   console.log(summary("accept a quadratic", accepts, [...acceptRequests].join(" | "), await serviceTimes(page, "accept_expression")));
   console.log(summary("keep a typed step", steps, [...stepRequests].join(" | "), await serviceTimes(page, "append_working_step")));
   await context.close();

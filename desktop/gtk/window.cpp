@@ -504,6 +504,27 @@ gboolean on_signal(gpointer data) {
 
 // ---- start-up ---------------------------------------------------------------------------
 
+#ifdef LUMARO_WINDOW_BENCH
+// The window benchmark's build of this window (bench/window_road.sh) alone:
+// the script named by LUMARO_WINDOW_BENCH_SCRIPT runs in the page once it has
+// loaded, and the page's console reaches the program's output, where the
+// benchmark reads what the script measured. lumaro itself is built without
+// this and never reads the variable.
+void add_bench_script(WebKitUserContentManager* content) {
+  const char* path = std::getenv("LUMARO_WINDOW_BENCH_SCRIPT");
+  gchar* text = nullptr;
+  if (path == nullptr || !g_file_get_contents(path, &text, nullptr, nullptr)) {
+    std::fputs("window_road: LUMARO_WINDOW_BENCH_SCRIPT names no readable script\n", stderr);
+    return;
+  }
+  WebKitUserScript* script = webkit_user_script_new(text, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_free(text);
+}
+#endif
+
 void create_window(Program& program, const fs::path& data, const fs::path& cache) {
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", (data / "webview").c_str(), "base-cache-directory", (cache / "webview").c_str(), nullptr);
@@ -519,6 +540,9 @@ void create_window(Program& program, const fs::path& data, const fs::path& cache
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+#ifdef LUMARO_WINDOW_BENCH
+  add_bench_script(content);
+#endif
   g_signal_connect(content, "script-message-with-reply-received::lumaro", G_CALLBACK(on_message), &program);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "lumaro", nullptr);
 
@@ -530,6 +554,9 @@ void create_window(Program& program, const fs::path& data, const fs::path& cache
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_javascript(settings, TRUE);
+#ifdef LUMARO_WINDOW_BENCH
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+#endif
   g_signal_connect(program.view, "permission-request", G_CALLBACK(on_permission), nullptr);
   g_signal_connect(program.view, "decide-policy", G_CALLBACK(on_policy), nullptr);
   g_signal_connect(program.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);

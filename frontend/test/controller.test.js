@@ -79,6 +79,44 @@ describe("draft saving", () => {
   });
 });
 
+describe("saving, as the screens see it", () => {
+  it("a command shows Saving from the press on, and its answer ends it in the same change, with no change after", async () => {
+    const { controller, gates } = scripted();
+    await controller.open("n1");
+    const seen = [];
+    controller.subscribe(() => seen.push({ saving: controller.getState().saving, revision: controller.view()?.notebook.revision }));
+    const saved = controller.mutate("save_expression_draft", { expression: "x^2", intent: "user-edit" });
+    // The job's start is told once the calling script has run, before any frame.
+    expect(seen).toEqual([]);
+    await Promise.resolve();
+    expect(seen).toEqual([{ saving: true, revision: 1 }]);
+    gates.shift()();
+    await saved;
+    await flush();
+    // The answer is drawn with Saving gone; the job's end changes nothing more.
+    expect(seen).toEqual([
+      { saving: true, revision: 1 },
+      { saving: false, revision: 2 },
+    ]);
+  });
+
+  it("a job waiting behind the answered one keeps Saving on until its own answer", async () => {
+    const { controller, gates } = scripted();
+    await controller.open("n1");
+    const first = controller.mutate("save_expression_draft", { expression: "x", intent: "user-edit" });
+    const second = controller.mutate("save_expression_draft", { expression: "x^2", intent: "user-edit" });
+    await flush();
+    gates.shift()();
+    await first;
+    await flush();
+    expect(controller.getState().saving).toBe(true);
+    gates.shift()();
+    await second;
+    await flush();
+    expect(controller.getState().saving).toBe(false);
+  });
+});
+
 describe("service events", () => {
   it("a tutor delta of another request does not change the running text", () => {
     const { controller } = scripted();

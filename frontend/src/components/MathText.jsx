@@ -2,18 +2,35 @@
 // KaTeX. No text brings macros of its own and no command is trusted.
 import katex from "katex";
 import "katex/dist/katex.min.css";
-import { useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
+
+// The formulas typeset last, by their LaTeX and mode: a formula shown again
+// (the reviewed line, once accepted, in the history; a formula drawn again
+// after its component was replaced) is not typeset twice.
+const TYPESET_KEPT = 256;
+const typesetKept = new Map();
 
 // Typesets LaTeX; with `raise` a LaTeX error throws, otherwise it is drawn in
 // place (the source in the error colour, the message as its tooltip).
 export function typeset(latex, { display = false, raise = false } = {}) {
-  return katex.renderToString(String(latex ?? ""), {
+  const source = String(latex ?? "");
+  const key = `${display ? "d" : "i"}${raise ? "r" : "k"}${source}`;
+  const kept = typesetKept.get(key);
+  if (kept !== undefined) {
+    typesetKept.delete(key);
+    typesetKept.set(key, kept);
+    return kept;
+  }
+  const html = katex.renderToString(source, {
     displayMode: display,
     throwOnError: raise,
     strict: "ignore",
     trust: false,
     output: "htmlAndMathml",
   });
+  typesetKept.set(key, html);
+  if (typesetKept.size > TYPESET_KEPT) typesetKept.delete(typesetKept.keys().next().value);
+  return html;
 }
 
 // The draft's LaTeX: a text beginning with "\begin" unchanged, otherwise its
@@ -29,8 +46,9 @@ export function draftLatex(text) {
 // where it wraps at its operators: a formula never scrolls on its own. The
 // widths are read when the browser reports a change of size (after its own
 // layout), never in the middle of a render, which would force a layout of
-// the whole page for each formula.
-export function MathText({ text, latex, display = false, className }) {
+// the whole page for each formula. A formula whose text is unchanged is not
+// drawn again when the screen around it is.
+export const MathText = memo(function MathText({ text, latex, display = false, className }) {
   const source = text ?? latex ?? "";
   const holder = useRef(null);
   const [narrow, setNarrow] = useState(false);
@@ -49,7 +67,10 @@ export function MathText({ text, latex, display = false, className }) {
       if (!formula) return;
       // The width the formula needs displayed: measured while displayed,
       // and kept while it is set inline.
-      if (!node.classList.contains("notebook-math-wrapped")) node.dataset.needs = String(formula.scrollWidth);
+      if (!node.classList.contains("notebook-math-wrapped")) {
+        const needs = String(formula.scrollWidth);
+        if (node.dataset.needs !== needs) node.dataset.needs = needs;
+      }
       setNarrow(Number(node.dataset.needs || 0) > room.clientWidth + 1);
     });
     watch.observe(room);
@@ -58,11 +79,11 @@ export function MathText({ text, latex, display = false, className }) {
   }, [display]);
   const classes = ["notebook-math", narrow ? "notebook-math-wrapped" : null, className].filter(Boolean).join(" ");
   return <span ref={holder} className={classes} dangerouslySetInnerHTML={{ __html: html }} />;
-}
+});
 
 // A draft of one or more lines, typeset strictly: on any error the draft is
 // shown as preformatted text instead.
-export function DraftMath({ text, className }) {
+export const DraftMath = memo(function DraftMath({ text, className }) {
   const html = useMemo(() => {
     try {
       return typeset(draftLatex(text), { raise: true });
@@ -79,7 +100,7 @@ export function DraftMath({ text, className }) {
       />
     </FitWidth>
   );
-}
+});
 
 // Sets what it holds at a smaller size when it is wider than the room its
 // container gives it (never larger than it is): a formula that cannot wrap,

@@ -1,6 +1,6 @@
 // The workspace of one notebook in the three-column layout: the learner's
 // writing (source), the typed mathematics (centre) and the companion.
-import { startTransition, useCallback, useEffect, useRef, useState } from "react";
+import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { DraftMath } from "../components/MathText.jsx";
@@ -131,6 +131,10 @@ export function Workspace({
   const coarse = coarsePointer();
   const draft = controller.expressionDraft();
   const [accepting, setAccepting] = useState(false);
+  // A press of "Use expression" takes effect at once (a second press is
+  // ignored), but the button is drawn disabled after the command has left:
+  // that render is not on the way to the answer.
+  const acceptRunning = useRef(false);
   const [acceptError, setAcceptError] = useState(null);
   const [localLens, setLocalLens] = useState(routeLens || "graph");
   const [graphMode, setGraphMode] = useState("features");
@@ -181,6 +185,8 @@ export function Workspace({
     };
   }, [clearStep, endPreviews]);
   const inspector = useRevisionInspector(controller, view || { notebook: { id: null } });
+  // Typeset again only when the draft changes, not on every answer.
+  const draftLatexText = useMemo(() => (draft.text.trim() ? draftPreview(draft.text) : null), [draft.text]);
 
   if (!view) return <main className="nb-workspace nb-loading" aria-busy="true" />;
 
@@ -226,8 +232,12 @@ export function Workspace({
     leaveStep().then(run, (error) => controller.setError(error)).catch(() => {});
 
   const accept = async () => {
-    setAccepting(true);
-    setAcceptError(null);
+    if (acceptRunning.current) return;
+    acceptRunning.current = true;
+    startTransition(() => {
+      setAccepting(true);
+      setAcceptError(null);
+    });
     try {
       await exploration.settle();
       await controller.flushDrafts();
@@ -239,6 +249,7 @@ export function Workspace({
     } catch (error) {
       setAcceptError(error);
     } finally {
+      acceptRunning.current = false;
       // After the frame that draws the accepted definition, not before it.
       startTransition(() => setAccepting(false));
     }
@@ -267,7 +278,7 @@ export function Workspace({
   const draftView = (
     <>
       <div className="nb-preview" aria-label={words.preview}>
-        {draft.text.trim() ? <DraftMath text={draftPreview(draft.text)} className="nb-draft" /> : null}
+        {draftLatexText !== null ? <DraftMath text={draftLatexText} className="nb-draft" /> : null}
       </div>
       <div className="nb-draft-line" role="status">
         {draftLine}

@@ -81,15 +81,20 @@ export class NotebookController {
     });
   }
 
-  // The queue's own changes (a job waiting, sent, done) only move "Saving…":
-  // they are told once, after the current task, so that the frame drawing a
-  // command's answer is not held back by another render of the whole page.
+  // The queue's own changes (a job waiting, sent, done) only move "Saving…"
+  // and the retained failure. They are told once the current script has run
+  // (so that "Saving…" is drawn in the same frame as the press that sent the
+  // command, not in a frame of its own), and only when one of the two
+  // changed: a command's answer already draws the end of its saving, so the
+  // job's end asks for no other render of the whole page.
   queueChanged() {
     if (this.queueNotice) return;
-    this.queueNotice = this.deps.setTimeout(() => {
-      this.queueNotice = null;
+    this.queueNotice = true;
+    queueMicrotask(() => {
+      this.queueNotice = false;
+      if (this.snapshot.saving === this.queue.busy && this.snapshot.retained === this.queue.failure) return;
       this.changed();
-    }, 0);
+    });
   }
 
   // ---- state for screens ----------------------------------------------------
@@ -105,7 +110,7 @@ export class NotebookController {
     this.snapshot = {
       ...this.snapshot,
       ...patch,
-      saving: this.queue ? this.queue.size > 0 : false,
+      saving: this.queue ? this.queue.busy : false,
       retained: this.queue ? this.queue.failure : null,
       version: this.snapshot.version + 1,
     };

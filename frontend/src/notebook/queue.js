@@ -95,6 +95,13 @@ export class MutationQueue {
     return this.waiting.length + (this.running ? 1 : 0);
   }
 
+  // True while a job waits or runs without its answer: a job whose answer is
+  // being adopted has been saved, so the screen that draws the answer no
+  // longer says it is saving.
+  get busy() {
+    return this.waiting.length > 0 || Boolean(this.running && !this.running.answered);
+  }
+
   get stopped() {
     return this.held !== null;
   }
@@ -222,9 +229,11 @@ export class MutationQueue {
       try {
         const answer = await this.owner.invoke(job.command, job.envelope);
         job.conflicts = 0;
+        job.answered = true;
         await this.owner.adopt(job.notebookId, job.command, answer);
         return answer;
       } catch (failure) {
+        job.answered = false;
         if (errorCode(failure) === "revision_conflict" && job.conflicts < CONFLICT_RETRIES) {
           job.conflicts += 1;
           await this.owner.refresh(job.notebookId);

@@ -1,6 +1,6 @@
 // The graph of a polynomial result: its curve (or several), features, ticks
 // and the features that fall outside the view, in one of its framing modes.
-import { useMemo } from "react";
+import { memo, useMemo } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
@@ -9,8 +9,9 @@ import { currentNotation } from "../../frame/notation.js";
 import { axisNumber, graphViewport, pathData, schoolNumber, DRAWING } from "../graph.js";
 
 // `curves` (each { result, evaluation }) draws several curves in one view;
-// without it the view draws `result` with its `evaluation`.
-export function GraphView({ result, evaluation, mode, onMode, curves = null }) {
+// without it the view draws `result` with its `evaluation`. Drawn again only
+// when one of them (or the mode) changes.
+export const GraphView = memo(function GraphView({ result, evaluation, mode, onMode, curves = null }) {
   const viewport = useMemo(() => {
     const drawn = curves ? curves.filter((curve) => curve.result) : result ? [{ result, evaluation }] : [];
     return drawn.length ? graphViewport(drawn, mode) : null;
@@ -93,4 +94,4 @@ export function GraphView({ result, evaluation, mode, onMode, curves = null }) {
       </figcaption>
     </figure>
   );
-}
+});

@@ -1,6 +1,6 @@
 // The history of accepted revisions, and a saved revision's mathematical
 // context, which can be restored as a new action.
-import { useCallback, useState } from "react";
+import { memo, useCallback, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
@@ -71,6 +71,23 @@ export function RevisionContext({ inspected, onRestore, onClose }) {
   );
 }
 
+// One saved revision in the history; an entry already drawn is not drawn
+// again when a new one arrives.
+const HistoryEntry = memo(function HistoryEntry({ entry, parent, onOpen }) {
+  return (
+    <li>
+      <button type="button" className="nb-history-entry" onClick={() => onOpen(entry)}>
+        <span className="nb-history-reason">{reasonText(entry, parent)}</span>
+        <MathText text={entry.expression || ""} />
+        <span className="nb-muted">
+          c = {rationalText(entry.parameter)} · {entry.domain === "complex" ? "ℂ" : "ℝ"}
+          {entry.evaluationArgument ? ` · x = ${rationalText(entry.evaluationArgument)}` : ""}
+        </span>
+      </button>
+    </li>
+  );
+});
+
 export function HistoryPane({ controller, view, onRestore }) {
   const { inspected, open, close } = useRevisionInspector(controller, view);
   const pages = useEarlier(controller, view, { listKey: "history", moreKey: "historyHasMore", beforeKey: "beforeRevisionId" });
@@ -82,16 +99,7 @@ export function HistoryPane({ controller, view, onRestore }) {
       {entries.length === 0 ? <p className="nb-muted">{words.noHistory}</p> : null}
       <ol className="nb-history">
         {entries.map((entry) => (
-          <li key={entry.id}>
-            <button type="button" className="nb-history-entry" onClick={() => open(entry)}>
-              <span className="nb-history-reason">{reasonText(entry, byId.get(entry.parentId))}</span>
-              <MathText text={entry.expression || ""} />
-              <span className="nb-muted">
-                c = {rationalText(entry.parameter)} · {entry.domain === "complex" ? "ℂ" : "ℝ"}
-                {entry.evaluationArgument ? ` · x = ${rationalText(entry.evaluationArgument)}` : ""}
-              </span>
-            </button>
-          </li>
+          <HistoryEntry key={entry.id} entry={entry} parent={byId.get(entry.parentId)} onOpen={open} />
         ))}
       </ol>
       {pages.more ? (

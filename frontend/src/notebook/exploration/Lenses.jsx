@@ -1,7 +1,7 @@
 // The lenses a polynomial is seen through beside its graph: its forms, its
 // roots, its geometry as a transformation, and its connections with the
 // concept map; and the tabs that choose among them.
-import { useState } from "react";
+import { memo, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
@@ -18,7 +18,7 @@ function Rational({ value }) {
   return <MathText text={rationalLatex(value)} />;
 }
 
-export function FormsLens({ result }) {
+export const FormsLens = memo(function FormsLens({ result }) {
   const forms = result.forms || {};
   const missingFactored = result.rootSet === "all" ? words.forms.zero : words.forms.noFactors;
   return (
@@ -31,7 +31,7 @@ export function FormsLens({ result }) {
       <dd>{forms.factored ? <MathText text={schoolForm(forms.factored)} display /> : missingFactored}</dd>
     </dl>
   );
-}
+});
 
 // Root dots on a number line (real) or the complex plane, scaled to the
 // largest absolute part (at least 2); dots closer than one unit merge with a
@@ -50,7 +50,7 @@ export function rootDots(roots, domain, width = 320) {
   return dots;
 }
 
-export function RootsLens({ result }) {
+export const RootsLens = memo(function RootsLens({ result }) {
   const domain = result.domain || "real";
   const summary = rootSummary(result, domain);
   const roots = (result.roots || []).filter((root) => domain === "complex" || Number(root.imaginary || 0) === 0);
@@ -84,9 +84,9 @@ export function RootsLens({ result }) {
       <p className="nb-root-summary">{summary.text ?? <MathText text={summary.latex} />}</p>
     </div>
   );
-}
+});
 
-export function GeometryLens({ result }) {
+export const GeometryLens = memo(function GeometryLens({ result }) {
   const c = result.coefficients || {};
   if (result.degree === 2 && result.vertex) {
     const a = c.a;
@@ -118,7 +118,7 @@ export function GeometryLens({ result }) {
   }
   const label = result.degree === 1 ? words.line : result.rootSet === "all" ? words.zero : words.constant;
   return <div className="small-label nb-geometry">{label}</div>;
-}
+});
 
 // The ideas around this polynomial and how they lead to one another; each
 // idea with a lens of its own opens it.
