@@ -9,8 +9,10 @@
 // nothing.
 //
 // The counters are public and only grow. Some topic engines raise and bound
-// `expression_visits`, `candidates` and `term_evaluations` themselves; charge()
-// tests `work` and `nodes` only. A budget is moved between threads but never
+// `expression_visits`, `candidates`, `term_evaluations` and `steps` themselves;
+// charge() tests `work` and `nodes` only. `steps` is shared by every step-wise
+// search run under one budget (trial division): a search that finds it at
+// kStepLimit stops with a partial answer instead of failing. A budget is moved between threads but never
 // shared or copied; the cancel flag is the one shared piece.
 //
 // The success path of every charge allocates nothing: one atomic load, the
@@ -36,6 +38,7 @@ class Budget {
   static constexpr std::uint64_t kWorkLimit = 16'384;
   static constexpr std::uint64_t kNodeLimit = 1'024;
   static constexpr std::uint64_t kVisitLimit = 1'000'000;
+  static constexpr std::uint64_t kStepLimit = 100'000;
   static constexpr std::chrono::seconds kDeadline{2};
 
   // A budget cancelled through the caller's flag (one share moves in). The
@@ -67,6 +70,7 @@ class Budget {
   std::uint64_t integer_visits = 0;
   std::uint64_t candidates = 0;
   std::uint64_t term_evaluations = 0;
+  std::uint64_t steps = 0;
   std::uint64_t nodes = 0;
   Flag cancel;
   core::MonotonicClock::Monotonic deadline;
