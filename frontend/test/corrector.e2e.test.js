@@ -199,6 +199,32 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await context.close();
   });
 
+  it("asks for no live mark of a line while it is being kept", async (test) => {
+    if (!writePageServed) test.skip();
+    const { context, page, errors } = await open({ width: 390, height: 700 });
+    // Keeping is slowed down so that a live-mark request started by the
+    // keep itself would have time to leave.
+    const sent = [];
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const { command } = JSON.parse(route.request().postData() || "{}");
+      sent.push(command);
+      if (command === "write_page") await new Promise((resolve) => setTimeout(resolve, 900));
+      return route.continue();
+    });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "Teclado", exact: true }).click();
+    await page.keyboard.type("2x + 3 = 7");
+    await page.getByText("Fica como ponto de partida para as linhas de baixo.").waitFor();
+    sent.length = 0;
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.locator(".cx-lines .cx-line").count()).toBe(1);
+    await page.waitForTimeout(500);
+    expect(sent).toContain("write_page");
+    expect(sent).not.toContain("mark_lines");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   // A stroke drawn across the strip with the mouse, starting `from` pixels in.
   async function drawStroke(page, from = 20) {
     const box = await page.getByTestId("hand-strip").boundingBox();

@@ -1,7 +1,7 @@
 // Writing a page by keyboard: each line is marked live while it is being
 // written and goes on the page, marked with all the others, when the learner
 // moves to the next line.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
@@ -38,13 +38,16 @@ function useLivePreview(rows, draft, notation) {
       );
     }, PREVIEW_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [rows, draft, notation]);
+  }, [rows, draft, notation.key]);
   return preview;
 }
 
 export function Write({ route, nav }) {
   const w = words.writeWords;
-  const notation = currentNotation();
+  // One row for the screen's life: a fresh one on every render would ask for
+  // the live mark again each time anything is drawn, even while a line is
+  // being kept.
+  const notation = useMemo(() => currentNotation(), []);
   const [notebookId, setNotebookId] = useState(route.notebookId ?? null);
   const [marking, setMarking] = useState(null);
   const [rows, setRows] = useState([]);
@@ -95,6 +98,9 @@ export function Write({ route, nav }) {
       const answer = await notebookCommand("write_page", id, payload);
       setMarking(answer);
       setRows(rowsOf(answer).length > 0 ? rowsOf(answer) : payload.lines);
+      // A typed line leaves the writing line with the same drawing that puts
+      // it on the page, so that it is never asked for as a preview below itself.
+      if (typeof row === "string") setDraft("");
       pageList.reload();
       if (route.notebookId !== id) nav.go({ ...route, notebookId: id }, true);
       return id;
@@ -109,7 +115,6 @@ export function Write({ route, nav }) {
     setTrouble(null);
     try {
       await keepRow(text);
-      setDraft("");
     } catch {
       setTrouble(w.keepFailed);
     } finally {
