@@ -161,6 +161,7 @@ main() {
       for b in build/release/bench/*_bench; do "$b" "${@:2}"; done
       bench/startup.sh build/release/desktop/lumaro
       node bench/frontend/road.mjs
+      node bench/frontend/corrector-write.mjs
       ;;
     *)
       echo "usage: ./lumaro.sh run | test | bench" >&2
