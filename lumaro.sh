@@ -162,6 +162,7 @@ main() {
       bench/startup.sh build/release/desktop/lumaro
       node bench/frontend/road.mjs
       bench/window_road.sh build/release/bench/window_road
+      node bench/frontend/corrector-write.mjs
       ;;
     *)
       echo "usage: ./lumaro.sh run | test | bench" >&2

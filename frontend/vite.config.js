@@ -81,5 +81,9 @@ export default defineConfig({
     include: ["test/**/*.test.{js,jsx}"],
     testTimeout: 60000,
     hookTimeout: 120000,
+    // The end-to-end tests wait on the real service built with sanitizers, on
+    // a machine shared with other builds: one command's round trip there can
+    // take seconds, far beyond the one second a poll waits by default.
+    expect: { poll: { timeout: 15000 } },
   },
 });

@@ -4,7 +4,9 @@
 // and dark, in Portuguese and English, narrow and wide, and none may be blank,
 // cut off or show a word the tables lack; then a learner writes a page by
 // keyboard, finds it in the Caderno under this week, reloads, and goes back to
-// the place they scrolled to. Screenshots go to build/artifacts/.
+// the place they scrolled to; and writes rows by hand, with the bridge's
+// missing reader and with readings given by the test. Screenshots go to
+// build/artifacts/.
 import { spawn } from "node:child_process";
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -193,6 +195,143 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await week.getByRole("button").first().click();
     await page.locator(".cx-line-mark").first().waitFor();
     expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Certo", "Errado"]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("asks for no live mark of a line while it is being kept", async (test) => {
+    if (!writePageServed) test.skip();
+    const { context, page, errors } = await open({ width: 390, height: 700 });
+    // Keeping is slowed down so that a live-mark request started by the
+    // keep itself would have time to leave.
+    const sent = [];
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const { command } = JSON.parse(route.request().postData() || "{}");
+      sent.push(command);
+      if (command === "write_page") await new Promise((resolve) => setTimeout(resolve, 900));
+      return route.continue();
+    });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "Teclado", exact: true }).click();
+    await page.keyboard.type("2x + 3 = 7");
+    await page.getByText("Fica como ponto de partida para as linhas de baixo.").waitFor();
+    sent.length = 0;
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.locator(".cx-lines .cx-line").count()).toBe(1);
+    await page.waitForTimeout(500);
+    expect(sent).toContain("write_page");
+    expect(sent).not.toContain("mark_lines");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  // A stroke drawn across the strip with the mouse, starting `from` pixels in.
+  async function drawStroke(page, from = 20) {
+    const box = await page.getByTestId("hand-strip").boundingBox();
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x + from, y);
+    await page.mouse.down();
+    for (let step = 1; step <= 8; step += 1) await page.mouse.move(box.x + from + step * 6, y + (step % 2 ? -10 : 10));
+    await page.mouse.up();
+  }
+
+  it("without a reader, a handwritten row is refused in words, keeps its ink, and the keyboard still writes", async (test) => {
+    if (!writePageServed) test.skip();
+    const { context, page, errors } = await open({ width: 390, height: 760 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "À mão", exact: true }).click();
+    await page.getByRole("heading", { name: "Confiro cada linha quando a acabas" }).waitFor();
+    await page.getByText(/Escreve a primeira linha: o enunciado\. Cada linha é lida pelo leitor/).waitFor();
+    await expectDrawn(page, "writing by hand");
+
+    await drawStroke(page);
+    await page.getByRole("alert").filter({ hasText: /^Linha 1\. Falta ligar o leitor neste \S+\. O teclado funciona sem ele\.$/ }).waitFor();
+    expect(await page.locator(".cx-ink").count()).toBe(1);
+    await expectDrawn(page, "a refused row");
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-hand-refused-pt-BR-light-narrow.png") });
+
+    await page.getByRole("button", { name: "Desfazer" }).click();
+    expect(await page.locator(".cx-ink").count()).toBe(0);
+    await page.getByRole("button", { name: "Escrever com o teclado" }).click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    await page.keyboard.type("2x + 3 = 7");
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.locator(".cx-lines .cx-line").count()).toBe(1);
+    // Back to the hand on the same page.
+    await page.getByRole("button", { name: "À mão", exact: true }).click();
+    await page.getByRole("heading", { name: "Confiro cada linha quando a acabas" }).waitFor();
+    expect(await page.locator(".cx-lines .cx-line").count()).toBe(1);
+    await page.getByText("Linha 2 · a escrever").waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("keeps a finished reading as a handwritten row the service takes, and ignores a reading overtaken by a new stroke", async (test) => {
+    if (!writePageServed) test.skip();
+    const { context, page, errors } = await open({ width: 1280, height: 832, locale: "en" });
+    // The reader is the one outside service the bridge lacks: its answers are
+    // given here, in the order the rows are read; everything else reaches the
+    // real service.
+    const asked = [];
+    const answers = [];
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const body = JSON.parse(route.request().postData() || "{}");
+      if (body.command !== "read_hand") return route.continue();
+      asked.push(body.payload.args);
+      const { value, wait } = answers.shift();
+      if (wait) await wait;
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value }) });
+    });
+    const reading = (latex, finished = true) => ({ value: { finished, latex, text: latex, lines: [latex], confidence: 0.97 } });
+
+    await page.getByRole("heading", { name: "Today" }).waitFor();
+    await page.getByRole("button", { name: "By hand", exact: true }).first().click();
+    await page.getByRole("heading", { name: "I check each line when you finish it" }).waitFor();
+    const lines = page.locator(".cx-lines .cx-line");
+
+    // An unfinished reading asks for more of the line.
+    answers.push(reading("2x+", false));
+    await drawStroke(page);
+    await page.getByText("I read 2x+. Go on with the line.").waitFor();
+    expect(await lines.count()).toBe(0);
+
+    // The next reading is held until a newer stroke has begun: it must not be kept.
+    let release;
+    answers.push({ ...reading("9=9"), wait: new Promise((resolve) => (release = resolve)) });
+    answers.push(reading("2x+3=7"));
+    await drawStroke(page, 80);
+    await expect.poll(() => asked.length, { timeout: 5000 }).toBe(2);
+    await drawStroke(page, 140);
+    release();
+    await expect.poll(() => lines.count(), { timeout: 10000 }).toBe(1);
+    expect(asked).toHaveLength(3);
+    expect(asked[2].strokes).toHaveLength(3);
+    for (const stroke of asked[2].strokes) expect(stroke.x.length).toBe(stroke.y.length);
+    await page.getByText("Line 2 · writing").waitFor();
+    expect(await page.locator(".cx-ink").count()).toBe(0);
+
+    // The second row is read with the line above it, and marked against it.
+    answers.push(reading("2x=4"));
+    await drawStroke(page);
+    await expect.poll(() => lines.count(), { timeout: 10000 }).toBe(2);
+    expect(asked[3].above).toBe("2x+3=7");
+    expect(asked[3].notebookId).toMatch(/\S/);
+    expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Start of a calculation", "Right"]);
+    await expectDrawn(page, "handwritten rows");
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-hand-en-light-wide.png") });
+
+    // The page keeps the rows as ink with their readings.
+    const notebookId = await page.evaluate(() => history.state.route.notebookId);
+    const marking = await call("read_page_marking", { notebookId });
+    expect(marking.rows.map((row) => [row.text, row.confidence])).toEqual([
+      ["2x+3=7", 0.97],
+      ["2x=4", 0.97],
+    ]);
+    for (const row of marking.rows) {
+      expect(Number.isInteger(row.ink.width) && Number.isInteger(row.ink.height)).toBe(true);
+      for (const stroke of row.ink.strokes) expect(stroke).toMatch(/^\d+ \d+( \d+ \d+)*$/);
+    }
+    expect(marking.rows[0].ink.strokes).toHaveLength(3);
     expect(errors).toEqual([]);
     await context.close();
   });

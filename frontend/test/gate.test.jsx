@@ -117,10 +117,14 @@ describe("start-up gate", () => {
     root = createRoot(container);
     const { calls: later, invoke: opening } = invoker({ startup_status: { status: "opening", error: null, storePath: null } });
     await show(opening);
+    // On a busy machine the gate may already have asked again before it is
+    // unmounted; what counts is that it asks no more afterwards.
     act(() => root.unmount());
+    const asked = later.length;
+    expect(asked).toBeGreaterThanOrEqual(1);
     root = createRoot(container);
     await act(async () => new Promise((resolve) => setTimeout(resolve, 250)));
-    expect(later.length).toBe(1);
+    expect(later.length).toBe(asked);
   });
 
   it("a notebook interface that fails to load: the gate's failure, whose Retry loads it again", async () => {

@@ -1,13 +1,14 @@
 // Writing a page by keyboard: each line is marked live while it is being
 // written and goes on the page, marked with all the others, when the learner
 // moves to the next line.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { currentNotation, toLatex, words } from "../strings.js";
 import { MarkedLines, markedLines, slipTitle } from "../pages/MarkedLines.jsx";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
+import { HandStrip } from "./HandStrip.jsx";
 import { applyKey, liveNote, previewLines, rowsOf, writesKey } from "./write.js";
 
 export const PREVIEW_DELAY_MS = 300;
@@ -37,13 +38,16 @@ function useLivePreview(rows, draft, notation) {
       );
     }, PREVIEW_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [rows, draft, notation]);
+  }, [rows, draft, notation.key]);
   return preview;
 }
 
 export function Write({ route, nav }) {
   const w = words.writeWords;
-  const notation = currentNotation();
+  // One row for the screen's life: a fresh one on every render would ask for
+  // the live mark again each time anything is drawn, even while a line is
+  // being kept.
+  const notation = useMemo(() => currentNotation(), []);
   const [notebookId, setNotebookId] = useState(route.notebookId ?? null);
   const [marking, setMarking] = useState(null);
   const [rows, setRows] = useState([]);
@@ -53,6 +57,7 @@ export function Write({ route, nav }) {
   const [asking, setAsking] = useState(false);
   const [keySet, setKeySet] = useState("numbers");
   const preview = useLivePreview(rows, draft, notation);
+  const hand = route.way === "hand";
 
   useEffect(() => {
     if (!route.notebookId) return undefined;
@@ -71,12 +76,10 @@ export function Write({ route, nav }) {
     };
   }, [route.notebookId]);
 
-  const keep = useCallback(async () => {
-    const text = draft.trim();
-    if (!text || busy) return;
-    setBusy(true);
-    setTrouble(null);
-    try {
+  // Keeps one more row on the page (creating the page's notebook first when
+  // there is none) and answers the notebook's id; throws when it could not.
+  const keepRow = useCallback(
+    async (row) => {
       let id = notebookId;
       if (!id) {
         const view = await invoke("create_notebook", {
@@ -89,21 +92,35 @@ export function Write({ route, nav }) {
         // notebook behind when the learner tries again.
         setNotebookId(id);
       }
-      const payload = { lines: [...rows, text] };
+      const payload = { lines: [...rows, row] };
       if (route.practice) payload.practice = route.practice;
       if (route.lesson) payload.lesson = route.lesson;
       const answer = await notebookCommand("write_page", id, payload);
       setMarking(answer);
       setRows(rowsOf(answer).length > 0 ? rowsOf(answer) : payload.lines);
-      setDraft("");
+      // A typed line leaves the writing line with the same drawing that puts
+      // it on the page, so that it is never asked for as a preview below itself.
+      if (typeof row === "string") setDraft("");
       pageList.reload();
       if (route.notebookId !== id) nav.go({ ...route, notebookId: id }, true);
+      return id;
+    },
+    [notebookId, notation, rows, route, nav],
+  );
+
+  const keep = useCallback(async () => {
+    const text = draft.trim();
+    if (!text || busy) return;
+    setBusy(true);
+    setTrouble(null);
+    try {
+      await keepRow(text);
     } catch {
       setTrouble(w.keepFailed);
     } finally {
       setBusy(false);
     }
-  }, [draft, busy, notebookId, notation, rows, route, nav, w]);
+  }, [draft, busy, keepRow, w]);
 
   const press = useCallback(
     (key) => {
@@ -120,7 +137,7 @@ export function Write({ route, nav }) {
   // field has the focus.
   useEffect(() => {
     const onKey = (event) => {
-      if (asking || !writesKey(event)) return;
+      if (asking || hand || !writesKey(event)) return;
       const target = event.target;
       if (target && target.closest?.("input, textarea, select, [contenteditable='true'], [role='dialog'], [role='alertdialog']")) return;
       event.preventDefault();
@@ -128,7 +145,7 @@ export function Write({ route, nav }) {
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [press, asking]);
+  }, [press, asking, hand]);
 
   const remove = async () => {
     setAsking(false);
@@ -141,26 +158,26 @@ export function Write({ route, nav }) {
     }
   };
 
-  if (route.way === "hand") {
-    return (
-      <main className="cx-screen cx-center">
-        <p>{words.shellWords.notHere}</p>
-        <Button onClick={() => nav.go({ ...route, way: undefined }, true)}>{w.keyboard}</Button>
-      </main>
-    );
-  }
-
   const lineCount = markedLines(marking).length || rows.length;
   const number = lineCount + 1;
   const note = liveNote(preview?.mark, preview?.first, w, slipTitle);
+  const lines = markedLines(marking);
+  const above = lines.length > 0 ? String(lines[lines.length - 1].text ?? "") : "";
+  // Switching the way of writing keeps the page, its practice and its lesson.
+  const switchWay = (way) => nav.go({ ...route, notebookId: notebookId ?? undefined, way }, true);
   return (
     <main className="cx-screen cx-write">
       <header className="cx-head">
         <div>
-          <div className="cx-eyebrow">{w.eyebrow}</div>
-          <h1>{w.title}</h1>
+          <div className="cx-eyebrow">{hand ? w.handEyebrow : w.eyebrow}</div>
+          <h1>{hand ? w.handTitle : w.title}</h1>
         </div>
         <div className="cx-actions">
+          {hand ? null : (
+            <Button variant="ghost" onClick={() => switchWay("hand")}>
+              {w.byHand}
+            </Button>
+          )}
           {notebookId && lineCount > 0 ? (
             <Button variant="ghost" onClick={() => nav.go({ screen: "page", notebookId })}>
               {w.seeMarked}
@@ -192,52 +209,63 @@ export function Write({ route, nav }) {
           <span>{w.marginOurs}</span>
         </div>
         <MarkedLines marking={marking} />
-        <div className="cx-writing" aria-live="polite">
-          <div className="cx-writing-label">{w.writing(number)}</div>
-          <div className="cx-writing-line" data-testid="writing-line">
-            {draft ? <MathText latex={toLatex(draft, notation)} /> : <span className="cx-caret" aria-hidden="true" />}
+        {hand ? null : (
+          <div className="cx-writing" aria-live="polite">
+            <div className="cx-writing-label">{w.writing(number)}</div>
+            <div className="cx-writing-line" data-testid="writing-line">
+              {draft ? <MathText latex={toLatex(draft, notation)} /> : <span className="cx-caret" aria-hidden="true" />}
+            </div>
+            {busy ? <p className="cx-quiet">{w.keeping}</p> : null}
+            {trouble ? <p role="alert" className="cx-trouble">{trouble}</p> : null}
+            {!draft && number === 1 ? <p className="cx-hint">{w.firstHint}</p> : null}
+            {draft && note ? (
+              <p className={`cx-live-note cx-tone-${preview.mark.verdict === "wrong" ? "wrong" : "right"}`}>{note}</p>
+            ) : null}
+            {draft ? <p className="cx-quiet">{w.stillYours}</p> : null}
           </div>
-          {busy ? <p className="cx-quiet">{w.keeping}</p> : null}
-          {trouble ? <p role="alert" className="cx-trouble">{trouble}</p> : null}
-          {!draft && number === 1 ? <p className="cx-hint">{w.firstHint}</p> : null}
-          {draft && note ? (
-            <p className={`cx-live-note cx-tone-${preview.mark.verdict === "wrong" ? "wrong" : "right"}`}>{note}</p>
-          ) : null}
-          {draft ? <p className="cx-quiet">{w.stillYours}</p> : null}
-        </div>
+        )}
+        {hand && trouble ? (
+          <p role="alert" className="cx-trouble">
+            {trouble}
+          </p>
+        ) : null}
       </section>
 
-      <section className="cx-keys" aria-label={w.keyboard}>
-        <div className="cx-key-sets">
-          <button type="button" className="cx-key" aria-pressed={keySet === "numbers"} aria-label={w.keySets.numbers} onClick={() => setKeySet("numbers")}>
-            123
-          </button>
-          <button type="button" className="cx-key" aria-pressed={keySet === "letters"} aria-label={w.keySets.letters} onClick={() => setKeySet("letters")}>
-            x y z
-          </button>
-        </div>
-        <div className="cx-key-grid">
-          {(keySet === "numbers" ? NUMBER_KEYS : LETTER_KEYS).map((key, index) => (
-            <button key={`${key}-${index}`} type="button" className="cx-key" onClick={() => press(key)}>
-              {key === "." ? notation.decimal : key}
+      {hand ? (
+        <HandStrip number={number} above={above} notebookId={notebookId} onKeep={keepRow} onKeyboard={() => switchWay(undefined)} />
+      ) : (
+        <section className="cx-keys" aria-label={w.keyboard}>
+          <div className="cx-key-sets">
+            <button type="button" className="cx-key" aria-pressed={keySet === "numbers"} aria-label={w.keySets.numbers} onClick={() => setKeySet("numbers")}>
+              123
             </button>
-          ))}
-          <button type="button" className="cx-key" aria-label={w.says["⌫"]} onClick={() => press("⌫")}>
-            ⌫
-          </button>
-          <button type="button" className="cx-key cx-key-next" aria-label={w.says["↵"]} onClick={() => press("↵")} disabled={busy}>
-            ↵
-          </button>
-        </div>
-        <ul className="cx-hints">
-          {w.hints.map(([key, what]) => (
-            <li key={key}>
-              <kbd>{key}</kbd> {what}
-            </li>
-          ))}
-        </ul>
-        <p className="cx-quiet">{w.keptOnNext}</p>
-      </section>
+            <button type="button" className="cx-key" aria-pressed={keySet === "letters"} aria-label={w.keySets.letters} onClick={() => setKeySet("letters")}>
+              x y z
+            </button>
+          </div>
+          <div className="cx-key-grid">
+            {(keySet === "numbers" ? NUMBER_KEYS : LETTER_KEYS).map((key, index) => (
+              <button key={`${key}-${index}`} type="button" className="cx-key" onClick={() => press(key)}>
+                {key === "." ? notation.decimal : key}
+              </button>
+            ))}
+            <button type="button" className="cx-key" aria-label={w.says["⌫"]} onClick={() => press("⌫")}>
+              ⌫
+            </button>
+            <button type="button" className="cx-key cx-key-next" aria-label={w.says["↵"]} onClick={() => press("↵")} disabled={busy}>
+              ↵
+            </button>
+          </div>
+          <ul className="cx-hints">
+            {w.hints.map(([key, what]) => (
+              <li key={key}>
+                <kbd>{key}</kbd> {what}
+              </li>
+            ))}
+          </ul>
+          <p className="cx-quiet">{w.keptOnNext}</p>
+        </section>
+      )}
     </main>
   );
 }

@@ -6,13 +6,26 @@
 // being written. "*" is a times sign and "." the decimal sign of the
 // notation; "/" and "^" stay as typed and are drawn as a fraction and a power.
 export function applyKey(text, key, notation) {
-  if (key === "⌫" || key === "Backspace") return [...text].slice(0, -1).join("");
+  if (key === "⌫" || key === "Backspace") {
+    const name = functionNameAtEnd(text, notation);
+    return name ? text.slice(0, -name.length) : [...text].slice(0, -1).join("");
+  }
   if (key === "*" || key === "×") return `${text}·`;
   if (key === "." && notation?.decimal === ",") return `${text},`;
   if (key === "−") return `${text}-`;
   if (key === "÷") return `${text}:`;
   if ([...key].length !== 1) return text;
   return text + key;
+}
+
+// The function name of the notation that the line ends with, the longest
+// when several do ("arcsen" rather than "sen"): letters typed one by one
+// that spell a name are one sign, and erasing takes the whole name.
+export function functionNameAtEnd(text, notation) {
+  const names = Object.values(notation?.functions ?? {}).filter((name) => typeof name === "string" && /^[a-z]+$/.test(name));
+  let found = "";
+  for (const name of names) if (name.length > found.length && text.endsWith(name)) found = name;
+  return found;
 }
 
 // Whether a physical key writes into the line: one printable character
