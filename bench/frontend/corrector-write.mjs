@@ -11,49 +11,15 @@
 // marks the whole page again, so the page grows from 1 to 50 lines.
 //
 //   node bench/frontend/corrector-write.mjs [--runs N] [--bridge PATH] [--size 1280x832]
-import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
-import { mkdtemp, rm } from "node:fs/promises";
-import { loadavg, tmpdir } from "node:os";
+import { loadavg } from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
-import { createRequire } from "node:module";
+import { ROOT, bridgePath as findBridge, ms, open, option } from "./harness.mjs";
 
-const ROOT = path.resolve(import.meta.dirname, "../..");
-const FRONTEND = path.join(ROOT, "frontend");
-const require = createRequire(path.join(FRONTEND, "package.json"));
-const { chromium } = require("playwright-core");
-const { build } = await import(require.resolve("vite"));
-
-const option = (name, fallback) => {
-  const at = process.argv.indexOf(`--${name}`);
-  return at > 0 ? process.argv[at + 1] : fallback;
-};
 const runs = Number(option("runs", "50"));
-const bridgePath =
-  option("bridge", null) ||
-  [path.join(ROOT, "build/release/tools/lumaro-test-bridge"), path.join(ROOT, "build/dev/tools/lumaro-test-bridge")].find((file) => existsSync(file));
-if (!bridgePath) {
-  console.error("corrector-write.mjs: build tools/lumaro-test-bridge first (./lumaro.sh bench, or cmake --build build/dev --target lumaro-test-bridge)");
-  process.exit(2);
-}
+const bridgePath = findBridge("corrector-write.mjs");
 const [width, height] = option("size", "1280x832").split("x").map(Number);
 
-const outDir = await mkdtemp(path.join(tmpdir(), "lumaro-write-page-"));
-const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-write-data-"));
-await build({ root: FRONTEND, logLevel: "silent", build: { outDir, emptyOutDir: true } });
-const bridge = spawn(bridgePath, ["--data", dataDir, "--page", outDir, "--languages", "en-US", "--interface", "corrector"], {
-  stdio: ["pipe", "pipe", "inherit"],
-});
-const address = await new Promise((resolve, reject) => {
-  bridge.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
-  createInterface({ input: bridge.stdout }).once("line", (line) => resolve(line.replace(/^listening /, "")));
-});
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
-  headless: true,
-});
+const { address, browser, close } = await open({ name: "write", bridge: bridgePath, bridgeArgs: ["--languages", "en-US", "--interface", "corrector"] });
 
 // In the page: the commands in flight, and a timed Enter.
 function instrument() {
@@ -108,11 +74,6 @@ const settle = async (page) => {
   await page.waitForTimeout(50);
   await quiet(page);
 };
-const percentile = (values, p) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
-};
-const ms = (values, p) => `${percentile(values, p).toFixed(1)} ms`;
 
 // A calculation whose lines stay equivalent, with a slip now and then.
 const lineOf = (n) => (n === 0 ? "2x + 3 = 7" : n % 10 === 7 ? "x = 3" : n % 2 ? "2x = 4" : "x = 2");
@@ -168,10 +129,5 @@ try {
   console.log(`  requests per keep after the first: ${[...requests].join(" | ")}`);
   await context.close();
 } finally {
-  await browser.close();
-  const ended = new Promise((resolve) => bridge.once("exit", resolve));
-  bridge.stdin.end();
-  await ended;
-  await rm(outDir, { recursive: true, force: true });
-  await rm(dataDir, { recursive: true, force: true });
+  await close();
 }

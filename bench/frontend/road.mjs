@@ -23,48 +23,15 @@
 // --frontend builds the page from another copy of frontend/ (its sources
 // beside a node_modules), to time an earlier front end against the same
 // service.
-import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
-import { mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
-import { createRequire } from "node:module";
+import { FRONTEND, ROOT, bridgePath as findBridge, ms, open, option } from "./harness.mjs";
 
-const ROOT = path.resolve(import.meta.dirname, "../..");
-const FRONTEND = path.join(ROOT, "frontend");
-const require = createRequire(path.join(FRONTEND, "package.json"));
-const { chromium } = require("playwright-core");
-const { build } = await import(require.resolve("vite"));
-
-const option = (name, fallback) => {
-  const at = process.argv.indexOf(`--${name}`);
-  return at > 0 ? process.argv[at + 1] : fallback;
-};
 const runs = Number(option("runs", "50"));
-const bridgePath =
-  option("bridge", null) ||
-  [path.join(ROOT, "build/release/tools/lumaro-test-bridge"), path.join(ROOT, "build/dev/tools/lumaro-test-bridge")].find((file) => existsSync(file));
-if (!bridgePath) {
-  console.error("road.mjs: build tools/lumaro-test-bridge first (./lumaro.sh bench, or cmake --build build/dev --target lumaro-test-bridge)");
-  process.exit(2);
-}
+const bridgePath = findBridge("road.mjs");
 const [width, height] = option("size", "1280x832").split("x").map(Number);
 const pageSource = path.resolve(option("frontend", FRONTEND));
 
-const outDir = await mkdtemp(path.join(tmpdir(), "lumaro-road-page-"));
-const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-road-data-"));
-await build({ root: pageSource, logLevel: "silent", build: { outDir, emptyOutDir: true } });
-const bridge = spawn(bridgePath, ["--data", dataDir, "--page", outDir, "--languages", "en-US"], { stdio: ["pipe", "pipe", "inherit"] });
-const address = await new Promise((resolve, reject) => {
-  bridge.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
-  createInterface({ input: bridge.stdout }).once("line", (line) => resolve(line.replace(/^listening /, "")));
-});
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
-  headless: true,
-});
+const { address, browser, close } = await open({ name: "road", bridge: bridgePath, pageSource, bridgeArgs: ["--languages", "en-US"] });
 
 // In the page: the commands in flight, and a timed press.
 function instrument() {
@@ -118,11 +85,6 @@ const settle = async (page) => {
   await page.waitForTimeout(50);
   await quiet(page);
 };
-const percentile = (values, p) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
-};
-const ms = (values, p) => `${percentile(values, p).toFixed(1)} ms`;
 const summary = (name, presses, requests, service) => {
   const times = presses.map((press) => press.total);
   return (
@@ -196,10 +158,5 @@ try {
   console.log(summary("keep a typed step", steps, [...stepRequests].join(" | "), await serviceTimes(page, "append_working_step")));
   await context.close();
 } finally {
-  await browser.close();
-  const ended = new Promise((resolve) => bridge.once("exit", resolve));
-  bridge.stdin.end();
-  await ended;
-  await rm(outDir, { recursive: true, force: true });
-  await rm(dataDir, { recursive: true, force: true });
+  await close();
 }

@@ -29,16 +29,7 @@ let bridge;
 let address;
 let browser;
 
-async function call(command, args = {}) {
-  const response = await fetch(`${address}__lumaro/invoke`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ command, payload: { args } }),
-  });
-  const answer = await response.json();
-  if (!answer.ok) throw answer.value;
-  return answer.value;
-}
+const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);
 
 // A notebook mutation as the page sends it.
 async function mutate(notebookId, command, payload) {

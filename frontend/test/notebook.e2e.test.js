@@ -48,16 +48,7 @@ async function stopBridge(running) {
 }
 
 // Calls the service directly, as another window would.
-async function call(command, args = {}) {
-  const response = await fetch(`${address}__lumaro/invoke`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ command, payload: { args } }),
-  });
-  const answer = await response.json();
-  if (!answer.ok) throw answer.value;
-  return answer.value;
-}
+const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);
 
 async function until(check, ms = 10000) {
   const end = Date.now() + ms;

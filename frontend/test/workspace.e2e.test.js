@@ -31,16 +31,7 @@ async function startBridge() {
   return { child, url };
 }
 
-async function call(command, args = {}) {
-  const response = await fetch(`${address}__lumaro/invoke`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ command, payload: { args } }),
-  });
-  const answer = await response.json();
-  if (!answer.ok) throw answer.value;
-  return answer.value;
-}
+const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);
 
 // True when the service on this build answers `command` (anything but
 // "unknown_command", even a refusal of the probe's arguments).

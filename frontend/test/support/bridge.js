@@ -14,3 +14,16 @@ export const present = existsSync(BRIDGE);
 if (!present && process.env.LUMARO_REQUIRE_BRIDGE) {
   throw new Error(`The loopback test bridge is missing at ${BRIDGE}: build it first (cmake --build --preset dev).`);
 }
+
+// One command sent to the bridge at `address` as the page sends it; answers
+// its value, or throws the refusal.
+export async function invoke(address, command, args = {}) {
+  const response = await fetch(`${address}__lumaro/invoke`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ command, payload: { args } }),
+  });
+  const answer = await response.json();
+  if (!answer.ok) throw answer.value;
+  return answer.value;
+}
