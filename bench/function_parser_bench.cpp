@@ -1,0 +1,112 @@
+// Function texts parsed per second by the function notation parser, on one
+// core, beside SymPy's parse_expr on the same texts (its standard
+// transformations with "^" as a power and implicit multiplication, the nearest
+// to a learner's notation).
+//
+// The corpus is what a learner types for school functions: polynomials,
+// rational functions, roots, the trigonometric, exponential and logarithmic
+// functions, absolute values, in plain notation both parsers read. Each text
+// is parsed whole: rewriting, tokens, the tree and its validation. The goal is
+// at least 100,000 texts a second, and at least 100 times SymPy's rate.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/support/sympy.hpp"
+#include "core/functions/parser.hpp"
+
+namespace lumaro {
+namespace {
+
+const std::vector<std::string>& texts() {
+  static const std::vector<std::string> corpus = {
+      "2*sin(x - pi/3) + 1",
+      "sqrt(x - 2)",
+      "x^2 - 5*x + 6",
+      "3*x^3 - 2*x^2 + x - 7",
+      "(x + 1)/(x - 1)",
+      "1/(x^2 + 1)",
+      "abs(x - 3) + 2",
+      "exp(-x^2/2)",
+      "ln(x + 1)",
+      "cos(2*x) - sin(x)^2",
+      "tan(x/2)",
+      "2^x - 1",
+      "sqrt(x^2 + 4*x + 4)",
+      "(2*x - 1)^2*(x + 3)",
+      "x*exp(x) - 1",
+      "4*cos(pi*x/6) + 2",
+      "(x^2 - 9)/(x + 3)",
+      "1/2*x^2 - 3/4*x + 5/8",
+      "sin(x)/x",
+      "ln(x)/x",
+      "sqrt(1 - x^2)",
+      "abs(2*x + 1) - abs(x - 4)",
+      "x^4 - 10*x^2 + 9",
+      "3*sin(2*x + pi/4)",
+      "exp(x) + exp(-x)",
+      "2*x + 3",
+      "(x - 1)*(x - 2)*(x - 3)",
+      "cos(x)^2 + sin(x)^2",
+      "sqrt(x) + 1/sqrt(x)",
+      "5 - 2*x",
+  };
+  return corpus;
+}
+
+void BM_ParseFunctionTexts(benchmark::State& state) {
+  const auto& corpus = texts();
+  for (const std::string& text : corpus)
+    if (!functions::parser::parse(text)) {
+      state.SkipWithError(("not parsed: " + text).c_str());
+      return;
+    }
+  for (auto _ : state)
+    for (const std::string& text : corpus) benchmark::DoNotOptimize(functions::parser::parse(text));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(corpus.size()));
+}
+BENCHMARK(BM_ParseFunctionTexts)->Unit(benchmark::kMicrosecond);
+
+void compare_with_sympy(double ours_per_second) {
+  json::Value list = json::Value::array();
+  for (const std::string& text : texts()) list.push_back(text);
+  const auto sympy = bench::run_sympy("sympy_parse.py", json::Value{{"texts", list}, {"rounds", 20}});
+  if (!sympy) {
+    std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
+    return;
+  }
+  const double seconds = (*sympy)["seconds"].get<double>();
+  const double parsed = (*sympy)["parsed"].get<double>();
+  const double theirs = seconds > 0 ? parsed / seconds : 0;
+  std::printf("function texts parsed per second: engine %.0f; SymPy parse_expr (number backend %s) %.0f, %.0fx "
+              "(%zu texts SymPy could not read)\n",
+              ours_per_second, (*sympy)["ground"].get<std::string>().c_str(), theirs,
+              theirs > 0 ? ours_per_second / theirs : 0.0, (*sympy)["failed"].size());
+}
+
+// The engine's rate from a plain timed loop, for the side-by-side line.
+double ours_per_second() {
+  const auto& corpus = texts();
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t parsed = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+    for (const std::string& text : corpus) {
+      benchmark::DoNotOptimize(functions::parser::parse(text));
+      ++parsed;
+    }
+  return static_cast<double>(parsed) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+}  // namespace lumaro
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  lumaro::compare_with_sympy(lumaro::ours_per_second());
+  return 0;
+}
