@@ -7,6 +7,7 @@
 #include "core/integers/cells.hpp"
 #include "core/integers/congruence.hpp"
 #include "core/integers/euclid.hpp"
+#include "core/integers/factor.hpp"
 #include "core/integers/operands.hpp"
 #include "core/integers/primality.hpp"
 #include "core/support/result.hpp"
@@ -154,6 +155,11 @@ core::Result<json::Value> primality_operation(const Call& call) {
   return prime(n, call.budget);
 }
 
+core::Result<json::Value> factorisation_operation(const Call& call) {
+  const mpz_class n = LUMARO_TRY(call.in("n"));
+  return factor(n, call.budget);
+}
+
 using Operation = core::Result<json::Value> (*)(const Call&);
 
 struct Entry {
@@ -168,6 +174,7 @@ constexpr Entry kOperations[] = {
     {"integer_inverse", inverse_operation},
     {"integer_division", euclidean_division},
     {"integer_primality", primality_operation},
+    {"integer_factorisation", factorisation_operation},
     {"integer_multiples", multiples},
     {"integer_divisibility", divisibility},
     {"integer_linear_congruence", congruence_operation},

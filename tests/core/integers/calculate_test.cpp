@@ -292,6 +292,9 @@ TEST(IntegerCalculate, DelegatedOperationsPassThroughUnchanged) {
   EXPECT_EQ(primality["divisor"], "7");
   EXPECT_TRUE(verify_primality(primality).has_value());
   expect_failure(calculated("integer_primality", {{"n", "gone"}}), "missing_input", "Give x a value.");
+  EXPECT_EQ(answered("integer_factorisation", {{"n", "n-240"}})["latex"], "-240=-2^{4}\\cdot 3^{1}\\cdot 5^{1}");
+  expect_failure(calculated("integer_factorisation", {{"n", "n0"}}), "undefined_operation",
+                 "Zero has no prime factorisation.");
 }
 
 }  // namespace
