@@ -6,6 +6,7 @@
 #include "core/integers/bounds.hpp"
 #include "core/integers/cells.hpp"
 #include "core/integers/congruence.hpp"
+#include "core/integers/divisors.hpp"
 #include "core/integers/euclid.hpp"
 #include "core/integers/factor.hpp"
 #include "core/integers/operands.hpp"
@@ -155,6 +156,21 @@ core::Result<json::Value> primality_operation(const Call& call) {
   return prime(n, call.budget);
 }
 
+// The divisors of n, or with the key "a" the common divisors of a and b (the
+// divisors of their gcd), which then name both.
+core::Result<json::Value> divisors_operation(const Call& call) {
+  if (!call.arguments.is_object() || !call.arguments.contains("a")) {
+    const mpz_class n = LUMARO_TRY(call.in("n"));
+    return divisors(n, call.arguments, call.budget);
+  }
+  const mpz_class a = LUMARO_TRY(call.in("a"));
+  const mpz_class b = LUMARO_TRY(call.in("b"));
+  const Euclid found = LUMARO_TRY(euclid(a, b, call.budget));
+  json::Value result = LUMARO_TRY(divisors(found.gcd, call.arguments, call.budget));
+  result["commonOf"] = json::Value::array({decimal(a), decimal(b)});
+  return result;
+}
+
 core::Result<json::Value> factorisation_operation(const Call& call) {
   const mpz_class n = LUMARO_TRY(call.in("n"));
   return factor(n, call.budget);
@@ -175,6 +191,7 @@ constexpr Entry kOperations[] = {
     {"integer_division", euclidean_division},
     {"integer_primality", primality_operation},
     {"integer_factorisation", factorisation_operation},
+    {"integer_divisors", divisors_operation},
     {"integer_multiples", multiples},
     {"integer_divisibility", divisibility},
     {"integer_linear_congruence", congruence_operation},

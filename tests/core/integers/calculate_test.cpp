@@ -295,6 +295,12 @@ TEST(IntegerCalculate, DelegatedOperationsPassThroughUnchanged) {
   EXPECT_EQ(answered("integer_factorisation", {{"n", "n-240"}})["latex"], "-240=-2^{4}\\cdot 3^{1}\\cdot 5^{1}");
   expect_failure(calculated("integer_factorisation", {{"n", "n0"}}), "undefined_operation",
                  "Zero has no prime factorisation.");
+  const json::Value common = answered("integer_divisors", {{"a", "n-12"}, {"b", "n18"}});
+  EXPECT_EQ(common["rows"], json::Value::array({"1", "2", "3", "6"}));
+  EXPECT_EQ(common["commonOf"], json::Value::array({"-12", "18"}));
+  EXPECT_EQ(answered("integer_divisors", {{"n", "n46"}})["rows"], json::Value::array({"1", "2", "23", "46"}));
+  expect_failure(calculated("integer_divisors", {{"a", "n12"}}), "input_required", "Choose input b.");
+  EXPECT_EQ(answered("integer_divisors", {{"a", "n0"}, {"b", "n0"}})["collection"], "infinite");
 }
 
 }  // namespace
