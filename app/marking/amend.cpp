@@ -46,18 +46,13 @@ std::optional<std::size_t> position(const json::Value& value) {
   return std::nullopt;
 }
 
-std::size_t characters(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); at += lumaro::marking::character_at(text, at).size) ++count;
-  return count;
-}
-
 // The text of a change, trimmed: not empty, at most 240 characters.
 app::Result<std::string> line_text(const json::Value& change) {
   const json::Value& text = member(change, "text");
   if (!text.is_string()) return std::unexpected(empty_line());
   const std::string_view trimmed = lumaro::marking::trim(text.get_ref<const std::string&>());
-  if (trimmed.empty() || characters(trimmed) > kMostCharacters) return std::unexpected(empty_line());
+  if (trimmed.empty() || lumaro::marking::character_count(trimmed) > kMostCharacters)
+    return std::unexpected(empty_line());
   return std::string(trimmed);
 }
 

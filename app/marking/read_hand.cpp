@@ -51,19 +51,13 @@ bool stroke_fits(const HandStroke& stroke) {
   return true;
 }
 
-std::size_t characters(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); at += lumaro::marking::character_at(text, at).size) ++count;
-  return count;
-}
-
 // The line written above the row, when it holds something and is no longer
 // than a line may be.
 std::optional<std::string> above_of(const json::Value& args) {
   const std::string* above = json::text_member(args, "above");
   if (above == nullptr) return std::nullopt;
   const std::string_view trimmed = lumaro::marking::trim(*above);
-  if (trimmed.empty() || characters(trimmed) > kMaxAboveCharacters) return std::nullopt;
+  if (trimmed.empty() || lumaro::marking::character_count(trimmed) > kMaxAboveCharacters) return std::nullopt;
   return std::string(trimmed);
 }
 

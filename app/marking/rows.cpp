@@ -38,18 +38,12 @@ std::unexpected<model::AppError> refuse(std::string_view message) {
   return std::unexpected(model::AppError("invalid_request", std::string(message)));
 }
 
-std::size_t characters(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); at += lumaro::marking::character_at(text, at).size) ++count;
-  return count;
-}
-
 // The value trimmed of Unicode white space when it is a text of 1 to `most`
 // characters after trimming.
 std::optional<std::string> trimmed_text(const json::Value& value, std::size_t most) {
   if (!value.is_string()) return std::nullopt;
   const std::string_view text = lumaro::marking::trim(value.get_ref<const std::string&>());
-  const std::size_t count = characters(text);
+  const std::size_t count = lumaro::marking::character_count(text);
   if (count == 0 || count > most) return std::nullopt;
   return std::string(text);
 }

@@ -70,6 +70,12 @@ int digit_value(char32_t c) {
 bool is_white_space(char32_t c) { return scalar::text::is_white_space(c); }
 bool is_alphabetic(char32_t c) { return scalar::text::is_alphabetic(c); }
 
+std::size_t character_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); at += character_at(text, at).size) ++count;
+  return count;
+}
+
 std::string_view trim(std::string_view text) {
   while (!text.empty()) {
     const Character c = character_at(text, 0);

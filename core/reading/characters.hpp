@@ -35,6 +35,10 @@ int digit_value(char32_t c);  // c must be a decimal digit
 // The text without Unicode White_Space at either end.
 std::string_view trim(std::string_view text);
 
+// How many characters the text holds (a byte that begins no well-formed
+// sequence counts as one).
+std::size_t character_count(std::string_view text);
+
 void append_character(std::string& out, char32_t c);
 
 // The text with every `find` replaced, left to right without overlaps.
