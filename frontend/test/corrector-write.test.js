@@ -4,7 +4,11 @@
 import { describe, expect, it } from "vitest";
 
 import { notationFor } from "../src/frame/notation.js";
-import { applyKey, functionNameAtEnd, previewLines, rowsOf } from "../src/corrector/screens/write.js";
+import { ANGLE_SLIPS, TRIG_SLIPS, keySets, signBar } from "../src/corrector/screens/keys.js";
+import { applyKey, applyKeyRecord, functionNameAtEnd, pendingName, previewLines, rowsOf } from "../src/corrector/screens/write.js";
+import { toLatex } from "../src/corrector/notation.js";
+import ptWords from "../src/corrector/words/screens-pt-BR.js";
+import enWords from "../src/corrector/words/screens-en.js";
 
 const pt = notationFor("pt");
 const en = notationFor("en");
@@ -26,9 +30,91 @@ describe("the keys", () => {
     expect(typed(keys, notation)).toBe(text);
   });
 
+  // Letters typed one by one: a run that spells a name of the notation becomes
+  // that name as one sign, set apart from the letters around it, so that the
+  // line reads as the function it names.
+  it.each([
+    ["a name then its argument", "senx", pt, "sen x", "\\operatorname{sen}x"],
+    ["a letter before a name", "xsenx", pt, "x sen x", "x\\operatorname{sen}x"],
+    ["a longer name through a shorter one", "cosecx", pt, "cosec x", "\\operatorname{cosec}x"],
+    ["the shorter name when the longer stops", "cosx", pt, "cos x", "\\cos x"],
+    ["a name inside a longer one", "arcsenx", pt, "arcsen x", "\\operatorname{arcsen}x"],
+    ["English names in English", "2sinx", en, "2sin x", null],
+    ["not the names of another notation", "senx", en, "senx", null],
+    ["letters that spell no name", "abc", pt, "abc", null],
+    ["the common multiple of the notation", "mmc(4,6)", pt, "mmc(4,6)", "\\operatorname{mmc}(4 ,\\; 6)"],
+  ])("%s", (_, keys, notation, text, latex) => {
+    expect(typed([...keys], notation)).toBe(text);
+    if (latex) expect(toLatex(text, notation)).toBe(latex);
+  });
+
+  it("erases a name set apart with the blank before it", () => {
+    expect(typed([..."xsen", "⌫"], pt)).toBe("x");
+    expect(typed([..."senx", "⌫"], pt)).toBe("sen ");
+    expect(typed([..."senx", "⌫", "⌫", "⌫"], pt)).toBe("");
+  });
+
+  it.each([
+    ["the start of a name", "2se", pt, "se"],
+    ["one letter is a letter", "2s", pt, ""],
+    ["a whole name is no longer pending", "2sen", pt, ""],
+    ["letters after others", "xarc", pt, "arc"],
+    ["letters that start no name", "2xy", pt, ""],
+  ])("shows %s as one sign while it is typed", (_, text, notation, pending) => {
+    expect(pendingName(text, notation)).toBe(pending);
+  });
+
   it("finds no name in a line without one", () => {
     expect(functionNameAtEnd("2x + 3", pt)).toBe("");
     expect(functionNameAtEnd("", null)).toBe("");
+  });
+});
+
+describe("the key sets", () => {
+  const type = (records, notation) => records.reduce((text, record) => applyKeyRecord(text, record, notation), "");
+  const find = (set, shows) => set.find((key) => key.shows === shows);
+
+  it("follow the notation: its decimal sign and its function names", () => {
+    const ptSets = keySets(pt, ptWords.writeWords.says);
+    const enSets = keySets(en, enWords.writeWords.says);
+    expect(find(ptSets.numbers, ",")).toBeTruthy();
+    expect(find(enSets.numbers, ".")).toBeTruthy();
+    expect(ptSets.letters.map((key) => key.shows)).toContain("sen");
+    expect(enSets.letters.map((key) => key.shows)).toContain("sin");
+    const sets = Object.keys(ptSets);
+    expect(sets).toEqual(["numbers", "letters"]);
+    for (const key of [...ptSets.numbers, ...ptSets.letters]) {
+      expect(["letter", "sign"]).toContain(key.kind);
+      expect(typeof key.says).toBe("string");
+    }
+  });
+
+  it("write what they show in the notation's own form", () => {
+    const { numbers, letters } = keySets(pt, ptWords.writeWords.says);
+    expect(type([find(numbers, "1"), find(numbers, ","), find(numbers, "5"), find(numbers, "×"), find(letters, "x")], pt)).toBe("1,5·x");
+    expect(type([find(letters, "sen"), find(letters, "x")], pt)).toBe("sen x");
+    expect(type([find(letters, "x"), find(letters, "cos")], pt)).toBe("x cos");
+    expect(type([find(numbers, "2"), find(numbers, "−"), find(numbers, "÷")], pt)).toBe("2-:");
+    expect(type([find(numbers, "2"), { does: "back" }], pt)).toBe("");
+  });
+
+  it.each([
+    ...ANGLE_SLIPS.map((slip) => [slip, ["numbers", "letters", "angles"]]),
+    ...TRIG_SLIPS.map((slip) => [slip, ["numbers", "letters", "trig"]]),
+    ["sign-lost", ["numbers", "letters"]],
+  ])("for a practice exercise of %s: %j", (slip, sets) => {
+    expect(Object.keys(keySets(pt, ptWords.writeWords.says, { slip, exercise: "e" }))).toEqual(sets);
+  });
+
+  it("add the trigonometric set for a triangle", () => {
+    expect(Object.keys(keySets(pt, ptWords.writeWords.says, null, true))).toContain("trig");
+  });
+
+  it("put the sign bar's signs into the line as the converter reads them", () => {
+    const bar = signBar(ptWords.writeWords.says).flat();
+    expect(bar.map((key) => key.shows)).toEqual(["÷", "×", "√", "x²", "xⁿ", "a/b", "(", ")", "≤", "≥", "≠", "±", "∨", ":"]);
+    expect(toLatex(type([find(bar, "√"), { writes: "4" }, find(bar, ")"), find(bar, "x²")], pt), pt)).toBe("{\\sqrt{4}}^{2}");
+    for (const key of bar) expect(key.says).not.toBe(key.shows);
   });
 });
 

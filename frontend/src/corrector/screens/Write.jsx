@@ -9,12 +9,67 @@ import { currentNotation, toLatex, words } from "../strings.js";
 import { MarkedLines, markedLines, slipTitle } from "../pages/MarkedLines.jsx";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
 import { HandStrip } from "./HandStrip.jsx";
-import { applyKey, liveNote, previewLines, rowsOf, writesKey } from "./write.js";
+import { endKeys, keySets, signBar } from "./keys.js";
+import { applyKey, applyKeyRecord, liveNote, pendingName, previewLines, rowsOf, writesKey } from "./write.js";
 
 export const PREVIEW_DELAY_MS = 300;
 
-const NUMBER_KEYS = ["7", "8", "9", "÷", "4", "5", "6", "×", "1", "2", "3", "−", "0", ".", "=", "+", "(", ")", "^", "/"];
-const LETTER_KEYS = ["x", "y", "z", "a", "b", "c", "n", "m", "(", ")", "^", "/", "<", ">", "=", "+"];
+// The line being written as mathematics: the letters that begin a function
+// name are shown as one sign until the name is whole.
+export function DraftLine({ text, notation }) {
+  if (!text) return <span className="cx-caret" aria-hidden="true" />;
+  const pending = pendingName(text, notation);
+  const latex = pending ? `${toLatex(text.slice(0, -pending.length), notation)}\\,\\mathrm{${pending}}` : toLatex(text, notation);
+  return <MathText latex={latex} />;
+}
+
+// A keyboard: the chosen set's keys and the two that do not write.
+export function Keyboard({ sets, chosen, onChoose, onKey, busy, w }) {
+  const names = Object.keys(sets);
+  const keys = sets[chosen] ?? sets.numbers;
+  return (
+    <>
+      <div className="cx-key-sets" role="group" aria-label={w.keyboard}>
+        {names.map((name) => (
+          <button key={name} type="button" className="cx-key" aria-pressed={chosen === name} aria-label={w.keySets[name]} onClick={() => onChoose(name)}>
+            {w.keySetShows[name]}
+          </button>
+        ))}
+      </div>
+      <div className="cx-key-grid">
+        {[...keys, ...endKeys(w.says)].map((key, index) => (
+          <button
+            key={`${key.shows}-${index}`}
+            type="button"
+            className={key.does === "next" ? "cx-key cx-key-next" : "cx-key"}
+            aria-label={key.says}
+            data-kind={key.kind}
+            disabled={key.does === "next" && busy}
+            onClick={() => onKey(key)}
+          >
+            {key.shows}
+          </button>
+        ))}
+      </div>
+    </>
+  );
+}
+
+export function SignBar({ onKey, w }) {
+  return (
+    <div className="cx-sign-bar" role="toolbar" aria-label={w.signBar}>
+      {signBar(w.says).map((group, index) => (
+        <div key={index} className="cx-sign-group">
+          {group.map((key) => (
+            <button key={key.shows} type="button" className="cx-key" aria-label={key.says} onClick={() => onKey(key)}>
+              {key.shows}
+            </button>
+          ))}
+        </div>
+      ))}
+    </div>
+  );
+}
 
 function useLivePreview(rows, draft, notation) {
   const [preview, setPreview] = useState(null);
@@ -42,7 +97,7 @@ function useLivePreview(rows, draft, notation) {
   return preview;
 }
 
-export function Write({ route, nav }) {
+export function Write({ route, nav, wide = false }) {
   const w = words.writeWords;
   // One row for the screen's life: a fresh one on every render would ask for
   // the live mark again each time anything is drawn, even while a line is
@@ -124,11 +179,11 @@ export function Write({ route, nav }) {
 
   const press = useCallback(
     (key) => {
-      if (key === "↵" || key === "Enter") {
+      if (key === "↵" || key === "Enter" || key?.does === "next") {
         keep();
         return;
       }
-      setDraft((text) => applyKey(text, key, notation));
+      setDraft((text) => (typeof key === "string" ? applyKey(text, key, notation) : applyKeyRecord(text, key, notation)));
     },
     [keep, notation],
   );
@@ -158,6 +213,8 @@ export function Write({ route, nav }) {
     }
   };
 
+  const triangle = Boolean(marking?.practice?.facts);
+  const sets = useMemo(() => keySets(notation, w.says, route.practice ?? null, triangle), [notation, w, route.practice, triangle]);
   const lineCount = markedLines(marking).length || rows.length;
   const number = lineCount + 1;
   const note = liveNote(preview?.mark, preview?.first, w, slipTitle);
@@ -213,11 +270,11 @@ export function Write({ route, nav }) {
           <div className="cx-writing" aria-live="polite">
             <div className="cx-writing-label">{w.writing(number)}</div>
             <div className="cx-writing-line" data-testid="writing-line">
-              {draft ? <MathText latex={toLatex(draft, notation)} /> : <span className="cx-caret" aria-hidden="true" />}
+              <DraftLine text={draft} notation={notation} />
             </div>
             {busy ? <p className="cx-quiet">{w.keeping}</p> : null}
             {trouble ? <p role="alert" className="cx-trouble">{trouble}</p> : null}
-            {!draft && number === 1 ? <p className="cx-hint">{w.firstHint}</p> : null}
+            {!draft && number === 1 ? <p className="cx-hint">{triangle ? w.firstHintTriangle : w.firstHint}</p> : null}
             {draft && note ? (
               <p className={`cx-live-note cx-tone-${preview.mark.verdict === "wrong" ? "wrong" : "right"}`}>{note}</p>
             ) : null}
@@ -235,27 +292,8 @@ export function Write({ route, nav }) {
         <HandStrip number={number} above={above} notebookId={notebookId} onKeep={keepRow} onKeyboard={() => switchWay(undefined)} />
       ) : (
         <section className="cx-keys" aria-label={w.keyboard}>
-          <div className="cx-key-sets">
-            <button type="button" className="cx-key" aria-pressed={keySet === "numbers"} aria-label={w.keySets.numbers} onClick={() => setKeySet("numbers")}>
-              123
-            </button>
-            <button type="button" className="cx-key" aria-pressed={keySet === "letters"} aria-label={w.keySets.letters} onClick={() => setKeySet("letters")}>
-              x y z
-            </button>
-          </div>
-          <div className="cx-key-grid">
-            {(keySet === "numbers" ? NUMBER_KEYS : LETTER_KEYS).map((key, index) => (
-              <button key={`${key}-${index}`} type="button" className="cx-key" onClick={() => press(key)}>
-                {key === "." ? notation.decimal : key}
-              </button>
-            ))}
-            <button type="button" className="cx-key" aria-label={w.says["⌫"]} onClick={() => press("⌫")}>
-              ⌫
-            </button>
-            <button type="button" className="cx-key cx-key-next" aria-label={w.says["↵"]} onClick={() => press("↵")} disabled={busy}>
-              ↵
-            </button>
-          </div>
+          {wide ? <SignBar onKey={press} w={w} /> : null}
+          <Keyboard sets={sets} chosen={keySet} onChoose={setKeySet} onKey={press} busy={busy} w={w} />
           <ul className="cx-hints">
             {w.hints.map(([key, what]) => (
               <li key={key}>

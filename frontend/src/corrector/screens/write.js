@@ -2,27 +2,84 @@
 // written and how, the rows a kept marking gives back, and the lines sent to
 // the live marker.
 
+// The function names of a notation, as plain lower-case words.
+export function functionNames(notation) {
+  return Object.values(notation?.functions ?? {}).filter((name) => typeof name === "string" && /^[a-z]+$/.test(name));
+}
+
+const trailingLetters = (text) => /[a-z]*$/.exec(text)[0];
+
 // A key typed on the physical or the on-screen keyboard, applied to the line
 // being written. "*" is a times sign and "." the decimal sign of the
 // notation; "/" and "^" stay as typed and are drawn as a fraction and a power.
+// Letters typed in a row are matched against the notation's function names:
+// a run that spells a name becomes that name as one sign, set apart from the
+// letters before it and from the letter after it.
 export function applyKey(text, key, notation) {
   if (key === "⌫" || key === "Backspace") {
     const name = functionNameAtEnd(text, notation);
-    return name ? text.slice(0, -name.length) : [...text].slice(0, -1).join("");
+    const rest = name ? text.slice(0, -name.length) : [...text].slice(0, -1).join("");
+    // The blank that set a name apart goes with it.
+    return name ? rest.replace(/ $/, "") : rest;
   }
   if (key === "*" || key === "×") return `${text}·`;
   if (key === "." && notation?.decimal === ",") return `${text},`;
   if (key === "−") return `${text}-`;
   if (key === "÷") return `${text}:`;
   if ([...key].length !== 1) return text;
+  if (/^[a-z]$/.test(key)) return typeLetter(text, key, functionNames(notation));
   return text + key;
+}
+
+// The longest ending of `run` that is the start of some name ("" when none).
+function nameStart(run, names) {
+  for (let from = 0; from < run.length; from += 1) {
+    const tail = run.slice(from);
+    if (names.some((name) => name.startsWith(tail))) return tail;
+  }
+  return "";
+}
+
+function typeLetter(text, letter, names) {
+  const run = trailingLetters(text);
+  const finished = functionNameAtEnd(text, { functions: names });
+  // A whole name that the new letter does not continue is finished: the
+  // letter starts the next sign.
+  if (finished && !names.some((name) => name.startsWith(finished + letter) && name !== finished)) {
+    if (!nameStart(run + letter, names).startsWith(finished)) return `${text} ${letter}`;
+  }
+  const grown = text + letter;
+  const start = nameStart(run + letter, names);
+  // A name completed after other letters is set apart from them.
+  if (names.includes(start) && start.length < run.length + 1) return `${grown.slice(0, -start.length)} ${start}`;
+  return grown;
+}
+
+// The key record of a keyboard applied to the line: the erase key, or what
+// the key writes, sign by sign. (The next-line key is the screen's to act on.)
+export function applyKeyRecord(text, record, notation) {
+  if (record.does === "back") return applyKey(text, "⌫", notation);
+  if (record.does === "next") return text;
+  let out = text;
+  for (const sign of [...String(record.writes ?? "")]) out = applyKey(out, sign, notation);
+  return out;
+}
+
+// The letters the line ends with when they are the start of a function name
+// not yet whole: shown as one sign while the name is being typed.
+export function pendingName(text, notation) {
+  const names = functionNames(notation);
+  const run = trailingLetters(text);
+  const start = nameStart(run, names);
+  if (start.length < 2 || names.includes(start)) return "";
+  return start;
 }
 
 // The function name of the notation that the line ends with, the longest
 // when several do ("arcsen" rather than "sen"): letters typed one by one
 // that spell a name are one sign, and erasing takes the whole name.
 export function functionNameAtEnd(text, notation) {
-  const names = Object.values(notation?.functions ?? {}).filter((name) => typeof name === "string" && /^[a-z]+$/.test(name));
+  const names = functionNames(notation);
   let found = "";
   for (const name of names) if (name.length > found.length && text.endsWith(name)) found = name;
   return found;

@@ -271,7 +271,7 @@ export function CorrectorShell() {
       body = <PageScreen route={route} nav={nav} />;
       break;
     case "write":
-      body = <Write key={route.way ?? "typed"} route={route} nav={nav} />;
+      body = <Write key={route.way ?? "typed"} route={route} nav={nav} wide={wide || embedded} />;
       break;
     case "signIn":
     case "email":
