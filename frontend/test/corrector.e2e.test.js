@@ -259,7 +259,8 @@ describe.skipIf(!present)("the corrector against the real service", () => {
 
   it("keeps a finished reading as a handwritten row the service takes, and ignores a reading overtaken by a new stroke", async (test) => {
     if (!writePageServed) test.skip();
-    const { context, page, errors } = await open({ width: 1280, height: 832, locale: "en" });
+    // Narrow, where a row is written on the strip.
+    const { context, page, errors } = await open({ width: 820, height: 900, locale: "en" });
     // The reader is the one outside service the bridge lacks: its answers are
     // given here, in the order the rows are read; everything else reaches the
     // real service.
@@ -309,7 +310,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     expect(asked[3].notebookId).toMatch(/\S/);
     expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Start of a calculation", "Right"]);
     await expectDrawn(page, "handwritten rows");
-    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-hand-en-light-wide.png") });
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-hand-en-light-narrow.png") });
 
     // The page keeps the rows as ink with their readings.
     const notebookId = await page.evaluate(() => history.state.route.notebookId);
@@ -323,6 +324,171 @@ describe.skipIf(!present)("the corrector against the real service", () => {
       for (const stroke of row.ink.strokes) expect(stroke).toMatch(/^\d+ \d+( \d+ \d+)*$/);
     }
     expect(marking.rows[0].ink.strokes).toHaveLength(3);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  // The reader's answers given by the test, in the order bands are read;
+  // every other command reaches the real service. With no answer left the
+  // reader says it could not read the line.
+  async function fakeReader(page) {
+    const asked = [];
+    const answers = [];
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const body = JSON.parse(route.request().postData() || "{}");
+      if (body.command !== "read_hand") return route.continue();
+      asked.push(body.payload.args);
+      const next = answers.shift();
+      if (!next) return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: false, value: { code: "hand_unreadable", message: "" } }) });
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: next }) });
+    });
+    const reading = (latex, { finished = true, confidence = 0.9995, request } = {}) => ({ finished, latex, text: latex, lines: [latex], confidence, ...(request ? { request } : {}) });
+    return { asked, answers, reading };
+  }
+
+  // A zigzag drawn with the mouse on the sheet, in band `band`, `from` pixels in.
+  async function drawInBand(page, band, from = 40) {
+    const box = await page.getByTestId("lined-sheet").boundingBox();
+    const y = box.y + band * 88 + 38;
+    await page.mouse.move(box.x + from, y);
+    await page.mouse.down();
+    for (let step = 1; step <= 8; step += 1) await page.mouse.move(box.x + from + step * 6, y + (step % 2 ? -12 : 12));
+    await page.mouse.up();
+  }
+
+  async function sweep(page, band, from = 20, to = 200, dy = 0) {
+    const box = await page.getByTestId("lined-sheet").boundingBox();
+    const y = box.y + band * 88 + 38 + dy;
+    await page.mouse.move(box.x + from, y);
+    await page.mouse.down();
+    for (let x = from; x <= to; x += 5) await page.mouse.move(box.x + x, y);
+    await page.mouse.up();
+  }
+
+  const rowsOfPage = async (page) => {
+    const notebookId = await page.evaluate(() => history.state.route.notebookId);
+    return notebookId ? (await call("read_page_marking", { notebookId })).rows : null;
+  };
+
+  it("on the wide layout, writes rows on the lined sheet band by band, marks them in the margin, and rubs them out", async (test) => {
+    if (!writePageServed) test.skip();
+    const { context, page, errors } = await open({ width: 1280, height: 832 });
+    const { asked, answers, reading } = await fakeReader(page);
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "À mão", exact: true }).first().click();
+    await page.getByRole("heading", { name: "Confiro cada linha quando a acabas" }).waitFor();
+    await page.getByText(/^Escreve na folha, uma linha em cada pauta\. Leio cada linha quando parares de escrever\./).waitFor();
+    // Eight bands at least, as many as the window's height allows.
+    const height = (await page.getByTestId("lined-sheet").boundingBox()).height;
+    expect(height).toBeGreaterThanOrEqual(8 * 88);
+    expect(height % 88).toBe(0);
+    await expectDrawn(page, "the lined sheet");
+
+    // A thick red pen, remembered on the device, goes with the stroke.
+    await page.getByRole("radio", { name: "Grossa" }).click();
+    await page.getByRole("radio", { name: "Vermelho" }).click();
+    expect(await page.evaluate(() => localStorage.getItem("lumaro-pen"))).toBe("bv");
+    answers.push(reading("2x+3=7", { request: 41 }));
+    await drawInBand(page, 0);
+    const margin = page.locator(".cx-margin-band");
+    await margin.filter({ hasText: "Início de um cálculo" }).waitFor({ timeout: 10000 });
+    await page.getByRole("radio", { name: "Média" }).click();
+    await page.getByRole("radio", { name: "Tinta" }).click();
+
+    // Band 1 is left empty; band 2 is read against the row above it and read with doubt.
+    answers.push(reading("2x=4", { confidence: 0.8 }));
+    await drawInBand(page, 2);
+    await margin.filter({ hasText: "Certo" }).filter({ hasText: "li com dúvida" }).waitFor({ timeout: 10000 });
+    expect(asked).toHaveLength(2);
+    expect(asked[1].above).toBe("2x+3=7");
+    // Relative to the band above: the row sits in the second band of the reader's canvas.
+    const ys = asked[1].strokes.flatMap((stroke) => stroke.y);
+    expect(Math.min(...ys)).toBeGreaterThanOrEqual(88);
+    expect(Math.max(...ys)).toBeLessThan(2 * 88);
+    let rows = await rowsOfPage(page);
+    expect(rows.map((row) => row.text)).toEqual(["2x+3=7", "2x=4"]);
+    expect(rows[0].ink.styles).toEqual(["bv"]);
+    expect(rows[1].ink.styles).toBeUndefined();
+    expect(rows[1].ink.y).toBeGreaterThanOrEqual(2 * 88 - 20);
+    expect(rows[1].ink.y).toBeLessThan(3 * 88);
+    await expectDrawn(page, "the sheet with two rows");
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-sheet-pt-BR-light-wide.png") });
+
+    // An unfinished line asks for more and is not on the page.
+    answers.push(reading("x=", { finished: false }));
+    await drawInBand(page, 3);
+    await margin.filter({ hasText: "Continua a linha." }).waitFor({ timeout: 10000 });
+    expect(await rowsOfPage(page)).toHaveLength(2);
+
+    // The eraser: one sweep over band 3 takes its stroke and its note, and
+    // leaves band 2 alone.
+    const inks = page.locator("path.cx-ink[data-band]");
+    const before = await inks.count();
+    await page.getByRole("button", { name: "Borracha" }).click();
+    await sweep(page, 3);
+    await expect.poll(() => inks.count()).toBe(before - 1);
+    await expect.poll(() => margin.filter({ hasText: "Continua a linha." }).count(), { timeout: 10000 }).toBe(0);
+    expect(await rowsOfPage(page)).toHaveLength(2);
+
+    // Rubbing out a kept row writes the page again without it; undoing the
+    // sweep brings the strokes back and they are read again.
+    await sweep(page, 2);
+    await expect.poll(async () => (await rowsOfPage(page)).length, { timeout: 10000 }).toBe(1);
+    answers.push(reading("2x=4", { confidence: 1 }));
+    await page.getByRole("button", { name: "Desfazer" }).click();
+    await expect.poll(async () => (await rowsOfPage(page)).length, { timeout: 10000 }).toBe(2);
+    await margin.filter({ hasText: "Certo" }).waitFor();
+    expect(await margin.filter({ hasText: "li com dúvida" }).count()).toBe(0);
+
+    // "Escrever a linha 2 de novo" takes that row's strokes off the sheet.
+    await page.getByRole("button", { name: "Caneta" }).click();
+    const strokesBefore = await inks.count();
+    await page.getByRole("button", { name: "Escrever a linha 2 de novo" }).click();
+    await expect.poll(() => inks.count()).toBe(strokesBefore - 1);
+    answers.push(reading("2x=4"));
+    await drawInBand(page, 2, 60);
+    await expect.poll(() => asked.length, { timeout: 10000 }).toBe(5);
+    expect((await rowsOfPage(page)).map((row) => row.text)).toEqual(["2x+3=7", "2x=4"]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("keeps a drawing on the axes as a row, and erasing the page's only drawing deletes the page", async (test) => {
+    if (!writePageServed) test.skip();
+    const { context, page, errors } = await open({ width: 1280, height: 900, locale: "en" });
+    await fakeReader(page);
+    await page.getByRole("heading", { name: "Today" }).waitFor();
+    await page.getByRole("button", { name: "By hand", exact: true }).first().click();
+    await page.getByRole("heading", { name: "I check each line when you finish it" }).waitFor();
+    await page.getByRole("button", { name: "Axes" }).click();
+    const axes = page.getByTestId("sheet-axes");
+    await axes.waitFor();
+    const box = await axes.boundingBox();
+    // A line drawn across the grid.
+    await page.mouse.move(box.x + 20, box.y + box.height - 20);
+    await page.mouse.down();
+    for (let step = 1; step <= 10; step += 1) await page.mouse.move(box.x + 20 + step * 20, box.y + box.height - 20 - step * 20);
+    await page.mouse.up();
+    await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? null), { timeout: 10000 }).not.toBeNull();
+    const notebookId = await page.evaluate(() => history.state.route.notebookId);
+    const rows = await rowsOfPage(page);
+    expect(rows).toHaveLength(1);
+    expect(rows[0].drawing.referencial).toEqual({ x: [-5, 5], y: [-5, 5], step: 1 });
+    expect(rows[0].drawing.ink.strokes).toHaveLength(1);
+    await expectDrawn(page, "a drawing on the axes");
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-sheet-axes-en-light-wide.png") });
+
+    // Rubbed out, the drawing leaves the page, and the page with it. Keeping
+    // the page did not move the sheet under the pen.
+    await page.getByRole("button", { name: "Eraser" }).click();
+    const now = await axes.boundingBox();
+    expect([Math.round(now.x), Math.round(now.y)]).toEqual([Math.round(box.x), Math.round(box.y)]);
+    await page.mouse.move(box.x + 20, box.y + box.height - 20);
+    await page.mouse.down();
+    for (let step = 1; step <= 10; step += 1) await page.mouse.move(box.x + 20 + step * 20, box.y + box.height - 20 - step * 20);
+    await page.mouse.up();
+    await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? null), { timeout: 10000 }).toBeNull();
+    await expect(call("read_page_marking", { notebookId })).rejects.toBeTruthy();
     expect(errors).toEqual([]);
     await context.close();
   });

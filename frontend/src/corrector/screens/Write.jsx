@@ -4,72 +4,17 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
-import { MathText } from "../../components/MathText.jsx";
-import { currentNotation, toLatex, words } from "../strings.js";
+import { currentNotation, words } from "../strings.js";
 import { MarkedLines, markedLines, slipTitle } from "../pages/MarkedLines.jsx";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
+import { pointsNamed } from "./axes.js";
 import { HandStrip } from "./HandStrip.jsx";
-import { endKeys, keySets, signBar } from "./keys.js";
-import { applyKey, applyKeyRecord, liveNote, pendingName, previewLines, rowsOf, writesKey } from "./write.js";
+import { LinedSheet } from "./LinedSheet.jsx";
+import { keySets } from "./keys.js";
+import { DraftLine, Keyboard, SignBar } from "./KeyPad.jsx";
+import { applyKey, applyKeyRecord, liveNote, previewLines, rowsOf, writesKey } from "./write.js";
 
 export const PREVIEW_DELAY_MS = 300;
-
-// The line being written as mathematics: the letters that begin a function
-// name are shown as one sign until the name is whole.
-export function DraftLine({ text, notation }) {
-  if (!text) return <span className="cx-caret" aria-hidden="true" />;
-  const pending = pendingName(text, notation);
-  const latex = pending ? `${toLatex(text.slice(0, -pending.length), notation)}\\,\\mathrm{${pending}}` : toLatex(text, notation);
-  return <MathText latex={latex} />;
-}
-
-// A keyboard: the chosen set's keys and the two that do not write.
-export function Keyboard({ sets, chosen, onChoose, onKey, busy, w }) {
-  const names = Object.keys(sets);
-  const keys = sets[chosen] ?? sets.numbers;
-  return (
-    <>
-      <div className="cx-key-sets" role="group" aria-label={w.keyboard}>
-        {names.map((name) => (
-          <button key={name} type="button" className="cx-key" aria-pressed={chosen === name} aria-label={w.keySets[name]} onClick={() => onChoose(name)}>
-            {w.keySetShows[name]}
-          </button>
-        ))}
-      </div>
-      <div className="cx-key-grid">
-        {[...keys, ...endKeys(w.says)].map((key, index) => (
-          <button
-            key={`${key.shows}-${index}`}
-            type="button"
-            className={key.does === "next" ? "cx-key cx-key-next" : "cx-key"}
-            aria-label={key.says}
-            data-kind={key.kind}
-            disabled={key.does === "next" && busy}
-            onClick={() => onKey(key)}
-          >
-            {key.shows}
-          </button>
-        ))}
-      </div>
-    </>
-  );
-}
-
-export function SignBar({ onKey, w }) {
-  return (
-    <div className="cx-sign-bar" role="toolbar" aria-label={w.signBar}>
-      {signBar(w.says).map((group, index) => (
-        <div key={index} className="cx-sign-group">
-          {group.map((key) => (
-            <button key={key.shows} type="button" className="cx-key" aria-label={key.says} onClick={() => onKey(key)}>
-              {key.shows}
-            </button>
-          ))}
-        </div>
-      ))}
-    </div>
-  );
-}
 
 function useLivePreview(rows, draft, notation) {
   const [preview, setPreview] = useState(null);
@@ -110,32 +55,59 @@ export function Write({ route, nav, wide = false }) {
   const [busy, setBusy] = useState(false);
   const [trouble, setTrouble] = useState(null);
   const [asking, setAsking] = useState(false);
+  const [menuOpen, setMenuOpen] = useState(false);
   const [keySet, setKeySet] = useState("numbers");
   const preview = useLivePreview(rows, draft, notation);
   const hand = route.way === "hand";
+  const sheet = hand && wide;
+  // The sheet is laid out once, from the page as it was first read.
+  const [loaded, setLoaded] = useState(!route.notebookId);
 
   useEffect(() => {
     if (!route.notebookId) return undefined;
     let live = true;
     invoke("read_page_marking", { notebookId: route.notebookId }).then(
       (answer) => {
-        if (!live || !answer) return;
-        setMarking(answer);
-        setRows(rowsOf(answer));
+        if (!live) return;
+        if (answer) {
+          setMarking(answer);
+          setRows(rowsOf(answer));
+        }
+        setLoaded(true);
       },
       // A page that cannot be read starts empty.
-      () => {},
+      () => live && setLoaded(true),
     );
     return () => {
       live = false;
     };
   }, [route.notebookId]);
 
-  // Keeps one more row on the page (creating the page's notebook first when
-  // there is none) and answers the notebook's id; throws when it could not.
-  const keepRow = useCallback(
-    async (row) => {
-      let id = notebookId;
+  // The page's id as the latest write left it: writes that follow one
+  // another read it before the screen has drawn again.
+  const idRef = useRef(notebookId);
+  const routeRef = useRef(route);
+  routeRef.current = route;
+
+  // Writes the whole page with these rows, creating the page's notebook
+  // first when there is none, or deletes the page when no row is left; the
+  // screen then starts empty. Answers {id, rows}; throws when it could not.
+  const writeRows = useCallback(
+    async (lines) => {
+      let id = idRef.current;
+      const at = routeRef.current;
+      if (lines.length === 0) {
+        if (!id) return { id: null, rows: [] };
+        await invoke("delete_page", { notebookId: id });
+        pageList.remove(id);
+        idRef.current = null;
+        setNotebookId(null);
+        setMarking(null);
+        setRows([]);
+        const { notebookId: _gone, ...rest } = at;
+        nav.go(rest, true);
+        return { id: null, rows: [] };
+      }
       if (!id) {
         const view = await invoke("create_notebook", {
           commandId: globalThis.crypto.randomUUID(),
@@ -145,22 +117,34 @@ export function Write({ route, nav, wide = false }) {
         id = view.notebook.id;
         // Kept at once: a failed first write must not leave a second empty
         // notebook behind when the learner tries again.
+        idRef.current = id;
         setNotebookId(id);
       }
-      const payload = { lines: [...rows, row] };
-      if (route.practice) payload.practice = route.practice;
-      if (route.lesson) payload.lesson = route.lesson;
+      const payload = { lines };
+      if (at.practice) payload.practice = at.practice;
+      if (at.lesson) payload.lesson = at.lesson;
       const answer = await notebookCommand("write_page", id, payload);
+      const kept = rowsOf(answer).length > 0 ? rowsOf(answer) : lines;
       setMarking(answer);
-      setRows(rowsOf(answer).length > 0 ? rowsOf(answer) : payload.lines);
+      setRows(kept);
+      pageList.reload();
+      if (at.notebookId !== id) nav.go({ ...at, notebookId: id }, true);
+      return { id, rows: kept };
+    },
+    [notation, nav],
+  );
+
+  // Keeps one more row on the page and answers the notebook's id; throws
+  // when it could not.
+  const keepRow = useCallback(
+    async (row) => {
+      const { id } = await writeRows([...rows, row]);
       // A typed line leaves the writing line with the same drawing that puts
       // it on the page, so that it is never asked for as a preview below itself.
       if (typeof row === "string") setDraft("");
-      pageList.reload();
-      if (route.notebookId !== id) nav.go({ ...route, notebookId: id }, true);
       return id;
     },
-    [notebookId, notation, rows, route, nav],
+    [rows, writeRows],
   );
 
   const keep = useCallback(async () => {
@@ -216,6 +200,10 @@ export function Write({ route, nav, wide = false }) {
   const triangle = Boolean(marking?.practice?.facts);
   const sets = useMemo(() => keySets(notation, w.says, route.practice ?? null, triangle), [notation, w, route.practice, triangle]);
   const lineCount = markedLines(marking).length || rows.length;
+  const exercisePoints = useMemo(
+    () => pointsNamed([marking?.practice?.equation, typeof rows[0] === "string" ? rows[0] : rows[0]?.read].filter((text) => typeof text === "string").join(" ")),
+    [marking, rows],
+  );
   const number = lineCount + 1;
   const note = liveNote(preview?.mark, preview?.first, w, slipTitle);
   const lines = markedLines(marking);
@@ -235,16 +223,37 @@ export function Write({ route, nav, wide = false }) {
               {w.byHand}
             </Button>
           )}
-          {notebookId && lineCount > 0 ? (
-            <Button variant="ghost" onClick={() => nav.go({ screen: "page", notebookId })}>
-              {w.seeMarked}
+          {sheet ? (
+            <Button variant="ghost" onClick={() => switchWay(undefined)}>
+              {w.toKeyboard}
             </Button>
           ) : null}
-          {notebookId ? (
-            <Button variant="ghost" onClick={() => setAsking(true)}>
-              {w.deletePage}
+          {/* One menu button, there from the start: a page kept for the first
+              time must not move the sheet under the pen. */}
+          <div className="cx-menu">
+            <Button variant="ghost" aria-expanded={menuOpen} aria-haspopup="menu" disabled={!notebookId} onClick={() => setMenuOpen(!menuOpen)}>
+              {w.menu}
             </Button>
-          ) : null}
+            {menuOpen && notebookId ? (
+              <div className="cx-menu-list" role="menu">
+                {lineCount > 0 ? (
+                  <button type="button" role="menuitem" onClick={() => nav.go({ screen: "page", notebookId })}>
+                    {w.seeMarked}
+                  </button>
+                ) : null}
+                <button
+                  type="button"
+                  role="menuitem"
+                  onClick={() => {
+                    setMenuOpen(false);
+                    setAsking(true);
+                  }}
+                >
+                  {w.deletePage}
+                </button>
+              </div>
+            ) : null}
+          </div>
         </div>
       </header>
 
@@ -260,6 +269,22 @@ export function Write({ route, nav, wide = false }) {
         </div>
       ) : null}
 
+      {sheet ? (
+        loaded ? (
+          <LinedSheet
+            initialRows={rows}
+            notebookId={notebookId}
+            marking={marking}
+            onWrite={writeRows}
+            notation={notation}
+            practice={route.practice ?? null}
+            triangle={triangle}
+            exercisePoints={exercisePoints}
+          />
+        ) : (
+          <p className="cx-quiet">{w.reading}</p>
+        )
+      ) : (
       <section className="cx-sheet">
         <div className="cx-sheet-heads" aria-hidden="true">
           <span>{w.paperYours}</span>
@@ -287,8 +312,9 @@ export function Write({ route, nav, wide = false }) {
           </p>
         ) : null}
       </section>
+      )}
 
-      {hand ? (
+      {sheet ? null : hand ? (
         <HandStrip number={number} above={above} notebookId={notebookId} onKeep={keepRow} onKeyboard={() => switchWay(undefined)} />
       ) : (
         <section className="cx-keys" aria-label={w.keyboard}>

@@ -79,8 +79,9 @@ function strokeText(points, left, top) {
 // The ink of a row as the page keeps it, or null when the row cannot be kept:
 // no point, more than 400 strokes, or too much ink even at the coarsest
 // tolerance. `styles` gives each stroke's pen; they are carried only when one
-// of them is not the default pen.
-export function inkOf(strokes, styles = null) {
+// of them is not the default pen. With `place`, the box starts on whole
+// pixels and its place on the sheet goes with the ink as `x` and `y`.
+export function inkOf(strokes, styles = null, { place = false } = {}) {
   if (strokes.length > MAX_STROKES) return null;
   const drawn = [];
   strokes.forEach((stroke, index) => {
@@ -100,8 +101,9 @@ export function inkOf(strokes, styles = null) {
       maxY = Math.max(maxY, y);
     }
   }
-  const left = minX - MARGIN;
-  const top = minY - MARGIN;
+  // A place on the sheet is never above or left of the sheet itself.
+  const left = place ? Math.max(0, Math.floor(minX) - MARGIN) : minX - MARGIN;
+  const top = place ? Math.max(0, Math.floor(minY) - MARGIN) : minY - MARGIN;
   const width = Math.ceil(maxX - minX) + 2 * MARGIN;
   const height = Math.ceil(maxY - minY) + 2 * MARGIN;
   for (const tolerance of TOLERANCES) {
@@ -109,6 +111,10 @@ export function inkOf(strokes, styles = null) {
     const size = texts.reduce((sum, text) => sum + text.length, 0);
     if (size > MAX_INK_CHARACTERS) continue;
     const ink = { strokes: texts, width, height };
+    if (place) {
+      ink.x = left;
+      ink.y = top;
+    }
     if (drawn.some(({ style }) => style !== DEFAULT_PEN)) ink.styles = drawn.map(({ style }) => style);
     return ink;
   }
