@@ -216,6 +216,28 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await context.close();
   });
 
+  it("a function name typed letter by letter is one sign while it is typed and after", async () => {
+    const { context, page, errors } = await open({ width: 1280, height: 832 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "Teclado", exact: true }).first().click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    const line = page.getByTestId("writing-line");
+    await page.keyboard.type("2se");
+    // The start of "sen" stands upright as one sign, not as two letters s·e.
+    await expect.poll(() => line.locator(".mathrm, .textrm").allTextContents()).toContain("se");
+    await page.keyboard.type("nx*1.5");
+    await expect.poll(() => line.locator(".mop").allTextContents()).toEqual(["sen"]);
+    expect(await line.innerText()).toMatch(/1,5/);
+    // The sign bar of the wide layout writes into the same line.
+    await page.getByRole("toolbar", { name: "Sinais" }).getByRole("button", { name: "diferente de" }).click();
+    await expect.poll(() => line.innerText()).toMatch(/≠/);
+    // Erasing takes the name whole.
+    for (let i = 0; i < 8; i += 1) await page.keyboard.press("Backspace");
+    await expect.poll(() => line.locator(".katex-html").innerText()).toMatch(/^\s*2\s*$/);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   // A stroke drawn across the strip with the mouse, starting `from` pixels in.
   async function drawStroke(page, from = 20) {
     const box = await page.getByTestId("hand-strip").boundingBox();
@@ -266,8 +288,10 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     // real service.
     const asked = [];
     const answers = [];
+    const sent = [];
     await page.route("**/__lumaro/invoke", async (route) => {
       const body = JSON.parse(route.request().postData() || "{}");
+      sent.push(body);
       if (body.command !== "read_hand") return route.continue();
       asked.push(body.payload.args);
       const { value, wait } = answers.shift();
@@ -334,8 +358,10 @@ describe.skipIf(!present)("the corrector against the real service", () => {
   async function fakeReader(page) {
     const asked = [];
     const answers = [];
+    const sent = [];
     await page.route("**/__lumaro/invoke", async (route) => {
       const body = JSON.parse(route.request().postData() || "{}");
+      sent.push(body);
       if (body.command !== "read_hand") return route.continue();
       asked.push(body.payload.args);
       const next = answers.shift();
@@ -343,7 +369,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
       return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: next }) });
     });
     const reading = (latex, { finished = true, confidence = 0.9995, request } = {}) => ({ finished, latex, text: latex, lines: [latex], confidence, ...(request ? { request } : {}) });
-    return { asked, answers, reading };
+    return { asked, answers, reading, sent };
   }
 
   // A zigzag drawn with the mouse on the sheet, in band `band`, `from` pixels in.
@@ -373,7 +399,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
   it("on the wide layout, writes rows on the lined sheet band by band, marks them in the margin, and rubs them out", async (test) => {
     if (!writePageServed) test.skip();
     const { context, page, errors } = await open({ width: 1280, height: 832 });
-    const { asked, answers, reading } = await fakeReader(page);
+    const { asked, answers, reading, sent } = await fakeReader(page);
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     await page.getByRole("button", { name: "À mão", exact: true }).first().click();
     await page.getByRole("heading", { name: "Confiro cada linha quando a acabas" }).waitFor();
@@ -405,8 +431,12 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     const ys = asked[1].strokes.flatMap((stroke) => stroke.y);
     expect(Math.min(...ys)).toBeGreaterThanOrEqual(88);
     expect(Math.max(...ys)).toBeLessThan(2 * 88);
-    let rows = await rowsOfPage(page);
+    const rows = await rowsOfPage(page);
     expect(rows.map((row) => row.text)).toEqual(["2x+3=7", "2x=4"]);
+    // The reading the account's service made is linked to the kept page (the
+    // bridge has no account, and its refusal changes nothing).
+    const links = sent.filter((body) => body.command === "account_link_readings").map((body) => body.payload.args);
+    expect(links[0]).toEqual({ notebookId: await page.evaluate(() => history.state.route.notebookId), requests: [41] });
     expect(rows[0].ink.styles).toEqual(["bv"]);
     expect(rows[1].ink.styles).toBeUndefined();
     expect(rows[1].ink.y).toBeGreaterThanOrEqual(2 * 88 - 20);
@@ -487,6 +517,35 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await page.mouse.down();
     for (let step = 1; step <= 10; step += 1) await page.mouse.move(box.x + 20 + step * 20, box.y + box.height - 20 - step * 20);
     await page.mouse.up();
+    await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? null), { timeout: 10000 }).toBeNull();
+    await expect(call("read_page_marking", { notebookId })).rejects.toBeTruthy();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("on the narrow layout, draws on the axes beside the strip, and an emptied drawing takes the page away", async (test) => {
+    if (!writePageServed) test.skip();
+    const { context, page, errors } = await open({ width: 390, height: 844 });
+    await fakeReader(page);
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "À mão", exact: true }).first().click();
+    await page.getByRole("button", { name: "Desenhar no referencial" }).click();
+    const pad = page.getByTestId("axes-pad");
+    await pad.scrollIntoViewIfNeeded();
+    const box = await pad.boundingBox();
+    expect(box.x + box.width).toBeLessThanOrEqual(390);
+    await page.mouse.move(box.x + box.width / 2, box.y + 10);
+    await page.mouse.down();
+    for (let step = 1; step <= 10; step += 1) await page.mouse.move(box.x + box.width / 2, box.y + 10 + step * ((box.height - 20) / 10));
+    await page.mouse.up();
+    await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? null), { timeout: 10000 }).not.toBeNull();
+    const notebookId = await page.evaluate(() => history.state.route.notebookId);
+    const rows = await rowsOfPage(page);
+    expect(rows).toHaveLength(1);
+    expect(rows[0].drawing.ink.width).toBe(rows[0].drawing.ink.height);
+    await expectDrawn(page, "drawing on the axes, narrow");
+
+    await page.getByRole("button", { name: "Apagar", exact: true }).last().click();
     await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? null), { timeout: 10000 }).toBeNull();
     await expect(call("read_page_marking", { notebookId })).rejects.toBeTruthy();
     expect(errors).toEqual([]);

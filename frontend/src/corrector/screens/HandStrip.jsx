@@ -6,7 +6,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { isComputer, words } from "../strings.js";
 import { invoke } from "../shell/shared.js";
-import { MAX_COORDINATE, READ_DELAY_MS, handTrouble, inkOf, readingStrokes, recentRequests, tenth } from "./ink.js";
+import { DEFAULT_PEN, MAX_COORDINATE, READ_DELAY_MS, handTrouble, inkOf, readingStrokes, recentRequests, tenth } from "./ink.js";
+import { readPen } from "./sheet.js";
 
 const STRIP_HEIGHT = 120;
 // Room kept to the right of the writing, so that the next sign has space.
@@ -82,7 +83,10 @@ export function HandStrip({ number, above, notebookId, onKeep, onKeyboard }) {
         setNote(w.readSoFar(String(answer?.text ?? "")));
         return;
       }
-      const ink = inkOf(taken);
+      const ink = inkOf(
+        taken,
+        taken.map((stroke) => stroke.style ?? DEFAULT_PEN),
+      );
       if (!ink || typeof answer.latex !== "string" || !answer.latex.trim()) {
         setPhase("idle");
         setTrouble(handTrouble(ink ? "hand_unreadable" : "keep", n, w, device));
@@ -128,7 +132,9 @@ export function HandStrip({ number, above, notebookId, onKeep, onKeyboard }) {
     clearTimeout(readTimer.current);
     setPointer(event.pointerType);
     const [x, y] = pointAt(event);
-    drawing.current = { x: [x], y: [y] };
+    // The pen chosen on the sheet writes here too.
+    const pen = readPen();
+    drawing.current = pen === DEFAULT_PEN ? { x: [x], y: [y] } : { x: [x], y: [y], style: pen };
     change([...strokesRef.current, drawing.current]);
   };
 
@@ -138,7 +144,7 @@ export function HandStrip({ number, above, notebookId, onKeep, onKeyboard }) {
     const [x, y] = pointAt(event);
     const last = stroke.x.length - 1;
     if (stroke.x[last] === x && stroke.y[last] === y) return;
-    const grown = { x: [...stroke.x, x], y: [...stroke.y, y] };
+    const grown = { ...stroke, x: [...stroke.x, x], y: [...stroke.y, y] };
     drawing.current = grown;
     const list = strokesRef.current.slice();
     list[list.length - 1] = grown;
@@ -217,7 +223,7 @@ export function HandStrip({ number, above, notebookId, onKeep, onKeyboard }) {
         >
           <line className="cx-strip-rule" x1="0" x2={width || 10000} y1={STRIP_HEIGHT - 28} y2={STRIP_HEIGHT - 28} />
           {strokes.map((stroke, index) => (
-            <path key={index} className="cx-ink" d={pathOf(stroke)} />
+            <path key={index} className={`cx-ink cx-pen-w-${(stroke.style ?? DEFAULT_PEN)[0]} cx-pen-c-${(stroke.style ?? DEFAULT_PEN)[1]}`} d={pathOf(stroke)} />
           ))}
         </svg>
       </div>

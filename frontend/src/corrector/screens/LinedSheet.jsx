@@ -226,13 +226,13 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
         try {
           answer = await invoke("read_hand", args);
         } catch (error) {
-          if (mine !== generation.current) return;
           setPhase("idle");
+          if (mine !== generation.current) return;
           patchBand(index, { trouble: handTrouble(error?.code, n, w, device), note: null, refusedAt: taken });
           continue;
         }
-        if (mine !== generation.current) return;
         setPhase("idle");
+        if (mine !== generation.current) return;
         if (typeof answer?.request === "number") requests.current.push({ request: answer.request, at: Date.now() });
         if (!answer?.finished) {
           patchBand(index, { note: w.goOn, trouble: null, readAt: taken });
@@ -423,14 +423,15 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
         const following = { index: now.index + 1, text: next[now.index + 1].typed ?? "" };
         editingRef.current = following;
         setEditing(following);
-        sync();
+        // Kept at once, with any band still waiting to be read.
+        settle(generation.current);
         return;
       }
       const text = typeof key === "string" ? applyKey(now.text, key, notation) : applyKeyRecord(now.text, key, notation);
       editingRef.current = { ...now, text };
       setEditing(editingRef.current);
     },
-    [notation, sync],
+    [notation, settle],
   );
 
   useEffect(() => {

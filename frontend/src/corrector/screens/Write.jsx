@@ -8,6 +8,7 @@ import { currentNotation, words } from "../strings.js";
 import { MarkedLines, markedLines, slipTitle } from "../pages/MarkedLines.jsx";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
 import { pointsNamed } from "./axes.js";
+import { AxesPad } from "./AxesPad.jsx";
 import { HandStrip } from "./HandStrip.jsx";
 import { LinedSheet } from "./LinedSheet.jsx";
 import { keySets } from "./keys.js";
@@ -56,6 +57,7 @@ export function Write({ route, nav, wide = false }) {
   const [trouble, setTrouble] = useState(null);
   const [asking, setAsking] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
+  const [axesOpen, setAxesOpen] = useState(false);
   const [keySet, setKeySet] = useState("numbers");
   const preview = useLivePreview(rows, draft, notation);
   const hand = route.way === "hand";
@@ -315,7 +317,15 @@ export function Write({ route, nav, wide = false }) {
       )}
 
       {sheet ? null : hand ? (
-        <HandStrip number={number} above={above} notebookId={notebookId} onKeep={keepRow} onKeyboard={() => switchWay(undefined)} />
+        <>
+          <HandStrip number={number} above={above} notebookId={notebookId} onKeep={keepRow} onKeyboard={() => switchWay(undefined)} />
+          <div className="cx-actions">
+            <Button variant="secondary" aria-expanded={axesOpen} onClick={() => setAxesOpen(!axesOpen)}>
+              {exercisePoints.length > 0 ? w.markOnAxes : w.drawOnAxes}
+            </Button>
+          </div>
+          {axesOpen ? <AxesPad rows={rows} onWrite={writeRows} exercisePoints={exercisePoints} number={number} /> : null}
+        </>
       ) : (
         <section className="cx-keys" aria-label={w.keyboard}>
           {wide ? <SignBar onKey={press} w={w} /> : null}
