@@ -483,6 +483,41 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await context.close();
   });
 
+  it("types a row into a band of the sheet with the keyboard, and reads the band below against it", async (test) => {
+    if (!writePageServed) test.skip();
+    const { context, page, errors } = await open({ width: 1280, height: 832 });
+    const { asked, answers, reading } = await fakeReader(page);
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "À mão", exact: true }).first().click();
+    await page.getByRole("toolbar", { name: "Ferramentas da folha" }).getByRole("button", { name: "Teclado" }).click();
+    const sheet = await page.getByTestId("lined-sheet").boundingBox();
+    await page.mouse.click(sheet.x + 100, sheet.y + 88 + 40);
+    await page.getByTestId("sheet-typing").waitFor();
+    await page.keyboard.type("2x+3=7");
+    await page.keyboard.press("Enter");
+    const margin = page.locator(".cx-margin-band");
+    await margin.filter({ hasText: "Início de um cálculo" }).waitFor({ timeout: 10000 });
+    expect(await margin.first().getAttribute("data-band")).toBe("1");
+    expect((await rowsOfPage(page)).map((row) => row.text)).toEqual(["2x+3=7"]);
+
+    await page.getByRole("button", { name: "Caneta" }).click();
+    answers.push(reading("2x=4"));
+    await drawInBand(page, 3);
+    await margin.filter({ hasText: "Certo" }).waitFor({ timeout: 10000 });
+    expect(asked[0].above).toBe("2x+3=7");
+    expect((await rowsOfPage(page)).map((row) => row.text)).toEqual(["2x+3=7", "2x=4"]);
+
+    // Left and opened again in this session, each row is back in its band.
+    await page.goBack();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.goForward();
+    await margin.filter({ hasText: "Certo" }).waitFor({ timeout: 10000 });
+    expect(await margin.evaluateAll((bands) => bands.map((band) => band.getAttribute("data-band")))).toEqual(["1", "3"]);
+    expect(await page.locator("path.cx-ink[data-band='3']").count()).toBe(1);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("keeps a drawing on the axes as a row, and erasing the page's only drawing deletes the page", async (test) => {
     if (!writePageServed) test.skip();
     const { context, page, errors } = await open({ width: 1280, height: 900, locale: "en" });
