@@ -10,7 +10,7 @@ import { isComputer, words } from "../strings.js";
 import { lineStatus, markedLines, slipTitle } from "../pages/MarkedLines.jsx";
 import { invoke } from "../shell/shared.js";
 import { drawingInk, drawingSize, drawingUnit, referencialFor } from "./axes.js";
-import { DEFAULT_PEN, READ_DELAY_MS, handTrouble, recentRequests, tenth } from "./ink.js";
+import { DEFAULT_PEN, LINK_WINDOW_MS, READ_DELAY_MS, handTrouble, recentRequests, tenth } from "./ink.js";
 import { keySets } from "./keys.js";
 import {
   AXES_TOP,
@@ -166,7 +166,8 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
         rememberBands(done.id, rowBands);
         setTrouble(null);
         const linked = recentRequests(requests.current, Date.now());
-        requests.current = requests.current.filter((entry) => Date.now() - entry.at <= 3_600_000);
+        // Older readings are forgotten.
+        requests.current = requests.current.filter((entry) => Date.now() - entry.at <= LINK_WINDOW_MS);
         if (done.id && linked.length > 0) {
           invoke("account_link_readings", { notebookId: done.id, requests: linked }).then(
             () => {
