@@ -6,7 +6,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
-import { isComputer, words } from "../strings.js";
+import { MathText } from "../../components/MathText.jsx";
+import { isComputer, toLatex, words } from "../strings.js";
 import { lineStatus, markedLines, slipTitle } from "../pages/MarkedLines.jsx";
 import { invoke } from "../shell/shared.js";
 import { drawingInk, drawingSize, drawingUnit, referencialFor } from "./axes.js";
@@ -567,6 +568,10 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
             const entries = [];
             for (const [k, line] of lines.entries()) {
               const status = lineStatus(line.mark);
+              // What was read, so that a misreading is seen beside the ink.
+              if (band.kept && typeof line.text === "string" && line.text) {
+                entries.push(<MathText key={`r${k}`} className="cx-margin-read" latex={toLatex(line.text, notation)} />);
+              }
               entries.push(
                 <span key={`m${k}`} className={`cx-line-mark cx-tone-${status}`}>
                   {words.stateWords.marks[status]}
