@@ -483,6 +483,46 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await context.close();
   });
 
+  it("on the sheet, a missing reader is said in the band's margin, and a reading overtaken by a new stroke is ignored", async (test) => {
+    if (!writePageServed) test.skip();
+    const { context, page, errors } = await open({ width: 1280, height: 832 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "À mão", exact: true }).first().click();
+    // The bridge's own answer: no reader on this device.
+    await drawInBand(page, 1);
+    const margin = page.locator(".cx-margin-band");
+    await margin.getByRole("alert").filter({ hasText: /^Linha 1\. Falta ligar o leitor neste \S+\. O teclado funciona sem ele\.$/ }).waitFor({ timeout: 10000 });
+    expect(await page.locator("path.cx-ink[data-band='1']").count()).toBe(1);
+    expect(await page.evaluate(() => history.state.route.notebookId ?? null)).toBeNull();
+
+    // Now the test reads: the first answer is held until a newer stroke has begun.
+    const asked = [];
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    const answers = [
+      { value: { finished: true, latex: "9=9", text: "9=9", confidence: 1 }, wait: held },
+      { value: { finished: true, latex: "2x+3=7", text: "2x+3=7", confidence: 1 } },
+    ];
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const body = JSON.parse(route.request().postData() || "{}");
+      if (body.command !== "read_hand") return route.continue();
+      asked.push(body.payload.args);
+      const { value, wait } = answers.shift();
+      if (wait) await wait;
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value }) });
+    });
+    await drawInBand(page, 1, 120);
+    await expect.poll(() => asked.length, { timeout: 5000 }).toBe(1);
+    await drawInBand(page, 1, 200);
+    release();
+    await margin.filter({ hasText: "Início de um cálculo" }).waitFor({ timeout: 10000 });
+    expect(asked).toHaveLength(2);
+    expect(asked[1].strokes).toHaveLength(3);
+    expect((await rowsOfPage(page)).map((row) => row.text)).toEqual(["2x+3=7"]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("types a row into a band of the sheet with the keyboard, and reads the band below against it", async (test) => {
     if (!writePageServed) test.skip();
     const { context, page, errors } = await open({ width: 1280, height: 832 });
