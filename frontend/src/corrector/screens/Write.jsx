@@ -284,36 +284,36 @@ export function Write({ route, nav, wide = false }) {
             exercisePoints={exercisePoints}
           />
         ) : (
-          <p className="cx-quiet">{w.reading}</p>
+          <p className="cx-quiet">{words.pagesWords.loading}</p>
         )
       ) : (
-      <section className="cx-sheet">
-        <div className="cx-sheet-heads" aria-hidden="true">
-          <span>{w.paperYours}</span>
-          <span>{w.marginOurs}</span>
-        </div>
-        <MarkedLines marking={marking} />
-        {hand ? null : (
-          <div className="cx-writing" aria-live="polite">
-            <div className="cx-writing-label">{w.writing(number)}</div>
-            <div className="cx-writing-line" data-testid="writing-line">
-              <DraftLine text={draft} notation={notation} />
-            </div>
-            {busy ? <p className="cx-quiet">{w.keeping}</p> : null}
-            {trouble ? <p role="alert" className="cx-trouble">{trouble}</p> : null}
-            {!draft && number === 1 ? <p className="cx-hint">{triangle ? w.firstHintTriangle : w.firstHint}</p> : null}
-            {draft && note ? (
-              <p className={`cx-live-note cx-tone-${preview.mark.verdict === "wrong" ? "wrong" : "right"}`}>{note}</p>
-            ) : null}
-            {draft ? <p className="cx-quiet">{w.stillYours}</p> : null}
+        <section className="cx-sheet">
+          <div className="cx-sheet-heads" aria-hidden="true">
+            <span>{w.paperYours}</span>
+            <span>{w.marginOurs}</span>
           </div>
-        )}
-        {hand && trouble ? (
-          <p role="alert" className="cx-trouble">
-            {trouble}
-          </p>
-        ) : null}
-      </section>
+          <MarkedLines marking={marking} />
+          {hand ? null : (
+            <div className="cx-writing" aria-live="polite">
+              <div className="cx-writing-label">{w.writing(number)}</div>
+              <div className="cx-writing-line" data-testid="writing-line">
+                <DraftLine text={draft} notation={notation} />
+              </div>
+              {busy ? <p className="cx-quiet">{w.keeping}</p> : null}
+              {trouble ? <p role="alert" className="cx-trouble">{trouble}</p> : null}
+              {!draft && number === 1 ? <p className="cx-hint">{triangle ? w.firstHintTriangle : w.firstHint}</p> : null}
+              {draft && note ? (
+                <p className={`cx-live-note cx-tone-${preview.mark.verdict === "wrong" ? "wrong" : "right"}`}>{note}</p>
+              ) : null}
+              {draft ? <p className="cx-quiet">{w.stillYours}</p> : null}
+            </div>
+          )}
+          {hand && trouble ? (
+            <p role="alert" className="cx-trouble">
+              {trouble}
+            </p>
+          ) : null}
+        </section>
       )}
 
       {sheet ? null : hand ? (
