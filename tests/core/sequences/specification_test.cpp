@@ -102,16 +102,19 @@ TEST(SequenceSpecification, ExpressionsAreInspectedInTheirPlaces) {
 }
 
 TEST(SequenceSpecification, DefinitionSize) {
-  // 33 values of 125 nodes each: 4,125 nodes.
+  // Values of 128 nodes each: 32 of them hold exactly 4,096 nodes.
   Expr big = c(1);
-  for (int i = 0; i < 62; ++i) big = std::move(big) + c(1);
-  std::vector<Expr> values(33, big);
-  expect_failure(terms_spec(values).validate(), "expression_limit", kSize);
-  values.resize(32);  // 4,000 nodes
+  for (int i = 0; i < 63; ++i) big = std::move(big) + c(1);
+  big = -std::move(big);
+  std::vector<Expr> values(32, big);
   EXPECT_TRUE(terms_spec(values).validate().has_value());
+  values.push_back(c(1));
+  expect_failure(terms_spec(values).validate(), "expression_limit", kSize);
 
-  Expr seventeen = par("p0");
-  for (int i = 1; i < 17; ++i) seventeen = std::move(seventeen) + par("p" + std::to_string(i));
+  Expr sixteen = par("p0");
+  for (int i = 1; i < 16; ++i) sixteen = std::move(sixteen) + par("p" + std::to_string(i));
+  EXPECT_TRUE(explicit_spec(sixteen).validate().has_value());
+  Expr seventeen = std::move(sixteen) + par("p16");
   expect_failure(explicit_spec(seventeen).validate(), "expression_limit", kSize);
   Expr many = par("k");
   for (int i = 0; i < 40; ++i) many = std::move(many) * par("k");
