@@ -105,7 +105,8 @@ bool is_reference_at(std::string_view text, std::size_t at, std::string_view nam
 
 Expr move_index(Expr e, std::int64_t b) {
   return std::visit(
-      Overloaded{[&](Expr::Index& n) { return plus(Expr(std::move(n)), Expr::integer(-b)); },
+      // -b in exact arithmetic: b may be the most negative 64-bit value.
+      Overloaded{[&](Expr::Index& n) { return plus(Expr(std::move(n)), Expr::constant(Rational::from_integer(b).neg())); },
                  [&](Expr::Add& n) { return plus(move_index(std::move(*n.left), b), move_index(std::move(*n.right), b)); },
                  [&](Expr::Multiply& n) {
                    return times(move_index(std::move(*n.left), b), move_index(std::move(*n.right), b));
@@ -313,7 +314,9 @@ core::Result<ParsedDefinition> parse_definition(std::string_view text, std::stri
         start = i + 1;
       }
     }
-    spec.last = first + static_cast<std::int64_t>(values.size()) - 1;
+    // A first index out of range is refused by validation below; the ending
+    // index is only computed for one that can hold it.
+    spec.last = first >= 0 && first <= kMaxFirstIndex ? first + static_cast<std::int64_t>(values.size()) - 1 : first;
     spec.definition = definition::Terms{std::move(values)};
     LUMARO_CHECK(spec.validate());
     return ParsedDefinition{spec, spec.notation(), {}};

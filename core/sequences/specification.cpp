@@ -15,6 +15,18 @@ MathError spec_error(std::string_view code, std::string_view message) {
   return MathError{code, std::string(message)};
 }
 
+// Notation is written for any record, validated or not, so index arithmetic
+// near the ends of the 64-bit range must not overflow.
+std::string decimal(__int128 value) {
+  if (value < 0) return "-" + decimal(-value);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+    value /= 10;
+  } while (value > 0);
+  return digits;
+}
+
 }  // namespace
 
 bool operator==(const Specification& a, const Specification& b) {
@@ -98,7 +110,7 @@ std::string Specification::notation() const {
                             out += latex(d.values[i], index, name);
                           }
                           out += ")_{" + index + "=" + std::to_string(first) + "}^{" +
-                                 std::to_string(last ? *last : first - 1) + "}";
+                                 decimal(last ? __int128{*last} : __int128{first} - 1) + "}";
                         },
                         [&](const definition::Explicit& d) {
                           out += name + "_{" + index + "}=" + latex(d.body, index, name);
@@ -107,11 +119,11 @@ std::string Specification::notation() const {
                           out += "\\begin{gathered}";
                           for (std::size_t i = 0; i < d.seeds.size(); ++i) {
                             if (i > 0) out += ",\\;";
-                            out += name + "_{" + std::to_string(first + static_cast<std::int64_t>(i)) + "}=" +
+                            out += name + "_{" + decimal(__int128{first} + static_cast<__int128>(i)) + "}=" +
                                    latex(d.seeds[i], index, name);
                           }
                           out += "\\\\" + name + "_{" + index + "}=" + latex(d.body, index, name) + "\\quad(" + index +
-                                 "\\ge " + std::to_string(first + static_cast<std::int64_t>(d.seeds.size())) +
+                                 "\\ge " + decimal(__int128{first} + static_cast<__int128>(d.seeds.size())) +
                                  ")\\end{gathered}";
                         }},
              definition);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "core/functions/parser.hpp"
@@ -243,6 +244,22 @@ TEST(SequenceParsing, DefinitionRefusals) {
   expect_failure(parse_definition(std::string(8193, ' '), "PrevTerm", "n", 0, std::nullopt, "explicit"),
                  "invalid_sequence", "Choose valid sequence and index names.");
   expect_failure(read(std::string(8193, ' '), "explicit"), "input_limit", "Keep a sequence definition within 8 KiB.");
+}
+
+// Indices at the ends of the 64-bit range are refused or read exactly,
+// without overflowing on the way.
+TEST(SequenceParsing, ExtremeIndices) {
+  const auto max = std::numeric_limits<std::int64_t>::max();
+  const auto min = std::numeric_limits<std::int64_t>::min();
+  const char* kNames = "Choose distinct sequence/index names and a nonnegative starting index up to 1,000,000,000.";
+  expect_failure(read("[1, 2, 3]", "terms", max), "invalid_sequence", kNames);
+  expect_failure(read("[1, 2, 3]", "terms", min), "invalid_sequence", kNames);
+  expect_failure(read("a_9223372036854775807 = 1; a_{n+1} = a_n", "recurrence", max), "invalid_sequence", kNames);
+  // A rule written for a_{n - 2^63}: its index moves up by 2^63, exactly.
+  auto far = read("a_0 = 1; a_{n-9223372036854775808} = n", "recurrence", 0);
+  ASSERT_TRUE(far.has_value()) << far.error().message;
+  EXPECT_EQ(terms_of(*far, 2), "1 9223372036854775809");
+  EXPECT_EQ(shift("n-9223372036854775809", "n").has_value(), false);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "tests/core/sequences/support.hpp"
@@ -133,6 +134,19 @@ TEST(SequenceSpecification, Notation) {
   EXPECT_EQ(recurrence_spec({c(1), c(1)}, prev(1) + prev(2), 1).notation(),
             "\\begin{gathered}a_{1}=1,\\;a_{2}=1\\\\a_{n}=\\left(a_{n-1}+a_{n-2}\\right)\\quad(n\\ge "
             "3)\\end{gathered}");
+}
+
+TEST(SequenceSpecification, NotationOfAnyRecord) {
+  // Notation does not validate; indices near the 64-bit ends are written
+  // exactly rather than overflowing.
+  Specification list = terms_spec({});
+  list.first = std::numeric_limits<std::int64_t>::min();
+  list.last.reset();
+  EXPECT_EQ(list.notation(), "()_{n=-9223372036854775808}^{-9223372036854775809}");
+  Specification rec = recurrence_spec({c(1), c(2)}, prev(1), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(rec.notation(),
+            "\\begin{gathered}a_{9223372036854775807}=1,\\;a_{9223372036854775808}=2\\\\a_{n}=a_{n-1}\\quad(n\\ge "
+            "9223372036854775809)\\end{gathered}");
 }
 
 TEST(SequenceSpecification, ViewsOfTheExpressions) {
