@@ -153,6 +153,24 @@ TEST(SequenceCheck, UndefinedCandidateIsARefutation) {
   EXPECT_EQ(r["counterexample"]["actual"]["latex"], "3");
 }
 
+// Difficulties met while enumerating end the check "unavailable" with the
+// rows checked so far; an undefined term of the sequence is one of them (it
+// is examined before the candidate), unlike an undefined candidate.
+TEST(SequenceCheck, DifficultiesAreReportedWithWhatWasChecked) {
+  json::Value bound = answered(explicit_spec(idx()), request("term", "n + 0 2^(300 n)", "declaredDomain"));
+  EXPECT_EQ(bound["outcome"], "unavailable");
+  EXPECT_EQ(bound["diagnostic"]["code"], "computation_limit");
+  EXPECT_EQ(bound["diagnostic"]["message"], "This operation exceeds the 256-bit exact integer limit.");
+  EXPECT_EQ(bound["checked"].size(), 1u);
+  EXPECT_FALSE(bound.contains("checkedRange"));
+
+  json::Value undefined = answered(explicit_spec(c(1) / (idx() - c(2))), request("term", "1/(n-2)", "declaredDomain"));
+  EXPECT_EQ(undefined["outcome"], "unavailable");
+  EXPECT_EQ(undefined["diagnostic"],
+            (json::Value{{"code", "undefined_expression"}, {"message", "Division by zero at index 2."}}));
+  EXPECT_EQ(undefined["checked"].size(), 2u);
+}
+
 TEST(SequenceCheck, WithoutAProofTheDomainIsEnumeratedOrSpotChecked) {
   // 2^n - 1 is right, but neither route proves it for 2a + 1.
   const char* kNoGeometric = "This recurrence is not a geometric progression.";
