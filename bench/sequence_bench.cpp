@@ -1,0 +1,253 @@
+// Sequence calculations and formula checks per second, on one core, beside
+// SymPy doing the same work its own way.
+//
+// Windows: a learner's window of 64 rows (term, difference from the previous
+// term, prefix sum) for eight sequences, explicit rules and recurrences, all
+// exact. SymPy computes the same rows with its exact Rationals: the rule
+// substituted at each index, a recurrence's body substituted with the earlier
+// terms, then the differences and the running sums.
+//
+// Proofs: a closed formula checked on the whole domain of its sequence: the
+// engine proves it by induction, polynomial identity or the geometric form;
+// SymPy solves the recurrence with rsolve (or sums the rule with summation)
+// and simplifies the difference from the candidate to zero.
+//
+// The goal is at least 100 times SymPy's rate on both.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/support/sympy.hpp"
+#include "core/sequences/calculate.hpp"
+#include "core/sequences/check.hpp"
+#include "core/sequences/parsing.hpp"
+
+namespace lumaro {
+namespace {
+
+struct Sequence {
+  const char* text;  // as a learner writes it
+  const char* kind;
+  std::int64_t first;
+  // SymPy's side: the rule in n, or the seeds and the body in n and a1..a8
+  // (the term one to eight places back).
+  const char* rule;
+  std::vector<const char*> seeds;
+};
+
+const std::vector<Sequence>& sequences() {
+  static const std::vector<Sequence> list = {
+      {"a_n = n^2 + 1", "explicit", 0, "n**2 + 1", {}},
+      {"a_n = (2n - 1)/(n + 1)", "explicit", 1, "(2*n - 1)/(n + 1)", {}},
+      {"a_n = 3 (1/2)^n", "explicit", 0, "3*Rational(1, 2)**n", {}},
+      {"a_n = n^3 - 2n^2 + 5", "explicit", 2, "n**3 - 2*n**2 + 5", {}},
+      {"a_0 = 1; a_{n+1} = 2a_n + 1", "recurrence", 0, "2*a1 + 1", {"1"}},
+      {"a_0 = 0; a_1 = 1; a_{n+2} = a_{n+1} + a_n", "recurrence", 0, "a1 + a2", {"0", "1"}},
+      {"a_1 = 2; a_n = a_{n-1}/2 + 1/n", "recurrence", 1, "a1/2 + 1/n", {"2"}},
+      {"a_0 = 0; a_n = a_{n-1} + n^2", "recurrence", 0, "a1 + n**2", {"0"}},
+  };
+  return list;
+}
+
+struct Claim {
+  const char* text;
+  const char* kind;
+  std::int64_t first;
+  const char* claim;
+  const char* candidate;
+  // SymPy's side: "rsolve" with the equation in a(n) and its initial values
+  // ("index:value" pairs joined by ","), or "summation" of the rule in n.
+  const char* method;
+  const char* sympy;
+  const char* initial;
+  const char* sympy_candidate;
+};
+
+const std::vector<Claim>& claims() {
+  static const std::vector<Claim> list = {
+      {"a_0 = 0; a_n = a_{n-1} + n^2", "recurrence", 0, "term", "n(n+1)(2n+1)/6", "rsolve", "a(n) - a(n-1) - n**2",
+       "0:0", "n*(n+1)*(2*n+1)/6"},
+      {"a_0 = 0; a_n = a_{n-1} + n^3", "recurrence", 0, "term", "(n(n+1)/2)^2", "rsolve", "a(n) - a(n-1) - n**3",
+       "0:0", "(n*(n+1)/2)**2"},
+      {"a_1 = 1; a_n = a_{n-1} + 3n - 2", "recurrence", 1, "term", "n(3n-1)/2", "rsolve", "a(n) - a(n-1) - 3*n + 2",
+       "1:1", "n*(3*n-1)/2"},
+      {"a_0 = 0; a_1 = 1; a_n = 2a_{n-1} - a_{n-2}", "recurrence", 0, "term", "n", "rsolve",
+       "a(n) - 2*a(n-1) + a(n-2)", "0:0,1:1", "n"},
+      {"a_0 = 3; a_n = 2a_{n-1}", "recurrence", 0, "term", "3 2^n", "rsolve", "a(n) - 2*a(n-1)", "0:3",
+       "3*2**n"},
+      {"a_n = n^4", "explicit", 1, "prefixSum", "m(m+1)(2m+1)(3m^2+3m-1)/30", "summation", "n**4", "",
+       "m*(m+1)*(2*m+1)*(3*m**2+3*m-1)/30"},
+      {"a_n = 2n - 1", "explicit", 1, "prefixSum", "m^2", "summation", "2*n - 1", "", "m**2"},
+      {"a_n = 3 2^n", "explicit", 0, "prefixSum", "3(2^m - 1)", "summation", "3*2**n", "", "3*(2**m - 1)"},
+  };
+  return list;
+}
+
+std::vector<sequences::parsing::ParsedDefinition> parsed(const std::vector<const char*>& texts,
+                                                         const std::vector<const char*>& kinds,
+                                                         const std::vector<std::int64_t>& firsts) {
+  std::vector<sequences::parsing::ParsedDefinition> out;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto d = sequences::parsing::parse_definition(texts[i], "a", "n", firsts[i], std::nullopt, kinds[i]);
+    if (!d) {
+      std::fprintf(stderr, "not read: %s: %s\n", texts[i], d.error().message.c_str());
+      std::exit(1);
+    }
+    out.push_back(std::move(*d));
+  }
+  return out;
+}
+
+const std::vector<sequences::parsing::ParsedDefinition>& window_definitions() {
+  static const auto list = [] {
+    std::vector<const char*> texts, kinds;
+    std::vector<std::int64_t> firsts;
+    for (const Sequence& s : sequences()) {
+      texts.push_back(s.text);
+      kinds.push_back(s.kind);
+      firsts.push_back(s.first);
+    }
+    return parsed(texts, kinds, firsts);
+  }();
+  return list;
+}
+
+const std::vector<sequences::parsing::ParsedDefinition>& claim_definitions() {
+  static const auto list = [] {
+    std::vector<const char*> texts, kinds;
+    std::vector<std::int64_t> firsts;
+    for (const Claim& c : claims()) {
+      texts.push_back(c.text);
+      kinds.push_back(c.kind);
+      firsts.push_back(c.first);
+    }
+    return parsed(texts, kinds, firsts);
+  }();
+  return list;
+}
+
+constexpr int kRows = 64;
+
+bool window_once() {
+  bool ok = true;
+  for (const auto& d : window_definitions()) {
+    auto budget = algebra::Budget::default_();
+    auto r = sequences::calculate(d.specification, d.values, "sequence_terms",
+                                  json::Value{{"fromIndex", d.specification.first}, {"count", kRows}}, budget);
+    ok = ok && r && (*r)["rows"][kRows - 1]["prefixSum"]["status"] == "exact";
+    benchmark::DoNotOptimize(r);
+  }
+  return ok;
+}
+
+bool prove_once() {
+  bool ok = true;
+  const auto& list = claims();
+  const auto& definitions = claim_definitions();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    auto budget = algebra::Budget::default_();
+    auto r = sequences::checking::check_formula(
+        definitions[i].specification, definitions[i].values,
+        json::Value{{"claim", list[i].claim}, {"candidate", list[i].candidate}, {"scope", "declaredDomain"}}, budget);
+    ok = ok && r && (*r)["outcome"] == "established";
+    benchmark::DoNotOptimize(r);
+  }
+  return ok;
+}
+
+void BM_TermWindows(benchmark::State& state) {
+  if (!window_once()) {
+    state.SkipWithError("a window was not exact");
+    return;
+  }
+  for (auto _ : state) window_once();
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sequences().size()));
+}
+BENCHMARK(BM_TermWindows)->Unit(benchmark::kMicrosecond);
+
+void BM_ProveClosedForms(benchmark::State& state) {
+  if (!prove_once()) {
+    state.SkipWithError("a closed form was not established");
+    return;
+  }
+  for (auto _ : state) prove_once();
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(claims().size()));
+}
+BENCHMARK(BM_ProveClosedForms)->Unit(benchmark::kMicrosecond);
+
+// Items per second from a plain timed loop, for the side-by-side lines.
+double rate(const std::function<bool()>& once, std::size_t items) {
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t done = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+    once();
+    done += items;
+  }
+  return static_cast<double>(done) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void compare_with_sympy() {
+  json::Value windows = json::Value::array();
+  for (const Sequence& s : sequences()) {
+    json::Value seeds = json::Value::array();
+    for (const char* seed : s.seeds) seeds.push_back(seed);
+    windows.push_back(json::Value{{"kind", s.kind}, {"first", s.first}, {"rule", s.rule}, {"seeds", seeds}});
+  }
+  json::Value proofs = json::Value::array();
+  for (const Claim& c : claims())
+    proofs.push_back(json::Value{{"method", c.method},
+                                 {"first", c.first},
+                                 {"equation", c.sympy},
+                                 {"initial", c.initial},
+                                 {"candidate", c.sympy_candidate}});
+  const auto sympy = bench::run_sympy("sympy_sequences.py",
+                                      json::Value{{"windows", windows}, {"rows", kRows}, {"proofs", proofs}, {"rounds", 3}});
+  const double windows_ours = rate(window_once, sequences().size());
+  const double proofs_ours = rate(prove_once, claims().size());
+  if (!sympy) {
+    std::printf("windows of %d rows per second: engine %.0f; SymPy could not be run\n", kRows, windows_ours);
+    std::printf("closed forms proved per second: engine %.0f; SymPy could not be run\n", proofs_ours);
+    return;
+  }
+  const auto per_second = [](const json::Value& side) {
+    const double seconds = side["seconds"].get<double>();
+    return seconds > 0 ? side["done"].get<double>() / seconds : 0.0;
+  };
+  const double windows_theirs = per_second((*sympy)["windows"]);
+  const double proofs_theirs = per_second((*sympy)["proofs"]);
+  // Both sides must reach the same last prefix sum of every window.
+  std::size_t agree = 0;
+  for (std::size_t i = 0; i < window_definitions().size(); ++i) {
+    auto budget = algebra::Budget::default_();
+    const auto& d = window_definitions()[i];
+    auto r = sequences::calculate(d.specification, d.values, "sequence_terms",
+                                  json::Value{{"fromIndex", d.specification.first + kRows - 1}, {"count", 1}}, budget);
+    Rational last;
+    if (r && Rational::json_read((*r)["rows"][0]["prefixSum"]["value"], last) &&
+        last.display() == (*sympy)["windows"]["lastSums"][i].get<std::string>())
+      ++agree;
+  }
+  std::printf("windows of %d rows per second: engine %.0f; SymPy (number backend %s) %.1f, %.0fx "
+              "(last prefix sums equal on %zu of %zu)\n",
+              kRows, windows_ours, (*sympy)["ground"].get<std::string>().c_str(), windows_theirs,
+              windows_theirs > 0 ? windows_ours / windows_theirs : 0.0, agree, sequences().size());
+  std::printf("closed forms proved per second: engine %.0f; SymPy rsolve/summation + simplify %.1f, %.0fx "
+              "(SymPy proved %d of %zu)\n",
+              proofs_ours, proofs_theirs, proofs_theirs > 0 ? proofs_ours / proofs_theirs : 0.0,
+              (*sympy)["proofs"]["proved"].get<int>(), claims().size());
+}
+
+}  // namespace
+}  // namespace lumaro
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  lumaro::compare_with_sympy();
+  return 0;
+}

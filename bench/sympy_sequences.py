@@ -1,0 +1,88 @@
+"""SymPy's side of sequence_bench: the same windows and closed forms.
+
+Reads one JSON object from standard input:
+  {"windows": [{"kind", "first", "rule", "seeds"}], "rows": r,
+   "proofs": [{"method", "first", "equation", "initial", "candidate"}], "rounds": k}
+and writes one JSON object:
+  {"ground": "gmpy" or "python",
+   "windows": {"seconds", "done", "lastSums"},
+   "proofs": {"seconds", "done", "proved"}}
+Windows: r rows of each sequence with exact Rationals (term, difference,
+running sum), k rounds. Proofs: rsolve for a recurrence (initial values as
+"index:value" pairs) or summation of the rule, then
+simplify(closed - candidate) == 0, once each (SymPy's solving is slow enough
+that one round is a fair measure).
+"""
+import json
+import sys
+import time
+
+import sympy as sp
+from sympy.external.gmpy import GROUND_TYPES
+
+n, m = sp.symbols("n m", integer=True)
+a = sp.Function("a")
+earlier = sp.symbols("a1:9")
+
+
+def window(spec, rows):
+    first = spec["first"]
+    rule = sp.sympify(spec["rule"], locals={"n": n, **{f"a{i + 1}": earlier[i] for i in range(8)}})
+    terms = []
+    if spec["kind"] == "explicit":
+        for i in range(first, first + rows):
+            terms.append(rule.subs(n, i))
+    else:
+        terms = [sp.Rational(s) for s in spec["seeds"]]
+        while len(terms) < rows:
+            i = first + len(terms)
+            values = {n: i}
+            for k in range(1, len(spec["seeds"]) + 1):
+                values[earlier[k - 1]] = terms[-k]
+            terms.append(rule.subs(values))
+    sums, total, differences = [], sp.Integer(0), []
+    for j, t in enumerate(terms):
+        total += t
+        sums.append(total)
+        differences.append(None if j == 0 else t - terms[j - 1])
+    return terms, differences, sums
+
+
+def prove(claim):
+    candidate = sp.sympify(claim["candidate"], locals={"n": n, "m": m})
+    if claim["method"] == "rsolve":
+        equation = sp.sympify(claim["equation"], locals={"a": a, "n": n})
+        initial = {}
+        for pair in claim["initial"].split(","):
+            index, value = pair.split(":")
+            initial[a(int(index))] = sp.Rational(value)
+        closed = sp.rsolve(equation, a(n), initial)
+        return closed is not None and sp.simplify(closed - candidate) == 0
+    rule = sp.sympify(claim["equation"], locals={"n": n})
+    first = claim["first"]
+    total = sp.summation(rule, (n, first, first + m - 1))
+    return sp.simplify(total - candidate) == 0
+
+
+def main():
+    data = json.load(sys.stdin)
+    rows, rounds = data["rows"], data["rounds"]
+    start = time.perf_counter()
+    for _ in range(rounds):
+        results = [window(spec, rows) for spec in data["windows"]]
+    window_seconds = time.perf_counter() - start
+    last_sums = []
+    for terms, _, sums in results:
+        last = sums[-1]
+        last_sums.append(str(last.p) if last.q == 1 else f"{last.p}/{last.q}")
+    start = time.perf_counter()
+    proved = sum(1 for claim in data["proofs"] if prove(claim))
+    proof_seconds = time.perf_counter() - start
+    json.dump({"ground": GROUND_TYPES,
+               "windows": {"seconds": window_seconds, "done": rounds * len(data["windows"]), "lastSums": last_sums},
+               "proofs": {"seconds": proof_seconds, "done": len(data["proofs"]), "proved": proved}},
+              sys.stdout)
+
+
+if __name__ == "__main__":
+    main()
