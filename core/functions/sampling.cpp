@@ -211,6 +211,9 @@ class Sampler {
         evaluation_quota_(kEvaluationQuota / share),
         point_quota_(kPointQuota / share),
         visit_quota_(kVisitQuota / share) {}
+  // It holds a reference into its own inputs.
+  Sampler(const Sampler&) = delete;
+  Sampler& operator=(const Sampler&) = delete;
 
   bool partial() const { return partial_; }
 

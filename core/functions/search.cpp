@@ -66,7 +66,7 @@ class Scan {
     return {};
   }
 
-  json::Value answer(const domain::RealDomain& window) const {
+  json::Value answer() const {
     json::Value candidates = json::Value::array();
     for (const Candidate& c : candidates_) candidates.push_back({{"input", c.input}, {"residual", c.residual}});
     return json::Value{
@@ -81,7 +81,7 @@ class Scan {
         {"nodeVisits", visits_},
         {"partial", partial_},
         {"residualTolerance", kResidualTolerance},
-        {"window", window.json_value()},
+        {"window", window_.json_value()},
     };
   }
 
@@ -193,7 +193,7 @@ core::Result<json::Value> search_roots(const FunctionSpec& function, const expre
   root_scan::Scan scan(function, window, std::move(inputs), visits, level_value, budget);
   LUMARO_CHECK(scan.run(lower, upper));
   LUMARO_CHECK(budget.charge(0));
-  return scan.answer(window);
+  return scan.answer();
 }
 
 }  // namespace lumaro::functions::search
