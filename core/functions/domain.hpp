@@ -26,11 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "core/failures/math_error.hpp"
 #include "core/json/json.hpp"
 #include "core/scalar/box.hpp"
 
 namespace lumaro::functions::expression {
 struct Expr;
+}
+
+namespace lumaro::algebra {
+class Budget;
 }
 
 namespace lumaro::functions::domain {
@@ -81,6 +86,11 @@ struct RealDomain {
   // "\cup " followed by the exclusions. Written with the expressions' LaTeX
   // (core/functions/latex.cpp, since the two writers call each other).
   std::string latex() const;
+
+  // Whether the exact value of `value` (a closed expression, evaluated here)
+  // lies in this domain: true, false, or nothing when exact comparison cannot
+  // settle it. Defined in domain_membership.cpp.
+  core::Result<std::optional<bool>> contains(const Expr& value, algebra::Budget& budget) const;
 
   void json_text(std::string& out) const;
   json::Value json_value() const;
