@@ -73,10 +73,30 @@ bool too_long(const Enclosure& e) {
          too_long(e.upper.get_den());
 }
 
+// The least and greatest of the four end products. Every product of fractions
+// costs GCDs, so the common cases (a point factor, two nonnegative factors)
+// form only the two products that can be extreme.
 Enclosure product(const Enclosure& x, const Enclosure& y) {
+  if (x.lower == x.upper || y.lower == y.upper) {
+    const bool point_x = x.lower == x.upper;
+    const mpq_class& c = point_x ? x.lower : y.lower;
+    const Enclosure& other = point_x ? y : x;
+    mpq_class a = c * other.lower;
+    mpq_class b = c * other.upper;
+    if (a > b) std::swap(a, b);
+    return Enclosure{std::move(a), std::move(b)};
+  }
+  if (sgn(x.lower) >= 0 && sgn(y.lower) >= 0) return Enclosure{x.lower * y.lower, x.upper * y.upper};
   mpq_class p[4] = {x.lower * y.lower, x.lower * y.upper, x.upper * y.lower, x.upper * y.upper};
   const auto [lo, hi] = std::minmax_element(std::begin(p), std::end(p));
   return Enclosure{*lo, *hi};
+}
+
+// 1 / v for v != 0: the parts swapped, no GCD needed.
+mpq_class inverse(const mpq_class& v) {
+  mpq_class out;
+  mpq_inv(out.get_mpq_t(), v.get_mpq_t());
+  return out;
 }
 
 // isqrt(floor(v * S^2)) for v >= 0 and S = 10^40: the largest grid count whose
@@ -132,7 +152,7 @@ Enclosed node_enclosure(const Expr& e, algebra::Budget& budget, std::size_t dept
     auto y = LUMARO_TRY(enclose(*n->right, budget, below));
     if (!x || !y) return std::nullopt;
     if (sgn(y->lower) <= 0 && sgn(y->upper) >= 0) return std::nullopt;
-    return product(*x, Enclosure{1 / y->upper, 1 / y->lower});
+    return product(*x, Enclosure{inverse(y->upper), inverse(y->lower)});
   }
   if (const auto* n = std::get_if<Expr::IntegerPower>(&e)) {
     if (n->exponent < 0 || n->exponent > static_cast<std::int32_t>(kMaxPower)) return std::nullopt;

@@ -37,6 +37,12 @@ class Undefined(Exception):
     pass
 
 
+def near_zero(x):
+    """True for a value that may be an exact zero computed with rounding
+    (sin(pi) is 0, mpmath gives 1e-200): undefined where zero is."""
+    return abs(x) < mpmath.mpf(10) ** -150
+
+
 def value(node):
     if isinstance(node, str):
         if node == "p":
@@ -50,7 +56,7 @@ def value(node):
     op, *args = node
     if op == "pow":
         base = value(args[0])
-        if base == 0 and args[1] <= 0:
+        if near_zero(base) and args[1] <= 0:
             raise Undefined()
         return base ** args[1]
     xs = [value(a) for a in args]
@@ -62,11 +68,11 @@ def value(node):
     if op == "mul":
         return x * xs[1]
     if op == "div":
-        if abs(xs[1]) < mpmath.mpf(10) ** -150:
+        if near_zero(xs[1]):
             raise Undefined()
         return x / xs[1]
     if op == "rpow":
-        if x <= 0:
+        if x <= 0 or near_zero(x):
             raise Undefined()
         return x ** xs[1]
     if op == "sqrt":
@@ -78,7 +84,7 @@ def value(node):
             raise Undefined()
         return mpmath.exp(x)
     if op == "log":
-        if x <= 0:
+        if x <= 0 or near_zero(x):
             raise Undefined()
         return mpmath.log(x)
     if op in ("asin", "acos"):
@@ -86,7 +92,7 @@ def value(node):
             raise Undefined()
         return getattr(mpmath, op)(x)
     if op == "tan":
-        if abs(mpmath.cos(x)) < mpmath.mpf(10) ** -150:
+        if near_zero(mpmath.cos(x)):
             raise Undefined()
         return mpmath.tan(x)
     if op in ("sin", "cos", "atan"):

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/functions/evaluate.hpp"
 #include "tests/core/functions/trees.hpp"
 #include "tests/support/cases.hpp"
 
@@ -82,6 +83,8 @@ TEST(FunctionCompare, DecidesOnlyWhatItCanShow) {
       {"x^17 of an enclosed x", ipow(num("2"), 17), num("1"), Order::undecided},
       {"x^-1 of an enclosed x", ipow(num("2"), -1), num("1"), Order::undecided},
       {"pi^16 against 1", ipow(pi(), 16), num("1"), Order::greater},
+      {"1/0 against 0", div(num("1"), num("0")), num("0"), Order::undecided},
+      {"0/pi against 0", div(num("0"), pi()), num("0"), Order::equal},
       {"64 negations of 1 against 2", negations(64, num("1")), num("2"), Order::less},
   };
   for (const Pair& row : rows) {
@@ -163,46 +166,73 @@ struct Reader {
 
 Expr read_expression(std::string_view text) { return Reader{text}.read(); }
 
+struct Tally {
+  std::size_t asked = 0;
+  std::size_t undecided = 0;
+  std::size_t failed = 0;
+};
+
+// Whether compare's answer on (a, b), when it decides, is the order `sign`.
+void check_pair(const Expr& a, const Expr& b, int sign, const std::string& shown, Tally& tally) {
+  ++tally.asked;
+  algebra::Budget budget = algebra::Budget::default_();
+  const auto got = expression::compare(a, b, budget);
+  if (!got) {
+    // Only the engine's limits may stop a comparison.
+    EXPECT_EQ(got.error().code, "computation_limit") << shown;
+    ++tally.failed;
+    return;
+  }
+  if (*got == Order::undecided) {
+    ++tally.undecided;
+    return;
+  }
+  const int decided = *got == Order::less ? -1 : *got == Order::greater ? 1 : 0;
+  EXPECT_EQ(decided, sign) << shown << ": compare says " << name_of(*got);
+}
+
+void report(const char* what, const Tally& tally) {
+  std::printf("[ compare  ] %s: %zu pairs, %zu undecided (%.1f%%), %zu at a limit\n", what, tally.asked,
+              tally.undecided, 100.0 * static_cast<double>(tally.undecided) / static_cast<double>(tally.asked),
+              tally.failed);
+}
+
 // Generated pairs whose order mpmath settled at 200 digits
-// (tests/core/functions/compare_pairs.py): every decision must agree, and
-// equality may only be claimed for values equal to 190 digits.
+// (tests/core/functions/compare_pairs.py): every decision compare makes must
+// agree, on the trees as written and on their exact values, so that a wrong
+// sign rule, enclosure, elementary value or arithmetic rewrite shows here.
 TEST(FunctionCompare, AgreesWithTwoHundredDigits) {
   const json::Value table = test::case_table("function_compare_pairs.json");
   ASSERT_EQ(table.size(), 10'000U);
-  std::size_t undecided = 0;
-  std::size_t failed = 0;
-  std::size_t wrong = 0;
+  Tally written;
+  Tally evaluated;
   for (const json::Value& row : table) {
     const std::string a_text = row[0].get<std::string>();
     const std::string b_text = row[1].get<std::string>();
     const int sign = row[2].get<int>();
     const Expr a = read_expression(a_text);
     const Expr b = read_expression(b_text);
+    const std::string shown = a_text + " vs " + b_text;
+    check_pair(a, b, sign, shown, written);
     algebra::Budget budget = algebra::Budget::default_();
-    const auto got = expression::compare(a, b, budget);
-    if (!got) {
-      // Only the engine's limits may stop a comparison.
-      EXPECT_EQ(got.error().code, "computation_limit") << a_text << " vs " << b_text;
-      ++failed;
-      continue;
+    const auto exact_a = expression::evaluate(a, {}, budget);
+    const auto exact_b = expression::evaluate(b, {}, budget);
+    // Every value in the table is defined, so evaluation may leave a pair
+    // unevaluated (an undecided condition, a limit) but never call it
+    // undefined, except for a real power whose base it cannot show positive.
+    for (const auto* exact : {&exact_a, &exact_b}) {
+      if (!*exact && exact->error().code == "undefined_expression") {
+        EXPECT_EQ(exact->error().message, "Real exponentiation requires a positive base.") << shown;
+      }
     }
-    if (*got == Order::undecided) {
-      ++undecided;
-      continue;
-    }
-    const int decided = *got == Order::less ? -1 : *got == Order::greater ? 1 : 0;
-    if (decided != sign) {
-      ++wrong;
-      ADD_FAILURE() << a_text << " vs " << b_text << ": compare says " << name_of(*got) << ", 200 digits say "
-                    << sign;
-    }
+    if (exact_a && exact_b) check_pair(*exact_a, *exact_b, sign, shown + " (evaluated)", evaluated);
   }
-  EXPECT_EQ(wrong, 0U);
-  std::printf("[ compare  ] %zu pairs: %zu undecided (%.1f%%), %zu at a limit\n", table.size(), undecided,
-              100.0 * static_cast<double>(undecided) / static_cast<double>(table.size()), failed);
+  report("as written", written);
+  report("evaluated", evaluated);
   // Sines, cosines, logarithms and real powers have no enclosure, so many
   // generated pairs stay undecided; the rest must be a real share of the table.
-  EXPECT_GT(table.size() - undecided - failed, table.size() / 3);
+  EXPECT_GT(written.asked - written.undecided - written.failed, table.size() / 3);
+  EXPECT_GT(evaluated.asked, table.size() / 2);
 }
 
 }  // namespace
