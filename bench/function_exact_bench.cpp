@@ -105,11 +105,11 @@ std::vector<std::pair<Expr, Expr>> built_pairs() {
   return out;
 }
 
+// One budget for the whole round, as one membership test or analysis asks
+// many comparisons under the budget of its operation.
 std::size_t compare_all(const std::vector<std::pair<Expr, Expr>>& pairs) {
-  for (const auto& [a, b] : pairs) {
-    algebra::Budget budget = algebra::Budget::default_();
-    benchmark::DoNotOptimize(functions::expression::compare(a, b, budget));
-  }
+  algebra::Budget budget = algebra::Budget::default_();
+  for (const auto& [a, b] : pairs) benchmark::DoNotOptimize(functions::expression::compare(a, b, budget));
   return pairs.size();
 }
 

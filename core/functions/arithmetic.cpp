@@ -80,11 +80,11 @@ core::Result<Expr> mul(Expr a, Expr b) {
   if (arith::is_sqrt(a) && arith::is_sqrt(b) && arith::sqrt_argument(a) == arith::sqrt_argument(b)) return arith::sqrt_argument(a);
   if (auto* n = std::get_if<Expr::Negate>(&a)) {
     Expr inner = LUMARO_TRY(mul(std::move(*n->value), std::move(b)));
-    return mul(Expr::rational(-1, 1), std::move(inner));
+    return mul(arith::constant(lumaro::Rational::from_integer(-1)), std::move(inner));
   }
   if (auto* n = std::get_if<Expr::Negate>(&b)) {
     Expr inner = LUMARO_TRY(mul(std::move(a), std::move(*n->value)));
-    return mul(Expr::rational(-1, 1), std::move(inner));
+    return mul(arith::constant(lumaro::Rational::from_integer(-1)), std::move(inner));
   }
   if (rb != nullptr) return mul(std::move(b), std::move(a));
   if (ra != nullptr) {

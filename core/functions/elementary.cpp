@@ -26,8 +26,12 @@ std::unexpected<MathError> refuse(std::string_view code, std::string_view messag
 }
 
 Expr constant(lumaro::Rational value) { return Expr::Rational{std::move(value)}; }
-Expr fraction(std::int64_t n, std::int64_t d) { return Expr::rational(n, d); }
-Expr root_of(std::int64_t n) { return Expr::call("sqrt", Expr::rational(n, 1)); }
+// Small constants built from words: Expr::rational goes through decimal texts.
+Expr fraction(long n, long d) {
+  const lumaro::Rational whole = lumaro::Rational::from_integer(n);
+  return constant(d == 1 ? whole : whole.div(lumaro::Rational::from_integer(d)).value());
+}
+Expr root_of(long n) { return Expr::call("sqrt", fraction(n, 1)); }
 
 const lumaro::Rational* rational_of(const Expr& e) {
   const auto* r = std::get_if<Expr::Rational>(&e);
@@ -141,7 +145,7 @@ const std::array<lumaro::Rational, 4>& arctangent_angles() {
 }
 
 core::Result<Expr> inverse_sine(std::string_view name, Expr x, algebra::Budget& budget) {
-  const Expr low = Expr::rational(-1, 1);
+  const Expr low = fraction(-1, 1);
   const Expr high = Expr::one();
   constexpr std::string_view kOutside = "The inverse-trigonometric input must be in [-1,1].";
   constexpr std::string_view kBounds = "The inverse-trigonometric input bounds are unresolved.";
@@ -186,25 +190,38 @@ core::Result<Expr> circular(std::string_view name, Expr x, algebra::Budget& budg
 
 namespace elementary_detail {
 
-core::Result<Expr> sine_at(std::int64_t twelfths) {
+// The sine of b * pi / 12 for 0 <= b < 24, or nothing at the odd twelfths
+// that are not multiples of pi/4 (15 degrees and its kin).
+std::optional<Expr> unit_circle_sine(std::int64_t b) {
   using elementary_values::fraction;
   using elementary_values::root_of;
-  std::int64_t b = twelfths % 24;
-  if (b < 0) b += 24;
-  const std::int64_t sign = b < 13 ? 1 : -1;
+  const long sign = b < 13 ? 1 : -1;
   const std::int64_t r = b < 13 ? b : 24 - b;
   const std::int64_t d = r < 7 ? r : 12 - r;
   Expr magnitude;
   switch (d) {
     case 0: magnitude = Expr::zero(); break;
     case 2: magnitude = fraction(1, 2); break;
-    case 3: magnitude = LUMARO_TRY(arithmetic::mul(fraction(1, 2), root_of(2))); break;
-    case 4: magnitude = LUMARO_TRY(arithmetic::mul(fraction(1, 2), root_of(3))); break;
+    case 3: magnitude = arithmetic::mul(fraction(1, 2), root_of(2)).value(); break;
+    case 4: magnitude = arithmetic::mul(fraction(1, 2), root_of(3)).value(); break;
     case 6: magnitude = Expr::one(); break;
-    default:
-      return elementary_values::refuse("exact_unavailable", "This angle has no admitted exact reduction.");
+    default: return std::nullopt;
   }
-  return arithmetic::mul(fraction(sign, 1), std::move(magnitude));
+  return arithmetic::mul(fraction(sign, 1), std::move(magnitude)).value();
+}
+
+core::Result<Expr> sine_at(std::int64_t twelfths) {
+  // Built once: the inverse trigonometric tables ask for up to nine of them.
+  static const std::array<std::optional<Expr>, 24> table = [] {
+    std::array<std::optional<Expr>, 24> out;
+    for (std::int64_t b = 0; b < 24; ++b) out[static_cast<std::size_t>(b)] = unit_circle_sine(b);
+    return out;
+  }();
+  std::int64_t b = twelfths % 24;
+  if (b < 0) b += 24;
+  const auto& value = table[static_cast<std::size_t>(b)];
+  if (!value) return elementary_values::refuse("exact_unavailable", "This angle has no admitted exact reduction.");
+  return *value;
 }
 
 }  // namespace elementary_detail
