@@ -153,6 +153,21 @@ TEST(FunctionElementary, ReductionsAndConditions) {
   });
 }
 
+// The square-factor search tries every p from 2 to 64 whatever it finds, and
+// pays for each division; a perfect square costs nothing beyond its test.
+TEST(FunctionElementary, SquareFactorCosts) {
+  const auto cost = [](std::string_view n, std::string_view d = "1") {
+    algebra::Budget budget = algebra::Budget::default_();
+    EXPECT_TRUE(expression::elementary("sqrt", num(n, d), budget));
+    return budget.work;
+  };
+  EXPECT_EQ(cost("9"), 2U);          // the call and the sign test
+  EXPECT_EQ(cost("7"), 2U + 63U);    // no square factor
+  EXPECT_EQ(cost("8"), 2U + 63U + 1U);
+  EXPECT_EQ(cost("72"), 2U + 63U + 2U);  // 2^2 once, 3^2 once
+  EXPECT_EQ(cost("1", "8"), 2U + 63U + 1U);
+}
+
 TEST(FunctionElementary, TrigByCoefficient) {
   algebra::Budget budget = algebra::Budget::default_();
   const auto trig_at = [&](std::string_view name, std::string_view n, std::string_view d) {
