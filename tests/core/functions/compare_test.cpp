@@ -112,6 +112,17 @@ TEST(FunctionCompare, LimitsAndCosts) {
   // sqrt 2 against 1: one compare, then one unit per enclosed node (3).
   ASSERT_TRUE(expression::compare(root("2"), num("1"), budget));
   EXPECT_EQ(budget.work, 5U);
+  // A spent or cancelled budget stops the first charge.
+  algebra::Budget spent = algebra::Budget::default_();
+  spent.work = algebra::Budget::kWorkLimit;
+  const auto out_of_work = expression::compare(pi(), num("1"), spent);
+  ASSERT_FALSE(out_of_work);
+  EXPECT_EQ(out_of_work.error().code, "computation_limit");
+  algebra::Budget cancelled = algebra::Budget::default_();
+  cancelled.cancel->store(true);
+  const auto stopped = expression::evaluate(elementary("sqrt", num("8")), {}, cancelled);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().code, "canceled");
   // pi's enclosure is the stored 50 decimals, normalised.
   const auto box = expression::compare_detail::enclosure(pi(), budget, 0);
   ASSERT_TRUE(box && *box);
