@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/functions/declared_value.hpp"
 #include "core/functions/latex.hpp"
 #include "core/functions/validate.hpp"
 
@@ -113,6 +114,11 @@ core::Result<void> FunctionSpec::validate(algebra::Budget& budget) const {
 
 expression::Expr FunctionSpec::applied(Expr input) const {
   return Expr::Applied{argument, std::move(input), body, domain};
+}
+
+core::Result<expression::Expr> FunctionSpec::value(const Expr& input, const expression::Bindings& parameters,
+                                                   algebra::Budget& budget) const {
+  return declared_value(argument, body, domain, input, parameters, budget);
 }
 
 std::string FunctionSpec::notation() const {

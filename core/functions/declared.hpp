@@ -52,6 +52,12 @@ struct FunctionSpec {
   // name and the codomain are not carried.
   Expr applied(Expr input) const;
 
+  // The exact value at `input`: the input evaluated with the parameter values,
+  // refused outside the domain ("outside_domain") or where membership is
+  // unsettled, then the body with the argument bound to that value.
+  core::Result<Expr> value(const Expr& input, const expression::Bindings& parameters,
+                           algebra::Budget& budget) const;
+
   // The declaration's LaTeX, "f(x) = ...", with the conditions of the body's
   // restrictions (outside applications and piecewise cases) pulled out into a
   // where-clause, each listed once.

@@ -105,6 +105,11 @@ struct RealDomain {
   // (core/functions/latex.cpp, since the two writers call each other).
   std::string latex() const;
 
+  // Whether the exact value of `value` (a closed expression, evaluated here)
+  // lies in this domain: true, false, or nothing when exact comparison cannot
+  // settle it. Defined in domain_membership.cpp.
+  core::Result<std::optional<bool>> contains(const Expr& value, algebra::Budget& budget) const;
+
   void json_text(std::string& out) const;
   json::Value json_value() const;
   static json::Status json_read(const json::Value& value, RealDomain& into);

@@ -1,24 +1,22 @@
 // The rules every domain from outside keeps, and exact disjointness.
 //
 // Both ask one question of pairs of exact values: which is smaller. `order`
-// answers it from the sign of their exact difference, settled for rationals,
-// rational multiples of pi and e; anything else is undecided, and an
-// undecided order is refused as unavailable, never guessed from doubles.
+// answers it by exact comparison; an undecided order is refused as
+// unavailable, never guessed from doubles.
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "core/budget/budget.hpp"
-#include "core/functions/arithmetic.hpp"
+#include "core/functions/compare.hpp"
 #include "core/functions/domain.hpp"
 #include "core/functions/evaluate.hpp"
-#include "core/functions/pi_multiple.hpp"
 #include "core/functions/validate.hpp"
 
 namespace lumaro::functions::domain {
 namespace domain_rules {
 
-enum class Order { less, equal, greater, undecided };
+using expression::Order;
 
 [[gnu::cold]] std::unexpected<MathError> refuse(std::string_view code, std::string_view message) {
   return std::unexpected(MathError{code, std::string(message)});
@@ -29,13 +27,6 @@ constexpr std::size_t kMaxPoints = 32;
 constexpr std::size_t kMaxPeriodic = 16;
 constexpr std::size_t kValueNodes = 128;
 
-std::optional<int> sign_of(const Expr& value) {
-  if (const auto* r = std::get_if<Expr::Rational>(&value)) return r->value.sign();
-  if (std::holds_alternative<Expr::E>(value)) return 1;
-  if (auto k = expression::pi_multiple(value)) return k->sign();
-  return std::nullopt;
-}
-
 core::Result<Expr> exact(const Expr& value, algebra::Budget& budget) {
   static const expression::Bindings none;
   return expression::evaluate(value, none, budget);
@@ -43,15 +34,7 @@ core::Result<Expr> exact(const Expr& value, algebra::Budget& budget) {
 
 // The order of two exact values, one budget unit a question.
 core::Result<Order> order(const Expr& a, const Expr& b, algebra::Budget& budget) {
-  LUMARO_CHECK(budget.charge(1));
-  if (a == b) return Order::equal;
-  // A difference beyond the rationals' bound is not a failure of the caller's
-  // question: it leaves the order undecided.
-  auto difference = expression::arithmetic::add(Expr(a), expression::arithmetic::neg(Expr(b)));
-  if (!difference) return Order::undecided;
-  const std::optional<int> sign = sign_of(*difference);
-  if (!sign) return Order::undecided;
-  return *sign < 0 ? Order::less : *sign == 0 ? Order::equal : Order::greater;
+  return expression::compare(a, b, budget);
 }
 
 // A value in a domain: at most 128 nodes and exactly evaluable without inputs.

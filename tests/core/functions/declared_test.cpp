@@ -230,5 +230,18 @@ TEST(FunctionDeclared, NotationPullsRestrictionsIntoAWhereClause) {
                                 ",\\;" + expression::latex(add(sym("x"), num("1"))) + "\\in " + positive.latex());
 }
 
+TEST(FunctionDeclared, ValueAtAnInput) {
+  RealDomain nonzero = RealDomain::all();
+  nonzero.excluded_points.push_back(num("0"));
+  const FunctionSpec f = declared("f", div(num("1"), sym("x")), nonzero);
+  algebra::Budget budget = algebra::Budget::default_();
+  const auto half = f.value(num("2"), {}, budget);
+  ASSERT_TRUE(half) << half.error().message;
+  EXPECT_EQ(*half, num("1", "2"));
+  const auto pole = f.value(num("0"), {}, budget);
+  ASSERT_FALSE(pole);
+  EXPECT_EQ(pole.error().code, "outside_domain");
+}
+
 }  // namespace
 }  // namespace lumaro::functions::declared_tests
