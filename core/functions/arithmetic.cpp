@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/functions/compare.hpp"
 #include "core/functions/pi_multiple.hpp"
 
 namespace lumaro::functions::expression::arithmetic {
@@ -79,11 +80,11 @@ core::Result<Expr> mul(Expr a, Expr b) {
   if (arith::is_sqrt(a) && arith::is_sqrt(b) && arith::sqrt_argument(a) == arith::sqrt_argument(b)) return arith::sqrt_argument(a);
   if (auto* n = std::get_if<Expr::Negate>(&a)) {
     Expr inner = LUMARO_TRY(mul(std::move(*n->value), std::move(b)));
-    return mul(Expr::rational(-1, 1), std::move(inner));
+    return mul(arith::constant(lumaro::Rational::from_integer(-1)), std::move(inner));
   }
   if (auto* n = std::get_if<Expr::Negate>(&b)) {
     Expr inner = LUMARO_TRY(mul(std::move(a), std::move(*n->value)));
-    return mul(Expr::rational(-1, 1), std::move(inner));
+    return mul(arith::constant(lumaro::Rational::from_integer(-1)), std::move(inner));
   }
   if (rb != nullptr) return mul(std::move(b), std::move(a));
   if (ra != nullptr) {
@@ -101,9 +102,10 @@ core::Result<Expr> mul(Expr a, Expr b) {
 }
 
 core::Result<Expr> div(Expr n, Expr d, algebra::Budget& budget) {
-  const std::optional<int> divisor = LUMARO_TRY(sign(d, budget));
-  if (divisor == 0) return arith::refuse("undefined_expression", "Division by zero is undefined.");
-  if (!divisor) return arith::refuse("condition_unavailable", "The divisor has not been established nonzero.");
+  const Order divisor = LUMARO_TRY(compare(d, Expr::zero(), budget));
+  if (divisor == Order::equal) return arith::refuse("undefined_expression", "Division by zero is undefined.");
+  if (divisor == Order::undecided)
+    return arith::refuse("condition_unavailable", "The divisor has not been established nonzero.");
   if (n == d) return Expr::one();
   if (auto* q = std::get_if<Expr::Divide>(&d); q != nullptr && q->left->is_one()) return mul(std::move(n), *q->right);
   if (auto p = pi_multiple(n)) {
@@ -117,8 +119,8 @@ core::Result<Expr> div(Expr n, Expr d, algebra::Budget& budget) {
 core::Result<Expr> power(Expr x, std::int32_t k, algebra::Budget& budget) {
   if (k > 1024 || k < -1024) return arith::refuse("computation_limit", "Integer exponent exceeds 1,024.");
   if (k == 0) {
-    const std::optional<int> s = LUMARO_TRY(sign(x, budget));
-    if (s == 0) return arith::refuse("undefined_expression", "Zero to the zeroth power is undefined.");
+    if (LUMARO_TRY(compare(x, Expr::zero(), budget)) == Order::equal)
+      return arith::refuse("undefined_expression", "Zero to the zeroth power is undefined.");
     return Expr::one();
   }
   if (k == 1) return x;
@@ -137,14 +139,6 @@ core::Result<Expr> power(Expr x, std::int32_t k, algebra::Budget& budget) {
   }
   if (k < 0) return arith::constant(LUMARO_TRY(lumaro::Rational::one().div(accumulator)));
   return arith::constant(std::move(accumulator));
-}
-
-core::Result<std::optional<int>> sign(const Expr& value, algebra::Budget& budget) {
-  LUMARO_CHECK(budget.charge(0));
-  if (const auto* r = arith::rational_of(value)) return r->sign();
-  if (std::holds_alternative<Expr::E>(value)) return 1;
-  if (auto k = pi_multiple(value)) return k->sign();
-  return std::optional<int>{};
 }
 
 }  // namespace lumaro::functions::expression::arithmetic

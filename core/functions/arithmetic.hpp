@@ -6,7 +6,7 @@
 // few identities vanish (x + (-x), x / x, sqrt(x) * sqrt(x), sqrt(x)^2), rational
 // terms and factors move to the left, and everything else is built by the
 // expression builders. add and mul are purely structural; div and power ask
-// whether an operand is zero and refuse what cannot be decided.
+// `compare` whether an operand is zero and refuse what it cannot decide.
 //
 // Operands are consumed; a failure leaves nothing behind but the budget units
 // already charged.
@@ -27,11 +27,5 @@ core::Result<Expr> add(Expr left, Expr right);
 core::Result<Expr> mul(Expr left, Expr right);
 core::Result<Expr> div(Expr numerator, Expr denominator, algebra::Budget& budget);
 core::Result<Expr> power(Expr base, std::int32_t exponent, algebra::Budget& budget);
-
-// The sign of a closed exact value (-1, 0 or 1), or nothing when it cannot be
-// settled. Settled today: rationals, rational multiples of pi and e; every other
-// value is undecided, which callers report as an unestablished condition rather
-// than guess.
-core::Result<std::optional<int>> sign(const Expr& value, algebra::Budget& budget);
 
 }  // namespace lumaro::functions::expression::arithmetic

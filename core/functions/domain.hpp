@@ -22,15 +22,21 @@
 // exactly four values, a periodic exclusion as exactly two.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/failures/math_error.hpp"
 #include "core/json/json.hpp"
 #include "core/scalar/box.hpp"
 
 namespace lumaro::functions::expression {
 struct Expr;
+}
+
+namespace lumaro::algebra {
+class Budget;
 }
 
 namespace lumaro::functions::domain {
@@ -77,10 +83,32 @@ struct RealDomain {
 
   bool operator==(const RealDomain&) const;
 
+  // Whether x lies in the domain, judged in doubles: every bound, point,
+  // offset and period is evaluated numerically with the caller's visit
+  // counter, and one that fails to evaluate counts against its interval side
+  // and is skipped as an exclusion. Never fails (domain_approximate.cpp).
+  bool contains_approximate_counted(std::uint64_t& visits, double x) const;
+
+  // The rules every domain from outside must keep: at most 16 intervals, 32
+  // excluded points and 16 periodic exclusions; open infinite ends; each value
+  // at most 128 nodes and exactly evaluable without inputs; ends in an order
+  // proven to enclose a nonempty set; periods proven positive
+  // (domain_rules.cpp).
+  core::Result<void> validate(algebra::Budget& budget) const;
+  // Whether the two domains share no point, decided exactly; an order that
+  // cannot be settled fails, and so does a periodic exclusion, which has no
+  // finite decomposition (domain_rules.cpp).
+  core::Result<bool> disjoint(const RealDomain& other, algebra::Budget& budget) const;
+
   // The display form: "\mathbb{R}", "\varnothing", or the intervals joined by
   // "\cup " followed by the exclusions. Written with the expressions' LaTeX
   // (core/functions/latex.cpp, since the two writers call each other).
   std::string latex() const;
+
+  // Whether the exact value of `value` (a closed expression, evaluated here)
+  // lies in this domain: true, false, or nothing when exact comparison cannot
+  // settle it. Defined in domain_membership.cpp.
+  core::Result<std::optional<bool>> contains(const Expr& value, algebra::Budget& budget) const;
 
   void json_text(std::string& out) const;
   json::Value json_value() const;

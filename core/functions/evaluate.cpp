@@ -1,10 +1,13 @@
 #include "core/functions/evaluate.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "core/functions/arithmetic.hpp"
+#include "core/functions/compare.hpp"
+#include "core/functions/elementary.hpp"
 
 namespace lumaro::functions::expression {
 namespace evaluation {
@@ -52,11 +55,32 @@ using arithmetic::div;
 using arithmetic::mul;
 using arithmetic::neg;
 using arithmetic::power;
-using arithmetic::sign;
 
-core::Result<Expr> go(const Expr& e, const Bindings& bindings, algebra::Budget& budget, std::size_t depth) {
-  LUMARO_CHECK(budget.charge(1));
-  if (depth > 64) return refuse("computation_limit", "The expression exceeds its depth limit.");
+constexpr std::size_t kMaxDepth = 64;
+
+// The case of a piecewise function that holds its input. Every case is asked,
+// so that two cases holding the input are reported rather than the first
+// silently winning.
+core::Result<const Expr*> chosen_case(const Expr::Piecewise& n, const Bindings& bindings, algebra::Budget& budget) {
+  if (n.cases.empty()) return refuse("undefined_expression", "No piece defines this input.");
+  if (bindings.empty()) return refuse("missing_input", "Supply the piecewise input.");
+  const Expr* chosen = nullptr;
+  for (const Piece& piece : n.cases) {
+    const auto bound = bindings.find(piece.argument);
+    if (bound == bindings.end()) return refuse("missing_input", "Supply the piecewise input.");
+    const std::optional<bool> inside = LUMARO_TRY(piece.domain.contains(bound->second, budget));
+    if (!inside) return refuse("membership_unavailable", "Piece membership is unresolved.");
+    if (!*inside) continue;
+    if (chosen != nullptr) return refuse("overlapping_pieces", "Piecewise domains overlap.");
+    chosen = &*piece.value;
+  }
+  if (chosen == nullptr) return refuse("undefined_expression", "No piece defines this input.");
+  return chosen;
+}
+
+// One node whose operands are evaluated at `depth` + 1; symbols and piecewise
+// functions are followed by `go` itself.
+core::Result<Expr> step(const Expr& e, const Bindings& bindings, algebra::Budget& budget, std::size_t depth) {
   const std::size_t below = depth + 1;
   const auto sub = [&](const Box<Expr>& child) { return go(*child, bindings, budget, below); };
 
@@ -66,12 +90,6 @@ core::Result<Expr> go(const Expr& e, const Bindings& bindings, algebra::Budget& 
   if (std::holds_alternative<Expr::Approximate>(e))
     return refuse("approximate_input",
                   "This measured input supports numerical evaluation; an exact premise is unavailable.");
-  if (const auto* s = std::get_if<Expr::Symbol>(&e)) {
-    const auto bound = bindings.find(s->id);
-    if (bound == bindings.end())
-      return refuse("missing_input", "Supply a value for " + std::string(tail(s->id)) + ".");
-    return go(bound->second, bindings, budget, below);
-  }
   if (const auto* n = std::get_if<Expr::Negate>(&e)) return neg(LUMARO_TRY(sub(n->value)));
   if (const auto* n = std::get_if<Expr::Add>(&e)) {
     Expr left = LUMARO_TRY(sub(n->left));
@@ -91,7 +109,9 @@ core::Result<Expr> go(const Expr& e, const Bindings& bindings, algebra::Budget& 
   if (const auto* n = std::get_if<Expr::PositiveRealPower>(&e)) {
     Expr base = LUMARO_TRY(sub(n->base));
     Expr exponent = LUMARO_TRY(sub(n->exponent));
-    if (LUMARO_TRY(sign(base, budget)) != 1)
+    // An undecided sign counts as not positive: the power has no meaning to
+    // fall back on.
+    if (LUMARO_TRY(compare(base, Expr::zero(), budget)) != Order::greater)
       return refuse("undefined_expression", "Real exponentiation requires a positive base.");
     if (const auto* r = std::get_if<Expr::Rational>(&exponent); r != nullptr && r->value.is_integer()) {
       const mpz_class whole = r->value.gmp_numerator();
@@ -99,22 +119,47 @@ core::Result<Expr> go(const Expr& e, const Bindings& bindings, algebra::Budget& 
     }
     return Expr::PositiveRealPower{std::move(base), std::move(exponent)};
   }
-  if (const auto* n = std::get_if<Expr::ElementaryCall>(&e)) return Expr::call(n->function, LUMARO_TRY(sub(n->argument)));
+  if (const auto* n = std::get_if<Expr::ElementaryCall>(&e))
+    return elementary(n->function, LUMARO_TRY(sub(n->argument)), budget);
   if (const auto* n = std::get_if<Expr::FunctionCall>(&e))
     return refuse("missing_definition", "Resolve the captured definition of " + std::string(tail(n->function)) + ".");
-  if (const auto* n = std::get_if<Expr::Piecewise>(&e)) {
-    if (n->cases.empty()) return refuse("undefined_expression", "No piece defines this input.");
-    if (bindings.empty()) return refuse("missing_input", "Supply the piecewise input.");
-    if (!bindings.contains(n->cases.front().argument)) return refuse("missing_input", "Supply the piecewise input.");
-    return refuse("membership_unavailable", "Piece membership is unresolved.");
-  }
   if (const auto* n = std::get_if<Expr::Applied>(&e)) {
-    LUMARO_CHECK(sub(n->input));
-    return refuse("membership_unavailable", "The composition domain condition is unresolved.");
+    Expr v = LUMARO_TRY(sub(n->input));
+    const std::optional<bool> inside = LUMARO_TRY(n->domain.contains(v, budget));
+    if (!inside) return refuse("membership_unavailable", "The composition domain condition is unresolved.");
+    if (!*inside) return refuse("undefined_expression", "The inner output is outside the outer function domain.");
+    Bindings inner = bindings;
+    inner.insert_or_assign(n->binding, std::move(v));
+    return go(*n->body, inner, budget, below);
   }
   const auto& r = std::get<Expr::Restricted>(e);
-  LUMARO_CHECK(sub(r.input));
-  return refuse("membership_unavailable", "The defining domain condition is unresolved.");
+  const Expr v = LUMARO_TRY(sub(r.input));
+  const std::optional<bool> inside = LUMARO_TRY(r.domain.contains(v, budget));
+  if (!inside) return refuse("membership_unavailable", "The defining domain condition is unresolved.");
+  if (!*inside) return refuse("undefined_expression", "A defining input is outside its required domain.");
+  return sub(r.value);
+}
+
+core::Result<Expr> go(const Expr& expression, const Bindings& bindings, algebra::Budget& budget, std::size_t depth) {
+  // A symbol's value and a piecewise function's chosen case are followed here,
+  // one level deeper each time, so that long chains of bindings do not deepen
+  // the call stack.
+  for (const Expr* e = &expression;; ++depth) {
+    LUMARO_CHECK(budget.charge(1));
+    if (depth > kMaxDepth) return refuse("computation_limit", "The expression exceeds its depth limit.");
+    if (const auto* s = std::get_if<Expr::Symbol>(e)) {
+      const auto bound = bindings.find(s->id);
+      if (bound == bindings.end())
+        return refuse("missing_input", "Supply a value for " + std::string(tail(s->id)) + ".");
+      e = &bound->second;
+      continue;
+    }
+    if (const auto* n = std::get_if<Expr::Piecewise>(e)) {
+      e = LUMARO_TRY(chosen_case(*n, bindings, budget));
+      continue;
+    }
+    return step(*e, bindings, budget, depth);
+  }
 }
 
 }  // namespace evaluate_detail

@@ -1,19 +1,20 @@
 // Exact evaluation of function expressions.
 //
 // The value of an expression under values given for its symbols, kept exact: a
-// closed tree of rationals, pi, e and the operations and calls that exact
-// arithmetic could not fold (1/2, (5/6) * pi, 2 * sqrt 2). Measured quantities,
-// unbound symbols and calls of other declared functions are refused; each
-// definedness condition is decided where it arises, and one that cannot be
-// decided is refused as unavailable rather than assumed.
+// closed tree of rationals, pi, e and the operations and elementary calls that
+// exact arithmetic could not fold (1/2, (5/6) * pi, 2 * sqrt 2, log 2).
+// Measured quantities, unbound symbols and calls of other declared functions
+// are refused. Each definedness condition (a divisor, a zeroth power, the
+// argument of a root, logarithm or inverse sine, the base of a real power, the
+// case of a piecewise function, the domain of a composition or restriction) is
+// decided by exact comparison where it arises: one shown false fails with
+// "undefined_expression", one that cannot be decided with
+// "condition_unavailable" or "membership_unavailable", never assumed.
 //
 // Every evaluated node costs one budget unit and one level of depth; a bound
 // value is evaluated again wherever its symbol stands, so the depth limit of 64
-// also stops a symbol bound to an expression that holds it.
-//
-// Elementary calls are kept as calls of their evaluated argument, and domain
-// membership (piecewise cases, compositions, restrictions) is not yet decided
-// exactly, so those conditions are reported unresolved.
+// also stops a symbol bound to an expression that holds it. Exact evaluation
+// and exact domain membership call each other.
 #pragma once
 
 #include <cstddef>

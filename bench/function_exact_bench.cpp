@@ -1,0 +1,204 @@
+// Exact values and exact comparisons per second in the function engine, on
+// one core, beside SymPy on the same expressions.
+//
+// Evaluation: school values that have exact answers (sin(pi/6), sqrt(12),
+// log(8)/log(2), asin(1/2), exp(3*log(2))...), each read from its text and
+// evaluated exactly; SymPy's parse_expr reads and evaluates the same text
+// (its automatic evaluation, no nsimplify). Comparison: pairs of values, some
+// ordered by a sign rule, some only by enclosures, a few that stay undecided;
+// the engine's compare against SymPy's sign(a - b) and Eq(a, b).simplify() on
+// the same values, already built on both sides. The goal is at least 100
+// times SymPy's rate on each.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/support/sympy.hpp"
+#include "core/functions/compare.hpp"
+#include "core/functions/evaluate.hpp"
+#include "core/functions/parser.hpp"
+
+namespace lumaro {
+namespace {
+
+using functions::expression::Expr;
+
+const std::vector<std::string>& value_texts() {
+  static const std::vector<std::string> corpus = {
+      "2*sin(pi/6)",
+      "sqrt(12) + sqrt(27)",
+      "log(8)/log(2)",
+      "cos(2*pi/3) + sin(5*pi/4)",
+      "asin(1/2) + acos(1/2)",
+      "pi/2 + pi/3",
+      "exp(3*log(2))",
+      "tan(pi/3)",
+      "sqrt(8)*sqrt(2)",
+      "atan(1) - pi/4",
+      "abs(-3/4) + sqrt(4/9)",
+      "(2/3)^(-3)",
+      "sqrt(50)/5",
+      "cos(pi) + sin(13*pi/6)",
+      "log(1) + exp(0)",
+      "acos(-1)/pi",
+      "sqrt(1/8)",
+      "sin(7*pi/4)^2",
+      "3*pi/4 - pi/4",
+      "sqrt(72/5)",
+  };
+  return corpus;
+}
+
+// Pairs of values (texts) to order.
+const std::vector<std::pair<std::string, std::string>>& pair_texts() {
+  static const std::vector<std::pair<std::string, std::string>> corpus = {
+      {"pi", "355/113"},
+      {"sqrt(2)", "1414213562373095/1000000000000000"},
+      {"sqrt(2) + sqrt(3)", "pi"},
+      {"sqrt(3)", "sqrt(2)"},
+      {"2*pi", "pi"},
+      {"pi/2", "0"},
+      {"log(1/2)", "0"},
+      {"acos(1/3)", "acos(1/2)"},
+      {"exp(-5)", "0"},
+      {"pi^2", "10"},
+      {"sqrt(5) - 2", "1/4"},
+      {"(1 + sqrt(5))/2", "1618/1000"},
+      {"sqrt(10)", "pi"},
+      {"pi - 3", "1/7"},
+      {"sqrt(2)*sqrt(3)", "sqrt(6)"},
+      {"sqrt(7) + sqrt(11)", "sqrt(5) + sqrt(13)"},
+      {"1/(sqrt(2) - 1)", "sqrt(2) + 1"},
+      {"sin(1)", "sin(2)"},
+      {"pi^4", "97"},
+      {"sqrt(2)/2", "1/sqrt(2)"},
+  };
+  return corpus;
+}
+
+Expr exact(const std::string& text) {
+  auto parsed = functions::parser::parse(text);
+  if (!parsed) return Expr::symbol("unread");
+  algebra::Budget budget = algebra::Budget::default_();
+  auto value = functions::expression::evaluate(*parsed, {}, budget);
+  return value ? std::move(*value) : Expr::symbol("unevaluated");
+}
+
+std::size_t evaluate_all() {
+  std::size_t done = 0;
+  for (const std::string& text : value_texts()) {
+    auto parsed = functions::parser::parse(text);
+    algebra::Budget budget = algebra::Budget::default_();
+    benchmark::DoNotOptimize(functions::expression::evaluate(*parsed, {}, budget));
+    ++done;
+  }
+  return done;
+}
+
+std::vector<std::pair<Expr, Expr>> built_pairs() {
+  std::vector<std::pair<Expr, Expr>> out;
+  for (const auto& [a, b] : pair_texts()) out.emplace_back(exact(a), exact(b));
+  return out;
+}
+
+// One budget for the whole round, as one membership test or analysis asks
+// many comparisons under the budget of its operation.
+std::size_t compare_all(const std::vector<std::pair<Expr, Expr>>& pairs) {
+  algebra::Budget budget = algebra::Budget::default_();
+  for (const auto& [a, b] : pairs) benchmark::DoNotOptimize(functions::expression::compare(a, b, budget));
+  return pairs.size();
+}
+
+void BM_EvaluateExactly(benchmark::State& state) {
+  for (const std::string& text : value_texts()) {
+    auto parsed = functions::parser::parse(text);
+    algebra::Budget budget = algebra::Budget::default_();
+    if (!parsed || !functions::expression::evaluate(*parsed, {}, budget)) {
+      state.SkipWithError(("not evaluated: " + text).c_str());
+      return;
+    }
+  }
+  for (auto _ : state) evaluate_all();
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(value_texts().size()));
+}
+BENCHMARK(BM_EvaluateExactly)->Unit(benchmark::kMicrosecond);
+
+void BM_CompareExactly(benchmark::State& state) {
+  const auto pairs = built_pairs();
+  for (auto _ : state) compare_all(pairs);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pairs.size()));
+}
+BENCHMARK(BM_CompareExactly)->Unit(benchmark::kMicrosecond);
+
+template <class Work>
+double per_second(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t done = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) done += work();
+  return static_cast<double>(done) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const char* order_name(const core::Result<functions::expression::Order>& o) {
+  using functions::expression::Order;
+  if (!o) return "failed";
+  switch (*o) {
+    case Order::less: return "less";
+    case Order::equal: return "equal";
+    case Order::greater: return "greater";
+    case Order::undecided: return "undecided";
+  }
+  return "?";
+}
+
+void compare_with_sympy() {
+  json::Value values = json::Value::array();
+  for (const std::string& text : value_texts()) values.push_back(text);
+  json::Value pairs = json::Value::array();
+  for (const auto& [a, b] : pair_texts()) pairs.push_back(json::Value::array({a, b}));
+  const auto sympy = bench::run_sympy("sympy_exact.py", json::Value{{"values", values}, {"pairs", pairs}, {"rounds", 5}});
+  const double evaluations = per_second(evaluate_all);
+  const auto built = built_pairs();
+  const double comparisons = per_second([&] { return compare_all(built); });
+  if (!sympy) {
+    std::printf("engine: %.0f exact evaluations/s, %.0f comparisons/s; SymPy could not be run (is python3-sympy "
+                "installed for /usr/bin/python3?)\n",
+                evaluations, comparisons);
+    return;
+  }
+  const auto rate = [&](const char* key, double count) {
+    const double seconds = (*sympy)[key].get<double>();
+    return seconds > 0 ? count / seconds : 0.0;
+  };
+  const double rounds = (*sympy)["rounds"].get<double>();
+  const double sympy_eval = rate("evaluate_seconds", rounds * static_cast<double>(value_texts().size()));
+  const double sympy_sign = rate("sign_seconds", rounds * static_cast<double>(pair_texts().size()));
+  const double sympy_eq = rate("eq_seconds", rounds * static_cast<double>(pair_texts().size()));
+  std::printf("exact evaluations per second: engine %.0f; SymPy parse_expr (number backend %s) %.0f, %.0fx\n",
+              evaluations, (*sympy)["ground"].get<std::string>().c_str(), sympy_eval, evaluations / sympy_eval);
+  std::printf("comparisons per second: engine %.0f; SymPy sign(a - b) %.0f, %.0fx; SymPy Eq(a, b).simplify() %.0f, "
+              "%.0fx\n",
+              comparisons, sympy_sign, comparisons / sympy_sign, sympy_eq, comparisons / sympy_eq);
+  std::printf("%-34s %-24s %-10s %s\n", "pair", "", "engine", "SymPy sign");
+  const auto& decisions = (*sympy)["signs"];
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    algebra::Budget budget = algebra::Budget::default_();
+    const auto ours = functions::expression::compare(built[i].first, built[i].second, budget);
+    std::printf("%-34s %-24s %-10s %s\n", pair_texts()[i].first.c_str(), pair_texts()[i].second.c_str(),
+                order_name(ours), decisions[i].get<std::string>().c_str());
+  }
+}
+
+}  // namespace
+}  // namespace lumaro
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  lumaro::compare_with_sympy();
+  return 0;
+}

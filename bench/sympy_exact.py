@@ -1,0 +1,69 @@
+"""SymPy's side of function_exact_bench: exact values and comparisons.
+
+Reads one JSON object from standard input:
+  {"values": ["2*sin(pi/6)", ...], "pairs": [["pi", "355/113"], ...], "rounds": n}
+and writes one JSON object:
+  {"ground": "gmpy" or "python", "rounds": n,
+   "evaluate_seconds": s1, "sign_seconds": s2, "eq_seconds": s3, "signs": ["less", ...]}
+where s1 is the time of n rounds of parse_expr over every value text (SymPy
+evaluates as it builds: sin(pi/6) becomes 1/2, no nsimplify), s2 the time of n
+rounds of sign(a - b) over every pair and s3 of Eq(a, b).simplify(), the pair
+values built once beforehand. "signs" gives SymPy's sign answer per pair
+("less", "equal", "greater", or "undecided" when sign stays unevaluated).
+"""
+import json
+import sys
+import time
+
+from sympy import Eq, sign
+from sympy.external.gmpy import GROUND_TYPES
+from sympy.parsing.sympy_parser import convert_xor, parse_expr, standard_transformations
+
+TRANSFORMATIONS = standard_transformations + (convert_xor,)
+
+
+def read(text):
+    return parse_expr(text, transformations=TRANSFORMATIONS)
+
+
+def named(s):
+    if s == 1:
+        return "greater"
+    if s == -1:
+        return "less"
+    if s == 0:
+        return "equal"
+    return "undecided"
+
+
+def main():
+    data = json.load(sys.stdin)
+    rounds = data["rounds"]
+    values = data["values"]
+    pairs = [(read(a), read(b)) for a, b in data["pairs"]]
+
+    start = time.perf_counter()
+    for _ in range(rounds):
+        for text in values:
+            read(text)
+    evaluate_seconds = time.perf_counter() - start
+
+    start = time.perf_counter()
+    for _ in range(rounds):
+        for a, b in pairs:
+            sign(a - b)
+    sign_seconds = time.perf_counter() - start
+
+    start = time.perf_counter()
+    for _ in range(rounds):
+        for a, b in pairs:
+            Eq(a, b).simplify()
+    eq_seconds = time.perf_counter() - start
+
+    json.dump({"ground": GROUND_TYPES, "rounds": rounds, "evaluate_seconds": evaluate_seconds,
+               "sign_seconds": sign_seconds, "eq_seconds": eq_seconds,
+               "signs": [named(sign(a - b)) for a, b in pairs]}, sys.stdout)
+
+
+if __name__ == "__main__":
+    main()
