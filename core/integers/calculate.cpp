@@ -5,6 +5,7 @@
 #include "core/integers/arithmetic.hpp"
 #include "core/integers/bounds.hpp"
 #include "core/integers/cells.hpp"
+#include "core/integers/claims.hpp"
 #include "core/integers/congruence.hpp"
 #include "core/integers/divisors.hpp"
 #include "core/integers/euclid.hpp"
@@ -176,6 +177,10 @@ core::Result<json::Value> factorisation_operation(const Call& call) {
   return factor(n, call.budget);
 }
 
+core::Result<json::Value> claim_operation(const Call& call) {
+  return claims::check(call.cells, call.arguments, call.budget);
+}
+
 using Operation = core::Result<json::Value> (*)(const Call&);
 
 struct Entry {
@@ -193,6 +198,7 @@ constexpr Entry kOperations[] = {
     {"integer_factorisation", factorisation_operation},
     {"integer_divisors", divisors_operation},
     {"integer_multiples", multiples},
+    {"check_integer_claim", claim_operation},
     {"integer_divisibility", divisibility},
     {"integer_linear_congruence", congruence_operation},
 };
