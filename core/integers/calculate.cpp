@@ -166,7 +166,7 @@ core::Result<json::Value> divisors_operation(const Call& call) {
   }
   const mpz_class a = LUMARO_TRY(call.in("a"));
   const mpz_class b = LUMARO_TRY(call.in("b"));
-  const Euclid found = LUMARO_TRY(euclid(a, b, call.budget));
+  const Euclid found = LUMARO_TRY(euclid_pair(a, b, call.budget));
   json::Value result = LUMARO_TRY(divisors(found.gcd, call.arguments, call.budget));
   result["commonOf"] = json::Value::array({decimal(a), decimal(b)});
   return result;

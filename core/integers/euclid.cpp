@@ -27,10 +27,13 @@ json::Value trace_row(const mpz_class& dividend, const mpz_class& divisor, const
           {"latex", a + "=" + q + "\\cdot " + b + "+" + r}};
 }
 
-}  // namespace
-
-core::Result<Euclid> euclid(const mpz_class& a, const mpz_class& b, algebra::Budget& budget, std::size_t trace_limit) {
+// The algorithm itself; the rows are written only when `keep_rows`, but they
+// are counted against the limit and their coefficients bounded either way, so
+// that both forms succeed and fail alike.
+core::Result<Euclid> run(const mpz_class& a, const mpz_class& b, algebra::Budget& budget, std::size_t trace_limit,
+                         bool keep_rows) {
   Euclid out;
+  std::size_t rows = 0;
   out.swapped = abs(a) < abs(b);
   mpz_class r0 = out.swapped ? abs(b) : abs(a);
   mpz_class r1 = out.swapped ? abs(a) : abs(b);
@@ -38,7 +41,7 @@ core::Result<Euclid> euclid(const mpz_class& a, const mpz_class& b, algebra::Bud
 
   while (sgn(r1) != 0) {
     LUMARO_CHECK(budget.integer_visit(8));
-    if (out.rows.size() >= trace_limit)
+    if (rows >= trace_limit)
       return std::unexpected(MathError{"computation_limit", "Euclid reached its trace limit."});
     Division step = LUMARO_TRY(division(r0, r1));
     mpz_class s = LUMARO_TRY(scratch(s0 - step.q * s1));
@@ -46,7 +49,8 @@ core::Result<Euclid> euclid(const mpz_class& a, const mpz_class& b, algebra::Bud
     auto [u, v] = operand_coefficients(s, t, a, b, out.swapped);
     u = LUMARO_TRY(bounded(std::move(u)));
     v = LUMARO_TRY(bounded(std::move(v)));
-    out.rows.push_back(trace_row(r0, r1, step, u, v));
+    if (keep_rows) out.rows.push_back(trace_row(r0, r1, step, u, v));
+    ++rows;
     r0 = std::exchange(r1, std::move(step.r));
     s0 = std::exchange(s1, std::move(s));
     t0 = std::exchange(t1, std::move(t));
@@ -59,6 +63,16 @@ core::Result<Euclid> euclid(const mpz_class& a, const mpz_class& b, algebra::Bud
   if (out.u * a + out.v * b != out.gcd)
     return std::unexpected(MathError{"certificate_error", "The Bézout reconstruction failed."});
   return out;
+}
+
+}  // namespace
+
+core::Result<Euclid> euclid(const mpz_class& a, const mpz_class& b, algebra::Budget& budget, std::size_t trace_limit) {
+  return run(a, b, budget, trace_limit, true);
+}
+
+core::Result<Euclid> euclid_pair(const mpz_class& a, const mpz_class& b, algebra::Budget& budget) {
+  return run(a, b, budget, kMaxTraceRows, false);
 }
 
 core::Result<json::Value> euclid_result(const mpz_class& a, const mpz_class& b, algebra::Budget& budget) {
