@@ -58,7 +58,7 @@ struct Claim {
     return modulus(std::move(m));
   }
   core::Result<mpz_class> stated(std::string_view key) const { return field(claim, key); }
-  // claim[key], the stated truth of a relation.
+  // claim["holds"], the stated truth of a relation.
   core::Result<bool> holds() const {
     const json::Value* value = argument(claim, "holds");
     if (value == nullptr || !value->is_boolean())
@@ -227,8 +227,9 @@ bool undecidable(std::string_view code) {
 }  // namespace
 
 core::Result<json::Value> check(const json::Value& cells, const json::Value& arguments, algebra::Budget& budget) {
+  static const json::Value kAbsent = nullptr;
   const json::Value* given = argument(arguments, "claim");
-  const json::Value claim = given != nullptr ? *given : json::Value(nullptr);
+  const json::Value& claim = given != nullptr ? *given : kAbsent;
   // The bound is on the claim as it would be stored; the compact writer
   // cannot fail, so only its length is at stake.
   if (json::write(claim).size() > kMaxClaimBytes)
