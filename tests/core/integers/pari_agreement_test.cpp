@@ -2,7 +2,9 @@
 // up to 256 bits: gcd and Bézout pair (bezout), inverses (invmod), linear
 // congruences (matsolvemod), primality (isprime, which proves) and
 // factorisation (Z_factor, and Z_factor_limit for a search that stopped
-// early). Every answer of the engine is also re-checked by its own verifier.
+// early). Every answer of the engine is also re-checked by its own verifier,
+// and claims written from PARI's answers are established (refuted when one
+// value is moved).
 // PARI shares no code with the engine; built only where Debian's libpari-dev
 // is installed.
 #ifdef LUMARO_HAVE_PARI
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "core/integers/bounds.hpp"
+#include "core/integers/cells.hpp"
+#include "core/integers/claims.hpp"
 #include "core/integers/congruence.hpp"
 #include "core/integers/euclid.hpp"
 #include "core/integers/factor.hpp"
@@ -317,6 +321,124 @@ TEST(IntegerPariAgreement, TwoThousandGeneratedIntegers) {
   EXPECT_GT(factorisation[1], 400);
   std::printf("primality neither/prime/composite/unresolved: %d/%d/%d/%d; factorisations complete/partial: %d/%d\n",
               primality[0], primality[1], primality[2], primality[3], factorisation[0], factorisation[1]);
+}
+
+// Claims written from PARI's answers are established, and the same claims
+// with one value moved are refuted: the claim checker agrees with PARI through
+// every kind, not only through the operations it calls.
+std::string pari_text(GEN x) { return decimal(from_pari(x)); }
+
+struct PariClaims {
+  std::vector<json::Value> claims;  // each established
+  std::vector<json::Value> wrong;   // each refuted
+};
+
+PariClaims claims_from_pari(const mpz_class& a, const mpz_class& b, const mpz_class& m, bool factor_a) {
+  const PariFrame frame;
+  const GEN pa = to_pari(a), pb = to_pari(b), pm = to_pari(m);
+  PariClaims out;
+  const auto both = [&](json::Value claim, const std::string& key, const std::string& value) {
+    claim[key] = value;
+    out.claims.push_back(claim);
+    claim[key] = decimal(mpz_class(value, 10) + 1);
+    out.wrong.push_back(std::move(claim));
+  };
+  if (sgn(b) != 0) {
+    GEN r = nullptr;
+    const GEN q = truedvmdii(pa, pb, &r);
+    both({{"kind", "division"}, {"a", "a"}, {"b", "b"}, {"q", pari_text(q)}}, "r", pari_text(r));
+  }
+  if (sgn(a) != 0) {
+    const bool divides = dvdii(pb, pa) != 0;
+    out.claims.push_back({{"kind", "divisibility"}, {"a", "a"}, {"b", "b"}, {"holds", divides}});
+    out.wrong.push_back({{"kind", "divisibility"}, {"a", "a"}, {"b", "b"}, {"holds", !divides}});
+  }
+  const bool congruent = dvdii(subii(pa, pb), pm) != 0;
+  out.claims.push_back({{"kind", "congruence"}, {"a", "a"}, {"b", "b"}, {"m", "m"}, {"holds", congruent}});
+  out.wrong.push_back({{"kind", "congruence"}, {"a", "a"}, {"b", "b"}, {"m", "m"}, {"holds", !congruent}});
+
+  GEN u = nullptr, v = nullptr;
+  const GEN g = bezout(pa, pb, &u, &v);
+  both({{"kind", "gcd"}, {"a", "a"}, {"b", "b"}}, "value", pari_text(g));
+  both({{"kind", "bezout"}, {"a", "a"}, {"b", "b"}, {"u", pari_text(u)}, {"v", pari_text(v)}}, "value", pari_text(g));
+  const mpz_class lcm = from_pari(lcmii(pa, pb));
+  if (bit_length(lcm) <= kValueBits) both({{"kind", "lcm"}, {"a", "a"}, {"b", "b"}}, "value", decimal(lcm));
+
+  GEN inverse_of = nullptr;
+  const json::Value inverse_claim = {{"kind", "inverse"}, {"a", "a"}, {"m", "m"}};
+  json::Value claim = inverse_claim;
+  if (invmod(pa, pm, &inverse_of) != 0) {
+    const std::string x = pari_text(modii(inverse_of, pm));
+    claim["candidate"] = {{"kind", "value"}, {"value", x}};
+    out.claims.push_back(claim);
+    claim["candidate"] = {{"kind", "none"}};
+    out.wrong.push_back(claim);
+  } else {
+    claim["candidate"] = {{"kind", "none"}};
+    out.claims.push_back(claim);
+    claim["candidate"] = {{"kind", "value"}, {"value", "1"}};
+    out.wrong.push_back(claim);
+  }
+
+  const GEN solved = matsolvemod(mkmat(mkcol(pa)), pm, mkcol(pb), 1);
+  claim = {{"kind", "linearCongruenceSolutions"}, {"a", "a"}, {"b", "b"}, {"m", "m"}};
+  if (typ(solved) == t_INT) {
+    claim["candidate"] = {{"kind", "empty"}};
+    out.claims.push_back(claim);
+    claim["candidate"] = {{"kind", "residueProgression"}, {"base", "0"}, {"period", decimal(m)}, {"count", "1"}};
+    out.wrong.push_back(claim);
+  } else {
+    GEN period = pm;
+    const GEN lattice = gel(solved, 2);
+    for (long j = 1; j < lg(lattice); ++j) period = gcdii(period, gcoeff(lattice, 1, j));
+    json::Value progression = {{"kind", "residueProgression"},
+                               {"base", pari_text(modii(gel(gel(solved, 1), 1), period))},
+                               {"period", pari_text(period)},
+                               {"count", pari_text(diviiexact(pm, period))}};
+    claim["candidate"] = progression;
+    out.claims.push_back(claim);
+    claim["candidate"] = {{"kind", "empty"}};
+    out.wrong.push_back(claim);
+  }
+
+  if (factor_a && sgn(a) != 0) {
+    const GEN found = Z_factor(absi(pa));
+    json::Value factors = json::Value::array();
+    for (long i = 1; i < lg(gel(found, 1)); ++i)
+      factors.push_back({{"base", pari_text(gcoeff(found, i, 1))}, {"exponent", itos(gcoeff(found, i, 2))}});
+    claim = {{"kind", "primeFactorisation"}, {"n", "a"}, {"unit", sgn(a)}, {"factors", factors}};
+    out.claims.push_back(claim);
+    claim["unit"] = -sgn(a);
+    out.wrong.push_back(claim);
+  }
+  return out;
+}
+
+TEST(IntegerPariAgreement, ClaimsWrittenFromPariAnswers) {
+  start_pari();
+  Integers integers;
+  std::vector<mpz_class> generated;
+  for (int i = 0; i < 400; ++i) generated.push_back(integers.next(i));
+  int decided = 0;
+  for (std::size_t i = 0; i < generated.size(); ++i) {
+    const mpz_class& a = generated[i];
+    const mpz_class& b = generated[(i + 1) % generated.size()];
+    const mpz_class m = abs(b) < 2 ? mpz_class(abs(b) + 2) : mpz_class(abs(b));
+    const json::Value cells = {{"a", cell(a)}, {"b", cell(b)}, {"m", cell(m)}};
+    SCOPED_TRACE(decimal(a) + " with " + decimal(b));
+    // Below 2^35, where both factorisations finish at once.
+    const PariClaims written = claims_from_pari(a, b, m, i % 4 == 0);
+    for (const auto& [list, outcome] : {std::pair{&written.claims, "established"}, std::pair{&written.wrong, "refuted"}}) {
+      for (const json::Value& claim : *list) {
+        auto budget = algebra::Budget::default_();
+        const auto verdict = claims::check(cells, {{"claim", claim}}, budget);
+        ASSERT_TRUE(verdict.has_value()) << claim.dump() << ": " << verdict.error().message;
+        ASSERT_EQ((*verdict)["outcome"], outcome) << claim.dump() << " -> " << verdict->dump();
+        ++decided;
+      }
+    }
+  }
+  EXPECT_GT(decided, 5'000);
 }
 
 }  // namespace
