@@ -21,9 +21,10 @@ build_packages=(
   libjpeg-dev libpng-dev libwebp-dev libexif-dev
 )
 # What the test suite needs besides: GoogleTest, the server of the fake outside
-# services, the virtual display of the window tests and the browser of the
-# front end's tests.
-test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium)
+# services, the virtual display of the window tests, the browser of the
+# front end's tests and PARI/GP, whose answers the integer engine's are
+# checked against.
+test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium libpari-dev)
 # What the benchmarks need besides: Google Benchmark, the SymPy peer of the
 # algebra benchmarks, the virtual display of the start-up benchmark and the
 # browser of the main road's latency benchmark.

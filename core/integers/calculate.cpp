@@ -5,6 +5,7 @@
 #include "core/integers/arithmetic.hpp"
 #include "core/integers/bounds.hpp"
 #include "core/integers/cells.hpp"
+#include "core/integers/claims.hpp"
 #include "core/integers/congruence.hpp"
 #include "core/integers/divisors.hpp"
 #include "core/integers/euclid.hpp"
@@ -165,7 +166,7 @@ core::Result<json::Value> divisors_operation(const Call& call) {
   }
   const mpz_class a = LUMARO_TRY(call.in("a"));
   const mpz_class b = LUMARO_TRY(call.in("b"));
-  const Euclid found = LUMARO_TRY(euclid(a, b, call.budget));
+  const Euclid found = LUMARO_TRY(euclid_pair(a, b, call.budget));
   json::Value result = LUMARO_TRY(divisors(found.gcd, call.arguments, call.budget));
   result["commonOf"] = json::Value::array({decimal(a), decimal(b)});
   return result;
@@ -174,6 +175,10 @@ core::Result<json::Value> divisors_operation(const Call& call) {
 core::Result<json::Value> factorisation_operation(const Call& call) {
   const mpz_class n = LUMARO_TRY(call.in("n"));
   return factor(n, call.budget);
+}
+
+core::Result<json::Value> claim_operation(const Call& call) {
+  return claims::check(call.cells, call.arguments, call.budget);
 }
 
 using Operation = core::Result<json::Value> (*)(const Call&);
@@ -193,6 +198,7 @@ constexpr Entry kOperations[] = {
     {"integer_factorisation", factorisation_operation},
     {"integer_divisors", divisors_operation},
     {"integer_multiples", multiples},
+    {"check_integer_claim", claim_operation},
     {"integer_divisibility", divisibility},
     {"integer_linear_congruence", congruence_operation},
 };

@@ -13,7 +13,7 @@ namespace lumaro::integers {
 
 core::Result<json::Value> inverse(const mpz_class& a, const mpz_class& m, algebra::Budget& budget) {
   if (m < 2) return std::unexpected(MathError{"modulus_domain", "An inverse requires a modulus of at least two."});
-  const Euclid run = LUMARO_TRY(euclid(a, m, budget));
+  const Euclid run = LUMARO_TRY(euclid_pair(a, m, budget));
   const bool exists = run.gcd == 1;
   json::Value result = {
       {"a", decimal(a)},
@@ -30,7 +30,7 @@ core::Result<json::Value> inverse(const mpz_class& a, const mpz_class& m, algebr
 
 core::Result<json::Value> congruence(const mpz_class& a, const mpz_class& b, const mpz_class& m,
                                      const json::Value& arguments, algebra::Budget& budget) {
-  const Euclid run = LUMARO_TRY(euclid(a, m, budget));
+  const Euclid run = LUMARO_TRY(euclid_pair(a, m, budget));
   const mpz_class& g = run.gcd;  // m ≥ 1, so g ≥ 1
 
   // Without a solution the answer is the obstruction alone: the window is

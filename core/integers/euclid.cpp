@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "core/integers/arithmetic.hpp"
 #include "core/integers/bounds.hpp"
 #include "core/integers/cells.hpp"
 #include "core/integers/certificates.hpp"
@@ -20,36 +19,74 @@ std::pair<mpz_class, mpz_class> operand_coefficients(const mpz_class& s, const m
   return {s * sgn(a), t * sgn(b)};
 }
 
-json::Value trace_row(const mpz_class& dividend, const mpz_class& divisor, const Division& step, const mpz_class& u,
-                      const mpz_class& v) {
-  const std::string a = decimal(dividend), b = decimal(divisor), q = decimal(step.q), r = decimal(step.r);
-  return {{"a", a}, {"b", b}, {"q", q}, {"r", r}, {"u", decimal(u)}, {"v", decimal(v)},
-          {"latex", a + "=" + q + "\\cdot " + b + "+" + r}};
+// Built member by member with the texts moved in: rows are most of what a
+// whole result costs.
+json::Value trace_row(const mpz_class& dividend, const mpz_class& divisor, const mpz_class& quotient,
+                      const mpz_class& remainder, const mpz_class& u, const mpz_class& v) {
+  std::string a = decimal(dividend), b = decimal(divisor), q = decimal(quotient), r = decimal(remainder);
+  std::string latex;
+  latex.reserve(a.size() + b.size() + q.size() + r.size() + 8);
+  latex.append(a).append("=").append(q).append("\\cdot ").append(b).append("+").append(r);
+  json::Value row = json::Value::object();
+  auto& members = row.get_ref<json::Value::object_t&>();
+  members.emplace("a", std::move(a));
+  members.emplace("b", std::move(b));
+  members.emplace("latex", std::move(latex));
+  members.emplace("q", std::move(q));
+  members.emplace("r", std::move(r));
+  members.emplace("u", decimal(u));
+  members.emplace("v", decimal(v));
+  return row;
 }
 
-}  // namespace
+// The bounds every step holds its numbers to, as `bounded` and `scratch`
+// would report them, tested on bit lengths alone.
+core::Result<void> within(const mpz_class& x, std::size_t bits) {
+  if (bit_length(x) <= bits) return {};
+  if (bits == kValueBits) return std::unexpected(MathError{"computation_limit", "The exact result exceeds 256 bits."});
+  return std::unexpected(MathError{"computation_limit", "The intermediate exceeds 512 bits."});
+}
 
-core::Result<Euclid> euclid(const mpz_class& a, const mpz_class& b, algebra::Budget& budget, std::size_t trace_limit) {
+// The algorithm itself; the rows are written only when `keep_rows`, but they
+// are counted against the limit and their coefficients bounded either way, so
+// that both forms succeed and fail alike. Every number lives in one of a few
+// integers updated in place, so that a step allocates nothing once they have
+// grown.
+core::Result<Euclid> run(const mpz_class& a, const mpz_class& b, algebra::Budget& budget, std::size_t trace_limit,
+                         bool keep_rows) {
   Euclid out;
+  std::size_t rows = 0;
   out.swapped = abs(a) < abs(b);
   mpz_class r0 = out.swapped ? abs(b) : abs(a);
   mpz_class r1 = out.swapped ? abs(a) : abs(b);
   mpz_class s0 = 1, s1 = 0, t0 = 0, t1 = 1;
+  mpz_class q, r;
 
   while (sgn(r1) != 0) {
     LUMARO_CHECK(budget.integer_visit(8));
-    if (out.rows.size() >= trace_limit)
+    if (rows >= trace_limit)
       return std::unexpected(MathError{"computation_limit", "Euclid reached its trace limit."});
-    Division step = LUMARO_TRY(division(r0, r1));
-    mpz_class s = LUMARO_TRY(scratch(s0 - step.q * s1));
-    mpz_class t = LUMARO_TRY(scratch(t0 - step.q * t1));
-    auto [u, v] = operand_coefficients(s, t, a, b, out.swapped);
-    u = LUMARO_TRY(bounded(std::move(u)));
-    v = LUMARO_TRY(bounded(std::move(v)));
-    out.rows.push_back(trace_row(r0, r1, step, u, v));
-    r0 = std::exchange(r1, std::move(step.r));
-    s0 = std::exchange(s1, std::move(s));
-    t0 = std::exchange(t1, std::move(t));
+    // Both are nonnegative, so truncation is the Euclidean division.
+    mpz_tdiv_qr(q.get_mpz_t(), r.get_mpz_t(), r0.get_mpz_t(), r1.get_mpz_t());
+    LUMARO_CHECK(within(q, kValueBits));
+    LUMARO_CHECK(within(r, kValueBits));
+    // s0 − q·s1 and t0 − q·t1, the coefficients of this remainder.
+    mpz_submul(s0.get_mpz_t(), q.get_mpz_t(), s1.get_mpz_t());
+    mpz_submul(t0.get_mpz_t(), q.get_mpz_t(), t1.get_mpz_t());
+    LUMARO_CHECK(within(s0, kScratchBits));
+    LUMARO_CHECK(within(t0, kScratchBits));
+    // The reported coefficients are these with their operands' signs.
+    LUMARO_CHECK(within(s0, kValueBits));
+    LUMARO_CHECK(within(t0, kValueBits));
+    if (keep_rows) {
+      auto [u, v] = operand_coefficients(s0, t0, a, b, out.swapped);
+      out.rows.push_back(trace_row(r0, r1, q, r, u, v));
+    }
+    ++rows;
+    mpz_swap(r0.get_mpz_t(), r1.get_mpz_t());
+    mpz_swap(r1.get_mpz_t(), r.get_mpz_t());
+    mpz_swap(s0.get_mpz_t(), s1.get_mpz_t());
+    mpz_swap(t0.get_mpz_t(), t1.get_mpz_t());
   }
 
   out.gcd = r0;
@@ -59,6 +96,16 @@ core::Result<Euclid> euclid(const mpz_class& a, const mpz_class& b, algebra::Bud
   if (out.u * a + out.v * b != out.gcd)
     return std::unexpected(MathError{"certificate_error", "The Bézout reconstruction failed."});
   return out;
+}
+
+}  // namespace
+
+core::Result<Euclid> euclid(const mpz_class& a, const mpz_class& b, algebra::Budget& budget, std::size_t trace_limit) {
+  return run(a, b, budget, trace_limit, true);
+}
+
+core::Result<Euclid> euclid_pair(const mpz_class& a, const mpz_class& b, algebra::Budget& budget) {
+  return run(a, b, budget, kMaxTraceRows, false);
 }
 
 core::Result<json::Value> euclid_result(const mpz_class& a, const mpz_class& b, algebra::Budget& budget) {

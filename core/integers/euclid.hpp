@@ -42,6 +42,11 @@ struct Euclid {
 core::Result<Euclid> euclid(const mpz_class& a, const mpz_class& b, algebra::Budget& budget,
                             std::size_t trace_limit = kMaxTraceRows);
 
+// The same steps, charges, bounds and proven pair without writing the trace,
+// for callers that show only the gcd and the pair (inverses, congruences,
+// common divisors).
+core::Result<Euclid> euclid_pair(const mpz_class& a, const mpz_class& b, algebra::Budget& budget);
+
 // The "integer_euclid" result: gcd, Bézout pair, lcm cell, trace, certificate
 // "euclidean-bezout-v1" and the line \gcd(a,b)=g.
 core::Result<json::Value> euclid_result(const mpz_class& a, const mpz_class& b, algebra::Budget& budget);

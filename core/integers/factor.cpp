@@ -1,8 +1,10 @@
 #include "core/integers/factor.hpp"
 
+#include <cstdint>
 #include <string>
 
 #include "core/integers/bounds.hpp"
+#include "core/integers/certificates.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::integers {
@@ -48,24 +50,28 @@ core::Result<json::Value> factor(const mpz_class& n, algebra::Budget& budget) {
   if (n == 0) return std::unexpected(MathError{"undefined_operation", "Zero has no prime factorisation."});
   const mpz_class whole = abs(n);
   mpz_class m = whole;
-  mpz_class d = 2;
+  // Each trial spends one of the budget's steps and moves the divisor on by
+  // at most 2, so the divisor stays below 2·100,000 + 3 and its square fits a
+  // machine word: the trials run in machine words, without allocating.
+  static_assert(2 * algebra::Budget::kStepLimit + 3 < (1ul << 32));
+  unsigned long d = 2;
   json::Value factors = json::Value::array();
   std::uint64_t trials = 0;
-  while (d * d <= m) {
+  while (mpz_cmp_ui(m.get_mpz_t(), d * d) >= 0) {
     LUMARO_CHECK(budget.integer_visit(3));
     if (budget.steps >= algebra::Budget::kStepLimit) break;
     ++budget.steps;
     ++trials;
-    if (mpz_divisible_p(m.get_mpz_t(), d.get_mpz_t()) != 0) {
-      mpz_divexact(m.get_mpz_t(), m.get_mpz_t(), d.get_mpz_t());
-      count(factors, d, d);
+    if (mpz_divisible_ui_p(m.get_mpz_t(), d) != 0) {
+      mpz_divexact_ui(m.get_mpz_t(), m.get_mpz_t(), d);
+      count(factors, mpz_class(d), mpz_class(d));
     } else {
       d += d == 2 ? 1 : 2;
     }
   }
-  const bool complete = d * d > m;
+  const bool complete = mpz_cmp_ui(m.get_mpz_t(), d * d) < 0;
   if (complete && m >= 2) {
-    count(factors, m, d);
+    count(factors, m, mpz_class(d));
     m = 1;
   }
   json::Value result{{"kind", "factorisation"},
@@ -76,9 +82,83 @@ core::Result<json::Value> factor(const mpz_class& n, algebra::Budget& budget) {
                      {"complete", complete},
                      {"cofactor", decimal(m)},
                      {"verifiedProduct", decimal(whole / m)},
-                     {"search", {{"trials", trials}, {"nextCandidate", decimal(d)}, {"limit", algebra::Budget::kStepLimit}}}};
+                     {"search", {{"trials", trials}, {"nextCandidate", std::to_string(d)}, {"limit", algebra::Budget::kStepLimit}}}};
   result["latex"] = product_text(n, result["factors"], complete, m);
   return result;
+}
+
+namespace {
+
+// No integer from 2 to below-1 divides n, tried in machine words; bounds past
+// what a budget's trials can reach are refused rather than tried for minutes.
+core::Result<void> no_divisor_below(const mpz_class& n, const mpz_class& below) {
+  if (!below.fits_ulong_p() || below > 100'000'000) return certificate::fault("A trial bound is beyond re-checking.");
+  const unsigned long end = below.get_ui();
+  for (unsigned long t = 2; t < end; ++t)
+    if (mpz_divisible_ui_p(n.get_mpz_t(), t) != 0) return certificate::fault("A number below a trial bound divides it.");
+  return {};
+}
+
+core::Result<mpz_class> prime_base(const json::Value& entry, const mpz_class& previous) {
+  const certificate::Reader read(entry);
+  const mpz_class base = LUMARO_TRY(read.integer("base"));
+  if (base <= previous || base < 2) return certificate::fault("The bases do not ascend from two.");
+  const json::Value* proof = certificate::member(entry, "primeCertificate");
+  const json::Value* rule = proof != nullptr ? certificate::member(*proof, "rule") : nullptr;
+  if (rule == nullptr || *rule != "trial-division-v1") return certificate::fault("A prime certificate names another rule.");
+  const mpz_class below = LUMARO_TRY(certificate::Reader(*proof).integer("excludedBelow"));
+  if (below < 2 || (below != base && below * below <= base))
+    return certificate::fault("A prime's trial bound neither is the prime nor passes its square root.");
+  // Trials up to the square root settle it either way.
+  mpz_class root;
+  mpz_sqrt(root.get_mpz_t(), base.get_mpz_t());
+  const mpz_class end = below < root + 1 ? below : mpz_class(root + 1);
+  LUMARO_CHECK(no_divisor_below(base, end));
+  return base;
+}
+
+}  // namespace
+
+core::Result<void> verify_factorisation(const json::Value& result) {
+  const certificate::Reader read(result);
+  LUMARO_CHECK(read.text("kind", "factorisation"));
+  const mpz_class n = LUMARO_TRY(read.integer("input"));
+  const mpz_class cofactor = LUMARO_TRY(read.integer("cofactor"));
+  const mpz_class verified = LUMARO_TRY(read.integer("verifiedProduct"));
+  if (sgn(n) == 0) return certificate::fault("Zero is factorised.");
+  const json::Value* unit = certificate::member(result, "unit");
+  if (unit == nullptr || !json::equal(*unit, sgn(n))) return certificate::fault("The unit is not the sign of n.");
+
+  const json::Value* factors = certificate::member(result, "factors");
+  if (factors == nullptr || !factors->is_array()) return certificate::fault("The factors are missing.");
+  mpz_class product = 1, previous = 1;
+  for (const json::Value& entry : *factors) {
+    previous = LUMARO_TRY(prime_base(entry, previous));
+    const json::Value* exponent = certificate::member(entry, "exponent");
+    const std::int64_t count = exponent != nullptr && exponent->is_number_integer() ? exponent->get<std::int64_t>() : 0;
+    if (count < 1 || count > static_cast<std::int64_t>(kValueBits))
+      return certificate::fault("An exponent is not a positive count.");
+    mpz_class power;
+    mpz_pow_ui(power.get_mpz_t(), previous.get_mpz_t(), static_cast<unsigned long>(count));
+    product *= power;
+  }
+  if (product != verified || sgn(cofactor) <= 0 || verified * cofactor != abs(n))
+    return certificate::fault("The prime powers and the cofactor do not give n.");
+
+  const json::Value* complete = certificate::member(result, "complete");
+  if (complete == nullptr || !complete->is_boolean()) return certificate::fault("The completeness flag is missing.");
+  LUMARO_CHECK(read.text("status", *complete == true ? "exact" : "partial"));
+  if (*complete == true) {
+    if (cofactor != 1) return certificate::fault("A complete factorisation leaves a cofactor.");
+    return {};
+  }
+  // The search stopped at its next candidate: every smaller trial was made.
+  const json::Value* search = certificate::member(result, "search");
+  if (search == nullptr) return certificate::fault("The search is missing.");
+  const mpz_class next = LUMARO_TRY(certificate::Reader(*search).integer("nextCandidate"));
+  if (next < 2 || next * next > cofactor) return certificate::fault("A partial factorisation could have been completed.");
+  if (previous > next) return certificate::fault("A prime lies beyond where the search stopped.");
+  return no_divisor_below(cofactor, next);
 }
 
 }  // namespace lumaro::integers

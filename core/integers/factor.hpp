@@ -21,4 +21,13 @@ namespace lumaro::integers {
 // The "factorisation" result of a nonzero n; zero has none.
 core::Result<json::Value> factor(const mpz_class& n, algebra::Budget& budget);
 
+// Re-checks a "factorisation" result from its text alone: the unit, the prime
+// powers and the cofactor give n back; bases ascend and each is prime by its
+// certificate (nothing from 2 to below "excludedBelow" divides it, and that
+// bound is the base itself or passes its square root); a complete answer has
+// cofactor 1, and a partial one a cofactor that no integer below
+// "nextCandidate" divides and that is at least its square. Trials run in
+// machine words, apart from the engine's own arithmetic.
+core::Result<void> verify_factorisation(const json::Value& result);
+
 }  // namespace lumaro::integers

@@ -10,9 +10,14 @@
 namespace lumaro::integers {
 namespace {
 
-json::Value trial_division(const mpz_class& d, bool complete) {
-  return {{"rule", "trial-division-v1"}, {"excludedBelow", decimal(d)}, {"complete", complete}};
+json::Value trial_division(unsigned long d, bool complete) {
+  return {{"rule", "trial-division-v1"}, {"excludedBelow", std::to_string(d)}, {"complete", complete}};
 }
+
+// Each trial spends one of the budget's steps and moves the divisor on by at
+// most 2, so the divisor stays below 2·100,000 + 3 and its square fits a
+// machine word: the trials run in machine words, without allocating.
+static_assert(2 * algebra::Budget::kStepLimit + 3 < (1ul << 32));
 
 }  // namespace
 
@@ -24,12 +29,13 @@ core::Result<json::Value> prime(const mpz_class& n, algebra::Budget& budget) {
                                {"detail", "Primality is defined here for positive integers at least two."}});
   }
 
-  mpz_class d = 2;
+  unsigned long d = 2;
   for (;;) {
     // The square test comes first, so a last needed trial that falls on the
     // step limit still proves n prime.
-    if (d * d > n)
-      return exact("primality", {{"classification", "prime"}, {"input", input}, {"certificate", trial_division(d, true)}});
+    if (mpz_cmp_ui(n.get_mpz_t(), d * d) < 0)
+      return exact("primality",
+                   {{"classification", "prime"}, {"input", input}, {"certificate", trial_division(d, true)}});
     LUMARO_CHECK(budget.integer_visit(3));
     if (budget.steps >= algebra::Budget::kStepLimit) {
       return json::Value{{"classification", "unresolved"},
@@ -39,10 +45,10 @@ core::Result<json::Value> prime(const mpz_class& n, algebra::Budget& budget) {
                          {"status", "partial"}};
     }
     ++budget.steps;
-    if (mpz_divisible_p(n.get_mpz_t(), d.get_mpz_t()) != 0) {
+    if (mpz_divisible_ui_p(n.get_mpz_t(), d) != 0) {
       mpz_class quotient;
-      mpz_divexact(quotient.get_mpz_t(), n.get_mpz_t(), d.get_mpz_t());
-      const std::string factor = decimal(d);
+      mpz_divexact_ui(quotient.get_mpz_t(), n.get_mpz_t(), d);
+      const std::string factor = std::to_string(d);
       return exact("primality",
                    {{"classification", "composite"},
                     {"input", input},

@@ -87,7 +87,65 @@ TEST(IntegerFactorisation, StopsPartialWhenTheStepsAreSpent) {
   EXPECT_EQ(partly["verifiedProduct"], "2");
   EXPECT_EQ(partly["search"], (json::Value{{"trials", 2}, {"nextCandidate", "3"}, {"limit", 100000}}));
   EXPECT_EQ(partly["latex"], "-80000800078=-2\\cdot 40000400039");
+}
 
+TEST(IntegerFactorisation, VerifierAcceptsResultsAndRefusesForgedOnes) {
+  const auto made = [](const mpz_class& n, std::uint64_t spent_steps) {
+    auto budget = algebra::Budget::default_();
+    budget.steps = spent_steps;
+    return factored(n, budget);
+  };
+  for (const long n : {1L, -1L, 2L, 9L, 12L, -360L, 97L, 1'024L, 999'983L * 3L}) {
+    SCOPED_TRACE(n);
+    const auto verdict = verify_factorisation(made(n, 0));
+    EXPECT_TRUE(verdict.has_value()) << verdict.error().message;
+  }
+  const json::Value partial = made(mpz_class("-80000800078"), 99'998);
+  EXPECT_TRUE(verify_factorisation(partial).has_value());
+  // Stopped right after a division, before 2 was tried again.
+  const json::Value after_division = made(mpz_class("160001600156"), 99'999);
+  EXPECT_EQ(after_division["search"]["nextCandidate"], "2");
+  EXPECT_TRUE(verify_factorisation(after_division).has_value());
+
+  const json::Value good = made(-360, 0);
+  std::vector<std::pair<std::string, json::Value>> forgeries;
+  const auto with = [&](std::string name, const json::Value& from, auto change) {
+    json::Value copy = from;
+    change(copy);
+    forgeries.emplace_back(std::move(name), std::move(copy));
+  };
+  with("unit", good, [](json::Value& r) { r["unit"] = 1; });
+  with("exponent", good, [](json::Value& r) { r["factors"][0]["exponent"] = 2; });
+  with("zero exponent", good, [](json::Value& r) { r["factors"][0]["exponent"] = 0; });
+  with("composite base", good, [](json::Value& r) {
+    // 4·90 is −360 too, but 4 is no prime.
+    r["factors"] = json::Value::array({entry("4", 1, "4"), entry("90", 1, "10")});
+  });
+  with("descending", good, [](json::Value& r) { std::swap(r["factors"][0], r["factors"][1]); });
+  with("short trial bound", good, [](json::Value& r) { r["factors"][2]["primeCertificate"]["excludedBelow"] = "2"; });
+  with("rule", good, [](json::Value& r) { r["factors"][2]["primeCertificate"]["rule"] = "x"; });
+  with("cofactor", good, [](json::Value& r) { r["cofactor"] = "2"; });
+  with("product", good, [](json::Value& r) { r["verifiedProduct"] = "720"; });
+  with("unfinished", good, [](json::Value& r) { r["complete"] = false; });
+  with("finished early", partial, [](json::Value& r) {
+    r["complete"] = true;
+    r["status"] = "exact";
+  });
+  // 40000400039 has no divisor below 200,001, but it is not shown below 5.
+  with("search passed a divisor", partial, [](json::Value& r) {
+    r["cofactor"] = "120001200117";
+    r["factors"] = json::Value::array();
+    r["verifiedProduct"] = "1";
+    r["input"] = "-120001200117";
+    r["search"]["nextCandidate"] = "5";
+  });
+  with("could have finished", partial, [](json::Value& r) { r["search"]["nextCandidate"] = "200003"; });
+  for (const auto& [name, forged] : forgeries) {
+    SCOPED_TRACE(name);
+    const auto verdict = verify_factorisation(forged);
+    ASSERT_FALSE(verdict.has_value());
+    EXPECT_EQ(verdict.error().code, "certificate_error");
+  }
 }
 
 TEST(IntegerFactorisation, RefusesZeroAndStopsAtTheVisitLimit) {
