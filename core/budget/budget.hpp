@@ -43,9 +43,9 @@ class Budget {
 
   // A budget cancelled through the caller's flag (one share moves in). The
   // deadline is two seconds after this call on `clock`.
-  static Budget new_(Flag cancel, std::shared_ptr<const core::MonotonicClock> clock = core::steady_clock());
+  static Budget new_(Flag cancel, std::shared_ptr<const core::MonotonicClock> clock = core::coarse_clock());
   // A budget with a flag of its own that nobody else holds.
-  static Budget default_(std::shared_ptr<const core::MonotonicClock> clock = core::steady_clock());
+  static Budget default_(std::shared_ptr<const core::MonotonicClock> clock = core::coarse_clock());
 
   Budget(Budget&&) noexcept = default;
   Budget& operator=(Budget&&) noexcept = default;

@@ -20,4 +20,11 @@ class MonotonicClock {
 // The process's steady clock, shared by every caller.
 const std::shared_ptr<const MonotonicClock>& steady_clock();
 
+// The same clock read at the kernel's tick (a few milliseconds) instead of to
+// the nanosecond, for the budget's deadline: a charge asks it inside every
+// costly loop, and the fine clock's reading was up to half of the time of
+// tight loops such as trial division. A two-second deadline does not need
+// more than the tick.
+const std::shared_ptr<const MonotonicClock>& coarse_clock();
+
 }  // namespace lumaro::core

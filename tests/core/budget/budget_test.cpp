@@ -104,5 +104,16 @@ TEST(Budget, MovesToAnotherOwnerWithItsFlag) {
   EXPECT_EQ(moved.work, 10u);
 }
 
+// The budget's default clock reads the steady clock at the kernel's tick: the
+// same origin, never ahead of it, and behind by at most a few ticks.
+TEST(Budget, CoarseClockKeepsTheSteadyClocksOrigin) {
+  for (int i = 0; i < 1'000; ++i) {
+    const auto coarse = core::coarse_clock()->monotonic();
+    const auto fine = core::steady_clock()->monotonic();
+    EXPECT_LE(coarse, fine);
+    EXPECT_LT(fine - coarse, std::chrono::milliseconds(50));
+  }
+}
+
 }  // namespace
 }  // namespace lumaro::algebra
