@@ -46,7 +46,9 @@ core::Result<BigUint> choose(std::uint64_t n, std::uint64_t k, const BigUint& ce
   BigUint value = 1;
   for (std::uint64_t i = 1; i <= j; ++i) {
     LUMARO_CHECK(budget.integer_visit(2));
-    value *= big(n - j + i);
+    // Machine-word factors go straight to GMP, without a temporary integer.
+    static_assert(sizeof(unsigned long) == sizeof(std::uint64_t));
+    mpz_mul_ui(value.get_mpz_t(), value.get_mpz_t(), static_cast<unsigned long>(n - j + i));
     mpz_divexact_ui(value.get_mpz_t(), value.get_mpz_t(), static_cast<unsigned long>(i));
     if (value >= ceiling) return ceiling;
   }
@@ -87,8 +89,11 @@ core::Result<BigUint> primitive_count(const Primitive& p, std::span<const Index>
   if (m == 0 || (!p.repetition && m < r)) return BigUint(0);
   if (!p.ordered) return choose(p.repetition ? m + r - 1 : m, r, ceiling, budget);
   BigUint value = 1;
-  for (std::uint64_t i = 0; i < r; ++i)
-    value = LUMARO_TRY(mul(std::move(value), big(p.repetition ? m : m - i), ceiling, budget));
+  for (std::uint64_t i = 0; i < r; ++i) {
+    LUMARO_CHECK(budget.integer_visit(1));
+    mpz_mul_ui(value.get_mpz_t(), value.get_mpz_t(), static_cast<unsigned long>(p.repetition ? m : m - i));
+    if (value > ceiling) value = ceiling;
+  }
   return value;
 }
 
