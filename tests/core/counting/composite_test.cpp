@@ -206,6 +206,34 @@ TEST(CountingWindows, RankPathByteBound) {
                  "This single outcome exceeds the window record limit.");
 }
 
+TEST(CountingWindows, ExactlyAtTheByteBound) {
+  // A row of k positions whose member ids have w bytes takes 24 + k (29 + w)
+  // bytes: 79 positions of 204-byte ids give 18,431. The measure is the rows
+  // gathered so far (brackets and commas) plus the new row, without the comma
+  // before it: exactly 184,320 for the tenth row, which is taken.
+  for (const auto& [width, rows] : std::initializer_list<std::pair<std::size_t, std::size_t>>{{204, 10}, {205, 9}}) {
+    const Resolved node = testing::wide_primitive(width, 79, "d", 2);
+    const json::Value w = page(node, R"({"count":256})");
+    ASSERT_EQ(w["rows"].size(), rows) << width;
+    EXPECT_EQ(json::write(w["rows"]).size(), width == 204 ? traversal::kWindowBytes + 1 : 2 + 9 * 18'510 + 8);
+    EXPECT_EQ(w["nextCursor"]["offset"], std::to_string(rows));
+  }
+  // The scan path sums the rows alone: 104 positions of 148-byte ids give
+  // 18,432 bytes a row, ten of them exactly 184,320.
+  for (const auto& [width, rows] : std::initializer_list<std::pair<std::size_t, std::size_t>>{{148, 10}, {149, 9}}) {
+    Resolved node;
+    node.kind = Resolved::Kind::Constrained;
+    node.id = "c";
+    node.base = std::make_unique<Resolved>(testing::wide_primitive(width, 104, "d", 2));
+    node.predicate.kind = ResolvedPredicate::Kind::Occurrences;
+    node.predicate.comparison = "ge";
+    const json::Value w = page(node, R"({"count":256})");
+    ASSERT_EQ(w["rows"].size(), rows) << width;
+    EXPECT_EQ(w["total"]["reason"], "recordLimit");
+    EXPECT_EQ(w["baseExtent"]["end"], std::to_string(rows));
+  }
+}
+
 TEST(CountingWindows, ScanPathPages) {
   // Ordered pairs from b0, b1, b2 that hold b0: base ranks 0, 1, 2, 3 and 6.
   const Resolved node = testing::resolved(space(kPools, filtered("c", draw("d", 2, true, true, "b"))));

@@ -79,11 +79,13 @@ inline Primitive drawn(std::uint64_t n, std::uint64_t k, bool ordered, bool repe
 // An ordered draw with repetition of k positions from one member whose id has
 // `id_bytes` bytes: outcomes of a known, large size. Built directly, since
 // validation keeps ids within 128 bytes.
-inline Resolved wide_primitive(std::size_t id_bytes, std::uint64_t k, std::string id = "d") {
+inline Resolved wide_primitive(std::size_t id_bytes, std::uint64_t k, std::string id = "d", std::uint64_t members = 1) {
   Resolved node;
   node.id = std::move(id);
-  node.primitive = drawn(1, k, true, true);
-  node.primitive.members.push_back(json::Value{{"memberId", std::string(id_bytes, 'x')}, {"poolId", "p"}});
+  node.primitive = drawn(members, k, true, true);
+  for (std::uint64_t i = 0; i < members; ++i)
+    node.primitive.members.push_back(
+        json::Value{{"memberId", std::to_string(i) + std::string(id_bytes - 1, 'x')}, {"poolId", "p"}});
   return node;
 }
 
