@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/counting/validate.hpp"
@@ -163,6 +164,44 @@ TEST(CountingValidation, EachRuleWithItsMessageAtAndPastItsBound) {
       EXPECT_EQ(result.error().message, c.message) << c.text;
     }
   }
+}
+
+TEST(CountingValidation, ManyBrokenRulesAreReportedOneAtATimeInOrder) {
+  // Every rule broken at once; mending them one by one brings out each
+  // message in the order the rules are tested.
+  std::string members;
+  for (int i = 0; i < 129; ++i) members += std::string(i ? "," : "") + R"({"id":"m)" + std::to_string(i) + R"(","label":""})";
+  Specification s = testing::spec(space_text(
+      R"([{"kind":"named","id":"p","name":")" + std::string(129, 'n') + R"(","members":[)" + members + "]}]",
+      R"({"kind":"constrained","id":"m0","base":{"kind":"draw","id":"d","poolId":"q","length":{"kind":"parameter","parameterId":"zz"},"order":"ordered","repetition":"allowed","slotLabels":[")" +
+          std::string(129, 's') +
+          R"("]},"predicate":{"kind":"all","terms":[{"kind":"occurrences","member":{"memberId":"m1","poolId":"p"},"comparison":"gt","bound":{"kind":"literal","value":"1"}}]}})",
+      R"([{"id":"a","name":"1a"},{"id":"a","name":"b"}])"));
+  s.name.clear();
+  auto& root = std::get<Choice::Constrained>(s.root);
+  auto& base = std::get<Choice::Draw>(*root.base);
+  auto& terms = std::get<Predicate::All>(root.predicate).terms;
+  const std::pair<std::string_view, std::function<void()>> steps[] = {
+      {kHead, [&] { s.name = "Space"; }},
+      {kNames, [&] { s.parameters[0].name = "a"; }},
+      {kIds, [&] { s.parameters[1].id = "b"; }},
+      {kLabels, [&] { std::get<Pool::Named>(s.pools[0]).name = "P"; }},
+      {kIds, [&] { root.id = "c"; }},
+      {kDraw, [&] { base.poolId = "p"; }},
+      {"Choose a declared parameter.", [&] { base.length = SizeRef::Parameter{"a"}; }},
+      {kLabels, [&] { (*base.slotLabels)[0] = "first"; }},
+      {"Use two to eight conditions in a conjunction or alternative.", [&] { terms.push_back(terms[0]); }},
+      {"Choose an occurrence comparison.", [&] { std::get<Predicate::Occurrences>(terms[0]).comparison = "ge"; }},
+      {"Choose an occurrence comparison.", [&] { std::get<Predicate::Occurrences>(terms[1]).comparison = "le"; }},
+      {"Keep at most 128 named objects and types.", [&] { std::get<Pool::Named>(s.pools[0]).members.pop_back(); }},
+  };
+  for (const auto& [message, mend] : steps) {
+    const auto result = s.validate();
+    ASSERT_FALSE(result.has_value()) << message;
+    EXPECT_EQ(result.error().message, message);
+    mend();
+  }
+  EXPECT_TRUE(s.validate().has_value());
 }
 
 TEST(CountingValidation, TheNamedObjectBoundIsTestedLastAndAtItsEdge) {
