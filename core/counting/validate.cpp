@@ -157,8 +157,7 @@ core::Result<void> validate_member(std::span<const Pool> pools, const Choice& ba
     return fail();
   }
   const std::string* index = string_at("index");
-  if (index == nullptr) return fail();
-  LUMARO_TRY(integer(*index));
+  if (index == nullptr || !integer(*index)) return fail();
   return {};
 }
 

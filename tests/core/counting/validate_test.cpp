@@ -139,6 +139,7 @@ TEST(CountingValidation, EachRuleWithItsMessageAtAndPastItsBound) {
       {space_text("[" + kPool + "]", constrained(kDraw3, R"({"kind":"occurrences","member":{"memberId":"pm0","poolId":"p","x":1},"comparison":"eq","bound":{"kind":"literal","value":"1"}})")), "invalid_counting", kMember},
       {space_text("[" + testing::indexed_pool("5") + "]", constrained(kDraw3, R"({"kind":"positionIs","position":0,"member":{"index":3,"poolId":"p"}})")), "invalid_counting", kMember},
       {space_text("[" + testing::indexed_pool("5") + "]", constrained(kDraw3, R"({"kind":"positionIs","position":0,"member":{"index":"9","poolId":"p"}})")), "", ""},
+      {space_text("[" + testing::indexed_pool("5") + "]", constrained(kDraw3, R"({"kind":"positionIs","position":0,"member":{"index":"-1","poolId":"p"}})")), "invalid_counting", kMember},
       {space_text("[" + kPool + "]", constrained(unordered, R"({"kind":"positionIs","position":0,"member":{"memberId":"pm0","poolId":"p"}})")), "invalid_counting", "Unordered outcomes have no positions."},
       {space_text("[" + kPool + "]", constrained(arrangement, R"({"kind":"positionIs","position":7,"member":{"typeId":"t1"}})")), "", ""},
       {space_text("[" + kPool + "]", constrained(arrangement, R"({"kind":"positionIs","position":7,"member":{"memberId":"pm0","poolId":"p"}})")), "invalid_counting", kMember},
