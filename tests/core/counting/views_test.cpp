@@ -301,6 +301,22 @@ TEST(CountingGroups, MembersPageAndRefusals) {
   EXPECT_EQ(g["members"][0]["rank"], "64");
   EXPECT_TRUE(g["nextMemberOffset"].is_null());
 
+  // Long member values: fewer members fit in 51,200 bytes.
+  std::string pool = R"([{"kind":"named","id":"p","name":"P","members":[)";
+  for (int i = 0; i < 5; ++i)
+    pool += std::string(i ? "," : "") + R"({"id":")" + std::to_string(i) + std::string(127, 'z') + R"(","label":""})";
+  const Resolved long_five = testing::resolved(space(pool + "]}]", draw("d", 5, true, false)));
+  g = grouped(long_five, "{}");
+  const std::size_t fitted = g["members"].size();
+  ASSERT_GT(fitted, 0u);
+  ASSERT_LT(fitted, 64u);
+  std::size_t bytes = 0;
+  for (const auto& row : g["members"]) bytes += json::write(row).size();
+  const json::Value next = grouped(long_five, R"({"memberOffset":")" + std::to_string(fitted) + "\"}");
+  EXPECT_LE(bytes, 51'200u);
+  EXPECT_GT(bytes + json::write(next["members"][0]).size(), 51'200u);
+  EXPECT_EQ(g["nextMemberOffset"], std::to_string(fitted));
+
   algebra::Budget budget = testing::budget();
   expect_failure(views::groups(five, J(R"({"count":65})"), budget), "invalid_counting", "Request at most 64 rows.");
   const Resolved filtered = testing::resolved(space("[" + named_pool(3) + "]", kFiltered));
