@@ -1,0 +1,68 @@
+#include "core/counting/inputs.hpp"
+
+#include "core/integers/literal.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::counting {
+namespace {
+
+constexpr std::size_t kMaxDigits = 78;  // the width of 2^256 - 1
+
+MathError not_decimal() {
+  return MathError{"nonnegative_integer_required", "Use an exact nonnegative decimal integer."};
+}
+
+}  // namespace
+
+core::Result<BigUint> integer(std::string_view text) {
+  // The byte bound comes first: no value is computed for an overlong text.
+  if (text.empty() || text.size() > kMaxDigits) return std::unexpected(not_decimal());
+  for (const char c : text)
+    if (c < '0' || c > '9') return std::unexpected(not_decimal());
+  BigUint value(std::string(text), 10);
+  if (mpz_sizeinbase(value.get_mpz_t(), 2) > 256 && value != 0)
+    return std::unexpected(MathError{"computation_limit", "The integer exceeds 256 bits."});
+  return value;
+}
+
+core::Result<std::string> literal(std::string_view text) {
+  const std::string canonical = LUMARO_TRY(integers::literal(text));
+  const BigUint value = LUMARO_TRY(integer(canonical));
+  return decimal(value);
+}
+
+json::Value cell(core::Result<BigUint> value) {
+  json::Value out = json::Value::object();
+  if (value) {
+    out["status"] = "exact";
+    out["value"] = decimal(*value);
+    return out;
+  }
+  const MathError& error = value.error();
+  out["diagnostic"] = json::Value{{"code", std::string(error.code)}, {"message", error.message}};
+  out["status"] = error.code == "missing_input" ? "missingInput" : "incompatibleInput";
+  return out;
+}
+
+std::string decimal(const BigUint& value) { return value.get_str(10); }
+
+std::optional<std::uint64_t> word(const BigUint& value) {
+  if (value < 0 || mpz_sizeinbase(value.get_mpz_t(), 2) > 64) return std::nullopt;
+  std::uint64_t out = 0;
+  mpz_export(&out, nullptr, -1, sizeof out, 0, 0, value.get_mpz_t());
+  return out;
+}
+
+BigUint big(std::uint64_t value) {
+  BigUint out;
+  mpz_import(out.get_mpz_t(), 1, -1, sizeof value, 0, 0, &value);
+  return out;
+}
+
+BigUint power_of_two(unsigned bits) {
+  BigUint out;
+  mpz_ui_pow_ui(out.get_mpz_t(), 2, bits);
+  return out;
+}
+
+}  // namespace lumaro::counting
