@@ -8,7 +8,8 @@
 // new line and its mark are drawn, so that the driver's own messages do not
 // count. Before each key the learner has read the live mark of the line being
 // written: its preview has come back and no request is in flight. Every keep
-// marks the whole page again, so the page grows from 1 to 50 lines.
+// sends the whole page, which grows from 1 to 50 lines; the service finds its
+// marking in its memo when the live mark marked the same lines.
 //
 //   node bench/frontend/corrector-write.mjs [--runs N] [--bridge PATH] [--size 1280x832]
 import { loadavg } from "node:os";
