@@ -123,7 +123,7 @@ try {
   console.log(`keep a typed line to its mark drawn: median ${ms(totals, 50)}, p95 ${ms(totals, 95)}, longest ${Math.max(...totals).toFixed(1)} ms`);
   console.log(`  lines 1 to ${firstHalf.length}: median ${ms(firstHalf, 50)}, p95 ${ms(firstHalf, 95)}; the rest: median ${ms(secondHalf, 50)}, p95 ${ms(secondHalf, 95)}`);
   console.log(
-    `  write_page's round trip (the whole page marked again): median ${ms(round("write_page"), 50)}, p95 ${ms(round("write_page"), 95)}; ` +
+    `  write_page's round trip (the whole page sent and marked): median ${ms(round("write_page"), 50)}, p95 ${ms(round("write_page"), 95)}; ` +
       `open_notebook before it: median ${ms(round("open_notebook"), 50)}; ` +
       `after the answer, to the drawn frame: median ${ms(keeps.map((keep) => keep.after), 50)}, p95 ${ms(keeps.map((keep) => keep.after), 95)}`,
   );
