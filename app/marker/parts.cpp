@@ -82,11 +82,10 @@ Task<app::Result<std::vector<MarkedUnit>>> walk(std::shared_ptr<AppService> scra
 Task<app::Result<Marked>> marked_said(std::shared_ptr<AppService> scratch, std::vector<LineIn> lines,
                                       std::vector<std::string> facts, Numbered sentences,
                                       std::optional<std::string> problem, const notation::Notation* notation) {
-  Task<app::Result<Said>> marking = mark_said(std::move(scratch), std::move(lines), std::move(problem),
-                                              std::move(facts), std::move(sentences), notation);
-  app::Result<Said> said = co_await marking;
-  if (!said) co_return std::unexpected(std::move(said.error()));
-  co_return std::move(said->marked);
+  Task<app::Result<Marked>> marking = marked_in(std::move(scratch), std::move(lines), std::move(problem),
+                                                std::move(facts), std::move(sentences), notation);
+  app::Result<Marked> marked = co_await marking;
+  co_return marked;
 }
 
 // The run's own copy of what the walk needs: the walk starts only once the
@@ -154,6 +153,17 @@ Task<app::Result<std::vector<MarkedUnit>>> mark_parts_said(std::shared_ptr<AppSe
                                                            std::vector<std::vector<std::string>> sentences,
                                                            const notation::Notation& notation,
                                                            std::optional<std::string> problem) {
+  // A page of one exercise is one unit marked with the page's problem: when
+  // the memo holds that marking (the page kept again, or kept after its live
+  // mark), no run is needed. Closed permits still leave the marker unavailable.
+  if (exercises.size() == 1 && !exercises.front().empty() && !service->permits().computations_closed()) {
+    if (std::optional<Marked> found = remembered_marking(service->memo(), exercises.front(), problem, facts,
+                                                         numbered(sentences, 0, 0), notation)) {
+      std::vector<MarkedUnit> units;
+      units.push_back(MarkedUnit{{0}, std::move(*found)});
+      co_return units;
+    }
+  }
   MarkUnit mark = [facts = std::move(facts), row = &notation](std::shared_ptr<AppService> scratch,
                                                               std::vector<LineIn> lines, Numbered numbered,
                                                               std::optional<std::string> given) {

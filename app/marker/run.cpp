@@ -73,6 +73,7 @@ app::Result<std::shared_ptr<AppService>> open_scratch(AppService& service, const
       .clock = system_clock(),
       .environment = [](std::string_view) -> std::optional<std::string> { return std::nullopt; },
       .durability = store::Durability::ThrowAway,
+      .memo = service.shared_memo(),
   };
   return AppService::open_with_account(providers::Providers{}, [](const json::Value&) {}, std::move(account),
                                        std::move(base));
@@ -82,10 +83,9 @@ app::Result<std::shared_ptr<AppService>> open_scratch(AppService& service, const
 
 Task<app::Result<Marked>> mark_in(std::shared_ptr<AppService> scratch, std::vector<LineIn> lines,
                                   const notation::Notation* row) {
-  Task<app::Result<Said>> reading = mark_said(std::move(scratch), std::move(lines), std::nullopt, {}, {}, row);
-  app::Result<Said> said = co_await reading;
-  if (!said) co_return std::unexpected(std::move(said.error()));
-  co_return std::move(said->marked);
+  Task<app::Result<Marked>> reading = marked_in(std::move(scratch), std::move(lines), std::nullopt, {}, {}, row);
+  app::Result<Marked> marked = co_await reading;
+  co_return marked;
 }
 
 namespace {
@@ -113,6 +113,18 @@ Task<app::Result<std::vector<Marked>>> mark_each(std::vector<std::vector<LineIn>
 Task<app::Result<std::vector<Marked>>> mark_exercises(std::shared_ptr<AppService> service,
                                                       std::vector<std::vector<LineIn>> exercises,
                                                       const notation::Notation* row) {
+  // Exercises the memo holds every marking of need no run; an empty one still
+  // takes its run, as closed permits still leave the marker unavailable.
+  if (!exercises.empty() && !service->permits().computations_closed()) {
+    std::vector<Marked> found;
+    for (const std::vector<LineIn>& lines : exercises) {
+      if (lines.empty()) break;
+      std::optional<Marked> kept = remembered_marking(service->memo(), lines, std::nullopt, {}, {}, *row);
+      if (!kept) break;
+      found.push_back(std::move(*kept));
+    }
+    if (found.size() == exercises.size()) co_return found;
+  }
   auto shared = std::make_shared<std::vector<std::vector<LineIn>>>(std::move(exercises));
   Body<std::vector<Marked>> body = [shared, row](std::shared_ptr<AppService> scratch) {
     return mark_each(std::move(*shared), row, std::move(scratch));

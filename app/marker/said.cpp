@@ -1,7 +1,9 @@
 #include "app/marker/said.hpp"
 
 #include <algorithm>
+#include <any>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "app/marker/arithmetic.hpp"
@@ -16,12 +18,14 @@
 #include "app/marker/pieces.hpp"
 #include "app/marker/plane.hpp"
 #include "app/marker/points.hpp"
+#include "app/marker/remembering.hpp"
 #include "app/marker/slopes.hpp"
 #include "app/marker/steps.hpp"
 #include "app/marker/system_lines.hpp"
 #include "app/marker/systems.hpp"
 #include "core/compute/put_in.hpp"
 #include "core/drawing/curve_text.hpp"
+#include "core/json/record.hpp"
 #include "core/reading/characters.hpp"
 #include "core/reading/forms.hpp"
 #include "core/reading/pattern.hpp"
@@ -280,10 +284,66 @@ Task<app::Result<Said>> mark_said(std::shared_ptr<AppService> scratch, std::vect
                                   std::optional<std::string> problem, std::vector<std::string> facts,
                                   std::vector<std::pair<std::size_t, std::string>> sentences,
                                   const notation::Notation* row) {
-  Task<app::Result<Said>> marking = mark_said(send_to(std::move(scratch)), std::move(lines), std::move(problem),
+  Send send = remembering(send_to(scratch), scratch->shared_memo());
+  Task<app::Result<Said>> marking = mark_said(std::move(send), std::move(lines), std::move(problem),
                                               std::move(facts), std::move(sentences), row);
   app::Result<Said> said = co_await marking;
   co_return said;
+}
+
+namespace {
+
+// The memo's key of one marking: every input `mark_said` reads, written by our
+// exact JSON writer, after the marker's version.
+std::string unit_key(const std::vector<LineIn>& lines, const std::optional<std::string>& problem,
+                     const std::vector<std::string>& facts,
+                     const std::vector<std::pair<std::size_t, std::string>>& sentences,
+                     const notation::Notation& row) {
+  json::Value written = json::Value::array();
+  for (const LineIn& line : lines)
+    written.push_back(json::Value::array({line.text, line.drawing_code ? json::Value(*line.drawing_code) : json::Value(),
+                                          line.joined, line.drawn}));
+  json::Value said = json::Value::array();
+  for (const auto& [position, text] : sentences) said.push_back(json::Value::array({position, text}));
+  const json::Value inputs = json::Value::array(
+      {kMarker, row.id, problem ? json::Value(*problem) : json::Value(), json::Value(facts), std::move(said),
+       std::move(written)});
+  return "marker.unit " + json::write(inputs);
+}
+
+std::optional<Marked> kept_marking(Memo& memo, std::string_view key) {
+  std::optional<std::any> found = memo.find(key);
+  if (!found) return std::nullopt;
+  const auto* kept = std::any_cast<std::shared_ptr<const Marked>>(&*found);
+  if (kept == nullptr) return std::nullopt;
+  return **kept;
+}
+
+}  // namespace
+
+std::optional<Marked> remembered_marking(Memo& memo, const std::vector<LineIn>& lines,
+                                         const std::optional<std::string>& problem,
+                                         const std::vector<std::string>& facts,
+                                         const std::vector<std::pair<std::size_t, std::string>>& sentences,
+                                         const notation::Notation& row) {
+  return kept_marking(memo, unit_key(lines, problem, facts, sentences, row));
+}
+
+Task<app::Result<Marked>> marked_in(std::shared_ptr<AppService> scratch, std::vector<LineIn> lines,
+                                    std::optional<std::string> problem, std::vector<std::string> facts,
+                                    std::vector<std::pair<std::size_t, std::string>> sentences,
+                                    const notation::Notation* row) {
+  std::string key = unit_key(lines, problem, facts, sentences, *row);
+  // The memo outlives this frame's suspensions: the scratch service holds it.
+  std::shared_ptr<Memo> memo = scratch->shared_memo();
+  if (std::optional<Marked> found = kept_marking(*memo, key)) co_return std::move(*found);
+  Task<app::Result<Said>> marking = mark_said(std::move(scratch), std::move(lines), std::move(problem),
+                                              std::move(facts), std::move(sentences), row);
+  app::Result<Said> said = co_await marking;
+  if (!said) co_return std::unexpected(std::move(said.error()));
+  auto kept = std::make_shared<const Marked>(std::move(said->marked));
+  memo->keep(std::move(key), kept, json::write(json::to_value(*kept)).size());
+  co_return *kept;
 }
 
 Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::optional<std::string> problem,

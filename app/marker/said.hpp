@@ -39,6 +39,23 @@ Task<app::Result<Said>> mark_said(std::shared_ptr<AppService> scratch, std::vect
                                   std::optional<std::string> problem, std::vector<std::string> facts,
                                   std::vector<std::pair<std::size_t, std::string>> sentences,
                                   const notation::Notation* row);
+// As the first `mark_said`, answering only the marking, which the service's
+// memo keeps by the exact inputs (the lines with their codes and flags, the
+// problem, facts, sentences and notation): a marking does not depend on
+// anything else, so a page marked again with the same lines, or an exercise
+// marked once for the page and once to see whether the next goes on from it,
+// is marked once. Failures are never kept.
+Task<app::Result<Marked>> marked_in(std::shared_ptr<AppService> scratch, std::vector<LineIn> lines,
+                                    std::optional<std::string> problem, std::vector<std::string> facts,
+                                    std::vector<std::pair<std::size_t, std::string>> sentences,
+                                    const notation::Notation* row);
+// The marking `marked_in` would answer from the memo alone for these inputs,
+// if the memo holds it.
+std::optional<Marked> remembered_marking(Memo& memo, const std::vector<LineIn>& lines,
+                                         const std::optional<std::string>& problem,
+                                         const std::vector<std::string>& facts,
+                                         const std::vector<std::pair<std::size_t, std::string>>& sentences,
+                                         const notation::Notation& row);
 // The same over any channel to a scratch service (`send_to` of one, or a
 // channel that watches what the marker asks).
 Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::optional<std::string> problem,

@@ -61,7 +61,8 @@ AppService::AppService(providers::Providers providers, EventSink sink, std::uniq
       listening_(std::make_shared<std::atomic<bool>>(false)),
       runtime_(base.runtime),
       clock_(std::move(base.clock)),
-      arms_(std::move(base.arms)) {}
+      arms_(std::move(base.arms)),
+      memo_(base.memo ? std::move(base.memo) : std::make_shared<Memo>()) {}
 
 AppService::~AppService() = default;
 

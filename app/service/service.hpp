@@ -34,6 +34,7 @@
 #include "app/providers/providers.hpp"
 #include "app/runtime/clock.hpp"
 #include "app/runtime/guarded.hpp"
+#include "app/runtime/memo.hpp"
 #include "app/runtime/permits.hpp"
 #include "app/runtime/task.hpp"
 #include "app/runtime/watch.hpp"
@@ -118,6 +119,10 @@ class AppService : public std::enable_shared_from_this<AppService> {
     std::shared_ptr<const arms::Table> arms = arms::built_in();
     // How the store of the account's folder keeps what it writes.
     store::Durability durability = store::Durability::Kept;
+    // The memo of pure results the service's work keeps; a fresh one when
+    // none is given. A service that works for another (the marker's scratch
+    // service) shares that one's.
+    std::shared_ptr<Memo> memo;
   };
 
   // The shell's constructor: outside-service settings from the environment,
@@ -202,6 +207,8 @@ class AppService : public std::enable_shared_from_this<AppService> {
   const arms::Table& arms() const;
   Runtime& runtime() const { return *runtime_; }
   Permits& permits() { return permits_; }
+  Memo& memo() { return *memo_; }
+  const std::shared_ptr<Memo>& shared_memo() const { return memo_; }
   bool carrying() const { return carrying_.load(); }
   // How many computations have started on a worker under a permit since the
   // service was built (every run of the engine goes through one).
@@ -235,6 +242,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   Runtime* runtime_;
   std::shared_ptr<const Clock> clock_;
   std::shared_ptr<const arms::Table> arms_;
+  std::shared_ptr<Memo> memo_;
 };
 
 template <class T>

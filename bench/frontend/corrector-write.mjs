@@ -8,7 +8,8 @@
 // new line and its mark are drawn, so that the driver's own messages do not
 // count. Before each key the learner has read the live mark of the line being
 // written: its preview has come back and no request is in flight. Every keep
-// marks the whole page again, so the page grows from 1 to 50 lines.
+// sends the whole page, which grows from 1 to 50 lines; the service finds its
+// marking in its memo when the live mark marked the same lines.
 //
 //   node bench/frontend/corrector-write.mjs [--runs N] [--bridge PATH] [--size 1280x832]
 import { loadavg } from "node:os";
@@ -122,7 +123,7 @@ try {
   console.log(`keep a typed line to its mark drawn: median ${ms(totals, 50)}, p95 ${ms(totals, 95)}, longest ${Math.max(...totals).toFixed(1)} ms`);
   console.log(`  lines 1 to ${firstHalf.length}: median ${ms(firstHalf, 50)}, p95 ${ms(firstHalf, 95)}; the rest: median ${ms(secondHalf, 50)}, p95 ${ms(secondHalf, 95)}`);
   console.log(
-    `  write_page's round trip (the whole page marked again): median ${ms(round("write_page"), 50)}, p95 ${ms(round("write_page"), 95)}; ` +
+    `  write_page's round trip (the whole page sent and marked): median ${ms(round("write_page"), 50)}, p95 ${ms(round("write_page"), 95)}; ` +
       `open_notebook before it: median ${ms(round("open_notebook"), 50)}; ` +
       `after the answer, to the drawn frame: median ${ms(keeps.map((keep) => keep.after), 50)}, p95 ${ms(keeps.map((keep) => keep.after), 95)}`,
   );

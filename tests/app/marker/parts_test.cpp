@@ -181,6 +181,8 @@ Task<app::Result<std::vector<GoesOnSeen>>> ask_each(std::vector<GoesOnCase> case
   co_return seen;
 }
 
+// Each case that marks two lines marks a pair no other case marks: the
+// service's memo answers a pair marked before without a notebook.
 TEST(MarkingParts, GoesOnFromAThreadedRelationOrTheLatestAcceptedLine) {
   constexpr Verdict G = Verdict::Given, O = Verdict::Ok, W = Verdict::Wrong, U = Verdict::Unjudged;
   const std::vector<GoesOnCase> cases = {
@@ -192,8 +194,8 @@ TEST(MarkingParts, GoesOnFromAThreadedRelationOrTheLatestAcceptedLine) {
       {"a check of threaded working without a relation", {"2 + 3"}, {mark(G, 0)}, {"x = 2 : 2·2 + 1 = 5"}, false, 0},
       {"a check of a relation that has no mark", {"2 + 3", "x = 2"}, {mark(G, 0)}, {"x = 2 : 2·2 + 1 = 5"}, false, 0},
       {"follows from the latest accepted line", {"x = 5", "x = 2"}, {mark(G, 0), mark(O, 0)}, {"x + 1 = 3"}, true, 1},
-      {"a wrong line passed over", {"x = 2", "x = 5"}, {mark(G, 0), mark(W, 0)}, {"x + 1 = 3"}, true, 1},
-      {"a check line passed over", {"x = 2", "x = 5"}, {mark(G, 0), mark(O, 0, true)}, {"x + 1 = 3"}, true, 1},
+      {"a wrong line passed over", {"x = 3", "x = 5"}, {mark(G, 0), mark(W, 0)}, {"x + 2 = 5"}, true, 1},
+      {"a check line passed over", {"x = 4", "x = 5"}, {mark(G, 0), mark(O, 0, true)}, {"x + 1 = 5"}, true, 1},
       {"does not follow", {"x = 2"}, {mark(G, 0)}, {"x + 1 = 5", "x = 4"}, false, 1},
       {"nothing accepted", {"x = 2"}, {mark(W, 0)}, {"x + 1 = 3"}, false, 0},
   };
