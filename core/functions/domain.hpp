@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/failures/math_error.hpp"
@@ -82,6 +83,13 @@ struct RealDomain {
   static RealDomain all();
 
   bool operator==(const RealDomain&) const;
+
+  // The typed syntax: "R", "empty" (or "{}", "∅"), intervals such as
+  // "[-pi/2,pi/2]" or "(-inf,0)" joined by "∪" or ";", a base followed by
+  // exclusions "\{0, 1; period(pi/2,pi)}", or "R except 0, 1". Every value is
+  // read by the notation parser and evaluated exactly at once; the result is
+  // validated, never sorted or merged (domain_notation.cpp).
+  static core::Result<RealDomain> parse(std::string_view text, algebra::Budget& budget);
 
   // Whether x lies in the domain, judged in doubles: every bound, point,
   // offset and period is evaluated numerically with the caller's visit
