@@ -87,6 +87,25 @@ TEST(FunctionDomainSets, Intersection) {
   }
 }
 
+// 1 * sqrt(2) and sqrt(2) are one value that exact comparison cannot order:
+// ordering them is refused rather than guessed.
+TEST(FunctionDomainSets, AnUndecidedOrderIsRefused) {
+  const std::string refused = "comparison_unavailable: The domain endpoints have no resolved exact order.";
+  const Expr root = elementary("sqrt", num("2"));
+  const RealDomain left = between(num("0"), root);
+  const RealDomain right = between(mul(num("1"), root), num("3"));
+  RealDomain both = left;
+  both.intervals.push_back(right.intervals[0]);
+  RealDomain split = left;
+  split.excluded_points.push_back(mul(num("1"), root));
+  auto budget = algebra::Budget::default_();
+  EXPECT_EQ(shown(both.normalized(budget)), refused);
+  EXPECT_EQ(shown(left.intersection(right, budget)), refused);
+  // Membership evaluates the point and finds it in [0, sqrt(2)]; the point as
+  // stored is then compared with the end it might remove.
+  EXPECT_EQ(shown(split.split_exclusions(budget)), refused);
+}
+
 TEST(FunctionDomainSets, IntersectionChargesOneUnitPerPair) {
   // Sixteen copies of the whole line on each side: 256 pairs and not one
   // comparison, so the pairs' own charges are all the work there is.
