@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/failures/math_error.hpp"
@@ -83,6 +84,26 @@ struct RealDomain {
 
   bool operator==(const RealDomain&) const;
 
+  // The typed syntax: "R", "empty" (or "{}", "∅"), intervals such as
+  // "[-pi/2,pi/2]" or "(-inf,0)" joined by "∪" or ";", a base followed by
+  // exclusions "\{0, 1; period(pi/2,pi)}", or "R except 0, 1". Every value is
+  // read by the notation parser and evaluated exactly at once; the result is
+  // validated, never sorted or merged (domain_notation.cpp).
+  static core::Result<RealDomain> parse(std::string_view text, algebra::Budget& budget);
+
+  // Set operations, every end ordered by exact comparison; an undecided order
+  // is refused, never guessed (sets.cpp).
+  //
+  // Intervals sorted by lower end (stable) and merged where they overlap or
+  // join; consecutive repeated exclusions dropped; the result validated.
+  core::Result<RealDomain> normalized(algebra::Budget& budget) const;
+  // The common part, in normal form; the exclusions of both are kept.
+  core::Result<RealDomain> intersection(const RealDomain& other, algebra::Budget& budget) const;
+  // The excluded points turned into open ends of interval pieces (points
+  // outside every interval vanish); refused when a periodic exclusion is
+  // present, since it has no finite decomposition.
+  core::Result<RealDomain> split_exclusions(algebra::Budget& budget) const;
+
   // Whether x lies in the domain, judged in doubles: every bound, point,
   // offset and period is evaluated numerically with the caller's visit
   // counter, and one that fails to evaluate counts against its interval side
@@ -95,9 +116,9 @@ struct RealDomain {
   // proven to enclose a nonempty set; periods proven positive
   // (domain_rules.cpp).
   core::Result<void> validate(algebra::Budget& budget) const;
-  // Whether the two domains share no point, decided exactly; an order that
-  // cannot be settled fails, and so does a periodic exclusion, which has no
-  // finite decomposition (domain_rules.cpp).
+  // Whether the two domains share no point: the intersection with its
+  // excluded points split out has no interval left. An order that cannot be
+  // settled fails, and so does a periodic exclusion on either side (sets.cpp).
   core::Result<bool> disjoint(const RealDomain& other, algebra::Budget& budget) const;
 
   // The display form: "\mathbb{R}", "\varnothing", or the intervals joined by

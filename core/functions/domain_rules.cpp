@@ -1,7 +1,7 @@
-// The rules every domain from outside keeps, and exact disjointness.
+// The rules every domain from outside keeps.
 //
-// Both ask one question of pairs of exact values: which is smaller. `order`
-// answers it by exact comparison; an undecided order is refused as
+// The one question asked of pairs of exact values is which is smaller; it is
+// answered by exact comparison, and an undecided order is refused as
 // unavailable, never guessed from doubles.
 #include <optional>
 #include <string_view>
@@ -43,41 +43,6 @@ core::Result<Expr> tested(const Expr& value, algebra::Budget& budget) {
   return exact(value, budget);
 }
 
-// One end of a stretch: absent reaches infinity.
-struct End {
-  std::optional<Expr> value;
-  bool closed = false;
-};
-
-core::Result<std::optional<Expr>> exact_end(const std::optional<Box<Expr>>& end, algebra::Budget& budget) {
-  if (!end) return std::optional<Expr>{};
-  return std::optional<Expr>{LUMARO_TRY(exact(**end, budget))};
-}
-
-constexpr std::string_view kNoOrder = "The domain endpoints have no resolved exact order.";
-
-// The tighter of two ends on one side: for lower ends the greater, for upper
-// ends the smaller; at equal values the point belongs only when both hold it.
-core::Result<End> tighter(End a, End b, bool lower, algebra::Budget& budget) {
-  if (!a.value) return b;
-  if (!b.value) return a;
-  const Order o = LUMARO_TRY(order(*a.value, *b.value, budget));
-  if (o == Order::undecided) return refuse("comparison_unavailable", kNoOrder);
-  if (o == Order::equal) return End{std::move(a.value), a.closed && b.closed};
-  const bool a_tighter = lower ? o == Order::greater : o == Order::less;
-  return a_tighter ? a : b;
-}
-
-core::Result<bool> excluded_by(const Expr& point, const RealDomain& domain, algebra::Budget& budget) {
-  for (const Expr& excluded : domain.excluded_points) {
-    const Expr value = LUMARO_TRY(exact(excluded, budget));
-    const Order o = LUMARO_TRY(order(point, value, budget));
-    if (o == Order::undecided) return refuse("comparison_unavailable", kNoOrder);
-    if (o == Order::equal) return true;
-  }
-  return false;
-}
-
 }  // namespace domain_rules
 
 core::Result<void> RealDomain::validate(algebra::Budget& budget) const {
@@ -108,35 +73,6 @@ core::Result<void> RealDomain::validate(algebra::Budget& budget) const {
       return refuse("invalid_domain", "A periodic exclusion needs a proven positive period.");
   }
   return {};
-}
-
-core::Result<bool> RealDomain::disjoint(const RealDomain& other, algebra::Budget& budget) const {
-  using domain_rules::End;
-  using domain_rules::Order;
-  if (!periodic_exclusions.empty() || !other.periodic_exclusions.empty())
-    return domain_rules::refuse("range_unavailable", "This range requires a finite interval decomposition.");
-  for (const Interval& mine : intervals) {
-    for (const Interval& theirs : other.intervals) {
-      End lower_a{LUMARO_TRY(domain_rules::exact_end(mine.lower, budget)), mine.lower_closed};
-      End lower_b{LUMARO_TRY(domain_rules::exact_end(theirs.lower, budget)), theirs.lower_closed};
-      End upper_a{LUMARO_TRY(domain_rules::exact_end(mine.upper, budget)), mine.upper_closed};
-      End upper_b{LUMARO_TRY(domain_rules::exact_end(theirs.upper, budget)), theirs.upper_closed};
-      const End lower = LUMARO_TRY(domain_rules::tighter(std::move(lower_a), std::move(lower_b), true, budget));
-      const End upper = LUMARO_TRY(domain_rules::tighter(std::move(upper_a), std::move(upper_b), false, budget));
-      // A stretch of positive length keeps points however many finitely many
-      // exclusions remove.
-      if (!lower.value || !upper.value) return false;
-      const Order o = LUMARO_TRY(domain_rules::order(*lower.value, *upper.value, budget));
-      if (o == Order::undecided) return domain_rules::refuse("comparison_unavailable", domain_rules::kNoOrder);
-      if (o == Order::less) return false;
-      if (o == Order::greater || !lower.closed || !upper.closed) continue;
-      // One common point, unless either domain excludes it.
-      if (LUMARO_TRY(domain_rules::excluded_by(*lower.value, *this, budget))) continue;
-      if (LUMARO_TRY(domain_rules::excluded_by(*lower.value, other, budget))) continue;
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace lumaro::functions::domain

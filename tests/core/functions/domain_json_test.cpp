@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/budget/budget.hpp"
 #include "core/functions/domain.hpp"
 #include "core/json/record.hpp"
 #include "tests/core/functions/trees.hpp"
@@ -93,6 +94,75 @@ TEST(FunctionDomainJson, RepeatedMemberRefusedEvenWhenNull) {
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().fault, json::Fault::DuplicateKey);
   EXPECT_EQ(got.error().key, "lower");
+}
+
+}  // namespace
+}  // namespace lumaro::functions::testing
+
+namespace lumaro::functions::testing {
+namespace {
+
+// Reading has no limit of its own; the lists are bounded by validation, which
+// every reader of a learner's or a record's domain runs next.
+TEST(FunctionDomainJson, ListLimitsBelongToValidation) {
+  const auto listed = [](const std::string& member, const std::string& element, int n) {
+    std::string text = R"({"intervals":[[null,null,false,false]],")" + member + R"(":[)";
+    for (int i = 0; i < n; ++i) text += (i ? "," : "") + element;
+    return text + "]}";
+  };
+  const std::string interval = R"([{"kind":"rational","value":{"numerator":"0","denominator":"1"}},)"
+                               R"({"kind":"rational","value":{"numerator":"1","denominator":"1"}},true,true])";
+  const std::string point = R"({"kind":"pi"})";
+  const std::string periodic = R"([{"kind":"pi"},{"kind":"pi"}])";
+  const auto intervals = [&](int n) {
+    std::string text = R"({"intervals":[)";
+    for (int i = 0; i < n; ++i) text += (i ? "," : "") + interval;
+    return text + "]}";
+  };
+  struct Row {
+    std::string name;
+    std::string text;
+    bool valid;
+  };
+  const std::vector<Row> rows = {
+      {"16 intervals", intervals(16), true},   {"17 intervals", intervals(17), false},
+      {"32 points", listed("excludedPoints", point, 32), true},
+      {"33 points", listed("excludedPoints", point, 33), false},
+      {"16 periodic exclusions", listed("periodicExclusions", periodic, 16), true},
+      {"17 periodic exclusions", listed("periodicExclusions", periodic, 17), false},
+  };
+  for (const Row& row : rows) {
+    const auto got = json::from_text<RealDomain>(row.text);
+    ASSERT_TRUE(got) << row.name << ": " << got.error().message;
+    auto budget = algebra::Budget::default_();
+    const auto checked = got->validate(budget);
+    if (row.valid) {
+      EXPECT_TRUE(checked) << row.name << ": " << checked.error().message;
+    } else {
+      ASSERT_FALSE(checked) << row.name;
+      EXPECT_EQ(checked.error().code, "domain_limit") << row.name;
+    }
+  }
+}
+
+TEST(FunctionDomainJson, RepeatedMembersAtEveryLevel) {
+  struct Row {
+    std::string text;
+    std::string key;
+  };
+  const std::vector<Row> rows = {
+      {R"({"intervals":[],"intervals":[]})", "intervals"},
+      {R"({"intervals":[],"excludedPoints":[],"excludedPoints":[]})", "excludedPoints"},
+      {R"({"intervals":[{"lowerClosed":true,"upperClosed":true,"upperClosed":true}]})", "upperClosed"},
+      {R"({"intervals":[],"periodicExclusions":[{"offset":{"kind":"pi"},"offset":{"kind":"pi"},"positivePeriod":{"kind":"pi"}}]})",
+       "offset"},
+  };
+  for (const Row& row : rows) {
+    const auto got = json::from_text<RealDomain>(row.text);
+    ASSERT_FALSE(got) << row.text;
+    EXPECT_EQ(got.error().fault, json::Fault::DuplicateKey) << row.text;
+    EXPECT_EQ(got.error().key, row.key) << row.text;
+  }
 }
 
 }  // namespace
