@@ -195,6 +195,11 @@ TEST(GeometryCoordinates, ValidationAndLimits) {
   const auto refused = co::coordinate(twice, "A", "x", {}, budget);
   EXPECT_EQ(refused.error().code, "invalid_geometry");
   EXPECT_EQ(budget.work, 2u);
+  // A cancelled budget stops the first charge.
+  Budget cancelled = Budget::default_();
+  cancelled.cancel->store(true);
+  EXPECT_EQ(co::coordinate(std::vector<Object>{free("A", t(), n("0"))}, "A", "x", {}, cancelled).error().code,
+            "canceled");
   // Repeated reflections grow past 1,024 nodes.
   std::vector<Object> growing = {free("A", t(), n("0")), free("B", n("0"), t()), make("AB", Constructor::Line{"A", "B"}),
                                  free("P0", t(), t())};

@@ -111,6 +111,24 @@ TEST(GeometryEvaluate, TheMemoRunsEachRuleOnce) {
   EXPECT_EQ(counted.work, after_first + 1);
 }
 
+TEST(GeometryEvaluate, OwnFailuresAreMemoisedInheritedOnesAreNot) {
+  const std::vector<Object> construction = {free("A", n("1"), n("1")), make("L", Constructor::Line{"A", "A"}),
+                                            make("P", Constructor::Perpendicular{"L", "A"})};
+  Budget budget = Budget::default_();
+  Memo memo;
+  ASSERT_FALSE(resolve("P", construction, {}, {}, memo, budget, 0));
+  EXPECT_TRUE(memo.contains("L"));
+  EXPECT_FALSE(memo.contains("P"));
+  // L's own failure comes back from the memo for one unit; P walks down to it
+  // again: one unit for P, one for the memo hit of L.
+  auto before = budget.work;
+  EXPECT_EQ(resolve("L", construction, {}, {}, memo, budget, 0).error().code, "undefined_geometry");
+  EXPECT_EQ(budget.work, before + 1);
+  before = budget.work;
+  EXPECT_EQ(resolve("P", construction, {}, {}, memo, budget, 0).error().code, "undefined_geometry");
+  EXPECT_EQ(budget.work, before + 2);
+}
+
 TEST(GeometryEvaluate, EmptyInvalidAndEndingEvaluations) {
   Budget budget = Budget::default_();
   EXPECT_TRUE(evaluate({}, {}, {}, budget).value().empty());
