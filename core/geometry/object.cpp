@@ -5,6 +5,12 @@ namespace lumaro::geometry {
 using json::field;
 using json::Presence;
 
+const Object* find_object(std::span<const Object> construction, std::string_view id) {
+  for (const Object& object : construction)
+    if (object.id == id) return &object;
+  return nullptr;
+}
+
 const json::Record& Object::json_record() {
   static const json::Field fields[] = {field<&Object::id>("id"), field<&Object::label>("label"),
                                        field<&Object::constructor>("constructor")};

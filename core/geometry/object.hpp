@@ -33,6 +33,10 @@ struct Object {
   static const json::Record& json_record();
 };
 
+// The first object of the construction with this identity, byte for byte.
+// Constructions are small (64 objects at most), so a scan serves.
+const Object* find_object(std::span<const Object> construction, std::string_view id);
+
 // Why an object has no figure: an engine failure's code and message.
 struct Diagnostic {
   std::string code;

@@ -29,12 +29,6 @@ bool label_fits(std::string_view label) {
   return scalar::text::decode(label).size() <= kMaxLabelCharacters;
 }
 
-const Object* find(std::span<const Object> construction, std::string_view id) {
-  for (const Object& object : construction)
-    if (object.id == id) return &object;
-  return nullptr;
-}
-
 MathError cycle(const std::vector<std::string_view>& path, std::string_view again) {
   std::string message = "Construction cycle: ";
   for (const std::string_view id : path) {
@@ -55,7 +49,7 @@ core::Result<void> visit(const Object& object, std::span<const Object> construct
   path.push_back(object.id);
   for (const std::string_view id : object.constructor.dependencies()) {
     // A reference to no object is resolution's business.
-    if (const Object* next = find(construction, id)) LUMARO_CHECK(visit(*next, construction, path, finished, budget));
+    if (const Object* next = find_object(construction, id)) LUMARO_CHECK(visit(*next, construction, path, finished, budget));
   }
   path.pop_back();
   finished.insert(object.id);

@@ -1,0 +1,214 @@
+// A whole plane construction of 64 objects resolved exactly per second, on one
+// core, beside SymPy's geometry module building the same construction.
+//
+// The construction uses every constructor kind a construction of points,
+// lines and circles has: free points, lines, segments, midpoints, vectors,
+// circles, parallels, perpendiculars, projections, intersections of two
+// lines, of a line and a circle and of two circles (rational and surd
+// meeting points, one miss), points on circles, and translations, rotations,
+// reflections and dilations of points, segments, lines and circles. Each
+// evaluation validates the construction and resolves every object under a
+// fresh budget; SymPy builds the same objects with its exact Point, Line,
+// Segment and Circle, picks the same branch of each intersection, and is timed
+// over whole constructions too. The goal is at least 100 times SymPy's rate.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/support/sympy.hpp"
+#include "core/functions/parser.hpp"
+#include "core/geometry/evaluate.hpp"
+
+namespace lumaro {
+namespace {
+
+using geometry::Constructor;
+using geometry::Object;
+
+// One object: its identity, the constructor kind's tag, the identities it
+// names, a number (a coordinate pair for a free point) and a branch.
+struct Row {
+  std::string id;
+  std::string kind;
+  std::vector<std::string> refs;
+  std::vector<std::string> numbers;
+  std::string branch;
+};
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> table = {
+      {"P0", "freePoint", {}, {"0", "0"}, ""},
+      {"P1", "freePoint", {}, {"4", "0"}, ""},
+      {"P2", "freePoint", {}, {"0", "3"}, ""},
+      {"P3", "freePoint", {}, {"5", "2"}, ""},
+      {"P4", "freePoint", {}, {"-2", "1"}, ""},
+      {"P5", "freePoint", {}, {"1", "-3"}, ""},
+      {"P6", "freePoint", {}, {"3", "5"}, ""},
+      {"P7", "freePoint", {}, {"-1", "-2"}, ""},
+      {"L01", "line", {"P0", "P1"}, {}, ""},
+      {"L02", "line", {"P0", "P2"}, {}, ""},
+      {"L34", "line", {"P3", "P4"}, {}, ""},
+      {"L56", "line", {"P5", "P6"}, {}, ""},
+      {"L17", "line", {"P1", "P7"}, {}, ""},
+      {"L23", "line", {"P2", "P3"}, {}, ""},
+      {"S03", "segment", {"P0", "P3"}, {}, ""},
+      {"S45", "segment", {"P4", "P5"}, {}, ""},
+      {"M01", "midpoint", {"P0", "P1"}, {}, ""},
+      {"M23", "midpoint", {"P2", "P3"}, {}, ""},
+      {"M45", "midpoint", {"P4", "P5"}, {}, ""},
+      {"M67", "midpoint", {"P6", "P7"}, {}, ""},
+      {"V01", "vector", {"P0", "P1"}, {}, ""},
+      {"V27", "vector", {"P2", "P7"}, {}, ""},
+      {"C0", "circle", {"P0"}, {"5"}, ""},
+      {"C3", "circle", {"P3"}, {"2"}, ""},
+      {"CM", "circle", {"M01"}, {"1"}, ""},
+      {"C6", "circle", {"P6"}, {"3"}, ""},
+      {"Pe1", "perpendicular", {"L01", "P3"}, {}, ""},
+      {"Pe2", "perpendicular", {"L34", "M01"}, {}, ""},
+      {"Pe3", "perpendicular", {"S45", "P6"}, {}, ""},
+      {"Pa1", "parallel", {"L02", "P5"}, {}, ""},
+      {"Pa2", "parallel", {"S03", "P7"}, {}, ""},
+      {"Pr1", "projection", {"P3", "L01"}, {}, ""},
+      {"Pr2", "projection", {"P6", "L34"}, {}, ""},
+      {"Pr3", "projection", {"P2", "L56"}, {}, ""},
+      {"Pr4", "projection", {"M23", "L17"}, {}, ""},
+      {"X1", "intersection", {"L34", "L56"}, {}, ""},
+      {"X2", "intersection", {"L01", "Pe2"}, {}, ""},
+      {"X3", "intersection", {"L23", "Pa1"}, {}, ""},
+      {"X4", "intersection", {"Pe1", "L17"}, {}, ""},
+      {"X5", "intersection", {"Pa2", "L02"}, {}, ""},
+      {"Y1", "intersection", {"L01", "C0"}, {}, "lower"},
+      {"Y2", "intersection", {"L01", "C0"}, {}, "upper"},
+      {"Y3", "intersection", {"L34", "C3"}, {}, "upper"},
+      {"Y4", "intersection", {"Pe1", "CM"}, {}, "lower"},
+      {"Z1", "intersection", {"C0", "C3"}, {}, "left"},
+      {"Z2", "intersection", {"C0", "C3"}, {}, "right"},
+      {"Z3", "intersection", {"C0", "C6"}, {}, "left"},
+      {"Q1", "pointOnCircle", {"C0"}, {"pi/2"}, ""},
+      {"Q2", "pointOnCircle", {"C3"}, {"pi/3"}, ""},
+      {"Q3", "pointOnCircle", {"C6"}, {"0"}, ""},
+      {"T1", "translation", {"P3", "V01"}, {}, ""},
+      {"T2", "translation", {"C3", "V27"}, {}, ""},
+      {"T3", "translation", {"L56", "V01"}, {}, ""},
+      {"R1", "rotation", {"P5", "P0"}, {"pi/2"}, ""},
+      {"R2", "rotation", {"S45", "M23"}, {"pi"}, ""},
+      {"R3", "rotation", {"C6", "P1"}, {"pi/2"}, ""},
+      {"F1", "reflection", {"P6", "L01"}, {}, ""},
+      {"F2", "reflection", {"C0", "L34"}, {}, ""},
+      {"F3", "reflection", {"M67", "S03"}, {}, ""},
+      {"D1", "dilation", {"P3", "P0"}, {"2"}, ""},
+      {"D2", "dilation", {"C3", "P4"}, {"-1/2"}, ""},
+      {"D3", "dilation", {"L02", "P1"}, {"3"}, ""},
+      {"LX", "line", {"X1", "Pr1"}, {}, ""},
+      {"MX", "midpoint", {"Q1", "D1"}, {}, ""},
+  };
+  return table;
+}
+
+functions::expression::Expr number(const std::string& text) { return functions::parser::parse(text).value(); }
+
+Constructor constructor_of(const Row& r) {
+  const auto& a = r.refs;
+  if (r.kind == "freePoint") return Constructor::FreePoint{number(r.numbers[0]), number(r.numbers[1])};
+  if (r.kind == "line") return Constructor::Line{a[0], a[1]};
+  if (r.kind == "segment") return Constructor::Segment{a[0], a[1]};
+  if (r.kind == "midpoint") return Constructor::Midpoint{a[0], a[1]};
+  if (r.kind == "vector") return Constructor::Vector{a[0], a[1]};
+  if (r.kind == "circle") return Constructor::Circle{a[0], number(r.numbers[0])};
+  if (r.kind == "perpendicular") return Constructor::Perpendicular{a[0], a[1]};
+  if (r.kind == "parallel") return Constructor::Parallel{a[0], a[1]};
+  if (r.kind == "projection") return Constructor::Projection{a[0], a[1]};
+  if (r.kind == "intersection") return Constructor::Intersection{a[0], a[1], r.branch};
+  if (r.kind == "pointOnCircle") return Constructor::PointOnCircle{a[0], number(r.numbers[0])};
+  if (r.kind == "translation") return Constructor::Translation{a[0], a[1]};
+  if (r.kind == "rotation") return Constructor::Rotation{a[0], a[1], number(r.numbers[0])};
+  if (r.kind == "reflection") return Constructor::Reflection{a[0], a[1]};
+  return Constructor::Dilation{a[0], a[1], number(r.numbers[0])};
+}
+
+const std::vector<Object>& construction() {
+  static const std::vector<Object> objects = [] {
+    std::vector<Object> out;
+    for (const Row& r : rows()) out.push_back(Object{r.id, r.id, constructor_of(r)});
+    return out;
+  }();
+  return objects;
+}
+
+// The whole construction must resolve, every object with a figure.
+bool resolves(std::string& why) {
+  auto budget = algebra::Budget::default_();
+  const auto results = geometry::evaluate(construction(), {}, {}, budget);
+  if (!results) {
+    why = results.error().debug();
+    return false;
+  }
+  for (const auto& r : *results)
+    if (!r.value) {
+      why = r.id + ": " + r.diagnostic->message;
+      return false;
+    }
+  return true;
+}
+
+void BM_EvaluateConstruction64(benchmark::State& state) {
+  std::string why;
+  if (construction().size() != 64 || !resolves(why)) {
+    state.SkipWithError(("the construction does not resolve: " + why).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto budget = algebra::Budget::default_();
+    benchmark::DoNotOptimize(geometry::evaluate(construction(), {}, {}, budget));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EvaluateConstruction64)->Unit(benchmark::kMicrosecond);
+
+double ours_per_second() {
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t done = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+    auto budget = algebra::Budget::default_();
+    benchmark::DoNotOptimize(geometry::evaluate(construction(), {}, {}, budget));
+    ++done;
+  }
+  return static_cast<double>(done) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void compare_with_sympy(double ours) {
+  json::Value list = json::Value::array();
+  for (const Row& r : rows()) {
+    json::Value refs = json::Value::array();
+    for (const auto& ref : r.refs) refs.push_back(ref);
+    json::Value numbers = json::Value::array();
+    for (const auto& number : r.numbers) numbers.push_back(number);
+    list.push_back(json::Value{{"id", r.id}, {"kind", r.kind}, {"refs", refs}, {"numbers", numbers},
+                               {"branch", r.branch}});
+  }
+  const auto sympy = bench::run_sympy("sympy_geometry.py", json::Value{{"objects", list}, {"rounds", 3}});
+  if (!sympy) {
+    std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
+    return;
+  }
+  const double seconds = (*sympy)["seconds"].get<double>();
+  const double built = (*sympy)["constructions"].get<double>();
+  const double theirs = seconds > 0 ? built / seconds : 0;
+  std::printf("64-object constructions resolved per second: engine %.0f; SymPy geometry (number backend %s) %.2f, "
+              "%.0fx\n",
+              ours, (*sympy)["ground"].get<std::string>().c_str(), theirs, theirs > 0 ? ours / theirs : 0.0);
+}
+
+}  // namespace
+}  // namespace lumaro
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  lumaro::compare_with_sympy(lumaro::ours_per_second());
+  return 0;
+}
