@@ -53,34 +53,21 @@ bool among(std::string_view action, std::initializer_list<std::string_view> acti
 }
 
 // The active algebra group whose members hold `item`, if any.
-const json::Value* active_group_of(const Snapshot& snapshot, const Item& item) {
+const connected::Scope* active_group_of(const Snapshot& snapshot, const Item& item) {
   if (!snapshot.document) return nullptr;
   const ItemRef reference = item.reference();
-  for (const json::Value& group : snapshot.connected.scopes) {
-    const json::Value* members = member(group, "members");
-    if (members == nullptr || !members->is_array()) continue;
-    const bool holds = std::any_of(members->begin(), members->end(), [&](const json::Value& entry) {
-      json::Result<ItemRef> read = json::from_value<ItemRef>(entry);
-      return read && *read == reference;
-    });
-    if (!holds) continue;
-    const json::Value* scope_id = member(group, "scopeId");
-    const json::Value* version_id = member(group, "id");
-    if (scope_id == nullptr || !scope_id->is_string() || version_id == nullptr || !version_id->is_string()) continue;
-    const ScopeRef ref{scope_id->get<std::string>(), version_id->get<std::string>()};
-    const auto& active = snapshot.document->algebra_scopes;
-    if (std::find(active.begin(), active.end(), ref) != active.end()) return &group;
+  const auto& active = snapshot.document->algebra_scopes;
+  for (const connected::Scope& group : snapshot.connected.scopes) {
+    if (std::find(group.members.begin(), group.members.end(), reference) == group.members.end()) continue;
+    if (std::find(active.begin(), active.end(), group.reference()) != active.end()) return &group;
   }
   return nullptr;
 }
 
 bool is_group_member(const Snapshot& snapshot, const json::Value& replacement) {
-  for (const json::Value& group : snapshot.connected.scopes) {
-    const json::Value* members = member(group, "members");
-    if (members == nullptr || !members->is_array()) continue;
-    for (const json::Value& entry : *members) {
-      json::Result<ItemRef> read = json::from_value<ItemRef>(entry);
-      if (read && json::equal(replacement, json::to_value(*read))) return true;
+  for (const connected::Scope& group : snapshot.connected.scopes) {
+    for (const ItemRef& entry : group.members) {
+      if (json::equal(replacement, json::to_value(entry))) return true;
     }
   }
   return false;
@@ -158,12 +145,12 @@ app::Result<Prepared> prepare_base(std::string_view action, const json::Value& a
 
   if (among(action, {"remove_math_item", "set_math_context", "append_working_step"})) {
     if (app::Result<const Item*> item = item_for(snapshot, payload)) {
-      if (const json::Value* group = active_group_of(snapshot, **item)) {
+      if (const connected::Scope* group = active_group_of(snapshot, **item)) {
         if (action == "set_math_context")
           return std::unexpected(invalid_request("Change this item's shared algebra context."));
         json::Value handed = arguments.is_object() ? arguments : json::Value::object();
         if (!handed.contains("payload") || !handed["payload"].is_object()) handed["payload"] = json::Value::object();
-        handed["payload"]["scope"] = json::Value{{"scopeId", (*group)["scopeId"]}, {"versionId", (*group)["id"]}};
+        handed["payload"]["scope"] = json::to_value(group->reference());
         return connected_prepare(action, handed, std::move(snapshot));
       }
     }

@@ -14,8 +14,8 @@ namespace {
 //   read_data_rows                 the data runner
 //   global_tutor_activity          tutor requests
 //   logic_definitions              the logic profile's definitions document
-//   algebra_definitions            the connected-algebra definitions document
 constexpr std::pair<std::string_view, Arm> kReads[] = {
+    {"algebra_definitions", {.sync = algebra_definitions}},
     {"export_notebook", {.sync = export_notebook}},
     {"inspect_math_revision", {.async = inspect_math_revision}},
     {"list_draft_versions", {.sync = list_draft_versions}},

@@ -58,6 +58,8 @@ Answer read_through(AppService& service, std::string_view name, json::Value& arg
 Answer list_page_markings(AppService& service, std::string_view name, json::Value& args);
 Task<Answer> read_math_item(AppService& service, std::string name, json::Value args);
 Answer provider_status(AppService& service, std::string_view name, json::Value& args);
+// The connected-algebra definitions document, whatever the arguments.
+Answer algebra_definitions(AppService& service, std::string_view name, json::Value& args);
 
 // The limit of a page of notebook summaries: "limit" when it is a JSON integer
 // of at least 0, else 100.

@@ -6,6 +6,7 @@
 
 #include "app/account/account.hpp"
 #include "app/foundation/calculate.hpp"
+#include "app/foundation/connected/definitions.hpp"
 #include "app/foundation/context.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/operations.hpp"
@@ -184,6 +185,8 @@ Answer list_page_markings(AppService& service, std::string_view name, json::Valu
   if (answer) service.account().note_pages(answer->is_array() ? answer->size() : 0);
   return answer;
 }
+
+Answer algebra_definitions(AppService&, std::string_view, json::Value&) { return lumaro::foundation::connected::definitions(); }
 
 Answer provider_status(AppService& service, std::string_view, json::Value&) {
   const providers::Providers& providers = service.providers();

@@ -108,7 +108,7 @@ Prepared full_edit() {
   p.base_document_id = "d1";
   p.selected_item_id = "i1";
   p.connected.selection = json::Value::object();
-  p.connected.scopes.push_back(json::Value::object());
+  p.connected.scopes.push_back(connected::Scope{});
   p.data.contexts.push_back(json::Value::object());
   p.logic.proofs.push_back(json::Value::object());
   p.geometry.constructions.push_back(json::Value::object());

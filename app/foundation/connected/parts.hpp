@@ -1,29 +1,26 @@
-// The connected-algebra share of an edit: the groups and equation systems it
+// The connected-algebra share of an edit: the group and system versions it
 // reads and the new versions it makes.
-//
-// Group and system versions pass through the edit layer untouched; until this
-// topic gives them their own records they travel as their JSON values.
 #pragma once
 
 #include <optional>
 #include <vector>
 
+#include "app/foundation/connected/records.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::connected {
 
-using Scope = json::Value;
-using System = json::Value;
-
 struct ConnectedSnapshot {
-  std::vector<Scope> scopes;
+  std::vector<Scope> scopes;    // every version loaded, current or not
   std::vector<System> systems;
 };
 
+// Held in memory only; an empty part changes nothing.
 struct ConnectedPrepared {
-  std::vector<Scope> scopes;
-  std::vector<System> systems;
-  std::optional<json::Value> selection;  // written into the algebra view state
+  std::vector<Scope> scopes;    // new group versions, in writing order
+  std::vector<System> systems;  // new system versions, in writing order
+  // {"itemId", "scopeId", "systemId"}: written into the algebra view state.
+  std::optional<json::Value> selection;
 };
 
 }  // namespace lumaro::foundation::connected

@@ -1,0 +1,221 @@
+#include "app/foundation/connected/operations/resolver.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/foundation/connected/lookups.hpp"
+#include "core/algebra/rewrite.hpp"
+#include "core/json/record.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::foundation::connected::operations {
+namespace {
+
+using model::AppError;
+using scalar::Expr;
+
+std::string named(const std::string& symbol) { return std::string(algebra::name(symbol)); }
+
+Path child(const Path& path, std::uint32_t index) {
+  Path out = path;
+  out.push_back(index);
+  return out;
+}
+
+// `expr` with every symbol `symbol` replaced by a copy of `replacement`, which
+// is not searched again.
+Expr replaced(const Expr& expr, const std::string& symbol, const Expr& replacement) {
+  return algebra::map_expr(expr, [&](const Expr& node) -> std::optional<Expr> {
+    const auto* found = std::get_if<Expr::Symbol>(&node);
+    if (found != nullptr && found->id == symbol) return replacement;
+    return std::nullopt;
+  });
+}
+
+std::size_t occurrences(const Expr& expr, const std::string& symbol) {
+  const auto* found = std::get_if<Expr::Symbol>(&expr);
+  std::size_t n = found != nullptr && found->id == symbol ? 1 : 0;
+  for (const Expr& c : algebra::children(expr)) n += occurrences(c, symbol);
+  return n;
+}
+
+}  // namespace
+
+Resolver::Resolver(const Snapshot& snapshot, const Scope& scope, const Context& context, algebra::Budget& budget)
+    : snapshot_(snapshot), scope_(scope), context_(context), budget_(budget) {}
+
+app::Status Resolver::node() {
+  if (core::Result<void> counted = budget_.node(); !counted) return std::unexpected(model::math_error(counted.error()));
+  return {};
+}
+
+app::Result<algebra::Meaning> Resolver::item(const ItemRef& reference) {
+  const Item* found = LUMARO_TRY(member(snapshot_, scope_, reference));
+  if (found->interpretation_diagnostic) return std::unexpected(*found->interpretation_diagnostic);
+  if (std::find(used_items.begin(), used_items.end(), reference) == used_items.end()) used_items.push_back(reference);
+  return connected::meaning(*found);
+}
+
+app::Result<algebra::Meaning> Resolver::meaning(const ItemRef& reference) {
+  algebra::Meaning statement = LUMARO_TRY(item(reference));
+  return std::visit(
+      [&](auto& m) -> app::Result<algebra::Meaning> {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, algebra::Meaning::Expression>) {
+          m.value = LUMARO_TRY(expr(m.value, reference, Path{0}));
+        } else if constexpr (std::is_same_v<M, algebra::Meaning::Relation>) {
+          m.left = LUMARO_TRY(expr(m.left, reference, Path{0}));
+          m.right = LUMARO_TRY(expr(m.right, reference, Path{1}));
+        } else if constexpr (std::is_same_v<M, algebra::Meaning::FunctionDefinition>) {
+          m.body = LUMARO_TRY(expr(m.body, reference, Path{0}));
+        } else {
+          m.value = LUMARO_TRY(expr(m.value, reference, Path{0}));
+        }
+        return algebra::Meaning(std::move(m));
+      },
+      static_cast<algebra::Meaning::Base&>(statement));
+}
+
+app::Result<std::optional<Expr>> Resolver::given(const std::string& symbol) {
+  for (const json::Value& entry : context_.given_values) {
+    if (!entry.is_object()) continue;
+    const auto id = entry.find("symbolId");
+    if (id == entry.end() || !id->is_string() || id->get_ref<const std::string&>() != symbol) continue;
+    used_givens.insert(symbol);
+    static const json::Value kNull;
+    const auto stored = entry.find("value");
+    const json::Value* number = stored == entry.end() ? &kNull : &*stored;
+    if (number->is_object() && number->contains("kind")) {
+      const json::Value& kind = (*number)["kind"];
+      if (!kind.is_string() || kind.get_ref<const std::string&>() != "rational")
+        return refusal("profile_unavailable",
+                       "This algebra procedure requires rational given values. The exact real value remains saved.");
+      const auto inner = number->find("value");
+      number = inner == number->end() ? &kNull : &*inner;
+    }
+    json::Result<Rational> value = json::from_value<Rational>(*number);
+    if (!value) return invalid_data();
+    return std::optional<Expr>(Expr::Rational{std::move(*value)});
+  }
+  return std::optional<Expr>();
+}
+
+void Resolver::condition(const Expr& expression, const ItemRef& reference, const Path& path) {
+  json::Value nodes = json::Value::array();
+  for (const std::uint32_t i : path) nodes.push_back(i);
+  json::Value origin = json::Value::object();
+  origin["item"] = json::to_value(reference);
+  origin["nodePath"] = std::move(nodes);
+  json::Value record = json::Value::object();
+  record["expression"] = expression.json_value();
+  record["origins"] = json::Value::array({std::move(origin)});
+  record["relation"] = "nonzero";
+  conditions.push_back(std::move(record));
+}
+
+app::Result<Expr> Resolver::expr(const Expr& e, const ItemRef& reference, const Path& path) {
+  LUMARO_CHECK(node());
+  if (std::holds_alternative<Expr::Rational>(e)) return e;
+
+  if (const auto* symbol = std::get_if<Expr::Symbol>(&e)) {
+    if (std::optional<Expr> value = LUMARO_TRY(given(symbol->id))) return std::move(*value);
+    if (const auto earlier = expansions.find(symbol->id); earlier != expansions.end()) {
+      Expr copy = earlier->second;
+      LUMARO_CHECK(count(copy));
+      return copy;
+    }
+    std::optional<Provider> found = LUMARO_TRY(provider(symbol->id, false));
+    if (!found) return e;
+    const auto& definition = std::get<algebra::Meaning::ScalarDefinition>(found->meaning);
+    LUMARO_CHECK(enter(symbol->id));
+    Expr value = LUMARO_TRY(expr(definition.value, found->item, Path{0}));
+    stack.pop_back();
+    expansions.insert_or_assign(symbol->id, value);
+    return value;
+  }
+
+  if (const auto* call = std::get_if<Expr::Call>(&e)) {
+    Expr argument = LUMARO_TRY(expr(*call->argument, reference, child(path, 0)));
+    arguments.push_back(argument);
+    std::optional<Provider> found = LUMARO_TRY(provider(call->function, true));
+    const auto* definition = found ? std::get_if<algebra::Meaning::FunctionDefinition>(&found->meaning) : nullptr;
+    if (definition == nullptr) return refusal("invalid_request", "Choose a function definition.");
+    LUMARO_CHECK(enter(call->function));
+    const std::size_t conditions_before = conditions.size();
+    const std::size_t arguments_before = arguments.size();
+    Expr body = LUMARO_TRY(expr(definition->body, found->item, Path{0}));
+    stack.pop_back();
+    for (std::size_t i = conditions_before; i < conditions.size(); ++i) {
+      json::Result<Expr> read = json::from_value<Expr>(conditions[i]["expression"]);
+      if (!read) return invalid_data();
+      conditions[i]["expression"] = replaced(*read, definition->argument, argument).json_value();
+    }
+    for (std::size_t i = arguments_before; i < arguments.size(); ++i)
+      arguments[i] = replaced(arguments[i], definition->argument, argument);
+    return substitute(body, definition->argument, argument);
+  }
+
+  // The remaining kinds this resolver knows rebuild from resolved children.
+  const bool known = std::holds_alternative<Expr::Negate>(e) || std::holds_alternative<Expr::Add>(e) ||
+                     std::holds_alternative<Expr::Multiply>(e) || std::holds_alternative<Expr::Divide>(e) ||
+                     std::holds_alternative<Expr::IntegerPower>(e);
+  if (!known)
+    return refusal("profile_unavailable", "This algebra procedure cannot expand the expression kind \"" +
+                                              std::string(e.kind()) + "\".");
+  std::vector<Expr> resolved;
+  std::uint32_t index = 0;
+  for (const Expr& c : algebra::children(e)) resolved.push_back(LUMARO_TRY(expr(c, reference, child(path, index++))));
+
+  if (std::holds_alternative<Expr::Negate>(e)) return Expr::Negate{std::move(resolved[0])};
+  if (std::holds_alternative<Expr::Add>(e)) return Expr::Add{std::move(resolved)};
+  if (std::holds_alternative<Expr::Multiply>(e)) return Expr::Multiply{std::move(resolved)};
+  if (std::holds_alternative<Expr::Divide>(e)) {
+    condition(resolved[1], reference, child(path, 1));
+    return Expr::Divide{std::move(resolved[0]), std::move(resolved[1])};
+  }
+  const auto& power = std::get<Expr::IntegerPower>(e);
+  if (power.exponent <= 0) condition(resolved[0], reference, path);
+  return Expr::IntegerPower{std::move(resolved[0]), power.exponent};
+}
+
+app::Result<std::optional<Resolver::Provider>> Resolver::provider(const std::string& symbol, bool function) {
+  const auto binding = std::find_if(scope_.bindings.begin(), scope_.bindings.end(),
+                                    [&](const Binding& b) { return b.symbol_id == symbol; });
+  if (binding == scope_.bindings.end()) {
+    if (function) return refusal("missing_definition", "Choose a definition for " + named(symbol) + ".");
+    return std::optional<Provider>();
+  }
+  const auto listed = std::find_if(scope_.members.begin(), scope_.members.end(),
+                                   [&](const ItemRef& m) { return m.item_id == binding->provider_item_id; });
+  if (listed == scope_.members.end())
+    return refusal("missing_dependency", "The selected definition of " + named(symbol) + " was removed.");
+  algebra::Meaning statement = LUMARO_TRY(item(*listed));
+  const auto* as_function = std::get_if<algebra::Meaning::FunctionDefinition>(&statement);
+  const auto* as_scalar = std::get_if<algebra::Meaning::ScalarDefinition>(&statement);
+  const bool defines = function ? as_function != nullptr && as_function->function == symbol
+                                : as_scalar != nullptr && as_scalar->symbol == symbol;
+  if (!defines)
+    return refusal("missing_dependency", "The selected provider no longer defines " + named(symbol) + ".");
+  return std::optional<Provider>(Provider{*listed, std::move(statement)});
+}
+
+app::Status Resolver::enter(const std::string& symbol) {
+  if (stack.size() >= kMaxDefinitionDepth || std::find(stack.begin(), stack.end(), symbol) != stack.end())
+    return refusal("definition_cycle", "The selected definitions contain a cycle.");
+  stack.push_back(symbol);
+  return {};
+}
+
+app::Status Resolver::count(const Expr& e) {
+  LUMARO_CHECK(node());
+  for (const Expr& c : algebra::children(e)) LUMARO_CHECK(count(c));
+  return {};
+}
+
+app::Result<Expr> Resolver::substitute(const Expr& e, const std::string& symbol, const Expr& replacement) {
+  const std::size_t n = occurrences(e, symbol);
+  for (std::size_t i = 0; i < n; ++i) LUMARO_CHECK(count(replacement));
+  return replaced(e, symbol, replacement);
+}
+
+}  // namespace lumaro::foundation::connected::operations

@@ -1,0 +1,88 @@
+// The shared-symbol resolver: replaces every shared symbol of a group line by
+// what the group says it stands for, a given value of the group's context or
+// the value of the member line that defines it, and gathers on the way what
+// the answer depended on.
+//
+// One resolver serves one request. Scalar definitions are expanded once and
+// copied afterwards; function bodies are expanded at every call, with the
+// argument put in. Every node visited and every node of a copy costs one
+// expansion node of the caller's budget (1,024 in all), and at most 100
+// definitions are expanded inside one another, so however the lines share, the
+// work is bounded. A definition that needs itself is refused.
+//
+// Node paths locate a node inside the meaning of the line it was read from:
+// [0] for the expression of an expression or a definition, [0] and [1] for the
+// two sides of a relation, then the position among algebra::children at each
+// level.
+//
+// Only rationals, symbols, negation, sums, products, quotients, integer powers
+// and calls of the group's functions are resolved; any other node is refused
+// with "profile_unavailable".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/foundation/connected/records.hpp"
+#include "app/foundation/snapshot.hpp"
+#include "core/algebra/meaning.hpp"
+#include "core/budget/budget.hpp"
+
+namespace lumaro::foundation::connected::operations {
+
+inline constexpr std::size_t kMaxDefinitionDepth = 100;
+
+using Path = std::vector<std::uint32_t>;
+
+class Resolver {
+ public:
+  // The snapshot, group version and context must outlive the resolver.
+  Resolver(const Snapshot& snapshot, const Scope& scope, const Context& context, algebra::Budget& budget);
+
+  struct Provider {
+    ItemRef item;
+    algebra::Meaning meaning;
+  };
+
+  // The resolved meaning of one member line.
+  app::Result<algebra::Meaning> meaning(const ItemRef& reference);
+  // The resolved form of `expr`, read from `reference` at `path`.
+  app::Result<scalar::Expr> expr(const scalar::Expr& expr, const ItemRef& reference, const Path& path);
+
+  // A member's meaning, noting the member as used.
+  app::Result<algebra::Meaning> item(const ItemRef& reference);
+  // The member that defines `symbol` through the group's bindings; none for a
+  // free scalar.
+  app::Result<std::optional<Provider>> provider(const std::string& symbol, bool function);
+  // Starts the expansion of `symbol`, refusing a circle and a 101st level.
+  app::Status enter(const std::string& symbol);
+  // Charges one expansion node for every node of `expr`.
+  app::Status count(const scalar::Expr& expr);
+  // `expr` with `symbol` replaced by `replacement`, charging the replacement's
+  // nodes once per occurrence.
+  app::Result<scalar::Expr> substitute(const scalar::Expr& expr, const std::string& symbol,
+                                       const scalar::Expr& replacement);
+
+  std::vector<ItemRef> used_items;        // in order of first use
+  std::vector<json::Value> conditions;    // {"expression", "origins", "relation": "nonzero"}
+  std::vector<scalar::Expr> arguments;    // resolved arguments of every call met
+  std::vector<std::string> stack;         // definitions being expanded, outermost first
+  std::set<std::string> used_givens;
+  std::map<std::string, scalar::Expr> expansions;
+
+ private:
+  app::Status node();
+  app::Result<std::optional<scalar::Expr>> given(const std::string& symbol);
+  void condition(const scalar::Expr& expression, const ItemRef& reference, const Path& path);
+
+  const Snapshot& snapshot_;
+  const Scope& scope_;
+  const Context& context_;
+  algebra::Budget& budget_;
+};
+
+}  // namespace lumaro::foundation::connected::operations
