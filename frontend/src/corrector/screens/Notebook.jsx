@@ -5,7 +5,7 @@ import { groupByWeek, passes, usePageList } from "../pages/list.js";
 import { PageRow } from "../pages/PagePieces.jsx";
 import { FILTERS } from "../shell/route.js";
 import { pageList } from "../shell/shared.js";
-import { PagePane } from "./PagePane.jsx";
+import { PagePane } from "./Page.jsx";
 
 export function PageListView({ route, nav, wide, current }) {
   const { pages } = usePageList(pageList);

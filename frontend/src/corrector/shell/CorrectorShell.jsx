@@ -12,7 +12,7 @@ import { usePageList } from "../pages/list.js";
 import { FirstLine, StateLine } from "../pages/PagePieces.jsx";
 import { Home } from "../screens/Home.jsx";
 import { Notebook, PagesBeside } from "../screens/Notebook.jsx";
-import { PageScreen } from "../screens/PagePane.jsx";
+import { PageScreen } from "../screens/Page.jsx";
 import { Write } from "../screens/Write.jsx";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
