@@ -190,6 +190,41 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await context.close();
   });
 
+  it("opens the page screen of a page with a wrong line: its title, its marks, and the note under the wrong line", async (test) => {
+    if (!writePageServed) test.skip();
+    const { context, page, errors } = await open({ width: 390, height: 800 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "Teclado", exact: true }).click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    for (const [index, text] of ["3x - 1 = 8", "3x = 9", "x = 4"].entries()) {
+      await page.keyboard.type(text);
+      await page.keyboard.press("Enter");
+      await expect.poll(() => page.locator(".cx-lines .cx-line").count()).toBe(index + 1);
+    }
+    const notebookId = await page.evaluate(() => history.state.route.notebookId);
+    await page.evaluate((id) => history.pushState({ route: { screen: "page", notebookId: id, depth: 1 } }, ""), notebookId);
+    await page.reload();
+
+    const title = page.locator(".cx-page-title");
+    await title.waitFor();
+    expect(await title.innerText()).toBe("O erro está na linha 3.");
+    expect(await page.locator(".cx-eyebrow").first().innerText()).toBe("A tua página · 3 linhas");
+    expect(await page.locator(".cx-page-paper .cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Certo", "Errado"]);
+    expect(await page.locator(".cx-strip-count").innerText()).toBe("1 passo errado · 1 certo");
+    await page.getByRole("heading", { name: /Linha a linha/ }).waitFor();
+    const note = page.locator(".cx-line.cx-tone-wrong .cx-line-note");
+    expect((await note.innerText()).trim().length).toBeGreaterThan(5);
+    await expectDrawn(page, "the page");
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-page-pt-BR-light-narrow.png") });
+
+    // A page that is not there says so, in words.
+    await page.evaluate(() => history.pushState({ route: { screen: "page", notebookId: "00000000-0000-4000-8000-000000000000", depth: 2 } }, ""));
+    await page.reload();
+    await page.getByText("Esta página já não está aqui.").waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("asks for no live mark of a line while it is being kept", async (test) => {
     if (!writePageServed) test.skip();
     const { context, page, errors } = await open({ width: 390, height: 700 });
