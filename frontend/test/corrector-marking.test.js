@@ -3,7 +3,9 @@
 // reading of a photograph, driven by a fake client.
 import { describe, expect, it } from "vitest";
 
+import { canKeep, correctable, correctionCommand, previewLines } from "../src/corrector/pages/correct.js";
 import { createPageLoader, unreadReason } from "../src/corrector/pages/load.js";
+import { notebookCommand } from "../src/corrector/shell/shared.js";
 import {
   exerciseNames,
   headCount,
@@ -354,5 +356,78 @@ describe("loading a page", () => {
     release(written);
     await one1;
     expect(states).toEqual([expect.objectContaining({ state: "marked", marking: done })]);
+  });
+});
+
+describe("correcting a line read wrongly", () => {
+  it.each([
+    [{ source: "reading" }, true],
+    [{ source: "hand" }, true],
+    [{ source: "correction" }, true],
+    [{ source: "typed" }, false],
+    [{}, false],
+  ])("%j can be corrected: %s", (l, yes) => expect(correctable(l)).toBe(yes));
+
+  it.each([
+    ["x = 4", "x = 4", false],
+    ["  x = 4 ", "x = 4", false],
+    ["   ", "x = 4", false],
+    ["x = 3", "x = 4", true],
+  ])("“%s” against “%s” can be kept: %s", (draft, original, yes) => expect(canKeep(draft, original)).toBe(yes));
+
+  it("previews the whole exercise with the edited line, each line after the first joined", () => {
+    const exercise = { lines: [line("2x = 6", given), line("x = 4", wrong), line("x + 1 = 5", carried)] };
+    expect(previewLines(exercise, 1, "x = 3")).toEqual([{ text: "2x = 6" }, { text: "x = 3", joined: true }, { text: "x + 1 = 5", joined: true }]);
+  });
+
+  it("amends a photographed page at the line, and writes a written page again with the row marked as corrected", () => {
+    const photographed = { id: "m1", pageVersionId: "v1", exercises: [{ lines: [line("a", given)] }, { lines: [line("b", given), line("c", wrong)] }] };
+    expect(correctionCommand(photographed, 1, 1, "d")).toEqual(["amend_page_marking", { markingId: "m1", exercise: 1, change: { kind: "replace", at: 1, text: "d" } }]);
+    const written = {
+      id: "m2",
+      pageVersionId: null,
+      rows: [{ text: "2x = 6" }, { text: "x = 4", ink: [[1, 2]], confidence: 0.5 }, { drawing: { kind: "axes" } }],
+      exercises: [{ lines: [line("2x = 6", given, { row: 0 }), line("x = 4", wrong, { row: 1, source: "hand" })] }],
+    };
+    expect(correctionCommand(written, 0, 1, "x = 3", { practice: { exercise: "e" } })).toEqual([
+      "write_page",
+      { lines: ["2x = 6", { read: "x = 3", ink: [[1, 2]], confidence: null, corrected: true }, { drawing: { kind: "axes" } }], practice: { exercise: "e" } },
+    ]);
+  });
+});
+
+describe("a notebook command in its envelope", () => {
+  // A service whose revision moves on each time the notebook is opened, and
+  // whose command answers are given in order.
+  const service = (answers) => {
+    const sent = [];
+    let revision = 4;
+    const call = (name, args) => {
+      sent.push([name, args]);
+      if (name === "open_notebook") return Promise.resolve({ notebook: { revision: revision++ } });
+      const next = answers.shift();
+      return next instanceof Error ? Promise.reject(next) : Promise.resolve(next);
+    };
+    return { sent, call };
+  };
+  const failure = (code) => Object.assign(new Error(code), { code });
+
+  it("a revision conflict is tried once more, with a fresh revision and the same command id", async () => {
+    const { sent, call } = service([failure("revision_conflict"), { id: "m" }]);
+    await expect(notebookCommand("mark_page", "n1", { pageVersionId: "v" }, () => "c1", call)).resolves.toEqual({ id: "m" });
+    const commands = sent.filter(([name]) => name === "mark_page").map(([, args]) => args);
+    expect(commands).toEqual([
+      { commandId: "c1", notebookId: "n1", expectedRevision: 4, payload: { pageVersionId: "v" } },
+      { commandId: "c1", notebookId: "n1", expectedRevision: 5, payload: { pageVersionId: "v" } },
+    ]);
+  });
+
+  it.each([
+    ["a second conflict", [failure("revision_conflict"), failure("revision_conflict")], "revision_conflict", 2],
+    ["any other failure", [failure("invalid_argument")], "invalid_argument", 1],
+  ])("%s is passed on", async (_, answers, code, tries) => {
+    const { sent, call } = service(answers);
+    await expect(notebookCommand("amend_page_marking", "n1", {}, () => "c", call)).rejects.toMatchObject({ code });
+    expect(sent.filter(([name]) => name === "amend_page_marking")).toHaveLength(tries);
   });
 });
