@@ -225,6 +225,50 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await context.close();
   });
 
+  it("corrects a handwritten line read with doubt from its line screen, and the page is marked again", async (test) => {
+    if (!writePageServed) test.skip();
+    const view = await call("create_notebook", { commandId: crypto.randomUUID(), title: "À mão", notation: "pt" });
+    const notebookId = view.notebook.id;
+    const opened = await call("open_notebook", { notebookId });
+    const ink = { width: 120, height: 40, strokes: ["1 1 20 20 40 5"] };
+    await call("write_page", {
+      commandId: crypto.randomUUID(),
+      notebookId,
+      expectedRevision: opened.notebook.revision,
+      payload: { lines: [{ read: "2x+3=7", ink, confidence: 0.97 }, { read: "2x=5", ink, confidence: 0.8 }] },
+    });
+    const { context, page, errors } = await open({ width: 390, height: 800 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.evaluate((id) => history.pushState({ route: { screen: "page", notebookId: id, depth: 1 } }, ""), notebookId);
+    await page.reload();
+    await page.locator(".cx-page-title").waitFor();
+    expect(await page.locator(".cx-page-title").innerText()).toBe("O erro está na linha 2.");
+    await page.locator(".cx-tone-wrong .cx-tag").filter({ hasText: "li com dúvida" }).waitFor();
+
+    await page.evaluate((id) => history.pushState({ route: { screen: "line", notebookId: id, exercise: 0, line: 1, depth: 2 } }, ""), notebookId);
+    await page.reload();
+    await page.getByRole("heading", { name: "Não tenho a certeza do que li." }).waitFor();
+    expect(await page.locator(".cx-eyebrow").first().innerText()).toBe("Linha 2 · como li");
+    await expectDrawn(page, "the line screen");
+    await page.getByRole("button", { name: "Não é isto: corrigir" }).click();
+    const keep = page.getByRole("button", { name: "Guardar" });
+    // The line as read cannot be kept as its correction.
+    expect(await keep.isDisabled()).toBe(true);
+    await page.getByLabel("A linha corrigida").fill("2x=4");
+    await page.getByText("O que isso dá").waitFor();
+    await page.locator(".cx-line-editor .cx-line-mark").filter({ hasText: "Certo" }).waitFor();
+    await keep.click();
+    await page.locator(".cx-page-title").filter({ hasText: "Não encontrei erros." }).waitFor();
+    await page.locator(".cx-tag").filter({ hasText: "corrigida por ti" }).waitFor();
+    const marking = await call("read_page_marking", { notebookId });
+    expect(marking.rows.map((row) => [row.text, row.corrected === true])).toEqual([
+      ["2x+3=7", false],
+      ["2x=4", true],
+    ]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("asks for no live mark of a line while it is being kept", async (test) => {
     if (!writePageServed) test.skip();
     const { context, page, errors } = await open({ width: 390, height: 700 });

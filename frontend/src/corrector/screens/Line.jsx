@@ -26,7 +26,8 @@ function PhotoCut({ photo, box }) {
   return <div className="cx-photo-cut" role="img" aria-label={w.photoLabel} style={style} />;
 }
 
-export function LineScreen({ route, nav }) {
+export function LineScreen({ route, nav, inPane = false }) {
+  const Frame = inPane ? "section" : "main";
   const w = words.pageWords;
   const [state, setState] = useState({ state: "loading" });
   const [draft, setDraft] = useState(null);
@@ -68,7 +69,13 @@ export function LineScreen({ route, nav }) {
     };
   }, [draft, exercise, marking, route.line]);
 
-  if (!settled || !usable) return <main className="cx-screen"><p className="cx-quiet">{w.loading}</p></main>;
+  if (!settled || !usable) {
+    return (
+      <Frame className="cx-screen">
+        <p className="cx-quiet">{w.loading}</p>
+      </Frame>
+    );
+  }
 
   const number = numberLines(marking)[route.exercise]?.[route.line] ?? route.line + 1;
   const row = Number.isInteger(line.row) ? marking.rows?.[line.row] : null;
@@ -92,7 +99,7 @@ export function LineScreen({ route, nav }) {
   }
 
   return (
-    <main className="cx-screen">
+    <Frame className="cx-screen">
       <button type="button" className="cx-back" onClick={() => nav.back()}>
         {words.shellWords.back}
       </button>
@@ -140,6 +147,6 @@ export function LineScreen({ route, nav }) {
           </div>
         )}
       </article>
-    </main>
+    </Frame>
   );
 }

@@ -269,12 +269,12 @@ export function CorrectorShell() {
       body = <PagesBeside route={route} nav={nav} focus={focus} />;
       break;
     case "page":
-    case "reading":
-    case "photo":
-      body = <PageScreen route={route} nav={nav} />;
-      break;
-    case "line":
-      body = <LineScreen key={`${route.notebookId}:${route.exercise}:${route.line}`} route={route} nav={nav} />;
+      body =
+        route.screen === "line" ? (
+          <LineScreen key={`${route.notebookId}:${route.exercise}:${route.line}`} route={route} nav={nav} />
+        ) : (
+          <PageScreen route={route} nav={nav} />
+        );
       break;
     case "write":
       body = <Write key={route.way ?? "typed"} route={route} nav={nav} wide={wide || embedded} />;
