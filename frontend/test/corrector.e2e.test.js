@@ -245,8 +245,10 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     expect(await page.locator(".cx-page-title").innerText()).toBe("O erro está na linha 2.");
     await page.locator(".cx-tone-wrong .cx-tag").filter({ hasText: "li com dúvida" }).waitFor();
 
-    await page.evaluate((id) => history.pushState({ route: { screen: "line", notebookId: id, exercise: 0, line: 1, depth: 2 } }, ""), notebookId);
-    await page.reload();
+    // The pencils of the read lines lead to the line screen.
+    await page.getByRole("button", { name: "Corrigir o que li" }).click();
+    await page.getByText(/^(Toca|Clica) no lápis da linha que li mal\.$/).waitFor();
+    await page.getByRole("button", { name: "Corrigir a linha 2" }).click();
     await page.getByRole("heading", { name: "Não tenho a certeza do que li." }).waitFor();
     expect(await page.locator(".cx-eyebrow").first().innerText()).toBe("Linha 2 · como li");
     await expectDrawn(page, "the line screen");

@@ -5,6 +5,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { copyWords, currentNotation, listed, notationFor, toLatex, words } from "../strings.js";
+import { correctable } from "../pages/correct.js";
 import { createPageLoader, REVEAL_MS } from "../pages/load.js";
 import {
   exerciseNames,
@@ -72,7 +73,7 @@ function StatusStrip({ statuses }) {
   );
 }
 
-function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation }) {
+function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation, onPencil }) {
   const w = words.pageWords;
   const lines = exercise.lines;
   const statuses = lines.map((line) => lineStatus(line?.mark));
@@ -97,7 +98,14 @@ function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation
                 {numbers[index]}
               </span>
               <MathText className="cx-line-math" latex={toLatex(String(line?.text ?? ""), notation)} />
-              <span className={`cx-line-mark cx-tone-${status}`}>{words.stateWords.marks[status]}</span>
+              <span className={`cx-line-mark cx-tone-${status}`}>
+                {words.stateWords.marks[status]}
+                {onPencil && correctable(line) ? (
+                  <button type="button" className="cx-pencil" aria-label={w.pencil(numbers[index])} title={w.pencil(numbers[index])} onClick={() => onPencil(index)}>
+                    ✎
+                  </button>
+                ) : null}
+              </span>
               {notes[index] || tag || chip || read ? (
                 <span className="cx-line-note">
                   {chip ? <span className="cx-chip">{chip}</span> : null}
@@ -114,7 +122,8 @@ function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation
   );
 }
 
-export function MarkedPage({ marking, shown = Infinity }) {
+export function MarkedPage({ marking, shown = Infinity, onCorrect = null }) {
+  const [fixing, setFixing] = useState(false);
   const w = words.pageWords;
   const key = typeof marking?.notation === "string" ? marking.notation : marking?.notation?.key;
   const notation = key ? notationFor(key) : currentNotation();
@@ -139,6 +148,12 @@ export function MarkedPage({ marking, shown = Infinity }) {
       {head.note ? <p className="cx-lead">{head.note}</p> : null}
       {head.unchecked ? <p className="cx-quiet">{head.unchecked}</p> : null}
       <StatusStrip statuses={verdictLines.map((line) => lineStatus(line?.mark))} />
+      {onCorrect && exercises.some(({ exercise }) => exercise.lines.some(correctable)) ? (
+        <div className="cx-actions">
+          {fixing ? <p className="cx-quiet">{w.fixHint()}</p> : null}
+          <Button onClick={() => setFixing(!fixing)}>{fixing ? w.fixDone : w.fixRead}</Button>
+        </div>
+      ) : null}
       {exercises.length > 0 ? (
         <section className="cx-by-line">
           <h3>
@@ -156,6 +171,7 @@ export function MarkedPage({ marking, shown = Infinity }) {
                 shownCount={count}
                 showHead={exercises.length > 1}
                 notation={notation}
+                onPencil={fixing ? (line) => onCorrect(index, line) : null}
               />
             );
           })}
@@ -186,7 +202,7 @@ function Unread({ state, onRead }) {
 const countLines = (marking) => shownExercises(marking).reduce((sum, { exercise }) => sum + exercise.lines.length, 0);
 
 // The page body: loads the page and shows it in whatever state it is.
-export function PagePane({ notebookId, justPhotographed = false, onState }) {
+export function PagePane({ notebookId, justPhotographed = false, onState, nav = null }) {
   const [state, setState] = useState({ state: "loading" });
   const loader = useMemo(
     () =>
@@ -235,7 +251,8 @@ export function PagePane({ notebookId, justPhotographed = false, onState }) {
     );
   }
   if (state.state === "unread") return <Unread state={state} onRead={() => loader.load(notebookId, { mode: "always" })} />;
-  return <MarkedPage marking={state.marking} shown={state.state === "showing" ? state.shown : Infinity} />;
+  const onCorrect = nav ? (exercise, line) => nav.go({ screen: "line", notebookId, exercise, line }) : null;
+  return <MarkedPage marking={state.marking} shown={state.state === "showing" ? state.shown : Infinity} onCorrect={onCorrect} />;
 }
 
 export function PageScreen({ route, nav }) {
@@ -263,7 +280,7 @@ export function PageScreen({ route, nav }) {
         {reading ? words.pageWords.cancelBack : words.shellWords.back}
       </button>
       {route.notebookId ? (
-        <PagePane notebookId={route.notebookId} justPhotographed={route.screen === "photo"} onState={onState} />
+        <PagePane notebookId={route.notebookId} justPhotographed={route.screen === "photo"} onState={onState} nav={nav} />
       ) : (
         <p className="cx-lead">{words.pageWords.missing}</p>
       )}

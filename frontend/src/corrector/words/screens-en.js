@@ -320,6 +320,10 @@ export default {
     lineGives: "What that gives",
     keep: "Save",
     keepFailed: "I couldn't save the correction. Try again.",
+    fixRead: "Correct what I read",
+    fixHint: () => (isComputer() ? "Click the pencil of the line I read wrongly." : "Tap the pencil of the line I read wrongly."),
+    fixDone: "Done",
+    pencil: (n) => `Correct line ${n}`,
     photoLabel: "The photograph of the page",
   },
 };

@@ -320,6 +320,10 @@ export default {
     lineGives: "O que isso dá",
     keep: "Guardar",
     keepFailed: "Não consegui guardar a correção. Tenta de novo.",
+    fixRead: "Corrigir o que li",
+    fixHint: () => (isComputer() ? "Clica no lápis da linha que li mal." : "Toca no lápis da linha que li mal."),
+    fixDone: "Concluir",
+    pencil: (n) => `Corrigir a linha ${n}`,
     photoLabel: "A fotografia da página",
   },
 };
