@@ -190,6 +190,87 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await context.close();
   });
 
+  it("opens the page screen of a page with a wrong line: its title, its marks, and the note under the wrong line", async (test) => {
+    if (!writePageServed) test.skip();
+    const { context, page, errors } = await open({ width: 390, height: 800 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "Teclado", exact: true }).click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    for (const [index, text] of ["3x - 1 = 8", "3x = 9", "x = 4"].entries()) {
+      await page.keyboard.type(text);
+      await page.keyboard.press("Enter");
+      await expect.poll(() => page.locator(".cx-lines .cx-line").count()).toBe(index + 1);
+    }
+    const notebookId = await page.evaluate(() => history.state.route.notebookId);
+    await page.evaluate((id) => history.pushState({ route: { screen: "page", notebookId: id, depth: 1 } }, ""), notebookId);
+    await page.reload();
+
+    const title = page.locator(".cx-page-title");
+    await title.waitFor();
+    expect(await title.innerText()).toBe("O erro está na linha 3.");
+    expect(await page.locator(".cx-eyebrow").first().innerText()).toBe("A tua página · 3 linhas");
+    expect(await page.locator(".cx-page-paper .cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Certo", "Errado"]);
+    expect(await page.locator(".cx-strip-count").innerText()).toBe("1 passo errado · 1 certo");
+    await page.getByRole("heading", { name: /Linha a linha/ }).waitFor();
+    const note = page.locator(".cx-line.cx-tone-wrong .cx-line-note");
+    expect((await note.innerText()).trim().length).toBeGreaterThan(5);
+    await expectDrawn(page, "the page");
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-page-pt-BR-light-narrow.png") });
+
+    // A page that is not there says so, in words.
+    await page.evaluate(() => history.pushState({ route: { screen: "page", notebookId: "00000000-0000-4000-8000-000000000000", depth: 2 } }, ""));
+    await page.reload();
+    await page.getByText("Esta página já não está aqui.").waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("corrects a handwritten line read with doubt from its line screen, and the page is marked again", async (test) => {
+    if (!writePageServed) test.skip();
+    const view = await call("create_notebook", { commandId: crypto.randomUUID(), title: "À mão", notation: "pt" });
+    const notebookId = view.notebook.id;
+    const opened = await call("open_notebook", { notebookId });
+    const ink = { width: 120, height: 40, strokes: ["1 1 20 20 40 5"] };
+    await call("write_page", {
+      commandId: crypto.randomUUID(),
+      notebookId,
+      expectedRevision: opened.notebook.revision,
+      payload: { lines: [{ read: "2x+3=7", ink, confidence: 0.97 }, { read: "2x=5", ink, confidence: 0.8 }] },
+    });
+    const { context, page, errors } = await open({ width: 390, height: 800 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.evaluate((id) => history.pushState({ route: { screen: "page", notebookId: id, depth: 1 } }, ""), notebookId);
+    await page.reload();
+    await page.locator(".cx-page-title").waitFor();
+    expect(await page.locator(".cx-page-title").innerText()).toBe("O erro está na linha 2.");
+    await page.locator(".cx-tone-wrong .cx-tag").filter({ hasText: "li com dúvida" }).waitFor();
+
+    // The pencils of the read lines lead to the line screen.
+    await page.getByRole("button", { name: "Corrigir o que li" }).click();
+    await page.getByText(/^(Toca|Clica) no lápis da linha que li mal\.$/).waitFor();
+    await page.getByRole("button", { name: "Corrigir a linha 2" }).click();
+    await page.getByRole("heading", { name: "Não tenho a certeza do que li." }).waitFor();
+    expect(await page.locator(".cx-eyebrow").first().innerText()).toBe("Linha 2 · como li");
+    await expectDrawn(page, "the line screen");
+    await page.getByRole("button", { name: "Não é isto: corrigir" }).click();
+    const keep = page.getByRole("button", { name: "Guardar" });
+    // The line as read cannot be kept as its correction.
+    expect(await keep.isDisabled()).toBe(true);
+    await page.getByLabel("A linha corrigida").fill("2x=4");
+    await page.getByText("O que isso dá").waitFor();
+    await page.locator(".cx-line-editor .cx-line-mark").filter({ hasText: "Certo" }).waitFor();
+    await keep.click();
+    await page.locator(".cx-page-title").filter({ hasText: "Não encontrei erros." }).waitFor();
+    await page.locator(".cx-tag").filter({ hasText: "corrigida por ti" }).waitFor();
+    const marking = await call("read_page_marking", { notebookId });
+    expect(marking.rows.map((row) => [row.text, row.corrected === true])).toEqual([
+      ["2x+3=7", false],
+      ["2x=4", true],
+    ]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("asks for no live mark of a line while it is being kept", async (test) => {
     if (!writePageServed) test.skip();
     const { context, page, errors } = await open({ width: 390, height: 700 });

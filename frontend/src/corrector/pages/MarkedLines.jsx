@@ -3,16 +3,9 @@
 // carried from a mistake, to check, or the start of a calculation.
 import { MathText } from "../../components/MathText.jsx";
 import { currentNotation, toLatex, words } from "../strings.js";
+import { lineStatus, numberLines } from "./marking.js";
 
-// The one classification of a line's mark.
-export function lineStatus(mark) {
-  if (!mark) return "open";
-  if (mark.verdict === "wrong") return "wrong";
-  if (mark.verdict === "unjudged") return "open";
-  if (mark.verdict === "given" || (mark.proof && mark.proof.confirms === false)) return "given";
-  if (mark.carried) return "carried";
-  return "right";
-}
+export { lineStatus };
 
 // The marked lines of a page marking, in page order.
 export function markedLines(marking) {
@@ -39,10 +32,11 @@ export function MarkedLine({ number, text, status, note }) {
 export function MarkedLines({ marking }) {
   const lines = markedLines(marking);
   if (lines.length === 0) return null;
+  const numbers = numberLines(marking).flat();
   return (
     <ol className="cx-lines">
       {lines.map((line, index) => (
-        <MarkedLine key={index} number={index + 1} text={line.text} status={lineStatus(line.mark)} note={slipTitle(line.mark)} />
+        <MarkedLine key={index} number={numbers[index] ?? index + 1} text={line.text} status={lineStatus(line.mark)} note={slipTitle(line.mark)} />
       ))}
     </ol>
   );

@@ -5,7 +5,8 @@ import { groupByWeek, passes, usePageList } from "../pages/list.js";
 import { PageRow } from "../pages/PagePieces.jsx";
 import { FILTERS } from "../shell/route.js";
 import { pageList } from "../shell/shared.js";
-import { PagePane } from "./PagePane.jsx";
+import { LineScreen } from "./Line.jsx";
+import { PagePane } from "./Page.jsx";
 
 export function PageListView({ route, nav, wide, current }) {
   const { pages } = usePageList(pageList);
@@ -72,7 +73,15 @@ export function PagesBeside({ route, nav, focus }) {
           <PageListView route={route} nav={nav} wide current={chosen} />
         </div>
       ) : null}
-      <main className="cx-pane-main">{chosen ? <PagePane notebookId={chosen} /> : <p className="cx-quiet">{words.pagesWords.choose}</p>}</main>
+      <main className="cx-pane-main">
+        {route.screen === "line" && route.notebookId ? (
+          <LineScreen key={`${route.notebookId}:${route.exercise}:${route.line}`} route={route} nav={nav} inPane />
+        ) : chosen ? (
+          <PagePane notebookId={chosen} justPhotographed={route.screen === "photo" && route.notebookId === chosen} nav={nav} />
+        ) : (
+          <p className="cx-quiet">{words.pagesWords.choose}</p>
+        )}
+      </main>
     </div>
   );
 }

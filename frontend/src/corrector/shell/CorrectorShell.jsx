@@ -12,7 +12,8 @@ import { usePageList } from "../pages/list.js";
 import { FirstLine, StateLine } from "../pages/PagePieces.jsx";
 import { Home } from "../screens/Home.jsx";
 import { Notebook, PagesBeside } from "../screens/Notebook.jsx";
-import { PageScreen } from "../screens/PagePane.jsx";
+import { LineScreen } from "../screens/Line.jsx";
+import { PageScreen } from "../screens/Page.jsx";
 import { Write } from "../screens/Write.jsx";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
@@ -268,7 +269,12 @@ export function CorrectorShell() {
       body = <PagesBeside route={route} nav={nav} focus={focus} />;
       break;
     case "page":
-      body = <PageScreen route={route} nav={nav} />;
+      body =
+        route.screen === "line" ? (
+          <LineScreen key={`${route.notebookId}:${route.exercise}:${route.line}`} route={route} nav={nav} />
+        ) : (
+          <PageScreen route={route} nav={nav} />
+        );
       break;
     case "write":
       body = <Write key={route.way ?? "typed"} route={route} nav={nav} wide={wide || embedded} />;

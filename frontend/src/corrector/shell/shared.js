@@ -13,11 +13,11 @@ export const catalogue = EMPTY_CATALOGUE;
 
 // A notebook command in its envelope, read against a fresh revision; a
 // revision conflict is tried once more with a newer one.
-export async function notebookCommand(command, notebookId, payload, uuid = () => globalThis.crypto.randomUUID()) {
+export async function notebookCommand(command, notebookId, payload, uuid = () => globalThis.crypto.randomUUID(), call = invoke) {
   const commandId = uuid();
   const attempt = async () => {
-    const view = await invoke("open_notebook", { notebookId });
-    return invoke(command, { commandId, notebookId, expectedRevision: view.notebook.revision, payload });
+    const view = await call("open_notebook", { notebookId });
+    return call(command, { commandId, notebookId, expectedRevision: view.notebook.revision, payload });
   };
   try {
     return await attempt();

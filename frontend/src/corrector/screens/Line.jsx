@@ -1,0 +1,152 @@
+// One read line of a page: what was written, what was read and what it led
+// to; and the editor that corrects a line read wrongly.
+import { useEffect, useMemo, useState } from "react";
+
+import { Button } from "../../components/Button.jsx";
+import { MathText } from "../../components/MathText.jsx";
+import { currentNotation, toLatex, words } from "../strings.js";
+import { canKeep, correctable, correctionCommand, previewLines } from "../pages/correct.js";
+import { createPageLoader } from "../pages/load.js";
+import { lineStatus, numberLines } from "../pages/marking.js";
+import { invoke, notebookCommand, pageList } from "../shell/shared.js";
+
+const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The cut of the photograph where the line is, or words saying it cannot be shown.
+function PhotoCut({ photo, box }) {
+  const w = words.pageWords;
+  const fine = box && [box.x, box.y, box.w, box.h].every((v) => Number.isFinite(v)) && box.w > 0 && box.h > 0;
+  if (!photo?.preview || !fine) return <p className="cx-quiet">{w.lineNoBox}</p>;
+  const style = {
+    backgroundImage: `url("${photo.preview}")`,
+    backgroundSize: `${100 / box.w}% ${100 / box.h}%`,
+    backgroundPosition: `${box.w >= 1 ? 0 : (box.x / (1 - box.w)) * 100}% ${box.h >= 1 ? 0 : (box.y / (1 - box.h)) * 100}%`,
+    aspectRatio: `${box.w * 4} / ${box.h * 3}`,
+  };
+  return <div className="cx-photo-cut" role="img" aria-label={w.photoLabel} style={style} />;
+}
+
+export function LineScreen({ route, nav, inPane = false }) {
+  const Frame = inPane ? "section" : "main";
+  const w = words.pageWords;
+  const [state, setState] = useState({ state: "loading" });
+  const [draft, setDraft] = useState(null);
+  const [preview, setPreview] = useState(null);
+  const [failed, setFailed] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const loader = useMemo(
+    () => createPageLoader({ invoke, command: (name, id, payload) => notebookCommand(name, id, payload), wait, marked: () => pageList.reload() }, setState),
+    [],
+  );
+  useEffect(() => {
+    loader.load(route.notebookId, { mode: "if-never" });
+    return () => loader.drop();
+  }, [loader, route.notebookId]);
+
+  const marking = state.marking;
+  const exercise = marking?.exercises?.[route.exercise];
+  const line = exercise?.lines?.[route.line];
+  const settled = state.state !== "loading" && state.state !== "reading" && state.state !== "showing";
+  const usable = Boolean(line) && correctable(line);
+  useEffect(() => {
+    if (settled && !usable) nav.go({ screen: "page", notebookId: route.notebookId }, true);
+  }, [settled, usable, nav, route.notebookId]);
+
+  // The edited line is marked with its exercise a moment after each change.
+  useEffect(() => {
+    if (draft === null || !exercise) return undefined;
+    let live = true;
+    const timer = setTimeout(() => {
+      const key = typeof marking?.notation === "string" ? marking.notation : marking?.notation?.key;
+      invoke("mark_lines", { lines: previewLines(exercise, route.line, draft), ...(key ? { notation: key } : {}) }).then(
+        (answer) => live && setPreview(answer?.lines?.[route.line] ?? null),
+        () => live && setPreview(null),
+      );
+    }, 300);
+    return () => {
+      live = false;
+      clearTimeout(timer);
+    };
+  }, [draft, exercise, marking, route.line]);
+
+  if (!settled || !usable) {
+    return (
+      <Frame className="cx-screen">
+        <p className="cx-quiet">{w.loading}</p>
+      </Frame>
+    );
+  }
+
+  const number = numberLines(marking)[route.exercise]?.[route.line] ?? route.line + 1;
+  const row = Number.isInteger(line.row) ? marking.rows?.[line.row] : null;
+  const doubt = line.source === "hand" && typeof line.confidence === "number" && line.confidence < 0.999;
+  const heading = line.source === "correction" ? w.lineCorrected : doubt ? w.lineDoubt : w.lineAsked;
+  const notation = currentNotation();
+  const status = lineStatus(line.mark);
+
+  async function keep() {
+    setBusy(true);
+    setFailed(false);
+    const [command, payload] = correctionCommand(marking, route.exercise, route.line, draft.trim());
+    try {
+      await notebookCommand(command, route.notebookId, payload);
+      pageList.reload();
+      nav.go({ screen: "page", notebookId: route.notebookId }, true);
+    } catch {
+      setFailed(true);
+      setBusy(false);
+    }
+  }
+
+  return (
+    <Frame className="cx-screen">
+      <button type="button" className="cx-back" onClick={() => nav.back()}>
+        {words.shellWords.back}
+      </button>
+      <article className="cx-page-paper">
+        <p className="cx-eyebrow">{w.lineTitle(number)}</p>
+        <h2 className="cx-page-title">{heading}</h2>
+        <h3>{w.lineWritten}</h3>
+        {row && typeof row === "object" && row.ink ? <p className="cx-quiet">{String(row.text ?? row.read ?? "")}</p> : <PhotoCut photo={state.photo} box={line.box} />}
+        <h3>{w.lineRead}</h3>
+        <MathText className="cx-line-math" latex={toLatex(String(line.text ?? ""), notation)} />
+        <h3>{w.lineLeadsTo}</h3>
+        <p className={`cx-line-mark cx-tone-${status}`}>{words.stateWords.marks[status]}</p>
+        {draft === null ? (
+          <div className="cx-actions">
+            <Button onClick={() => nav.back()}>{w.readWell}</Button>
+            <Button onClick={() => setDraft(String(line.text ?? ""))}>{w.notThis}</Button>
+          </div>
+        ) : (
+          <div className="cx-line-editor">
+            <label>
+              {w.lineEditLabel}
+              <input
+                className="cx-line-input"
+                value={draft}
+                autoFocus
+                onChange={(event) => setDraft(event.target.value)}
+                onKeyDown={(event) => {
+                  if (event.key === "Escape") {
+                    setDraft(null);
+                    setPreview(null);
+                  }
+                }}
+              />
+            </label>
+            {preview ? (
+              <p>
+                <span className="cx-quiet">{w.lineGives} </span>
+                <span className={`cx-line-mark cx-tone-${lineStatus(preview)}`}>{words.stateWords.marks[lineStatus(preview)]}</span>
+              </p>
+            ) : null}
+            {failed ? <p role="alert">{w.keepFailed}</p> : null}
+            <Button onClick={keep} disabled={busy || !canKeep(draft, line.text)}>
+              {w.keep}
+            </Button>
+          </div>
+        )}
+      </article>
+    </Frame>
+  );
+}
