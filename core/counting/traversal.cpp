@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "core/counting/counts.hpp"
 #include "core/support/result.hpp"
@@ -146,6 +148,54 @@ core::Result<std::optional<Outcome>> unrank_word(const Primitive& p, std::uint64
   }
   return outcome;
 }
+
+// The compact text length of a window row {"outcome": [...], "rank": "..."}
+// of a primitive node, summed from its members' lengths instead of writing the
+// row: an indexed pool's member differs only in its index digits, and a named
+// pool's member text is measured once per window.
+class RowMeasure {
+ public:
+  explicit RowMeasure(const Primitive& p) : p_(p) {
+    if (p.pool) {
+      std::string text;
+      json::write_string(text, *p.pool);
+      pool_ = text.size();
+    }
+  }
+
+  std::size_t row(std::span<const Index> outcome, std::size_t rank_digits) {
+    std::size_t length = 2 + (outcome.empty() ? 0 : outcome.size() - 1);
+    for (const Index i : outcome) length += member(i);
+    // {"outcome":  ...  ,"rank":"  digits  "}
+    return 11 + length + 9 + rank_digits + 2;
+  }
+
+ private:
+  std::size_t member(Index i) {
+    // {"index":"  digits  ","poolId":  pool  }
+    if (p_.pool) return 10 + digits(i) + 11 + pool_ + 1;
+    if (named_.size() <= i) named_.resize(i + 1, 0);
+    if (named_[i] == 0) {
+      std::string text;
+      json::write(text, p_.members[i]);
+      named_[i] = text.size();
+    }
+    return named_[i];
+  }
+
+  static std::size_t digits(std::uint64_t value) {
+    std::size_t n = 1;
+    while (value >= 10) {
+      value /= 10;
+      ++n;
+    }
+    return n;
+  }
+
+  const Primitive& p_;
+  std::size_t pool_ = 0;
+  std::vector<std::size_t> named_;
+};
 
 }  // namespace
 
@@ -469,16 +519,32 @@ core::Result<json::Value> window(const Resolved& node, const json::Value& reques
   bool exhausted = false;
   std::size_t bytes = 2;  // the brackets of the rows array
   std::string text;       // one row's compact text, measured against the bound
+  std::optional<RowMeasure> measure;
+  if (node.kind == Resolved::Kind::Primitive) measure.emplace(node.primitive);
   for (std::uint64_t i = 0; i < size; ++i) {
-    auto outcome = LUMARO_TRY(unrank(node, next, budget));
-    if (!outcome) {
-      exhausted = true;
-      break;
+    std::size_t length = 0;
+    json::Value row;
+    if (measure) {
+      // A primitive's rows are measured from its indices.
+      const auto outcome = LUMARO_TRY(unrank_primitive(node.primitive, next, budget));
+      if (!outcome) {
+        exhausted = true;
+        break;
+      }
+      std::string rank = decimal(next);
+      length = measure->row(*outcome, rank.size());
+      row = json::Value{{"outcome", encode(node.primitive, *outcome)}, {"rank", std::move(rank)}};
+    } else {
+      auto outcome = LUMARO_TRY(unrank(node, next, budget));
+      if (!outcome) {
+        exhausted = true;
+        break;
+      }
+      row = json::Value{{"outcome", std::move(*outcome)}, {"rank", decimal(next)}};
+      text.clear();
+      json::write(text, row);
+      length = text.size();
     }
-    json::Value row{{"outcome", std::move(*outcome)}, {"rank", decimal(next)}};
-    text.clear();
-    json::write(text, row);
-    const std::size_t length = text.size();
     if (bytes + length > kWindowBytes) {
       if (rows_out.empty())
         return refuse("presentation_limit", "This single outcome exceeds the window record limit.");
