@@ -11,6 +11,7 @@
 // rule and children it rests on, or why there is no exact count.
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "core/budget/budget.hpp"
@@ -29,6 +30,19 @@ core::Result<BigUint> primitive_count(const Primitive& p, std::span<const Index>
                                       algebra::Budget& budget);
 // C(n, k) clamped to the ceiling; stops as soon as it reaches it.
 core::Result<BigUint> choose(std::uint64_t n, std::uint64_t k, const BigUint& ceiling, algebra::Budget& budget);
+// The same counts under a ceiling that fits in a machine word, so every value
+// fits in one too: no big integer is made, and the charges are those of
+// primitive_count and choose, step for step.
+core::Result<std::uint64_t> primitive_count_word(const Primitive& p, std::span<const Index> prefix,
+                                                 std::uint64_t ceiling, algebra::Budget& budget);
+core::Result<std::uint64_t> choose_word(std::uint64_t n, std::uint64_t k, std::uint64_t ceiling,
+                                        algebra::Budget& budget);
+// choose under a ceiling of 2^64 or more, kept in a machine word while the
+// value fits: the word, or none with the value (clamped) left in `spill`.
+core::Result<std::optional<std::uint64_t>> choose_fitting(std::uint64_t n, std::uint64_t k, const BigUint& ceiling,
+                                                          algebra::Budget& budget, BigUint& spill);
+// The ceiling as a machine word, when it fits in one.
+std::optional<std::uint64_t> word_ceiling(const BigUint& ceiling);
 core::Result<BigUint> mul(BigUint a, const BigUint& b, const BigUint& ceiling, algebra::Budget& budget);
 BigUint clamp(BigUint value, const BigUint& ceiling);
 // The rule name of a primitive's closed form.

@@ -197,7 +197,14 @@ core::Result<Index> Primitive::index(const json::Value& reference) const {
 }
 
 json::Value Primitive::member(Index i) const {
-  if (pool) return json::Value{{"index", std::to_string(i)}, {"poolId", *pool}};
+  if (pool) {
+    // Built in place: this runs for every position of every listed outcome.
+    json::Value out(json::Value::value_t::object);
+    auto& fields = out.get_ref<json::Value::object_t&>();
+    fields.emplace_hint(fields.end(), "index", std::to_string(i));
+    fields.emplace_hint(fields.end(), "poolId", *pool);
+    return out;
+  }
   return members[i];
 }
 

@@ -1,6 +1,9 @@
 #include "core/counting/traversal.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include "core/counting/counts.hpp"
 #include "core/support/result.hpp"
@@ -47,9 +50,158 @@ const json::Value* key(const json::Value& object, std::string_view name) {
   return it == object.end() ? nullptr : &*it;
 }
 
+// subset_window for a rank that fits in a machine word: a window past every
+// word is reported as the largest word, which no such rank reaches.
+core::Result<std::uint64_t> subset_window_word(const Primitive& p, std::uint64_t s, std::uint64_t x, std::uint64_t r,
+                                               algebra::Budget& budget, BigUint& first, BigUint& second) {
+  if (x <= s) return 0;
+  const std::uint64_t a = p.repetition ? p.n + r - s - 1 : p.n - s;
+  const std::uint64_t b = p.repetition ? p.n + r - x - 1 : p.n - x;
+  const auto small_first = LUMARO_TRY(choose_fitting(a, r, scratch_bound(), budget, first));
+  const auto small_second = LUMARO_TRY(choose_fitting(b, r, scratch_bound(), budget, second));
+  if (small_first && small_second) return *small_first - *small_second;
+  if (!small_first && first >= scratch_bound()) return refuse("computation_limit", "This subset window exceeds the ranking scratch bound.");
+  if (!small_second && second >= scratch_bound()) return refuse("computation_limit", "This subset window exceeds the ranking scratch bound.");
+  if (small_first) first = big(*small_first);
+  if (small_second) second = big(*small_second);
+  first -= second;
+  return word(first).value_or(std::numeric_limits<std::uint64_t>::max());
+}
+
+// unrank_primitive for a rank below the largest word: every count it asks for
+// is clamped to rank + 1, so the whole walk stays in machine words, with the
+// same charges in the same order.
+core::Result<std::optional<Outcome>> unrank_word(const Primitive& p, std::uint64_t rank, algebra::Budget& budget) {
+  const std::uint64_t ceiling = rank + 1;
+  const std::uint64_t total = LUMARO_TRY(primitive_count_word(p, {}, ceiling, budget));
+  if (total <= rank) return std::nullopt;
+  Outcome outcome;
+  outcome.reserve(p.k);
+  BigUint first;
+  BigUint second;
+  while (outcome.size() < p.k) {
+    LUMARO_CHECK(budget.integer_visit(1));
+    if (p.multiplicities) {
+      bool placed = false;
+      for (Index t = 0; t < p.n; ++t) {
+        outcome.push_back(t);
+        const std::uint64_t c = LUMARO_TRY(primitive_count_word(p, outcome, ceiling, budget));
+        if (rank < c) {
+          placed = true;
+          break;
+        }
+        outcome.pop_back();
+        rank -= c;
+      }
+      if (!placed) return refuse("invalid_counting", "The arrangement rank is unavailable.");
+    } else if (p.ordered) {
+      Index trial = 0;
+      if (!p.repetition) {
+        while (std::find(outcome.begin(), outcome.end(), trial) != outcome.end()) ++trial;
+      }
+      outcome.push_back(trial);
+      const std::uint64_t d = LUMARO_TRY(primitive_count_word(p, outcome, ceiling, budget));
+      outcome.pop_back();
+      if (d == 0) return refuse("invalid_counting", "This outcome rank is unavailable.");
+      Index chosen = rank / d;
+      rank %= d;
+      if (!p.repetition) {
+        Index stack[kMaxPositions];
+        Outcome heap;
+        Index* used = stack;
+        const std::size_t size = outcome.size();
+        if (size > kMaxPositions) {
+          heap = outcome;
+          used = heap.data();
+        } else {
+          std::copy(outcome.begin(), outcome.end(), stack);
+        }
+        std::sort(used, used + size);
+        for (std::size_t u = 0; u < size; ++u)
+          if (used[u] <= chosen) ++chosen;
+      }
+      if (chosen >= p.n) return refuse("invalid_counting", "This outcome rank is unavailable.");
+      outcome.push_back(chosen);
+    } else {
+      const std::uint64_t s = outcome.empty() ? 0 : outcome.back() + (p.repetition ? 0 : 1);
+      outcome.push_back(s);
+      const std::uint64_t c = LUMARO_TRY(primitive_count_word(p, outcome, ceiling, budget));
+      outcome.pop_back();
+      if (rank < c) {
+        outcome.push_back(s);
+        continue;
+      }
+      const std::uint64_t r = p.k - outcome.size();
+      std::uint64_t lo = s;
+      std::uint64_t hi = p.n;
+      while (lo + 1 < hi) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        const std::uint64_t w = LUMARO_TRY(subset_window_word(p, s, mid, r, budget, first, second));
+        if (w <= rank)
+          lo = mid;
+        else
+          hi = mid;
+      }
+      rank -= LUMARO_TRY(subset_window_word(p, s, lo, r, budget, first, second));
+      outcome.push_back(lo);
+    }
+  }
+  return outcome;
+}
+
+// The compact text length of a window row {"outcome": [...], "rank": "..."}
+// of a primitive node, summed from its members' lengths instead of writing the
+// row: an indexed pool's member differs only in its index digits, and a named
+// pool's member text is measured once per window.
+class RowMeasure {
+ public:
+  explicit RowMeasure(const Primitive& p) : p_(p) {
+    if (p.pool) {
+      std::string text;
+      json::write_string(text, *p.pool);
+      pool_ = text.size();
+    }
+  }
+
+  std::size_t row(std::span<const Index> outcome, std::size_t rank_digits) {
+    std::size_t length = 2 + (outcome.empty() ? 0 : outcome.size() - 1);
+    for (const Index i : outcome) length += member(i);
+    // {"outcome":  ...  ,"rank":"  digits  "}
+    return 11 + length + 9 + rank_digits + 2;
+  }
+
+ private:
+  std::size_t member(Index i) {
+    // {"index":"  digits  ","poolId":  pool  }
+    if (p_.pool) return 10 + digits(i) + 11 + pool_ + 1;
+    if (named_.size() <= i) named_.resize(i + 1, 0);
+    if (named_[i] == 0) {
+      std::string text;
+      json::write(text, p_.members[i]);
+      named_[i] = text.size();
+    }
+    return named_[i];
+  }
+
+  static std::size_t digits(std::uint64_t value) {
+    std::size_t n = 1;
+    while (value >= 10) {
+      value /= 10;
+      ++n;
+    }
+    return n;
+  }
+
+  const Primitive& p_;
+  std::size_t pool_ = 0;
+  std::vector<std::size_t> named_;
+};
+
 }  // namespace
 
 core::Result<std::optional<Outcome>> unrank_primitive(const Primitive& p, BigUint rank, algebra::Budget& budget) {
+  if (const auto small = word(rank); small && *small < std::numeric_limits<std::uint64_t>::max())
+    return unrank_word(p, *small, budget);
   const BigUint ceiling = rank + 1;
   const BigUint total = LUMARO_TRY(primitive_count(p, {}, ceiling, budget));
   if (total <= rank) return std::nullopt;
@@ -165,6 +317,7 @@ core::Result<Scan> scan(const Resolved& node, BigUint start, bool keep, std::uin
   Scan out;
   out.next = std::move(start);
   std::size_t bytes = 0;
+  std::string text;  // one row's compact text, measured against the bound
   // Cancellation and exhausted limits end the scan with what it has; any other
   // failure is malformed input and fails it.
   const auto ending = [&out](MathError error) -> core::Result<Scan> {
@@ -191,7 +344,9 @@ core::Result<Scan> scan(const Resolved& node, BigUint start, bool keep, std::uin
       if (keep) {
         json::Value row{{"outcome", encode(base, **outcome)}, {"rank", decimal(out.next)}};
         if (bounded) {
-          const std::size_t length = json::write(row).size();
+          text.clear();
+          json::write(text, row);
+          const std::size_t length = text.size();
           if (bytes + length > kWindowBytes) {
             if (out.rows.empty())
               return refuse("presentation_limit", "This outcome exceeds the window limit.");
@@ -363,14 +518,33 @@ core::Result<json::Value> window(const Resolved& node, const json::Value& reques
   BigUint next = start;
   bool exhausted = false;
   std::size_t bytes = 2;  // the brackets of the rows array
+  std::string text;       // one row's compact text, measured against the bound
+  std::optional<RowMeasure> measure;
+  if (node.kind == Resolved::Kind::Primitive) measure.emplace(node.primitive);
   for (std::uint64_t i = 0; i < size; ++i) {
-    auto outcome = LUMARO_TRY(unrank(node, next, budget));
-    if (!outcome) {
-      exhausted = true;
-      break;
+    std::size_t length = 0;
+    json::Value row;
+    if (measure) {
+      // A primitive's rows are measured from its indices.
+      const auto outcome = LUMARO_TRY(unrank_primitive(node.primitive, next, budget));
+      if (!outcome) {
+        exhausted = true;
+        break;
+      }
+      std::string rank = decimal(next);
+      length = measure->row(*outcome, rank.size());
+      row = json::Value{{"outcome", encode(node.primitive, *outcome)}, {"rank", std::move(rank)}};
+    } else {
+      auto outcome = LUMARO_TRY(unrank(node, next, budget));
+      if (!outcome) {
+        exhausted = true;
+        break;
+      }
+      row = json::Value{{"outcome", std::move(*outcome)}, {"rank", decimal(next)}};
+      text.clear();
+      json::write(text, row);
+      length = text.size();
     }
-    json::Value row{{"outcome", std::move(*outcome)}, {"rank", decimal(next)}};
-    const std::size_t length = json::write(row).size();
     if (bytes + length > kWindowBytes) {
       if (rows_out.empty())
         return refuse("presentation_limit", "This single outcome exceeds the window record limit.");

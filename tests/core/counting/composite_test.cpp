@@ -206,6 +206,28 @@ TEST(CountingWindows, RankPathByteBound) {
                  "This single outcome exceeds the window record limit.");
 }
 
+TEST(CountingWindows, IndexedPoolRowsStopWhereTheirTextDoes) {
+  // Indexed members are measured from their index digits and the pool id's
+  // escaped text, not written out: a pool id with escapes and indices of every
+  // width must stop the page at the same row as the written text would.
+  for (const std::size_t width : {1'700u, 1'701u, 2'500u}) {
+    Resolved node;
+    node.id = "d";
+    node.primitive.pool = std::string("p\"\\\x01\xc3\xa9") + std::string(width, 'z');
+    node.primitive.n = 1'000'000;
+    node.primitive.k = 40;
+    node.primitive.ordered = true;
+    node.primitive.repetition = true;
+    const json::Value w = page(node, R"({"count":256,"offset":"999999999999999999999999"})");
+    const std::size_t rows = w["rows"].size();
+    ASSERT_GT(rows, 0u) << width;
+    const json::Value next = page(node, R"({"count":1,"offset":")" + w["nextCursor"]["offset"].get<std::string>() + "\"}");
+    const std::size_t taken = json::write(w["rows"]).size();
+    EXPECT_LE(taken, traversal::kWindowBytes) << width;
+    EXPECT_GT(taken + json::write(next["rows"][0]).size(), traversal::kWindowBytes) << width;
+  }
+}
+
 TEST(CountingWindows, ExactlyAtTheByteBound) {
   // A row of k positions whose member ids have w bytes takes 24 + k (29 + w)
   // bytes: 79 positions of 204-byte ids give 18,431. The measure is the rows
