@@ -29,6 +29,38 @@ bool is_zero(const Expr& e) {
   return r != nullptr && r->is_zero();
 }
 
+// The same value with unit coefficients written away: 1·y is y, -1·y is -y,
+// and a double negation cancels. Arithmetic keeps such products in the forms
+// it builds (the negation of -1·y is the product 1·y), so two forms of one
+// value can differ only by them; comparing the plain forms keeps them from
+// going to the enclosures, which can never tell an irrational value equal.
+bool unit_coefficient(const Expr& e) {
+  const auto* r = rational_of(e);
+  return r != nullptr && (r->is_one() || r->neg().is_one());
+}
+
+bool has_unit_coefficient(const Expr& e) {
+  if (const auto* m = std::get_if<Expr::Multiply>(&e))
+    return unit_coefficient(*m->left) || has_unit_coefficient(*m->left) || has_unit_coefficient(*m->right);
+  if (const auto* n = std::get_if<Expr::Negate>(&e)) return has_unit_coefficient(*n->value);
+  if (const auto* a = std::get_if<Expr::Add>(&e)) return has_unit_coefficient(*a->left) || has_unit_coefficient(*a->right);
+  if (const auto* d = std::get_if<Expr::Divide>(&e))
+    return has_unit_coefficient(*d->left) || has_unit_coefficient(*d->right);
+  return false;
+}
+
+Expr plain(const Expr& e) {
+  if (const auto* m = std::get_if<Expr::Multiply>(&e)) {
+    Expr right = plain(*m->right);
+    if (const auto* r = rational_of(*m->left); r != nullptr && r->neg().is_one()) return Expr::negative(std::move(right));
+    return Expr::times(plain(*m->left), std::move(right));
+  }
+  if (const auto* n = std::get_if<Expr::Negate>(&e)) return Expr::negative(plain(*n->value));
+  if (const auto* a = std::get_if<Expr::Add>(&e)) return Expr::plus(plain(*a->left), plain(*a->right));
+  if (const auto* d = std::get_if<Expr::Divide>(&e)) return Expr::over(plain(*d->left), plain(*d->right));
+  return e;
+}
+
 Order order_of(const std::strong_ordering o) {
   if (o < 0) return Order::less;
   if (o > 0) return Order::greater;
@@ -214,6 +246,7 @@ core::Result<Order> compare(const Expr& a, const Expr& b, algebra::Budget& budge
   using namespace comparing;
   LUMARO_CHECK(budget.charge(1));
   if (a == b) return Order::equal;
+  if ((has_unit_coefficient(a) || has_unit_coefficient(b)) && plain(a) == plain(b)) return Order::equal;
   if (is_zero(b)) {
     if (std::holds_alternative<Expr::Pi>(a) || std::holds_alternative<Expr::E>(a) ||
         std::holds_alternative<Expr::PositiveRealPower>(a))

@@ -171,7 +171,11 @@ core::Result<RealDomain> RealDomain::split_exclusions(algebra::Budget& budget) c
                                piece.upper_closed}},
                      {},
                      {}};
-      if (LUMARO_TRY(alone.contains(point, budget)) != true) {
+      // A point whose place cannot be settled is refused rather than dropped:
+      // dropping it would let the result hold a point the domain excludes.
+      const std::optional<bool> inside = LUMARO_TRY(alone.contains(point, budget));
+      if (!inside) return sets::refuse("comparison_unavailable", "The domain endpoints have no resolved exact order.");
+      if (!*inside) {
         next.push_back(std::move(piece));
         continue;
       }

@@ -91,18 +91,21 @@ TEST(FunctionDomainSets, Intersection) {
 // ordering them is refused rather than guessed.
 TEST(FunctionDomainSets, AnUndecidedOrderIsRefused) {
   const std::string refused = "comparison_unavailable: The domain endpoints have no resolved exact order.";
-  const Expr root = elementary("sqrt", num("2"));
+  // sqrt 6 and sqrt 2 * sqrt 3: one value that exact comparison cannot show
+  // equal, since neither enclosure is a single point.
+  const Expr root = elementary("sqrt", num("6"));
+  const Expr product = mul(elementary("sqrt", num("2")), elementary("sqrt", num("3")));
   const RealDomain left = between(num("0"), root);
-  const RealDomain right = between(mul(num("1"), root), num("3"));
+  const RealDomain right = between(product, num("3"));
   RealDomain both = left;
   both.intervals.push_back(right.intervals[0]);
   RealDomain split = left;
-  split.excluded_points.push_back(mul(num("1"), root));
+  split.excluded_points.push_back(product);
   auto budget = algebra::Budget::default_();
   EXPECT_EQ(shown(both.normalized(budget)), refused);
   EXPECT_EQ(shown(left.intersection(right, budget)), refused);
-  // Membership evaluates the point and finds it in [0, sqrt(2)]; the point as
-  // stored is then compared with the end it might remove.
+  // Whether the excluded point lies in [0, sqrt 6] is undecided: it is refused,
+  // never dropped, which would leave the point in the domain.
   EXPECT_EQ(shown(split.split_exclusions(budget)), refused);
 }
 
