@@ -25,19 +25,19 @@ a = sp.Function("a")
 earlier = sp.symbols("a1:9")
 
 
-def window(spec, rows):
-    first = spec["first"]
-    rule = sp.sympify(spec["rule"], locals={"n": n, **{f"a{i + 1}": earlier[i] for i in range(8)}})
+def window(sequence, rows):
+    first = sequence["first"]
+    rule = sp.sympify(sequence["rule"], locals={"n": n, **{f"a{i + 1}": earlier[i] for i in range(8)}})
     terms = []
-    if spec["kind"] == "explicit":
+    if sequence["kind"] == "explicit":
         for i in range(first, first + rows):
             terms.append(rule.subs(n, i))
     else:
-        terms = [sp.Rational(s) for s in spec["seeds"]]
+        terms = [sp.Rational(s) for s in sequence["seeds"]]
         while len(terms) < rows:
             i = first + len(terms)
             values = {n: i}
-            for k in range(1, len(spec["seeds"]) + 1):
+            for k in range(1, len(sequence["seeds"]) + 1):
                 values[earlier[k - 1]] = terms[-k]
             terms.append(rule.subs(values))
     sums, total, differences = [], sp.Integer(0), []
@@ -69,7 +69,7 @@ def main():
     rows, rounds = data["rows"], data["rounds"]
     start = time.perf_counter()
     for _ in range(rounds):
-        results = [window(spec, rows) for spec in data["windows"]]
+        results = [window(sequence, rows) for sequence in data["windows"]]
     window_seconds = time.perf_counter() - start
     last_sums = []
     for terms, _, sums in results:

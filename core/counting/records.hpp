@@ -258,7 +258,7 @@ struct Part {
   friend bool operator==(const Part&, const Part&) = default;
 };
 
-// ---- the specification ---------------------------------------------------
+// ---- what is counted: the Specification record -----------------------------
 
 class SizeCheck;
 
@@ -275,7 +275,7 @@ struct Specification {
   // A deep copy: the copy shares nothing with this specification.
   Specification clone() const { return *this; }
 
-  // Whether the specification is well formed (validate.cpp).
+  // Whether this record is well formed (validate.cpp).
   core::Result<void> validate() const;
   // Whether a member label repeats within one pool, or a type label within one
   // arrangement.

@@ -4,7 +4,7 @@
 // Sizes become machine words under their limits (128 positions, 1,000,000
 // members of an indexed pool), each draw or multiset arrangement becomes a
 // Primitive, member references inside conditions become member indices. After
-// resolution nothing refers back to the specification. A tree is built once
+// resolution nothing refers back to the `Specification` record. A tree is built once
 // and then only read; every node owns its children.
 #pragma once
 
@@ -82,7 +82,7 @@ struct ResolvedChild {
   Resolved node;
 };
 
-// Validates the specification, then resolves its root with the values (a JSON
+// Validates the `Specification` record, then resolves its root with the values (a JSON
 // object from parameter id to value cell).
 core::Result<Resolved> resolve(const Specification& spec, const json::Value& values);
 // Resolves one node of an already validated specification.

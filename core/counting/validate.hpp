@@ -1,4 +1,4 @@
-// Whether a counting specification is well formed, before any parameter value
+// Whether a `Specification` record (what is counted) is well formed, before any parameter value
 // is known: names and identities, the sizes of its lists, the shape of the
 // construction tree, the references from draws to pools and from conditions to
 // members, and that every size is a declared parameter or an exact literal.

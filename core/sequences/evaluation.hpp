@@ -64,7 +64,7 @@ TermResult power(Rational base, std::int64_t exponent, Work& work);
 
 class Evaluation {
  public:
-  // The specification must have passed validate(); all three are borrowed.
+  // The sequence record must have passed validate(); all three are borrowed.
   Evaluation(const Specification& specification, const Values& parameters, Work& work);
 
   TermResult term(std::int64_t n);

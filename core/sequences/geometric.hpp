@@ -26,7 +26,7 @@ void geometric_bases(const Expr& expression, const Values& parameters, Work& wor
 
 // Recognises an explicit rule that normalises to A * q^m (or a constant, for
 // q = 1) and a first-order recurrence whose rule is a constant multiple of
-// the previous term. The specification must be valid.
+// the previous term. The sequence record must be valid.
 core::Result<GeometricForm> geometric(const Specification& specification, const Values& parameters, Work& work);
 
 // {"detail", "index"?, "outcome"}: established, refuted (an undefined term)
