@@ -22,6 +22,8 @@ import {
 } from "../pages/marking.js";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
 import { readJson } from "../shell/storage.js";
+import { PracticeOffer } from "../practice/Pieces.jsx";
+import { SheetPane } from "./SheetPane.jsx";
 
 const reducedMotion = () => typeof window.matchMedia === "function" && window.matchMedia("(prefers-reduced-motion: reduce)").matches;
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -202,7 +204,7 @@ function Unread({ state, onRead }) {
 const countLines = (marking) => shownExercises(marking).reduce((sum, { exercise }) => sum + exercise.lines.length, 0);
 
 // The page body: loads the page and shows it in whatever state it is.
-export function PagePane({ notebookId, justPhotographed = false, onState, nav = null }) {
+export function PagePane({ notebookId, justPhotographed = false, onState, nav = null, sheet = false }) {
   const [state, setState] = useState({ state: "loading" });
   const loader = useMemo(
     () =>
@@ -251,8 +253,15 @@ export function PagePane({ notebookId, justPhotographed = false, onState, nav = 
     );
   }
   if (state.state === "unread") return <Unread state={state} onRead={() => loader.load(notebookId, { mode: "always" })} />;
+  // On the wide layout a written page is its lined sheet.
+  if (sheet && state.state === "marked" && !state.photo) return <SheetPane key={notebookId} notebookId={notebookId} marking={state.marking} nav={nav} />;
   const onCorrect = nav ? (exercise, line) => nav.go({ screen: "line", notebookId, exercise, line }) : null;
-  return <MarkedPage marking={state.marking} shown={state.state === "showing" ? state.shown : Infinity} onCorrect={onCorrect} />;
+  return (
+    <>
+      <MarkedPage marking={state.marking} shown={state.state === "showing" ? state.shown : Infinity} onCorrect={onCorrect} />
+      {state.state === "marked" ? <PracticeOffer marking={state.marking} nav={nav} /> : null}
+    </>
+  );
 }
 
 export function PageScreen({ route, nav }) {
