@@ -6,8 +6,31 @@ import { useCallback, useEffect, useRef, useState } from "react";
 
 import { recordPracticePage } from "../practice/handoff.js";
 import { practiceReference } from "../practice/table.js";
-import { invoke, notebookCommand, pageList } from "../shell/shared.js";
+import { invoke, pageList } from "../shell/shared.js";
 import { rowsOf } from "./write.js";
+
+// "write_page" in its envelope, against the revision read after the page's
+// previous write when there is one, else one read now; a revision conflict
+// (the page changed elsewhere since) is tried once more with a fresh one.
+export async function writePage(notebookId, payload, revision, call = invoke, uuid = () => globalThis.crypto.randomUUID()) {
+  const commandId = uuid();
+  const read = (id) => call("open_notebook", { notebookId: id }).then((view) => view.notebook.revision);
+  const known = revision.current?.notebookId === notebookId ? revision.current.expected : null;
+  revision.current = null;
+  let expected = known ? await known : null;
+  if (typeof expected !== "number") expected = await read(notebookId);
+  const send = (expectedRevision) => call("write_page", { commandId, notebookId, expectedRevision, payload });
+  let answer;
+  try {
+    answer = await send(expected);
+  } catch (error) {
+    if (error?.code !== "revision_conflict") throw error;
+    answer = await send(await read(notebookId));
+  }
+  // A failed read only means the next write reads again.
+  revision.current = { notebookId, expected: read(notebookId).catch(() => null) };
+  return answer;
+}
 
 // options: notebookId (the page, or none for a new one), initial (its marking
 // when it was just read, so that it is not read again), notation, place()
@@ -49,6 +72,10 @@ export function usePageWriter({ notebookId: first, initial = null, notation, pla
   // The page's id as the latest write left it: writes that follow one
   // another read it before the screen has drawn again.
   const idRef = useRef(notebookId);
+  // The revision the next write of the page expects, read as soon as the
+  // last write was answered, while its marking is drawn and the next line
+  // is written, so that keeping a line waits for one round trip, not two.
+  const revision = useRef(null);
   const hooks = useRef({ place, onCreated, onDeleted });
   hooks.current = { place, onCreated, onDeleted };
 
@@ -88,7 +115,7 @@ export function usePageWriter({ notebookId: first, initial = null, notation, pla
       const reference = practiceReference(practice);
       if (reference) payload.practice = reference;
       if (lesson) payload.lesson = lesson;
-      const answer = await notebookCommand("write_page", id, payload);
+      const answer = await writePage(id, payload, revision);
       const kept = rowsOf(answer).length > 0 ? rowsOf(answer) : lines;
       setMarking(answer);
       setRows(kept);
