@@ -5,7 +5,7 @@ import { describe, expect, it } from "vitest";
 
 import { isDone, lessonExercise, nextExercise, pageSlip, RECENT_MS, slipsToPractise } from "../src/corrector/practice/choose.js";
 import { notePhotoPractice, PRACTICE_PAGES, recordPracticePage, takePhotoPractice } from "../src/corrector/practice/handoff.js";
-import { EXERCISES, exerciseRecord, exercisesOf, isOffered, OFFERED_AT, PRACTICE_SLIPS, practiceReference, taskIn } from "../src/corrector/practice/table.js";
+import { EXERCISES, exerciseRecord, exercisesOf, isOffered, keepUnits, OFFERED_AT, PRACTICE_SLIPS, practiceReference, taskIn } from "../src/corrector/practice/table.js";
 import { normaliseRoute } from "../src/corrector/shell/route.js";
 import { assembleWords } from "../src/corrector/strings.js";
 import slipsEn from "../src/corrector/words/slips-en.js";
@@ -56,6 +56,14 @@ describe("the table the corrector carries", () => {
     expect(practiceReference({ slip: "minus-square", exercise: "gone" })).toEqual({ slip: "minus-square", exercise: "gone" });
     expect(practiceReference({ slip: "minus-square" })).toBeNull();
     expect(practiceReference(null)).toBeNull();
+  });
+
+  it("keeps a number and its unit together in a word problem, and nothing else", () => {
+    expect(keepUnits("Um carro anda 120 km em 2 horas e 30 min; o terreno tem 40 m² e 3 m de lado.")).toBe(
+      "Um carro anda 120\u00a0km em 2\u00a0horas e 30\u00a0min; o terreno tem 40\u00a0m² e 3\u00a0m de lado.",
+    );
+    expect(keepUnits("A soma de 3 mais 4 é 7 metros, 2 gatos e 5 minutos.")).toBe("A soma de 3 mais 4 é 7\u00a0metros, 2 gatos e 5\u00a0minutos.");
+    expect(keepUnits("5 mais 2")).toBe("5 mais 2");
   });
 
   it("accepts a practice route for a slip with exercises and sends any other home", () => {

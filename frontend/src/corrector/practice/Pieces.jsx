@@ -6,7 +6,7 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { currentNotation, localizeLatex, ruleToRemember, toLatex, words } from "../strings.js";
 import { pageSlip, slipsToPractise } from "./choose.js";
-import { exercisesOf, taskIn } from "./table.js";
+import { exercisesOf, keepUnits, taskIn } from "./table.js";
 
 export const slipName = (slip) => (Object.prototype.hasOwnProperty.call(words.slips, slip) ? words.slips[slip].title : "");
 
@@ -37,7 +37,7 @@ export function ExerciseStatement({ exercise, notation }) {
   if (!exercise) return null;
   return (
     <div className="cx-practice-statement">
-      <p className="cx-lead">{taskIn(exercise, currentLocale())}</p>
+      <p className="cx-lead">{keepUnits(taskIn(exercise, currentLocale()))}</p>
       <Statement exercise={exercise} notation={notation} />
     </div>
   );

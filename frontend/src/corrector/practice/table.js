@@ -94,3 +94,7 @@ export function taskIn(exercise, locale) {
 
 // Exercises answered by drawing on the axes.
 export const isDrawn = (exercise) => exercise?.kind === "point";
+
+// A number and the unit after it stay on one line in a word problem.
+const UNIT = /(\d) (km|m²|m³|m|dm²|dm|cm²|cm|mm|kg|g|l|h|min|horas?|dias?|anos?|minutos?|metros?)(?![\p{L}\d])/gu;
+export const keepUnits = (text) => String(text ?? "").replace(UNIT, "$1\u00a0$2");

@@ -23,6 +23,7 @@ import {
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
 import { readJson } from "../shell/storage.js";
 import { PracticeOffer } from "../practice/Pieces.jsx";
+import { practiceReference } from "../practice/table.js";
 import { SheetPane } from "./SheetPane.jsx";
 
 const reducedMotion = () => typeof window.matchMedia === "function" && window.matchMedia("(prefers-reduced-motion: reduce)").matches;
@@ -32,7 +33,8 @@ const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 function pageRecords(notebookId) {
   const out = {};
   const practice = readJson("lumaro-practice-pages")?.[notebookId];
-  if (practice && typeof practice === "object") out.practice = practice;
+  // The whole reference of the exercise, as the page made for it carries it.
+  if (practice && typeof practice === "object") out.practice = practiceReference(practice) ?? practice;
   const lesson = readJson("lumaro-lesson-pages")?.[notebookId];
   if (typeof lesson === "string") out.lesson = { theme: lesson, part: "discover" };
   else if (lesson && typeof lesson === "object") out.lesson = lesson;
