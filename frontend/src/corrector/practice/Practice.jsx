@@ -22,16 +22,19 @@ export function wayOf(exercise) {
 
 export function Practice({ route, nav }) {
   const w = words.practiceWords;
-  const { pages } = usePageList(pageList);
+  const { pages, loading } = usePageList(pageList);
   const notation = useMemo(() => currentNotation(), []);
   const [ruleOpen, setRuleOpen] = useState(false);
-  // Chosen once the pages are known, and kept while the screen is open: the
-  // page a learner writes for it must not move the card on.
+  // Chosen once the pages are known (and not being loaded again: the page
+  // just written for the last exercise may not be in the list yet), and kept
+  // while the screen is open: the page a learner writes for it must not move
+  // the card on.
   const [chosen, setChosen] = useState(null);
-  const next = chosen ?? (pages ? nextExercise(route.slip, pages) : null);
-  if (pages && !chosen && next) setChosen(next);
+  const known = Boolean(pages) && !loading;
+  const next = chosen ?? (known ? nextExercise(route.slip, pages) : null);
+  if (known && !chosen && next) setChosen(next);
 
-  if (!pages) {
+  if (!chosen && !known) {
     return (
       <main className="cx-screen cx-center" aria-busy="true">
         <div className="cx-spinner" aria-hidden="true" />
