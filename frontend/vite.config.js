@@ -76,6 +76,8 @@ export default defineConfig({
     port: 4317,
     strictPort: true,
     headers: { "Content-Security-Policy": developmentPolicy },
+    // The corrector reads the practice table the service carries.
+    fs: { allow: [".", "../app/practice/exercises.json"] },
   },
   test: {
     include: ["test/**/*.test.{js,jsx}"],

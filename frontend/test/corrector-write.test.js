@@ -7,6 +7,7 @@ import { notationFor } from "../src/frame/notation.js";
 import { ANGLE_SLIPS, TRIG_SLIPS, keySets, signBar } from "../src/corrector/screens/keys.js";
 import { applyKey, applyKeyRecord, functionNameAtEnd, pendingName, previewLines, rowsOf } from "../src/corrector/screens/write.js";
 import { toLatex } from "../src/corrector/notation.js";
+import { writePage } from "../src/corrector/screens/usePageWriter.js";
 import ptWords from "../src/corrector/words/screens-pt-BR.js";
 import enWords from "../src/corrector/words/screens-en.js";
 
@@ -135,5 +136,60 @@ describe("the rows of a page", () => {
       { text: "2x=4", joined: true },
       { text: "x=2", joined: true },
     ]);
+  });
+});
+
+describe("keeping a written page", () => {
+  // A service whose notebook is at `revision`; "write_page" is refused with a
+  // conflict unless it names that revision, and moves it on by one.
+  function fakeService(start) {
+    const state = { revision: start, sent: [] };
+    state.call = async (name, args) => {
+      state.sent.push([name, args.expectedRevision ?? null]);
+      if (name === "open_notebook") return { notebook: { id: args.notebookId, revision: state.revision } };
+      if (args.expectedRevision !== state.revision) throw { code: "revision_conflict", message: "" };
+      state.revision += 1;
+      return { id: `m${state.revision}` };
+    };
+    return state;
+  }
+
+  it("reads the revision once, then writes each next line against the one read after the previous write", async () => {
+    const service = fakeService(4);
+    const revision = { current: null };
+    await writePage("n1", { lines: ["a"] }, revision, service.call, () => "c1");
+    await writePage("n1", { lines: ["a", "b"] }, revision, service.call, () => "c2");
+    expect(service.sent).toEqual([
+      ["open_notebook", null],
+      ["write_page", 4],
+      ["open_notebook", null],
+      ["write_page", 5],
+      ["open_notebook", null],
+    ]);
+  });
+
+  it("tries once more with a fresh revision when the page changed elsewhere, and passes any other failure on", async () => {
+    const service = fakeService(1);
+    const revision = { current: null };
+    await writePage("n1", { lines: ["a"] }, revision, service.call);
+    await revision.current.expected;
+    // Another window writes the page meanwhile.
+    service.revision += 3;
+    await expect(writePage("n1", { lines: ["a", "b"] }, revision, service.call)).resolves.toEqual({ id: "m6" });
+    expect(service.sent.slice(3, 5)).toEqual([
+      ["write_page", 2],
+      ["open_notebook", null],
+    ]);
+    // A revision read for another page is not used for this one.
+    const other = { current: { notebookId: "n2", expected: Promise.resolve(99) } };
+    await writePage("n1", { lines: ["a"] }, other, service.call);
+    expect(service.sent.filter(([name]) => name === "write_page").at(-1)).toEqual(["write_page", 6]);
+    const failing = async (name) => {
+      if (name === "open_notebook") return { notebook: { revision: 1 } };
+      throw { code: "storage_full", message: "" };
+    };
+    const kept = { current: null };
+    await expect(writePage("n1", { lines: ["a"] }, kept, failing)).rejects.toMatchObject({ code: "storage_full" });
+    expect(kept.current).toBeNull();
   });
 });

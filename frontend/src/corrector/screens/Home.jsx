@@ -6,6 +6,7 @@ import { dayOf, words } from "../strings.js";
 import { FAULT_CODES, lastFaultPage, usePageList } from "../pages/list.js";
 import { FirstLine, StateLine, Strip } from "../pages/PagePieces.jsx";
 import { pageList } from "../shell/shared.js";
+import { PracticeToDo } from "../practice/Pieces.jsx";
 
 export function Home({ nav, wide, unread, openedIn }) {
   const { pages } = usePageList(pageList);
@@ -65,6 +66,8 @@ export function Home({ nav, wide, unread, openedIn }) {
           </div>
         </section>
       ) : null}
+
+      <PracticeToDo pages={pages} nav={nav} />
 
       {openedIn !== null ? <p className="cx-quiet">{w.openedIn(openedIn)}</p> : null}
     </main>

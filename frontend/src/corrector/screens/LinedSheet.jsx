@@ -41,11 +41,12 @@ import {
   strokesForReading,
   writePen,
 } from "./sheet.js";
-import { applyKey, applyKeyRecord, writesKey } from "./write.js";
+import { applyKey, applyKeyRecord, liveNote, previewLines, writesKey } from "./write.js";
 import { DraftLine, Keyboard, SignBar } from "./KeyPad.jsx";
 
 const AXES_LEFT = 40;
 const UNDO_DEPTH = 100;
+const TYPED_MARK_DELAY_MS = 300;
 
 const pathOf = (stroke) => stroke.x.map((x, i) => `${i === 0 ? "M" : "L"}${x} ${stroke.y[i]}`).join(" ") + (stroke.x.length === 1 ? " l0.1 0" : "");
 const penClass = (style) => `cx-ink cx-pen-w-${(style ?? DEFAULT_PEN)[0]} cx-pen-c-${(style ?? DEFAULT_PEN)[1]}`;
@@ -108,7 +109,7 @@ function Axes({ index, axes, hint }) {
 // `onWrite(rows)` writes the whole page (deleting it when there are no rows)
 // and answers {id, rows}: the page's notebook id (null once deleted) and the
 // rows it now holds; it throws when the page could not be written.
-export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation, practice, triangle, exercisePoints }) {
+export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation, practice, triangle, exercisePoints, axesAtOnce = false }) {
   const w = words.writeWords;
   const [bands, setBands] = useState(() => placeRows(initialRows, rememberedBands(notebookId)).bands);
   const bandsRef = useRef(bands);
@@ -449,6 +450,41 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
     return () => window.removeEventListener("keydown", onKey);
   }, [tool, editing, asking, typeKey]);
 
+  // An exercise answered on the axes finds them open, unless the page
+  // already holds a drawing.
+  useEffect(() => {
+    if (axesAtOnce && !bandsRef.current.some((band) => band.axes)) openAxes();
+    // Once, as the sheet opens.
+  }, []);
+
+  // The row typed into a band is marked while it is written, with the rows
+  // of the bands above it, 300 ms after each change.
+  const [typedMark, setTypedMark] = useState(null);
+  const typedAsked = useRef(0);
+  const typedText = editing && tool === "keyboard" ? editing.text : "";
+  const typedIndex = editing ? editing.index : -1;
+  useEffect(() => {
+    typedAsked.current += 1;
+    const mine = typedAsked.current;
+    setTypedMark(null);
+    if (!typedText.trim()) return undefined;
+    const timer = setTimeout(() => {
+      const { rows, rowBands } = sheetRows(bandsRef.current);
+      const above = rows.filter((_, k) => rowBands[k] < typedIndex);
+      invoke("mark_lines", { lines: previewLines(above, typedText), notation: notation.key }).then(
+        (answer) => {
+          if (mine !== typedAsked.current) return;
+          const lines = Array.isArray(answer?.lines) ? answer.lines : [];
+          const mark = lines[lines.length - 1] ?? null;
+          setTypedMark(mark ? { index: typedIndex, mark, first: lines.length === 1 } : null);
+        },
+        // A mark that fails shows nothing.
+        () => {},
+      );
+    }, TYPED_MARK_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [typedText, typedIndex, notation.key]);
+
   const sets = useMemo(() => keySets(notation, w.says, practice ?? null, triangle), [notation, w, practice, triangle]);
   const covered = coveredBands(bands);
   const used = bands.reduce((most, band, index) => (holdsRow(band) || band.strokes.length > 0 || band.axes ? index + (band.axes ? axesBox(index, band.axes).span : 1) : most), 0);
@@ -584,6 +620,16 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
               entries.push(<span key="doubt" className="cx-margin-doubt">{w.readWithDoubt}</span>);
             }
             if (band.kept?.corrected) entries.push(<span key="fixed" className="cx-margin-fixed">{w.correctedByYou}</span>);
+            if (typedMark && typedMark.index === index && editing?.index === index) {
+              const said = liveNote(typedMark.mark, typedMark.first, w, slipTitle);
+              if (said) {
+                entries.push(
+                  <span key="typed" className={`cx-live-note cx-tone-${typedMark.mark.verdict === "wrong" ? "wrong" : "right"}`} data-testid="sheet-typed-mark">
+                    {said}
+                  </span>,
+                );
+              }
+            }
             if (band.note) entries.push(<span key="note" className="cx-live-note">{band.note}</span>);
             if (band.trouble) entries.push(<span key="trouble" role="alert" className="cx-trouble">{band.trouble}</span>);
             if (band.kept && band.strokes.length > 0) {

@@ -77,7 +77,7 @@ export function PagesBeside({ route, nav, focus }) {
         {route.screen === "line" && route.notebookId ? (
           <LineScreen key={`${route.notebookId}:${route.exercise}:${route.line}`} route={route} nav={nav} inPane />
         ) : chosen ? (
-          <PagePane notebookId={chosen} justPhotographed={route.screen === "photo" && route.notebookId === chosen} nav={nav} />
+          <PagePane notebookId={chosen} justPhotographed={route.screen === "photo" && route.notebookId === chosen} nav={nav} sheet />
         ) : (
           <p className="cx-quiet">{words.pagesWords.choose}</p>
         )}

@@ -22,6 +22,9 @@ import {
 } from "../pages/marking.js";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
 import { readJson } from "../shell/storage.js";
+import { PracticeOffer } from "../practice/Pieces.jsx";
+import { practiceReference } from "../practice/table.js";
+import { SheetPane } from "./SheetPane.jsx";
 
 const reducedMotion = () => typeof window.matchMedia === "function" && window.matchMedia("(prefers-reduced-motion: reduce)").matches;
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -30,7 +33,8 @@ const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 function pageRecords(notebookId) {
   const out = {};
   const practice = readJson("lumaro-practice-pages")?.[notebookId];
-  if (practice && typeof practice === "object") out.practice = practice;
+  // The whole reference of the exercise, as the page made for it carries it.
+  if (practice && typeof practice === "object") out.practice = practiceReference(practice) ?? practice;
   const lesson = readJson("lumaro-lesson-pages")?.[notebookId];
   if (typeof lesson === "string") out.lesson = { theme: lesson, part: "discover" };
   else if (lesson && typeof lesson === "object") out.lesson = lesson;
@@ -202,7 +206,7 @@ function Unread({ state, onRead }) {
 const countLines = (marking) => shownExercises(marking).reduce((sum, { exercise }) => sum + exercise.lines.length, 0);
 
 // The page body: loads the page and shows it in whatever state it is.
-export function PagePane({ notebookId, justPhotographed = false, onState, nav = null }) {
+export function PagePane({ notebookId, justPhotographed = false, onState, nav = null, sheet = false }) {
   const [state, setState] = useState({ state: "loading" });
   const loader = useMemo(
     () =>
@@ -251,8 +255,15 @@ export function PagePane({ notebookId, justPhotographed = false, onState, nav = 
     );
   }
   if (state.state === "unread") return <Unread state={state} onRead={() => loader.load(notebookId, { mode: "always" })} />;
+  // On the wide layout a written page is its lined sheet.
+  if (sheet && state.state === "marked" && !state.photo) return <SheetPane key={notebookId} notebookId={notebookId} marking={state.marking} nav={nav} />;
   const onCorrect = nav ? (exercise, line) => nav.go({ screen: "line", notebookId, exercise, line }) : null;
-  return <MarkedPage marking={state.marking} shown={state.state === "showing" ? state.shown : Infinity} onCorrect={onCorrect} />;
+  return (
+    <>
+      <MarkedPage marking={state.marking} shown={state.state === "showing" ? state.shown : Infinity} onCorrect={onCorrect} />
+      {state.state === "marked" ? <PracticeOffer marking={state.marking} nav={nav} /> : null}
+    </>
+  );
 }
 
 export function PageScreen({ route, nav }) {

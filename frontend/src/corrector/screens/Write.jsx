@@ -6,14 +6,17 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { currentNotation, words } from "../strings.js";
 import { MarkedLines, markedLines, slipTitle } from "../pages/MarkedLines.jsx";
-import { invoke, notebookCommand, pageList } from "../shell/shared.js";
+import { invoke, pageList } from "../shell/shared.js";
+import { ExerciseStatement } from "../practice/Pieces.jsx";
+import { exerciseNamed, isDrawn } from "../practice/table.js";
 import { pointsNamed } from "./axes.js";
 import { AxesPad } from "./AxesPad.jsx";
 import { HandStrip } from "./HandStrip.jsx";
 import { LinedSheet } from "./LinedSheet.jsx";
 import { keySets } from "./keys.js";
 import { DraftLine, Keyboard, SignBar } from "./KeyPad.jsx";
-import { applyKey, applyKeyRecord, liveNote, previewLines, rowsOf, writesKey } from "./write.js";
+import { usePageWriter } from "./usePageWriter.js";
+import { applyKey, applyKeyRecord, liveNote, previewLines, writesKey } from "./write.js";
 
 export const PREVIEW_DELAY_MS = 300;
 
@@ -49,92 +52,32 @@ export function Write({ route, nav, wide = false }) {
   // the live mark again each time anything is drawn, even while a line is
   // being kept.
   const notation = useMemo(() => currentNotation(), []);
-  const [notebookId, setNotebookId] = useState(route.notebookId ?? null);
-  const [marking, setMarking] = useState(null);
-  const [rows, setRows] = useState([]);
+  const routeRef = useRef(route);
+  routeRef.current = route;
+  const { notebookId, marking, rows, loaded, writeRows } = usePageWriter({
+    notebookId: route.notebookId,
+    notation,
+    place: () => ({ practice: routeRef.current.practice, lesson: routeRef.current.lesson }),
+    // The first keep reports the new page to the shell, which takes it into
+    // the route; a page left without rows goes, and the screen starts empty.
+    onCreated: (id) => nav.go({ ...routeRef.current, notebookId: id }, true),
+    onDeleted: () => {
+      const { notebookId: _gone, ...rest } = routeRef.current;
+      nav.go(rest, true);
+    },
+  });
+  const exercise = route.practice ? exerciseNamed(route.practice.slip, route.practice.exercise) : null;
   const [draft, setDraft] = useState("");
   const [busy, setBusy] = useState(false);
   const [trouble, setTrouble] = useState(null);
   const [asking, setAsking] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
-  const [axesOpen, setAxesOpen] = useState(false);
+  const hand = route.way === "hand";
+  // An exercise answered on the axes opens them at once.
+  const [axesOpen, setAxesOpen] = useState(() => hand && isDrawn(exercise));
   const [keySet, setKeySet] = useState("numbers");
   const preview = useLivePreview(rows, draft, notation);
-  const hand = route.way === "hand";
   const sheet = hand && wide;
-  // The sheet is laid out once, from the page as it was first read.
-  const [loaded, setLoaded] = useState(!route.notebookId);
-
-  useEffect(() => {
-    if (!route.notebookId) return undefined;
-    let live = true;
-    invoke("read_page_marking", { notebookId: route.notebookId }).then(
-      (answer) => {
-        if (!live) return;
-        if (answer) {
-          setMarking(answer);
-          setRows(rowsOf(answer));
-        }
-        setLoaded(true);
-      },
-      // A page that cannot be read starts empty.
-      () => live && setLoaded(true),
-    );
-    return () => {
-      live = false;
-    };
-  }, [route.notebookId]);
-
-  // The page's id as the latest write left it: writes that follow one
-  // another read it before the screen has drawn again.
-  const idRef = useRef(notebookId);
-  const routeRef = useRef(route);
-  routeRef.current = route;
-
-  // Writes the whole page with these rows, creating the page's notebook
-  // first when there is none, or deletes the page when no row is left; the
-  // screen then starts empty. Answers {id, rows}; throws when it could not.
-  const writeRows = useCallback(
-    async (lines) => {
-      let id = idRef.current;
-      const at = routeRef.current;
-      if (lines.length === 0) {
-        if (!id) return { id: null, rows: [] };
-        await invoke("delete_page", { notebookId: id });
-        pageList.remove(id);
-        idRef.current = null;
-        setNotebookId(null);
-        setMarking(null);
-        setRows([]);
-        const { notebookId: _gone, ...rest } = at;
-        nav.go(rest, true);
-        return { id: null, rows: [] };
-      }
-      if (!id) {
-        const view = await invoke("create_notebook", {
-          commandId: globalThis.crypto.randomUUID(),
-          title: `Teclado ${new Date().toISOString()}`,
-          notation: notation.key,
-        });
-        id = view.notebook.id;
-        // Kept at once: a failed first write must not leave a second empty
-        // notebook behind when the learner tries again.
-        idRef.current = id;
-        setNotebookId(id);
-      }
-      const payload = { lines };
-      if (at.practice) payload.practice = at.practice;
-      if (at.lesson) payload.lesson = at.lesson;
-      const answer = await notebookCommand("write_page", id, payload);
-      const kept = rowsOf(answer).length > 0 ? rowsOf(answer) : lines;
-      setMarking(answer);
-      setRows(kept);
-      pageList.reload();
-      if (at.notebookId !== id) nav.go({ ...at, notebookId: id }, true);
-      return { id, rows: kept };
-    },
-    [notation, nav],
-  );
 
   // Keeps one more row on the page and answers the notebook's id; throws
   // when it could not.
@@ -202,10 +145,12 @@ export function Write({ route, nav, wide = false }) {
   const triangle = Boolean(marking?.practice?.facts);
   const sets = useMemo(() => keySets(notation, w.says, route.practice ?? null, triangle), [notation, w, route.practice, triangle]);
   const lineCount = markedLines(marking).length || rows.length;
-  const exercisePoints = useMemo(
-    () => pointsNamed([marking?.practice?.equation, typeof rows[0] === "string" ? rows[0] : rows[0]?.read].filter((text) => typeof text === "string").join(" ")),
-    [marking, rows],
-  );
+  const exercisePoints = useMemo(() => {
+    const named = exercise?.reference ?? {};
+    const texts = [named.point, ...(named.points ?? []), marking?.practice?.equation, typeof rows[0] === "string" ? rows[0] : rows[0]?.read];
+    // A point written "A = (2; −3)" is named as "A(2; −3)".
+    return pointsNamed(texts.filter((text) => typeof text === "string").map((text) => text.replace(/\s*=\s*\(/g, "(").replace(/−/g, "-")).join(" "));
+  }, [exercise, marking, rows]);
   const number = lineCount + 1;
   const note = liveNote(preview?.mark, preview?.first, w, slipTitle);
   const lines = markedLines(marking);
@@ -259,6 +204,13 @@ export function Write({ route, nav, wide = false }) {
         </div>
       </header>
 
+      {exercise ? (
+        <section className="cx-practice-carried" aria-label={words.practiceWords.exercise}>
+          <p className="cx-eyebrow">{words.practiceWords.practising(slipTitle({ slip: { kind: exercise.slip } }) ?? "")}</p>
+          <ExerciseStatement exercise={exercise} notation={notation} />
+        </section>
+      ) : null}
+
       {asking ? (
         <div className="cx-confirm" role="alertdialog" aria-modal="true" aria-labelledby="cx-delete-ask">
           <p id="cx-delete-ask">{w.deleteAsk}</p>
@@ -282,6 +234,7 @@ export function Write({ route, nav, wide = false }) {
             practice={route.practice ?? null}
             triangle={triangle}
             exercisePoints={exercisePoints}
+            axesAtOnce={isDrawn(exercise)}
           />
         ) : (
           <p className="cx-quiet">{words.pagesWords.loading}</p>

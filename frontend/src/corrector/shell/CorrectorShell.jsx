@@ -15,6 +15,7 @@ import { Notebook, PagesBeside } from "../screens/Notebook.jsx";
 import { LineScreen } from "../screens/Line.jsx";
 import { PageScreen } from "../screens/Page.jsx";
 import { Write } from "../screens/Write.jsx";
+import { Practice } from "../practice/Practice.jsx";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
 import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
@@ -278,6 +279,9 @@ export function CorrectorShell() {
       break;
     case "write":
       body = <Write key={route.way ?? "typed"} route={route} nav={nav} wide={wide || embedded} />;
+      break;
+    case "practice":
+      body = <Practice key={route.slip} route={route} nav={nav} />;
       break;
     case "signIn":
     case "email":

@@ -131,11 +131,12 @@ function builders(catalogue) {
     [FIGURES_SCREEN]: books(FIGURES_SCREEN),
     licao: (record) =>
       isText(record.licao) && catalogue.bookLessons.includes(record.licao) ? { screen: "licao", licao: record.licao } : { screen: "learn" },
+    // Practice is always of one slip: a route without one that has
+    // exercises is no place.
     practice: (record) =>
-      keep({ screen: "practice" }, record, {
-        slip: (value) => isText(value) && catalogue.practiceSlips.includes(value),
-        from: (value) => value === "page" || value === "list",
-      }),
+      isText(record.slip) && catalogue.practiceSlips.includes(record.slip)
+        ? keep({ screen: "practice", slip: record.slip }, record, { from: (value) => value === "page" || value === "list" })
+        : null,
   };
 }
 

@@ -1,0 +1,93 @@
+// The practice pieces other screens show: an exercise's statement, the slip's
+// rule unfolded, the practice a marked page offers for its slip, and the
+// "To practise" card of Today.
+import { currentLocale } from "../../frame/locale.js";
+import { Button } from "../../components/Button.jsx";
+import { MathText } from "../../components/MathText.jsx";
+import { currentNotation, localizeLatex, ruleToRemember, toLatex, words } from "../strings.js";
+import { pageSlip, slipsToPractise } from "./choose.js";
+import { exercisesOf, keepUnits, taskIn } from "./table.js";
+
+export const slipName = (slip) => (Object.prototype.hasOwnProperty.call(words.slips, slip) ? words.slips[slip].title : "");
+
+// A statement of the table, written in Portuguese school notation, as LaTeX
+// in the learner's notation.
+const latexOf = (text, notation) => localizeLatex(toLatex(text), notation);
+
+export function Statement({ exercise, notation = currentNotation() }) {
+  if (!exercise) return null;
+  if (exercise.system) {
+    const rows = exercise.system.map((equation) => latexOf(equation, notation)).join(" \\\\ ");
+    return <MathText className="cx-practice-line" latex={`\\begin{cases} ${rows} \\end{cases}`} />;
+  }
+  if (exercise.kind === "slope") {
+    return (
+      <span className="cx-practice-line">
+        {exercise.reference.points.map((point, index) => (
+          <MathText key={index} latex={latexOf(point, notation)} />
+        ))}
+      </span>
+    );
+  }
+  return <MathText className="cx-practice-line" latex={latexOf(exercise.line, notation)} />;
+}
+
+// The instruction and the statement of an exercise.
+export function ExerciseStatement({ exercise, notation }) {
+  if (!exercise) return null;
+  return (
+    <div className="cx-practice-statement">
+      <p className="cx-lead">{keepUnits(taskIn(exercise, currentLocale()))}</p>
+      <Statement exercise={exercise} notation={notation} />
+    </div>
+  );
+}
+
+// Words and mathematics of a slip message.
+export function Parts({ parts }) {
+  if (!Array.isArray(parts)) return parts ?? null;
+  return parts.map((part, index) => (part.math !== undefined ? <MathText key={index} latex={part.math} /> : <span key={index}>{part.text}</span>));
+}
+
+export function slipRule(slip) {
+  try {
+    return ruleToRemember(slip);
+  } catch {
+    return null;
+  }
+}
+
+// "Practise this" under a marked page whose slip has exercises enough.
+export function PracticeOffer({ marking, nav }) {
+  const slip = pageSlip(marking);
+  if (!slip || !nav) return null;
+  return (
+    <div className="cx-actions cx-practice-offer">
+      <Button variant="secondary" onClick={() => nav.go({ screen: "practice", slip, from: "page" })}>
+        {words.practiceWords.offer(exercisesOf(slip).length)}
+      </Button>
+    </div>
+  );
+}
+
+// The slips that went wrong on the pages of the last 14 days, on Today.
+export function PracticeToDo({ pages, nav, now = Date.now() }) {
+  const w = words.practiceWords;
+  const slips = pages ? slipsToPractise(pages, now) : [];
+  if (slips.length === 0) return null;
+  return (
+    <section className="cx-card" aria-labelledby="cx-to-practise">
+      <h2 id="cx-to-practise">{w.toPractise}</h2>
+      <ul className="cx-practice-slips">
+        {slips.map((entry) => (
+          <li key={entry.slip}>
+            <button type="button" className="cx-practice-slip" onClick={() => nav.go({ screen: "practice", slip: entry.slip, from: "list" })}>
+              <span className="cx-practice-slip-name">{slipName(entry.slip)}</span>
+              <span className="cx-quiet">{w.failedOn(entry.pages)}</span>
+            </button>
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}

@@ -1,0 +1,122 @@
+// The practice screen: the next exercise for a slip, its statement, how to
+// answer it, the slip's rule on request, and the ways to answer, each of
+// which carries the exercise to the page it makes.
+import { useMemo, useState } from "react";
+
+import { Button } from "../../components/Button.jsx";
+import { currentNotation, isComputer, words } from "../strings.js";
+import { usePageList } from "../pages/list.js";
+import { pageList } from "../shell/shared.js";
+import { nextExercise } from "./choose.js";
+import { notePhotoPractice } from "./handoff.js";
+import { ExerciseStatement, Parts, slipName, slipRule } from "./Pieces.jsx";
+import { isDrawn } from "./table.js";
+
+// How an exercise is answered, as the card says it.
+export function wayOf(exercise) {
+  if (!exercise) return "written";
+  if (exercise.kind === "point") return "point";
+  if (exercise.kind === "vertex") return "vertex";
+  return "written";
+}
+
+export function Practice({ route, nav }) {
+  const w = words.practiceWords;
+  const { pages, loading } = usePageList(pageList);
+  const notation = useMemo(() => currentNotation(), []);
+  const [ruleOpen, setRuleOpen] = useState(false);
+  // Chosen once the pages are known (and not being loaded again: the page
+  // just written for the last exercise may not be in the list yet), and kept
+  // while the screen is open: the page a learner writes for it must not move
+  // the card on.
+  const [chosen, setChosen] = useState(null);
+  const known = Boolean(pages) && !loading;
+  const next = chosen ?? (known ? nextExercise(route.slip, pages) : null);
+  if (known && !chosen && next) setChosen(next);
+
+  if (!chosen && !known) {
+    return (
+      <main className="cx-screen cx-center" aria-busy="true">
+        <div className="cx-spinner" aria-hidden="true" />
+        <p className="cx-quiet">{w.choosing}</p>
+      </main>
+    );
+  }
+  if (!next) {
+    return (
+      <main className="cx-screen cx-center">
+        <p>{words.shellWords.notHere}</p>
+        <Button onClick={() => nav.home()}>{words.shellWords.goHome}</Button>
+      </main>
+    );
+  }
+
+  const { exercise, index, count } = next;
+  const practice = { slip: exercise.slip, exercise: exercise.id };
+  const rule = ruleOpen ? slipRule(exercise.slip) : null;
+  const write = (way) => nav.go({ screen: "write", ...(way ? { way } : {}), practice });
+  const photograph = () => {
+    notePhotoPractice(practice);
+    nav.go({ screen: "photo" });
+  };
+  return (
+    <main className="cx-screen cx-practice">
+      <button type="button" className="cx-back" onClick={() => nav.back()}>
+        {words.shellWords.back}
+      </button>
+      <header className="cx-head">
+        <div>
+          <div className="cx-eyebrow">{w.position(index + 1, count)}</div>
+          <h1>{w.title(slipName(exercise.slip))}</h1>
+          <div className="cx-practice-marks" role="img" aria-label={w.position(index + 1, count)}>
+            {Array.from({ length: count }, (_, k) => (
+              <span key={k} className={k <= index ? "cx-practice-mark cx-filled" : "cx-practice-mark"} />
+            ))}
+          </div>
+        </div>
+      </header>
+
+      <section className="cx-card cx-practice-card" aria-label={w.exercise}>
+        <ExerciseStatement exercise={exercise} notation={notation} />
+        <p className="cx-quiet">{w.way[wayOf(exercise)]}</p>
+        <div className="cx-actions">
+          <Button variant="ghost" aria-expanded={ruleOpen} onClick={() => setRuleOpen(!ruleOpen)}>
+            {ruleOpen ? w.hideRule : w.remindRule}
+          </Button>
+        </div>
+        {rule ? (
+          <p className="cx-practice-rule">
+            <Parts parts={rule} />
+          </p>
+        ) : null}
+      </section>
+
+      <div className="cx-actions cx-practice-ways">
+        {isDrawn(exercise) ? (
+          <>
+            <Button onClick={() => write("hand")}>{w.markOnAxes}</Button>
+            <Button variant="secondary" onClick={() => write(null)}>
+              {w.byKeyboard}
+            </Button>
+          </>
+        ) : (
+          <>
+            <Button onClick={photograph}>{w.photograph()}</Button>
+            <Button variant="secondary" onClick={() => write("hand")}>
+              {w.byHand}
+            </Button>
+            <Button variant="secondary" onClick={() => write(null)}>
+              {w.byKeyboard}
+            </Button>
+            {!isComputer() ? (
+              <Button variant="ghost" onClick={photograph}>
+                {w.choosePhoto}
+              </Button>
+            ) : null}
+          </>
+        )}
+      </div>
+      <p className="cx-quiet cx-footer">{route.from === "page" ? w.from.page : w.from.list}</p>
+    </main>
+  );
+}

@@ -1,0 +1,51 @@
+// A written page in the page pane of the wide layout: its heading, and its
+// rows on the lined sheet with the marks in the margin, where the learner
+// goes on writing, erasing and correcting as on the writing screen.
+import { useMemo, useRef } from "react";
+
+import { currentNotation, listed, words } from "../strings.js";
+import { pageHeading } from "../pages/marking.js";
+import { PracticeOffer } from "../practice/Pieces.jsx";
+import { LinedSheet } from "./LinedSheet.jsx";
+import { usePageWriter } from "./usePageWriter.js";
+
+export function SheetPane({ notebookId, marking: first, nav }) {
+  const notation = useMemo(() => currentNotation(), []);
+  const markingRef = useRef(first);
+  const { marking, rows, writeRows } = usePageWriter({
+    notebookId,
+    initial: first,
+    notation,
+    // The page keeps the practice and the lesson it was written for.
+    place: () => ({ practice: markingRef.current?.practice ?? undefined, lesson: markingRef.current?.lesson ?? undefined }),
+    // A sheet emptied of its rows deletes the page: the list is left.
+    onDeleted: () => nav?.go({ screen: "notebook" }, true),
+  });
+  markingRef.current = marking;
+  const head = pageHeading(marking, words.pageWords, listed);
+  return (
+    <article className="cx-page-paper cx-sheet-pane">
+      <p className="cx-eyebrow">{head.eyebrow}</p>
+      <h2 className="cx-page-title">
+        {head.tick ? (
+          <span className="cx-tick cx-tone-right" aria-hidden="true">
+            ✓{" "}
+          </span>
+        ) : null}
+        {head.title}
+      </h2>
+      {head.note ? <p className="cx-lead">{head.note}</p> : null}
+      <LinedSheet
+        initialRows={rows}
+        notebookId={notebookId}
+        marking={marking}
+        onWrite={writeRows}
+        notation={notation}
+        practice={marking?.practice ?? null}
+        triangle={Boolean(marking?.practice?.facts)}
+        exercisePoints={[]}
+      />
+      <PracticeOffer marking={marking} nav={nav} />
+    </article>
+  );
+}

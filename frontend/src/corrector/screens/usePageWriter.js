@@ -1,0 +1,131 @@
+// A written page as a writing surface holds it: its notebook (none until the
+// first row is kept), its marking and its rows, and the one way to change
+// them, writing the whole page again. The keyboard screen, the lined sheet
+// and the page pane of a written page share it.
+import { useCallback, useEffect, useRef, useState } from "react";
+
+import { recordPracticePage } from "../practice/handoff.js";
+import { practiceReference } from "../practice/table.js";
+import { invoke, pageList } from "../shell/shared.js";
+import { rowsOf } from "./write.js";
+
+// "write_page" in its envelope, against the revision read after the page's
+// previous write when there is one, else one read now; a revision conflict
+// (the page changed elsewhere since) is tried once more with a fresh one.
+export async function writePage(notebookId, payload, revision, call = invoke, uuid = () => globalThis.crypto.randomUUID()) {
+  const commandId = uuid();
+  const read = (id) => call("open_notebook", { notebookId: id }).then((view) => view.notebook.revision);
+  const known = revision.current?.notebookId === notebookId ? revision.current.expected : null;
+  revision.current = null;
+  let expected = known ? await known : null;
+  if (typeof expected !== "number") expected = await read(notebookId);
+  const send = (expectedRevision) => call("write_page", { commandId, notebookId, expectedRevision, payload });
+  let answer;
+  try {
+    answer = await send(expected);
+  } catch (error) {
+    if (error?.code !== "revision_conflict") throw error;
+    answer = await send(await read(notebookId));
+  }
+  // A failed read only means the next write reads again.
+  revision.current = { notebookId, expected: read(notebookId).catch(() => null) };
+  return answer;
+}
+
+// options: notebookId (the page, or none for a new one), initial (its marking
+// when it was just read, so that it is not read again), notation, place()
+// (the practice and lesson that go with every write, read when writing),
+// onCreated(id) (the page got its notebook) and onDeleted() (no row is left
+// and the page went).
+export function usePageWriter({ notebookId: first, initial = null, notation, place, onCreated, onDeleted }) {
+  const [notebookId, setNotebookId] = useState(first ?? null);
+  const [marking, setMarking] = useState(initial);
+  const [rows, setRows] = useState(() => (initial ? rowsOf(initial) : []));
+  // The sheet is laid out once, from the page as it was first read.
+  const [loaded, setLoaded] = useState(!first || Boolean(initial));
+  const given = useRef(initial);
+
+  useEffect(() => {
+    if (!first) return undefined;
+    if (given.current) {
+      given.current = null;
+      return undefined;
+    }
+    let live = true;
+    invoke("read_page_marking", { notebookId: first }).then(
+      (answer) => {
+        if (!live) return;
+        if (answer) {
+          setMarking(answer);
+          setRows(rowsOf(answer));
+        }
+        setLoaded(true);
+      },
+      // A page that cannot be read starts empty.
+      () => live && setLoaded(true),
+    );
+    return () => {
+      live = false;
+    };
+  }, [first]);
+
+  // The page's id as the latest write left it: writes that follow one
+  // another read it before the screen has drawn again.
+  const idRef = useRef(notebookId);
+  // The revision the next write of the page expects, read as soon as the
+  // last write was answered, while its marking is drawn and the next line
+  // is written, so that keeping a line waits for one round trip, not two.
+  const revision = useRef(null);
+  const hooks = useRef({ place, onCreated, onDeleted });
+  hooks.current = { place, onCreated, onDeleted };
+
+  // Writes the whole page with these rows, creating the page's notebook
+  // first when there is none, or deletes the page when no row is left; the
+  // surface then starts empty. Answers {id, rows}; throws when it could not.
+  const writeRows = useCallback(
+    async (lines) => {
+      let id = idRef.current;
+      const { practice, lesson } = hooks.current.place?.() ?? {};
+      if (lines.length === 0) {
+        if (!id) return { id: null, rows: [] };
+        await invoke("delete_page", { notebookId: id });
+        pageList.remove(id);
+        idRef.current = null;
+        setNotebookId(null);
+        setMarking(null);
+        setRows([]);
+        hooks.current.onDeleted?.();
+        return { id: null, rows: [] };
+      }
+      let created = false;
+      if (!id) {
+        const view = await invoke("create_notebook", {
+          commandId: globalThis.crypto.randomUUID(),
+          title: `Teclado ${new Date().toISOString()}`,
+          notation: notation.key,
+        });
+        id = view.notebook.id;
+        // Kept at once: a failed first write must not leave a second empty
+        // notebook behind when the learner tries again.
+        idRef.current = id;
+        setNotebookId(id);
+        created = true;
+      }
+      const payload = { lines };
+      const reference = practiceReference(practice);
+      if (reference) payload.practice = reference;
+      if (lesson) payload.lesson = lesson;
+      const answer = await writePage(id, payload, revision);
+      const kept = rowsOf(answer).length > 0 ? rowsOf(answer) : lines;
+      setMarking(answer);
+      setRows(kept);
+      if (reference) recordPracticePage(id, reference);
+      pageList.reload();
+      if (created) hooks.current.onCreated?.(id);
+      return { id, rows: kept };
+    },
+    [notation],
+  );
+
+  return { notebookId, marking, rows, loaded, writeRows, setMarking };
+}

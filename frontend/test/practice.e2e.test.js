@@ -1,0 +1,252 @@
+// Practice end to end: the built page in Debian's Chromium against the real
+// application service hosted by the loopback test bridge. A page written with
+// a slip lists the slip on Today and offers practice for it; the practice
+// screen gives the slip's first exercise, which is written and marked as a
+// page that answers it, then the next one; a point exercise opens the axes at
+// once; a written page in the wide page pane is its lined sheet, where a row
+// typed into a band is marked as it is written. The practice screens are
+// drawn in light and dark, in Portuguese and English, narrow and wide, and
+// none may be blank, cut off or show a word the tables lack. Screenshots go
+// to build/artifacts/.
+import { spawn } from "node:child_process";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import * as bridgeSetup from "./support/bridge.js";
+import { expectDrawn } from "./support/corrector-checks.js";
+
+const { ROOT, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+
+let outDir;
+let dataDir;
+let bridge;
+let address;
+let browser;
+
+const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);
+
+async function open(options = {}) {
+  const { width = 390, height = 844, locale = "pt-BR", scheme = "light" } = options;
+  const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
+  await context.addInitScript((chosen) => {
+    try {
+      localStorage.setItem("lumaro-locale", chosen);
+    } catch {
+      // A refusing storage keeps the shell's languages.
+    }
+  }, locale === "en" ? "en-US" : "pt-BR");
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error));
+  await page.goto(address);
+  return { context, page, errors };
+}
+
+// A typed page written straight through the service.
+async function writtenPage(lines, practice) {
+  const view = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Teclado", notation: "pt" });
+  const notebookId = view.notebook.id;
+  const opened = await call("open_notebook", { notebookId });
+  const payload = { lines };
+  if (practice) payload.practice = practice;
+  await call("write_page", { commandId: crypto.randomUUID(), notebookId, expectedRevision: opened.notebook.revision, payload });
+  return notebookId;
+}
+
+const goTo = async (page, route) => {
+  await page.evaluate((place) => history.pushState({ route: place }, ""), route);
+  await page.reload();
+};
+
+async function typeLines(page, lines) {
+  const marked = page.locator(".cx-sheet .cx-lines .cx-line, .cx-sheet .cx-line");
+  const before = await marked.count();
+  for (const [index, line] of lines.entries()) {
+    await page.keyboard.type(line);
+    await page.keyboard.press("Enter");
+    await expect.poll(() => marked.count()).toBe(before + index + 1);
+  }
+}
+
+describe.skipIf(!present)("practice against the real service", () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    await mkdir(ARTIFACTS, { recursive: true });
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    bridge = spawn(BRIDGE, ["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], {
+      stdio: ["pipe", "pipe", "inherit"],
+    });
+    const lines = createInterface({ input: bridge.stdout });
+    address = await new Promise((resolve, reject) => {
+      bridge.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
+      lines.once("line", (line) => resolve(line.replace(/^listening /, "")));
+    });
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    if (bridge) {
+      const ended = new Promise((resolve) => bridge.once("exit", resolve));
+      bridge.stdin.end();
+      await ended;
+    }
+    if (outDir) await rm(outDir, { recursive: true, force: true });
+    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+  });
+
+  it("offers practice for a page's slip, gives its exercises in turn, and marks each as a page that answers it", async () => {
+    const { context, page, errors } = await open();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "Teclado", exact: true }).click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    await typeLines(page, ["x = -3^2 + 10", "x = 9 + 10"]);
+    expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Errado"]);
+
+    // Today lists the slip, which went wrong on one page.
+    await page.goBack();
+    const toPractise = page.getByRole("region", { name: "Para treinar" });
+    await toPractise.getByText("O sinal antes de uma potência").waitFor();
+    await toPractise.getByText("Falhou em 1 página nos últimos 14 dias.").waitFor();
+    await toPractise.getByRole("button").click();
+    await page.getByRole("heading", { name: "Praticar · O sinal antes de uma potência" }).waitFor();
+    await page.getByText("Escolhido para treinar o que falhou nas tuas páginas dos últimos 14 dias.").waitFor();
+
+    // The marked page offers the same practice.
+    await page.goBack();
+    await page.getByRole("button", { name: "Ver a página" }).click();
+    await page.getByRole("button", { name: "Praticar isto · 3 exercícios" }).click();
+    await page.getByRole("heading", { name: "Praticar · O sinal antes de uma potência" }).waitFor();
+    await page.getByText("Escolhido para treinar o que falhou na tua página.").waitFor();
+    expect(await page.locator(".cx-eyebrow").first().innerText()).toBe("Exercício 1 de 3");
+    expect(await page.locator(".cx-practice-mark.cx-filled").count()).toBe(1);
+    await page.getByText("Calcule x.").waitFor();
+    await page.getByRole("button", { name: "Lembrar a regra" }).click();
+    await page.locator(".cx-practice-rule").waitFor();
+
+    // Written and marked: the page answers the exercise.
+    await page.getByRole("button", { name: "Escrever no teclado" }).click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    await page.locator(".cx-practice-carried").getByText("Calcule x.").waitFor();
+    await typeLines(page, ["x = -2^2 + 7", "x = -4 + 7", "x = 3"]);
+    // Its first line is compared with the exercise's own statement.
+    expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Certo", "Certo", "Certo"]);
+    const first = await page.evaluate(() => history.state.route.notebookId);
+    const marking = await call("read_page_marking", { notebookId: first });
+    expect(marking.practice).toMatchObject({ slip: "minus-square", exercise: "minus-sq-1", equation: "x = −2^2 + 7" });
+    expect(marking.verdict.code).toBe("clean");
+
+    // Back on the practice screen, the next exercise.
+    await page.goBack();
+    await page.getByRole("heading", { name: "Praticar · O sinal antes de uma potência" }).waitFor();
+    await expect.poll(() => page.locator(".cx-eyebrow").first().innerText()).toBe("Exercício 2 de 3");
+    expect(await page.locator(".cx-practice-mark.cx-filled").count()).toBe(2);
+    await page.getByRole("button", { name: "Escrever no teclado" }).click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    await typeLines(page, ["x = -3^2 + 10", "x = 1"]);
+    expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Certo", "Certo"]);
+    const second = await page.evaluate(() => history.state.route.notebookId);
+    expect((await call("read_page_marking", { notebookId: second })).practice).toMatchObject({ exercise: "minus-sq-2" });
+
+    // Practised cleanly after it went wrong, the slip leaves Today.
+    await page.evaluate(() => history.go(-history.state.route.depth));
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByText("Ficou por corrigir").waitFor();
+    expect(await page.getByRole("region", { name: "Para treinar" }).count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("opens the axes at once for an exercise that asks for a point, narrow and wide", async () => {
+    for (const [width, selector] of [
+      [390, "[data-testid='axes-pad']"],
+      [1280, "[data-testid='sheet-axes']"],
+    ]) {
+      const { context, page, errors } = await open({ width, height: 832 });
+      await page.getByRole("heading", { name: "Hoje" }).waitFor();
+      await goTo(page, { screen: "practice", slip: "coordinates-swapped", from: "list", depth: 1 });
+      await page.getByText(/Marca o ponto no referencial/).waitFor();
+      await page.getByRole("button", { name: "Marcar no referencial" }).click();
+      await page.locator(selector).waitFor();
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+  });
+
+  it("shows a written page in the wide page pane on its lined sheet, and marks a row typed into a band as it is written", async () => {
+    const notebookId = await writtenPage(["2x + 3 = 7", "2x = 4"]);
+    const { context, page, errors } = await open({ width: 1280, height: 832 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "page", notebookId, depth: 1 });
+    const sheet = page.getByTestId("lined-sheet");
+    await sheet.waitFor();
+    const margin = page.getByRole("list", { name: "A margem da Lumaro" });
+    await expect.poll(() => margin.locator(".cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Certo"]);
+
+    await page.getByRole("toolbar", { name: "Ferramentas da folha" }).getByRole("button", { name: "Teclado", exact: true }).click();
+    const box = await sheet.boundingBox();
+    await page.mouse.click(box.x + 100, box.y + 2 * 88 + 40);
+    await page.keyboard.type("x = 3");
+    const live = page.getByTestId("sheet-typed-mark");
+    await live.waitFor();
+    expect(await live.innerText()).not.toBe("");
+    expect(await live.getAttribute("class")).toContain("cx-tone-wrong");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.type("2");
+    await expect.poll(() => live.getAttribute("class")).toContain("cx-tone-right");
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-sheet-pane-pt-BR-light-wide.png") });
+
+    // Enter keeps the row: the page now has three lines.
+    await page.keyboard.press("Enter");
+    await expect.poll(async () => (await call("read_page_marking", { notebookId })).rows?.length).toBe(3);
+    await expect.poll(() => margin.locator(".cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Certo", "Certo"]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  const sizes = [
+    ["narrow", 390, 844],
+    ["wide", 1280, 832],
+  ];
+  const looks = [];
+  for (const locale of ["pt-BR", "en"]) for (const scheme of ["light", "dark"]) for (const size of sizes) looks.push([locale, scheme, ...size]);
+
+  it.each(looks)("draws Today's practice card, the practice screen and writing an exercise in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+    const notebookId = await writtenPage(["2x + 3 = 7", "2x = 7 + 3"]);
+    const { context, page, errors } = await open({ width, height, locale, scheme });
+    const pt = locale === "pt-BR";
+    const shot = (name) => page.screenshot({ path: path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`) });
+
+    await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();
+    await page.getByRole("region", { name: pt ? "Para treinar" : "To practice" }).waitFor();
+    await expectDrawn(page, "Today with practice");
+    await shot("hoje-practice");
+
+    await goTo(page, { screen: "page", notebookId, depth: 1 });
+    await page.getByRole("button", { name: pt ? "Praticar isto · 3 exercícios" : "Practice this · 3 exercises" }).click();
+    await page.getByRole("heading", { name: /^(Praticar|Practice) · / }).waitFor();
+    await page.locator(".cx-practice-line .katex").first().waitFor();
+    await expectDrawn(page, "the practice screen");
+    await shot("practice");
+
+    await page.getByRole("button", { name: pt ? "Escrever no teclado" : "Type on the keyboard" }).click();
+    await page.locator(".cx-practice-carried .katex").first().waitFor();
+    await expectDrawn(page, "writing an exercise");
+    await shot("practice-write");
+
+    await goTo(page, { screen: "practice", slip: "coordinates-swapped", from: "list", depth: 1 });
+    await page.getByRole("button", { name: pt ? "Marcar no referencial" : "Mark on the axes" }).click();
+    await page.locator("[data-testid='axes-pad'], [data-testid='sheet-axes']").first().waitFor();
+    await expectDrawn(page, "marking a point");
+    await shot("practice-point");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
