@@ -3,7 +3,7 @@
 // what the interpretation pane shows (a page's reading or the mathematics).
 // Reading text comes from outside (a recognition service or the learner) and
 // is shown as plain text.
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffect, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { pageCaptureDialogWords as captureWords, polynomialViewsWords as words } from "../use-color-mode.js";
@@ -100,8 +100,9 @@ export function SourcePages({ controller, view }) {
 
 // The reading of the chosen page, editable, with its passages.
 export function PageReading({ controller, view }) {
-  const state = useSyncExternalStore(controller.subscribe, controller.getState);
-  return <ReadingPanel controller={controller} view={view} providers={state.providers} />;
+  // The workspace draws again whenever the controller's state changes.
+  const providers = controller.getState?.()?.providers ?? null;
+  return <ReadingPanel controller={controller} view={view} providers={providers} />;
 }
 
 // The interpretation pane: the page reading or the mathematics (`children`).

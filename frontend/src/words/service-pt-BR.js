@@ -377,6 +377,13 @@ const codes = {
   image_limit: "Esta imagem não pode ser aberta.",
   page_conflict: "As páginas mudaram. Escolha a versão atual.",
   page_busy: "Esta página está sendo lida.",
+  image_recognition_unavailable: "A extração de páginas não está configurada neste dispositivo. Você ainda pode rever os originais e digitar as leituras.",
+  image_job_pending: "Uma extração de páginas já está em andamento. Espere-a ou pare-a antes de começar outra.",
+  image_worker_unavailable: "O preparo de imagens não está disponível agora.",
+  import_stopped: "Retome esta importação salva antes de adicionar a página.",
+  import_incomplete: "O original está incompleto. Retome o envio ou descarte-o.",
+  staging_limit: "Termine ou descarte as importações interrompidas antes de adicionar mais imagens.",
+  stale_pages: "Escolha páginas que estão neste caderno agora.",
   open_failed: "Não foi possível abrir os cadernos.",
   unknown_command: "Esta versão do Lumaro ainda não faz isso.",
 };
