@@ -294,3 +294,61 @@ describe("the words of the source pages", () => {
     expect(pt.sourcePagesWords.extracting(1, 2)).toBe("Extraindo páginas · 1 / 2");
   });
 });
+
+describe("readings and passages through the controller", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  function reading({ passages = [] } = {}) {
+    const entry = { pageId: "p1", pageVersionId: "v1", readingId: "rd1" };
+    let view = { notebook: { id: "n1" }, pages: { entries: [entry], review: { id: "s1", passages } } };
+    const invoke = vi.fn(async (command) => {
+      if (command === "read_page_reading") return { id: "rd1", text: "Let 𝑥 = 2." };
+      if (command === "page_extraction_activity") return null;
+      throw { code: "unknown_command" };
+    });
+    const sent = [];
+    const notebooks = {
+      getState: () => ({ currentId: "n1" }),
+      view: () => view,
+      mutate: vi.fn(async (command, payload) => {
+        sent.push([command, payload]);
+        if (payload.patch?.passages) view = { ...view, pages: { ...view.pages, review: { ...view.pages.review, passages: payload.patch.passages } } };
+        return {};
+      }),
+      mutateFor: vi.fn(async (_id, command, payload) => {
+        sent.push([command, payload]);
+        return {};
+      }),
+      inputGeneration: 0,
+    };
+    const pages = new PageSourceController({ invoke, notebooks, words: words.useSourcePagesWords });
+    return { pages, entry, sent, notebooks };
+  }
+
+  it("a selection becomes a passage in characters; a refusal says why", async () => {
+    const { pages, entry, sent } = reading();
+    await expect(pages.addPassage(null, 0, 1)).rejects.toMatchObject({ message: "Select a formula or statement in the page reading first." });
+    await pages.load(entry);
+    // "𝑥 = 2" starts after "Let " (4 units) and is 6 units, 5 characters long.
+    await pages.addPassage(entry, 4, 10);
+    expect(sent.at(-1)).toEqual(["save_page_review_state", { patch: { passages: [{ pageVersionId: "v1", readingVersionId: "rd1", start: 4, end: 9 }] } }]);
+    await expect(pages.addPassage(entry, 5, 6)).rejects.toMatchObject({ message: "Select complete characters in the page reading." });
+    await expect(pages.addPassage(entry, 3, 3)).rejects.toMatchObject({ message: "Select a nonempty passage in the page reading." });
+  });
+
+  it("twenty passages are the most; an over-long reading is refused and an edit is saved after a pause", async () => {
+    const twenty = Array.from({ length: 20 }, (_, i) => ({ pageVersionId: "v1", readingVersionId: "rd1", start: i, end: i + 1 }));
+    const { pages, entry, sent, notebooks } = reading({ passages: twenty });
+    await pages.load(entry);
+    await expect(pages.addPassage(entry, 0, 3)).rejects.toMatchObject({ message: "Review up to twenty passages at a time." });
+    expect(pages.edit("v1", "x".repeat(128001))).toBe(false);
+    expect(pages.buffer("v1").error.message).toBe("Keep this page reading within 128,000 characters.");
+    expect(pages.edit("v1", "x + 1 = 2")).toBe(true);
+    expect(notebooks.inputGeneration).toBe(1);
+    await vi.advanceTimersByTimeAsync(499);
+    expect(sent.filter(([c]) => c === "save_page_reading")).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(sent.filter(([c]) => c === "save_page_reading")).toEqual([["save_page_reading", { pageVersionId: "v1", baseReadingId: "rd1", text: "x + 1 = 2" }]]);
+  });
+});

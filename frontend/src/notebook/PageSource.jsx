@@ -195,7 +195,7 @@ function ExtractionNote({ entry }) {
 }
 
 // The reading of the chosen page: editable, with the passages chosen from it.
-export function ReadingPanel({ controller, view, providers }) {
+export function ReadingPanel({ controller, view, providers, onAsk }) {
   const [pages, state] = usePageSource();
   const entries = view.pages?.entries || [];
   const selectedPageId = view.pages?.review?.selectedPageId ?? null;
@@ -311,6 +311,19 @@ export function ReadingPanel({ controller, view, providers }) {
         <Button variant="primary" size="sm" onClick={run(() => pages.useMathematics(entry))}>
           {words.useMathematics}
         </Button>
+        {onAsk ? (
+          <Button
+            variant="ghost"
+            size="sm"
+            onClick={run(async () => {
+              const passages = await pages.chosenPassages(entry);
+              const text = passages.map((passage) => pages.passageShown(passage) ?? "").join(" … ");
+              onAsk({ kind: "sourceReading", text, record: { kind: "sourceReading", passages } });
+            })}
+          >
+            {words.askReading}
+          </Button>
+        ) : null}
       </div>
       {error ? <p className="nb-draft-error" role="alert">{failureText(error)}</p> : null}
       {passageList}

@@ -99,14 +99,14 @@ export function SourcePages({ controller, view }) {
 }
 
 // The reading of the chosen page, editable, with its passages.
-export function PageReading({ controller, view }) {
+export function PageReading({ controller, view, onAsk }) {
   // The workspace draws again whenever the controller's state changes.
   const providers = controller.getState?.()?.providers ?? null;
-  return <ReadingPanel controller={controller} view={view} providers={providers} />;
+  return <ReadingPanel controller={controller} view={view} providers={providers} onAsk={onAsk} />;
 }
 
 // The interpretation pane: the page reading or the mathematics (`children`).
-export function SourceInterpretationTabs({ controller, view, children }) {
+export function SourceInterpretationTabs({ controller, view, onAsk, children }) {
   if (!view.pages) {
     return (
       <>
@@ -123,7 +123,7 @@ export function SourceInterpretationTabs({ controller, view, children }) {
       saved={reviewOf(view).interpretationMode}
       onChoose={(interpretationMode) => saveReview(controller, { interpretationMode })}
     >
-      {(mode) => (mode === "reading" ? <PageReading controller={controller} view={view} /> : children)}
+      {(mode) => (mode === "reading" ? <PageReading controller={controller} view={view} onAsk={onAsk} /> : children)}
     </SavedTabs>
   );
 }

@@ -487,16 +487,17 @@ export class PageSourceController {
   // reading of the selected page.
   async chosenPassages(entry) {
     const words = this.words;
+    const before = entry ? this.buffer(entry.pageVersionId).text : null;
     await this.flush();
     const passages = this.passages();
     if (passages.length) return passages;
     if (!entry) throw refusal(words.openReading);
     const buffer = this.buffer(entry.pageVersionId);
-    const text = buffer.text;
-    if (!buffer.base) throw refusal(entry.readingId ? words.readingChanged : words.extractFirst);
+    const text = before;
+    if (!buffer.base) throw refusal(entry.readingId ? words.latestChanged : words.extractFirst);
     if (!text.trim()) throw refusal(words.extractFirst);
     const latest = this.view()?.pages?.entries?.find((page) => page.pageVersionId === entry.pageVersionId);
-    if ((latest?.readingId ?? null) !== buffer.base) throw refusal(words.readingChanged);
+    if ((latest?.readingId ?? null) !== buffer.base || buffer.text !== text) throw refusal(words.latestChanged);
     return [{ pageVersionId: entry.pageVersionId, readingVersionId: buffer.base, start: 0, end: [...text].length }];
   }
 

@@ -72,6 +72,7 @@ export default {
     movePassageLater: (i) => `Move passage ${i} later`,
     removePassage: (i) => `Remove passage ${i}`,
     useMathematics: "Use this mathematics",
+    askReading: "Ask about this reading",
     extracting: (done, total) => `Extracting pages · ${done} / ${total}`,
     waitingToSave: "Extraction waiting to save",
     inNotebook: (title) => `in ${title}`,

@@ -69,6 +69,7 @@ export default {
     movePassageLater: (i) => `Mover o trecho ${i} para depois`,
     removePassage: (i) => `Remover o trecho ${i}`,
     useMathematics: "Usar esta matemática",
+    askReading: "Perguntar sobre esta leitura",
     extracting: (done, total) => `Extraindo páginas · ${done} / ${total}`,
     waitingToSave: "Extração esperando para ser salva",
     inNotebook: (title) => `em ${title}`,
