@@ -40,7 +40,7 @@ function startReader() {
       setTimeout(() => {
         response.writeHead(200, { "content-type": "application/json" });
         response.end(JSON.stringify({ text: READING, line_data: [{ type: "text" }], confidence: 0.9, request_id: `r${state.asked}` }));
-      }, 700);
+      }, 2000);
     });
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, state, url: `http://127.0.0.1:${server.address().port}/v3/text` })));

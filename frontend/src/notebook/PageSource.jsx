@@ -203,6 +203,7 @@ export function ReadingPanel({ controller, view, providers, onAsk }) {
   const entry = index >= 0 ? entries[index] : null;
   const field = useRef(null);
   const [error, setError] = useState(null);
+  const [history, setHistory] = useState(false);
   useEffect(() => {
     if (entry && pages) pages.load(entry);
   }, [pages, entry?.pageVersionId, entry?.readingId]);
@@ -269,7 +270,11 @@ export function ReadingPanel({ controller, view, providers, onAsk }) {
         >
           {entry.readingId ? words.extractAgain : words.extractPageOne}
         </Button>
+        <Button variant="ghost" size="sm" onClick={() => setHistory(true)}>
+          {words.historyTitle}
+        </Button>
       </div>
+      {history ? <PageHistory view={view} entry={entry} onClose={() => setHistory(false)} /> : null}
       <ExtractionNote entry={entry} />
       <label className="small-label" htmlFor="nb-page-reading">
         {words.readingFor(index + 1)}
@@ -621,6 +626,78 @@ export function CaptureDialog({ view, onClose, opening = "upload", retake: first
           ))}
         </ol>
       </section>
+    </Dialog>
+  );
+}
+
+// The versions of one page, newest first, each with its original and reading.
+export function PageHistory({ view, entry, onClose }) {
+  const [pages] = usePageSource();
+  const [listed, setListed] = useState({ versions: [], next: null, error: null, loading: true });
+  const [chosen, setChosen] = useState(null);
+  const [reading, setReading] = useState(null);
+  const notebookId = view.notebook.id;
+  const invoke = pages.deps.invoke;
+  const more = (before = null) => {
+    const args = { notebookId, pageId: entry.pageId };
+    if (before !== null) args.beforeOrdinal = before;
+    setListed((now) => ({ ...now, loading: true }));
+    invoke("list_page_versions", args).then(
+      (answer) =>
+        setListed((now) => ({ versions: [...(before === null ? [] : now.versions), ...(answer?.versions || [])], next: answer?.nextOrdinal ?? null, error: null, loading: false })),
+      (error) => setListed((now) => ({ ...now, error, loading: false })),
+    );
+  };
+  useEffect(() => more(), [notebookId, entry.pageId]);
+  useEffect(() => {
+    setReading(null);
+    const readingId = chosen?.readingId;
+    if (!readingId) return undefined;
+    let live = true;
+    invoke("read_page_reading", { notebookId, readingId }).then(
+      (answer) => live && setReading(String(answer?.text ?? "")),
+      () => live && setReading(null),
+    );
+    return () => {
+      live = false;
+    };
+  }, [chosen, notebookId, invoke]);
+  return (
+    <Dialog
+      wide
+      title={words.historyTitle}
+      description={words.historyDescription}
+      onOpenChange={(open) => !open && onClose()}
+      footer={
+        <>
+          <span className="nb-muted">{words.retained(Number(view.pages?.retainedBytes) || 0)}</span>
+          <Button variant="ghost" onClick={onClose}>
+            {dw.close}
+          </Button>
+        </>
+      }
+    >
+      {listed.error ? <p className="nb-draft-error">{errorText(listed.error)}</p> : null}
+      <ol className="nb-collection">
+        {listed.versions.map((item, i) => (
+          <li key={item.version?.id ?? i}>
+            <Button variant={chosen === item ? "outline" : "ghost"} size="sm" onClick={() => setChosen(item)}>
+              {i === 0 ? words.latest : words.earlier} · {item.version?.name || ""} · {String(item.version?.createdAt || "").slice(0, 16).replace("T", " ")}
+            </Button>
+          </li>
+        ))}
+      </ol>
+      {listed.next !== null ? (
+        <Button variant="ghost" size="sm" disabled={listed.loading} onClick={() => more(listed.next)}>
+          {words.earlierVersions}
+        </Button>
+      ) : null}
+      {chosen ? (
+        <div className="nb-reading-panel">
+          <PageImage notebookId={notebookId} asset={chosen.preview} index={1} invoke={invoke} />
+          {reading !== null ? <pre className="nb-page-reading">{reading}</pre> : null}
+        </div>
+      ) : null}
     </Dialog>
   );
 }

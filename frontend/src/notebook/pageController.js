@@ -59,19 +59,26 @@ export class PageSourceController {
   }
 
   start() {
+    const session = (this.session = {});
     if (this.deps.listenProgress) {
       this.deps.listenProgress((event) => {
-        if (event?.kind === "pagesChanged") this.watch.refresh();
+        if (event?.kind === "pagesChanged" && this.session === session) this.watch.refresh();
       }).then(
-        (stop) => (this.stopEvents = stop),
+        (stop) => {
+          // A listener that arrives after its stop ends at once.
+          if (this.session === session) this.stopEvents = stop;
+          else stop?.();
+        },
         () => {},
       );
     }
-    this.watch.refresh();
+    this.watch.start();
   }
 
   stop() {
+    this.session = null;
     this.stopEvents?.();
+    this.stopEvents = null;
     this.watch.stop();
     for (const id of this.timers.values()) this.deps.clearTimeout(id);
     this.timers.clear();
@@ -504,7 +511,7 @@ export class PageSourceController {
   async useMathematics(entry) {
     const passages = await this.chosenPassages(entry);
     const view = this.view();
-    await this.deps.notebooks.mutate("prepare_math_items", { passages, baseDocumentId: view?.mathDocument?.id ?? null });
+    await this.deps.notebooks.mutate("prepare_math_items", { passages, baseDocumentId: view?.mathDocument?.document?.id ?? null });
     await this.saveReview({ interpretationMode: "mathematics" });
   }
 }

@@ -184,6 +184,12 @@ export class ActivityWatch {
     this.stopped = false;
   }
 
+  // Watches again after a stop (the interface mounted once more).
+  start() {
+    this.stopped = false;
+    return this.refresh();
+  }
+
   // Fetches now; a later answer replaces an earlier one, never the reverse.
   async refresh() {
     const ticket = ++this.generation;

@@ -3,6 +3,7 @@
 import { countedIn } from "./counted.js";
 
 const counted = countedIn("en-US");
+const tenths = new Intl.NumberFormat("en-US", { minimumFractionDigits: 1, maximumFractionDigits: 1 });
 
 export default {
   // What the page-source controller says: refusals and notices.
@@ -73,6 +74,12 @@ export default {
     removePassage: (i) => `Remove passage ${i}`,
     useMathematics: "Use this mathematics",
     askReading: "Ask about this reading",
+    historyTitle: "This page, through time",
+    historyDescription: "Every original and saved reading stays with your investigation.",
+    latest: "Latest",
+    earlier: "Earlier",
+    earlierVersions: "Earlier versions",
+    retained: (bytes) => `${tenths.format(bytes / 1048576)} MiB of source images retained in this notebook.`,
     extracting: (done, total) => `Extracting pages · ${done} / ${total}`,
     waitingToSave: "Extraction waiting to save",
     inNotebook: (title) => `in ${title}`,

@@ -2,6 +2,7 @@
 import { countedIn } from "./counted.js";
 
 const counted = countedIn("pt-BR");
+const tenths = new Intl.NumberFormat("pt-BR", { minimumFractionDigits: 1, maximumFractionDigits: 1 });
 
 export default {
   useSourcePagesWords: {
@@ -70,6 +71,12 @@ export default {
     removePassage: (i) => `Remover o trecho ${i}`,
     useMathematics: "Usar esta matemática",
     askReading: "Perguntar sobre esta leitura",
+    historyTitle: "Esta página, ao longo do tempo",
+    historyDescription: "Cada original e cada leitura salva ficam com a sua investigação.",
+    latest: "Mais recente",
+    earlier: "Anterior",
+    earlierVersions: "Versões anteriores",
+    retained: (bytes) => `${tenths.format(bytes / 1048576)} MiB de imagens de origem guardadas neste caderno.`,
     extracting: (done, total) => `Extraindo páginas · ${done} / ${total}`,
     waitingToSave: "Extração esperando para ser salva",
     inNotebook: (title) => `em ${title}`,
