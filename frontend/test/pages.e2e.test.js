@@ -228,6 +228,20 @@ describe.skipIf(!present)("source pages against the real service", () => {
     await expect.poll(() => page.getByRole("tab", { name: "Mathematics" }).getAttribute("aria-selected")).toBe("true");
     await page.getByText(/Confirm each role/).waitFor({ timeout: 15000 });
     await page.screenshot({ path: path.join(ARTIFACTS, "pages-mathematics-light.png"), fullPage: true });
+
+    // A corrected reading of the second page: the received extraction is
+    // offered again, and using it brings its text back.
+    await page.getByRole("button", { name: "View page 2: first.jpg" }).click();
+    await page.getByRole("tab", { name: "Page reading" }).click();
+    await expect.poll(() => field.inputValue()).toBe(READING);
+    expect(await page.getByText("Received extraction").count()).toBe(0);
+    await field.fill("q(x) = x + 1");
+    const line = page.locator(".nb-reading-panel .nb-draft-line");
+    await expect.poll(() => line.innerText()).toBe("Reading edited");
+    await expect.poll(() => line.innerText()).toBe("Reading saved");
+    await page.getByText("Received extraction").waitFor();
+    await page.getByRole("button", { name: "Use this reading" }).click();
+    await expect.poll(() => field.inputValue()).toBe(READING);
     expect(errors).toEqual([]);
     await context.close();
   });

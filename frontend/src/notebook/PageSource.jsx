@@ -181,7 +181,9 @@ function ExtractionNote({ entry }) {
   }, [pages, extractionId, status, entry?.readingId]);
   if (status === "interrupted") return <p className="nb-muted">{words.interrupted}</p>;
   if (status === "failed") return <p className="nb-muted">{words.extractionFailed}</p>;
-  const offered = latest && typeof latest.text === "string" && latest.text && (latest.readingId ?? null) !== (entry.readingId ?? null);
+  // Offered only when it differs from the reading the page shows.
+  const shown = pages.buffer(entry.pageVersionId);
+  const offered = latest && typeof latest.text === "string" && latest.text && shown.loaded && latest.text !== shown.text;
   if (!offered) return null;
   return (
     <div className="nb-received" aria-label={words.received}>

@@ -330,8 +330,12 @@ export class PageSourceController {
     return this.deps.invoke("list_page_extractions", { notebookId: this.notebookId(), pageVersionId: entry.pageVersionId, extractionId: id });
   }
 
-  adopt(entry, extractionId) {
-    return this.deps.notebooks.mutate("adopt_page_extraction", { pageVersionId: entry.pageVersionId, baseReadingId: entry.readingId ?? null, extractionId });
+  // Makes a received extraction the page's reading, over the reading saved
+  // once pending edits are.
+  async adopt(entry, extractionId) {
+    await this.flush();
+    const current = this.entries().find((page) => page.pageVersionId === entry.pageVersionId);
+    return this.deps.notebooks.mutate("adopt_page_extraction", { pageVersionId: entry.pageVersionId, baseReadingId: current?.readingId ?? null, extractionId });
   }
 
   // ---- readings ----------------------------------------------------------------
