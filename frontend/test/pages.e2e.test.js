@@ -296,6 +296,59 @@ describe.skipIf(!present)("source pages against the real service", () => {
     await context.close();
   });
 
+  it("captures a page with the camera, replaces it, removes a page and stops an extraction", async () => {
+    const address = await startBridge({ languages: "en-US", withReader: true });
+    const camera = await chromium.launch({
+      executablePath: CHROMIUM,
+      args: [...FLAGS, "--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"],
+      headless: true,
+    });
+    try {
+      const context = await camera.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US" });
+      await context.grantPermissions(["camera"]);
+      const page = await context.newPage();
+      const errors = [];
+      page.on("pageerror", (error) => errors.push(error));
+      await page.goto(address);
+      await page.getByRole("button", { name: "Start thinking" }).click();
+      await page.getByRole("tab", { name: "Pages · 0" }).click();
+      await page.getByRole("button", { name: "Add pages" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByRole("button", { name: "Open camera" }).click();
+      await dialog.getByLabel("Camera preview").waitFor();
+      await expect.poll(() => dialog.locator("video").evaluate((video) => video.videoWidth)).toBeGreaterThan(0);
+      await dialog.getByRole("button", { name: "Capture page" }).click();
+      await dialog.getByText(/^Camera [0-9T-]+Z\.jpg saved\./).waitFor({ timeout: 20000 });
+      await expect.poll(() => pageNames(page)).toEqual([expect.stringMatching(/^Page 1 · Camera [0-9T-]+Z\.jpg$/)]);
+      await dialog.getByRole("button", { name: "Close camera" }).click();
+
+      // The captured page replaced by an uploaded one: still one page.
+      await dialog.getByRole("button", { name: "Retake / replace" }).click();
+      await dialog.getByRole("heading", { name: "Retake / replace" }).waitFor();
+      await dialog.getByTestId("page-files").setInputFiles([{ name: "better.jpg", mimeType: "image/jpeg", buffer: await pagePhoto(page, "Better") }]);
+      await dialog.getByText("better.jpg saved. Add another whenever you’re ready.").waitFor();
+      await expect.poll(() => pageNames(page)).toEqual(["Page 1 · better.jpg"]);
+      await dialog.getByTestId("page-files").setInputFiles([{ name: "extra.jpg", mimeType: "image/jpeg", buffer: await pagePhoto(page, "Extra") }]);
+      await expect.poll(() => pageNames(page)).toEqual(["Page 1 · better.jpg", "Page 2 · extra.jpg"]);
+      await dialog.getByRole("button", { name: "Return to notebook" }).click();
+      await page.getByRole("button", { name: "Remove page 2" }).click();
+      await expect.poll(() => pageNames(page)).toEqual(["Page 1 · better.jpg"]);
+
+      // An extraction stopped while the reader is still reading.
+      await page.getByRole("button", { name: "Extract page 1" }).click();
+      const bar = page.getByTestId("extraction-activity");
+      await bar.getByText("Extracting pages · 0 / 1").waitFor();
+      await bar.getByRole("button", { name: "Stop" }).click();
+      await bar.waitFor({ state: "detached" });
+      await page.waitForTimeout(2500);
+      expect(await tray(page).getByText("Reading saved").count()).toBe(0);
+      expect(errors).toEqual([]);
+      await context.close();
+    } finally {
+      await camera.close();
+    }
+  });
+
   it("in Portuguese, without a page reader, says extraction is not set up; light and dark", async () => {
     const address = await startBridge({ languages: "pt-BR", withReader: false });
     const { context, page, errors } = await open(address, { locale: "pt-BR" });
