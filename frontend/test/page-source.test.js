@@ -206,6 +206,10 @@ function service({ failAt = null } = {}) {
       return {};
     }
     if (command === "resume_page_import") return { publicationToken: "t2" };
+    if (command === "stop_page_import") {
+      Object.assign(staged.get(args.importId), { status: "interrupted", publicationToken: null });
+      return {};
+    }
     throw { code: "unknown_command" };
   });
   const mutations = [];
@@ -350,5 +354,20 @@ describe("readings and passages through the controller", () => {
     expect(sent.filter(([c]) => c === "save_page_reading")).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     expect(sent.filter(([c]) => c === "save_page_reading")).toEqual([["save_page_reading", { pageVersionId: "v1", baseReadingId: "rd1", text: "x + 1 = 2" }]]);
+  });
+});
+
+describe("stopping an import", () => {
+  it("a stopped import stops sending, leaves the list to the staged imports and no longer holds leaving", async () => {
+    const s = service({ failAt: CHUNK_BYTES });
+    const pages = new PageSourceController({ invoke: s.invoke, notebooks: s.notebooks, words: words.useSourcePagesWords });
+    await pages.addFiles([blob("four.png", 3 * CHUNK_BYTES)]);
+    const [record] = pages.getState().imports;
+    expect(record.error).toBeTruthy();
+    await pages.stopImport(record);
+    expect(s.calls.some(([c]) => c === "stop_page_import")).toBe(true);
+    expect(pages.getState().imports).toEqual([]);
+    expect(pages.getState().staged.map((item) => item.name)).toEqual(["four.png"]);
+    await expect(pages.flush()).resolves.toBeUndefined();
   });
 });

@@ -197,6 +197,8 @@ export class PageSourceController {
       record.error = error;
       this.notice({ error });
     } finally {
+      // A stopped import is left to the staged list (resume or discard it there).
+      if (record.stopped) this.records = this.records.filter((known) => known !== record);
       await this.refreshStaged(notebookId);
     }
   }
@@ -215,6 +217,7 @@ export class PageSourceController {
 
   async stopImport(record) {
     record.stopped = true;
+    if (!this.run) this.records = this.records.filter((known) => known !== record);
     this.changed();
     try {
       await this.deps.invoke("stop_page_import", { notebookId: record.book, importId: record.id });
