@@ -234,6 +234,9 @@ describe.skipIf(!present)("source pages against the real service", () => {
     await page.getByRole("button", { name: "View page 2: first.jpg" }).click();
     await page.getByRole("tab", { name: "Page reading" }).click();
     await expect.poll(() => field.inputValue()).toBe(READING);
+    // The page turned a quarter: its upright 600 × 800 original lies on its side.
+    const turned = page.getByRole("img", { name: "Original of page 2" });
+    await expect.poll(() => turned.evaluate((image) => image.complete && image.naturalWidth > image.naturalHeight)).toBe(true);
     expect(await page.getByText("Received extraction").count()).toBe(0);
     await field.fill("q(x) = x + 1");
     const line = page.locator(".nb-reading-panel .nb-draft-line");

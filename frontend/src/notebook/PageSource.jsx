@@ -23,8 +23,9 @@ function acting(pages, action) {
       .catch((error) => pages.notice(error?.refusal ? { text: error.message } : { error }));
 }
 
-// The original of a page, fetched in parts and shown from a local object.
-export function PageImage({ notebookId, asset, index, invoke, turns = 0 }) {
+// A page's image (its preview is made already turned), fetched in parts and
+// shown from a local object.
+export function PageImage({ notebookId, asset, index, invoke }) {
   const [shown, setShown] = useState({ url: null, error: null, id: null });
   const assetId = asset?.id ?? null;
   useEffect(() => {
@@ -54,7 +55,7 @@ export function PageImage({ notebookId, asset, index, invoke, turns = 0 }) {
   if (!assetId) return null;
   if (shown.id === assetId && shown.error) return <p className="nb-page-image nb-muted">{words.previewIncomplete}</p>;
   if (shown.id !== assetId || !shown.url) return <p className="nb-page-image nb-muted">{words.openingPreview}</p>;
-  return <img className="nb-page-image" data-turns={turns} src={shown.url} alt={words.preview(index)} />;
+  return <img className="nb-page-image" src={shown.url} alt={words.preview(index)} />;
 }
 
 // The tray of the source column: the pages in order, twelve at a time.
@@ -261,7 +262,7 @@ export function ReadingPanel({ controller, view, providers, onAsk }) {
   const conflict = buffer.error && buffer.error.code === "revision_conflict";
   return (
     <div className="nb-reading-panel">
-      <PageImage notebookId={view.notebook.id} asset={entry.preview || entry.original} index={index + 1} invoke={pages.deps.invoke} turns={entry.quarterTurns} />
+      <PageImage notebookId={view.notebook.id} asset={entry.preview || entry.original} index={index + 1} invoke={pages.deps.invoke} />
       <p className="nb-muted">{readerMissing ? words.noReader : words.sendsToReader}</p>
       <div className="nb-reading-actions">
         <Button
