@@ -357,6 +357,40 @@ describe("readings and passages through the controller", () => {
   });
 });
 
+describe("a reading saved over a newer one", () => {
+  it("a conflict keeps the edit; keeping the correction saves it over the latest reading", async () => {
+    const entry = { pageId: "p1", pageVersionId: "v1", readingId: "rd1" };
+    const view = { notebook: { id: "n1" }, pages: { entries: [entry], review: { id: "s1", passages: [] } } };
+    let head = "rd1";
+    const invoke = vi.fn(async (command, args) => {
+      if (command === "read_page_reading") return args.readingId ? { id: "rd1", text: "x = 1" } : { id: head, text: "x = 3" };
+      return null;
+    });
+    const saves = [];
+    const notebooks = {
+      getState: () => ({ currentId: "n1" }),
+      view: () => view,
+      mutateFor: vi.fn(async (_id, command, payload) => {
+        saves.push(payload);
+        if (payload.baseReadingId !== head) throw { code: "reading_conflict", message: "A newer reading is saved." };
+        head = "rd3";
+        entry.readingId = head; // the view the answer brings
+        return {};
+      }),
+      inputGeneration: 0,
+    };
+    const pages = new PageSourceController({ invoke, notebooks, words: words.useSourcePagesWords, setTimeout: () => 0, clearTimeout: () => {} });
+    await pages.load(entry);
+    head = "rd2"; // saved meanwhile elsewhere
+    pages.edit("v1", "x = 2");
+    await expect(pages.save(pages.buffer("v1"))).rejects.toMatchObject({ code: "reading_conflict" });
+    expect(pages.buffer("v1")).toMatchObject({ text: "x = 2", dirty: true });
+    await pages.keepCorrection("v1");
+    expect(saves.at(-1)).toEqual({ pageVersionId: "v1", baseReadingId: "rd2", text: "x = 2" });
+    expect(pages.buffer("v1")).toMatchObject({ dirty: false, base: "rd3", error: null });
+  });
+});
+
 describe("stopping an import", () => {
   it("a stopped import stops sending, leaves the list to the staged imports and no longer holds leaving", async () => {
     const s = service({ failAt: CHUNK_BYTES });

@@ -259,7 +259,7 @@ export function ReadingPanel({ controller, view, providers, onAsk }) {
   if (buffer.saving) line = words.readingSaving;
   else if (buffer.dirty) line = words.readingEdited;
   else if (buffer.base) line = words.readingSavedLine;
-  const conflict = buffer.error && buffer.error.code === "revision_conflict";
+  const conflict = buffer.error?.code === "reading_conflict";
   return (
     <div className="nb-reading-panel">
       <PageImage notebookId={view.notebook.id} asset={entry.preview || entry.original} index={index + 1} invoke={pages.deps.invoke} />

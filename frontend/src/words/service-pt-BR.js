@@ -384,6 +384,8 @@ const codes = {
   import_incomplete: "O original está incompleto. Retome o envio ou descarte-o.",
   staging_limit: "Termine ou descarte as importações interrompidas antes de adicionar mais imagens.",
   stale_pages: "Escolha páginas que estão neste caderno agora.",
+  reading_conflict: "Uma leitura mais nova foi salva. Mantenha a sua correção e revise essa versão.",
+  reading_limit: "Mantenha a leitura desta página em até 128.000 caracteres.",
   open_failed: "Não foi possível abrir os cadernos.",
   unknown_command: "Esta versão do Lumaro ainda não faz isso.",
 };
