@@ -29,6 +29,10 @@ export const conversationWords = words.conversationWords;
 export const mathReviewWords = words.mathReviewWords;
 export const foundationWorkspaceWords = words.foundationWorkspaceWords;
 export const workingWords = words.workingWords;
+export const sourcePagesWords = words.sourcePagesWords;
+export const useSourcePagesWords = words.useSourcePagesWords;
+export const pageCaptureDialogWords = words.pageCaptureDialogWords;
+export const pageSelectionWords = words.pageSelectionWords;
 
 function readMode() {
   try {

@@ -10,6 +10,9 @@ import { Composer, Conversation, useSavedQuestionContext } from "../src/notebook
 import { PolynomialStage } from "../src/notebook/exploration/PolynomialStage.jsx";
 import { GuideOpening, GuideStage, guideStep, openGuide } from "../src/notebook/Guide.jsx";
 import { SourceInterpretationTabs, SourceModeTabs, SourcePages } from "../src/notebook/SourcePages.jsx";
+import { PageSourceContext } from "../src/notebook/PageActivity.jsx";
+import { PageSourceController } from "../src/notebook/pageController.js";
+import pageWords from "../src/words/pages-en.js";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 const r = (n, d = 1) => ({ numerator: String(n), denominator: String(d) });
@@ -394,6 +397,12 @@ describe("the composer", () => {
 });
 
 describe("the source column", () => {
+  // The page-source controller of the interface, over the fake notebook controller.
+  const withPages = (controller, element) => {
+    const notebooks = { ...controller, getState: () => ({ currentId: "n" }), mutateFor: (_id, ...rest) => controller.mutate(...rest) };
+    const pages = new PageSourceController({ invoke: controller.read, notebooks, words: pageWords.useSourcePagesWords });
+    return <PageSourceContext.Provider value={pages}>{element}</PageSourceContext.Provider>;
+  };
   const pages = (review) => ({
     collectionId: "pc",
     retainedBytes: 10,
@@ -408,7 +417,7 @@ describe("the source column", () => {
     const view = baseView({ pages: pages() });
     const controller = fakeController(view);
     const draw = (mode) => (mode === "pages" ? <SourcePages controller={controller} view={view} /> : <p>ink</p>);
-    const page = await mount(<SourceModeTabs controller={controller} view={view}>{draw}</SourceModeTabs>);
+    const page = await mount(withPages(controller, <SourceModeTabs controller={controller} view={view}>{draw}</SourceModeTabs>));
     const tabs = [...page.querySelectorAll('[role="tab"]')];
     expect(tabs.map((tab) => tab.textContent)).toEqual(["Writing", "Pages · 2"]);
     expect(page.textContent).toContain("ink");
@@ -428,18 +437,22 @@ describe("the source column", () => {
     const view = baseView({ pages: pages({ selectedPageId: "p1", interpretationMode: "reading" }) });
     const controller = fakeController(view, { read_page_reading: () => ({ id: "rd1", text: "<b>x</b> = 2" }) });
     const page = await mount(
-      <SourceInterpretationTabs controller={controller} view={view}>
-        <p>maths</p>
-      </SourceInterpretationTabs>,
+      withPages(
+        controller,
+        <SourceInterpretationTabs controller={controller} view={view}>
+          <p>maths</p>
+        </SourceInterpretationTabs>,
+      ),
     );
     expect(controller.read).toHaveBeenCalledWith("read_page_reading", { notebookId: "n", readingId: "rd1" });
     expect(page.querySelector("b")).toBeNull();
-    expect(page.querySelector(".nb-page-reading").textContent).toBe("<b>x</b> = 2");
+    expect(page.querySelector("#nb-page-reading").value).toBe("<b>x</b> = 2");
     await click([...page.querySelectorAll('[role="tab"]')].find((tab) => tab.textContent === "Mathematics"));
     expect(controller.mutate).toHaveBeenCalledWith("save_page_review_state", { patch: { interpretationMode: "mathematics" } });
     expect(page.textContent).toContain("maths");
     const unread = baseView({ pages: pages({ selectedPageId: "p2", interpretationMode: "reading" }) });
-    const none = await mount(<SourceInterpretationTabs controller={fakeController(unread)} view={unread}>{null}</SourceInterpretationTabs>);
-    expect(none.textContent).toContain("This page has no saved reading yet.");
+    const other = fakeController(unread);
+    const none = await mount(withPages(other, <SourceInterpretationTabs controller={other} view={unread}>{null}</SourceInterpretationTabs>));
+    expect(none.querySelector("#nb-page-reading").placeholder).toBe("This page has no reading yet. Extract it, or type what the page says.");
   });
 });

@@ -286,6 +286,10 @@ describe("reviews and working of mathematical items", () => {
     expect(batchStale(batch, { ...now, draftVersionId: "d2" })).toBe(true);
     expect(batchStale(batch, { ...now, documentId: "doc" })).toBe(true);
     expect(batchStale(batch, { ...now, draftText: "y" })).toBe(true);
+    // A batch of page passages came from no draft: the draft changing leaves it.
+    const passages = { ...batch, draftVersionId: null };
+    expect(batchStale(passages, { ...now, draftVersionId: "d2", draftText: "y" })).toBe(false);
+    expect(batchStale(passages, { ...now, documentId: "doc" })).toBe(true);
   });
 
   it("sends corrected texts as meanings and assignments with their target", () => {

@@ -2,7 +2,7 @@
 // server, for driving the built page from an ordinary browser in tests.
 //
 //   lumaro-test-bridge --data DIR --page DIR [--port N] [--languages en-US,pt-BR]
-//                      [--interface notebook|corrector]
+//                      [--interface notebook|corrector] [--page-reader URL]
 //
 // It builds the service over the data folder DIR as the command runner does,
 // serves the built page of DIR from http://127.0.0.1:PORT/ (its index.html
@@ -27,6 +27,10 @@
 // unchanged, so a command the service does not serve answers its
 // "unknown_command". The first line on standard output is "listening URL";
 // the program ends when its standard input closes.
+//
+// --page-reader sends page photographs to URL (an address on 127.0.0.1, a
+// fake reader of the tests) in place of the page-photo service; its keys come
+// from providers.env of the data folder as in the application.
 //
 // Only 127.0.0.1 is bound, and the command endpoints answer only requests
 // whose Host is this server's own address and whose body is JSON, so another
@@ -54,6 +58,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/account/account.hpp"
 #include "app/marking/commands.hpp"
 #include "app/model/error.hpp"
 #include "app/runtime/runtime.hpp"
@@ -71,7 +76,7 @@ using namespace lumaro;
 
 int usage() {
   std::fputs("usage: lumaro-test-bridge --data DIR --page DIR [--port N] [--languages TAG,TAG] "
-      "[--interface notebook|corrector]\n", stderr);
+      "[--interface notebook|corrector] [--page-reader http://127.0.0.1:PORT/PATH]\n", stderr);
   return 2;
 }
 
@@ -120,6 +125,7 @@ struct Bridge {
   long long started_at_ms = 0;
   std::string host;  // "127.0.0.1:PORT"
   std::string interface = "notebook";
+  std::string page_reader;  // empty: the page-photo service's own address
   EventLog events;
 };
 
@@ -299,6 +305,10 @@ int main(int argc, char** argv) {
     else if (arg == "--interface") {
       bridge.interface = argv[++i];
       if (bridge.interface != "notebook" && bridge.interface != "corrector") return usage();
+    } else if (arg == "--page-reader") {
+      bridge.page_reader = argv[++i];
+      // Only a reader on this machine's loopback: the bridge never sends pages out.
+      if (!bridge.page_reader.starts_with("http://127.0.0.1:")) return usage();
     }
     else
       return usage();
@@ -310,10 +320,21 @@ int main(int argc, char** argv) {
   bridge.started_at_ms = now_ms();
 
   service::Runtime runtime;
-  auto opened = service::AppService::open_with_provider_file(
-      bridge.data, std::nullopt,
-      [&bridge](const json::Value& event) { bridge.events.add("lumaro-progress", event); },
-      service::AppService::Base{.runtime = &runtime, .arms = service::marking::commands()});
+  auto sink = [&bridge](const json::Value& event) { bridge.events.add("lumaro-progress", event); };
+  service::AppService::Base base{.runtime = &runtime, .arms = service::marking::commands()};
+  app::Result<std::shared_ptr<service::AppService>> opened = std::unexpected(model::AppError());
+  if (bridge.page_reader.empty()) {
+    opened = service::AppService::open_with_provider_file(bridge.data, std::nullopt, sink, std::move(base));
+  } else {
+    providers::Providers readers =
+        providers::Providers::from_configuration(bridge.data / "providers.env", std::nullopt, base.environment);
+    readers.page_endpoint = bridge.page_reader;
+    std::optional<account::Config> config = account::Config::from_environment(base.environment);
+    const bool online = config.has_value();
+    std::unique_ptr<account::Account> account = account::Account::with_config(bridge.data, std::move(config));
+    account->set_notebooks_online(online);
+    opened = service::AppService::open_with_account(std::move(readers), sink, std::move(account), std::move(base));
+  }
   if (!opened) {
     std::cerr << service::answer_line(std::unexpected(opened.error())) << '\n';
     return 1;

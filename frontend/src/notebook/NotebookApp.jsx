@@ -16,8 +16,11 @@ import {
   navbarWords as nav,
   notebookAppWords as words,
   useColorMode,
+  useSourcePagesWords,
 } from "../use-color-mode.js";
 import { NotebookController } from "./controller.js";
+import { PageSourceController } from "./pageController.js";
+import { ExtractionBar, PageSourceContext } from "./PageActivity.jsx";
 import { useInputMethodGuard } from "./Panes.jsx";
 import { defaultLayout, loadLayout, saveLayout } from "./layout.js";
 import {
@@ -237,6 +240,10 @@ export function NotebookApp({ invoke = invokeCommand }) {
     [invoke],
   );
   const state = useSyncExternalStore(controller.subscribe, controller.getState);
+  const pageSource = useMemo(
+    () => new PageSourceController({ invoke, notebooks: controller, listenProgress, words: useSourcePagesWords }),
+    [invoke, controller],
+  );
   const [history, setHistory] = useState(startHistory);
   const [layout, setLayoutState] = useState(loadLayout);
   const [drawer, setDrawer] = useState(null);
@@ -266,7 +273,11 @@ export function NotebookApp({ invoke = invokeCommand }) {
   // with it.
   useLayoutEffect(() => {
     controller.start();
-    return () => controller.stop();
+    pageSource.start();
+    return () => {
+      pageSource.stop();
+      controller.stop();
+    };
   }, [controller]);
 
   // Once the notebook list has been answered, the other pages and the dialogs
@@ -301,7 +312,8 @@ export function NotebookApp({ invoke = invokeCommand }) {
     await beforeLeave.current?.();
     await controller.flushInk().catch(() => {});
     await controller.flushPending();
-  }, [controller]);
+    await pageSource.flush();
+  }, [controller, pageSource]);
 
   const navigate = useCallback(
     async (target) => {
@@ -551,6 +563,7 @@ export function NotebookApp({ invoke = invokeCommand }) {
   }
 
   return (
+    <PageSourceContext.Provider value={pageSource}>
     <div className="app nb-app">
       <header className="app-bar">
         <Navbar
@@ -575,6 +588,13 @@ export function NotebookApp({ invoke = invokeCommand }) {
           </Button>
         </div>
       ) : null}
+      <ExtractionBar
+        titleOf={(id) => state.notebooks.find((item) => item.id === id)?.title || null}
+        onViewPages={(id) => {
+          if (id !== state.currentId) navigate({ page: "workspace", notebookId: id, lens: route.lens || "graph" });
+          else pageSource.saveReview({ sourceMode: "pages" }).catch(() => {});
+        }}
+      />
       {recovered ? (
         <div className="nb-activity nb-recovered" role="status">
           <span>{words.pageRestarted[recovered]}</span>
@@ -625,6 +645,7 @@ export function NotebookApp({ invoke = invokeCommand }) {
         </Suspense>
       </ModuleBoundary>
     </div>
+    </PageSourceContext.Provider>
   );
 }
 

@@ -5,8 +5,10 @@
 // is shown as plain text.
 import { useEffect, useState } from "react";
 
-import { errorText } from "../errors.js";
-import { polynomialViewsWords as words } from "../use-color-mode.js";
+import { Button } from "../components/Button.jsx";
+import { pageCaptureDialogWords as captureWords, polynomialViewsWords as words } from "../use-color-mode.js";
+import { usePageSource } from "./PageActivity.jsx";
+import { CaptureDialog, PageTray, ReadingPanel } from "./PageSource.jsx";
 import { RovingTabs } from "./Panes.jsx";
 
 export const SOURCE_MODES = ["writing", "pages"];
@@ -71,66 +73,40 @@ export function SourceModeTabs({ controller, view, children }) {
   );
 }
 
-// The notebook's pages in order, each with whether its reading is saved; the
-// chosen one is the page the reading tab shows.
+// The notebook's pages in order (the tray), with the capture dialog it opens.
 export function SourcePages({ controller, view }) {
-  const entries = view.pages?.entries || [];
-  const { selectedPageId } = reviewOf(view);
+  const [pages, state] = usePageSource();
+  const [dialog, setDialog] = useState(null);
+  const notebookId = view.notebook.id;
+  useEffect(() => {
+    pages?.refreshStaged(notebookId);
+  }, [pages, notebookId, view.notebook.revision]);
+  if (!pages) return null;
+  const unfinished = state.stagedFor === notebookId ? state.staged.filter((item) => item.status !== "complete" && item.status !== "discarded") : [];
   return (
-    <section className="nb-source-pages" aria-label={words.originalPages}>
-      <h3 className="small-label">{words.originalPages}</h3>
-      {entries.length === 0 ? <p className="nb-muted">{words.noPages}</p> : null}
-      <ol className="nb-page-strip">
-        {entries.map((entry, index) => {
-          const name = entry.name || entry.title || "";
-          return (
-            <li key={entry.pageId}>
-              <button
-                type="button"
-                className="nb-page-entry"
-                aria-pressed={entry.pageId === selectedPageId}
-                aria-label={words.viewPage(index + 1, name)}
-                onClick={() => saveReview(controller, { selectedPageId: entry.pageId })}
-              >
-                <span>{words.pageTitle(index + 1, name)}</span>
-                <span className="nb-tag">{entry.readingId ? words.readingSaved : words.originalSaved}</span>
-              </button>
-            </li>
-          );
-        })}
-      </ol>
-    </section>
+    <>
+      <PageTray controller={controller} view={view} onAdd={() => setDialog({ opening: "upload" })} />
+      {unfinished.length && !state.imports.length ? (
+        <p className="nb-page-notice">
+          <Button variant="outline" size="sm" onClick={() => setDialog({ opening: "upload" })}>
+            {captureWords.unfinished}
+          </Button>
+        </p>
+      ) : null}
+      {dialog ? <CaptureDialog view={view} opening={dialog.opening} onClose={() => setDialog(null)} /> : null}
+    </>
   );
 }
 
-// The saved reading of the chosen page, read with `read_page_reading`.
-export function PageReading({ controller, view }) {
-  const { selectedPageId } = reviewOf(view);
-  const entry = (view.pages?.entries || []).find((page) => page.pageId === selectedPageId) || null;
-  const readingId = entry?.readingId ?? null;
-  const [reading, setReading] = useState({ id: null, text: null, error: null });
-  const notebookId = view.notebook.id;
-  useEffect(() => {
-    if (!readingId) return undefined;
-    let live = true;
-    setReading({ id: readingId, text: null, error: null });
-    controller.read("read_page_reading", { notebookId, readingId }).then(
-      (answer) => live && setReading({ id: readingId, text: String(answer?.text ?? ""), error: null }),
-      (error) => live && setReading({ id: readingId, text: null, error }),
-    );
-    return () => {
-      live = false;
-    };
-  }, [controller, notebookId, readingId]);
-  if (!entry) return <p className="nb-muted">{words.selectPage}</p>;
-  if (!readingId) return <p className="nb-muted">{words.noReading}</p>;
-  if (reading.error) return <p className="nb-draft-error">{errorText(reading.error)}</p>;
-  if (reading.id !== readingId || reading.text === null) return <p className="nb-muted" role="status">{words.openingReading}</p>;
-  return <pre className="nb-page-reading">{reading.text}</pre>;
+// The reading of the chosen page, editable, with its passages.
+export function PageReading({ controller, view, onAsk }) {
+  // The workspace draws again whenever the controller's state changes.
+  const providers = controller.getState?.()?.providers ?? null;
+  return <ReadingPanel controller={controller} view={view} providers={providers} onAsk={onAsk} />;
 }
 
 // The interpretation pane: the page reading or the mathematics (`children`).
-export function SourceInterpretationTabs({ controller, view, children }) {
+export function SourceInterpretationTabs({ controller, view, onAsk, children }) {
   if (!view.pages) {
     return (
       <>
@@ -147,7 +123,7 @@ export function SourceInterpretationTabs({ controller, view, children }) {
       saved={reviewOf(view).interpretationMode}
       onChoose={(interpretationMode) => saveReview(controller, { interpretationMode })}
     >
-      {(mode) => (mode === "reading" ? <PageReading controller={controller} view={view} /> : children)}
+      {(mode) => (mode === "reading" ? <PageReading controller={controller} view={view} onAsk={onAsk} /> : children)}
     </SavedTabs>
   );
 }

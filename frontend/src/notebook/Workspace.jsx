@@ -293,7 +293,14 @@ export function Workspace({
   );
   const interpretation = (
     <>
-      <SourceInterpretationTabs controller={controller} view={view}>
+      <SourceInterpretationTabs
+        controller={controller}
+        view={view}
+        onAsk={(context) => {
+          setQuestionContext(context);
+          revealCompanion();
+        }}
+      >
       {withDocument ? (
         <MathReview controller={controller} view={view} draft={draft} preview={draftView} />
       ) : (

@@ -37,8 +37,11 @@ export function meaningRole(item) {
 // draft text changed since it arrived.
 export function batchStale(batch, { draftVersionId, documentId, draftText, textAtArrival }) {
   if (!batch) return false;
-  if (batch.draftVersionId !== draftVersionId) return true;
   if ((batch.baseDocumentId ?? null) !== (documentId ?? null)) return true;
+  // A batch of page passages was read from no draft: the draft's changes
+  // leave it as it is.
+  if ((batch.draftVersionId ?? null) === null) return false;
+  if (batch.draftVersionId !== draftVersionId) return true;
   return textAtArrival !== undefined && textAtArrival !== draftText;
 }
 

@@ -1,11 +1,13 @@
 // The notebook interface's English word table: the groups of the frame.
 import { countedIn } from "./counted.js";
+import pages from "./pages-en.js";
 import workspace from "./workspace-en.js";
 
 const counted = countedIn("en-US");
 
 export default {
   ...workspace,
+  ...pages,
   startupGateWords: {
     eyebrow: "YOUR NOTEBOOKS",
     opening: "Opening your desk…",

@@ -4,12 +4,14 @@
 import { intlOf } from "../frame/locale.js";
 import { countedIn } from "./counted.js";
 import service from "./service-pt-BR.js";
+import pages from "./pages-pt-BR.js";
 import workspace from "./workspace-pt-BR.js";
 
 const counted = countedIn(intlOf("pt-BR"));
 
 export default {
   ...workspace,
+  ...pages,
   startupGateWords: {
     eyebrow: "SEUS CADERNOS",
     opening: "Abrindo a sua mesa…",
