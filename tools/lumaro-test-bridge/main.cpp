@@ -2,7 +2,7 @@
 // server, for driving the built page from an ordinary browser in tests.
 //
 //   lumaro-test-bridge --data DIR --page DIR [--port N] [--languages en-US,pt-BR]
-//                      [--interface notebook|corrector]
+//                      [--interface notebook|corrector] [--page-reader URL]
 //
 // It builds the service over the data folder DIR as the command runner does,
 // serves the built page of DIR from http://127.0.0.1:PORT/ (its index.html
@@ -25,7 +25,10 @@
 // notebook interface unless --interface names the corrector,
 // "finish_close" records the close); every other name goes to the service
 // unchanged, so a command the service does not serve answers its
-// "unknown_command". The first line on standard output is "listening URL";
+// "unknown_command". Provider keys come from the environment and DIR's
+// providers.env as in the application; --page-reader sends page photographs
+// (and hand rows) to a reader on 127.0.0.1 instead of the real service, so
+// that a test can stand its own fake reader in. The first line on standard output is "listening URL";
 // the program ends when its standard input closes.
 //
 // Only 127.0.0.1 is bound, and the command endpoints answer only requests
@@ -48,12 +51,14 @@
 #include <iostream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "app/account/account.hpp"
 #include "app/marking/commands.hpp"
 #include "app/model/error.hpp"
 #include "app/runtime/runtime.hpp"
@@ -71,7 +76,7 @@ using namespace lumaro;
 
 int usage() {
   std::fputs("usage: lumaro-test-bridge --data DIR --page DIR [--port N] [--languages TAG,TAG] "
-      "[--interface notebook|corrector]\n", stderr);
+      "[--interface notebook|corrector] [--page-reader http://127.0.0.1:PORT/PATH]\n", stderr);
   return 2;
 }
 
@@ -279,12 +284,32 @@ void serve(Bridge& bridge, tcp::socket socket) {
   socket.shutdown(tcp::socket::shutdown_send, error);
 }
 
+// The service as the application builds it, with the page reader at
+// `reader` when one is given. Only a loopback reader is taken: the bridge is
+// for tests, which never reach a real outside service.
+app::Result<std::shared_ptr<service::AppService>> open_service(Bridge& bridge, service::Runtime& runtime,
+                                                              const std::optional<std::string>& reader) {
+  service::EventSink sink = [&bridge](const json::Value& event) { bridge.events.add("lumaro-progress", event); };
+  service::AppService::Base base{.runtime = &runtime, .arms = service::marking::commands()};
+  if (!reader) return service::AppService::open_with_provider_file(bridge.data, std::nullopt, std::move(sink), std::move(base));
+  providers::Providers providers =
+      providers::Providers::from_configuration(bridge.data / "providers.env", std::nullopt, base.environment);
+  providers.page_endpoint = *reader;
+  std::optional<account::Config> config = account::Config::from_environment(base.environment);
+  const bool online = config.has_value();
+  std::unique_ptr<account::Account> account = account::Account::with_config(bridge.data, std::move(config));
+  account->set_notebooks_online(online);
+  return service::AppService::open_with_account(std::move(providers), std::move(sink), std::move(account),
+                                                std::move(base));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Bridge bridge;
   unsigned short port = 0;
   std::string languages = "en-US";
+  std::optional<std::string> reader;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) return usage();
@@ -296,7 +321,10 @@ int main(int argc, char** argv) {
       port = static_cast<unsigned short>(std::atoi(argv[++i]));
     else if (arg == "--languages")
       languages = argv[++i];
-    else if (arg == "--interface") {
+    else if (arg == "--page-reader") {
+      reader = argv[++i];
+      if (!reader->starts_with("http://127.0.0.1:")) return usage();
+    } else if (arg == "--interface") {
       bridge.interface = argv[++i];
       if (bridge.interface != "notebook" && bridge.interface != "corrector") return usage();
     }
@@ -310,10 +338,7 @@ int main(int argc, char** argv) {
   bridge.started_at_ms = now_ms();
 
   service::Runtime runtime;
-  auto opened = service::AppService::open_with_provider_file(
-      bridge.data, std::nullopt,
-      [&bridge](const json::Value& event) { bridge.events.add("lumaro-progress", event); },
-      service::AppService::Base{.runtime = &runtime, .arms = service::marking::commands()});
+  auto opened = open_service(bridge, runtime, reader);
   if (!opened) {
     std::cerr << service::answer_line(std::unexpected(opened.error())) << '\n';
     return 1;

@@ -3,6 +3,7 @@ import { deviceClass, isComputer } from "../device.js";
 import { pagesInAccount } from "../pages.js";
 import { dayAndMonth, dayHeading, daysAgo, formatNumber, joinList, nowSeconds, timeOfDay, wholeMegabytes } from "./format.js";
 import screens from "./screens-en.js";
+import photo from "./photo-en.js";
 import slips from "./slips-en.js";
 
 const COUNTS = ["one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve"];
@@ -12,6 +13,7 @@ const dates = { today: "today at", yesterday: "yesterday at", on: "on" };
 export default {
   slips,
   ...screens,
+  ...photo,
 
   // A count from one to twelve spelled out; any other as digits.
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),

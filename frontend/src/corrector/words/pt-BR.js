@@ -4,6 +4,7 @@ import { deviceClass, isComputer } from "../device.js";
 import { pagesInAccount } from "../pages.js";
 import { dayAndMonth, dayHeading, daysAgo, formatNumber, joinList, nowSeconds, timeOfDay, wholeMegabytes } from "./format.js";
 import screens from "./screens-pt-BR.js";
+import photo from "./photo-pt-BR.js";
 import slips from "./slips-pt-BR.js";
 
 const COUNTS = ["um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove", "dez", "onze", "doze"];
@@ -13,6 +14,7 @@ const dates = { today: "hoje às", yesterday: "ontem às", on: "a" };
 export default {
   slips,
   ...screens,
+  ...photo,
 
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),
   listed: (items) => joinList(items, " e ", false),
