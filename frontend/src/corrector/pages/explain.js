@@ -2,7 +2,7 @@
 // one, as lists of text and mathematics parts. Pure: the words come in as the
 // `explainWords` and `stepWords` tables, the slip messages as `slips`.
 import { expr, say } from "../words/parts.js";
-import { drawnShape, lineStatus, numberLines } from "./marking.js";
+import { drawnShape, lineStatus, numberLines, shownValue } from "./marking.js";
 
 const RELATION = /[=<>≤≥≠]/;
 const own = (object, key) => object !== null && typeof object === "object" && Object.prototype.hasOwnProperty.call(object, key);
@@ -109,7 +109,7 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}) {
     const values = [];
     tried.forEach((t, index) => {
       if (index > 0) values.push({ text: index === tried.length - 1 ? s.and : ", " });
-      values.push(expr(`${t.symbol ?? ""} = ${t.value ?? ""}`));
+      values.push(expr(`${t.symbol ?? ""} = ${shownValue(t.value)}`));
     });
     const parts = say`${s.tried("")}${values}`;
     if (witness.solves === "above") parts.push(...say`${s.solves(mm)}${s.notSolves(n)}`);
@@ -165,7 +165,7 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}) {
       parts = [{ text: `${s.resultSolutions(n)} ` }];
       worth.values.forEach((value, index) => {
         if (index > 0) parts.push({ text: s.or });
-        parts.push(expr(`${worth.symbol ?? "x"} = ${value}`));
+        parts.push(expr(`${worth.symbol ?? "x"} = ${shownValue(value)}`));
       });
     } else if (worth.set === "empty") parts = [{ text: s.resultNone(n) }];
     else if (worth.set === "all") parts = [{ text: s.resultAll(n, worth.symbol ?? "x") }];
@@ -188,15 +188,15 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}) {
 
 function valueOf(side) {
   if (!side) return "";
-  if (side.left !== undefined && side.right !== undefined && side.right !== null && side.right !== "") return `${side.left} = ${side.right}`;
-  return String(side.left ?? side.residual ?? "");
+  if (side.left !== undefined && side.right !== undefined && side.right !== null && side.right !== "") return `${shownValue(side.left)} = ${shownValue(side.right)}`;
+  return shownValue(side.left ?? side.residual ?? "");
 }
 
 function sideParts(s, number, side) {
   const text = s.sides(number, "\u0000", "\u0001");
   const [a, rest] = text.split("\u0000");
   const [b, c] = rest.split("\u0001");
-  return [{ text: a }, expr(side.left), { text: b }, expr(side.right), { text: c }];
+  return [{ text: a }, expr(shownValue(side.left)), { text: b }, expr(shownValue(side.right)), { text: c }];
 }
 
 // The step screen of a line: its numbers, the sentence on how many steps were
@@ -216,6 +216,7 @@ export function stepChain(marking, exerciseAt, lineAt, words) {
   const links = steps.links.map((link, index) => ({
     letter: String.fromCharCode(97 + (index % 26)),
     does: typeof link?.does === "string" ? link.does : null,
+    values: link?.values && typeof link.values === "object" ? link.values : {},
     line: typeof link?.line === "string" ? link.line : null,
     parts: Array.isArray(link?.parts) ? link.parts.filter((part) => part && part.from !== undefined && part.to !== undefined) : [],
     last: index === k - 1,

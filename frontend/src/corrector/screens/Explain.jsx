@@ -51,7 +51,7 @@ export function ChainLinks({ chain, notation }) {
       {chain.links.map((link, index) => (
         <li key={index} className={link.failing ? "cx-chain-link cx-tone-wrong" : "cx-chain-link"}>
           <span className="cx-chain-letter">{link.letter}</span>
-          {link.does && words.pageMenuWords.moves[link.does] ? <span className="cx-quiet"> {words.pageMenuWords.moves[link.does]}</span> : null}
+          {link.does && Object.prototype.hasOwnProperty.call(w.links, link.does) ? <span className="cx-chain-name">{w.links[link.does](link.values)}</span> : null}
           {link.parts.length > 0 ? (
             <span className="cx-chain-parts">
               {link.parts.map((part, at) => (

@@ -117,6 +117,13 @@ export default {
     doThisSum: "Do this sum in your notebook before you go on. It is the only one missing.",
     doTheseSums: "Do these sums in your notebook before you go on. They are the only ones missing.",
     open: "See the steps",
+    links: {
+      add: (v) => (v.term ? `Add ${v.term} to both sides` : "Add the same to both sides"),
+      subtract: (v) => (v.term ? `Take ${v.term} from both sides` : "Take the same from both sides"),
+      multiply: (v) => (v.by ? `Multiply both sides by ${v.by}` : "Multiply both sides"),
+      divide: (v) => (v.by ? `Divide both sides by ${v.by}` : "Divide both sides"),
+      tidy: () => "Do the sums",
+    },
   },
 
   pageMenuWords: {

@@ -117,6 +117,13 @@ export default {
     doThisSum: "Faz esta conta no teu caderno antes de continuares. É só ela que falta.",
     doTheseSums: "Faz estas contas no teu caderno antes de continuares. São só elas que faltam.",
     open: "Ver os passos",
+    links: {
+      add: (v) => (v.term ? `Somar ${v.term} aos dois membros` : "Somar o mesmo aos dois membros"),
+      subtract: (v) => (v.term ? `Tirar ${v.term} aos dois membros` : "Tirar o mesmo aos dois membros"),
+      multiply: (v) => (v.by ? `Multiplicar os dois membros por ${v.by}` : "Multiplicar os dois membros"),
+      divide: (v) => (v.by ? `Dividir os dois membros por ${v.by}` : "Dividir os dois membros"),
+      tidy: () => "Fazer as contas",
+    },
   },
 
   pageMenuWords: {
