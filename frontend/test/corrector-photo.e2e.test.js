@@ -304,6 +304,42 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     await context.close();
   });
 
+  it("says so when no page reader is set up, and offers writing the page instead", async () => {
+    // A second service over its own data, with no reader keys at all.
+    const data = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    const env = { ...process.env };
+    delete env.MATHPIX_APP_ID_LUMARO;
+    delete env.MATHPIX_APP_KEY_LUMARO;
+    const plain = spawn(BRIDGE, ["--data", data, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], { stdio: ["pipe", "pipe", "inherit"], env });
+    const there = await new Promise((resolve, reject) => {
+      plain.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
+      createInterface({ input: plain.stdout }).once("line", (line) => resolve(line.replace(/^listening /, "")));
+    });
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, locale: "pt-BR" });
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    try {
+      await page.goto(there);
+      await page.getByRole("heading", { name: "Hoje" }).waitFor();
+      await page.setInputFiles("input[data-photo='upload']", FIXTURE);
+      await page.getByText("Falta ligar o leitor de fotografias neste computador.").waitFor({ timeout: 20000 });
+      await page.getByText("Ainda não li esta página.").waitFor();
+      await page.locator(".cx-photo-frame img").waitFor();
+      await expectDrawn(page, "a page without a reader");
+      await page.screenshot({ path: path.join(ARTIFACTS, "corrector-photo-no-reader-pt-BR-light-narrow.png") });
+      await page.getByRole("button", { name: "Escrever a página" }).click();
+      await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+      expect(errors).toEqual([]);
+    } finally {
+      await context.close();
+      const ended = new Promise((resolve) => plain.once("exit", resolve));
+      plain.stdin.end();
+      await ended;
+      await rm(data, { recursive: true, force: true });
+    }
+  });
+
   const looks = [];
   for (const locale of ["pt-BR", "en"]) for (const scheme of ["light", "dark"]) for (const [size, width, height] of [["narrow", 390, 844], ["wide", 1280, 832]]) looks.push([locale, scheme, size, width, height]);
 

@@ -138,9 +138,7 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}) {
   const row = slipRow(slips, mark);
   const details = mark.slip?.values ?? {};
   if (row) {
-    const parts = [];
     const titleText = typeof row.title === "function" ? safely(() => row.title(details), "") : row.title;
-    if (titleText) parts.push({ text: `${titleText}. ` });
     const fact = safely(() => row.fact?.(details), null);
     const rule = safely(() => row.rule?.(details), null);
     steps.push({ name: "rule", title: titleText || null, parts: [...(fact ?? []), ...(fact && rule ? [{ text: " " }] : []), ...(rule ?? [])] });

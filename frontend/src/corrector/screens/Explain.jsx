@@ -115,6 +115,7 @@ export function ExplanationScreen({ route, nav, inPane = false }) {
             <li key={index} className={`cx-explain-step cx-explain-${step.name}`}>
               <h2 className="cx-explain-label">{w.labels[step.name]}</h2>
               <p>
+                {step.title ? <strong className="cx-slip-title">{step.title}. </strong> : null}
                 <Parts parts={step.parts} />
               </p>
             </li>
