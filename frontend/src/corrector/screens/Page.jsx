@@ -4,7 +4,9 @@ import { useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
-import { copyWords, currentNotation, listed, notationFor, toLatex, words } from "../strings.js";
+import { copyWords, currentNotation, listed, megabytes, notationFor, slips, toLatex, words } from "../strings.js";
+import { explanation } from "../pages/explain.js";
+import { Parts } from "./Explain.jsx";
 import { correctable } from "../pages/correct.js";
 import { explainable, steppable } from "../pages/explain.js";
 import { nextThemeFor } from "../pages/offers.js";
@@ -23,7 +25,7 @@ import {
   stripCount,
   stripMarks,
 } from "../pages/marking.js";
-import { keptNote } from "../shell/keeping.js";
+import { debuggingPages, keptNote, noteReadIn } from "../shell/keeping.js";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
 import { readJson, readKey, writeKey } from "../shell/storage.js";
 import { PagePhoto, PhotoButtons, ringsOf } from "./Photo.jsx";
@@ -258,8 +260,37 @@ function PageMenu({ marking, notebookId, nav, help, onHelp, onFix, photographed 
   );
 }
 
+// On the wide page, the first wrong line's explanation in short beside the page.
+function WhyCard({ marking, notebookId, nav }) {
+  const w = words.explainWords;
+  for (const { exercise, index } of shownExercises(marking)) {
+    for (let at = 0; at < exercise.lines.length; at += 1) {
+      const told = explanation(marking, index, at, w, slips);
+      if (!told) continue;
+      const rule = told.steps.find((step) => step.name === "rule");
+      return (
+        <section className="cx-card cx-why" aria-label={w.card(told.number)}>
+          <h3>{w.card(told.number)}</h3>
+          {rule ? (
+            <p>
+              {rule.title ? <strong>{rule.title}. </strong> : null}
+              <Parts parts={rule.parts} />
+            </p>
+          ) : null}
+          <div className="cx-actions">
+            <Button variant="secondary" onClick={() => nav.go({ screen: "explanation", notebookId, exercise: index, line: at, fromPage: true })}>
+              {w.open}
+            </Button>
+          </div>
+        </section>
+      );
+    }
+  }
+  return null;
+}
+
 // The foot of a marked page: where to go next.
-function PageFoot({ marking, notebookId, nav, narrow, photographed }) {
+function PageFoot({ marking, notebookId, nav, narrow, photographed, bytes }) {
   const m = words.pageMenuWords;
   const lesson = readJson("lumaro-lesson-pages")?.[notebookId] ?? null;
   const theme = typeof lesson === "string" ? lesson : lesson?.theme ?? null;
@@ -290,11 +321,19 @@ function PageFoot({ marking, notebookId, nav, narrow, photographed }) {
   }
   if (photographed && clean) items.push(<PhotoButtons key="photo" route={{ screen: "page" }} variant="secondary" label={m.photographOther} />);
   const photos = kept?.photos === true ? m.inPhotos : kept?.photos === false ? m.notInPhotos : null;
-  if (items.length === 0 && !photos) return null;
+  const debug = debuggingPages()
+    ? [
+        typeof kept?.seconds === "number" ? m.keptIn(kept.seconds) : null,
+        typeof kept?.readIn === "number" ? m.readIn(kept.readIn) : null,
+        typeof bytes === "number" && bytes > 0 ? m.bytes(megabytes(bytes)) : null,
+      ].filter(Boolean)
+    : [];
+  if (items.length === 0 && !photos && debug.length === 0) return null;
   return (
     <footer className="cx-page-foot">
       {items.length > 0 ? <div className="cx-actions">{items}</div> : null}
       {photos ? <p className="cx-quiet">{photos}</p> : null}
+      {debug.length > 0 ? <p className="cx-quiet cx-debug">{debug.join(" ")}</p> : null}
     </footer>
   );
 }
@@ -338,6 +377,7 @@ export function MarkedPage({ marking, shown = Infinity, onCorrect = null, notebo
       {head.note ? <p className="cx-lead">{head.note}</p> : null}
       {head.unchecked ? <p className="cx-quiet">{head.unchecked}</p> : null}
       <StatusStrip statuses={verdictLines.map((line) => lineStatus(line?.mark))} />
+      {!narrow && nav && notebookId ? <WhyCard marking={marking} notebookId={notebookId} nav={nav} /> : null}
       {image && notebookId ? (
         <PagePhoto notebookId={notebookId} image={image} rings={rings} shown={shown} onWhole={nav ? () => nav.go({ screen: "photo", notebookId }) : null} />
       ) : null}
@@ -378,7 +418,7 @@ export function MarkedPage({ marking, shown = Infinity, onCorrect = null, notebo
           })}
         </section>
       ) : null}
-      {nav && notebookId && shown === Infinity ? <PageFoot marking={marking} notebookId={notebookId} nav={nav} narrow={narrow} photographed={photographed} /> : null}
+      {nav && notebookId && shown === Infinity ? <PageFoot marking={marking} notebookId={notebookId} nav={nav} narrow={narrow} photographed={photographed} bytes={photo?.retainedBytes} /> : null}
     </article>
   );
 }
@@ -437,6 +477,15 @@ export function PagePane({ notebookId, justPhotographed = false, onState, nav = 
     return () => loader.drop();
   }, [loader, notebookId, justPhotographed]);
   useEffect(() => onState?.(state), [state, onState]);
+  // How long reading and marking took, for the debugging line.
+  const readingSince = useRef(null);
+  useEffect(() => {
+    if (state.state === "reading" && readingSince.current === null) readingSince.current = Date.now();
+    if (state.state === "showing" && readingSince.current !== null) {
+      noteReadIn(notebookId, Math.round((Date.now() - readingSince.current) / 100) / 10);
+      readingSince.current = null;
+    }
+  }, [state, notebookId]);
 
   // The marking appears one line at a time, unless motion is to be kept down.
   const showing = state.state === "showing";

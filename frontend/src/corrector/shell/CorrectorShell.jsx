@@ -16,7 +16,7 @@ import { LineScreen } from "../screens/Line.jsx";
 import { PageScreen } from "../screens/Page.jsx";
 import { ExplanationScreen, StepScreen } from "../screens/Explain.jsx";
 import { KeepingScreen, PhotoViewer } from "../screens/Photo.jsx";
-import { keeping, keepingNavigates, useKeeping } from "./keeping.js";
+import { keeping, keepingNavigates, setDebuggingPages, useKeeping } from "./keeping.js";
 import { Write } from "../screens/Write.jsx";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
@@ -255,6 +255,7 @@ export function CorrectorShell() {
   useEffect(() => {
     if (started) keeping.resume();
   }, [started]);
+  useEffect(() => setDebuggingPages(startup?.debug === true), [startup]);
 
   const embedded = Boolean(historyRef.current?.embedded);
   const wide = isWide(width);

@@ -42,10 +42,21 @@ function noted() {
   }
 }
 
-// What the page screen tells about a kept page: how long keeping took, and
-// whether the camera photograph also went to the device's photographs.
+// What the page screen tells about a kept page: how long keeping took, how
+// long reading and marking it took, and whether the camera photograph also
+// went to the device's photographs.
 const kept = new Map();
 export const keptNote = (notebookId) => kept.get(notebookId) ?? null;
+export function noteReadIn(notebookId, seconds) {
+  kept.set(notebookId, { seconds: null, photos: null, ...(kept.get(notebookId) ?? {}), readIn: seconds });
+}
+
+// Whether the start-up answer asked for the debugging details of the pages.
+let debugging = false;
+export const debuggingPages = () => debugging;
+export function setDebuggingPages(on) {
+  debugging = Boolean(on);
+}
 
 function writeRecord(key, notebookId, value) {
   if (!value) return;
