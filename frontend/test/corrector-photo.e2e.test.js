@@ -196,7 +196,13 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     // Read and marked: the misread line is the one wrong line, ringed.
     const title = page.locator(".cx-page-title");
     await expect.poll(() => title.innerText(), { timeout: 20000 }).toMatch(/linha 2/);
-    expect(await page.evaluate(() => history.state.route.screen)).toBe("reading");
+    // Marked and shown, the place is the page itself: reloading it does not mark it again.
+    await expect.poll(() => page.evaluate(() => history.state.route.screen)).toBe("page");
+    const marked = [];
+    page.on("request", (request) => request.url().endsWith("/__lumaro/invoke") && commandOf(request).command === "mark_page" && marked.push(request));
+    await page.reload();
+    await page.locator(".cx-ring.cx-tone-wrong").waitFor();
+    expect(marked).toEqual([]);
     await page.locator(".cx-photo-frame img").waitFor();
     await expect.poll(() => page.locator(".cx-ring").count()).toBe(4);
     expect(await page.locator(".cx-ring.cx-tone-wrong").count()).toBe(1);
@@ -292,7 +298,7 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     const { notebookId } = await page.evaluate(() => JSON.parse(sessionStorage.getItem("lumaro-photo-keeping")));
     holding = false;
     await page.reload();
-    await expect.poll(() => page.evaluate(() => history.state?.route?.screen), { timeout: 20000 }).toBe("reading");
+    await expect.poll(() => page.evaluate(() => history.state?.route?.screen), { timeout: 20000 }).toBe("page");
     expect(await page.evaluate(() => history.state.route.notebookId)).toBe(notebookId);
     expect(after.length).toBeGreaterThan(0);
     expect(after[0]).toBe(262144);

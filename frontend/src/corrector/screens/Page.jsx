@@ -456,6 +456,8 @@ const countLines = (marking) => shownExercises(marking).reduce((sum, { exercise 
 
 // The page body: loads the page and shows it in whatever state it is.
 export function PagePane({ notebookId, justPhotographed = false, onState, nav = null, narrow = true }) {
+  // Read once: the route turning from "reading" to "page" loads nothing again.
+  const photographedNow = useRef(justPhotographed);
   const [state, setState] = useState({ state: "loading" });
   const loader = useMemo(
     () =>
@@ -473,9 +475,17 @@ export function PagePane({ notebookId, justPhotographed = false, onState, nav = 
   );
   useEffect(() => {
     setState({ state: "loading" });
-    loader.load(notebookId, { mode: "if-never", justPhotographed });
+    loader.load(notebookId, { mode: "if-never", justPhotographed: photographedNow.current });
     return () => loader.drop();
-  }, [loader, notebookId, justPhotographed]);
+  }, [loader, notebookId]);
+  // Once the new photograph is marked and shown, the place is the page
+  // itself: opening it again shows the marking instead of marking it anew.
+  useEffect(() => {
+    if (state.state === "marked" && photographedNow.current && nav) {
+      photographedNow.current = false;
+      nav.go({ screen: "page", notebookId }, true);
+    }
+  }, [state, nav, notebookId]);
   useEffect(() => onState?.(state), [state, onState]);
   // How long reading and marking took, for the debugging line.
   const readingSince = useRef(null);
