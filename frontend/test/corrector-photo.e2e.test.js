@@ -219,6 +219,18 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     await page.getByRole("button", { name: "Voltar à página" }).click();
     await page.locator(".cx-ring.cx-tone-wrong").waitFor();
 
+    // The small steps from line 1 to line 3, done in the learner's head.
+    await page.locator(".cx-line").nth(2).getByRole("button", { name: "Ver os passos" }).click();
+    await page.getByRole("heading", { name: "Como se chega à linha 3" }).waitFor();
+    await page.getByText("Entre a linha 1 e a linha 3 há dois passos pequenos. Fizeste-os de cabeça.").waitFor();
+    await page.getByText("Tirar 3 aos dois membros").waitFor();
+    await expectDrawn(page, "the small steps");
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-steps-pt-BR-light-narrow.png") });
+    await page.getByRole("button", { name: "Percebi. Abrir a linha 4" }).click();
+    await page.getByRole("heading", { name: "Como se chega à linha 4" }).waitFor();
+    await page.getByRole("button", { name: "Voltar à página" }).click();
+    await page.locator(".cx-ring.cx-tone-wrong").waitFor();
+
     // The whole photograph, zoomed by a double click and closed with Escape.
     await page.getByRole("button", { name: "Ver a fotografia inteira" }).click();
     await page.getByRole("heading", { name: "A fotografia da tua página" }).waitFor();
@@ -306,6 +318,40 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     const view = await call("open_notebook", { notebookId });
     expect(view.pages.entries.length).toBe(1);
     await page.locator(".cx-page-title").waitFor({ timeout: 20000 });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("ends a failed keep on its note: another picture for one that cannot be opened, the whole import again otherwise", async () => {
+    const { context, page, errors } = await open({ locale: "en", scheme: "dark" });
+    await page.getByRole("heading", { name: "Today" }).waitFor();
+    const broken = path.join(outDir, "broken.png");
+    await writeFile(broken, Buffer.from("this is not a picture at all"));
+    await page.setInputFiles("input[data-photo='upload']", broken);
+    await page.getByRole("heading", { name: "I couldn't save the photograph." }).waitFor({ timeout: 20000 });
+    await page.getByText("I couldn't open this photograph. Choose another one.").waitFor();
+    expect(await page.getByRole("button", { name: "Try again" }).count()).toBe(0);
+    await expectDrawn(page, "a picture that cannot be opened");
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-keeping-failed-en-dark-narrow.png") });
+    await page.getByRole("button", { name: "Back" }).click();
+    await page.getByRole("heading", { name: "Today" }).waitFor();
+
+    // The first attempt to begin the import is lost on the way.
+    let lost = false;
+    await page.route("**/__lumaro/invoke", async (route) => {
+      if (!lost && commandOf(route.request()).command === "begin_page_import") {
+        lost = true;
+        await route.abort().catch(() => {});
+        return;
+      }
+      await route.continue().catch(() => {});
+    });
+    await page.setInputFiles("input[data-photo='upload']", FIXTURE);
+    await page.getByText("Something went wrong while saving. Try again.").waitFor({ timeout: 20000 });
+    await page.getByRole("button", { name: "Try again" }).click();
+    await expect.poll(() => page.evaluate(() => history.state?.route?.screen), { timeout: 20000 }).toBe("page");
+    await page.locator(".cx-ring.cx-tone-wrong").waitFor();
+    await page.unroute("**/__lumaro/invoke");
     expect(errors).toEqual([]);
     await context.close();
   });
