@@ -249,7 +249,8 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     await page.getByRole("menuitem", { name: "Corrigir o que li" }).click();
     await page.getByRole("button", { name: "Corrigir a linha 2" }).click();
     await page.getByRole("heading", { name: "Foi isto que escreveste?" }).waitFor();
-    await page.locator(".cx-photo-cut").waitFor();
+    // What was written: the cut of the photograph where the line is.
+    await expect.poll(() => page.locator(".cx-photo-cut").evaluate((cut) => getComputedStyle(cut).backgroundImage)).toMatch(/^url\("blob:/);
     await page.getByRole("button", { name: "Não é isto: corrigir" }).click();
     await page.getByLabel("A linha corrigida").fill("2x = 11 - 3");
     await page.getByRole("button", { name: "Guardar" }).click();
