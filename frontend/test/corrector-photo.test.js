@@ -9,6 +9,7 @@ import { describe, expect, it } from "vitest";
 import { createAssetReader } from "../src/corrector/pages/assets.js";
 import { explanation, stepChain, steppable } from "../src/corrector/pages/explain.js";
 import { base64Of, CHUNK_BYTES, chunkPlan, importImage, prepareImage, preparedName, preparedSize, typeOf } from "../src/corrector/pages/photo.js";
+import { lineNotes, numberLines } from "../src/corrector/pages/marking.js";
 import { asides, connectors } from "../src/corrector/pages/threads.js";
 import { clampView, doubleTap, FIT, fitted, isDoubleTap, isTap, zoomAbout } from "../src/corrector/pages/viewer.js";
 import { assembleWords } from "../src/corrector/strings.js";
@@ -253,6 +254,16 @@ describe("explaining a wrong line", () => {
     expect(plain(told.steps.find((step) => step.name === "result").parts).replace(/ = /g, "=")).toBe(
       "Resolvida, a linha 2 dá $x=5$ ou $x=-\\frac{1}{2}$: é por isso que chegaste a esse resultado.",
     );
+  });
+});
+
+describe("the notes under the lines of a photographed page", () => {
+  it("keeps a slip's fact as typeset parts and names the line a returning line comes back to", () => {
+    const fact = (mark) => pt.slips[mark.slip?.kind]?.fact(mark.slip.values) ?? null;
+    const notes = lineNotes(slipped.exercises[0], numberLines(slipped)[0], pt.pageWords, fact);
+    expect(Array.isArray(notes[1])).toBe(true);
+    expect(notes[1].some((part) => part.math !== undefined)).toBe(true);
+    expect(notes[2]).toBe("A linha 3 volta a valer o mesmo que a linha 1, e daí para baixo está certo.");
   });
 });
 
