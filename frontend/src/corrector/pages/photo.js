@@ -121,7 +121,7 @@ export async function importImage(client, image, { origin, progress = () => {}, 
     notebookId = made.notebook.id;
   }
   const record = { notebookId, importId: from?.importId ?? client.uuid(), name: image.name, mime: image.mime, origin, byteLength: bytes.length, sha256 };
-  noted(record);
+  await noted(record);
   const begun = await client.invoke("begin_page_import", record);
   if (begun?.status === "complete") {
     progress(1);

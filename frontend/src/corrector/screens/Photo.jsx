@@ -157,6 +157,14 @@ function Rings({ rings, shown }) {
     ));
 }
 
+// A photographed page's thumbnail in a list of pages; `fallback` while it
+// cannot be shown.
+export function PageThumbnail({ notebookId, assetId, fallback = null }) {
+  const picture = usePicture(notebookId, assetId);
+  if (picture.state !== "ready") return fallback;
+  return <img className="cx-page-thumb" src={picture.url} alt={words.pageWords.photoLabel} />;
+}
+
 // The photograph at its aspect ratio with the rings of its read lines.
 export function PagePhoto({ notebookId, image, rings = [], shown = Infinity, onWhole = null }) {
   const w = words.photoWords;

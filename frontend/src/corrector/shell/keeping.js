@@ -76,6 +76,13 @@ async function toPhotographs(bytes) {
   }
 }
 
+// Lets go of a noted import and its waiting bytes.
+function forget() {
+  const record = noted();
+  if (record) waitingImages.drop(record.importId);
+  note(null);
+}
+
 export function createKeeping({ nav = () => null, now = () => Date.now() } = {}) {
   let state = null;
   const listeners = new Set();
@@ -102,10 +109,11 @@ export function createKeeping({ nav = () => null, now = () => Date.now() } = {})
       done = await importImage(client, image, {
         origin: request.origin,
         from,
-        noted: (record) => {
+        // Noted before any byte is sent, so that a reload finds both.
+        noted: async (record) => {
           if (from) return;
+          await waitingImages.put(record.importId, { bytes: image.bytes, mime: image.mime, name: image.name, width: image.width, height: image.height });
           note({ ...record, practice: request.practice ?? null, lesson: request.lesson ?? null, screen: request.screen ?? null, startedAt: started });
-          waitingImages.put(record.importId, { bytes: image.bytes, mime: image.mime, name: image.name, width: image.width, height: image.height });
         },
         progress: (share) => set({ phase: "sending", progress: share, image: shown, request }),
       });
@@ -143,10 +151,11 @@ export function createKeeping({ nav = () => null, now = () => Date.now() } = {})
     async retry() {
       if (!state || state.phase !== "failed") return;
       const { image, request } = state;
+      forget();
       await run({ ...image, url: image.url }, request, null);
     },
     leave() {
-      note(null);
+      forget();
       set(null);
     },
     // An import noted before the page was reloaded.
