@@ -156,9 +156,10 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
       lines.once("line", (line) => resolve(line.replace(/^listening /, "")));
     });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
-    // An older bridge takes no page reader and refuses to start: the tests then skip.
     served = true;
-  });
+    // Building the page and starting the service and the browser can take
+    // minutes on a machine shared with other builds.
+  }, 300000);
 
   afterAll(async () => {
     await browser?.close();

@@ -66,7 +66,7 @@ export function PhotoButtons({ route, practice = null, lesson = null, variant = 
 }
 
 // The screen while a photograph is kept, and where a failed keep ends.
-export function KeepingScreen({ state, nav }) {
+export function KeepingScreen({ state }) {
   const w = words.photoWords;
   const failed = state.phase === "failed";
   const unopenable = failed && (state.code === "image_invalid" || state.code === "image_limit");
@@ -83,13 +83,8 @@ export function KeepingScreen({ state, nav }) {
           </p>
           <div className="cx-actions">
             {!unopenable && state.canRetry ? <Button onClick={() => keeping.retry()}>{w.retry}</Button> : null}
-            <Button
-              variant="secondary"
-              onClick={() => {
-                keeping.leave();
-                nav.back();
-              }}
-            >
+            {/* Leaving shows again the screen the photograph was taken from. */}
+            <Button variant="secondary" onClick={() => keeping.leave()}>
               {w.back}
             </Button>
           </div>

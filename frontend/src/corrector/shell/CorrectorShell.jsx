@@ -277,7 +277,7 @@ export function CorrectorShell() {
       body = <Notebook route={route} nav={nav} />;
       break;
     case "keepingPhoto":
-      body = <KeepingScreen state={kept} nav={nav} />;
+      body = <KeepingScreen state={kept} />;
       break;
     case "pagesBeside":
       body = route.screen === "photo" && route.notebookId ? <PhotoViewer route={route} nav={nav} /> : <PagesBeside route={route} nav={nav} focus={focus} />;

@@ -144,7 +144,14 @@ export function createKeeping({ nav = () => null, now = () => Date.now() } = {})
     async take(file, request) {
       if (state && state.phase !== "failed") return;
       set({ phase: "preparing", progress: 0, image: null, request: { ...request, file } });
-      const image = await prepareImage(file);
+      let image;
+      try {
+        image = await prepareImage(file);
+      } catch {
+        // The file could not even be read.
+        set({ phase: "failed", code: "image_invalid", image: null, request, canRetry: false });
+        return;
+      }
       await run(image, { ...request, file });
     },
     // The whole import again, from the same picture.
