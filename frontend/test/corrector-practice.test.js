@@ -4,7 +4,7 @@
 import { describe, expect, it } from "vitest";
 
 import { isDone, lessonExercise, nextExercise, pageSlip, RECENT_MS, slipsToPractise } from "../src/corrector/practice/choose.js";
-import { notePhotoPractice, PRACTICE_PAGES, recordPracticePage, takePhotoPractice } from "../src/corrector/practice/handoff.js";
+import { PRACTICE_PAGES, recordPracticePage } from "../src/corrector/practice/handoff.js";
 import { EXERCISES, exerciseRecord, exercisesOf, isOffered, keepUnits, OFFERED_AT, PRACTICE_SLIPS, practiceReference, taskIn } from "../src/corrector/practice/table.js";
 import { normaliseRoute } from "../src/corrector/shell/route.js";
 import { assembleWords } from "../src/corrector/strings.js";
@@ -158,11 +158,8 @@ describe("the practice a marked page offers", () => {
   });
 });
 
-describe("what a photograph for an exercise carries", () => {
-  it("takes the noted practice once, and notes a page's exercise beside it", () => {
-    notePhotoPractice({ slip: "minus-square", exercise: "b", equation: "x = 1" });
-    expect(takePhotoPractice()).toEqual({ slip: "minus-square", exercise: "b" });
-    expect(takePhotoPractice()).toBeNull();
+describe("which exercise a page answers", () => {
+  it("notes a page's exercise beside the others", () => {
     const kept = new Map([[PRACTICE_PAGES, JSON.stringify({ old: { slip: "s", exercise: "e" } })]]);
     const storage = { getItem: (key) => kept.get(key) ?? null, setItem: (key, value) => kept.set(key, value), removeItem: (key) => kept.delete(key) };
     recordPracticePage("n1", { slip: "minus-square", exercise: "b", equation: "x = 1" }, storage);

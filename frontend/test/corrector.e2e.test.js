@@ -245,8 +245,9 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     expect(await page.locator(".cx-page-title").innerText()).toBe("O erro está na linha 2.");
     await page.locator(".cx-tone-wrong .cx-tag").filter({ hasText: "li com dúvida" }).waitFor();
 
-    // The pencils of the read lines lead to the line screen.
-    await page.getByRole("button", { name: "Corrigir o que li" }).click();
+    // The pencils of the read lines, from the page's menu, lead to the line screen.
+    await page.getByRole("button", { name: "Mais opções" }).click();
+    await page.getByRole("menuitem", { name: "Corrigir o que li" }).click();
     await page.getByText(/^(Toca|Clica) no lápis da linha que li mal\.$/).waitFor();
     await page.getByRole("button", { name: "Corrigir a linha 2" }).click();
     await page.getByRole("heading", { name: "Não tenho a certeza do que li." }).waitFor();

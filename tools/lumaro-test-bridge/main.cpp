@@ -25,12 +25,11 @@
 // notebook interface unless --interface names the corrector,
 // "finish_close" records the close); every other name goes to the service
 // unchanged, so a command the service does not serve answers its
-// "unknown_command". The first line on standard output is "listening URL";
+// "unknown_command". Provider keys come from the environment and DIR's
+// providers.env as in the application; --page-reader sends page photographs
+// (and hand rows) to a reader on 127.0.0.1 instead of the real service, so
+// that a test can stand its own fake reader in. The first line on standard output is "listening URL";
 // the program ends when its standard input closes.
-//
-// --page-reader sends page photographs to URL (an address on 127.0.0.1, a
-// fake reader of the tests) in place of the page-photo service; its keys come
-// from providers.env of the data folder as in the application.
 //
 // Only 127.0.0.1 is bound, and the command endpoints answer only requests
 // whose Host is this server's own address and whose body is JSON, so another
@@ -52,6 +51,7 @@
 #include <iostream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -125,7 +125,6 @@ struct Bridge {
   long long started_at_ms = 0;
   std::string host;  // "127.0.0.1:PORT"
   std::string interface = "notebook";
-  std::string page_reader;  // empty: the page-photo service's own address
   EventLog events;
 };
 
@@ -285,12 +284,32 @@ void serve(Bridge& bridge, tcp::socket socket) {
   socket.shutdown(tcp::socket::shutdown_send, error);
 }
 
+// The service as the application builds it, with the page reader at
+// `reader` when one is given. Only a loopback reader is taken: the bridge is
+// for tests, which never reach a real outside service.
+app::Result<std::shared_ptr<service::AppService>> open_service(Bridge& bridge, service::Runtime& runtime,
+                                                              const std::optional<std::string>& reader) {
+  service::EventSink sink = [&bridge](const json::Value& event) { bridge.events.add("lumaro-progress", event); };
+  service::AppService::Base base{.runtime = &runtime, .arms = service::marking::commands()};
+  if (!reader) return service::AppService::open_with_provider_file(bridge.data, std::nullopt, std::move(sink), std::move(base));
+  providers::Providers providers =
+      providers::Providers::from_configuration(bridge.data / "providers.env", std::nullopt, base.environment);
+  providers.page_endpoint = *reader;
+  std::optional<account::Config> config = account::Config::from_environment(base.environment);
+  const bool online = config.has_value();
+  std::unique_ptr<account::Account> account = account::Account::with_config(bridge.data, std::move(config));
+  account->set_notebooks_online(online);
+  return service::AppService::open_with_account(std::move(providers), std::move(sink), std::move(account),
+                                                std::move(base));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Bridge bridge;
   unsigned short port = 0;
   std::string languages = "en-US";
+  std::optional<std::string> reader;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) return usage();
@@ -302,13 +321,12 @@ int main(int argc, char** argv) {
       port = static_cast<unsigned short>(std::atoi(argv[++i]));
     else if (arg == "--languages")
       languages = argv[++i];
-    else if (arg == "--interface") {
+    else if (arg == "--page-reader") {
+      reader = argv[++i];
+      if (!reader->starts_with("http://127.0.0.1:")) return usage();
+    } else if (arg == "--interface") {
       bridge.interface = argv[++i];
       if (bridge.interface != "notebook" && bridge.interface != "corrector") return usage();
-    } else if (arg == "--page-reader") {
-      bridge.page_reader = argv[++i];
-      // Only a reader on this machine's loopback: the bridge never sends pages out.
-      if (!bridge.page_reader.starts_with("http://127.0.0.1:")) return usage();
     }
     else
       return usage();
@@ -320,21 +338,7 @@ int main(int argc, char** argv) {
   bridge.started_at_ms = now_ms();
 
   service::Runtime runtime;
-  auto sink = [&bridge](const json::Value& event) { bridge.events.add("lumaro-progress", event); };
-  service::AppService::Base base{.runtime = &runtime, .arms = service::marking::commands()};
-  app::Result<std::shared_ptr<service::AppService>> opened = std::unexpected(model::AppError());
-  if (bridge.page_reader.empty()) {
-    opened = service::AppService::open_with_provider_file(bridge.data, std::nullopt, sink, std::move(base));
-  } else {
-    providers::Providers readers =
-        providers::Providers::from_configuration(bridge.data / "providers.env", std::nullopt, base.environment);
-    readers.page_endpoint = bridge.page_reader;
-    std::optional<account::Config> config = account::Config::from_environment(base.environment);
-    const bool online = config.has_value();
-    std::unique_ptr<account::Account> account = account::Account::with_config(bridge.data, std::move(config));
-    account->set_notebooks_online(online);
-    opened = service::AppService::open_with_account(std::move(readers), sink, std::move(account), std::move(base));
-  }
+  auto opened = open_service(bridge, runtime, reader);
   if (!opened) {
     std::cerr << service::answer_line(std::unexpected(opened.error())) << '\n';
     return 1;

@@ -2,6 +2,7 @@
 // first line as mathematics and one row of the list.
 import { MathText } from "../../components/MathText.jsx";
 import { notationFor, toLatex, when, words } from "../strings.js";
+import { PageThumbnail } from "../screens/Photo.jsx";
 import { changedAt, stateLine } from "./list.js";
 
 export function Strip({ strip }) {
@@ -32,9 +33,15 @@ export function FirstLine({ summary }) {
 // The kind of page, shown where a photographed page has its thumbnail.
 export function PageSign({ summary }) {
   const label = summary.byHand ? words.pagesWords.handwritten : words.pagesWords.typed;
-  return (
+  const sign = (
     <span className="cx-page-sign" role="img" aria-label={label} title={label}>
       {summary.byHand ? "✎" : "⌨"}
+    </span>
+  );
+  if (typeof summary.thumbnailAssetId !== "string" || !summary.thumbnailAssetId) return sign;
+  return (
+    <span className="cx-page-sign">
+      <PageThumbnail notebookId={summary.notebookId} assetId={summary.thumbnailAssetId} fallback={null} />
     </span>
   );
 }

@@ -260,12 +260,16 @@ export function lineNotes(exercise, numbers, words, slipFact = () => null) {
         drawn = shape === "point" ? words.notes.drawnPoint : shape === "line" ? words.notes.drawnStraight : words.notes.drawnCurve;
       }
       const reason = slipFact(mark) ?? words.notes.wrong;
-      return [putIn, drawn ?? (putIn ? null : reason)].filter(Boolean).join(" ") || reason;
+      // A slip's fact comes as parts of text and mathematics, never joined as text.
+      if (!putIn) return drawn ?? reason;
+      return drawn ? `${putIn} ${drawn}` : putIn;
     }
     if (status === "right" && mark.problem === true) return words.notes.sameAsProblem;
     if (status === "right" && mark.triangle) return words.notes.sameAsTriangle;
     if (status === "given" && mark.system) return words.notes.systemEquation;
-    if (Number.isInteger(mark.returns)) return mark.system ? words.notes.returnsSystem(n) : words.notes.returns(n, numberOf(mark.returns));
+    // `returns` names the line it comes back to, or is true with `against` naming it.
+    const back = Number.isInteger(mark.returns) ? mark.returns : mark.returns === true && Number.isInteger(mark.against) ? mark.against : null;
+    if (back !== null) return mark.system ? words.notes.returnsSystem(n) : words.notes.returns(n, numberOf(back));
     if (status === "carried" && statuses[index + 1] !== "carried") {
       if (line?.kind === "drawn" && mark.witness?.outside && line.name) return words.notes.throughWrongPoint(mark.witness.outside);
       let first = index;

@@ -8,7 +8,7 @@ import { currentNotation, isComputer, words } from "../strings.js";
 import { usePageList } from "../pages/list.js";
 import { pageList } from "../shell/shared.js";
 import { nextExercise } from "./choose.js";
-import { notePhotoPractice } from "./handoff.js";
+import { PhotoButtons } from "../screens/Photo.jsx";
 import { ExerciseStatement, Parts, slipName, slipRule } from "./Pieces.jsx";
 import { isDrawn } from "./table.js";
 
@@ -55,10 +55,6 @@ export function Practice({ route, nav }) {
   const practice = { slip: exercise.slip, exercise: exercise.id };
   const rule = ruleOpen ? slipRule(exercise.slip) : null;
   const write = (way) => nav.go({ screen: "write", ...(way ? { way } : {}), practice });
-  const photograph = () => {
-    notePhotoPractice(practice);
-    nav.go({ screen: "photo" });
-  };
   return (
     <main className="cx-screen cx-practice">
       <button type="button" className="cx-back" onClick={() => nav.back()}>
@@ -101,7 +97,7 @@ export function Practice({ route, nav }) {
           </>
         ) : (
           <>
-            <Button onClick={photograph}>{w.photograph()}</Button>
+            <PhotoButtons route={route} practice={practice} label={w.photograph()} />
             <Button variant="secondary" onClick={() => write("hand")}>
               {w.byHand}
             </Button>
@@ -109,9 +105,7 @@ export function Practice({ route, nav }) {
               {w.byKeyboard}
             </Button>
             {!isComputer() ? (
-              <Button variant="ghost" onClick={photograph}>
-                {w.choosePhoto}
-              </Button>
+              <PhotoButtons route={route} practice={practice} variant="ghost" label={w.choosePhoto} camera={false} />
             ) : null}
           </>
         )}

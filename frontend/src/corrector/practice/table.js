@@ -12,6 +12,7 @@
 //   line (the statement, in Portuguese school notation), system (its two
 //   equations), and the practice reference a page made for it carries.
 import table from "../../../../app/practice/exercises.json";
+import { offerPractice } from "../pages/offers.js";
 
 // A slip is offered for practice only when it has this many exercises; a
 // practice route is accepted for a slip with at least one.
@@ -78,6 +79,9 @@ export function exerciseNamed(slip, id, exercises = EXERCISES) {
 // Slips that a practice route may name, and slips offered for practice.
 export const PRACTICE_SLIPS = Object.freeze([...bySlip.keys()]);
 export const isOffered = (slip, exercises = EXERCISES) => exercisesOf(slip, exercises).length >= OFFERED_AT;
+
+// The explanation of a slip offers its practice when the table offers it.
+offerPractice((slip) => (isOffered(slip) ? exercisesOf(slip).length : 0));
 
 // The reference a page for {slip, exercise} carries: the table's whole
 // reference when it knows the exercise, else the two names as they came.

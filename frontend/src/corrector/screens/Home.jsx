@@ -7,6 +7,7 @@ import { FAULT_CODES, lastFaultPage, usePageList } from "../pages/list.js";
 import { FirstLine, StateLine, Strip } from "../pages/PagePieces.jsx";
 import { pageList } from "../shell/shared.js";
 import { PracticeToDo } from "../practice/Pieces.jsx";
+import { PhotoButtons } from "./Photo.jsx";
 
 export function Home({ nav, wide, unread, openedIn }) {
   const { pages } = usePageList(pageList);
@@ -33,7 +34,7 @@ export function Home({ nav, wide, unread, openedIn }) {
           </>
         ) : null}
         <div className="cx-actions">
-          <Button onClick={() => nav.go({ screen: "photo" })}>{w.photograph()}</Button>
+          <PhotoButtons route={{ screen: "home" }} />
           <Button variant="secondary" onClick={() => nav.go({ screen: "write" })}>
             {w.keyboard}
           </Button>

@@ -9,21 +9,31 @@ import { canKeep, correctable, correctionCommand, previewLines } from "../pages/
 import { createPageLoader } from "../pages/load.js";
 import { lineStatus, numberLines } from "../pages/marking.js";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
+import { assets } from "./Photo.jsx";
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The cut of the photograph where the line is, or words saying it cannot be shown.
-function PhotoCut({ photo, box }) {
+function PhotoCut({ notebookId, image, box }) {
   const w = words.pageWords;
+  const [url, setUrl] = useState(null);
+  useEffect(() => {
+    let live = true;
+    if (image?.assetId) assets.read(notebookId, image.assetId).then((read) => live && setUrl(read.url ?? null), () => live && setUrl(null));
+    return () => {
+      live = false;
+    };
+  }, [notebookId, image?.assetId]);
   const fine = box && [box.x, box.y, box.w, box.h].every((v) => Number.isFinite(v)) && box.w > 0 && box.h > 0;
-  if (!photo?.preview || !fine) return <p className="cx-quiet">{w.lineNoBox}</p>;
+  if (!image?.assetId || !fine) return <p className="cx-quiet">{w.lineNoBox}</p>;
+  const ratio = image.width > 0 && image.height > 0 ? image.width / image.height : 3 / 4;
   const style = {
-    backgroundImage: `url("${photo.preview}")`,
+    backgroundImage: url ? `url("${url}")` : "none",
     backgroundSize: `${100 / box.w}% ${100 / box.h}%`,
     backgroundPosition: `${box.w >= 1 ? 0 : (box.x / (1 - box.w)) * 100}% ${box.h >= 1 ? 0 : (box.y / (1 - box.h)) * 100}%`,
-    aspectRatio: `${box.w * 4} / ${box.h * 3}`,
+    aspectRatio: `${box.w * ratio} / ${box.h}`,
   };
-  return <div className="cx-photo-cut" role="img" aria-label={w.photoLabel} style={style} />;
+  return <div className="cx-photo-cut" role="img" aria-label={w.photoLabel} aria-busy={!url} style={style} />;
 }
 
 export function LineScreen({ route, nav, inPane = false }) {
@@ -107,7 +117,7 @@ export function LineScreen({ route, nav, inPane = false }) {
         <p className="cx-eyebrow">{w.lineTitle(number)}</p>
         <h2 className="cx-page-title">{heading}</h2>
         <h3>{w.lineWritten}</h3>
-        {row && typeof row === "object" && row.ink ? <p className="cx-quiet">{String(row.text ?? row.read ?? "")}</p> : <PhotoCut photo={state.photo} box={line.box} />}
+        {row && typeof row === "object" && row.ink ? <p className="cx-quiet">{String(row.text ?? row.read ?? "")}</p> : <PhotoCut notebookId={route.notebookId} image={marking.image} box={line.box} />}
         <h3>{w.lineRead}</h3>
         <MathText className="cx-line-math" latex={toLatex(String(line.text ?? ""), notation)} />
         <h3>{w.lineLeadsTo}</h3>

@@ -5,6 +5,7 @@ import { groupByWeek, passes, usePageList } from "../pages/list.js";
 import { PageRow } from "../pages/PagePieces.jsx";
 import { FILTERS } from "../shell/route.js";
 import { pageList } from "../shell/shared.js";
+import { ExplanationScreen, StepScreen } from "./Explain.jsx";
 import { LineScreen } from "./Line.jsx";
 import { PagePane } from "./Page.jsx";
 
@@ -76,8 +77,12 @@ export function PagesBeside({ route, nav, focus }) {
       <main className="cx-pane-main">
         {route.screen === "line" && route.notebookId ? (
           <LineScreen key={`${route.notebookId}:${route.exercise}:${route.line}`} route={route} nav={nav} inPane />
+        ) : route.screen === "explanation" && route.notebookId ? (
+          <ExplanationScreen key={`${route.notebookId}:${route.exercise}:${route.line}`} route={route} nav={nav} inPane />
+        ) : route.screen === "step" && route.notebookId ? (
+          <StepScreen key={`${route.notebookId}:${route.exercise}:${route.line}`} route={route} nav={nav} inPane />
         ) : chosen ? (
-          <PagePane notebookId={chosen} justPhotographed={route.screen === "photo" && route.notebookId === chosen} nav={nav} sheet />
+          <PagePane key={chosen} notebookId={chosen} justPhotographed={route.screen === "reading" && route.notebookId === chosen} nav={nav} narrow={false} sheet />
         ) : (
           <p className="cx-quiet">{words.pagesWords.choose}</p>
         )}

@@ -4,8 +4,13 @@ import { useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
-import { copyWords, currentNotation, listed, notationFor, toLatex, words } from "../strings.js";
+import { copyWords, currentNotation, listed, megabytes, notationFor, slips, toLatex, words } from "../strings.js";
+import { explanation } from "../pages/explain.js";
+import { Parts } from "./Explain.jsx";
 import { correctable } from "../pages/correct.js";
+import { explainable, steppable } from "../pages/explain.js";
+import { nextThemeFor } from "../pages/offers.js";
+import { asides, connectors } from "../pages/threads.js";
 import { createPageLoader, REVEAL_MS } from "../pages/load.js";
 import {
   exerciseNames,
@@ -20,11 +25,16 @@ import {
   stripCount,
   stripMarks,
 } from "../pages/marking.js";
+import { debuggingPages, keptNote, noteReadIn } from "../shell/keeping.js";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
-import { readJson } from "../shell/storage.js";
+import { readJson, readKey, writeKey } from "../shell/storage.js";
 import { PracticeOffer } from "../practice/Pieces.jsx";
 import { practiceReference } from "../practice/table.js";
 import { SheetPane } from "./SheetPane.jsx";
+import { PagePhoto, PhotoButtons, ringsOf } from "./Photo.jsx";
+
+const LEARNING_HELP = "lumaro-learning-help";
+export const learningHelpOn = () => readKey(LEARNING_HELP) !== "0";
 
 const reducedMotion = () => typeof window.matchMedia === "function" && window.matchMedia("(prefers-reduced-motion: reduce)").matches;
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -77,11 +87,15 @@ function StatusStrip({ statuses }) {
   );
 }
 
-function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation, onPencil }) {
+function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation, onPencil, help, onExplain, onSteps }) {
   const w = words.pageWords;
+  const m = words.pageMenuWords;
   const lines = exercise.lines;
   const statuses = lines.map((line) => lineStatus(line?.mark));
   const notes = lineNotes(exercise, numbers, w, slipFact);
+  const joins = connectors(lines);
+  const aside = asides(lines);
+  const asideAt = (index) => aside.find(([from, to]) => index >= from && index <= to) ?? null;
   return (
     <section className="cx-exercise" aria-label={w.exercise(name)}>
       {showHead ? (
@@ -96,8 +110,17 @@ function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation
           const tag = readingTag(line, w);
           const chip = noteChip(line, index, numbers, w);
           const read = typeof line?.mark?.reading === "string" && line.mark.reading.replace(/·/g, "") !== String(line.text ?? "").replace(/·/g, "");
+          const move = help && (status === "right" || status === "carried") && typeof line?.mark?.rule === "string" ? m.moves[line.mark.rule] ?? null : null;
+          const explains = help && onExplain && explainable(line);
+          const steps = help && onSteps && steppable(line);
+          const run = asideAt(index);
           return (
-            <li key={index} className={`cx-line cx-tone-${status}`}>
+            <li
+              key={index}
+              className={`cx-line cx-tone-${status}${joins[index] ? ` cx-join-${joins[index]}` : ""}${run ? " cx-aside" : ""}`}
+              data-join={joins[index] ?? undefined}
+            >
+              {run && run[0] === index ? <span className="cx-aside-name">{m.aside}</span> : null}
               <span className="cx-line-number" aria-label={words.writeWords.lineLabel(numbers[index])}>
                 {numbers[index]}
               </span>
@@ -110,12 +133,27 @@ function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation
                   </button>
                 ) : null}
               </span>
-              {notes[index] || tag || chip || read ? (
+              {notes[index] || tag || chip || read || move ? (
                 <span className="cx-line-note">
                   {chip ? <span className="cx-chip">{chip}</span> : null}
                   {notes[index] ? <Note note={notes[index]} /> : null}
+                  {move ? <span className="cx-move"> {move}</span> : null}
                   {read ? <span className="cx-quiet"> {w.readAs(line.mark.reading)}</span> : null}
                   {tag ? <span className="cx-tag">{tag}</span> : null}
+                </span>
+              ) : null}
+              {explains || steps ? (
+                <span className="cx-line-open">
+                  {explains ? (
+                    <button type="button" className="cx-link" onClick={() => onExplain(index)}>
+                      {words.explainWords.open}
+                    </button>
+                  ) : null}
+                  {steps ? (
+                    <button type="button" className="cx-link" onClick={() => onSteps(index)}>
+                      {words.stepWords.open}
+                    </button>
+                  ) : null}
                 </span>
               ) : null}
             </li>
@@ -126,21 +164,212 @@ function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation
   );
 }
 
-export function MarkedPage({ marking, shown = Infinity, onCorrect = null }) {
+// The menu of a marked page ("Mais opções").
+function PageMenu({ marking, notebookId, nav, help, onHelp, onFix, photographed }) {
+  const m = words.pageMenuWords;
+  const [open, setOpen] = useState(false);
+  const [asking, setAsking] = useState(false);
+  const [trouble, setTrouble] = useState(null);
+  const [busy, setBusy] = useState(false);
+  const lines = shownExercises(marking).flatMap(({ exercise }) => exercise.lines);
+  const helps = lines.some((line) => explainable(line) || steppable(line) || typeof line?.mark?.rule === "string");
+  const read = lines.some(correctable);
+  const rows = Array.isArray(marking?.rows) ? marking.rows : [];
+  const last = rows[rows.length - 1];
+  const byHand = Boolean(last && typeof last === "object" && (last.ink || last.drawing));
+  async function remove() {
+    setBusy(true);
+    setTrouble(null);
+    try {
+      await invoke("delete_page", { notebookId });
+    } catch (error) {
+      setTrouble(error?.code === "page_busy" ? m.deleteBusy : m.deleteFailed);
+      setBusy(false);
+      return;
+    }
+    for (const key of ["lumaro-practice-pages", "lumaro-lesson-pages"]) {
+      const all = readJson(key);
+      if (all && typeof all === "object" && Object.prototype.hasOwnProperty.call(all, notebookId)) {
+        const { [notebookId]: _gone, ...rest } = all;
+        writeKey(key, JSON.stringify(rest));
+      }
+    }
+    pageList.reload();
+    setAsking(false);
+    nav.back();
+  }
+  return (
+    <div className="cx-menu">
+      <Button variant="ghost" aria-expanded={open} aria-haspopup="menu" onClick={() => setOpen(!open)}>
+        {m.menu}
+      </Button>
+      {open ? (
+        <div className="cx-menu-list" role="menu">
+          {helps ? (
+            <button type="button" role="menuitemcheckbox" aria-checked={help} onClick={onHelp}>
+              {m.learningHelp} · {help ? m.on : m.off}
+            </button>
+          ) : null}
+          {read ? (
+            <button
+              type="button"
+              role="menuitem"
+              onClick={() => {
+                setOpen(false);
+                onFix();
+              }}
+            >
+              {m.fixRead}
+            </button>
+          ) : null}
+          {photographed ? (
+            <span role="menuitem" className="cx-menu-photo">
+              <PhotoButtons route={{ screen: "page" }} variant="ghost" label={m.photographAgain} />
+            </span>
+          ) : (
+            <button type="button" role="menuitem" onClick={() => nav.go({ screen: "write", notebookId, ...(byHand ? { way: "hand" } : {}) })}>
+              {m.goOnWriting}
+            </button>
+          )}
+          <button
+            type="button"
+            role="menuitem"
+            onClick={() => {
+              setOpen(false);
+              setAsking(true);
+            }}
+          >
+            {m.deletePage}
+          </button>
+        </div>
+      ) : null}
+      {asking ? (
+        <div className="cx-confirm" role="alertdialog" aria-modal="true" aria-labelledby="cx-page-delete-ask" aria-describedby="cx-page-delete-what">
+          <p id="cx-page-delete-ask" className="cx-lead">
+            {m.deleteAsk}
+          </p>
+          <p id="cx-page-delete-what">{photographed ? m.deletePhoto : m.deleteWritten}</p>
+          {trouble ? <p role="alert">{trouble}</p> : null}
+          <div className="cx-actions">
+            <Button onClick={remove} disabled={busy}>
+              {m.deleteYes}
+            </Button>
+            <Button variant="secondary" onClick={() => setAsking(false)}>
+              {m.deleteNo}
+            </Button>
+          </div>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+// On the wide page, the first wrong line's explanation in short beside the page.
+function WhyCard({ marking, notebookId, nav }) {
+  const w = words.explainWords;
+  for (const { exercise, index } of shownExercises(marking)) {
+    for (let at = 0; at < exercise.lines.length; at += 1) {
+      const told = explanation(marking, index, at, w, slips);
+      if (!told) continue;
+      const rule = told.steps.find((step) => step.name === "rule");
+      return (
+        <section className="cx-card cx-why" aria-label={w.card(told.number)}>
+          <h3>{w.card(told.number)}</h3>
+          {rule ? (
+            <p>
+              {rule.title ? <strong>{rule.title}. </strong> : null}
+              <Parts parts={rule.parts} />
+            </p>
+          ) : null}
+          <div className="cx-actions">
+            <Button variant="secondary" onClick={() => nav.go({ screen: "explanation", notebookId, exercise: index, line: at, fromPage: true })}>
+              {w.open}
+            </Button>
+          </div>
+        </section>
+      );
+    }
+  }
+  return null;
+}
+
+// The foot of a marked page: where to go next.
+function PageFoot({ marking, notebookId, nav, narrow, photographed, bytes }) {
+  const m = words.pageMenuWords;
+  const lesson = readJson("lumaro-lesson-pages")?.[notebookId] ?? null;
+  const theme = typeof lesson === "string" ? lesson : lesson?.theme ?? null;
+  const clean = ["clean", "clean_in_part", "result_holds", "answer_holds"].includes(marking?.verdict?.code);
+  const next = clean ? nextThemeFor(marking) : null;
+  const kept = keptNote(notebookId);
+  const items = [];
+  if (theme) {
+    items.push(
+      <Button key="idea" variant="secondary" onClick={() => nav.go({ screen: "discover", theme, ...(lesson?.lesson ? { lesson: lesson.lesson } : {}) })}>
+        {m.seeIdea}
+      </Button>,
+    );
+  }
+  if (next?.route && next?.label) {
+    items.push(
+      <Button key="next" variant="secondary" onClick={() => nav.go(next.route)}>
+        {next.label}
+      </Button>,
+    );
+  }
+  if (!photographed && narrow) {
+    items.push(
+      <Button key="write" variant="secondary" onClick={() => nav.go({ screen: "write", notebookId })}>
+        {m.goOnWriting}
+      </Button>,
+    );
+  }
+  if (photographed && clean) items.push(<PhotoButtons key="photo" route={{ screen: "page" }} variant="secondary" label={m.photographOther} />);
+  const photos = kept?.photos === true ? m.inPhotos : kept?.photos === false ? m.notInPhotos : null;
+  const debug = debuggingPages()
+    ? [
+        typeof kept?.seconds === "number" ? m.keptIn(kept.seconds) : null,
+        typeof kept?.readIn === "number" ? m.readIn(kept.readIn) : null,
+        typeof bytes === "number" && bytes > 0 ? m.bytes(megabytes(bytes)) : null,
+      ].filter(Boolean)
+    : [];
+  if (items.length === 0 && !photos && debug.length === 0) return null;
+  return (
+    <footer className="cx-page-foot">
+      {items.length > 0 ? <div className="cx-actions">{items}</div> : null}
+      {photos ? <p className="cx-quiet">{photos}</p> : null}
+      {debug.length > 0 ? <p className="cx-quiet cx-debug">{debug.join(" ")}</p> : null}
+    </footer>
+  );
+}
+
+export function MarkedPage({ marking, shown = Infinity, onCorrect = null, notebookId = null, nav = null, photo = null, narrow = true }) {
   const [fixing, setFixing] = useState(false);
+  const [help, setHelp] = useState(learningHelpOn);
   const w = words.pageWords;
   const key = typeof marking?.notation === "string" ? marking.notation : marking?.notation?.key;
   const notation = key ? notationFor(key) : currentNotation();
   const numbers = useMemo(() => numberLines(marking), [marking]);
   const names = useMemo(() => exerciseNames(marking, w), [marking, w]);
   const head = useMemo(() => pageHeading(marking, w, listed), [marking, w]);
+  const rings = useMemo(() => ringsOf(marking), [marking]);
   const exercises = shownExercises(marking);
   const verdictAt = Number.isInteger(marking?.verdict?.exercise) ? marking.verdict.exercise : exercises[0]?.index ?? 0;
   const verdictLines = marking?.exercises?.[verdictAt]?.lines ?? [];
+  const photographed = Boolean(marking?.pageVersionId);
+  const image = marking?.image?.assetId ? marking.image : photo?.preview?.id ? { assetId: photo.preview.id, width: photo.preview.width, height: photo.preview.height } : null;
   let left = shown;
+  const turnHelp = () => {
+    writeKey(LEARNING_HELP, help ? "0" : null);
+    setHelp(!help);
+  };
   return (
     <article className="cx-page-paper">
-      <p className="cx-eyebrow">{head.eyebrow}</p>
+      <div className="cx-page-top">
+        <p className="cx-eyebrow">{head.eyebrow}</p>
+        {nav && notebookId ? (
+          <PageMenu marking={marking} notebookId={notebookId} nav={nav} help={help} onHelp={turnHelp} onFix={() => setFixing(true)} photographed={photographed} />
+        ) : null}
+      </div>
       <h2 className="cx-page-title">
         {head.tick ? (
           <span className="cx-tick cx-tone-right" aria-hidden="true">
@@ -152,10 +381,19 @@ export function MarkedPage({ marking, shown = Infinity, onCorrect = null }) {
       {head.note ? <p className="cx-lead">{head.note}</p> : null}
       {head.unchecked ? <p className="cx-quiet">{head.unchecked}</p> : null}
       <StatusStrip statuses={verdictLines.map((line) => lineStatus(line?.mark))} />
-      {onCorrect && exercises.some(({ exercise }) => exercise.lines.some(correctable)) ? (
+      {!narrow && nav && notebookId ? <WhyCard marking={marking} notebookId={notebookId} nav={nav} /> : null}
+      {image && notebookId ? (
+        <PagePhoto notebookId={notebookId} image={image} rings={rings} shown={shown} onWhole={nav ? () => nav.go({ screen: "photo", notebookId }) : null} />
+      ) : null}
+      {onCorrect && fixing ? (
         <div className="cx-actions">
-          {fixing ? <p className="cx-quiet">{w.fixHint()}</p> : null}
-          <Button onClick={() => setFixing(!fixing)}>{fixing ? w.fixDone : w.fixRead}</Button>
+          <p className="cx-quiet">{w.fixHint()}</p>
+          <Button onClick={() => setFixing(false)}>{w.fixDone}</Button>
+        </div>
+      ) : null}
+      {onCorrect && !nav && exercises.some(({ exercise }) => exercise.lines.some(correctable)) && !fixing ? (
+        <div className="cx-actions">
+          <Button onClick={() => setFixing(true)}>{w.fixRead}</Button>
         </div>
       ) : null}
       {exercises.length > 0 ? (
@@ -175,30 +413,45 @@ export function MarkedPage({ marking, shown = Infinity, onCorrect = null }) {
                 shownCount={count}
                 showHead={exercises.length > 1}
                 notation={notation}
-                onPencil={fixing ? (line) => onCorrect(index, line) : null}
+                onPencil={fixing && onCorrect ? (line) => onCorrect(index, line) : null}
+                help={help}
+                onExplain={nav ? (line) => nav.go({ screen: "explanation", notebookId, exercise: index, line, fromPage: true }) : null}
+                onSteps={nav ? (line) => nav.go({ screen: "step", notebookId, exercise: index, line }) : null}
               />
             );
           })}
         </section>
       ) : null}
+      {nav && notebookId && shown === Infinity ? <PageFoot marking={marking} notebookId={notebookId} nav={nav} narrow={narrow} photographed={photographed} bytes={photo?.retainedBytes} /> : null}
     </article>
   );
 }
 
-function Unread({ state, onRead }) {
+function Unread({ state, notebookId, onRead, nav }) {
   const w = words.pageWords;
+  const p = words.photoWords;
   const note = (w.unread[state.reason] ?? w.unread.network)(copyWords.device);
+  const image = state.photo?.preview?.id ? { assetId: state.photo.preview.id, width: state.photo.preview.width, height: state.photo.preview.height } : null;
   return (
     <section className="cx-page-paper">
       <p className="cx-eyebrow">{w.unreadEyebrow}</p>
       <h2 className="cx-page-title">{w.unreadTitle}</h2>
-      {state.photo?.preview ? <img className="cx-page-photo" src={state.photo.preview} alt={w.photoLabel} /> : null}
+      {image ? <PagePhoto notebookId={notebookId} image={image} /> : null}
       {note.map((text, index) => (
         <p key={index} className={index === 0 ? "cx-lead" : "cx-quiet"}>
           {text}
         </p>
       ))}
-      <Button onClick={onRead}>{state.reason === "never" ? w.readPage : w.tryAgain}</Button>
+      {state.reason === "key" ? <p className="cx-quiet">{p.writeInsteadNote}</p> : null}
+      <div className="cx-actions">
+        <Button onClick={onRead}>{state.reason === "never" ? w.readPage : w.tryAgain}</Button>
+        {state.reason === "key" && nav ? (
+          <Button variant="secondary" onClick={() => nav.go({ screen: "write" })}>
+            {p.writeInstead}
+          </Button>
+        ) : null}
+        <PhotoButtons route={{ screen: "page" }} variant="ghost" label={w.photographAgain} />
+      </div>
     </section>
   );
 }
@@ -206,7 +459,9 @@ function Unread({ state, onRead }) {
 const countLines = (marking) => shownExercises(marking).reduce((sum, { exercise }) => sum + exercise.lines.length, 0);
 
 // The page body: loads the page and shows it in whatever state it is.
-export function PagePane({ notebookId, justPhotographed = false, onState, nav = null, sheet = false }) {
+export function PagePane({ notebookId, justPhotographed = false, onState, nav = null, narrow = true, sheet = false }) {
+  // Read once: the route turning from "reading" to "page" loads nothing again.
+  const photographedNow = useRef(justPhotographed);
   const [state, setState] = useState({ state: "loading" });
   const loader = useMemo(
     () =>
@@ -224,10 +479,27 @@ export function PagePane({ notebookId, justPhotographed = false, onState, nav = 
   );
   useEffect(() => {
     setState({ state: "loading" });
-    loader.load(notebookId, { mode: "if-never", justPhotographed });
+    loader.load(notebookId, { mode: "if-never", justPhotographed: photographedNow.current });
     return () => loader.drop();
-  }, [loader, notebookId, justPhotographed]);
+  }, [loader, notebookId]);
+  // Once the new photograph is marked and shown, the place is the page
+  // itself: opening it again shows the marking instead of marking it anew.
+  useEffect(() => {
+    if (state.state === "marked" && photographedNow.current && nav) {
+      photographedNow.current = false;
+      nav.go({ screen: "page", notebookId }, true);
+    }
+  }, [state, nav, notebookId]);
   useEffect(() => onState?.(state), [state, onState]);
+  // How long reading and marking took, for the debugging line.
+  const readingSince = useRef(null);
+  useEffect(() => {
+    if (state.state === "reading" && readingSince.current === null) readingSince.current = Date.now();
+    if (state.state === "showing" && readingSince.current !== null) {
+      noteReadIn(notebookId, Math.round((Date.now() - readingSince.current) / 100) / 10);
+      readingSince.current = null;
+    }
+  }, [state, notebookId]);
 
   // The marking appears one line at a time, unless motion is to be kept down.
   const showing = state.state === "showing";
@@ -246,21 +518,30 @@ export function PagePane({ notebookId, justPhotographed = false, onState, nav = 
   if (state.state === "loading") return <p className="cx-quiet">{w.loading}</p>;
   if (state.state === "missing") return <p className="cx-lead">{w.missing}</p>;
   if (state.state === "reading") {
+    const preview = state.photo?.preview;
     return (
       <section className="cx-page-paper" aria-busy="true">
-        {state.photo?.preview ? <img className="cx-page-photo" src={state.photo.preview} alt={w.photoLabel} /> : null}
+        {preview?.id ? <PagePhoto notebookId={notebookId} image={{ assetId: preview.id, width: preview.width, height: preview.height }} /> : null}
         <div className="cx-spinner" aria-hidden="true" />
         <p className="cx-lead">{state.phase === "marking" ? w.marking : w.reading}</p>
       </section>
     );
   }
-  if (state.state === "unread") return <Unread state={state} onRead={() => loader.load(notebookId, { mode: "always" })} />;
+  if (state.state === "unread") return <Unread state={state} notebookId={notebookId} nav={nav} onRead={() => loader.load(notebookId, { mode: "always" })} />;
   // On the wide layout a written page is its lined sheet.
   if (sheet && state.state === "marked" && !state.photo) return <SheetPane key={notebookId} notebookId={notebookId} marking={state.marking} nav={nav} />;
   const onCorrect = nav ? (exercise, line) => nav.go({ screen: "line", notebookId, exercise, line }) : null;
   return (
     <>
-      <MarkedPage marking={state.marking} shown={state.state === "showing" ? state.shown : Infinity} onCorrect={onCorrect} />
+      <MarkedPage
+        marking={state.marking}
+        shown={state.state === "showing" ? state.shown : Infinity}
+        onCorrect={onCorrect}
+        notebookId={notebookId}
+        nav={nav}
+        photo={state.photo}
+        narrow={narrow}
+      />
       {state.state === "marked" ? <PracticeOffer marking={state.marking} nav={nav} /> : null}
     </>
   );
@@ -291,7 +572,7 @@ export function PageScreen({ route, nav }) {
         {reading ? words.pageWords.cancelBack : words.shellWords.back}
       </button>
       {route.notebookId ? (
-        <PagePane notebookId={route.notebookId} justPhotographed={route.screen === "photo"} onState={onState} nav={nav} />
+        <PagePane notebookId={route.notebookId} justPhotographed={route.screen === "reading"} onState={onState} nav={nav} />
       ) : (
         <p className="cx-lead">{words.pageWords.missing}</p>
       )}

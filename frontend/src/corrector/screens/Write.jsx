@@ -13,6 +13,7 @@ import { pointsNamed } from "./axes.js";
 import { AxesPad } from "./AxesPad.jsx";
 import { HandStrip } from "./HandStrip.jsx";
 import { LinedSheet } from "./LinedSheet.jsx";
+import { PhotoButtons } from "./Photo.jsx";
 import { keySets } from "./keys.js";
 import { DraftLine, Keyboard, SignBar } from "./KeyPad.jsx";
 import { usePageWriter } from "./usePageWriter.js";
@@ -175,6 +176,8 @@ export function Write({ route, nav, wide = false }) {
               {w.toKeyboard}
             </Button>
           ) : null}
+          {/* A photograph instead: the camera, or a picture chosen. */}
+          <PhotoButtons route={route} practice={route.practice ?? null} lesson={route.lesson ?? null} variant="ghost" />
           {/* One menu button, there from the start: a page kept for the first
               time must not move the sheet under the pen. */}
           <div className="cx-menu">

@@ -14,6 +14,9 @@ import { Home } from "../screens/Home.jsx";
 import { Notebook, PagesBeside } from "../screens/Notebook.jsx";
 import { LineScreen } from "../screens/Line.jsx";
 import { PageScreen } from "../screens/Page.jsx";
+import { ExplanationScreen, StepScreen } from "../screens/Explain.jsx";
+import { KeepingScreen, PhotoViewer } from "../screens/Photo.jsx";
+import { keeping, keepingNavigates, setDebuggingPages, useKeeping } from "./keeping.js";
 import { Write } from "../screens/Write.jsx";
 import { Practice } from "../practice/Practice.jsx";
 import { accountOf, gatedScreen } from "./gate.js";
@@ -247,9 +250,17 @@ export function CorrectorShell() {
     [],
   );
 
+  // A photograph being kept, and one a reload interrupted.
+  const kept = useKeeping(keeping);
+  useEffect(() => keepingNavigates(nav), [nav]);
+  useEffect(() => {
+    if (started) keeping.resume();
+  }, [started]);
+  useEffect(() => setDebuggingPages(startup?.debug === true), [startup]);
+
   const embedded = Boolean(historyRef.current?.embedded);
   const wide = isWide(width);
-  const screen = gatedScreen({ startup, account, route, wide, embedded, emailNeeded: false, copyOffer: false, keepingPhoto: false });
+  const screen = gatedScreen({ startup, account, route, wide, embedded, emailNeeded: false, copyOffer: false, keepingPhoto: Boolean(kept) });
   const arranged = arrangement(width, folded);
 
   let body;
@@ -266,17 +277,21 @@ export function CorrectorShell() {
     case "notebook":
       body = <Notebook route={route} nav={nav} />;
       break;
+    case "keepingPhoto":
+      body = <KeepingScreen state={kept} />;
+      break;
     case "pagesBeside":
-      body = <PagesBeside route={route} nav={nav} focus={focus} />;
+      body = route.screen === "photo" && route.notebookId ? <PhotoViewer route={route} nav={nav} /> : <PagesBeside route={route} nav={nav} focus={focus} />;
       break;
-    case "page":
-      body =
-        route.screen === "line" ? (
-          <LineScreen key={`${route.notebookId}:${route.exercise}:${route.line}`} route={route} nav={nav} />
-        ) : (
-          <PageScreen route={route} nav={nav} />
-        );
+    case "page": {
+      const key = `${route.notebookId}:${route.exercise}:${route.line}`;
+      if (route.screen === "line") body = <LineScreen key={key} route={route} nav={nav} />;
+      else if (route.screen === "explanation") body = <ExplanationScreen key={key} route={route} nav={nav} />;
+      else if (route.screen === "step") body = <StepScreen key={key} route={route} nav={nav} />;
+      else if (route.screen === "photo" && route.notebookId) body = <PhotoViewer route={route} nav={nav} />;
+      else body = <PageScreen key={route.notebookId} route={route} nav={nav} />;
       break;
+    }
     case "write":
       body = <Write key={route.way ?? "typed"} route={route} nav={nav} wide={wide || embedded} />;
       break;

@@ -1,8 +1,10 @@
 // British spelling and wording over the corrector's English table.
 import practice from "./practice-en-GB.js";
+import photo from "./photo-en-GB.js";
 import slips from "./slips-en-GB.js";
 
 export default {
   slips,
   ...practice,
+  ...photo,
 };

@@ -1,0 +1,247 @@
+// The explanation of a wrong line, and the chain of small steps behind a right
+// one, as lists of text and mathematics parts. Pure: the words come in as the
+// `explainWords` and `stepWords` tables, the slip messages as `slips`.
+import { expr, say } from "../words/parts.js";
+import { drawnShape, lineStatus, numberLines, shownValue } from "./marking.js";
+
+const RELATION = /[=<>≤≥≠]/;
+const own = (object, key) => object !== null && typeof object === "object" && Object.prototype.hasOwnProperty.call(object, key);
+const isRelation = (text) => RELATION.test(String(text ?? ""));
+
+// The letters of a line, in order of first use, without the function names.
+export function lettersOf(text) {
+  const words = String(text ?? "").match(/[A-Za-z]+/g) ?? [];
+  const seen = [];
+  for (const word of words) if (word.length === 1 && !seen.includes(word)) seen.push(word);
+  return seen;
+}
+
+// Whether a marked line may be explained: wrong, and not a chain, check or proof line.
+export function explainable(line) {
+  const mark = line?.mark;
+  return lineStatus(mark) === "wrong" && !mark?.chain && line?.kind !== "check" && !mark?.proof;
+}
+
+// The small steps of a line's mark, when it carries a chain of them.
+export function chainOf(line) {
+  const steps = line?.mark?.steps;
+  return steps && Array.isArray(steps.links) && steps.links.length > 0 ? steps : null;
+}
+
+// Whether the step screen opens for a line: right or carried, compared with
+// an earlier line, and carrying an unbroken chain.
+export function steppable(line) {
+  const status = lineStatus(line?.mark);
+  const steps = chainOf(line);
+  return (status === "right" || status === "carried") && Number.isInteger(line?.mark?.against) && steps !== null && steps.failed === undefined;
+}
+
+function members(text) {
+  const at = String(text ?? "").search(RELATION);
+  if (at < 0) return null;
+  return [String(text).slice(0, at).replace(/\s+/g, ""), String(text).slice(at + 1).replace(/^[=]/, "").replace(/\s+/g, "")];
+}
+
+function slipRow(slips, mark) {
+  const kind = mark?.slip?.kind;
+  return kind && own(slips, kind) ? slips[kind] : null;
+}
+
+const safely = (make, fallback = null) => {
+  try {
+    return make();
+  } catch {
+    return fallback;
+  }
+};
+
+// title, head, steps [{name, parts}], right (the right line, when the slip
+// gives it) and failing (the chain with its failing link) of a wrong line; null
+// when the line has no explanation.
+export function explanation(marking, exerciseAt, lineAt, words, slips = {}) {
+  const exercise = marking?.exercises?.[exerciseAt];
+  const line = exercise?.lines?.[lineAt];
+  if (!line || !explainable(line)) return null;
+  const w = words;
+  const numbers = numberLines(marking)[exerciseAt] ?? [];
+  const numberOf = (index) => numbers[index] ?? index + 1;
+  const mark = line.mark ?? {};
+  const n = numberOf(lineAt);
+  const againstAt = Number.isInteger(mark.against) ? mark.against : lineAt > 0 ? lineAt - 1 : null;
+  const m = againstAt !== null ? numberOf(againstAt) : null;
+  const above = againstAt !== null ? exercise.lines[againstAt] : null;
+  const name = typeof line.name === "string" && line.name ? line.name : null;
+
+  // The head and the title.
+  let head;
+  let title = w.title(n);
+  if (line.kind === "drawn") {
+    const shape = drawnShape(line);
+    if (shape === "point") {
+      title = w.titlePoint(name ?? "");
+      head = mark.system ? w.head.pointSystem(name ?? "") : m !== null ? w.head.point(name ?? "", m) : w.head.pointAsked(name ?? "");
+    } else if (shape === "line") {
+      title = w.titleStraight(name);
+      head = m !== null ? w.head.straight(name ?? "", m) : w.head.straightAsked(name ?? "");
+    } else {
+      title = w.titleCurve;
+      head = m !== null ? w.head.curve(m) : w.head.curveAsked;
+    }
+  } else if (mark.problem === true) head = w.head.problem(n);
+  else if (mark.triangle) head = w.head.triangle(n);
+  else if (mark.system) head = w.head.system(n);
+  else if (mark.derivative) head = w.head.derivative(n);
+  else head = m !== null ? w.head.line(n, m) : w.head.problem(n);
+
+  const s = w.steps;
+  const relation = isRelation(line.text) || isRelation(above?.text);
+  const witness = mark.witness && typeof mark.witness === "object" ? mark.witness : null;
+  const letters = lettersOf(`${above?.text ?? ""} ${line.text ?? ""}`);
+  const steps = [];
+  const mm = m ?? n;
+
+  // 1. What was checked.
+  steps.push({ name: "checked", parts: say`${relation ? s.checkedSolutions(n, mm) : s.checkedValue(n, mm, letters.join(s.and))}` });
+
+  // 2. The experiment.
+  const tried = Array.isArray(witness?.values) && witness.values.length > 0 ? witness.values : witness?.symbol ? [{ symbol: witness.symbol, value: witness.value }] : [];
+  if (tried.length > 0) {
+    const values = [];
+    tried.forEach((t, index) => {
+      if (index > 0) values.push({ text: index === tried.length - 1 ? s.and : ", " });
+      values.push(expr(`${t.symbol ?? ""} = ${shownValue(t.value)}`));
+    });
+    const parts = say`${s.tried("")}${values}`;
+    if (witness.solves === "above") parts.push(...say`${s.solves(mm)}${s.notSolves(n)}`);
+    else if (witness.solves === "here") parts.push(...say`${s.solves(n)}${s.notSolves(mm)}`);
+    else {
+      parts.push({ text: "." });
+      for (const [side, number] of [
+        [witness.above, mm],
+        [witness.here, n],
+      ]) {
+        if (side && side.left !== undefined && side.right !== undefined) parts.push({ text: " " }, ...sideParts(s, number, side));
+      }
+    }
+    steps.push({ name: "experiment", parts });
+  } else if (witness?.above || witness?.here) {
+    steps.push({
+      name: "experiment",
+      parts: say`${s.didSums} ${s.lineWorth(mm)} ${expr(valueOf(witness.above))} ${s.andLineWorth(n)} ${expr(valueOf(witness.here))}.`,
+    });
+  }
+
+  // 3. What it shows.
+  steps.push({ name: "shows", parts: say`${relation ? s.showsSolutions(n, mm) : s.showsValue(n, mm)}` });
+
+  // 4. The rule.
+  const row = slipRow(slips, mark);
+  const details = mark.slip?.values ?? {};
+  if (row) {
+    const titleText = typeof row.title === "function" ? safely(() => row.title(details), "") : row.title;
+    const fact = safely(() => row.fact?.(details), null);
+    const rule = safely(() => row.rule?.(details), null);
+    steps.push({ name: "rule", title: titleText || null, parts: [...(fact ?? []), ...(fact && rule ? [{ text: " " }] : []), ...(rule ?? [])] });
+  } else {
+    const before = members(above?.text);
+    const after = members(line.text);
+    let parts;
+    if (before && after && (before[0] === after[0]) !== (before[1] === after[1])) {
+      const same = before[0] === after[0] ? "left" : "right";
+      parts = say`${s.noRuleSide(s.members[same], s.members[same === "left" ? "right" : "left"])}`;
+    } else parts = say`${s.noRule}`;
+    steps.push({ name: "rule", parts });
+  }
+
+  // 5. The result, for the line the page verdict says the result came from.
+  const verdict = marking?.verdict ?? {};
+  if (verdict.code === "fault_carried" && verdict.exercise === exerciseAt && verdict.line === lineAt && mark.worth) {
+    const worth = mark.worth;
+    let parts = null;
+    if (worth.kind === "expression" && typeof worth.latex === "string") parts = [{ text: `${s.resultExpression(n)} ` }, { math: worth.latex }];
+    else if (worth.set === "finite" && Array.isArray(worth.values)) {
+      parts = [{ text: `${s.resultSolutions(n)} ` }];
+      worth.values.forEach((value, index) => {
+        if (index > 0) parts.push({ text: s.or });
+        parts.push(expr(`${worth.symbol ?? "x"} = ${shownValue(value)}`));
+      });
+    } else if (worth.set === "empty") parts = [{ text: s.resultNone(n) }];
+    else if (worth.set === "all") parts = [{ text: s.resultAll(n, worth.symbol ?? "x") }];
+    if (parts) steps.push({ name: "result", parts: [...parts, { text: s.resultWhy }] });
+  }
+
+  // 6. What to do now.
+  const place = details.place;
+  let now;
+  if (typeof place === "string" && place && above && !String(above.text ?? "").includes(place)) now = say`${s.nowPlace(place, mm, n)}`;
+  else if (row || members(line.text)) now = say`${s.nowFrom(n, mm)}`;
+  else if (witness && !witness.symbol && tried.length === 0) now = say`${s.nowRedo(mm, n)}`;
+  else now = say`${s.nowCompare(n, mm)}`;
+  steps.push({ name: "now", parts: now });
+
+  const right = typeof mark.slip?.right === "string" && mark.slip.right ? mark.slip.right : null;
+  const failing = chainOf(line) && Number.isInteger(mark.steps.failed) && mark.steps.failed < mark.steps.links.length ? mark.steps : null;
+  return { title, head, steps, right, failing, number: n, against: m, slip: mark.slip?.kind ?? null };
+}
+
+function valueOf(side) {
+  if (!side) return "";
+  if (side.left !== undefined && side.right !== undefined && side.right !== null && side.right !== "") return `${shownValue(side.left)} = ${shownValue(side.right)}`;
+  return shownValue(side.left ?? side.residual ?? "");
+}
+
+function sideParts(s, number, side) {
+  const text = s.sides(number, "\u0000", "\u0001");
+  const [a, rest] = text.split("\u0000");
+  const [b, c] = rest.split("\u0001");
+  return [{ text: a }, expr(shownValue(side.left)), { text: b }, expr(shownValue(side.right)), { text: c }];
+}
+
+// The step screen of a line: its numbers, the sentence on how many steps were
+// left unwritten, the links (each with its letter) and the next line that also
+// has a chain. null when the line has no chain to show.
+export function stepChain(marking, exerciseAt, lineAt, words) {
+  const exercise = marking?.exercises?.[exerciseAt];
+  const line = exercise?.lines?.[lineAt];
+  const steps = chainOf(line);
+  if (!steps) return null;
+  const numbers = numberLines(marking)[exerciseAt] ?? [];
+  const numberOf = (index) => numbers[index] ?? index + 1;
+  const n = numberOf(lineAt);
+  const againstAt = Number.isInteger(line.mark.against) ? line.mark.against : lineAt - 1;
+  const m = numberOf(againstAt);
+  const k = steps.links.length;
+  const links = steps.links.map((link, index) => ({
+    letter: String.fromCharCode(97 + (index % 26)),
+    does: typeof link?.does === "string" ? link.does : null,
+    values: link?.values && typeof link.values === "object" ? link.values : {},
+    line: typeof link?.line === "string" ? link.line : null,
+    parts: Array.isArray(link?.parts) ? link.parts.filter((part) => part && part.from !== undefined && part.to !== undefined) : [],
+    last: index === k - 1,
+    failing: Number.isInteger(steps.failed) && steps.failed === index,
+  }));
+  let next = null;
+  for (let at = lineAt + 1; at < exercise.lines.length; at += 1) {
+    if (steppable(exercise.lines[at])) {
+      next = { line: at, number: numberOf(at) };
+      break;
+    }
+  }
+  return {
+    n,
+    m,
+    count: k === 1 ? words.oneStep(m, n) : words.manySteps(m, n, k),
+    links,
+    next,
+    failed: Number.isInteger(steps.failed) && steps.failed < k ? steps.failed : null,
+    rule: typeof line.mark.rule === "string" ? line.mark.rule : null,
+  };
+}
+
+// What to do at the failing link: one lost part, several, or the step itself.
+export function failingNote(link, words) {
+  const lost = link.parts.filter((part) => part.kept === false || part.wrote === false).length;
+  if (lost === 1) return words.doThisSum;
+  if (lost > 1) return words.doTheseSums;
+  return words.doThis;
+}

@@ -1,0 +1,295 @@
+// Photographed pages in the corrector: preparing a picture, importing it in
+// chunks (and resuming an import), reading a stored image back, the viewer's
+// zoom, the explanation of a wrong line, its small steps, and how the lines
+// of a calculation hang together.
+import { createHash } from "node:crypto";
+
+import { describe, expect, it } from "vitest";
+
+import { createAssetReader } from "../src/corrector/pages/assets.js";
+import { explanation, stepChain, steppable } from "../src/corrector/pages/explain.js";
+import { base64Of, CHUNK_BYTES, chunkPlan, importImage, prepareImage, preparedName, preparedSize, typeOf } from "../src/corrector/pages/photo.js";
+import { lineNotes, numberLines } from "../src/corrector/pages/marking.js";
+import { asides, connectors } from "../src/corrector/pages/threads.js";
+import { clampView, doubleTap, FIT, fitted, isDoubleTap, isTap, zoomAbout } from "../src/corrector/pages/viewer.js";
+import { assembleWords } from "../src/corrector/strings.js";
+
+const pt = assembleWords("pt-BR");
+const en = assembleWords("en");
+
+describe("preparing a picture", () => {
+  it.each([
+    [5000, 4000, 3072, 2458],
+    [4000, 5000, 2458, 3072],
+    [1000, 800, 1000, 800],
+    [3072, 10, 3072, 10],
+    [100000, 1, 3072, 1],
+  ])("draws %i by %i at %i by %i", (width, height, w, h) => {
+    expect(preparedSize(width, height)).toEqual({ width: w, height: h });
+  });
+
+  it.each([
+    ["caderno.heic", "caderno.jpg"],
+    ["a.b.png", "a.b.jpg"],
+    [".png", "pagina.jpg"],
+    ["", "pagina.jpg"],
+    ["sem ponto", "sem ponto.jpg"],
+  ])("names %j as %j", (name, prepared) => expect(preparedName(name)).toBe(prepared));
+
+  it.each([
+    [{ name: "x.HEIC", type: "" }, "image/heic"],
+    [{ name: "x.heif" }, "image/heif"],
+    [{ name: "x.jpeg" }, "image/jpeg"],
+    [{ name: "x.webp" }, "image/webp"],
+    [{ name: "x.tiff" }, "application/octet-stream"],
+    [{ name: "x.png", type: "image/png" }, "image/png"],
+  ])("sends an undecodable %j as %s", (file, type) => expect(typeOf(file)).toBe(type));
+
+  it("sends a picture the browser cannot decode with its own bytes and type", async () => {
+    const bytes = new Uint8Array([1, 2, 3]);
+    const file = { name: "foto.heic", type: "", arrayBuffer: async () => bytes.buffer };
+    const image = await prepareImage(file, async () => {
+      throw new Error("cannot decode");
+    });
+    expect(image).toMatchObject({ mime: "image/heic", name: "foto.heic", width: 0, height: 0, redrawn: false });
+    expect([...image.bytes]).toEqual([1, 2, 3]);
+  });
+});
+
+describe("importing in chunks", () => {
+  it.each([
+    [CHUNK_BYTES, 1],
+    [CHUNK_BYTES + 1, 2],
+    [1, 1],
+    [3 * CHUNK_BYTES, 3],
+  ])("sends %i bytes in %i chunks", (length, count) => {
+    const plan = chunkPlan(length);
+    expect(plan).toHaveLength(count);
+    expect(plan[plan.length - 1].end).toBe(length);
+  });
+
+  it("encodes base64 in slices the same as all at once", () => {
+    const bytes = new Uint8Array(20000).map((_, i) => (i * 7) % 256);
+    expect(base64Of(bytes)).toBe(Buffer.from(bytes).toString("base64"));
+  });
+
+  function fakeService({ held = 0, status = "receiving" } = {}) {
+    const sent = [];
+    const client = {
+      notation: "pt",
+      uuid: (() => {
+        let n = 0;
+        return () => `id-${(n += 1)}`;
+      })(),
+      async invoke(name, args) {
+        sent.push([name, args]);
+        if (name === "create_notebook") return { notebook: { id: "nb-1" } };
+        if (name === "begin_page_import") return { importId: args.importId, publicationToken: status === "interrupted" ? null : "token-1", status };
+        if (name === "resume_page_import") return { publicationToken: "token-2" };
+        if (name === "list_page_imports") return [{ importId: "id-9", receivedBytes: held }];
+        return { saved: true };
+      },
+      async command(name, notebookId, payload) {
+        sent.push([name, { notebookId, payload }]);
+        return {};
+      },
+    };
+    return { client, sent };
+  }
+
+  it("makes a notebook, sends every chunk with its offset and digest, and finishes with the token", async () => {
+    const bytes = new Uint8Array(CHUNK_BYTES + 10).map((_, i) => i % 251);
+    const { client, sent } = fakeService();
+    const shares = [];
+    const done = await importImage(client, { bytes, name: "p.jpg", mime: "image/jpeg" }, { origin: "camera", progress: (share) => shares.push(share) });
+    expect(done).toEqual({ notebookId: "nb-1", importId: "id-2" });
+    expect(sent[0][0]).toBe("create_notebook");
+    expect(sent[0][1].title).toMatch(/^Página \d{4}-\d\d-\d\dT/);
+    const begun = sent.find(([name]) => name === "begin_page_import")[1];
+    expect(begun).toMatchObject({ notebookId: "nb-1", origin: "camera", byteLength: bytes.length, sha256: createHash("sha256").update(bytes).digest("hex") });
+    const chunks = sent.filter(([name]) => name === "write_page_import_chunk").map(([, args]) => args);
+    expect(chunks.map((chunk) => chunk.offset)).toEqual([0, CHUNK_BYTES]);
+    expect(chunks[1].sha256).toBe(createHash("sha256").update(bytes.subarray(CHUNK_BYTES)).digest("hex"));
+    expect(Buffer.from(chunks[1].bytes, "base64").length).toBe(10);
+    expect(sent[sent.length - 1]).toEqual(["finish_page_import", { notebookId: "nb-1", payload: { importId: "id-2", publicationToken: "token-1" } }]);
+    expect(shares[shares.length - 2]).toBeCloseTo(0.8);
+    expect(shares[shares.length - 1]).toBe(1);
+  });
+
+  it("resumes an interrupted import from the bytes the store holds, with a fresh token", async () => {
+    const bytes = new Uint8Array(2 * CHUNK_BYTES + 5);
+    const { client, sent } = fakeService({ held: CHUNK_BYTES, status: "interrupted" });
+    const from = { notebookId: "nb-7", importId: "id-9", sha256: "ab".repeat(32) };
+    await importImage(client, { bytes, name: "p.jpg", mime: "image/jpeg" }, { origin: "upload", from });
+    expect(sent.some(([name]) => name === "create_notebook")).toBe(false);
+    expect(sent.filter(([name]) => name === "write_page_import_chunk").map(([, args]) => args.offset)).toEqual([CHUNK_BYTES, 2 * CHUNK_BYTES]);
+    expect(sent[sent.length - 1][1].payload.publicationToken).toBe("token-2");
+  });
+});
+
+describe("reading a stored image back", () => {
+  it("joins the answers until done, keeps the address per asset, and drops a failed read", async () => {
+    const calls = [];
+    let fail = true;
+    const invoke = async (name, args) => {
+      calls.push(args.offset);
+      if (fail) throw { code: "io_error" };
+      return args.offset === 0 ? { bytes: Buffer.from("abc").toString("base64"), done: false } : { bytes: Buffer.from("de").toString("base64"), done: true };
+    };
+    const reader = createAssetReader(invoke, (bytes) => Buffer.from(bytes).toString());
+    await expect(reader.read("nb", "a1")).rejects.toEqual({ code: "io_error" });
+    fail = false;
+    expect(await reader.read("nb", "a1")).toEqual({ url: "abcde" });
+    expect(await reader.read("nb", "a1")).toEqual({ url: "abcde" });
+    expect(calls).toEqual([0, 0, 3]);
+  });
+
+  it("says when the page came from a copy without its photographs", async () => {
+    const reader = createAssetReader(async () => {
+      throw { code: "image_left_out" };
+    });
+    expect(await reader.read("nb", "a2")).toEqual({ leftOut: true });
+  });
+});
+
+describe("the photograph viewer", () => {
+  const box = { width: 400, height: 600 };
+  const size = fitted(box, 3 / 4);
+
+  it("fits the picture at its aspect ratio", () => expect(size).toEqual({ width: 400, height: 533.3333333333334 }));
+
+  it("keeps the scale between 1 and 4 and the picture inside the view", () => {
+    expect(clampView({ scale: 9, x: 0, y: 0 }, box, size).scale).toBe(4);
+    expect(clampView({ scale: 0.2, x: 50, y: 50 }, box, size)).toEqual(FIT);
+    expect(clampView({ scale: 2, x: 1000, y: -1000 }, box, size)).toEqual({ scale: 2, x: 200, y: -233.33333333333337 });
+  });
+
+  it("zooms to 2.5 about the tapped point, and a double tap on a zoomed picture returns it to fit", () => {
+    const zoomed = doubleTap(FIT, 100, 0, box, size);
+    expect(zoomed.scale).toBe(2.5);
+    expect(zoomed.x).toBeLessThan(0);
+    expect(doubleTap(zoomed, 0, 0, box, size)).toEqual(FIT);
+    expect(zoomAbout(zoomed, 0.1, 0, 0, box, size)).toEqual(FIT);
+  });
+
+  it("tells taps and double taps apart", () => {
+    expect(isTap(10, 350)).toBe(true);
+    expect(isTap(11, 100)).toBe(false);
+    expect(isTap(0, 351)).toBe(false);
+    const first = { x: 0, y: 0, at: 0 };
+    expect(isDoubleTap(first, { x: 20, y: 20, at: 300 })).toBe(true);
+    expect(isDoubleTap(first, { x: 30, y: 30, at: 200 })).toBe(false);
+    expect(isDoubleTap(first, { x: 0, y: 0, at: 301 })).toBe(false);
+  });
+});
+
+// A page as the service marks it: a sign kept when 3 moved across.
+const rational = (n) => ({ numerator: String(n), denominator: "1" });
+const slipped = {
+  verdict: { code: "fault_returned", exercise: 0, line: 1 },
+  exercises: [
+    {
+      lines: [
+        { text: "2x+3=11", source: "reading", mark: { verdict: "given", thread: 0 } },
+        {
+          text: "2x=11+3",
+          source: "reading",
+          mark: {
+            verdict: "wrong",
+            against: 0,
+            thread: 0,
+            slip: { kind: "moved-keeps-sign", right: "2x=11-3", values: { place: "3", term: "3" } },
+            witness: { symbol: "x", value: rational(4), above: { left: rational(11), right: rational(11) }, here: { left: rational(8), right: rational(14) } },
+          },
+        },
+        {
+          text: "2x=8",
+          source: "reading",
+          mark: {
+            verdict: "ok",
+            against: 0,
+            returns: true,
+            thread: 0,
+            steps: { rule: "moved", links: [{ does: "subtract", line: "2x+3-3=11-3", parts: [], values: { term: "3" } }, { does: "tidy", line: "2x=8", parts: [{ from: "11-3", to: "8" }], values: {} }] },
+          },
+        },
+        { text: "x=4", source: "reading", mark: { verdict: "ok", against: 2, thread: 0, steps: { links: [{ does: "divide", line: "x=4", parts: [], values: { by: "2" } }] } } },
+      ],
+    },
+  ],
+};
+const plain = (parts) => parts.map((part) => part.text ?? `$${part.math}$`).join("");
+
+describe("explaining a wrong line", () => {
+  it("heads, titles and steps through what was checked, tried, shown, the rule and what to do", () => {
+    const told = explanation(slipped, 0, 1, pt.explainWords, pt.slips);
+    expect(told.title).toBe("Porque é que a linha 2 está errada");
+    expect(told.head).toBe("linha 2, comparada com a linha 1");
+    expect(told.steps.map((step) => step.name)).toEqual(["checked", "experiment", "shows", "rule", "now"]);
+    expect(plain(told.steps[0].parts)).toBe("Cada passo certo mantém as soluções. Conferi se a linha 2 tem as mesmas soluções que a linha 1.");
+    expect(plain(told.steps[1].parts)).toMatch(/^Experimentei \$.+\$\. Na linha 1: \$11\$ de um lado e \$11\$ do outro\. Na linha 2: \$8\$ de um lado e \$14\$ do outro\.$/);
+    expect(plain(told.steps[2].parts)).toBe("Por isso a linha 2 já não tem as mesmas soluções que a linha 1.");
+    expect(told.steps[3].title).toBe(pt.slips["moved-keeps-sign"].title);
+    expect(plain(told.steps[4].parts)).toBe("Escreve de novo a linha 2 no teu caderno, a partir da linha 1.");
+    expect(told.right).toBe("2x=11-3");
+    expect(explanation(slipped, 0, 1, en.explainWords, en.slips).title).toBe("Why line 2 is wrong");
+  });
+
+  it("has none for a line that is not wrong", () => {
+    expect(explanation(slipped, 0, 2, pt.explainWords, pt.slips)).toBe(null);
+    expect(explanation(slipped, 0, 9, pt.explainWords, pt.slips)).toBe(null);
+  });
+
+  it("names the unchanged member when no rule was found, and gives the result of a carried fault", () => {
+    const page = structuredClone(slipped);
+    const wrong = page.exercises[0].lines[1];
+    delete wrong.mark.slip;
+    wrong.text = "2x+3=14";
+    wrong.mark.worth = { kind: "solutions", set: "finite", symbol: "x", values: [rational(5), { numerator: "-1", denominator: "2" }] };
+    page.verdict = { code: "fault_carried", exercise: 0, line: 1 };
+    const told = explanation(page, 0, 1, pt.explainWords, pt.slips);
+    expect(plain(told.steps.find((step) => step.name === "rule").parts)).toBe(
+      "Não encontrei a regra que falhou, mas o primeiro membro é igual nas duas linhas: o erro está no segundo.",
+    );
+    expect(plain(told.steps.find((step) => step.name === "result").parts).replace(/ = /g, "=")).toBe(
+      "Resolvida, a linha 2 dá $x=5$ ou $x=-\\frac{1}{2}$: é por isso que chegaste a esse resultado.",
+    );
+  });
+});
+
+describe("the notes under the lines of a photographed page", () => {
+  it("keeps a slip's fact as typeset parts and names the line a returning line comes back to", () => {
+    const fact = (mark) => pt.slips[mark.slip?.kind]?.fact(mark.slip.values) ?? null;
+    const notes = lineNotes(slipped.exercises[0], numberLines(slipped)[0], pt.pageWords, fact);
+    expect(Array.isArray(notes[1])).toBe(true);
+    expect(notes[1].some((part) => part.math !== undefined)).toBe(true);
+    expect(notes[2]).toBe("A linha 3 volta a valer o mesmo que a linha 1, e daí para baixo está certo.");
+  });
+});
+
+describe("the small steps of a right line", () => {
+  it("counts the steps in words, letters the links and offers the next line with a chain", () => {
+    expect(steppable(slipped.exercises[0].lines[2])).toBe(true);
+    expect(steppable(slipped.exercises[0].lines[1])).toBe(false);
+    const chain = stepChain(slipped, 0, 2, pt.stepWords);
+    expect(chain.count).toBe("Entre a linha 1 e a linha 3 há dois passos pequenos. Fizeste-os de cabeça.");
+    expect(chain.links.map((link) => link.letter)).toEqual(["a", "b"]);
+    expect(pt.stepWords.links[chain.links[0].does](chain.links[0].values)).toBe("Tirar 3 aos dois membros");
+    expect(chain.next).toEqual({ line: 3, number: 4 });
+    expect(stepChain(slipped, 0, 3, pt.stepWords).count).toBe("Da linha 3 à linha 4 é um passo só.");
+  });
+});
+
+describe("how the lines of a calculation hang together", () => {
+  const line = (thread, verdict = "ok", extra = {}) => ({ mark: { verdict, thread, ...extra } });
+
+  it("joins lines of one thread, dashes lines outside one, and branches back into a faulty thread", () => {
+    expect(connectors([line(0), line(0), line(null), line(1), line(0, "wrong"), line(2), line(0)])).toEqual([null, "solid", "dashed", "dashed", null, null, "branch"]);
+  });
+
+  it("sets apart a run of another thread that the main one takes up again", () => {
+    expect(asides([line(0), line(1), line(1), line(0), line(2)])).toEqual([[1, 2]]);
+    expect(asides([line(0), line(1)])).toEqual([]);
+    expect(asides([line(null), line(null)])).toEqual([]);
+  });
+});
