@@ -217,6 +217,13 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     expect(await page.locator(".cx-explanation .cx-eyebrow").innerText()).toBe("linha 2, comparada com a linha 1");
     expect(await page.locator(".cx-explain-step").count()).toBeGreaterThanOrEqual(4);
     await expectDrawn(page, "the explanation");
+    // Practice for the slip is offered, and leads to its first exercise.
+    const offer = page.locator('[data-offer="practice"]');
+    expect(await offer.innerText()).toBe("Praticar isto · 3 exercícios");
+    await offer.click();
+    await page.locator(".cx-practice .cx-practice-card").waitFor();
+    await page.locator(".cx-practice .cx-back").click();
+    await page.getByRole("heading", { name: "Porque é que a linha 2 está errada" }).waitFor();
     await page.getByRole("button", { name: "Voltar à página" }).click();
     await page.locator(".cx-ring.cx-tone-wrong").waitFor();
 
