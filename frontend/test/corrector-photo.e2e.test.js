@@ -8,21 +8,19 @@
 // kept. The page, photograph and explanation screens are drawn in light and
 // dark, Portuguese and English, and none may be blank, cut off or show a word
 // the tables lack. Screenshots go to build/artifacts/.
-import { spawn } from "node:child_process";
 import { createServer } from "node:http";
 import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
 
 import { chromium } from "playwright-core";
 import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
+import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
 
-const { ROOT, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 const FIXTURE = path.join(import.meta.dirname, "fixtures/page.jpg");
 
 let outDir;
@@ -65,44 +63,7 @@ function startReader() {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, seen, port: server.address().port })));
 }
 
-async function wordFaults(page) {
-  const text = await page.evaluate(() => document.body.innerText);
-  const faults = [];
-  for (const bad of ["undefined", "[object", "=>", "NaN", "null"]) if (text.includes(bad)) faults.push(`shows “${bad}”`);
-  if (/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}/.test(text)) faults.push("shows an identifier");
-  if (/\b[a-z]+_[a-z]+(?:_[a-z]+)*\b/.test(text)) faults.push("shows an internal name");
-  return faults;
-}
-
-async function expectDrawn(page, where) {
-  const words = (await page.evaluate(() => document.querySelector(".cx-stage")?.innerText ?? "")).trim();
-  expect(words.length, `${where} is blank`).toBeGreaterThan(20);
-  const stage = await page.evaluate(() => {
-    const box = document.querySelector(".cx-stage main, .cx-stage .cx-beside").getBoundingClientRect();
-    return { top: box.top, right: box.right };
-  });
-  expect(stage.top, `${where} starts below the window`).toBeLessThan(100);
-  expect(stage.right, `${where} reaches past the window`).toBeLessThanOrEqual((await page.evaluate(() => innerWidth)) + 1);
-  expect.soft(await page.evaluate(layoutFaults), `layout at ${where}`).toEqual([]);
-  expect.soft(await wordFaults(page), `words at ${where}`).toEqual([]);
-}
-
-async function open(options = {}) {
-  const { width = 390, height = 844, locale = "pt-BR", scheme = "light" } = options;
-  const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
-  await context.addInitScript((chosen) => {
-    try {
-      localStorage.setItem("lumaro-locale", chosen);
-    } catch {
-      // A refusing storage keeps the shell's languages.
-    }
-  }, locale === "en" ? "en-US" : "pt-BR");
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error));
-  await page.goto(address);
-  return { context, page, errors };
-}
+const open = (options) => openCorrector(browser, address, options);
 
 const commandOf = (request) => {
   try {
@@ -146,15 +107,8 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     readerAddress = `http://127.0.0.1:${reader.port}/v3/text`;
     await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     const env = { ...process.env, MATHPIX_APP_ID_LUMARO: "fake-reader-id", MATHPIX_APP_KEY_LUMARO: "fake-reader-key" };
-    bridge = spawn(BRIDGE, ["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector", "--page-reader", readerAddress], {
-      stdio: ["pipe", "pipe", "inherit"],
-      env,
-    });
-    const lines = createInterface({ input: bridge.stdout });
-    address = await new Promise((resolve, reject) => {
-      bridge.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
-      lines.once("line", (line) => resolve(line.replace(/^listening /, "")));
-    });
+    bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector", "--page-reader", readerAddress], { env });
+    address = bridge.address;
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
     served = true;
     // Building the page and starting the service and the browser can take
@@ -163,11 +117,7 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
 
   afterAll(async () => {
     await browser?.close();
-    if (bridge) {
-      const ended = new Promise((resolve) => bridge.once("exit", resolve));
-      bridge.stdin.end();
-      await ended;
-    }
+    await bridge?.stop();
     reader?.server.close();
     if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
@@ -371,11 +321,8 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     const env = { ...process.env };
     delete env.MATHPIX_APP_ID_LUMARO;
     delete env.MATHPIX_APP_KEY_LUMARO;
-    const plain = spawn(BRIDGE, ["--data", data, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], { stdio: ["pipe", "pipe", "inherit"], env });
-    const there = await new Promise((resolve, reject) => {
-      plain.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
-      createInterface({ input: plain.stdout }).once("line", (line) => resolve(line.replace(/^listening /, "")));
-    });
+    const plain = await startBridge(["--data", data, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], { env });
+    const there = plain.address;
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, locale: "pt-BR" });
     const page = await context.newPage();
     const errors = [];
@@ -394,9 +341,7 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
       expect(errors).toEqual([]);
     } finally {
       await context.close();
-      const ended = new Promise((resolve) => plain.once("exit", resolve));
-      plain.stdin.end();
-      await ended;
+      await plain.stop();
       await rm(data, { recursive: true, force: true });
     }
   });

@@ -7,20 +7,18 @@
 // the place they scrolled to; and writes rows by hand, with the bridge's
 // missing reader and with readings given by the test. Screenshots go to
 // build/artifacts/.
-import { spawn } from "node:child_process";
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
 
 import { chromium } from "playwright-core";
 import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
+import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
 
-const { ROOT, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
 let outDir;
 let dataDir;
@@ -30,48 +28,7 @@ let browser;
 
 const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);
 
-// Texts a screen must never show: a word missing from the tables, a function
-// or object where a word belongs, an internal id or operation name.
-async function wordFaults(page) {
-  const text = await page.evaluate(() => document.body.innerText);
-  const faults = [];
-  for (const bad of ["undefined", "[object", "=>", "NaN", "null"]) if (text.includes(bad)) faults.push(`shows “${bad}”`);
-  if (/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}/.test(text)) faults.push("shows an identifier");
-  if (/\b[a-z]+_[a-z]+(?:_[a-z]+)*\b/.test(text)) faults.push("shows an internal name");
-  return faults;
-}
-
-// A screen that is drawn: words in it, nothing cut off, no missing word.
-async function expectDrawn(page, where) {
-  // The screen itself, not the side column around it.
-  const words = (await page.evaluate(() => document.querySelector(".cx-stage")?.innerText ?? "")).trim();
-  expect(words.length, `${where} is blank`).toBeGreaterThan(20);
-  const stage = await page.evaluate(() => {
-    const box = document.querySelector(".cx-stage main, .cx-stage .cx-beside").getBoundingClientRect();
-    return { left: box.left, top: box.top, right: box.right, width: box.width };
-  });
-  expect(stage.top, `${where} starts below the window`).toBeLessThan(100);
-  expect(stage.right, `${where} reaches past the window`).toBeLessThanOrEqual(await page.evaluate(() => innerWidth) + 1);
-  expect.soft(await page.evaluate(layoutFaults), `layout at ${where}`).toEqual([]);
-  expect.soft(await wordFaults(page), `words at ${where}`).toEqual([]);
-}
-
-async function open(options = {}) {
-  const { width = 1280, height = 832, locale = "pt-BR", scheme = "light" } = options;
-  const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
-  await context.addInitScript((chosen) => {
-    try {
-      localStorage.setItem("lumaro-locale", chosen);
-    } catch {
-      // A refusing storage keeps the shell's languages.
-    }
-  }, locale === "en" ? "en-US" : "pt-BR");
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error));
-  await page.goto(address);
-  return { context, page, errors };
-}
+const open = (options) => openCorrector(browser, address, { width: 1280, height: 832, ...options });
 
 let writePageServed = false;
 
@@ -81,14 +38,8 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
     await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
-    bridge = spawn(BRIDGE, ["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], {
-      stdio: ["pipe", "pipe", "inherit"],
-    });
-    const lines = createInterface({ input: bridge.stdout });
-    address = await new Promise((resolve, reject) => {
-      bridge.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
-      lines.once("line", (line) => resolve(line.replace(/^listening /, "")));
-    });
+    bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
+    address = bridge.address;
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
     try {
       await call("write_page", {});
@@ -100,11 +51,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
 
   afterAll(async () => {
     await browser?.close();
-    if (bridge) {
-      const ended = new Promise((resolve) => bridge.once("exit", resolve));
-      bridge.stdin.end();
-      await ended;
-    }
+    await bridge?.stop();
     if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });

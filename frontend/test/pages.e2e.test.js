@@ -5,20 +5,19 @@
 // bar, a passage of a reading becomes mathematics; a reload in the middle of
 // an import resumes it; without a reader the reading panel says so.
 // Screenshots go to build/artifacts/.
-import { spawn } from "node:child_process";
 import { createServer } from "node:http";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
 
 import { chromium } from "playwright-core";
 import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
+import { wordFaults } from "./support/word-faults.js";
 
-const { ROOT, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 const READING = "Let p(x) = x^2 - 5x + 6 be the polynomial of this page.";
 const FORMULA = "p(x) = x^2 - 5x + 6";
@@ -54,25 +53,9 @@ async function startBridge({ languages, withReader }) {
     await writeFile(path.join(dataDir, "providers.env"), "MATHPIX_APP_ID_LUMARO=fake-id\nMATHPIX_APP_KEY_LUMARO=fake-key\n", { mode: 0o600 });
     args.push("--page-reader", reader.url);
   }
-  const child = spawn(BRIDGE, args, { stdio: ["pipe", "pipe", "inherit"] });
-  const lines = createInterface({ input: child.stdout });
-  const url = await new Promise((resolve, reject) => {
-    child.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
-    lines.once("line", (line) => resolve(line.replace(/^listening /, "")));
-  });
-  bridges.push(child);
-  return url;
-}
-
-// Texts a screen must never show: a missing word, a function or object where
-// a word belongs, an identifier or an operation name.
-async function wordFaults(page) {
-  const text = await page.evaluate(() => document.body.innerText);
-  const faults = [];
-  for (const bad of ["undefined", "[object", "=>", "NaN", "null"]) if (text.includes(bad)) faults.push(`shows “${bad}”`);
-  if (/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}/.test(text)) faults.push("shows an identifier");
-  if (/\b[a-z]+_[a-z]+(?:_[a-z]+)*\b/.test(text)) faults.push("shows an internal name");
-  return faults;
+  const bridge = await bridgeSetup.startBridge(args);
+  bridges.push(bridge);
+  return bridge.address;
 }
 
 // Drawn: words in the source column, nothing cut off, no missing word; then
@@ -147,11 +130,7 @@ describe.skipIf(!present)("source pages against the real service", () => {
 
   afterAll(async () => {
     await browser?.close();
-    for (const child of bridges) {
-      const ended = new Promise((resolve) => child.once("exit", resolve));
-      child.stdin.end();
-      await ended;
-    }
+    for (const bridge of bridges) await bridge.stop();
     reader?.server.close();
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });

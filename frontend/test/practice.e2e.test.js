@@ -8,20 +8,18 @@
 // drawn in light and dark, in Portuguese and English, narrow and wide, and
 // none may be blank, cut off or show a word the tables lack. Screenshots go
 // to build/artifacts/.
-import { spawn } from "node:child_process";
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
 
 import { chromium } from "playwright-core";
 import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { expectDrawn } from "./support/corrector-checks.js";
+import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
 
-const { ROOT, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
 let outDir;
 let dataDir;
@@ -31,22 +29,7 @@ let browser;
 
 const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);
 
-async function open(options = {}) {
-  const { width = 390, height = 844, locale = "pt-BR", scheme = "light" } = options;
-  const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
-  await context.addInitScript((chosen) => {
-    try {
-      localStorage.setItem("lumaro-locale", chosen);
-    } catch {
-      // A refusing storage keeps the shell's languages.
-    }
-  }, locale === "en" ? "en-US" : "pt-BR");
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error));
-  await page.goto(address);
-  return { context, page, errors };
-}
+const open = (options) => openCorrector(browser, address, options);
 
 // A typed page written straight through the service.
 async function writtenPage(lines, practice) {
@@ -80,24 +63,14 @@ describe.skipIf(!present)("practice against the real service", () => {
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
     await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
-    bridge = spawn(BRIDGE, ["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], {
-      stdio: ["pipe", "pipe", "inherit"],
-    });
-    const lines = createInterface({ input: bridge.stdout });
-    address = await new Promise((resolve, reject) => {
-      bridge.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
-      lines.once("line", (line) => resolve(line.replace(/^listening /, "")));
-    });
+    bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
+    address = bridge.address;
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
   });
 
   afterAll(async () => {
     await browser?.close();
-    if (bridge) {
-      const ended = new Promise((resolve) => bridge.once("exit", resolve));
-      bridge.stdin.end();
-      await ended;
-    }
+    await bridge?.stop();
     if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });

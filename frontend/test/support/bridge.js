@@ -1,8 +1,10 @@
 // Where the end-to-end tests find the loopback test bridge and the browser,
 // and how they start the browser. Without the bridge the tests are skipped,
 // unless LUMARO_REQUIRE_BRIDGE says it must be there.
+import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import path from "node:path";
+import { createInterface } from "node:readline";
 
 export const ROOT = path.resolve(import.meta.dirname, "../..");
 export const BRIDGE = process.env.LUMARO_TEST_BRIDGE || path.resolve(ROOT, "../build/dev/tools/lumaro-test-bridge");
@@ -26,4 +28,23 @@ export async function invoke(address, command, args = {}) {
   const answer = await response.json();
   if (!answer.ok) throw answer.value;
   return answer.value;
+}
+
+// Starts the bridge with `args` (its data and page folders among them) and
+// answers its address with the child process and `stop`, which closes its
+// standard input and waits for it to end.
+export async function startBridge(args, { env } = {}) {
+  const child = spawn(BRIDGE, args, { stdio: ["pipe", "pipe", "inherit"], ...(env ? { env } : {}) });
+  const lines = createInterface({ input: child.stdout });
+  const address = await new Promise((resolve, reject) => {
+    child.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
+    lines.once("line", (line) => resolve(line.replace(/^listening /, "")));
+  });
+  const stop = async () => {
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    const ended = new Promise((resolve) => child.once("exit", resolve));
+    child.stdin.end();
+    await ended;
+  };
+  return { address, child, stop };
 }

@@ -4,17 +4,9 @@
 import { expect } from "vitest";
 
 import { layoutFaults } from "./layout-faults.js";
+import { wordFaults } from "./word-faults.js";
 
-// Texts a screen must never show: a word missing from the tables, a function
-// or object where a word belongs, an internal id or operation name.
-export async function wordFaults(page) {
-  const text = await page.evaluate(() => document.body.innerText);
-  const faults = [];
-  for (const bad of ["undefined", "[object", "=>", "NaN", "null"]) if (text.includes(bad)) faults.push(`shows “${bad}”`);
-  if (/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}/.test(text)) faults.push("shows an identifier");
-  if (/\b[a-z]+_[a-z]+(?:_[a-z]+)*\b/.test(text)) faults.push("shows an internal name");
-  return faults;
-}
+export { wordFaults };
 
 export async function expectDrawn(page, where) {
   // The screen itself, not the side column around it.
@@ -28,4 +20,24 @@ export async function expectDrawn(page, where) {
   expect(stage.right, `${where} reaches past the window`).toBeLessThanOrEqual((await page.evaluate(() => innerWidth)) + 1);
   expect.soft(await page.evaluate(layoutFaults), `layout at ${where}`).toEqual([]);
   expect.soft(await wordFaults(page), `words at ${where}`).toEqual([]);
+}
+
+// A corrector page in a new browser context of `width` by `height`, in
+// `locale` ("pt-BR" or "en") and colour `scheme`; answers the context, the
+// page and the page's uncaught errors.
+export async function openCorrector(browser, address, options = {}) {
+  const { width = 390, height = 844, locale = "pt-BR", scheme = "light" } = options;
+  const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
+  await context.addInitScript((chosen) => {
+    try {
+      localStorage.setItem("lumaro-locale", chosen);
+    } catch {
+      // A refusing storage keeps the shell's languages.
+    }
+  }, locale === "en" ? "en-US" : "pt-BR");
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error));
+  await page.goto(address);
+  return { context, page, errors };
 }
