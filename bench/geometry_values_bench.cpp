@@ -52,12 +52,12 @@ Snapshot document() {
           {"value", {{"numerator", std::to_string(i + 1)}, {"denominator", "3"}}}});
     // s_i := s_{i+1} + given_(i mod 4) / 2: the first line waits for all the others.
     for (int i = 0; i < kLines; ++i) {
-      scalar::Expr value =
-          i + 1 < kLines
-              ? scalar::Expr(scalar::Expr::Add{{symbol(group, i + 1),
-                                                scalar::Expr::Divide{scalar::Expr::Symbol{group + ":given" + std::to_string(i % kGiven)},
-                                                                     scalar::Expr::Rational{algebra::rational(2)}}}})
-              : scalar::Expr(scalar::Expr::Rational{algebra::rational(7)});
+      scalar::Expr value = scalar::Expr::Rational{algebra::rational(7)};
+      if (i + 1 < kLines) {
+        scalar::Expr given = scalar::Expr::Symbol{group + ":given" + std::to_string(i % kGiven)};
+        scalar::Expr half = scalar::Expr::Divide{std::move(given), scalar::Expr(scalar::Expr::Rational{algebra::rational(2)})};
+        value = scalar::Expr::Add{{symbol(group, i + 1), std::move(half)}};
+      }
       Item line;
       line.id = group + "l" + std::to_string(i) + "v";
       line.item_id = group + "l" + std::to_string(i);
