@@ -105,6 +105,24 @@ TEST(GeometryGraph, RefusalsAndLimits) {
             "computation_limit The exact calculation reached its work or time limit.");
 }
 
+TEST(GeometryGraph, GroupsListedLaterWinAndFirstBindingsProvide) {
+  Notebook book;
+  book.listed_line("i1", ct::define("a", ct::add({ct::sym("b"), ct::sym("c")})));
+  book.listed_line("i2", ct::define("b", ct::num(1)));
+  book.listed_line("i3", ct::define("c", ct::num(2)));
+  book.bind("b", "i2");
+  book.bind("b", "i3");  // a second binding of b is not followed
+  // A second group lists i1 too, with c bound to nothing it holds.
+  connected::Scope second = book.scope();
+  second.id = "gv2";
+  second.members = {ItemRef{"i1", "i1v"}};
+  second.bindings = {connected::Binding{"g:c", "elsewhere"}};
+  book.snapshot.connected.scopes.push_back(second);
+  book.document().algebra_scopes.push_back(second.reference());
+  EXPECT_EQ(checked(book.snapshot),
+            R"({"edges":{"i1":["elsewhere"],"i2":[],"i3":[]},"labels":{"i1":"","i2":"","i3":""}})");
+}
+
 TEST(GeometryGraph, CallsAreCollected) {
   std::set<std::string> names;
   check::calls(FExpr::plus(fcall("f", fcall("g", n(1))), FExpr::call("sin", fcall("h", n(2)))), names);
