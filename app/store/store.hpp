@@ -109,6 +109,9 @@ class Store {
   // What an edit of the notebook's mathematical document reads (see
   // document/math_snapshot.cpp), and the application of the edit prepared from it.
   app::Result<lumaro::foundation::Snapshot> foundation_snapshot(const json::Value& arguments);
+  // Whether the item version args "versionId" of the notebook args
+  // "notebookId" is a real-function item.
+  app::Result<bool> is_function_item(const json::Value& arguments);
   app::Result<json::Value> apply_foundation(std::string_view command, json::Value arguments,
                                             lumaro::foundation::Prepared prepared);
 

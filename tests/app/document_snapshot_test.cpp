@@ -111,7 +111,7 @@ Prepared full_edit() {
   p.connected.scopes.push_back(connected::Scope{});
   p.data.contexts.push_back(json::Value::object());
   p.logic.proofs.push_back(json::Value::object());
-  p.geometry.constructions.push_back(json::Value::object());
+  p.geometry.constructions.push_back(geometry::Construction{});
   p.sequence.contexts.push_back(json::Value::object());
   p.integer.contexts.push_back(json::Value::object());
   p.counting.push_back(json::Value::object());

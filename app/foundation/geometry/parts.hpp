@@ -1,17 +1,14 @@
-// The functions-and-geometry share of an edit: what it reads and what it makes.
-//
-// Construction versions pass through the edit layer untouched; until this topic
-// gives them their own record they travel as their JSON values.
+// The functions-and-geometry share of an edit: the construction versions it
+// reads and the new versions it makes.
 #pragma once
 
 #include <optional>
 #include <vector>
 
+#include "app/foundation/geometry/records.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::geometry {
-
-using Construction = json::Value;
 
 struct GeometrySnapshot {
   std::vector<Construction> constructions;  // every version loaded, in load order
@@ -19,7 +16,8 @@ struct GeometrySnapshot {
 
 struct GeometryPrepared {
   std::vector<Construction> constructions;  // new versions, in writing order
-  std::optional<json::Value> selection;     // written into the geometry view state
+  // The edit's result value, also written into the geometry view state.
+  std::optional<json::Value> selection;
 };
 
 }  // namespace lumaro::foundation::geometry

@@ -15,6 +15,7 @@
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/data.hpp"
+#include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/integers.hpp"
 #include "app/store/document/topics/probability.hpp"
 #include "app/store/document/topics/sequences.hpp"
@@ -59,9 +60,9 @@ app::Result<json::Value> run_targets(base::Connection& connection, std::string_v
   return targets;
 }
 
-// The parts of the topics whose stores answer for them. The plane
-// constructions and the logic proofs join with their stores; a document that
-// already lists their records is refused rather than shown without them.
+// The parts of the topics whose stores answer for them. The logic proofs join
+// with their store; a document that already lists proofs is refused rather
+// than shown without them.
 app::Status add_topic_parts(base::Connection& connection, std::string_view notebook_id,
                             const lumaro::foundation::Document& document, json::Value& out) {
   const auto view_of = [](json::Value view) { return json::Value{{"viewState", std::move(view)}}; };
@@ -72,7 +73,8 @@ app::Status add_topic_parts(base::Connection& connection, std::string_view noteb
   out["counting"] = view_of(LUMARO_TRY(counting::view(connection, notebook_id)));
   out["integers"] = view_of(LUMARO_TRY(integers::view(connection, notebook_id)));
   out["sequences"] = view_of(LUMARO_TRY(sequences::view(connection, notebook_id)));
-  if (!document.constructions.empty() || !document.proofs.empty()) return std::unexpected(unavailable());
+  out["geometry"] = LUMARO_TRY(geometry::project(connection, notebook_id, document.constructions));
+  if (!document.proofs.empty()) return std::unexpected(unavailable());
   out["connected"] = LUMARO_TRY(connected::project(connection, notebook_id, document));
   return {};
 }

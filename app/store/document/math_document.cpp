@@ -146,7 +146,7 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
     return {};
   }
   app::Status commit_geometry(const lumaro::foundation::geometry::GeometryPrepared& part) override {
-    return empty(part.constructions.empty() && !part.selection);
+    return geometry::commit(db_, notebook_id_, part);
   }
   app::Status commit_sequences(const lumaro::foundation::sequences::SequencePrepared& part) override {
     return empty(part.contexts.empty());

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/base/connection.hpp"
+#include "app/foundation/geometry/items.hpp"
 #include "app/foundation/review.hpp"
 #include "app/model/math.hpp"
 #include "app/pages/passage.hpp"
@@ -162,6 +163,14 @@ app::Result<lumaro::foundation::Batch> passage_batch(base::Connection& db, const
 }
 
 }  // namespace
+
+app::Result<bool> Store::is_function_item(const json::Value& arguments) {
+  const std::string notebook_id(LUMARO_TRY(text(arguments, "notebookId")));
+  const std::string version_id(LUMARO_TRY(text(arguments, "versionId")));
+  const lumaro::foundation::Item item =
+      LUMARO_TRY(v3::object<lumaro::foundation::Item>(*connection_, Table::MathItems, notebook_id, version_id));
+  return lumaro::foundation::geometry::is_function(item);
+}
 
 app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
   base::Connection& db = *connection_;

@@ -33,6 +33,7 @@
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/reconcile.hpp"
 #include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/geometry.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
@@ -197,8 +198,6 @@ app::Status reconcile(base::Connection& connection, std::string_view notebook_id
   const lumaro::foundation::Document current =
       LUMARO_TRY(v3::object<lumaro::foundation::Document>(connection, Table::MathDocuments, notebook_id, *head_id));
   SourceCheck sources = LUMARO_TRY(SourceCheck::current(connection, notebook_id));
-  if (!current.constructions.empty())
-    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
 
   lumaro::foundation::Document next = current;
   next.items.clear();
@@ -224,6 +223,7 @@ app::Status reconcile(base::Connection& connection, std::string_view notebook_id
   }
 
   if (LUMARO_TRY(connected::reconcile(connection, notebook_id, next, cleared, sources))) changed = true;
+  if (LUMARO_TRY(geometry::reconcile(connection, notebook_id, next, cleared))) changed = true;
   if (!changed) return {};
 
   next.parent_id = current.id;

@@ -1,5 +1,6 @@
 #include "app/store/document/topics/geometry.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,6 +8,9 @@
 
 #include "app/base/connection.hpp"
 #include "app/foundation/document.hpp"
+#include "app/foundation/geometry/items.hpp"
+#include "app/foundation/geometry/records.hpp"
+#include "app/foundation/item.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/topics/view_state.hpp"
 #include "app/store/records.hpp"
@@ -88,6 +92,88 @@ app::Result<view_state::Saved> set_view(base::Connection& connection, std::strin
                                        "Keep each view draft within 32 KiB."));
   LUMARO_CHECK(view_state::write(connection, kWriteView, notebook_id, state));
   return view_state::Saved::Written;
+}
+
+namespace {
+
+constexpr std::string_view kNow = "SELECT strftime('%Y-%m-%dT%H:%M:%fZ','now')";
+constexpr std::string_view kInsertConstruction = "INSERT INTO geometry_constructions VALUES(?1,?2,?3)";
+constexpr std::size_t kMaxRecordBytes = 262'144;
+
+}  // namespace
+
+app::Status commit(base::Connection& connection, std::string_view notebook_id,
+                   const lumaro::foundation::geometry::GeometryPrepared& part) {
+  if (!part.constructions.empty()) {
+    const std::string now =
+        LUMARO_TRY(connection.query_row(kNow, {}, [](const base::Row& row) { return row.get<std::string>(0); }));
+    for (const lumaro::foundation::geometry::Construction& prepared : part.constructions) {
+      lumaro::foundation::geometry::Construction stamped = prepared;
+      stamped.created_at = now;
+      const std::string text = stamped.to_text();
+      if (text.size() > kMaxRecordBytes)
+        return std::unexpected(refused("Keep a construction record within 256 KiB."));
+      LUMARO_CHECK(connection.execute_kept(kInsertConstruction, {stamped.id, std::string(notebook_id), text}));
+    }
+  }
+  if (part.selection) LUMARO_CHECK(set_view(connection, notebook_id, json::Value{{"selection", *part.selection}}));
+  return {};
+}
+
+app::Result<bool> reconcile(base::Connection& connection, std::string_view notebook_id,
+                            lumaro::foundation::Document& document, bool cleared) {
+  if (cleared) {
+    const bool had = !document.constructions.empty();
+    document.constructions.clear();
+    return had;
+  }
+  bool dependants = !document.constructions.empty();
+  for (std::size_t i = 0; !dependants && i < document.items.size(); ++i) {
+    app::Result<lumaro::foundation::Item> item = v3::object<lumaro::foundation::Item>(
+        connection, Table::MathItems, notebook_id, document.items[i].version_id);
+    dependants = !item || lumaro::foundation::geometry::is_function(*item);
+  }
+  if (!dependants) return false;
+  return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+}
+
+app::Result<json::Value> project(base::Connection& connection, std::string_view notebook_id,
+                                 std::span<const lumaro::foundation::ConstructionRef> references) {
+  using lumaro::foundation::geometry::Construction;
+  json::Value entries = json::Value::array();
+  for (const lumaro::foundation::ConstructionRef& reference : references) {
+    const Construction version =
+        LUMARO_TRY(v3::object<Construction>(connection, Table::GeometryConstructions, notebook_id, reference.version_id));
+    entries.push_back(json::Value{{"ref", json::to_value(reference)},
+                                  {"title", version.title},
+                                  {"scopeRef", json::to_value(version.scope_ref)},
+                                  {"members", json::to_value(version.members)},
+                                  {"parameters", json::to_value(version.parameters)},
+                                  {"currentValues", json::to_value(version.current_values)},
+                                  {"branchOf", json::to_value(version.branch_of)}});
+  }
+  json::Value state = LUMARO_TRY(view(connection, notebook_id));
+  if (state.is_object() && state.contains("selection") && !state["selection"].is_null()) {
+    json::Value& selection = state["selection"];
+    const json::Value* wanted = selection.is_object() && selection.contains("constructionId") ? &selection["constructionId"] : nullptr;
+    const json::Value* entry = nullptr;
+    for (const json::Value& candidate : entries) {
+      if (wanted != nullptr && json::equal(candidate["ref"]["constructionId"], *wanted)) {
+        entry = &candidate;
+        break;
+      }
+    }
+    if (entry == nullptr) {
+      selection = nullptr;
+    } else {
+      const json::Value& members = (*entry)["members"];
+      const json::Value object = selection.contains("objectId") ? selection["objectId"] : json::Value(nullptr);
+      const bool kept = std::any_of(members.begin(), members.end(),
+                                    [&](const json::Value& m) { return json::equal(m["itemId"], object); });
+      if (!kept) selection["objectId"] = members.empty() ? json::Value(nullptr) : members.front()["itemId"];
+    }
+  }
+  return json::Value{{"constructions", std::move(entries)}, {"viewState", std::move(state)}};
 }
 
 }  // namespace lumaro::store::geometry

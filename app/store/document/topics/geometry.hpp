@@ -12,9 +12,13 @@
 // each.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "app/model/error.hpp"
+#include "app/foundation/document.hpp"
+#include "app/foundation/geometry/parts.hpp"
+#include "app/model/refs.hpp"
 #include "app/store/document/topics/view_state.hpp"
 #include "core/json/json.hpp"
 
@@ -40,5 +44,29 @@ app::Result<json::Value> view(base::Connection& connection, std::string_view not
 // writes nothing. Answers whether the patch was written or dropped.
 app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
                                         const json::Value& patch);
+
+// The functions-and-geometry part of the document's projection:
+// {"constructions": one entry per reference, in order ({"branchOf",
+// "currentValues", "members", "parameters", "ref", "scopeRef", "title"}),
+// "viewState": the view state, its selection repaired against those entries
+// (null when its construction is not among them, the first member's id when
+// its object is not a member)}. The repair is not written.
+// Stores the new construction versions of an edit, in order, each stamped with
+// one commit time from the database clock ("Keep a construction record within
+// 256 KiB." beyond 262,144 bytes of text), then applies the edit's selection
+// to the view state. Runs in the caller's transaction.
+app::Status commit(base::Connection& connection, std::string_view notebook_id,
+                   const lumaro::foundation::geometry::GeometryPrepared& part);
+
+// Keeps the document's constructions in line with a reconciliation of the
+// notebook's work: clearing drops every construction reference. Answers
+// whether the document changed. Otherwise a document with no construction and
+// no function item needs nothing; one with either needs its dependants
+// settled again, which this build cannot do, and is refused as a whole.
+app::Result<bool> reconcile(base::Connection& connection, std::string_view notebook_id,
+                            lumaro::foundation::Document& document, bool cleared);
+
+app::Result<json::Value> project(base::Connection& connection, std::string_view notebook_id,
+                                 std::span<const lumaro::foundation::ConstructionRef> references);
 
 }  // namespace lumaro::store::geometry
