@@ -21,7 +21,7 @@ json::Value J(std::string_view text) {
 }
 
 constexpr std::string_view kSpec =
-    R"({"kind":"countingInvestigation","name":"Codes","parameters":[{"id":"k","name":"k"}],"pools":[{"kind":"named","id":"p","name":"Letters","members":[{"id":"a","label":"A"},{"id":"b","label":"B"},{"id":"c","label":"C"},{"id":"d","label":"D"}]}],"root":{"kind":"draw","id":"d","poolId":"p","length":{"kind":"parameter","parameterId":"k"},"order":"ordered","repetition":"forbidden"}})";
+    R"({"kind":"countingInvestigation","name":"Codes","parameters":[{"id":"k","name":"k"}],"pools":[{"kind":"named","id":"p","name":"Letters","members":[{"id":"a","label":"A"},{"id":"b","label":"B"},{"id":"c","label":"C"},{"id":"d","label":"D"}]}],"root":{"kind":"draw","id":"w","poolId":"p","length":{"kind":"parameter","parameterId":"k"},"order":"ordered","repetition":"forbidden"}})";
 
 // One counting item i (version v1) in document d1, whose context c1 holds k.
 struct Notebook {
@@ -164,7 +164,7 @@ TEST(CountingReading, CaptureAndRestoreRoundTrip) {
 TEST(CountingOperations, PagesCarryTheirViewFingerprint) {
   Notebook book;
   algebra::Budget budget = algebra::Budget::default_();
-  const json::Value asked = payload(R"("operation":"counting_outcomes","nodeId":"d","count":5)");
+  const json::Value asked = payload(R"("operation":"counting_outcomes","nodeId":"w","count":5)");
   const json::Value first = *operation(book.snapshot, asked, budget);
   EXPECT_EQ(first["operation"], "counting_outcomes");
   EXPECT_EQ(first["arguments"], asked);
@@ -210,7 +210,7 @@ TEST(CountingOperations, OrderOfChecks) {
 TEST(CountingOperations, QuestionSelectsFromARun) {
   Notebook book;
   const json::Value asked = *question(book.snapshot, payload(),
-                                      J(R"({"arguments":{"operation":"counting_count"},"resultPath":"/count"})"));
+                                      J(R"({"arguments":{"operation":"counting_count"},"resultPath":"/value"})"));
   EXPECT_EQ(asked["interpretationState"], "accepted-counting");
   EXPECT_EQ(asked["selectedResult"], "12");
   EXPECT_EQ(operation_arguments("counting_count"), J(R"({"nodeId":"optional captured constructor ID"})"));
@@ -264,7 +264,7 @@ TEST(CountingReview, AnswersTheSevenMembers) {
 TEST(CountingReview, GroupedModelsForgetTheOrderOfADraw) {
   Notebook book;
   const json::Value grouped =
-      *review(book.snapshot, proposal(R"("sourceModel":{"item":{"itemId":"i","versionId":"v1"},"nodeId":"d"})"));
+      *review(book.snapshot, proposal(R"("sourceModel":{"item":{"itemId":"i","versionId":"v1"},"nodeId":"w"})"));
   EXPECT_EQ(grouped["context"]["copiedFrom"]["kind"], "groupedModel");
   EXPECT_EQ(grouped["context"]["copiedFrom"]["mapping"]["rule"], "forgetOrder");
   EXPECT_EQ(review(book.snapshot, proposal(R"("sourceModel":{"item":{"itemId":"i","versionId":"v1"},"nodeId":"q"})"))
@@ -276,14 +276,20 @@ TEST(CountingReview, GroupedModelsForgetTheOrderOfADraw) {
 TEST(CountingReview, CopiedValuesComeFromAnotherResult) {
   Notebook book;
   const std::string source = R"("sourceValue":{"item":{"itemId":"i","versionId":"v1"},"operationArguments":{"operation":"counting_count"},"resultValuePath":)";
-  const json::Value copied = *review(book.snapshot, proposal(source + R"("/result/count","parameterId":"k"})"));
+  const json::Value copied = *review(book.snapshot, proposal(source + R"("/result/value","parameterId":"k"})"));
   EXPECT_EQ(copied["values"]["k"]["value"], "12");
   EXPECT_EQ(copied["context"]["bindings"][0]["copiedFrom"]["value"], "12");
   EXPECT_EQ(review(book.snapshot, proposal(source + R"("/count","parameterId":"k"})")).error().message,
             "Choose a bounded result path.");
   EXPECT_EQ(review(book.snapshot, proposal(source + R"("/result/none","parameterId":"k"})")).error().message,
             "The selected exact value is unavailable.");
-  EXPECT_EQ(review(book.snapshot, proposal(source + R"("/result/count","parameterId":"z"})")).error().message,
+  EXPECT_EQ(review(book.snapshot, proposal(source + R"("/result","parameterId":"k"})")).error().message,
+            "Choose a bounded result path.");
+  // The whole count record is an exact object: its value is copied.
+  EXPECT_EQ((*review(book.snapshot, proposal(source + R"("/result/value","parameterId":"k"})")))["values"]["k"]["value"], "12");
+  // A text that is not a literal is refused by the literal reader.
+  EXPECT_FALSE(review(book.snapshot, proposal(source + R"("/result/status","parameterId":"k"})")));
+  EXPECT_EQ(review(book.snapshot, proposal(source + R"("/result/value","parameterId":"z"})")).error().message,
             "Choose the receiving parameter.");
 }
 
@@ -294,7 +300,7 @@ json::Value edit(std::string_view payload_text) {
 TEST(CountingEdits, AcceptSetBranchAndStep) {
   Notebook book;
   json::Value accepted = proposal(R"("baseDocumentId":"d1","mappingConfirmed":true)");
-  const Prepared made = *prepare("accept_counting", json::Value{{"payload", accepted}}, book.snapshot);
+  const Prepared made = *counting::prepare("accept_counting", json::Value{{"payload", accepted}}, book.snapshot);
   ASSERT_EQ(made.items.size(), 1u);
   EXPECT_EQ(made.items[0].authored_text, "My codes");
   EXPECT_EQ(made.document->items.size(), 2u);
@@ -302,26 +308,26 @@ TEST(CountingEdits, AcceptSetBranchAndStep) {
   EXPECT_EQ(made.items[0].sources.size(), 1u);
   EXPECT_EQ(made.drafts.size(), 1u);
   accepted["mappingConfirmed"] = "true";
-  EXPECT_EQ(prepare("accept_counting", json::Value{{"payload", accepted}}, book.snapshot).error().message,
+  EXPECT_EQ(counting::prepare("accept_counting", json::Value{{"payload", accepted}}, book.snapshot).error().message,
             "Confirm the names, counting values and bindings.");
-  EXPECT_EQ(prepare("accept_counting", edit("{}"), book.snapshot).error().code, "stale_document");
-  EXPECT_EQ(prepare("other", edit(R"({"baseDocumentId":"d1"})"), book.snapshot).error().message,
+  EXPECT_EQ(counting::prepare("accept_counting", edit("{}"), book.snapshot).error().code, "stale_document");
+  EXPECT_EQ(counting::prepare("other", edit(R"({"baseDocumentId":"d1"})"), book.snapshot).error().message,
             "Unknown counting edit.");
 
-  const Prepared set = *prepare(
+  const Prepared set = *counting::prepare(
       "set_counting_parameters",
       edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"},"contextId":"c1","parameters":{"k":"04"}})"),
       book.snapshot);
   EXPECT_EQ(set.counting[0].parent_id, "c1");
   EXPECT_EQ(std::get<LocalBinding>(set.counting[0].bindings[0].binding).value, "4");
   EXPECT_EQ(set.document->items[0].version_id, set.items[0].id);
-  EXPECT_EQ(prepare("set_counting_parameters",
+  EXPECT_EQ(counting::prepare("set_counting_parameters",
                     edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"},"contextId":"c0","parameters":{}})"),
                     book.snapshot)
                 .error()
                 .code,
             "stale_item");
-  EXPECT_EQ(prepare("set_counting_parameters",
+  EXPECT_EQ(counting::prepare("set_counting_parameters",
                     edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"},"contextId":"c1","parameters":{"k":4}})"),
                     book.snapshot)
                 .error()
@@ -329,20 +335,20 @@ TEST(CountingEdits, AcceptSetBranchAndStep) {
             "Use exact counting text.");
 
   const Prepared branched =
-      *prepare("branch_counting", edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"}})"), book.snapshot);
+      *counting::prepare("branch_counting", edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"}})"), book.snapshot);
   EXPECT_NE(branched.items[0].item_id, "i");
   EXPECT_EQ(branched.items[0].parent_version_id, "v1");
   EXPECT_FALSE(branched.counting[0].parent_id);
   EXPECT_NE(branched.counting[0].scope_id, "s");
   EXPECT_EQ(branched.selected_item_id, branched.items[0].item_id);
 
-  const Prepared step = *prepare(
+  const Prepared step = *counting::prepare(
       "append_working_step",
       edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"},"operation":"counting_count","explanation":"why"})"),
       book.snapshot);
   ASSERT_EQ(step.steps.size(), 1u);
   EXPECT_EQ(step.steps[0].relation, "countingResult");
-  EXPECT_EQ(step.steps[0].conclusion["value"]["count"], "12");
+  EXPECT_EQ(step.steps[0].conclusion["value"]["value"], "12");
   EXPECT_EQ(step.evidence[0]["id"], step.steps[0].evidence_ids[0]);
   EXPECT_EQ(step.document->working_step_ids.size(), 1u);
 }
