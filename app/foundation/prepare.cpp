@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/foundation/counting/review.hpp"
 #include "app/foundation/edits.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
@@ -81,13 +82,18 @@ app::Result<Prepared> logic_prepare(std::string_view, const json::Value&, Snapsh
   return std::unexpected(unbuilt());
 }
 
-app::Result<Prepared> topic_prepare(Owner, std::string_view, const json::Value&, Snapshot) {
+app::Result<Prepared> topic_prepare(Owner owner, std::string_view action, const json::Value& arguments,
+                                    const Snapshot& snapshot) {
+  if (owner == Owner::Counting) return counting::prepare(action, arguments, snapshot);
   return std::unexpected(unbuilt());
 }
 
-// The topic propagators follow a changed edit; without their topics' records
-// in this build there is nothing of theirs to bring up to date.
-app::Status propagate(Owner, const Snapshot&, Prepared&) { return {}; }
+// The topic propagators follow a changed edit; the topics whose records are
+// not in this build have nothing of theirs to bring up to date.
+app::Status propagate(Owner owner, const Snapshot& snapshot, Prepared& prepared) {
+  if (owner == Owner::Counting) return counting::propagate(snapshot, prepared);
+  return {};
+}
 
 }  // namespace
 
@@ -126,9 +132,8 @@ Owner route(std::string_view action, const json::Value& arguments, const Snapsho
 
 app::Result<Prepared> prepare(std::string_view action, const json::Value& arguments, Snapshot snapshot) {
   const Owner owner = route(action, arguments, snapshot);
-  if (owner != Owner::Base && owner != Owner::Geometry) return topic_prepare(owner, action, arguments, std::move(snapshot));
-  Prepared prepared = owner == Owner::Geometry ? LUMARO_TRY(topic_prepare(owner, action, arguments, snapshot))
-                                               : LUMARO_TRY(prepare_base(action, arguments, snapshot));
+  Prepared prepared = owner != Owner::Base ? LUMARO_TRY(topic_prepare(owner, action, arguments, snapshot))
+                                           : LUMARO_TRY(prepare_base(action, arguments, snapshot));
   if (owner == Owner::Base) LUMARO_CHECK(propagate(Owner::Geometry, snapshot, prepared));
   for (Owner follower : {Owner::Sequences, Owner::Integers, Owner::Counting, Owner::Probability})
     LUMARO_CHECK(propagate(follower, snapshot, prepared));

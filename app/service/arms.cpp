@@ -80,6 +80,7 @@ Arm of(const CommandName& entry) {
     case Family::Review:
       if (entry.name == "review_expression") return {.async = review_expression};
       if (entry.name == "review_math_items") return {.async = review_math_items};
+      if (entry.name == "review_counting") return {.async = review_counting};
       return {};
     case Family::Preview:
       if (entry.name == "preview_math") return {.async = preview_math};

@@ -9,6 +9,7 @@
 // one's.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ std::uint64_t summary_limit(const json::Value& args);
 
 // ---- reviews and previews of typed mathematics (reviews.cpp) ----
 Task<Answer> review_expression(AppService& service, std::string name, json::Value args);
+Task<Answer> review_counting(AppService& service, std::string name, json::Value args);
+// One counting operation; `flag`, when given, cancels it.
+Task<Answer> run_counting_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
 Task<Answer> preview_math(AppService& service, std::string name, json::Value args);
 // validate_expression and evaluate_expression.
 Task<Answer> evaluate_expression(AppService& service, std::string name, json::Value args);

@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/operations.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/service/arms.hpp"
@@ -33,8 +34,22 @@ model::AppError tracking_unavailable() {
   return model::AppError("request_unavailable", "Computation tracking is unavailable.");
 }
 
-// The topic runners by their exact profile text. None is built yet: each
-// answers as an unknown command until its topic lands here.
+std::optional<std::pair<std::string, std::shared_ptr<std::atomic<bool>>>> register_run(AppService& service,
+                                                                                     const json::Value& args);
+void unregister_run(AppService& service, const std::pair<std::string, std::shared_ptr<std::atomic<bool>>>& run);
+
+// A counting operation, cancellable like a scalar one when the page names it.
+Task<Answer> counting_runner(AppService& service, json::Value args) {
+  const auto run = register_run(service, args);
+  const std::shared_ptr<std::atomic<bool>> flag = run ? run->second : nullptr;
+  Answer answer = co_await run_counting_operation(service, std::move(args), flag);
+  if (run) unregister_run(service, *run);
+  if (flag && flag->load()) co_return std::unexpected(model::AppError("canceled", "The calculation was canceled."));
+  co_return answer;
+}
+
+// The topic runners by their exact profile text. A topic that is not built
+// yet answers as an unknown command until it lands here.
 using Runner = Task<Answer> (*)(AppService& service, json::Value args);
 struct Profile {
   std::string_view name;
@@ -43,7 +58,7 @@ struct Profile {
 constexpr std::array<Profile, 6> kProfiles = {{
     {"finite-data-v1", nullptr},
     {"finite-probability-v1", nullptr},
-    {"finite-counting-v1", nullptr},
+    {"finite-counting-v1", counting_runner},
     {"integer-number-theory-v1", nullptr},
     {"rational-sequences-v1", nullptr},
     {"functions-geometry", nullptr},  // with its preview flag off
@@ -119,8 +134,9 @@ Task<Answer> run_math_operation(AppService& service, std::string, json::Value ar
   app::Result<const foundation::Item*> item = foundation::item_for(*snapshot, args);
   if (!item) co_return std::unexpected(std::move(item.error()));
   if (logic_item(**item)) co_return co_await run_with(kLogic, service, std::move(args));
-  // Sequence, data, probability, counting and integer items go to their topic
-  // runners here, tested in that order, once those topics are built.
+  // Sequence, data, probability and integer items go to their topic runners
+  // here, tested in this order with counting, once those topics are built.
+  if (foundation::counting::is_counting(**item)) co_return co_await counting_runner(service, std::move(args));
 
   const std::optional<std::pair<std::string, Flag>> run = register_run(service, args);
   const Flag flag = run ? run->second : nullptr;

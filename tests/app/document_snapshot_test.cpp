@@ -114,7 +114,7 @@ Prepared full_edit() {
   p.geometry.constructions.push_back(geometry::Construction{});
   p.sequence.contexts.push_back(json::Value::object());
   p.integer.contexts.push_back(json::Value::object());
-  p.counting.push_back(json::Value::object());
+  p.counting.push_back(counting::CountingContext{});
   p.probability.push_back(json::Value::object());
   p.document = Document{.id = "d2", .notebook_id = "n", .parent_id = "d1", .working_step_ids = {"w1", "w2"}};
   p.steps = {Step{.id = "w1"}, Step{.id = "w2"}};
@@ -228,7 +228,7 @@ TEST(Snapshot, CopiesAreIndependent) {
   original.contexts = {Context{.id = "c1"}};
   original.steps = {Step{.id = "w1"}};
   original.batch = Batch{.id = "b", .items = {json::Value("x")}};
-  original.counting.contexts.push_back(json::Value::object());
+  original.counting.contexts.push_back(counting::CountingContext{.id = "k1"});
   original.data.rows["chunk"].push_back(json::Value(1));
 
   Snapshot copy = original;
@@ -236,14 +236,14 @@ TEST(Snapshot, CopiesAreIndependent) {
   copy.items.push_back(Item{.id = "v2"});
   copy.document->items.clear();
   copy.batch->items[0] = json::Value("y");
-  copy.counting.contexts[0]["k"] = 1;
+  copy.counting.contexts[0].id = "k2";
   copy.data.rows["chunk"][0] = 2;
 
   EXPECT_EQ(original.items.size(), 1U);
   EXPECT_EQ(original.items[0].authored_text, "x+1");
   EXPECT_EQ(original.document->items.size(), 1U);
   EXPECT_EQ(original.batch->items[0], "x");
-  EXPECT_TRUE(original.counting.contexts[0].empty());
+  EXPECT_EQ(original.counting.contexts[0].id, "k1");
   EXPECT_EQ(original.data.rows["chunk"][0], 1);
 }
 

@@ -118,9 +118,12 @@ TEST(EditRouting, EveryRowInItsOrder) {
   // Arguments without a payload route by the action alone.
   EXPECT_EQ(route("append_working_step", json::Value::object(), snapshot), Owner::Base);
 
-  // The topic foundations, and the algebra and logic hand-overs, are not in
-  // this build: their edits answer as unknown commands.
-  for (std::string_view action : {"accept_counting", "branch_geometry_construction", "accept_algebra_scope",
+  // The counting edits reach their foundation; the other topic foundations,
+  // and the algebra and logic hand-overs, are not in this build: their edits
+  // answer as unknown commands.
+  EXPECT_EQ(failure(prepare("accept_counting", args_with(json::Value::object()), snapshot)),
+            "invalid_request: Confirm the names, counting values and bindings.");
+  for (std::string_view action : {"accept_probability", "branch_geometry_construction", "accept_algebra_scope",
                                   "create_logic_proof", "set_algebra_context"}) {
     const app::Result<Prepared> refused = prepare(action, args_with(json::Value::object()), snapshot);
     EXPECT_EQ(failure(refused), "unknown_command: This notebook command is unavailable.") << action;

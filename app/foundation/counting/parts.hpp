@@ -1,17 +1,13 @@
-// The counting-investigation share of an edit.
-//
-// Counting contexts pass through the edit layer untouched; until this topic
-// gives them their own record they travel as their JSON values.
+// The counting-investigation share of a snapshot and of an edit.
 #pragma once
 
 #include <optional>
 #include <vector>
 
+#include "app/foundation/counting/context.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::counting {
-
-using CountingContext = json::Value;
 
 struct CountingSnapshot {
   std::optional<json::Value> guide_case;  // the captured guide case a command applies

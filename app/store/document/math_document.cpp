@@ -37,6 +37,8 @@ constexpr std::string_view kMathView = "SELECT data FROM math_view_state WHERE n
 constexpr std::string_view kWriteMathView =
     "INSERT INTO math_view_state VALUES(?1,?2) ON CONFLICT(notebook_id) DO UPDATE SET data=excluded.data";
 
+constexpr std::size_t kMaxCountingRecordBytes = 262'144;
+
 base::Result<std::string> text_cell(const base::Row& row) { return row.get<std::string>(0); }
 
 model::AppError invalid_request(std::string message) { return model::AppError("invalid_request", std::move(message)); }
@@ -154,8 +156,15 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
   app::Status commit_integers(const lumaro::foundation::integers::IntegerPrepared& part) override {
     return empty(part.contexts.empty());
   }
+  // A counting context is kept whole as its compact text, at most 256 KiB.
   app::Status commit_counting(const std::vector<lumaro::foundation::counting::CountingContext>& part) override {
-    return empty(part.empty());
+    for (const lumaro::foundation::counting::CountingContext& context : part) {
+      const std::string text = context.to_text();
+      if (text.size() > kMaxCountingRecordBytes)
+        return std::unexpected(invalid_request("Keep each counting record within 256 KiB."));
+      LUMARO_CHECK(insert_text(db_, Table::CountingContexts, notebook_id_, context.id, text));
+    }
+    return {};
   }
   app::Status commit_probability(const std::vector<lumaro::foundation::probability::ProbabilityContext>& part) override {
     return empty(part.empty());

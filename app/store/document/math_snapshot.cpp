@@ -7,13 +7,15 @@
 // passages or else from the current draft, and, while the notebook has no
 // document yet, the typed mathematics that becomes its first item. Nothing is written; the snapshot is the caller's value.
 //
-// The topic parts (logic proofs, algebra groups, plane constructions and the
-// investigation contexts) are left empty: no topic preparer in this build
-// reads them.
+// The contexts of the document's counting items are read from their own
+// table. The other topic parts (logic proofs, algebra groups, plane
+// constructions and the other investigation contexts) are left empty: no
+// topic preparer in this build reads them.
 #include <string>
 
 #include "app/base/connection.hpp"
 #include "app/foundation/geometry/items.hpp"
+#include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/review.hpp"
 #include "app/model/math.hpp"
 #include "app/pages/passage.hpp"
@@ -63,6 +65,22 @@ bool of_topic_family(const lumaro::foundation::Item& item) {
   return false;
 }
 
+// A counting item's context, once; a context the table does not hold is
+// left for the counting reader to report.
+app::Status read_counting_context(base::Connection& db, std::string_view notebook_id, const std::string& id,
+                                  Snapshot& snapshot) {
+  for (const lumaro::foundation::counting::CountingContext& held : snapshot.counting.contexts)
+    if (held.id == id) return {};
+  app::Result<std::string> text = v3::object_text(db, Table::CountingContexts, notebook_id, id);
+  if (!text) {
+    if (text.error().code == "not_found") return {};
+    return std::unexpected(std::move(text.error()));
+  }
+  snapshot.counting.contexts.push_back(
+      LUMARO_TRY(read_json<lumaro::foundation::counting::CountingContext>(*text)));
+  return {};
+}
+
 app::Status read_document(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot) {
   const std::optional<std::string> head = LUMARO_TRY(foundation::head(db, notebook_id));
   if (!head) return {};
@@ -80,6 +98,8 @@ app::Status read_document(base::Connection& db, std::string_view notebook_id, Sn
         snapshot.contexts.push_back(std::move(*context));
       }
     }
+    if (item.context_version_id && lumaro::foundation::counting::is_counting(item))
+      LUMARO_CHECK(read_counting_context(db, notebook_id, *item.context_version_id, snapshot));
     snapshot.items.push_back(std::move(item));
   }
   for (const std::string& step_id : snapshot.document->working_step_ids)

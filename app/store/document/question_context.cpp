@@ -1,7 +1,11 @@
 #include "app/store/document/question_context.hpp"
 
+#include <algorithm>
+
+#include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/step.hpp"
+#include "app/store/document/documents.hpp"
 #include "app/store/document/references.hpp"
 #include "app/store/frame/notebook.hpp"
 #include "app/store/pages/page_commands.hpp"
@@ -105,6 +109,40 @@ app::Result<json::Value> item(base::Connection& db, std::string_view notebook_id
   return fact;
 }
 
+// A question about a counting item and one selected input or result: the
+// counting question object, computed over the notebook's current document and
+// the contexts of its counting items.
+app::Result<json::Value> counting_selection(base::Connection& db, std::string_view notebook_id,
+                                            const QuestionContext::CountingSelection& asked) {
+  lumaro::foundation::Snapshot snapshot;
+  snapshot.notebook_id = std::string(notebook_id);
+  if (const std::optional<std::string> current = LUMARO_TRY(head(db, notebook_id))) {
+    snapshot.document = LUMARO_TRY(v3::object<lumaro::foundation::Document>(db, Table::MathDocuments, notebook_id, *current));
+    snapshot.items = LUMARO_TRY(item_versions(db, notebook_id, snapshot.document->items));
+  }
+  const bool listed = std::any_of(snapshot.items.begin(), snapshot.items.end(), [&](const lumaro::foundation::Item& i) {
+    return i.item_id == asked.item_ref.item_id && i.id == asked.item_ref.version_id;
+  });
+  if (!listed) snapshot.items.push_back(LUMARO_TRY(item_version(db, notebook_id, asked.item_ref.version_id)));
+  for (const lumaro::foundation::Item& held : snapshot.items) {
+    if (!held.context_version_id || !lumaro::foundation::counting::is_counting(held)) continue;
+    app::Result<std::string> text = v3::object_text(db, Table::CountingContexts, notebook_id, *held.context_version_id);
+    if (!text) {
+      if (text.error().code == "not_found") continue;
+      return std::unexpected(std::move(text.error()));
+    }
+    snapshot.counting.contexts.push_back(
+        LUMARO_TRY(read_json<lumaro::foundation::counting::CountingContext>(*text)));
+  }
+  const json::Value payload{{"item", json::to_value(asked.item_ref)}};
+  for (const lumaro::foundation::Item& held : snapshot.items)
+    if (held.item_id == asked.item_ref.item_id && held.id == asked.item_ref.version_id &&
+        held.context_version_id.value_or("") != asked.context_id)
+      return std::unexpected(
+          model::AppError("invalid_request", "This question does not match the item's recorded context."));
+  return lumaro::foundation::counting::question(snapshot, payload, json::to_value(asked.selection));
+}
+
 }  // namespace
 
 app::Result<std::optional<json::Value>> question_context(base::Connection& connection, std::string_view notebook_id,
@@ -117,6 +155,8 @@ app::Result<std::optional<json::Value>> question_context(base::Connection& conne
     fact = LUMARO_TRY(working_step(connection, notebook_id, *step));
   else if (const auto* asked = std::get_if<QuestionContext::Item>(&context))
     fact = LUMARO_TRY(item(connection, notebook_id, *asked));
+  else if (const auto* counting = std::get_if<QuestionContext::CountingSelection>(&context))
+    fact = LUMARO_TRY(counting_selection(connection, notebook_id, *counting));
   else if (const auto* passages = std::get_if<QuestionContext::SourceReading>(&context))
     fact = LUMARO_TRY(source_reading(connection, notebook_id, *passages));
   else

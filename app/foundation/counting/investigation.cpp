@@ -1,0 +1,207 @@
+#include "app/foundation/counting/investigation.hpp"
+
+#include <span>
+#include <utility>
+
+#include "app/foundation/geometry/values.hpp"
+#include "app/foundation/topic.hpp"
+#include "app/foundation/versions.hpp"
+#include "core/counting/calculate.hpp"
+#include "core/counting/inputs.hpp"
+#include "core/json/members.hpp"
+#include "core/json/record.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::foundation::counting {
+namespace {
+
+namespace engine = ::lumaro::counting;
+using model::AppError;
+
+const topic::TopicDescriptor& kTopic = topic::counting();
+
+json::Value exact_cell(const std::string& decimal) {
+  return json::Value{{"status", "exact"}, {"value", decimal}};
+}
+
+json::Value failure_cell(const AppError& failure) {
+  json::Value cell = json::Value::object();
+  cell["status"] = failure.code == "missing_input" ? "missingInput" : "incompatibleInput";
+  cell["diagnostic"] = json::Value{{"code", failure.code}, {"message", failure.message}};
+  return cell;
+}
+
+// A literal read as the engine reads an exact nonnegative integer.
+json::Value literal_cell(std::string_view text) {
+  core::Result<engine::BigUint> read = engine::integer(text);
+  if (!read) return failure_cell(model::math_error(std::move(read.error())));
+  return exact_cell(engine::decimal(*read));
+}
+
+bool marked_removed(const Snapshot& snapshot, const CountingContext& context) {
+  for (const Item& item : snapshot.items)
+    if (item.context_version_id && *item.context_version_id == context.id && item.interpretation_diagnostic &&
+        item.interpretation_diagnostic->code == "missing_dependency")
+      return true;
+  return false;
+}
+
+}  // namespace
+
+bool is_counting(const Item& item) { return topic::recognises(kTopic, item); }
+
+app::Result<Specification> specification(const Item& item) {
+  const json::Value payload = LUMARO_TRY(topic::payload(kTopic, item));
+  json::Result<Specification> read = engine::read_specification(payload);
+  if (!read) return std::unexpected(topic::invalid_data());
+  if (core::Result<void> valid = read->validate(); !valid)
+    return std::unexpected(model::math_error(std::move(valid.error())));
+  return std::move(*read);
+}
+
+app::Result<const CountingContext*> context(const Snapshot& snapshot, const Item& item) {
+  return topic::locate<CountingContext>(kTopic, std::span<const CountingContext>(snapshot.counting.contexts), item);
+}
+
+app::Result<json::Value> values(const Snapshot& snapshot, const CountingContext& context, algebra::Budget& budget) {
+  if (!topic::profile_matches(kTopic, context.profile)) return std::unexpected(kTopic.profile_unavailable.error());
+  std::optional<app::Result<geometry::GroupValues>> group;
+  if (context.scalar_scope) group = geometry::scope_values(snapshot, *context.scalar_scope, budget);
+  const bool removed = marked_removed(snapshot, context);
+
+  json::Value table = json::Value::object();
+  for (const InputBinding& input : context.bindings) {
+    json::Value cell;
+    if (const auto* local = std::get_if<LocalBinding>(&input.binding)) {
+      cell = local->value ? literal_cell(*local->value) : failure_cell(topic::kNoValue.error());
+    } else {
+      const auto& linked = std::get<ScalarBinding>(input.binding);
+      if (removed) {
+        cell = failure_cell(topic::kGroupRemoved.error());
+      } else if (group && !*group) {
+        cell = failure_cell(AppError("missing_input", group->error().message));
+      } else if (!group) {
+        cell = failure_cell(topic::kScopeAbsent.error());
+      } else if (const auto found = (**group).find(linked.symbol_id); found == (**group).end()) {
+        cell = failure_cell(topic::kValueUnset.error());
+      } else if (const auto* exact = std::get_if<functions::expression::Expr::Rational>(&found->second);
+                 exact == nullptr || !exact->value.is_integer()) {
+        cell = failure_cell(kTopic.linked_value_kind.error());
+      } else {
+        cell = literal_cell(exact->value.numerator());
+      }
+    }
+    table[input.parameter_id] = std::move(cell);
+  }
+  return table;
+}
+
+app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& payload) {
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  const CountingContext* found = LUMARO_TRY(counting::context(snapshot, *item));
+  return topic::capture(kTopic, snapshot, *item, found->to_value(), found->scalar_scope);
+}
+
+app::Result<Snapshot> restore(const json::Value& view) {
+  return topic::restore(view, [](const json::Value& stored, Snapshot& snapshot) -> app::Status {
+    json::Result<CountingContext> read = CountingContext::from_value(stored);
+    if (!read) return std::unexpected(topic::invalid_data());
+    snapshot.counting.contexts.push_back(std::move(*read));
+    return {};
+  });
+}
+
+app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& payload) {
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  const CountingContext* found = LUMARO_TRY(counting::context(snapshot, *item));
+  json::Value model = json::Value::object();
+  model["item"] = item->to_value();
+  model["context"] = found->to_value();
+
+  app::Result<Specification> spec = specification(*item);
+  if (!spec) {
+    model["notation"] = item->authored_text;
+    model["capability"] = json::Value{{"status", "unavailable"}, {"diagnostic", json::to_value(spec.error())}};
+    return model;
+  }
+  algebra::Budget budget = algebra::Budget::default_();
+  std::optional<AppError> diagnostic;
+  app::Result<json::Value> table = values(snapshot, *found, budget);
+  if (!table)
+    diagnostic = table.error();
+  else if (item->interpretation_diagnostic)
+    diagnostic = *item->interpretation_diagnostic;
+
+  model["notation"] = spec->notation();
+  model["specification"] = engine::to_value(*spec);
+  model["values"] = table ? std::move(*table) : json::Value::object();
+  model["inputs"] = LUMARO_TRY(capture(snapshot, payload));
+  model["dependenciesCurrent"] = topic::current(snapshot, *item);
+  json::Value views = json::Value::array();
+  for (std::string_view view : kTopic.available_views) views.push_back(std::string(view));
+  json::Value capability = json::Value::object();
+  capability["status"] = diagnostic ? "unavailable" : "ready";
+  capability["diagnostic"] = diagnostic ? json::to_value(*diagnostic) : json::Value(nullptr);
+  capability["availableViews"] = std::move(views);
+  model["capability"] = std::move(capability);
+  return model;
+}
+
+app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget) {
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  LUMARO_CHECK(topic::gate(kTopic, *item));
+  const Specification spec = LUMARO_TRY(specification(*item));
+  const CountingContext* found = LUMARO_TRY(counting::context(snapshot, *item));
+  const json::Value table = LUMARO_TRY(values(snapshot, *found, budget));
+  LUMARO_CHECK(topic::context_id(kTopic, payload, found->id));
+  const std::string name(LUMARO_TRY(value(payload, "operation")));
+
+  const json::Value context_value = found->to_value();
+  const std::string print =
+      topic::fingerprint(topic::item_view_document(context_value, item->reference(), payload, name));
+  const json::Value request = LUMARO_TRY(topic::paged_request(kTopic, payload, print));
+
+  core::Result<json::Value> computed = engine::calculate(spec, table, name, request, budget);
+  if (!computed) return std::unexpected(model::math_error(std::move(computed.error())));
+  json::Value result = std::move(*computed);
+  topic::stamp_cursor(result, print);
+  LUMARO_CHECK(topic::final_check(kTopic, result, budget));
+
+  json::Value response = json::Value::object();
+  response["inputs"] = LUMARO_TRY(topic::capture(kTopic, snapshot, *item, context_value, found->scalar_scope));
+  response["profile"] = topic::profile(kTopic);
+  response["operation"] = name;
+  response["arguments"] = payload;
+  response["result"] = std::move(result);
+  LUMARO_CHECK(topic::bounded(kTopic, response));
+  return response;
+}
+
+app::Result<json::Value> question(const Snapshot& snapshot, const json::Value& payload,
+                                  const std::optional<json::Value>& selection) {
+  const json::Value model = LUMARO_TRY(read(snapshot, payload));
+  return topic::question(kTopic, model, payload, selection, [&](const json::Value& request) {
+    algebra::Budget budget = algebra::Budget::default_();
+    return operation(snapshot, request, budget);
+  });
+}
+
+json::Value operation_arguments(std::string_view operation) {
+  if (operation == "counting_tree")
+    return json::Value{{"nodeId", "primitive ID"},
+                       {"prefix", "canonical member array"},
+                       {"offset", "child index"},
+                       {"count", "0..64"}};
+  if (operation == "counting_outcomes")
+    return json::Value{{"nodeId", "constructor ID"}, {"offset", "canonical decimal rank"}, {"count", "0..256"}};
+  if (operation == "counting_count") return json::Value{{"nodeId", "optional captured constructor ID"}};
+  if (operation == "counting_order_groups")
+    return json::Value{{"nodeId", "unconstrained draw ID"},
+                       {"offset", "group rank"},
+                       {"count", "0..64"},
+                       {"groupRank", "selected group"},
+                       {"memberOffset", "assignment rank"}};
+  return json::Value{{"claim", "count, membership or outcomeList claim with captured IDs"}};
+}
+
+}  // namespace lumaro::foundation::counting

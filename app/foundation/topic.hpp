@@ -1,0 +1,193 @@
+// What the topic investigation foundations share: counting, probability, whole
+// numbers and sequences.
+//
+// Each topic keeps its items as ordinary document items whose meaning is
+// {"family": {"id": <family id>, "version": 1}, "payload": <specification>},
+// and the captured inputs of each item version in a topic context located by
+// the item's contextVersionId, notebookId and scopeId. Every topic operation
+// is a pure function of a Snapshot, a JSON payload and, where an engine
+// computes, a Budget; it resolves its inputs in a fixed order and returns the
+// first failure unchanged. The differences between the topics are constants:
+// one TopicDescriptor each, holding its names, limits and messages.
+//
+// Paged views are stateless: an operation hashes a fingerprint document that
+// names the captured context, the item version and the view's defining
+// arguments (a ViewFingerprint, SHA-256 of its canonical JSON text), and a
+// cursor it hands out carries that fingerprint with the next offset. A cursor
+// whose fingerprint differs belongs to another view (or to a context that has
+// changed since) and is refused.
+//
+// A CapturedView freezes one investigation: the item, its context, the shared
+// group it reads from with that group's scalar context and member items, and
+// the document and source revision it was taken from. Restoring one gives a
+// Snapshot that holds just that view.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/foundation/snapshot.hpp"
+#include "app/model/error.hpp"
+#include "core/budget/budget.hpp"
+#include "core/json/json.hpp"
+
+namespace lumaro::foundation::topic {
+
+// Sizes are bytes of compact JSON text; a size equal to its limit passes.
+inline constexpr std::size_t MAX_RESULT_BYTES = 262'144;
+inline constexpr std::size_t MAX_CONTEXT_BYTES = 262'144;
+inline constexpr std::size_t MAX_ACTIVE_ITEMS = 100;
+inline constexpr std::size_t MAX_WORKING_STEPS = 100;
+inline constexpr std::size_t MAX_RESULT_PATH_BYTES = 512;
+
+struct Message {
+  std::string_view code;
+  std::string_view message;
+  model::AppError error() const { return model::AppError(code, std::string(message)); }
+};
+
+struct TopicDescriptor {
+  std::string_view module;
+  std::string_view family_id;
+  std::string_view profile_id;
+  std::string_view context_record;
+  std::string_view interpretation_state;
+  std::span<const std::string_view> available_views;
+  std::optional<std::size_t> max_review_bytes;   // none: no limit
+  std::optional<std::size_t> max_context_bytes;  // none: no limit
+  std::span<const std::string_view> edit_actions;  // besides "append_working_step"
+  bool paged = false;
+  bool checks_context_id = false;
+  std::optional<std::string_view> exempt_diagnostic;  // lets an operation run
+
+  Message no_meaning;
+  Message family_unavailable;
+  Message profile_unavailable;
+  Message context_unavailable;
+  Message linked_value_kind;  // empty for a topic with its own rule
+  Message result_limit;
+  Message foreign_cursor;   // paged topics
+  Message review_limit;     // topics with a review limit
+  Message context_limit;    // topics with a context limit
+  Message unknown_edit;
+};
+
+const TopicDescriptor& counting();
+const TopicDescriptor& probability();
+const TopicDescriptor& integers();
+const TopicDescriptor& sequences();
+
+// The messages every topic shares word for word.
+inline constexpr Message kContextDiffers{"invalid_request", "The requested context differs from this immutable item."};
+inline constexpr Message kGroupContextUnavailable{"invalid_request", "The group context is unavailable."};
+inline constexpr Message kGroupRemoved{"missing_input", "The linked shared group was removed."};
+inline constexpr Message kNoValue{"missing_input", "This input has no value."};
+inline constexpr Message kScopeAbsent{"missing_input", "The linked scope is absent."};
+inline constexpr Message kValueUnset{"missing_input", "The linked value is unset."};
+
+// "invalid_data" with the one message a record that does not read gets.
+model::AppError invalid_data();
+
+// ---- items and contexts ----
+
+// The item has a meaning whose "family" "id" is the topic's family id (the
+// version is not looked at).
+bool recognises(const TopicDescriptor& topic, const Item& item);
+
+// The meaning's "payload" (null when absent) of an item whose "family" is
+// exactly {"id": family id, "version": 1}.
+app::Result<json::Value> payload(const TopicDescriptor& topic, const Item& item);
+
+// {"id": profile id, "version": 1}.
+json::Value profile(const TopicDescriptor& topic);
+bool profile_matches(const TopicDescriptor& topic, const json::Value& given);
+
+// The first context whose id is the item's contextVersionId and whose
+// notebookId and scopeId are the item's.
+template <class C>
+app::Result<const C*> locate(const TopicDescriptor& topic, std::span<const C> contexts, const Item& item) {
+  if (item.context_version_id) {
+    for (const C& context : contexts)
+      if (context.id == *item.context_version_id && context.notebook_id == item.notebook_id &&
+          context.scope_id == item.scope_id)
+        return &context;
+  }
+  return std::unexpected(topic.context_unavailable.error());
+}
+
+// The gate of an operation: an interpretation diagnostic stops it, unless it
+// is the topic's exempted one.
+app::Status gate(const TopicDescriptor& topic, const Item& item);
+
+// A payload "contextId", when present, must be the context's id as text.
+app::Status context_id(const TopicDescriptor& topic, const json::Value& payload, std::string_view id);
+
+// Whether the snapshot's current document lists this exact item version.
+bool current(const Snapshot& snapshot, const Item& item);
+
+// ---- captured views ----
+
+// The CapturedView of an item whose context (in its JSON value form) reads
+// from `scalar_scope` when it has one.
+app::Result<json::Value> capture(const TopicDescriptor& topic, const Snapshot& snapshot, const Item& item,
+                                 json::Value context, const std::optional<ScopeRef>& scalar_scope);
+
+// Reads a view back into a snapshot holding just it; `context` reads the
+// view's "context" into the topic's part of the snapshot. Every failure is
+// "invalid_data".
+app::Result<Snapshot> restore(const json::Value& view,
+                              const std::function<app::Status(const json::Value&, Snapshot&)>& context);
+
+// ---- fingerprints and cursors ----
+
+// The SHA-256, in lower-case hex, of the canonical JSON text of a fingerprint
+// document: compact, object members in byte order at every depth.
+std::string fingerprint(const json::Value& document);
+
+// The document of one view of an item: {"context", "item", "nodeId",
+// "operation", "prefix", "version": 1}, absent arguments as null.
+json::Value item_view_document(const json::Value& context, const ItemRef& item, const json::Value& payload,
+                               std::string_view operation);
+// The document of one request: {"context", "request": the payload without
+// "requestId", "cursor" and "offset", "version": 1}.
+json::Value request_view_document(const json::Value& context, const json::Value& payload);
+
+// The engine request of a paged operation: a copy of the payload whose
+// "offset" is the cursor's when a cursor (not null) is given, after checking
+// that the cursor carries this view's fingerprint.
+app::Result<json::Value> paged_request(const TopicDescriptor& topic, const json::Value& payload,
+                                       std::string_view fingerprint);
+
+// Stamps an object-valued "nextCursor" of a result with the fingerprint.
+void stamp_cursor(json::Value& result, std::string_view fingerprint);
+
+// A result cut short by the budget: its "status", or its "total"'s, is "partial".
+bool partial(const json::Value& result);
+
+// The final budget check: zero units charged, skipped for a partial page of a
+// paged topic.
+app::Status final_check(const TopicDescriptor& topic, const json::Value& result, algebra::Budget& budget);
+
+// The response when its compact text fits MAX_RESULT_BYTES, else the topic's
+// result limit.
+app::Status bounded(const TopicDescriptor& topic, const json::Value& response);
+
+// ---- questions ----
+
+// The value an RFC 6901 JSON Pointer designates, or none; the empty pointer
+// designates the root.
+const json::Value* pointer(const json::Value& root, std::string_view path);
+
+// A question over an item's read model and, optionally, a selection: an input
+// cell ({"kind": "parameter", "parameterId"}) or a value inside the result of
+// an operation that `run` performs on the given arguments.
+app::Result<json::Value> question(const TopicDescriptor& topic, const json::Value& read_model,
+                                  const json::Value& payload, const std::optional<json::Value>& selection,
+                                  const std::function<app::Result<json::Value>(const json::Value&)>& run);
+
+}  // namespace lumaro::foundation::topic
