@@ -125,7 +125,8 @@ TEST(FunctionAnalysis, WhatStaysUnavailable) {
   // A range failure becomes the sentence of the range status.
   const FunctionAnalysis tangent = analysed(declared("tan(x)", "[0,2]"));
   EXPECT_EQ(tangent.range_status.outcome, "unavailable");
-  EXPECT_EQ(tangent.range_status.detail, "Establish totality on the declared domain before computing its range.");
+  EXPECT_EQ(tangent.range_status.detail, "This range requires a finite interval decomposition.");
+  EXPECT_EQ(tangent.totality.witness["input"], json::to_value(mul(num("1", "2"), pi())));
   EXPECT_EQ(tangent.injectivity.detail, "An injectivity check is unavailable.");
   // A parameter is substituted before the form is recognised.
   expression::Bindings p;

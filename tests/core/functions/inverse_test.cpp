@@ -50,18 +50,18 @@ TEST(FunctionInverse, SchoolFamilies) {
   };
   const std::vector<Row> rows = {
       {"x^2", "[0,inf)", R"(\sqrt{y} on [0,\infty) -> [0,\infty))"},
-      {"x^2", "(-inf,0]", R"(-\sqrt{y} on [0,\infty) -> (-\infty,0])"},
+      {"x^2", "(-inf,0]", R"(-\left(\sqrt{y}\right) on [0,\infty) -> (-\infty,0])"},
       {"abs(x)", "[0,inf)", R"(y on [0,\infty) -> [0,\infty))"},
-      {"abs(x)", "(-inf,0]", R"(-y on [0,\infty) -> (-\infty,0])"},
-      {"exp(x)", "R", R"(\log\left(y\right) on (0,\infty) -> \mathbb{R})"},
-      {"log(x)", "(0,inf)", R"(\exp\left(y\right) on \mathbb{R} -> (0,\infty))"},
-      {"2^x", "R", R"(\frac{\log\left(y\right)}{\log\left(2\right)} on (0,\infty) -> \mathbb{R})"},
+      {"abs(x)", "(-inf,0]", R"(-\left(y\right) on [0,\infty) -> (-\infty,0])"},
+      {"exp(x)", "R", R"(\operatorname{log}\left(y\right) on (0,\infty) -> \mathbb{R})"},
+      {"log(x)", "(0,inf)", R"(\operatorname{exp}\left(y\right) on \mathbb{R} -> (0,\infty))"},
+      {"2^x", "R", R"(\frac{\operatorname{log}\left(y\right)}{\operatorname{log}\left(2\right)} on (0,\infty) -> \mathbb{R})"},
       {"sqrt(x)", "[0,inf)", R"(y^{2} on [0,\infty) -> [0,\infty))"},
-      {"sin(x)", "[-pi/2,pi/2]", R"(0 \cdot \pi+\arcsin\left(y\right) on [-1,1] -> [-\frac{1}{2} \cdot \pi,\frac{1}{2} \cdot \pi])"},
-      {"sin(x)", "[pi/2,3pi/2]", R"(\pi+-\arcsin\left(y\right) on [-1,1] -> [\frac{1}{2} \cdot \pi,\frac{3}{2} \cdot \pi])"},
-      {"cos(x)", "[pi,2pi]", R"(2 \cdot \pi+-\arccos\left(y\right) on [-1,1] -> [\pi,2 \cdot \pi])"},
-      {"tan(x)", "(-pi/2,pi/2)", R"(0 \cdot \pi+\arctan\left(y\right) on \mathbb{R} -> (-\frac{1}{2} \cdot \pi,\frac{1}{2} \cdot \pi))"},
-      {"3x-1", "[0,1]", R"(\frac{y+-(-1)}{3} on [-1,2] -> [0,1])"},
+      {"sin(x)", "[-pi/2,pi/2]", R"(0 \cdot \pi + \operatorname{asin}\left(y\right) on [-1,1] -> [-\frac{1}{2} \cdot \pi,\frac{1}{2} \cdot \pi])"},
+      {"sin(x)", "[pi/2,3pi/2]", R"(\pi + -\left(\operatorname{asin}\left(y\right)\right) on [-1,1] -> [\frac{1}{2} \cdot \pi,\frac{3}{2} \cdot \pi])"},
+      {"cos(x)", "[pi,2pi]", R"(2 \cdot \pi + -\left(\operatorname{acos}\left(y\right)\right) on [-1,1] -> [\pi,2 \cdot \pi])"},
+      {"tan(x)", "(-pi/2,pi/2)", R"(0 \cdot \pi + \operatorname{atan}\left(y\right) on \mathbb{R} -> (-\frac{1}{2} \cdot \pi,\frac{1}{2} \cdot \pi))"},
+      {"3x-1", "[0,1]", R"(\frac{y + -\left(-1\right)}{3} on [-1,2] -> [0,1])"},
   };
   for (const Row& row : rows) EXPECT_EQ(inverted(declared(row.body, row.domain)), row.want) << row.body;
 }
@@ -73,11 +73,13 @@ TEST(FunctionInverse, Refusals) {
   EXPECT_EQ(inverted(declared("sin(x)", "[0,4]")), first);
   EXPECT_EQ(inverted(declared("x^2")), first);
   EXPECT_EQ(inverted(declared("x^3")), first);
-  EXPECT_EQ(inverted(declared("sin(x)", "(-pi/2,0);(0,pi/2)")), "inverse_unavailable: Choose a bounded monotone arc.");
+  // Two inner intervals: the range procedure proves no monotonicity, so the
+  // analysis refuses before any arc is looked for.
+  EXPECT_EQ(inverted(declared("sin(x)", "(-pi/2,0);(0,pi/2)")), first);
   EXPECT_EQ(inverted(declared("exp(x)"), true),
             "inverse_unavailable: The declared codomain must equal the established image.");
-  EXPECT_EQ(inverted(declared("exp(x)", "R", "(0,inf)"), true), R"(\log\left(y\right) on (0,\infty) -> \mathbb{R})");
-  EXPECT_EQ(inverted(declared("atan(x)")), R"(\tan\left(y\right) on (-\frac{1}{2} \cdot \pi,\frac{1}{2} \cdot \pi) -> \mathbb{R})");
+  EXPECT_EQ(inverted(declared("exp(x)", "R", "(0,inf)"), true), R"(\operatorname{log}\left(y\right) on (0,\infty) -> \mathbb{R})");
+  EXPECT_EQ(inverted(declared("atan(x)")), R"(\operatorname{tan}\left(y\right) on (-\frac{1}{2} \cdot \pi,\frac{1}{2} \cdot \pi) -> \mathbb{R})");
 }
 
 TEST(FunctionInverse, PiecewiseCaseByCase) {
