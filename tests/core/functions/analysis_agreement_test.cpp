@@ -140,6 +140,7 @@ TEST(FunctionAnalysisAgreement, RangesAndLevelRootsAgreeWithAComputerAlgebraSyst
   ASSERT_EQ(table.size(), 200u);
   int witnesses = 0;
   int ranged = 0;
+  int rangeable = 0;
   int solved = 0;
   int with_roots = 0;
   std::string unsettled;
@@ -154,7 +155,7 @@ TEST(FunctionAnalysisAgreement, RangesAndLevelRootsAgreeWithAComputerAlgebraSyst
     ASSERT_TRUE(analysis) << name << ": " << failure(analysis.error());
     if (family == "reciprocal") {
       EXPECT_EQ(analysis->range_status.outcome, "unavailable") << name;
-    } else if (analysis->range) {
+    } else if (++rangeable, analysis->range) {
       ++ranged;
       std::string why;
       EXPECT_TRUE(same_set(*analysis->range, typed_set(row[4].get<std::string>()), why)) << name << ": " << why;
@@ -186,10 +187,11 @@ TEST(FunctionAnalysisAgreement, RangesAndLevelRootsAgreeWithAComputerAlgebraSyst
   // open only where exact comparison cannot order the values (logarithms and
   // exponentials of rationals have no rational enclosure), and it must answer
   // most of the table. The table must also exercise the refutations.
-  std::printf("ranged %d of 184, solved %d of 200 (%d with roots), %d witnesses checked\n%s", ranged, solved,
-              with_roots, witnesses, unsettled.c_str());
-  EXPECT_GE(ranged, 0);
-  EXPECT_GE(solved, 0);
+  std::printf("ranged %d of %d, solved %d of 200 (%d with roots), %d witnesses checked\n%s", ranged, rangeable,
+              solved, with_roots, witnesses, unsettled.c_str());
+  EXPECT_GE(ranged, 155);
+  EXPECT_GE(solved, 170);
+  EXPECT_GE(with_roots, 110);
   EXPECT_GE(witnesses, 40);
 }
 

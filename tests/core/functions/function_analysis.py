@@ -121,7 +121,8 @@ def scaled(a, text):
         return text
     if a == -1:
         return "-" + text
-    return frac(a) + text if a > 0 else "-" + frac(-a) + text
+    join = "*" if text[0].isdigit() else ""
+    return frac(a) + join + text if a > 0 else "-" + frac(-a) + join + text
 
 
 def shifted(text, d):
@@ -261,23 +262,23 @@ def checked(f, level, where, roots):
             return False
         if abs(g(sympy.Float(v.real, 30))) > 1e-15:
             return False
-    lo, hi = float(where.inf), float(where.sup)
-    steps = 20000
+    pieces = where.args if isinstance(where, Union) else (where,)
+    spans = [(float(p.inf), float(p.sup)) for p in pieces if isinstance(p, Interval)]
+    h = sympy.lambdify(x, f - level, "math")
     changes = 0
-    last = None
-    for i in range(steps + 1):
-        t = lo + (hi - lo) * i / steps
-        if not where.contains(sympy.Float(t)):
-            last = None
-            continue
-        try:
-            v = float(g(t))
-        except (ValueError, ZeroDivisionError, TypeError):
-            last = None
-            continue
-        if last is not None and (last < 0 < v or v < 0 < last):
-            changes += 1
-        last = v
+    for lo, hi in spans:
+        steps = 4000
+        last = None
+        for i in range(1, steps):
+            t = lo + (hi - lo) * i / steps
+            try:
+                v = float(h(t))
+            except (ValueError, ZeroDivisionError, OverflowError):
+                last = None
+                continue
+            if last is not None and (last < 0 < v or v < 0 < last):
+                changes += 1
+            last = v
     return changes <= len(roots)
 
 
