@@ -18,6 +18,7 @@
 
 #include "core/budget/budget.hpp"
 #include "core/failures/math_error.hpp"
+#include "core/functions/declared.hpp"
 #include "core/functions/expression.hpp"
 #include "core/json/record.hpp"
 
@@ -136,5 +137,72 @@ core::Result<RealDomain> expression_domain(const Form& form, algebra::Budget& bu
 // no admitted procedure covers it (a guess is never given).
 core::Result<std::optional<RealDomain>> authored_domain(const Expr& expression, std::string_view input,
                                                         algebra::Budget& budget);
+
+// Inclusion (inclusion.cpp).
+//
+// Whether every point of `a` lies in `b`: true when proven, false only when a
+// definite point of `a` lies in an exclusion of `b`, nothing when undecided
+// (an interval of `a` that no single interval of `b` covers is undecided, not
+// false). Exclusions of `a` do not shrink it.
+core::Result<std::optional<bool>> subset(const RealDomain& a, const RealDomain& b, algebra::Budget& budget);
+
+// Ranges (range.cpp).
+//
+// The ten fixed inputs that the analysis tries in order to refute totality,
+// codomain inclusion and injectivity: 0, 1, -1, 1/2, pi/6, 5pi/6, pi/2, -pi/2,
+// pi, 2pi (built, not evaluated).
+std::vector<Expr> samples();
+// Where g of the family turns inside the one-interval domain `j`: 0 for
+// "square" and "abs", (k + 1/2) pi for "sin" and k pi for "cos" when `j` is
+// bounded, nothing for every other family.
+core::Result<std::vector<Expr>> critical(std::string_view family, const RealDomain& j, algebra::Budget& budget);
+// g(u) for the outer function of the form, evaluated exactly.
+core::Result<Expr> base_value(const Form& form, Expr u, algebra::Budget& budget);
+
+struct Range {
+  RealDomain image;
+  bool strictly_monotone = false;
+};
+// The exact image of the form on `domain`, from g's values at the ends of each
+// interval of inner values, at its critical points and its limits at infinite
+// ends and poles; refused ("range_unavailable") unless the inner values are
+// proven to lie where g is defined.
+core::Result<Range> range(const RealDomain& domain, const Form& form, algebra::Budget& budget);
+
+// Analysis (analysis.cpp).
+//
+// Expression domain, totality, range, codomain inclusion and injectivity of a
+// declared function under the parameter values. A property is established by
+// an exact argument, refuted by one of the fixed samples (kept as the
+// witness), or left unavailable with the reason; nothing is guessed, and a
+// function holding a measured quantity gets no exact property at all.
+core::Result<FunctionAnalysis> analyse(const FunctionSpec& function, const expression::Bindings& parameters,
+                                       algebra::Budget& budget);
+
+// Level roots (level_roots.cpp).
+//
+// Every x in one bounded window where the function takes the value `level`,
+// as a JSON object: "set" ("empty", "finite", "domainWindow" or "piecewise"),
+// "window", "values" (exact roots), "domain", "parts", "complete" and
+// "verification" as the answer needs. Polynomial residuals of degree at most
+// two are solved first, then recognised forms by inverting g (every branch of
+// sin, cos and tan that meets the window). Each root is checked on the
+// declared function itself; a root that cannot be confirmed fails the whole
+// call. The codes "roots_unavailable", "comparison_unavailable" and
+// "membership_unavailable" tell the caller a numerical search may still help.
+core::Result<json::Value> level_roots(const FunctionSpec& function, const expression::Bindings& parameters,
+                                      const Expr& level, const RealDomain& window, algebra::Budget& budget);
+
+// Inverses (inverse.cpp).
+//
+// The inverse of a total, injective function with an established image, as a
+// new declared function "<name>_inverse" of y on that image with the declared
+// domain as codomain, in closed form: recognised forms by the inverse of their
+// outer function (sine, cosine and tangent on the one monotone arc that holds
+// the inner values), piecewise functions case by case. With `onto`, the
+// declared codomain must be proven equal to the image. Refusals carry
+// "inverse_unavailable".
+core::Result<FunctionSpec> inverse(const FunctionSpec& function, const expression::Bindings& parameters, bool onto,
+                                   algebra::Budget& budget);
 
 }  // namespace lumaro::functions::properties

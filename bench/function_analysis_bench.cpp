@@ -1,0 +1,200 @@
+// Exact function analyses and level-root lists per second in the function
+// engine, on one core, beside SymPy on the same functions.
+//
+// Sixteen school functions (affine, quadratic, square root, exponential,
+// power, logarithm, absolute value, sine, cosine and tangent with outer and
+// inner factors), each declared on a domain, with a level and a finite
+// window. The engine's analysis (totality, range, codomain inclusion and
+// injectivity, with the sample refutations) is set against SymPy's
+// function_range on the same domain, which finds the range alone; the
+// engine's level roots against SymPy's solveset of f(x) = c on the domain
+// within the window. Functions and sets are built once on both sides. The
+// goal is at least 100 times SymPy's rate on each.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/support/sympy.hpp"
+#include "core/functions/latex.hpp"
+#include "core/functions/numerical.hpp"
+#include "core/functions/parser.hpp"
+#include "core/functions/properties.hpp"
+
+namespace lumaro {
+namespace {
+
+using functions::FunctionSpec;
+using functions::domain::RealDomain;
+using functions::expression::Expr;
+
+struct Case {
+  std::string body;  // read by both sides ("^" is a power)
+  std::string domain;
+  std::string level;
+  std::string window;
+};
+
+const std::vector<Case>& corpus() {
+  static const std::vector<Case> cases = {
+      {"2*x+1", "[-1,1]", "2", "[-10,10]"},
+      {"x^2-4*x+1", "R", "1", "[-10,10]"},
+      {"-(x-1)^2+2", "[0,3]", "1", "[-10,10]"},
+      {"x^2", "[-2,2]", "1", "[-2,2]"},
+      {"sqrt(x-1)+3", "[1,inf)", "5", "[0,20]"},
+      {"3*exp(2*x)-1", "R", "2", "[-10,10]"},
+      {"2^x", "[-2,3]", "4", "[-10,10]"},
+      {"(1/2)^x", "[0,inf)", "1/4", "[0,10]"},
+      {"log(x-1)+2", "(1,inf)", "2", "[0,30]"},
+      {"abs(x-1)-2", "R", "1", "[-10,10]"},
+      {"sin(x)", "R", "1/2", "[-2*pi,2*pi]"},
+      {"3*sin(2*x)+1", "R", "5/2", "[-pi,pi]"},
+      {"2*cos(x/2)-1", "[0,2*pi]", "0", "[0,2*pi]"},
+      {"cos(x-pi/3)", "[0,pi]", "1/2", "[-2*pi,2*pi]"},
+      {"-2*sin(x)+1", "[-pi/2,pi/2]", "0", "[-2,2]"},
+      {"tan(x)", "(-pi/2,pi/2)", "1", "[-1,1]"},
+  };
+  return cases;
+}
+
+struct Built {
+  FunctionSpec function;
+  Expr level;
+  RealDomain window;
+};
+
+RealDomain domain_of(const std::string& text) {
+  algebra::Budget budget = algebra::Budget::default_();
+  auto got = RealDomain::parse(text, budget);
+  return got ? std::move(*got) : RealDomain{};
+}
+
+std::vector<Built> built() {
+  std::vector<Built> out;
+  for (const Case& c : corpus()) {
+    FunctionSpec f;
+    f.name = "f";
+    f.argument = "x";
+    f.body = functions::parser::parse(c.body).value_or(Expr::symbol("unread"));
+    f.domain = domain_of(c.domain);
+    f.codomain = RealDomain::all();
+    out.push_back(Built{std::move(f), functions::parser::parse(c.level).value_or(Expr::symbol("unread")),
+                        domain_of(c.window)});
+  }
+  return out;
+}
+
+std::size_t analyse_all(const std::vector<Built>& functions) {
+  for (const Built& b : functions) {
+    algebra::Budget budget = algebra::Budget::default_();
+    benchmark::DoNotOptimize(functions::properties::analyse(b.function, {}, budget));
+  }
+  return functions.size();
+}
+
+std::size_t roots_all(const std::vector<Built>& functions) {
+  for (const Built& b : functions) {
+    algebra::Budget budget = algebra::Budget::default_();
+    benchmark::DoNotOptimize(functions::properties::level_roots(b.function, {}, b.level, b.window, budget));
+  }
+  return functions.size();
+}
+
+void BM_AnalyseExactly(benchmark::State& state) {
+  const auto functions = built();
+  for (auto _ : state) analyse_all(functions);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(functions.size()));
+}
+BENCHMARK(BM_AnalyseExactly)->Unit(benchmark::kMicrosecond);
+
+void BM_LevelRootsExactly(benchmark::State& state) {
+  const auto functions = built();
+  for (auto _ : state) roots_all(functions);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(functions.size()));
+}
+BENCHMARK(BM_LevelRootsExactly)->Unit(benchmark::kMicrosecond);
+
+template <class Work>
+double per_second(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t done = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) done += work();
+  return static_cast<double>(done) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string roots_text(const json::Value& answer) {
+  std::string out = "[";
+  for (const json::Value& v : answer["values"]) {
+    const auto e = json::from_value<Expr>(v);
+    std::uint64_t visits = 0;
+    const auto d = e ? functions::expression::numerical::evaluate(*e, functions::expression::numerical::no_inputs(),
+                                                                   visits)
+                     : core::Result<double>(std::unexpected(MathError{"unread", "unread"}));
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s%.6g", out.size() > 1 ? ", " : "", d ? *d : 0.0);
+    out += buffer;
+  }
+  return out + "]";
+}
+
+void compare_with_sympy() {
+  const auto functions = built();
+  // Every function must be analysed and solved, or the rates mean nothing.
+  for (std::size_t i = 0; i < functions.size(); ++i) {
+    algebra::Budget budget = algebra::Budget::default_();
+    const auto a = functions::properties::analyse(functions[i].function, {}, budget);
+    algebra::Budget second = algebra::Budget::default_();
+    const auto r = functions::properties::level_roots(functions[i].function, {}, functions[i].level,
+                                                      functions[i].window, second);
+    if (!a || !a->range || !r) {
+      std::printf("not settled: %s\n", corpus()[i].body.c_str());
+      return;
+    }
+  }
+  json::Value list = json::Value::array();
+  for (const Case& c : corpus())
+    list.push_back(json::Value{{"body", c.body}, {"domain", c.domain}, {"level", c.level}, {"window", c.window}});
+  const auto sympy = bench::run_sympy("sympy_function_analysis.py", json::Value{{"functions", list}, {"rounds", 2}});
+  const double analyses = per_second([&] { return analyse_all(functions); });
+  const double root_lists = per_second([&] { return roots_all(functions); });
+  if (!sympy) {
+    std::printf("engine: %.0f analyses/s, %.0f level-root lists/s; SymPy could not be run (is python3-sympy "
+                "installed for /usr/bin/python3?)\n",
+                analyses, root_lists);
+    return;
+  }
+  const double rounds = (*sympy)["rounds"].get<double>();
+  const double count = rounds * static_cast<double>(functions.size());
+  const double sympy_range = count / (*sympy)["range_seconds"].get<double>();
+  const double sympy_roots = count / (*sympy)["roots_seconds"].get<double>();
+  std::printf("analyses per second: engine %.0f; SymPy function_range (number backend %s) %.1f, %.0fx\n", analyses,
+              (*sympy)["ground"].get<std::string>().c_str(), sympy_range, analyses / sympy_range);
+  std::printf("level-root lists per second: engine %.0f; SymPy solveset %.1f, %.0fx\n", root_lists, sympy_roots,
+              root_lists / sympy_roots);
+  std::printf("%-16s %-34s %-28s %-30s %s\n", "function", "engine range", "SymPy range", "engine roots",
+              "SymPy roots");
+  for (std::size_t i = 0; i < functions.size(); ++i) {
+    algebra::Budget budget = algebra::Budget::default_();
+    const auto a = functions::properties::analyse(functions[i].function, {}, budget);
+    algebra::Budget second = algebra::Budget::default_();
+    const auto r = functions::properties::level_roots(functions[i].function, {}, functions[i].level,
+                                                      functions[i].window, second);
+    std::printf("%-16s %-34s %-28s %-30s %s\n", corpus()[i].body.c_str(), a->range->latex().c_str(),
+                (*sympy)["ranges"][i].get<std::string>().c_str(), roots_text(*r).c_str(),
+                json::write((*sympy)["roots"][i]).c_str());
+  }
+}
+
+}  // namespace
+}  // namespace lumaro
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  lumaro::compare_with_sympy();
+  return 0;
+}
