@@ -38,10 +38,10 @@ struct Lines {
     line = line_of("eq", "x^2 - a^2 = 0");
     inequality = line_of("gt", "x - a > 0");
     quotient = line_of("q", "1/(x - a)");
-    linear = line_of("lin", "b x + a = 0");
+    linear = line_of("lin", "b*x + a = 0");
     sum = line_of("s1", "x + y = 3");
     difference = line_of("s2", "x - y = a");
-    nonlinear = line_of("s3", "x y = 1");
+    nonlinear = line_of("s3", "x*y = 1");
   }
 
   void system(const std::string& id, std::vector<ItemRef> equations) {
@@ -80,7 +80,8 @@ json::Value run(const Snapshot& snapshot, const json::Value& payload) {
 }
 
 // A short exact picture of what an envelope answered: the outcome, then the
-// diagnostic or the member of the result that holds the answer.
+// diagnostic or the answer the result holds (whether it is equal, the
+// solutions, each case with its conditions, or the notation).
 std::string summary(const json::Value& envelope) {
   if (envelope.contains("failure")) return envelope["failure"].get<std::string>();
   const std::string outcome = envelope["outcome"].get<std::string>();
@@ -88,9 +89,27 @@ std::string summary(const json::Value& envelope) {
     return outcome + " " + envelope["diagnostic"]["code"].get<std::string>() + ": " +
            envelope["diagnostic"]["message"].get<std::string>();
   const json::Value& result = envelope["result"];
-  for (const char* key : {"notation", "latex", "answer", "cases", "solution", "values", "set", "equal"})
-    if (result.contains(key)) return outcome + " " + key + "=" + json::write(result[key]);
-  return outcome + " " + json::write(result);
+  auto text = [](const json::Value& value) { return value.is_string() ? value.get<std::string>() : json::write(value); };
+  if (result.contains("equal")) return outcome + " equal=" + json::write(result["equal"]);
+  std::string out = outcome;
+  if (result.value("kind", "") == "solutions") {
+    for (const json::Value& value : result["values"]) out += " " + text(value["notation"]);
+    return out;
+  }
+  if (result.value("kind", "") == "systemSolutions") {
+    for (const json::Value& value : result["origin"])
+      out += " " + text(value["numerator"]) + "/" + text(value["denominator"]);
+    return out;
+  }
+  if (result.contains("cases")) {
+    for (const json::Value& one : result["cases"]) {
+      out += " [";
+      for (const json::Value& condition : one["conditions"]) out += text(condition["notation"]) + "; ";
+      out += text(one["result"].value("notation", one["result"].value("kind", ""))) + "]";
+    }
+    return out;
+  }
+  return outcome + " " + text(result["notation"]);
 }
 
 struct Row {
@@ -98,6 +117,8 @@ struct Row {
   std::function<json::Value(Lines&)> payload;
   std::string expected;
 };
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 class ConnectedBodies : public ::testing::TestWithParam<Row> {};
 
@@ -112,53 +133,53 @@ const json::Value kX{{"targetSymbolId", "x"}};
 
 // clang-format off
 const Row kRows[] = {
-  {"resolve", [](Lines& l) { return request(l.line, "resolve"); }, "established notation=\"x^{2}-4=0\""},
+  {"resolve", [](Lines& l) { return request(l.line, "resolve"); }, R"(established x^{2} - 4 = 0)"},
   {"resolve_complex_order", [](Lines& l) { l.group.context().domain = Domain::Complex; return request(l.inequality, "resolve"); },
    "unavailable invalid_request: Order relations require real numbers."},
-  {"evaluate", [](Lines& l) { return request(l.square, "evaluate", {{"targetSymbolId", "x"}, {"value", rational(1)}}); }, "established notation=\"9\""},
+  {"evaluate", [](Lines& l) { return request(l.square, "evaluate", {{"targetSymbolId", "x"}, {"value", rational(1)}}); }, "established 9"},
   {"evaluate_undefined", [](Lines& l) { return request(l.quotient, "evaluate", {{"targetSymbolId", "x"}, {"value", rational(2)}}); },
    "unavailable undefined_expression: An original denominator or nonpositive power is undefined."},
   {"evaluate_no_target", [](Lines& l) { return request(l.square, "evaluate", {{"value", rational(1)}}); },
    "needsContext needs_context: Choose the target symbol for this operation."},
-  {"expand", [](Lines& l) { return request(l.square, "expand"); }, "established notation=\"x^{2}+4x+4\""},
+  {"expand", [](Lines& l) { return request(l.square, "expand"); }, R"(established x^{2} + 4 \cdot x + 4)"},
   {"expand_false_assumption", [](Lines& l) { l.assume("z", "a = 3"); return request(l.square, "expand"); },
    "unavailable inconsistent_context: These values make an explicit assumption false."},
-  {"simplify", [](Lines& l) { return request(l.quotient, "simplify"); }, "established notation=\"\\\\frac{1}{x-2}\""},
+  {"simplify", [](Lines& l) { return request(l.quotient, "simplify"); }, R"(established \frac{1}{x - 2})"},
   {"simplify_order_assumption", [](Lines& l) { l.assume("z", "x > 0"); return request(l.quotient, "simplify"); },
    "unavailable constraint_unavailable: This operation needs an evaluated assumption or a polynomial nonzero condition."},
   {"check_identity", [](Lines& l) { return request(l.square, "check_identity", {{"conclusion", "x^2 + 4x + 4"}}); }, "established equal=true"},
   {"check_identity_refuted", [](Lines& l) { return request(l.square, "check_identity", {{"conclusion", "x^2 + 4"}}); }, "refuted equal=false"},
   {"check_identity_relation", [](Lines& l) { return request(l.line, "check_identity", {{"conclusion", "x^2"}}); },
    "unavailable invalid_request: Compare equation solution sets by saving a solve result."},
-  {"solve", [](Lines& l) { return request(l.line, "solve", kX); }, "?"},
+  {"solve", [](Lines& l) { return request(l.line, "solve", kX); }, "established -2 2"},
   {"solve_expression", [](Lines& l) { return request(l.square, "solve", kX); },
    "unavailable invalid_request: Select an equation or inequality."},
-  {"solve_symbolic_linear", [](Lines& l) { return request(l.linear, "solve_symbolic_linear", kX); }, "?"},
+  {"solve_symbolic_linear", [](Lines& l) { return request(l.linear, "solve_symbolic_linear", kX); }, R"(established [b \ne 0; x = \frac{-2}{b}] [b = 0; 2 \ne 0; solutions])"},
   {"solve_symbolic_linear_order", [](Lines& l) { return request(l.inequality, "solve_symbolic_linear", kX); },
    "unavailable invalid_request: Select a polynomial equation."},
-  {"solve_system", [](Lines& l) { l.system("s", {l.sum, l.difference}); return on_system("s", "solve_system"); }, "?"},
-  {"solve_system_nonlinear", [](Lines& l) { l.system("s", {l.sum, l.nonlinear}); return on_system("s", "solve_system"); }, "?"},
-  {"solve_inequality", [](Lines& l) { return request(l.inequality, "solve_inequality", kX); }, "?"},
+  {"solve_system", [](Lines& l) { l.system("s", {l.sum, l.difference}); return on_system("s", "solve_system"); }, "established 5/2 1/2"},
+  {"solve_system_nonlinear", [](Lines& l) { l.system("s", {l.sum, l.nonlinear}); return on_system("s", "solve_system"); }, "unavailable linear_system_required: Every selected equation must be affine in the unknowns."},
+  {"solve_inequality", [](Lines& l) { return request(l.inequality, "solve_inequality", kX); }, R"(established (2, \infty))"},
   {"solve_inequality_complex", [](Lines& l) { l.group.context().domain = Domain::Complex; return request(l.line, "solve_inequality", kX); },
    "unavailable invalid_request: Order relations require real numbers."},
-  {"factor", [](Lines& l) { return request(l.square, "factor", kX); }, "?"},
+  {"factor", [](Lines& l) { return request(l.square, "factor", kX); }, R"(established \left(x + 2\right)^{2})"},
   {"factor_fraction", [](Lines& l) { return request(l.quotient, "factor", kX); },
    "unavailable invalid_request: This form requires a polynomial."},
-  {"complete_square", [](Lines& l) { return request(l.square, "complete_square", kX); }, "?"},
-  {"complete_square_linear", [](Lines& l) { return request(l.inequality, "complete_square", kX); }, "?"},
-  {"add_both_sides", [](Lines& l) { return request(l.line, "add_both_sides", {{"term", "4"}}); }, "?"},
+  {"complete_square", [](Lines& l) { return request(l.square, "complete_square", kX); }, R"(established \left(x + 2\right)^{2})"},
+  {"complete_square_linear", [](Lines& l) { return request(l.inequality, "complete_square", kX); }, "unavailable invalid_request: Completing the square requires a quadratic."},
+  {"add_both_sides", [](Lines& l) { return request(l.line, "add_both_sides", {{"term", "4"}}); }, R"(established [x^{2} - 2^{2} + 4 = 0 + 4])"},
   {"add_both_sides_no_term", [](Lines& l) { return request(l.line, "add_both_sides"); },
    "unavailable invalid_request: Supply an expression for the transformation."},
-  {"multiply_both_sides", [](Lines& l) { return request(l.inequality, "multiply_both_sides", {{"term", "2"}}); }, "?"},
+  {"multiply_both_sides", [](Lines& l) { return request(l.inequality, "multiply_both_sides", {{"term", "2"}}); }, R"(established [2 > 0; \left(x - 2\right) \cdot 2 > 0 \cdot 2])"},
   {"multiply_both_sides_relation", [](Lines& l) { return request(l.inequality, "multiply_both_sides", {{"term", "x = 2"}}); },
    "unavailable invalid_request: Supply an expression for the operation."},
-  {"divide_both_sides", [](Lines& l) { return request(l.line, "divide_both_sides", {{"term", "a"}}); }, "?"},
+  {"divide_both_sides", [](Lines& l) { return request(l.line, "divide_both_sides", {{"term", "a"}}); }, R"(established [2 \ne 0; \frac{x^{2} - 2^{2}}{2} = \frac{0}{2}])"},
   {"divide_both_sides_no_term", [](Lines& l) { return request(l.line, "divide_both_sides", {{"term", 3}}); },
    "unavailable invalid_request: Supply an expression for the transformation."},
   {"compare", [](Lines& l) { return request(l.quotient, "compare", {{"conclusion", "1/(x-2)"}}); }, "established equal=true"},
   {"compare_unknown_recheck", [](Lines& l) { return request(l.line, "compare", {{"conclusion", json::Value::object()}, {"recheckOperation", "factor"}}); },
    "unavailable invalid_request: Choose an evaluated result to recheck."},
-  {"explain", [](Lines& l) { return request(l.square, "explain"); }, "established notation=\"\\\\left(x+2\\\\right)^{2}\""},
+  {"explain", [](Lines& l) { return request(l.square, "explain"); }, R"(established x^{2} + 4 \cdot x + 4)"},
   {"explain_assumption_not_relation", [](Lines& l) { l.assume("z", "x + 1"); return request(l.square, "explain"); },
    "unavailable invalid_request: Assumptions must be relations."},
 };

@@ -22,7 +22,7 @@ TEST(ConnectedSteps, StatementFormsCarryEveryCondition) {
   ASSERT_TRUE(forms) << failure(forms.error());
   ASSERT_EQ(forms->size(), 3u);
   // a = b is the form of a − b; the function's form is its body's, 1/x with x ≠ 0.
-  EXPECT_EQ(Form::latex((*forms)[0]), "a-b");
+  EXPECT_EQ(Form::latex((*forms)[0]), "-b + a");
   EXPECT_EQ((*forms)[0].conditions, conditions);
   EXPECT_EQ((*forms)[1].conditions, (std::vector<Poly>{Poly::symbol("i1:bound:x"), Poly::symbol("g:y")}));
   EXPECT_EQ(Form::latex((*forms)[2]), "4");
@@ -45,7 +45,7 @@ TEST(ConnectedSteps, AssumptionFormsAndOrderRelations) {
   ASSERT_TRUE(pairs);
   ASSERT_EQ(pairs->size(), 1u);
   EXPECT_EQ((*pairs)[0].op, "gt");
-  EXPECT_EQ(Form::latex((*pairs)[0].form), "x-1");
+  EXPECT_EQ(Form::latex((*pairs)[0].form), "x - 1");
   const auto refused =
       operations::assumption_forms({M::Relation{"gt", sym("x"), num(0)}, expression(add({sym("x"), num(1)}))}, budget);
   ASSERT_FALSE(refused);

@@ -25,7 +25,7 @@ scalar::Expr statement_expr(const algebra::Meaning& statement) {
 
 namespace {
 
-app::Result<Form> form_of(const scalar::Expr& expr, algebra::Budget& budget) {
+app::Result<Form> statement_form(const scalar::Expr& expr, algebra::Budget& budget) {
   core::Result<Form> form = Form::from_expr(expr, budget);
   if (!form) return std::unexpected(model::math_error(std::move(form.error())));
   return std::move(*form);
@@ -39,7 +39,7 @@ app::Result<std::vector<Form>> statement_forms(const std::vector<algebra::Meanin
   std::vector<Form> forms;
   forms.reserve(statements.size());
   for (const algebra::Meaning& statement : statements) {
-    Form form = LUMARO_TRY(form_of(statement_expr(statement), budget));
+    Form form = LUMARO_TRY(statement_form(statement_expr(statement), budget));
     for (const algebra::polynomial::Poly& condition : conditions) {
       core::Result<void> required = Form::require(form.conditions, condition);
       if (!required) return std::unexpected(model::math_error(std::move(required.error())));
@@ -57,7 +57,7 @@ app::Result<std::vector<algebra::solve::Assumption>> assumption_forms(const std:
     const auto* relation = std::get_if<algebra::Meaning::Relation>(&assumption);
     if (relation == nullptr)
       return std::unexpected(model::AppError("invalid_request", "Assumptions must be relations."));
-    Form form = LUMARO_TRY(form_of(algebra::difference(relation->left, relation->right), budget));
+    Form form = LUMARO_TRY(statement_form(algebra::difference(relation->left, relation->right), budget));
     pairs.push_back(algebra::solve::Assumption{std::move(form), relation->operator_});
   }
   return pairs;

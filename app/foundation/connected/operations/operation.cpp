@@ -27,7 +27,7 @@ bool catalogued(const std::string& id) {
 }
 
 // What the request asks to work on, written back: a SystemRef, or [ItemRef].
-app::Result<json::Value> requested(const Snapshot& snapshot, const Scope& scope, const json::Value& payload) {
+app::Result<json::Value> selected(const Snapshot& snapshot, const Scope& scope, const json::Value& payload) {
   if (const json::Value* system = present(payload, "system")) {
     json::Result<SystemRef> reference = json::from_value<SystemRef>(*system);
     if (!reference) return invalid_data();
@@ -84,7 +84,7 @@ app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& 
   const json::Value& version = member_or_null(asked, "version");
   if (!version.is_number_integer() || version != 1) return unavailable();
   if (!catalogued(id)) return unavailable();
-  json::Value inputs = provisional(*scope, *context, LUMARO_TRY(requested(snapshot, *scope, payload)));
+  json::Value inputs = provisional(*scope, *context, LUMARO_TRY(selected(snapshot, *scope, payload)));
 
   app::Result<Resolved> resolved = resolve(snapshot, payload, budget);
 
