@@ -185,7 +185,8 @@ Task<Answer> publishing_stand_in(AppService& service, std::string name, json::Va
   }
   for (const auto& [symbol, role] : roles)
     context.symbols.push_back(scalar::Symbol{symbol, std::string(algebra::name(symbol)), role});
-  for (const auto& [symbol, provider] : payload.value("bindings", json::Value::object()).items())
+  const json::Value bindings = payload.value("bindings", json::Value::object());
+  for (const auto& [symbol, provider] : bindings.items())
     scope.bindings.push_back(connected::Binding{scope_id + ":" + symbol, provider.get<std::string>()});
   for (const json::Value& given : payload.value("givenValues", json::Value::array()))
     context.given_values.push_back(json::Value{{"sources", json::Value::array()},
