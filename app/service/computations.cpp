@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/connected/operations/operation.hpp"
 #include "app/foundation/operations.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/service/arms.hpp"
@@ -65,7 +66,8 @@ constexpr std::array<Profile, 6> kProfiles = {{
 }};
 // The runners chosen by the other rules, in the order the rules are tried.
 constexpr Runner kGeometry = nullptr;   // a "constructionRef" member, null included
-constexpr Runner kConnected = nullptr;  // a "scope" or "system" that is not null
+Task<Answer> connected_operation(AppService& service, json::Value args);
+constexpr Runner kConnected = connected_operation;  // a "scope" or "system" that is not null
 constexpr Runner kLogic = nullptr;      // a "proofRef" member, or an item of the family "logic-v1"
 
 Task<Answer> run_with(Runner runner, AppService& service, json::Value args) {
@@ -118,6 +120,27 @@ void unregister_run(AppService& service, const std::pair<std::string, Flag>& run
   if (!flags) return;
   const auto found = (*flags)->find(run.first);
   if (found != (*flags)->end() && found->second == run.second) (*flags)->erase(found);
+}
+
+// A connected-algebra operation on the group version (and system) the
+// arguments name, on a blocking worker under an engine budget that answers to
+// the run's cancel flag.
+Task<Answer> connected_operation(AppService& service, json::Value args) {
+  app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
+    auto guard = LUMARO_TRY(service.store());
+    return guard->foundation_snapshot(args);
+  }();
+  if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
+  const std::optional<std::pair<std::string, Flag>> run = register_run(service, args);
+  const Flag flag = run ? run->second : nullptr;
+  Task<app::Result<json::Value>> work = service.compute<json::Value>(
+      [snapshot = std::move(*snapshot), args = std::move(args), flag]() -> app::Result<json::Value> {
+        algebra::Budget budget = flag ? algebra::Budget::new_(flag) : algebra::Budget::default_();
+        return foundation::connected::operations::operation(snapshot, args, budget);
+      });
+  app::Result<json::Value> answer = co_await work;
+  if (run) unregister_run(service, *run);
+  co_return answer;
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ std::optional<Answer> read_through(store::Store& store, std::string_view name, c
     return store.page_read(name, args);
   if (name == "list_math_items" || name == "read_working_step" || name == "list_working_steps")
     return store.foundation_read(name, args);
+  if (name == "read_algebra_scope" || name == "read_algebra_system") return store.connected_read(name, args);
   if (name == "read_page_marking") return store.page_marking(args);
   // The arguments are not read: every notebook of the store is listed.
   if (name == "list_page_markings") return store.page_marking_summaries();

@@ -119,6 +119,9 @@ class Store {
   // before its capability), list_math_items, read_working_step and
   // list_working_steps (see document/document_reads.hpp).
   app::Result<json::Value> foundation_read(std::string_view name, const json::Value& arguments);
+  // read_algebra_scope and read_algebra_system: one exact group or system
+  // version with its context and lines (see document/connected_reads.cpp).
+  app::Result<json::Value> connected_read(std::string_view name, const json::Value& arguments);
 
   // The contexts a computation on a notebook's mathematics starts from (see
   // math/math_context.hpp).

@@ -136,16 +136,15 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
   }
   app::Status make_head(const std::string& document_id) override { return select(db_, notebook_id_, document_id); }
 
-  // The topic parts come from topic preparers that are not part of this
+  app::Status commit_connected(const lumaro::foundation::connected::ConnectedPrepared& part) override {
+    return connected::commit(db_, notebook_id_, part);
+  }
+
+  // The other topic parts come from topic preparers that are not part of this
   // build, so an edit never carries one; should one arrive, it is refused
   // rather than dropped.
   app::Status commit_logic(const lumaro::foundation::logic::LogicPrepared& part) override {
     return empty(part.models.empty() && part.proofs.empty() && part.contexts.empty() && !part.selection);
-  }
-  app::Status commit_connected(const lumaro::foundation::connected::ConnectedPrepared& part) override {
-    LUMARO_CHECK(empty(part.scopes.empty() && part.systems.empty()));
-    if (part.selection) LUMARO_CHECK(connected::set_view(db_, notebook_id_, json::Value{{"selection", *part.selection}}));
-    return {};
   }
   app::Status commit_geometry(const lumaro::foundation::geometry::GeometryPrepared& part) override {
     return geometry::commit(db_, notebook_id_, part);

@@ -22,6 +22,7 @@
 #include "app/store/document/documents.hpp"
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/projection_steps.hpp"
+#include "app/store/document/topics/connected.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notation.hpp"
 #include "app/store/ids.hpp"
@@ -231,6 +232,7 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
 
   snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
   snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
+  LUMARO_CHECK(connected::augment(db, snapshot, payload));
   return snapshot;
 }
 

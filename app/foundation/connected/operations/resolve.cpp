@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/foundation/connected/lookups.hpp"
+#include "app/foundation/connected/operations/forms.hpp"
 #include "app/foundation/connected/operations/resolver.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/interpret/statement.hpp"
@@ -49,8 +50,8 @@ app::Result<Resolved> resolve(const Snapshot& snapshot, const json::Value& paylo
 
   Resolver resolver(snapshot, *scope, *context, budget);
   Resolved resolved;
-  for (const ItemRef& item : items) resolved.meanings.push_back(LUMARO_TRY(resolver.meaning(item)));
-  for (const ItemRef& item : context->assumptions) resolved.assumptions.push_back(LUMARO_TRY(resolver.meaning(item)));
+  resolved.meanings = LUMARO_TRY(member_meanings(items, resolver));
+  resolved.assumptions = LUMARO_TRY(member_meanings(context->assumptions, resolver));
 
   const std::string_view name = expression_argument(member_or_null(member_or_null(payload, "operation"), "id"));
   const json::Value& text = member_or_null(member_or_null(payload, "arguments"), name);

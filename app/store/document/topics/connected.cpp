@@ -6,8 +6,11 @@
 #include <string_view>
 
 #include "app/base/connection.hpp"
+#include "app/foundation/connected/parts.hpp"
+#include "app/foundation/connected/records.hpp"
 #include "app/foundation/context.hpp"
 #include "app/foundation/document.hpp"
+#include "app/foundation/snapshot.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/reconcile.hpp"
 #include "app/store/document/topics/view_state.hpp"
@@ -91,6 +94,39 @@ app::Status check_selection(base::Connection& connection, std::string_view noteb
   return {};
 }
 
+
+// A stored selection that names what the document no longer lists falls back
+// to the group's first member, or to nothing.
+void repair_selection(json::Value& selection, const json::Value& groups, const json::Value& systems) {
+  const json::Value* group = nullptr;
+  for (const json::Value& entry : groups) {
+    if (selection.is_object() && selection.contains("scopeId") && entry["ref"]["scopeId"] == selection["scopeId"]) {
+      group = &entry;
+      break;
+    }
+  }
+  if (group == nullptr || !selection.is_object()) {
+    selection = nullptr;
+    return;
+  }
+  const json::Value& members = (*group)["members"];
+  const json::Value first = members.empty() ? json::Value(nullptr) : members[0]["itemId"];
+  if (selection.contains("itemId") && !selection["itemId"].is_null()) {
+    bool listed = false;
+    for (const json::Value& member : members) listed = listed || member["itemId"] == selection["itemId"];
+    if (!listed) selection["itemId"] = first;
+  }
+  if (selection.contains("systemId") && !selection["systemId"].is_null()) {
+    bool listed = false;
+    for (const json::Value& system : systems)
+      listed = listed || (selection["systemId"].is_string() && system["systemId"] == selection["systemId"]);
+    if (!listed) {
+      selection["systemId"] = nullptr;
+      selection["itemId"] = first;
+    }
+  }
+}
+
 }  // namespace
 
 app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id) {
@@ -115,14 +151,30 @@ app::Result<view_state::Saved> set_view(base::Connection& connection, std::strin
 
 app::Result<json::Value> project(base::Connection& connection, std::string_view notebook_id,
                                  const lumaro::foundation::Document& document) {
-  if (!document.algebra_scopes.empty() || !document.algebra_systems.empty())
-    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+  json::Value groups = json::Value::array();
+  for (const lumaro::foundation::ScopeRef& ref : document.algebra_scopes) {
+    const lumaro::foundation::connected::Scope scope = LUMARO_TRY(v3::object<lumaro::foundation::connected::Scope>(
+        connection, Table::AlgebraScopeVersions, notebook_id, ref.version_id));
+    json::Value entry = json::Value::object();
+    entry["branchOf"] = scope.branch_of ? json::to_value(*scope.branch_of) : json::Value(nullptr);
+    entry["contextVersionId"] = scope.context_version_id;
+    entry["members"] = json::to_value(scope.members);
+    entry["ref"] = json::to_value(ref);
+    entry["title"] = scope.title;
+    groups.push_back(std::move(entry));
+  }
+  json::Value systems = json::Value::array();
+  for (const lumaro::foundation::SystemRef& ref : document.algebra_systems) {
+    const lumaro::foundation::connected::System system = LUMARO_TRY(v3::object<lumaro::foundation::connected::System>(
+        connection, Table::AlgebraSystemVersions, notebook_id, ref.version_id));
+    systems.push_back(system.to_value());
+  }
   json::Value state = LUMARO_TRY(view(connection, notebook_id));
-  // No group is listed, so no selection can stand.
-  if (state.is_object() && state.contains("selection")) state["selection"] = nullptr;
+  if (state.is_object() && state.contains("selection") && !state["selection"].is_null())
+    repair_selection(state["selection"], groups, systems);
   json::Value out = json::Value::object();
-  out["groups"] = json::Value::array();
-  out["systems"] = json::Value::array();
+  out["groups"] = std::move(groups);
+  out["systems"] = std::move(systems);
   out["viewState"] = std::move(state);
   return out;
 }
@@ -243,6 +295,103 @@ app::Result<bool> reconcile(base::Connection& connection, std::string_view noteb
     changed = true;
   }
   return changed;
+}
+
+}  // namespace lumaro::store::connected
+
+namespace lumaro::store::connected {
+namespace {
+
+constexpr std::string_view kCommitTime = "SELECT strftime('%Y-%m-%dT%H:%M:%fZ','now')";
+
+using lumaro::foundation::Snapshot;
+using lumaro::foundation::connected::Scope;
+using lumaro::foundation::connected::System;
+
+std::unexpected<model::AppError> mismatch(std::string message) {
+  return std::unexpected(model::AppError("invalid_request", std::move(message)));
+}
+
+}  // namespace
+
+app::Status commit(base::Connection& connection, std::string_view notebook_id,
+                   const lumaro::foundation::connected::ConnectedPrepared& part) {
+  if (part.scopes.empty() && part.systems.empty() && !part.selection) return {};
+  if (!part.scopes.empty() || !part.systems.empty()) {
+    const std::string now = LUMARO_TRY(
+        connection.query_row(kCommitTime, {}, [](const base::Row& row) { return row.get<std::string>(0); }));
+    for (Scope scope : part.scopes) {
+      scope.created_at = now;
+      LUMARO_CHECK(insert_text(connection, Table::AlgebraScopeVersions, notebook_id, scope.id, scope.to_text()));
+    }
+    for (System system : part.systems) {
+      system.created_at = now;
+      LUMARO_CHECK(insert_text(connection, Table::AlgebraSystemVersions, notebook_id, system.id, system.to_text()));
+    }
+  }
+  if (part.selection) LUMARO_CHECK(set_view(connection, notebook_id, json::Value{{"selection", *part.selection}}));
+  return {};
+}
+
+app::Status load_scope(base::Connection& connection, Snapshot& snapshot,
+                       const lumaro::foundation::ScopeRef& reference) {
+  for (const Scope& held : snapshot.connected.scopes)
+    if (held.scope_id == reference.scope_id && held.id == reference.version_id) return {};
+  const std::string& notebook_id = snapshot.notebook_id;
+  const Scope scope = LUMARO_TRY(v3::object<Scope>(connection, Table::AlgebraScopeVersions, notebook_id, reference.version_id));
+  if (scope.scope_id != reference.scope_id || scope.id != reference.version_id)
+    return mismatch("The group identity differs from its version.");
+  lumaro::foundation::Context context = LUMARO_TRY(
+      v3::object<lumaro::foundation::Context>(connection, Table::MathContexts, notebook_id, scope.context_version_id));
+  if (context.scope_id != scope.scope_id) return mismatch("The context belongs to another group.");
+  bool held_context = false;
+  for (const lumaro::foundation::Context& held : snapshot.contexts) held_context = held_context || held.id == context.id;
+  if (!held_context) snapshot.contexts.push_back(std::move(context));
+  for (const lumaro::foundation::ItemRef& member : scope.members) {
+    lumaro::foundation::Item item =
+        LUMARO_TRY(v3::object<lumaro::foundation::Item>(connection, Table::MathItems, notebook_id, member.version_id));
+    if (!(item.reference() == member) || item.scope_id != scope.scope_id)
+      return mismatch("The group contains an invalid member.");
+    bool held_item = false;
+    for (const lumaro::foundation::Item& held : snapshot.items) held_item = held_item || held.id == item.id;
+    if (!held_item) snapshot.items.push_back(std::move(item));
+  }
+  snapshot.connected.scopes.push_back(scope);
+  return {};
+}
+
+app::Status load_system(base::Connection& connection, Snapshot& snapshot,
+                        const lumaro::foundation::SystemRef& reference) {
+  for (const System& held : snapshot.connected.systems)
+    if (held.system_id == reference.system_id && held.id == reference.version_id) return {};
+  const System system =
+      LUMARO_TRY(v3::object<System>(connection, Table::AlgebraSystemVersions, snapshot.notebook_id, reference.version_id));
+  if (system.system_id != reference.system_id || system.id != reference.version_id)
+    return mismatch("The system identity differs from its version.");
+  LUMARO_CHECK(load_scope(connection, snapshot, system.scope));
+  snapshot.connected.systems.push_back(system);
+  return {};
+}
+
+app::Status augment(base::Connection& connection, Snapshot& snapshot, const json::Value& payload) {
+  if (snapshot.document) {
+    const std::vector<lumaro::foundation::ScopeRef> scopes = snapshot.document->algebra_scopes;
+    const std::vector<lumaro::foundation::SystemRef> systems = snapshot.document->algebra_systems;
+    for (const lumaro::foundation::ScopeRef& scope : scopes) LUMARO_CHECK(load_scope(connection, snapshot, scope));
+    for (const lumaro::foundation::SystemRef& system : systems) LUMARO_CHECK(load_system(connection, snapshot, system));
+  }
+  if (!payload.is_object()) return {};
+  if (const auto scope = payload.find("scope"); scope != payload.end() && scope->is_object()) {
+    json::Result<lumaro::foundation::ScopeRef> reference = json::from_value<lumaro::foundation::ScopeRef>(*scope);
+    if (!reference) return std::unexpected(invalid_data());
+    LUMARO_CHECK(load_scope(connection, snapshot, *reference));
+  }
+  if (const auto system = payload.find("system"); system != payload.end() && !system->is_null()) {
+    json::Result<lumaro::foundation::SystemRef> reference = json::from_value<lumaro::foundation::SystemRef>(*system);
+    if (!reference) return std::unexpected(invalid_data());
+    LUMARO_CHECK(load_system(connection, snapshot, *reference));
+  }
+  return {};
 }
 
 }  // namespace lumaro::store::connected

@@ -27,6 +27,10 @@ class Connection;
 
 namespace lumaro::foundation {
 struct Document;
+struct Snapshot;
+namespace connected {
+struct ConnectedPrepared;
+}
 }
 
 namespace lumaro::store::foundation {
@@ -53,6 +57,24 @@ app::Status insert(base::Connection& connection, std::string_view notebook_id, s
 app::Result<bool> reconcile(base::Connection& connection, std::string_view notebook_id,
                             lumaro::foundation::Document& document, bool cleared, foundation::SourceCheck& sources);
 
+// Stores the new group versions, then the new system versions, of one commit,
+// each stamped with one commit time read from the database clock, and then
+// selects the part's algebra view selection, if it has one.
+app::Status commit(base::Connection& connection, std::string_view notebook_id,
+                   const lumaro::foundation::connected::ConnectedPrepared& part);
+
+// Brings one stored group version into the snapshot with its context and its
+// member lines, each checked against the reference that led to it; a version
+// already there is left alone. Records of other notebooks are "not_found".
+app::Status load_scope(base::Connection& connection, lumaro::foundation::Snapshot& snapshot,
+                       const lumaro::foundation::ScopeRef& reference);
+// One stored system version with its group version.
+app::Status load_system(base::Connection& connection, lumaro::foundation::Snapshot& snapshot,
+                        const lumaro::foundation::SystemRef& reference);
+// Every group and system the snapshot's document lists, then the group the
+// payload's "scope" object names and the system its "system" names.
+app::Status augment(base::Connection& connection, lumaro::foundation::Snapshot& snapshot, const json::Value& payload);
+
 // Schema step 8; called by the store's opening only.
 app::Status migrate(base::Connection& connection);
 
@@ -71,11 +93,11 @@ app::Result<json::Value> view(base::Connection& connection, std::string_view not
 app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
                                         const json::Value& patch);
 
-// The algebra part of the page's picture of `document`: {"groups", "systems",
-// "viewState"}, the view's selection set to null when it names no group the
-// document lists. The group and system entries come with the algebra groups'
-// own records: until then a document that lists any is refused with
-// "unknown_command".
+// The algebra part of the page's picture of `document`: {"groups" (per listed
+// group version: "branchOf", "contextVersionId", "members", "ref", "title"),
+// "systems" (each listed system version whole), "viewState"}; a selection
+// naming a group the document no longer lists becomes null, and one naming a
+// member or system no longer there falls back to the group's first member.
 app::Result<json::Value> project(base::Connection& connection, std::string_view notebook_id,
                                  const lumaro::foundation::Document& document);
 
