@@ -89,6 +89,20 @@ TEST_F(PageMarkings, KeepingSetsTheStoresMembersAndChainsThePage) {
   EXPECT_EQ(read(older), first);
 }
 
+// The answer is the marking as written, not its text read back: the two must
+// write the same bytes for every kind of member a marking holds.
+TEST_F(PageMarkings, TheAnswerWritesAsTheStoredText) {
+  const json::Value answer = kept(parse(
+      R"({"exercises":[{"lines":[{"confidence":0.1,"mark":{"at":1.0,"far":1e300,"tiny":-2.5e-7,"zero":-0.0},)"
+      R"("text":"x² − 1 = 0,5 \"é\" \\ \n\u0001"}]}],"big":18446744073709551615,"low":-9223372036854775808,)"
+      R"("keys":{"b":[true,false,null],"a":{}}})"));
+  const std::string stored = text("SELECT data FROM page_markings WHERE id=?1", answer["id"].get<std::string>());
+  EXPECT_EQ(json::write(answer), stored);
+  json::Value named = json::Value::object();
+  named["markingId"] = answer["id"];
+  EXPECT_EQ(json::write(read(named)), stored);
+}
+
 TEST_F(PageMarkings, PageKeysSeparateTheChains) {
   // Whatever is not text names the written page; each page version has its own chain.
   const json::Value a = kept(parse(R"({"k":1})"));

@@ -104,8 +104,8 @@ std::uint64_t next_number(const std::optional<json::Value>& previous) {
 
 // Everything after the replay, inside the transaction; any failure leaves the
 // transaction to roll back.
-app::Result<std::string> keep_in(base::Connection& db, std::string_view command, const json::Value& arguments,
-                                 const Mutation& request, const std::string& command_id, json::Value& marking) {
+app::Status keep_in(base::Connection& db, std::string_view command, const json::Value& arguments,
+                        const Mutation& request, const std::string& command_id, json::Value& marking) {
   const model::Notebook book = LUMARO_TRY(current_notebook(db, request));
   const std::string key = page_key(marking);
   std::optional<json::Value> previous;
@@ -129,7 +129,7 @@ app::Result<std::string> keep_in(base::Connection& db, std::string_view command,
   json::Value result = json::Value::object();
   result["markingId"] = marking_id;
   LUMARO_CHECK(db.execute(kInsertCommand, {command_id, book.id, payload_hash, json::write(result)}));
-  return text;
+  return {};
 }
 
 bool is_drawing(std::string_view text) {
@@ -284,9 +284,11 @@ app::Result<json::Value> keep(base::Connection& db, std::string_view command, co
   // Immediate, as every command that writes: a deferred transaction that has
   // read cannot wait for the write lock.
   base::Transaction transaction = LUMARO_TRY(db.transaction(base::Connection::Begin::Immediate));
-  const std::string text = LUMARO_TRY(keep_in(db, command, arguments, request, command_id, marking));
+  LUMARO_CHECK(keep_in(db, command, arguments, request, command_id, marking));
   LUMARO_CHECK(transaction.commit());
-  return read_json<json::Value>(text);
+  // The marking as stored: its text is the writer's own, which reads back as
+  // the same value, so it is answered as it is rather than read again.
+  return std::move(marking);
 }
 
 app::Result<json::Value> read(base::Connection& db, const json::Value& arguments) {

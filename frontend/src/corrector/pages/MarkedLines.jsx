@@ -1,6 +1,8 @@
 // The lines of a written page with their marks, as the writing screen and
 // the page pane show them: numbered, typeset, and marked right, wrong,
 // carried from a mistake, to check, or the start of a calculation.
+import { memo } from "react";
+
 import { MathText } from "../../components/MathText.jsx";
 import { currentNotation, toLatex, words } from "../strings.js";
 import { lineStatus, numberLines } from "./marking.js";
@@ -16,7 +18,9 @@ export function markedLines(marking) {
   return out;
 }
 
-export function MarkedLine({ number, text, status, note }) {
+// A line already on the page is not drawn again when the page gains one:
+// its props are all plain values.
+export const MarkedLine = memo(function MarkedLine({ number, text, status, note }) {
   return (
     <li className={`cx-line cx-tone-${status}`}>
       <span className="cx-line-number" aria-label={words.writeWords.lineLabel(number)}>
@@ -27,7 +31,7 @@ export function MarkedLine({ number, text, status, note }) {
       {note ? <span className="cx-line-note">{note}</span> : null}
     </li>
   );
-}
+});
 
 export function MarkedLines({ marking }) {
   const lines = markedLines(marking);
