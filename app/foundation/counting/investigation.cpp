@@ -3,6 +3,7 @@
 #include <span>
 #include <utility>
 
+#include "app/foundation/counting/common.hpp"
 #include "app/foundation/geometry/values.hpp"
 #include "app/foundation/topic.hpp"
 #include "app/foundation/versions.hpp"
@@ -17,8 +18,6 @@ namespace {
 
 namespace engine = ::lumaro::counting;
 using model::AppError;
-
-const topic::TopicDescriptor& kTopic = topic::counting();
 
 json::Value exact_cell(const std::string& decimal) {
   return json::Value{{"status", "exact"}, {"value", decimal}};
@@ -47,6 +46,16 @@ bool marked_removed(const Snapshot& snapshot, const CountingContext& context) {
 }
 
 }  // namespace
+
+std::unexpected<AppError> refused(std::string message) {
+  return std::unexpected(AppError("invalid_request", std::move(message)));
+}
+
+app::Result<std::string> canonical(std::string_view text) {
+  core::Result<std::string> read = engine::literal(text);
+  if (!read) return std::unexpected(model::math_error(std::move(read.error())));
+  return std::move(*read);
+}
 
 bool is_counting(const Item& item) { return topic::recognises(kTopic, item); }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/foundation/counting/common.hpp"
 #include "app/foundation/counting/review.hpp"
 #include "app/foundation/operations.hpp"
 #include "app/foundation/topic.hpp"
@@ -19,10 +20,6 @@ namespace {
 namespace engine = ::lumaro::counting;
 using json::member;
 using model::AppError;
-
-std::unexpected<AppError> refused(std::string message) {
-  return std::unexpected(AppError("invalid_request", std::move(message)));
-}
 
 const std::string* family_id(const Item& item) {
   if (!item.meaning) return nullptr;
@@ -58,12 +55,6 @@ app::Result<json::Value> source_operation(const Snapshot& snapshot, const Item& 
   if (family != nullptr && (*family == "integer-investigation-v1" || *family == "sequence-v1")) return unavailable();
   if (is_function(item) || family_version_two(item)) return unavailable();
   return operations::operation(snapshot, request);
-}
-
-app::Result<std::string> canonical(std::string_view text) {
-  core::Result<std::string> read = engine::literal(text);
-  if (!read) return std::unexpected(model::math_error(std::move(read.error())));
-  return std::move(*read);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/foundation/connected/lookups.hpp"
+#include "app/foundation/counting/common.hpp"
 #include "app/foundation/prepare.hpp"
 #include "app/foundation/topic.hpp"
 #include "app/foundation/versions.hpp"
@@ -19,12 +20,6 @@ namespace {
 namespace engine = ::lumaro::counting;
 using json::member;
 using model::AppError;
-
-const topic::TopicDescriptor& kTopic = topic::counting();
-
-std::unexpected<AppError> refused(std::string message) {
-  return std::unexpected(AppError("invalid_request", std::move(message)));
-}
 
 const json::Value& null_value() {
   static const json::Value kNull;
@@ -56,12 +51,6 @@ bool same_values(const std::vector<json::Value>& a, const std::vector<json::Valu
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!json::equal(a[i], b[i])) return false;
   return true;
-}
-
-app::Result<std::string> canonical(std::string_view text) {
-  core::Result<std::string> read = engine::literal(text);
-  if (!read) return std::unexpected(model::math_error(std::move(read.error())));
-  return std::move(*read);
 }
 
 json::Value family() { return json::Value{{"id", std::string(kTopic.family_id)}, {"version", 1}}; }
