@@ -25,16 +25,6 @@ constexpr std::string_view kProbabilityEdits[] = {"accept_probability", "set_pro
 constexpr std::string_view kIntegerEdits[] = {"accept_integer", "set_integer_values", "branch_integer"};
 constexpr std::string_view kSequenceEdits[] = {"accept_sequence", "set_sequence_parameters", "branch_sequence"};
 
-const json::Value& null_value() {
-  static const json::Value kNull;
-  return kNull;
-}
-
-const json::Value& at(const json::Value& object, std::string_view key) {
-  const json::Value* found = member(object, key);
-  return found != nullptr ? *found : null_value();
-}
-
 }  // namespace
 
 const TopicDescriptor& counting() {
@@ -163,8 +153,8 @@ bool recognises(const TopicDescriptor& topic, const Item& item) {
 app::Result<json::Value> payload(const TopicDescriptor& topic, const Item& item) {
   if (!item.meaning) return std::unexpected(topic.no_meaning.error());
   const json::Value expected{{"id", std::string(topic.family_id)}, {"version", 1}};
-  if (!json::equal(at(*item.meaning, "family"), expected)) return std::unexpected(topic.family_unavailable.error());
-  return at(*item.meaning, "payload");
+  if (!json::equal(connected::member_or_null(*item.meaning, "family"), expected)) return std::unexpected(topic.family_unavailable.error());
+  return connected::member_or_null(*item.meaning, "payload");
 }
 
 json::Value profile(const TopicDescriptor& topic) {
@@ -235,25 +225,25 @@ app::Result<json::Value> capture(const TopicDescriptor& topic, const Snapshot& s
 
 app::Result<Snapshot> restore(const json::Value& view,
                               const std::function<app::Status(const json::Value&, Snapshot&)>& context) {
-  json::Result<Item> item = json::from_value<Item>(at(view, "item"));
-  if (!item || at(view, "item").is_null()) return std::unexpected(invalid_data());
+  json::Result<Item> item = json::from_value<Item>(connected::member_or_null(view, "item"));
+  if (!item || connected::member_or_null(view, "item").is_null()) return std::unexpected(invalid_data());
   Snapshot snapshot;
-  LUMARO_CHECK(context(at(view, "context"), snapshot));
-  const json::Value& members = at(view, "members");
+  LUMARO_CHECK(context(connected::member_or_null(view, "context"), snapshot));
+  const json::Value& members = connected::member_or_null(view, "members");
   if (!members.is_array()) return std::unexpected(invalid_data());
   json::Result<std::vector<Item>> listed = json::from_value<std::vector<Item>>(members);
   if (!listed) return std::unexpected(invalid_data());
-  if (const json::Value& scope = at(view, "scope"); !scope.is_null()) {
+  if (const json::Value& scope = connected::member_or_null(view, "scope"); !scope.is_null()) {
     json::Result<connected::Scope> group = connected::Scope::from_value(scope);
     if (!group) return std::unexpected(invalid_data());
     snapshot.connected.scopes.push_back(std::move(*group));
   }
-  if (const json::Value& scalar = at(view, "scalarContext"); !scalar.is_null()) {
+  if (const json::Value& scalar = connected::member_or_null(view, "scalarContext"); !scalar.is_null()) {
     json::Result<Context> read = Context::from_value(scalar);
     if (!read) return std::unexpected(invalid_data());
     snapshot.contexts.push_back(std::move(*read));
   }
-  const json::Value& revision = at(view, "sourceRevisionId");
+  const json::Value& revision = connected::member_or_null(view, "sourceRevisionId");
   snapshot.source_revision_id = revision.is_string() ? revision.get<std::string>() : std::string();
   snapshot.notebook_id = item->notebook_id;
   snapshot.draft.id = "captured";
@@ -274,9 +264,9 @@ json::Value item_view_document(const json::Value& context, const ItemRef& item, 
   json::Value document = json::Value::object();
   document["context"] = context;
   document["item"] = json::to_value(item);
-  document["nodeId"] = at(payload, "nodeId");
+  document["nodeId"] = connected::member_or_null(payload, "nodeId");
   document["operation"] = std::string(operation);
-  document["prefix"] = at(payload, "prefix");
+  document["prefix"] = connected::member_or_null(payload, "prefix");
   document["version"] = 1;
   return document;
 }
@@ -295,11 +285,11 @@ json::Value request_view_document(const json::Value& context, const json::Value&
 app::Result<json::Value> paged_request(const TopicDescriptor& topic, const json::Value& payload,
                                        std::string_view fingerprint) {
   json::Value request = payload;
-  const json::Value& cursor = at(payload, "cursor");
+  const json::Value& cursor = connected::member_or_null(payload, "cursor");
   if (cursor.is_null()) return request;
   const std::string* given = json::text_member(cursor, "fingerprint");
   if (given == nullptr || *given != fingerprint) return std::unexpected(topic.foreign_cursor.error());
-  if (request.is_object()) request["offset"] = at(cursor, "offset");
+  if (request.is_object()) request["offset"] = connected::member_or_null(cursor, "offset");
   return request;
 }
 
@@ -314,7 +304,7 @@ bool partial(const json::Value& result) {
     const std::string* status = json::text_member(v, "status");
     return status != nullptr && *status == "partial";
   };
-  return is_partial(result) || is_partial(at(result, "total"));
+  return is_partial(result) || is_partial(connected::member_or_null(result, "total"));
 }
 
 app::Status final_check(const TopicDescriptor& topic, const json::Value& result, algebra::Budget& budget) {
@@ -372,25 +362,25 @@ app::Result<json::Value> question(const TopicDescriptor& topic, const json::Valu
   json::Value out = json::Value::object();
   out["interpretationState"] = std::string(topic.interpretation_state);
   for (std::string_view key : {"notation", "specification", "values", "inputs"})
-    out[std::string(key)] = at(read_model, key);
+    out[std::string(key)] = connected::member_or_null(read_model, key);
   if (!selection) return out;
 
   const std::string* kind = json::text_member(*selection, "kind");
   if (kind != nullptr && *kind == "parameter") {
     const std::string* parameter = json::text_member(*selection, "parameterId");
     if (parameter == nullptr) return std::unexpected(model::AppError("invalid_request", "Choose an input."));
-    const json::Value* cell = member(at(read_model, "values"), *parameter);
+    const json::Value* cell = member(connected::member_or_null(read_model, "values"), *parameter);
     if (cell == nullptr) return std::unexpected(model::AppError("invalid_request", "Choose an input of this item."));
     out["selectedResult"] = *cell;
   } else {
-    const json::Value& arguments = at(*selection, "arguments");
+    const json::Value& arguments = connected::member_or_null(*selection, "arguments");
     if (!arguments.is_object())
       return std::unexpected(model::AppError("invalid_request", "Supply the selected operation arguments."));
     for (std::string_view key : {"item", "notebookId", "profile", "contextId"})
       if (arguments.contains(key))
         return std::unexpected(model::AppError("invalid_request", "A selection cannot replace its captured target."));
     json::Value request = arguments;
-    request["item"] = at(payload, "item");
+    request["item"] = connected::member_or_null(payload, "item");
     const json::Value response = LUMARO_TRY(run(request));
     std::string path;
     if (const std::string* given = json::text_member(*selection, "resultPath")) {
@@ -398,7 +388,7 @@ app::Result<json::Value> question(const TopicDescriptor& topic, const json::Valu
         return std::unexpected(model::AppError("invalid_request", "The selected result path is too long."));
       path = *given;
     }
-    const json::Value& result = at(response, "result");
+    const json::Value& result = connected::member_or_null(response, "result");
     const json::Value* chosen = pointer(result, path);
     if (chosen == nullptr)
       return std::unexpected(model::AppError("invalid_request", "Choose a value within the selected result."));

@@ -21,14 +21,6 @@ namespace engine = ::lumaro::counting;
 using json::member;
 using model::AppError;
 
-const json::Value& null_value() {
-  static const json::Value kNull;
-  return kNull;
-}
-const json::Value& at(const json::Value& object, std::string_view key) {
-  const json::Value* found = member(object, key);
-  return found != nullptr ? *found : null_value();
-}
 // A member that is there and not null.
 const json::Value* given(const json::Value& object, std::string_view key) {
   const json::Value* found = member(object, key);
@@ -58,12 +50,12 @@ json::Value family() { return json::Value{{"id", std::string(kTopic.family_id)},
 // ---- the edits ----
 
 app::Status accept(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared) {
-  const json::Value& confirmed = at(payload, "mappingConfirmed");
+  const json::Value& confirmed = connected::member_or_null(payload, "mappingConfirmed");
   if (!confirmed.is_boolean() || !confirmed.get<bool>())
     return refused("Confirm the names, counting values and bindings.");
   Proposal proposal = LUMARO_TRY(proposed(snapshot, payload));
   if (proposal.specification.has_duplicate_labels()) {
-    const json::Value& distinct = at(payload, "distinctLabelsConfirmed");
+    const json::Value& distinct = connected::member_or_null(payload, "distinctLabelsConfirmed");
     if (!distinct.is_boolean() || !distinct.get<bool>())
       return refused("Confirm that equal labels represent distinct identities.");
   }
@@ -117,7 +109,7 @@ app::Status set_parameters(const Snapshot& snapshot, const json::Value& payload,
   const std::string* asked = json::text_member(payload, "contextId");
   if (asked == nullptr || *asked != item->context_version_id.value_or("")) return stale();
   CountingContext context = *LUMARO_TRY(counting::context(snapshot, *item));
-  const json::Value& parameters = at(payload, "parameters");
+  const json::Value& parameters = connected::member_or_null(payload, "parameters");
   if (!parameters.is_object()) return refused("Supply explicit local counting values.");
   for (const auto& [name, given_value] : parameters.items()) {
     auto found = std::find_if(context.bindings.begin(), context.bindings.end(),
@@ -189,9 +181,9 @@ app::Status working_step(const Snapshot& snapshot, const json::Value& payload, D
   step.premises = {item->reference()};
   step.context_version_id = context->id;
   step.relation = "countingResult";
-  step.rule = json::Value{{"id", at(payload, "operation")}, {"version", 1}};
-  step.conclusion = json::Value{{"kind", "result"}, {"value", at(evidence, "result")}};
-  step.counting = json::Value{{"arguments", payload}, {"inputs", at(evidence, "inputs")}};
+  step.rule = json::Value{{"id", connected::member_or_null(payload, "operation")}, {"version", 1}};
+  step.conclusion = json::Value{{"kind", "result"}, {"value", connected::member_or_null(evidence, "result")}};
+  step.counting = json::Value{{"arguments", payload}, {"inputs", connected::member_or_null(evidence, "inputs")}};
   if (const std::string* explanation = json::text_member(payload, "explanation")) step.explanation = *explanation;
   step.evidence_ids = {evidence_id};
   document.working_step_ids.push_back(step.id);
@@ -207,7 +199,7 @@ app::Status working_step(const Snapshot& snapshot, const json::Value& payload, D
 app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& proposal) {
   if (json::write(proposal).size() > *kTopic.max_review_bytes) return std::unexpected(kTopic.review_limit.error());
 
-  json::Result<Specification> read = engine::read_specification(at(proposal, "specification"));
+  json::Result<Specification> read = engine::read_specification(connected::member_or_null(proposal, "specification"));
   if (!read) return std::unexpected(topic::invalid_data());
   Specification spec = std::move(*read);
   if (core::Result<void> valid = spec.validate(); !valid)
@@ -279,7 +271,7 @@ app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& prop
 
   std::optional<json::Value> origin;
   if (const json::Value* model = given(proposal, "sourceModel")) {
-    const json::Value asked{{"item", at(*model, "item")}};
+    const json::Value asked{{"item", connected::member_or_null(*model, "item")}};
     const Item* source = LUMARO_TRY(item_for(snapshot, asked));
     const Specification source_spec = LUMARO_TRY(specification(*source));
     const std::string* node = json::text_member(*model, "nodeId");
@@ -332,7 +324,7 @@ app::Result<std::vector<json::Value>> source_refs(const Snapshot& snapshot, cons
   if (replaced != nullptr) return replaced->sources;
   if (given(payload, "sourceValue") || given(payload, "sourceModel") || given(payload, "guideCase"))
     return std::vector<json::Value>();
-  const json::Value& from_draft = at(payload, "fromDraft");
+  const json::Value& from_draft = connected::member_or_null(payload, "fromDraft");
   if (from_draft.is_boolean() && from_draft.get<bool>()) {
     const std::string* base = json::text_member(payload, "baseDraftId");
     if (base == nullptr || *base != snapshot.draft.id)
@@ -391,7 +383,7 @@ app::Result<json::Value> review(const Snapshot& snapshot, const json::Value& pro
 
 app::Result<Prepared> prepare(std::string_view action, const json::Value& request, const Snapshot& snapshot) {
   const json::Value& payload = payload_of(request);
-  if (!json::equal(at(payload, "baseDocumentId"), current_document_id(snapshot)))
+  if (!json::equal(connected::member_or_null(payload, "baseDocumentId"), current_document_id(snapshot)))
     return std::unexpected(AppError("stale_document", "Review the current document before applying this change."));
   Prepared prepared;
   Document document = LUMARO_TRY(materialize(snapshot, prepared));

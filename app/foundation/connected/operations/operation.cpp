@@ -28,16 +28,7 @@ bool catalogued(const std::string& id) {
 
 // What the request asks to work on, written back: a SystemRef, or [ItemRef].
 app::Result<json::Value> selected(const Snapshot& snapshot, const Scope& scope, const json::Value& payload) {
-  if (const json::Value* system = present(payload, "system")) {
-    json::Result<SystemRef> reference = json::from_value<SystemRef>(*system);
-    if (!reference) return invalid_data();
-    for (const System& candidate : snapshot.connected.systems) {
-      if (candidate.system_id == reference->system_id && candidate.id == reference->version_id &&
-          candidate.scope == scope.reference())
-        return json::to_value(*reference);
-    }
-    return invalid_request("Select a system from this group version.");
-  }
+  if (const System* system = LUMARO_TRY(requested_system(snapshot, scope, payload))) return json::to_value(system->reference());
   json::Result<ItemRef> item = json::from_value<ItemRef>(member_or_null(payload, "item"));
   if (!item) return invalid_data();
   LUMARO_TRY(member(snapshot, scope, *item));

@@ -18,22 +18,26 @@ using model::AppError;
 
 // The requested item references: a system's equations or the one "item".
 app::Result<std::vector<ItemRef>> requested(const Snapshot& snapshot, const Scope& scope, const json::Value& payload) {
-  if (const json::Value* system = present(payload, "system")) {
-    json::Result<SystemRef> reference = json::from_value<SystemRef>(*system);
-    if (!reference) return invalid_data();
-    for (const System& candidate : snapshot.connected.systems) {
-      if (candidate.system_id == reference->system_id && candidate.id == reference->version_id &&
-          candidate.scope == scope.reference())
-        return candidate.equations;
-    }
-    return invalid_request("Select a system from this group version.");
-  }
+  if (const System* system = LUMARO_TRY(requested_system(snapshot, scope, payload))) return system->equations;
   json::Result<ItemRef> item = json::from_value<ItemRef>(member_or_null(payload, "item"));
   if (!item) return invalid_data();
   return std::vector<ItemRef>{std::move(*item)};
 }
 
 }  // namespace
+
+app::Result<const System*> requested_system(const Snapshot& snapshot, const Scope& scope, const json::Value& payload) {
+  const json::Value* system = present(payload, "system");
+  if (system == nullptr) return nullptr;
+  json::Result<SystemRef> reference = json::from_value<SystemRef>(*system);
+  if (!reference) return invalid_data();
+  for (const System& candidate : snapshot.connected.systems) {
+    if (candidate.system_id == reference->system_id && candidate.id == reference->version_id &&
+        candidate.scope == scope.reference())
+      return &candidate;
+  }
+  return invalid_request("Select a system from this group version.");
+}
 
 std::string_view expression_argument(const json::Value& operation_id) {
   if (!operation_id.is_string()) return {};

@@ -33,6 +33,10 @@ std::string_view expression_argument(const json::Value& operation_id);
 // "system", the "operation" {"id", ...} and its "arguments".
 app::Result<Resolved> resolve(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget);
 
+// The system of `scope` the payload's "system" names, or null when the payload
+// names none; a system that is not this group version's is refused.
+app::Result<const System*> requested_system(const Snapshot& snapshot, const Scope& scope, const json::Value& payload);
+
 // The inputs record alone, resolved under a budget of its own.
 app::Result<json::Value> resolve_inputs(const Snapshot& snapshot, const json::Value& payload);
 
