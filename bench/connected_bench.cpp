@@ -21,6 +21,7 @@
 #include "app/foundation/connected/operations/operation.hpp"
 #include "app/foundation/connected/operations/resolve.hpp"
 #include "bench/support/sympy.hpp"
+#include "bench/support/timing.hpp"
 #include "core/algebra/form.hpp"
 #include "core/algebra/rewrite.hpp"
 
@@ -124,13 +125,10 @@ void BM_ResolveOperation(benchmark::State& state) {
 BENCHMARK(BM_ResolveOperation)->Unit(benchmark::kMicrosecond);
 
 double rate(const std::function<bool()>& once) {
-  const auto start = std::chrono::steady_clock::now();
-  std::size_t done = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+  return bench::per_second([&] {
     once();
-    ++done;
-  }
-  return static_cast<double>(done) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return std::size_t{1};
+  });
 }
 
 void compare_with_sympy() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/support/sympy.hpp"
+#include "bench/support/timing.hpp"
 #include "core/counting/counts.hpp"
 #include "core/counting/traversal.hpp"
 
@@ -158,15 +159,13 @@ void BM_OutcomePages(benchmark::State& state) {
 BENCHMARK(BM_OutcomePages)->Unit(benchmark::kMicrosecond);
 
 // Rounds of `work` per second from a plain timed loop.
-template <class Work>
-double rounds_per_second(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  std::size_t rounds = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
-    work();
-    ++rounds;
-  }
-  return static_cast<double>(rounds) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+double rounds_per_second(const std::function<void()>& work) {
+  return bench::per_second(
+      [&] {
+        work();
+        return std::size_t{1};
+      },
+      std::chrono::milliseconds(500));
 }
 
 void compare_with_sympy() {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/support/sympy.hpp"
+#include "bench/support/timing.hpp"
 #include "core/functions/latex.hpp"
 #include "core/functions/numerical.hpp"
 #include "core/functions/parser.hpp"
@@ -117,14 +118,6 @@ void BM_LevelRootsExactly(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelRootsExactly)->Unit(benchmark::kMicrosecond);
 
-template <class Work>
-double per_second(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  std::size_t done = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) done += work();
-  return static_cast<double>(done) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 std::string roots_text(const json::Value& answer) {
   std::string out = "[";
   for (const json::Value& v : answer["values"]) {
@@ -158,8 +151,8 @@ void compare_with_sympy() {
   for (const Case& c : corpus())
     list.push_back(json::Value{{"body", c.body}, {"domain", c.domain}, {"level", c.level}, {"window", c.window}});
   const auto sympy = bench::run_sympy("sympy_function_analysis.py", json::Value{{"functions", list}, {"rounds", 2}});
-  const double analyses = per_second([&] { return analyse_all(functions); });
-  const double root_lists = per_second([&] { return roots_all(functions); });
+  const double analyses = bench::per_second([&] { return analyse_all(functions); });
+  const double root_lists = bench::per_second([&] { return roots_all(functions); });
   if (!sympy) {
     std::printf("engine: %.0f analyses/s, %.0f level-root lists/s; SymPy could not be run (is python3-sympy "
                 "installed for /usr/bin/python3?)\n",

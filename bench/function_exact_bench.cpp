@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/support/sympy.hpp"
+#include "bench/support/timing.hpp"
 #include "core/functions/compare.hpp"
 #include "core/functions/evaluate.hpp"
 #include "core/functions/parser.hpp"
@@ -134,14 +135,6 @@ void BM_CompareExactly(benchmark::State& state) {
 }
 BENCHMARK(BM_CompareExactly)->Unit(benchmark::kMicrosecond);
 
-template <class Work>
-double per_second(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  std::size_t done = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) done += work();
-  return static_cast<double>(done) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 const char* order_name(const core::Result<functions::expression::Order>& o) {
   using functions::expression::Order;
   if (!o) return "failed";
@@ -160,9 +153,9 @@ void compare_with_sympy() {
   json::Value pairs = json::Value::array();
   for (const auto& [a, b] : pair_texts()) pairs.push_back(json::Value::array({a, b}));
   const auto sympy = bench::run_sympy("sympy_exact.py", json::Value{{"values", values}, {"pairs", pairs}, {"rounds", 5}});
-  const double evaluations = per_second(evaluate_all);
+  const double evaluations = bench::per_second(evaluate_all);
   const auto built = built_pairs();
-  const double comparisons = per_second([&] { return compare_all(built); });
+  const double comparisons = bench::per_second([&] { return compare_all(built); });
   if (!sympy) {
     std::printf("engine: %.0f exact evaluations/s, %.0f comparisons/s; SymPy could not be run (is python3-sympy "
                 "installed for /usr/bin/python3?)\n",

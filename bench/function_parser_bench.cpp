@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/support/sympy.hpp"
+#include "bench/support/timing.hpp"
 #include "core/functions/parser.hpp"
 
 namespace lumaro {
@@ -90,14 +91,10 @@ void compare_with_sympy(double ours_per_second) {
 // The engine's rate from a plain timed loop, for the side-by-side line.
 double ours_per_second() {
   const auto& corpus = texts();
-  const auto start = std::chrono::steady_clock::now();
-  std::size_t parsed = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
-    for (const std::string& text : corpus) {
-      benchmark::DoNotOptimize(functions::parser::parse(text));
-      ++parsed;
-    }
-  return static_cast<double>(parsed) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return bench::per_second([&] {
+    for (const std::string& text : corpus) benchmark::DoNotOptimize(functions::parser::parse(text));
+    return corpus.size();
+  });
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/support/sympy.hpp"
+#include "bench/support/timing.hpp"
 #include "core/functions/parser.hpp"
 #include "core/geometry/evaluate.hpp"
 
@@ -169,14 +170,11 @@ void BM_EvaluateConstruction64(benchmark::State& state) {
 BENCHMARK(BM_EvaluateConstruction64)->Unit(benchmark::kMicrosecond);
 
 double ours_per_second() {
-  const auto start = std::chrono::steady_clock::now();
-  std::size_t done = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+  return bench::per_second([] {
     auto budget = algebra::Budget::default_();
     benchmark::DoNotOptimize(geometry::evaluate(construction(), {}, {}, budget));
-    ++done;
-  }
-  return static_cast<double>(done) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return std::size_t{1};
+  });
 }
 
 void compare_with_sympy(double ours) {

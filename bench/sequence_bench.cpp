@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/sympy.hpp"
+#include "bench/support/timing.hpp"
 #include "core/sequences/calculate.hpp"
 #include "core/sequences/check.hpp"
 #include "core/sequences/parsing.hpp"
@@ -181,13 +182,10 @@ BENCHMARK(BM_ProveClosedForms)->Unit(benchmark::kMicrosecond);
 
 // Items per second from a plain timed loop, for the side-by-side lines.
 double rate(const std::function<bool()>& once, std::size_t items) {
-  const auto start = std::chrono::steady_clock::now();
-  std::size_t done = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+  return bench::per_second([&] {
     once();
-    done += items;
-  }
-  return static_cast<double>(done) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return items;
+  });
 }
 
 void compare_with_sympy() {
