@@ -162,6 +162,10 @@ describe.skipIf(!present)("practice against the real service", () => {
     await sheet.waitFor();
     const margin = page.getByRole("list", { name: "A margem da Lumaro" });
     await expect.poll(() => margin.locator(".cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Certo"]);
+    // The page's menu stands on the sheet as on a marked page.
+    await page.getByRole("button", { name: "Mais opções" }).click();
+    await page.getByRole("menuitem", { name: "Apagar esta página" }).waitFor();
+    await page.getByRole("button", { name: "Mais opções" }).click();
 
     await page.getByRole("toolbar", { name: "Ferramentas da folha" }).getByRole("button", { name: "Teclado", exact: true }).click();
     const box = await sheet.boundingBox();

@@ -30,6 +30,7 @@ import { invoke, notebookCommand, pageList } from "../shell/shared.js";
 import { readJson, readKey, writeKey } from "../shell/storage.js";
 import { PracticeOffer } from "../practice/Pieces.jsx";
 import { practiceReference } from "../practice/table.js";
+import { PageHead, PageMenu } from "./PageHead.jsx";
 import { SheetPane } from "./SheetPane.jsx";
 import { PagePhoto, PhotoButtons, ringsOf } from "./Photo.jsx";
 
@@ -164,106 +165,6 @@ function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation
   );
 }
 
-// The menu of a marked page ("Mais opções").
-function PageMenu({ marking, notebookId, nav, help, onHelp, onFix, photographed }) {
-  const m = words.pageMenuWords;
-  const [open, setOpen] = useState(false);
-  const [asking, setAsking] = useState(false);
-  const [trouble, setTrouble] = useState(null);
-  const [busy, setBusy] = useState(false);
-  const lines = shownExercises(marking).flatMap(({ exercise }) => exercise.lines);
-  const helps = lines.some((line) => explainable(line) || steppable(line) || typeof line?.mark?.rule === "string");
-  const read = lines.some(correctable);
-  const rows = Array.isArray(marking?.rows) ? marking.rows : [];
-  const last = rows[rows.length - 1];
-  const byHand = Boolean(last && typeof last === "object" && (last.ink || last.drawing));
-  async function remove() {
-    setBusy(true);
-    setTrouble(null);
-    try {
-      await invoke("delete_page", { notebookId });
-    } catch (error) {
-      setTrouble(error?.code === "page_busy" ? m.deleteBusy : m.deleteFailed);
-      setBusy(false);
-      return;
-    }
-    for (const key of ["lumaro-practice-pages", "lumaro-lesson-pages"]) {
-      const all = readJson(key);
-      if (all && typeof all === "object" && Object.prototype.hasOwnProperty.call(all, notebookId)) {
-        const { [notebookId]: _gone, ...rest } = all;
-        writeKey(key, JSON.stringify(rest));
-      }
-    }
-    pageList.reload();
-    setAsking(false);
-    nav.back();
-  }
-  return (
-    <div className="cx-menu">
-      <Button variant="ghost" aria-expanded={open} aria-haspopup="menu" onClick={() => setOpen(!open)}>
-        {m.menu}
-      </Button>
-      {open ? (
-        <div className="cx-menu-list" role="menu">
-          {helps ? (
-            <button type="button" role="menuitemcheckbox" aria-checked={help} onClick={onHelp}>
-              {m.learningHelp} · {help ? m.on : m.off}
-            </button>
-          ) : null}
-          {read ? (
-            <button
-              type="button"
-              role="menuitem"
-              onClick={() => {
-                setOpen(false);
-                onFix();
-              }}
-            >
-              {m.fixRead}
-            </button>
-          ) : null}
-          {photographed ? (
-            <span role="menuitem" className="cx-menu-photo">
-              <PhotoButtons route={{ screen: "page" }} variant="ghost" label={m.photographAgain} />
-            </span>
-          ) : (
-            <button type="button" role="menuitem" onClick={() => nav.go({ screen: "write", notebookId, ...(byHand ? { way: "hand" } : {}) })}>
-              {m.goOnWriting}
-            </button>
-          )}
-          <button
-            type="button"
-            role="menuitem"
-            onClick={() => {
-              setOpen(false);
-              setAsking(true);
-            }}
-          >
-            {m.deletePage}
-          </button>
-        </div>
-      ) : null}
-      {asking ? (
-        <div className="cx-confirm" role="alertdialog" aria-modal="true" aria-labelledby="cx-page-delete-ask" aria-describedby="cx-page-delete-what">
-          <p id="cx-page-delete-ask" className="cx-lead">
-            {m.deleteAsk}
-          </p>
-          <p id="cx-page-delete-what">{photographed ? m.deletePhoto : m.deleteWritten}</p>
-          {trouble ? <p role="alert">{trouble}</p> : null}
-          <div className="cx-actions">
-            <Button onClick={remove} disabled={busy}>
-              {m.deleteYes}
-            </Button>
-            <Button variant="secondary" onClick={() => setAsking(false)}>
-              {m.deleteNo}
-            </Button>
-          </div>
-        </div>
-      ) : null}
-    </div>
-  );
-}
-
 // On the wide page, the first wrong line's explanation in short beside the page.
 function WhyCard({ marking, notebookId, nav }) {
   const w = words.explainWords;
@@ -364,21 +265,14 @@ export function MarkedPage({ marking, shown = Infinity, onCorrect = null, notebo
   };
   return (
     <article className="cx-page-paper">
-      <div className="cx-page-top">
-        <p className="cx-eyebrow">{head.eyebrow}</p>
-        {nav && notebookId ? (
-          <PageMenu marking={marking} notebookId={notebookId} nav={nav} help={help} onHelp={turnHelp} onFix={() => setFixing(true)} photographed={photographed} />
-        ) : null}
-      </div>
-      <h2 className="cx-page-title">
-        {head.tick ? (
-          <span className="cx-tick cx-tone-right" aria-hidden="true">
-            ✓{" "}
-          </span>
-        ) : null}
-        {head.title}
-      </h2>
-      {head.note ? <p className="cx-lead">{head.note}</p> : null}
+      <PageHead
+        head={head}
+        menu={
+          nav && notebookId ? (
+            <PageMenu marking={marking} notebookId={notebookId} nav={nav} help={help} onHelp={turnHelp} onFix={() => setFixing(true)} photographed={photographed} />
+          ) : null
+        }
+      />
       {head.unchecked ? <p className="cx-quiet">{head.unchecked}</p> : null}
       <StatusStrip statuses={verdictLines.map((line) => lineStatus(line?.mark))} />
       {!narrow && nav && notebookId ? <WhyCard marking={marking} notebookId={notebookId} nav={nav} /> : null}

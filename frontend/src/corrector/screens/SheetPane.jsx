@@ -7,6 +7,7 @@ import { currentNotation, listed, words } from "../strings.js";
 import { pageHeading } from "../pages/marking.js";
 import { PracticeOffer } from "../practice/Pieces.jsx";
 import { LinedSheet } from "./LinedSheet.jsx";
+import { PageHead, PageMenu } from "./PageHead.jsx";
 import { usePageWriter } from "./usePageWriter.js";
 
 export function SheetPane({ notebookId, marking: first, nav }) {
@@ -25,16 +26,7 @@ export function SheetPane({ notebookId, marking: first, nav }) {
   const head = pageHeading(marking, words.pageWords, listed);
   return (
     <article className="cx-page-paper cx-sheet-pane">
-      <p className="cx-eyebrow">{head.eyebrow}</p>
-      <h2 className="cx-page-title">
-        {head.tick ? (
-          <span className="cx-tick cx-tone-right" aria-hidden="true">
-            ✓{" "}
-          </span>
-        ) : null}
-        {head.title}
-      </h2>
-      {head.note ? <p className="cx-lead">{head.note}</p> : null}
+      <PageHead head={head} menu={nav ? <PageMenu marking={marking} notebookId={notebookId} nav={nav} /> : null} />
       <LinedSheet
         initialRows={rows}
         notebookId={notebookId}
