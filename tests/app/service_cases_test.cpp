@@ -149,6 +149,9 @@ Task<Answer> publishing_stand_in(AppService& service, std::string name, json::Va
   if (snapshot->document) prepared.base_document_id = snapshot->document->id;
   app::Result<lumaro::foundation::Document> document = lumaro::foundation::materialize(*snapshot, prepared);
   if (!document) co_return std::unexpected(std::move(document.error()));
+  // The edit makes a new version of the document, under an identity of its own.
+  document->parent_id = snapshot->document ? std::optional<std::string>(snapshot->document->id) : std::nullopt;
+  document->id = lumaro::foundation::id();
 
   lumaro::foundation::Context context;
   context.id = payload.at("contextId").get<std::string>();
@@ -181,7 +184,10 @@ Task<Answer> publishing_stand_in(AppService& service, std::string name, json::Va
     scope.members.push_back(item.reference());
     std::erase_if(document->items, [&](const lumaro::foundation::ItemRef& listed) { return listed.item_id == item_id; });
     document->items.push_back(item.reference());
-    prepared.items.push_back(std::move(item));
+    // A line the notebook already holds in this version is listed again, not stored again.
+    const bool stored = std::any_of(snapshot->items.begin(), snapshot->items.end(),
+                                    [&](const lumaro::foundation::Item& held) { return held.id == item.id; });
+    if (!stored) prepared.items.push_back(std::move(item));
   }
   for (const auto& [symbol, role] : roles)
     context.symbols.push_back(scalar::Symbol{symbol, std::string(algebra::name(symbol)), role});
