@@ -816,15 +816,17 @@ TEST(ConnectedPrepare, AcceptScopeAndContextAndSystemEdits) {
   json::Value confirmed = proposal;
   confirmed["mappingConfirmed"] = true;
   book.group.snapshot.document->review_batch_id = "old-batch";
+  // A line outside the group is not replaced into it: it joins as a new line.
+  expect_error(run("accept_algebra_scope", confirmed), "invalid_request", "Replace an item in the selected group.");
+  confirmed["choices"][0]["replaceItem"] = nullptr;
   auto accepted = run("accept_algebra_scope", confirmed);
   ASSERT_TRUE(accepted.has_value()) << accepted.error().message;
   const Document& d = *accepted->document;
   EXPECT_FALSE(d.review_batch_id.has_value());
-  // The replaced line keeps its place in the document.
-  EXPECT_EQ(d.items.size(), book.group.snapshot.document->items.size());
-  EXPECT_EQ(d.items[4].item_id, "l1");
   EXPECT_EQ(d.algebra_scopes, (std::vector<ScopeRef>{accepted->connected.scopes.front().reference()}));
-  EXPECT_EQ(accepted->selected_item_id, "l1");
+  ASSERT_TRUE(accepted->selected_item_id.has_value());
+  EXPECT_NE(*accepted->selected_item_id, "l1");
+  EXPECT_EQ(accepted->connected.scopes.front().members.back().item_id, *accepted->selected_item_id);
 
   auto context = run("set_algebra_context",
                      json::Value{{"scope", kScope},
