@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/counting/review.hpp"
 #include "app/foundation/edits.hpp"
 #include "app/foundation/versions.hpp"
@@ -74,10 +75,10 @@ bool is_group_member(const Snapshot& snapshot, const json::Value& replacement) {
   return false;
 }
 
-// The hand-overs of the base edits; their foundations are not in this build.
-app::Result<Prepared> connected_prepare(std::string_view, const json::Value&, Snapshot) {
-  return std::unexpected(unbuilt());
+app::Result<Prepared> connected_prepare(std::string_view action, const json::Value& arguments, Snapshot snapshot) {
+  return connected::review::prepare(action, arguments, std::move(snapshot));
 }
+// The hand-over of the logic edits; their foundation is not in this build.
 app::Result<Prepared> logic_prepare(std::string_view, const json::Value&, Snapshot) {
   return std::unexpected(unbuilt());
 }

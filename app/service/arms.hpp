@@ -72,6 +72,8 @@ Task<Answer> review_counting(AppService& service, std::string name, json::Value 
 // One counting operation; `flag`, when given, cancels it.
 Task<Answer> run_counting_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
 Task<Answer> preview_math(AppService& service, std::string name, json::Value args);
+// review_algebra_scope and review_algebra_system.
+Task<Answer> review_connected(AppService& service, std::string name, json::Value args);
 // validate_expression and evaluate_expression.
 Task<Answer> evaluate_expression(AppService& service, std::string name, json::Value args);
 
