@@ -107,6 +107,8 @@ const TopicDescriptor& integers() {
       .review_limit = {"invalid_request", "Keep a Numbers review within 32 KiB."},
       .context_limit = {},
       .unknown_edit = {"invalid_request", "Unknown integer edit."},
+      .input_kind = "input",
+      .input_key = "inputId",
   };
   return d;
 }
@@ -366,8 +368,8 @@ app::Result<json::Value> question(const TopicDescriptor& topic, const json::Valu
   if (!selection) return out;
 
   const std::string* kind = json::text_member(*selection, "kind");
-  if (kind != nullptr && *kind == "parameter") {
-    const std::string* parameter = json::text_member(*selection, "parameterId");
+  if (kind != nullptr && *kind == topic.input_kind) {
+    const std::string* parameter = json::text_member(*selection, topic.input_key);
     if (parameter == nullptr) return std::unexpected(model::AppError("invalid_request", "Choose an input."));
     const json::Value* cell = member(connected::member_or_null(read_model, "values"), *parameter);
     if (cell == nullptr) return std::unexpected(model::AppError("invalid_request", "Choose an input of this item."));

@@ -75,6 +75,10 @@ struct TopicDescriptor {
   Message review_limit;     // topics with a review limit
   Message context_limit;    // topics with a context limit
   Message unknown_edit;
+
+  // How a question selects one input cell: {"kind": input_kind, input_key: id}.
+  std::string_view input_kind = "parameter";
+  std::string_view input_key = "parameterId";
 };
 
 const TopicDescriptor& counting();
@@ -184,8 +188,9 @@ app::Status bounded(const TopicDescriptor& topic, const json::Value& response);
 const json::Value* pointer(const json::Value& root, std::string_view path);
 
 // A question over an item's read model and, optionally, a selection: an input
-// cell ({"kind": "parameter", "parameterId"}) or a value inside the result of
-// an operation that `run` performs on the given arguments.
+// cell or a value inside the result of
+// an operation that `run` performs on the given arguments. The input cell is
+// {"kind": "parameter", "parameterId"}, or the topic's own names for them.
 app::Result<json::Value> question(const TopicDescriptor& topic, const json::Value& read_model,
                                   const json::Value& payload, const std::optional<json::Value>& selection,
                                   const std::function<app::Result<json::Value>(const json::Value&)>& run);
