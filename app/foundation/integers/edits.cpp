@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/foundation/connected/lookups.hpp"
+#include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/integers/common.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/integers/review.hpp"
@@ -96,11 +97,42 @@ app::Status set_values(const Snapshot& snapshot, const json::Value& payload, Doc
 }
 
 // A linked investigation moves onto a branch of its shared group: the group
-// is branched first, and the integer branch is added on top of that change.
-// The group branch belongs to connected algebra, which this build does not
-// hold yet.
-app::Status branch_group(const Snapshot&, const json::Value&, IntegerContext&, Document&, Prepared&) {
-  return std::unexpected(AppError("unknown_command", "This notebook command is unavailable."));
+// is branched first, each linked input follows its symbol by name onto the
+// branch, and the integer branch is added on top of that change.
+app::Status branch_group(const Snapshot& snapshot, const json::Value& payload, IntegerContext& context,
+                         Document& document, Prepared& prepared) {
+  const ScopeRef linked = *context.scalar_scope;
+  json::Value asked = json::Value::object();
+  asked["baseDocumentId"] = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
+  asked["scope"] = json::to_value(linked);
+  const std::string* title = json::text_member(payload, "title");
+  asked["title"] = title != nullptr ? *title : std::string("Integer branch");
+  Prepared group = LUMARO_TRY(connected::review::prepare("branch_algebra_scope", json::Value{{"payload", asked}}, snapshot));
+  const auto branched = std::find_if(group.connected.scopes.begin(), group.connected.scopes.end(),
+                                     [&](const connected::Scope& s) { return s.branch_of && *s.branch_of == linked; });
+  if (branched == group.connected.scopes.end() || !group.document)
+    return refused("The shared group branch was not created.");
+  const connected::Scope* original =
+      LUMARO_TRY(connected::scope_for(snapshot, json::Value{{"scope", json::to_value(linked)}}));
+  const Context* original_context = LUMARO_TRY(connected::context_for_scope(snapshot, *original));
+  const auto branch_context = std::find_if(group.contexts.begin(), group.contexts.end(),
+                                           [&](const Context& c) { return c.id == branched->context_version_id; });
+  if (branch_context == group.contexts.end()) return refused("The branched context is unavailable.");
+  for (InputBinding& bound : context.bindings) {
+    auto* scalar = std::get_if<ScalarBinding>(&bound.binding);
+    if (scalar == nullptr) continue;
+    const auto symbol = std::find_if(original_context->symbols.begin(), original_context->symbols.end(),
+                                     [&](const scalar::Symbol& s) { return s.id == scalar->symbol_id; });
+    if (symbol == original_context->symbols.end()) return refused("The original binding is unavailable.");
+    const auto twin = std::find_if(branch_context->symbols.begin(), branch_context->symbols.end(),
+                                   [&](const scalar::Symbol& s) { return s.name == symbol->name; });
+    if (twin == branch_context->symbols.end()) return refused("The branch binding is unavailable.");
+    scalar->symbol_id = twin->id;
+  }
+  context.scalar_scope = branched->reference();
+  document = *group.document;
+  prepared = std::move(group);
+  return {};
 }
 
 app::Status branch(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared) {
