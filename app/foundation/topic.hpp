@@ -195,4 +195,13 @@ app::Result<json::Value> question(const TopicDescriptor& topic, const json::Valu
                                   const json::Value& payload, const std::optional<json::Value>& selection,
                                   const std::function<app::Result<json::Value>(const json::Value&)>& run);
 
+// Files the working step that one topic operation's `evidence` backs: the
+// operation the payload names, run on `item` under its context `context_id`,
+// with the payload's explanation; the payload and the evidence's inputs go to
+// the topic's own `part` of the step. The step joins the document, the step
+// and its evidence the prepared change. The caller has checked the step limit.
+void file_working_step(const Snapshot& snapshot, const json::Value& payload, const Item& item,
+                       const std::string& context_id, std::string_view relation, json::Value evidence,
+                       std::optional<json::Value> Step::*part, Document& document, Prepared& prepared);
+
 }  // namespace lumaro::foundation::topic

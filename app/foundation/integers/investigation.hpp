@@ -1,5 +1,5 @@
 // Numbers investigations in the notebook: recognising integer items, reading
-// their specifications and contexts, turning their inputs into integer cells,
+// what their items state and their contexts, turning their inputs into integer cells,
 // the read model, capturing and restoring a view, running one integer
 // operation, and questions about an item for the tutor.
 //
@@ -28,7 +28,7 @@ inline const topic::TopicDescriptor& kTopic = topic::integers();
 // looked at).
 bool is_integer(const Item& item);
 
-// The validated specification of the item's meaning.
+// The item's investigation as its meaning states it, checked against its limits.
 app::Result<Specification> specification(const Item& item);
 
 // The item's context among the snapshot's integer contexts.

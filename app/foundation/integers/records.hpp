@@ -1,5 +1,5 @@
-// The records of a Numbers investigation: the specification the learner
-// accepted (a name and one to sixteen named integer inputs) and the captured
+// The records of a Numbers investigation: what the learner accepted (a
+// name and one to sixteen named integer inputs) and the captured
 // context of each item version (where each input's value comes from).
 //
 // A context is an immutable value: a change is a new version with a fresh
@@ -9,7 +9,7 @@
 // Stored text (table "integer_contexts"): compact, keys in member order,
 // "parentId" and "scalarScope" written as null when absent, "copiedFrom" left
 // out when absent. Reading a context skips unknown keys; an input binding, a
-// binding, a specification and a named input refuse them. The readers apply
+// binding, an accepted investigation and a named input refuse them. The readers apply
 // none of the limits of `Specification::validate`.
 #pragma once
 

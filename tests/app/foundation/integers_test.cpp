@@ -322,7 +322,7 @@ TEST(IntegerOperation, ChecksInOrderAndWrapsTheEngineResult) {
   algebra::Budget again = algebra::Budget::default_();
   EXPECT_TRUE(operation(book.snapshot, payload(R"("operation":"integer_euclid","a":"ia","b":"ib")"), again));
 
-  // A specification that does not read is reported before a missing operation.
+  // An investigation that does not read is reported before a missing operation.
   book.item().meaning = J(R"({"family":{"id":"integer-investigation-v1","version":2}})");
   algebra::Budget last = algebra::Budget::default_();
   EXPECT_EQ(message_of(operation(book.snapshot, payload(), last)), "This integer needs a compatible family reader.");
