@@ -8,7 +8,8 @@
 // document yet, the typed mathematics that becomes its first item. Nothing is written; the snapshot is the caller's value.
 //
 // The contexts of the document's counting and integer items are read from
-// their own tables. The other topic parts (logic proofs, algebra groups, plane
+// their own tables, and the algebra groups and systems the document lists or
+// the command names from theirs. The other topic parts (logic proofs, plane
 // constructions and the other investigation contexts) are left empty: no
 // topic preparer in this build reads them.
 #include <string>
