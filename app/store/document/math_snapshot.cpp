@@ -8,9 +8,11 @@
 // document yet, the typed mathematics that becomes its first item. Nothing is written; the snapshot is the caller's value.
 //
 // The contexts of the document's counting items are read from their own
-// table. The other topic parts (logic proofs, algebra groups, plane
-// constructions and the other investigation contexts) are left empty: no
-// topic preparer in this build reads them.
+// table; the algebra groups the document lists come with their contexts and
+// members. The geometry snapshot adds the plane constructions and what they
+// and the named function reach. The other topic parts (logic proofs and the
+// other investigation contexts) are left empty: no topic preparer in this
+// build reads them.
 #include <string>
 
 #include "app/base/connection.hpp"
@@ -23,6 +25,7 @@
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/projection_steps.hpp"
 #include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/geometry.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notation.hpp"
 #include "app/store/ids.hpp"
@@ -191,6 +194,23 @@ app::Result<bool> Store::is_function_item(const json::Value& arguments) {
   const lumaro::foundation::Item item =
       LUMARO_TRY(v3::object<lumaro::foundation::Item>(*connection_, Table::MathItems, notebook_id, version_id));
   return lumaro::foundation::geometry::is_function(item);
+}
+
+app::Result<Snapshot> Store::geometry_snapshot(const json::Value& arguments) {
+  json::Value anchored = arguments;
+  if (const std::string* version_id = text_member(arguments, "versionId")) {
+    const std::string notebook_id(LUMARO_TRY(text(arguments, "notebookId")));
+    const lumaro::foundation::Item item =
+        LUMARO_TRY(v3::object<lumaro::foundation::Item>(*connection_, Table::MathItems, notebook_id, *version_id));
+    if (const json::Value* item_id = member(arguments, "itemId");
+        item_id != nullptr && !(item_id->is_string() && item_id->get_ref<const std::string&>() == item.item_id))
+      return std::unexpected(model::AppError("invalid_request", "The item identity differs from its version."));
+    anchored["item"] = json::to_value(item.reference());
+  }
+  Snapshot snapshot = LUMARO_TRY(foundation_snapshot(anchored));
+  const json::Value* in_payload = member(anchored, "payload");
+  LUMARO_CHECK(geometry::augment(*connection_, snapshot, in_payload != nullptr ? *in_payload : anchored));
+  return snapshot;
 }
 
 app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
