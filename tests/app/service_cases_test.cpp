@@ -17,7 +17,8 @@
 // Patterns match like values, except that the text "<any>" matches anything and
 // an object with the member "...": true matches any object holding at least its
 // other members. A text "${VARIABLE}" in "args" or "expect" stands for the value
-// saved under that name; "${VARIABLE}" inside a longer text for its text.
+// saved under that name; "${VARIABLE}" inside a longer text for its text. An
+// object key is substituted like a text, when the value saved is a text.
 //
 // An IMAGE is a file made by the test, {"format": "jpeg" | "png" | "bomb" |
 // "heic" | "text" | "truncated-jpeg", "width": W, "height": H, "orientation":
@@ -38,6 +39,7 @@
 #include "app/digest/digest.hpp"
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/connected/publish.hpp"
+#include "app/foundation/prepare.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/records.hpp"
@@ -82,7 +84,10 @@ json::Value substitute(const json::Value& value, const Saved& saved) {
   }
   if (value.is_object()) {
     json::Value out = json::Value::object();
-    for (const auto& [k, v] : value.items()) out[k] = substitute(v, saved);
+    for (const auto& [k, v] : value.items()) {
+      const json::Value key = substitute(json::Value(k), saved);
+      out[key.is_string() ? key.get<std::string>() : k] = substitute(v, saved);
+    }
     return out;
   }
   return value;
@@ -142,7 +147,10 @@ Task<Answer> computing_stand_in(AppService& service, std::string, json::Value ar
 // symbols), which line provides which symbol ("bindings": {NAME: itemId}) and
 // the given values ("givenValues": [{"symbol": NAME, "value": RATIONAL}]) and
 // new systems over the version ("systems": [{"systemId", "versionId",
-// "equations": [itemId...], "unknowns": [NAME...]}]).
+// "equations": [itemId...], "unknowns": [NAME...]}]). A payload with
+// "remove": true instead drops the group "scopeId" names from the document.
+// The topic items linked to groups then follow the change, as they follow
+// every edit of the pipeline.
 Task<Answer> publishing_stand_in(AppService& service, std::string name, json::Value args) {
   namespace connected = lumaro::foundation::connected;
   const json::Value payload = args.value("payload", json::Value::object());
@@ -156,6 +164,19 @@ Task<Answer> publishing_stand_in(AppService& service, std::string name, json::Va
   if (snapshot->document) prepared.base_document_id = snapshot->document->id;
   app::Result<lumaro::foundation::Document> document = lumaro::foundation::materialize(*snapshot, prepared);
   if (!document) co_return std::unexpected(std::move(document.error()));
+  // The edit makes a new version of the document, under an identity of its own.
+  document->parent_id = snapshot->document ? std::optional<std::string>(snapshot->document->id) : std::nullopt;
+  document->id = lumaro::foundation::id();
+  if (payload.value("remove", false)) {
+    std::erase_if(document->algebra_scopes,
+                  [&](const lumaro::foundation::ScopeRef& listed) { return listed.scope_id == scope_id; });
+    prepared.document = std::move(*document);
+    if (app::Status followed = lumaro::foundation::follow(*snapshot, prepared); !followed)
+      co_return std::unexpected(std::move(followed.error()));
+    auto guard = service.store();
+    if (!guard) co_return std::unexpected(std::move(guard.error()));
+    co_return (*guard)->apply_foundation(name, std::move(args), std::move(prepared));
+  }
 
   lumaro::foundation::Context context;
   context.id = payload.at("contextId").get<std::string>();
@@ -188,7 +209,10 @@ Task<Answer> publishing_stand_in(AppService& service, std::string name, json::Va
     scope.members.push_back(item.reference());
     std::erase_if(document->items, [&](const lumaro::foundation::ItemRef& listed) { return listed.item_id == item_id; });
     document->items.push_back(item.reference());
-    prepared.items.push_back(std::move(item));
+    // A line the notebook already holds in this version is listed again, not stored again.
+    const bool stored = std::any_of(snapshot->items.begin(), snapshot->items.end(),
+                                    [&](const lumaro::foundation::Item& held) { return held.id == item.id; });
+    if (!stored) prepared.items.push_back(std::move(item));
   }
   for (const auto& [symbol, role] : roles)
     context.symbols.push_back(scalar::Symbol{symbol, std::string(algebra::name(symbol)), role});
@@ -215,6 +239,8 @@ Task<Answer> publishing_stand_in(AppService& service, std::string name, json::Va
   }
   connected::publish(*snapshot, prepared, *document, std::move(scope), std::move(context));
   prepared.document = std::move(*document);
+  if (app::Status followed = lumaro::foundation::follow(*snapshot, prepared); !followed)
+    co_return std::unexpected(std::move(followed.error()));
   auto guard = service.store();
   if (!guard) co_return std::unexpected(std::move(guard.error()));
   co_return (*guard)->apply_foundation(name, std::move(args), std::move(prepared));

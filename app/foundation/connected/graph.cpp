@@ -27,12 +27,6 @@ std::optional<std::string> defined_symbol(const algebra::Meaning& meaning) {
 
 std::string display(std::string_view id) { return std::string(algebra::name(id)); }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  if (from.empty()) return;
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
 // A depth-first walk for circles over the dependency table. The path is held
 // explicitly so that a long chain of definitions cannot exhaust the stack.
 std::optional<std::vector<std::string>> circle(const std::map<std::string, std::vector<std::string>>& dependencies) {
@@ -127,19 +121,23 @@ app::Result<json::Value> graph(const Snapshot& snapshot, const Scope& scope) {
   if (edges > kMaxGraphEdges) return refusal("graph_limit", "The dependency graph exceeds 1,600 edges.");
 
   if (const std::optional<std::vector<std::string>> path = circle(dependencies)) {
-    std::string message = "Circular definitions: ";
-    for (std::size_t i = 0; i < path->size(); ++i) message += (i ? " \u2192 " : "") + (*path)[i];
-    message += ".";
     // Learners know their definitions by the symbols they define, not by
     // item identities.
+    std::map<std::string, std::string> labels;
     for (const ItemRef& reference : scope.members) {
       app::Result<const Item*> item = member(snapshot, scope, reference);
       if (!item) continue;
       app::Result<algebra::Meaning> statement = meaning(**item);
       if (!statement) continue;
       if (const std::optional<std::string> defined = defined_symbol(*statement))
-        replace_all(message, (*item)->item_id, display(*defined));
+        labels.emplace((*item)->item_id, display(*defined));
     }
+    std::string message = "Circular definitions: ";
+    for (std::size_t i = 0; i < path->size(); ++i) {
+      const auto label = labels.find((*path)[i]);
+      message += (i ? " \u2192 " : "") + (label != labels.end() ? label->second : (*path)[i]);
+    }
+    message += ".";
     return refusal("definition_cycle", std::move(message));
   }
 

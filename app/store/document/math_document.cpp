@@ -152,8 +152,11 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
   app::Status commit_sequences(const lumaro::foundation::sequences::SequencePrepared& part) override {
     return empty(part.contexts.empty());
   }
+  // An integer context is kept whole as its compact text.
   app::Status commit_integers(const lumaro::foundation::integers::IntegerPrepared& part) override {
-    return empty(part.contexts.empty());
+    for (const lumaro::foundation::integers::IntegerContext& context : part.contexts)
+      LUMARO_CHECK(insert_text(db_, Table::IntegerContexts, notebook_id_, context.id, context.to_text()));
+    return {};
   }
   // A counting context is kept whole as its compact text, at most 256 KiB.
   app::Status commit_counting(const std::vector<lumaro::foundation::counting::CountingContext>& part) override {

@@ -7,17 +7,18 @@
 // passages or else from the current draft, and, while the notebook has no
 // document yet, the typed mathematics that becomes its first item. Nothing is written; the snapshot is the caller's value.
 //
-// The contexts of the document's counting items are read from their own
-// table; the algebra groups the document lists come with their contexts and
-// members. The geometry snapshot adds the plane constructions and what they
-// and the named function reach. The other topic parts (logic proofs and the
-// other investigation contexts) are left empty: no topic preparer in this
-// build reads them.
+// The contexts of the document's counting and integer items are read from
+// their own tables; the algebra groups the document lists come with their
+// contexts and members. The geometry snapshot adds the plane constructions
+// and what they and the named function reach. The other topic parts (logic
+// proofs and the other investigation contexts) are left empty: no topic
+// preparer in this build reads them.
 #include <string>
 
 #include "app/base/connection.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/review.hpp"
 #include "app/model/math.hpp"
 #include "app/pages/passage.hpp"
@@ -85,6 +86,20 @@ app::Status read_counting_context(base::Connection& db, std::string_view noteboo
   return {};
 }
 
+// An integer item's context, once, likewise.
+app::Status read_integer_context(base::Connection& db, std::string_view notebook_id, const std::string& id,
+                                 Snapshot& snapshot) {
+  for (const lumaro::foundation::integers::IntegerContext& held : snapshot.integer)
+    if (held.id == id) return {};
+  app::Result<std::string> text = v3::object_text(db, Table::IntegerContexts, notebook_id, id);
+  if (!text) {
+    if (text.error().code == "not_found") return {};
+    return std::unexpected(std::move(text.error()));
+  }
+  snapshot.integer.push_back(LUMARO_TRY(read_json<lumaro::foundation::integers::IntegerContext>(*text)));
+  return {};
+}
+
 app::Status read_document(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot) {
   const std::optional<std::string> head = LUMARO_TRY(foundation::head(db, notebook_id));
   if (!head) return {};
@@ -104,6 +119,8 @@ app::Status read_document(base::Connection& db, std::string_view notebook_id, Sn
     }
     if (item.context_version_id && lumaro::foundation::counting::is_counting(item))
       LUMARO_CHECK(read_counting_context(db, notebook_id, *item.context_version_id, snapshot));
+    if (item.context_version_id && lumaro::foundation::integers::is_integer(item))
+      LUMARO_CHECK(read_integer_context(db, notebook_id, *item.context_version_id, snapshot));
     snapshot.items.push_back(std::move(item));
   }
   for (const std::string& step_id : snapshot.document->working_step_ids)
@@ -118,6 +135,8 @@ app::Status attach_replacement(base::Connection& db, std::string_view notebook_i
   const std::string version_id(LUMARO_TRY(text(replace, "versionId")));
   const lumaro::foundation::Item item =
       LUMARO_TRY(v3::object<lumaro::foundation::Item>(db, Table::MathItems, notebook_id, version_id));
+  // A Numbers line is replaced by its own proposal, not by a reviewed line.
+  if (lumaro::foundation::integers::is_integer(item)) return {};
   const std::string* item_id = text_member(replace, "itemId");
   const lumaro::foundation::ItemRef reference = item.reference();
   const bool current = item_id != nullptr && *item_id == item.item_id && snapshot.document &&
@@ -253,6 +272,10 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
   snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
   snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
   LUMARO_CHECK(connected::augment(db, snapshot, payload));
+  // A Numbers item keeps reading the group version it was last bound to, even
+  // once the document no longer lists that group.
+  for (const lumaro::foundation::integers::IntegerContext& held : std::vector(snapshot.integer))
+    if (held.scalar_scope) LUMARO_CHECK(connected::load_scope(db, snapshot, *held.scalar_scope));
   return snapshot;
 }
 

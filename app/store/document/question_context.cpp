@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/step.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/references.hpp"
+#include "app/store/document/topics/connected.hpp"
 #include "app/store/frame/notebook.hpp"
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
@@ -143,6 +145,42 @@ app::Result<json::Value> counting_selection(base::Connection& db, std::string_vi
   return lumaro::foundation::counting::question(snapshot, payload, json::to_value(asked.selection));
 }
 
+// A question about a Numbers item and one selected input or result: the
+// integer question object, computed over the notebook's current document and
+// the contexts of its integer items.
+app::Result<json::Value> integer_selection(base::Connection& db, std::string_view notebook_id,
+                                           const QuestionContext::IntegerSelection& asked) {
+  lumaro::foundation::Snapshot snapshot;
+  snapshot.notebook_id = std::string(notebook_id);
+  if (const std::optional<std::string> current = LUMARO_TRY(head(db, notebook_id))) {
+    snapshot.document = LUMARO_TRY(v3::object<lumaro::foundation::Document>(db, Table::MathDocuments, notebook_id, *current));
+    snapshot.items = LUMARO_TRY(item_versions(db, notebook_id, snapshot.document->items));
+  }
+  const bool listed = std::any_of(snapshot.items.begin(), snapshot.items.end(), [&](const lumaro::foundation::Item& i) {
+    return i.item_id == asked.item_ref.item_id && i.id == asked.item_ref.version_id;
+  });
+  if (!listed) snapshot.items.push_back(LUMARO_TRY(item_version(db, notebook_id, asked.item_ref.version_id)));
+  for (const lumaro::foundation::Item& held : snapshot.items) {
+    if (!held.context_version_id || !lumaro::foundation::integers::is_integer(held)) continue;
+    app::Result<std::string> text = v3::object_text(db, Table::IntegerContexts, notebook_id, *held.context_version_id);
+    if (!text) {
+      if (text.error().code == "not_found") continue;
+      return std::unexpected(std::move(text.error()));
+    }
+    snapshot.integer.push_back(LUMARO_TRY(read_json<lumaro::foundation::integers::IntegerContext>(*text)));
+  }
+  LUMARO_CHECK(store::connected::augment(db, snapshot, json::Value()));
+  for (const lumaro::foundation::integers::IntegerContext& held : std::vector(snapshot.integer))
+    if (held.scalar_scope) LUMARO_CHECK(store::connected::load_scope(db, snapshot, *held.scalar_scope));
+  const json::Value payload{{"item", json::to_value(asked.item_ref)}};
+  for (const lumaro::foundation::Item& held : snapshot.items)
+    if (held.item_id == asked.item_ref.item_id && held.id == asked.item_ref.version_id &&
+        held.context_version_id.value_or("") != asked.context_id)
+      return std::unexpected(
+          model::AppError("invalid_request", "This question does not match the item's recorded context."));
+  return lumaro::foundation::integers::question(snapshot, payload, json::to_value(asked.selection));
+}
+
 }  // namespace
 
 app::Result<std::optional<json::Value>> question_context(base::Connection& connection, std::string_view notebook_id,
@@ -157,6 +195,8 @@ app::Result<std::optional<json::Value>> question_context(base::Connection& conne
     fact = LUMARO_TRY(item(connection, notebook_id, *asked));
   else if (const auto* counting = std::get_if<QuestionContext::CountingSelection>(&context))
     fact = LUMARO_TRY(counting_selection(connection, notebook_id, *counting));
+  else if (const auto* integer = std::get_if<QuestionContext::IntegerSelection>(&context))
+    fact = LUMARO_TRY(integer_selection(connection, notebook_id, *integer));
   else if (const auto* passages = std::get_if<QuestionContext::SourceReading>(&context))
     fact = LUMARO_TRY(source_reading(connection, notebook_id, *passages));
   else

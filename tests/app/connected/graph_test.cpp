@@ -92,6 +92,12 @@ TEST(ConnectedGraph, Refusals) {
   through.line("i2", define("b", sym("a")));
   through.bind("a", "i1");
   through.bind("b", "i2");
+  // Item identities that are letters of the message itself change nothing else in it.
+  Group lettered;
+  lettered.line("r", define("p", sym("q")));
+  lettered.line("e", define("q", sym("p")));
+  lettered.bind("p", "r");
+  lettered.bind("q", "e");
 
   const std::pair<Group*, const char*> cases[] = {
       {&roles, "symbol_role_conflict: f is used as both a scalar and a function."},
@@ -103,6 +109,7 @@ TEST(ConnectedGraph, Refusals) {
       {&cycle, "definition_cycle: Circular definitions: a \u2192 b."},
       {&self, "definition_cycle: Circular definitions: a."},
       {&through, "definition_cycle: Circular definitions: i0 \u2192 a \u2192 b."},
+      {&lettered, "definition_cycle: Circular definitions: q \u2192 p."},
   };
   for (const auto& [group, expected] : cases) EXPECT_EQ(outcome(*group), expected);
   EXPECT_EQ(outcome(given_free).substr(0, 10), R"({"edges":[)");

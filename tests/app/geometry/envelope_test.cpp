@@ -39,12 +39,10 @@ TEST(GeometryInputs, ExactDomainAndBounds) {
 
   EXPECT_TRUE(operations::real_domain("[-pi/2, pi/2]", budget));
   EXPECT_EQ(operations::real_domain(nullptr, budget).error().code, "invalid_data");
-  const json::Value empty_interval{{"intervals", {{n(1), n(0), true, true}}}};
   EXPECT_EQ(operations::real_domain(json::to_value(functions::domain::RealDomain::interval(n(1), n(0), true, true)), budget)
                 .error()
                 .code,
             "invalid_domain");
-  (void)empty_interval;
 
   EXPECT_EQ(*operations::bounds(json::Value::object()), (std::array<double, 4>{-6, 6, -4, 4}));
   EXPECT_EQ(*operations::bounds(json::Value{{"bounds", {6, -6, -4, 4}}}), (std::array<double, 4>{6, -6, -4, 4}));
@@ -118,7 +116,7 @@ TEST(GeometryEvaluation, NominalConstructionsAndRendering) {
   }
   EXPECT_EQ(tagged[2].at("status"), "missingInput");
   EXPECT_FALSE(tagged[2].contains("nominalValue"));
-  EXPECT_EQ(tagged[0].at("nominalValue").at("x"), json::to_value(n(2)));
+  EXPECT_EQ(tagged[0].at("nominalValue").at("point").at("x"), json::to_value(n(2)));
 
   // A measurement only inside a followed function's body makes it nominal too.
   functions::FunctionSpec f;
@@ -130,7 +128,7 @@ TEST(GeometryEvaluation, NominalConstructionsAndRendering) {
   EXPECT_TRUE(operations::construction_evaluation(objects, {{"g:a", n(2)}}, {{"f", f}}, budget)->approximate);
 
   const json::Value rendered = *operations::rendering(exact.results);
-  EXPECT_EQ(rendered[0].at("value"), (json::Value{{"kind", "point"}, {"x", 2.0}, {"y", 0.0}}));
+  EXPECT_EQ(rendered[0].at("value"), (json::Value{{"kind", "point"}, {"point", {{"x", 2.0}, {"y", 0.0}}}}));
   EXPECT_EQ(operations::render::convert(json::to_value(FExpr::over(n(1), n(0)))), nullptr);
   EXPECT_EQ(operations::render::convert(json::Value{{"kind", "segment"}, {"from", json::to_value(n(1))}, {"n", {1, "a"}}}),
             (json::Value{{"kind", "segment"}, {"from", 1.0}, {"n", {1, "a"}}}));
@@ -294,7 +292,7 @@ TEST_F(Operations, ReadModels) {
   EXPECT_EQ(function.at("capabilities"), (json::Value{{"state", "ready"}}));
   EXPECT_EQ(function.at("dependenciesCurrent"), true);
   EXPECT_EQ(function.at("input").at("construction").at("id"), "kv");
-  EXPECT_EQ(function.at("specification").at("body"), json::to_value(s("m:argument:t")));
+  EXPECT_EQ(function.at("specification").at("body"), json::to_value(s("m:argument:x")));
   EXPECT_EQ(function.at("input"), *operations::capture(book.snapshot, json::Value{{"item", item_ref("m")}}, budget));
 
   const json::Value drawn = *operations::read(book.snapshot, json::Value{{"item", nullptr}, {"constructionRef", construction_ref("k")}});
