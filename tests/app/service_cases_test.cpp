@@ -256,6 +256,7 @@ Task<Answer> publishing_stand_in(AppService& service, std::string name, json::Va
 //   "construction": {"constructionId", "versionId", "title", "parameters": {NAME: NOTATION},
 //                    "objects": [{"itemId", "versionId", "label", "constructor": CONSTRUCTOR}]},
 //   "measured": [{"itemId", "versionId", "name", "objectId", "selector", "parameter"}].
+// The topic items linked to groups then follow the change, as above.
 // In a notation "x" is a function's input, a parameter's name stands for the
 // parameter and any other name for the group's symbol; a CONSTRUCTOR holds its
 // expressions as notation, and its "function" names an item of "functions".
@@ -393,6 +394,8 @@ Task<Answer> construction_stand_in(AppService& service, std::string name, json::
   prepared.geometry.stage(std::move(construction));
   lumaro::foundation::connected::publish(*snapshot, prepared, *document, std::move(scope), std::move(context));
   prepared.document = std::move(*document);
+  if (app::Status followed = lumaro::foundation::follow(*snapshot, prepared); !followed)
+    co_return std::unexpected(std::move(followed.error()));
   auto guard = service.store();
   if (!guard) co_return std::unexpected(std::move(guard.error()));
   co_return (*guard)->apply_foundation(name, std::move(args), std::move(prepared));
