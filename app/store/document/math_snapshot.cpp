@@ -216,6 +216,9 @@ app::Result<bool> Store::is_function_item(const json::Value& arguments) {
 }
 
 app::Result<Snapshot> Store::geometry_snapshot(const json::Value& arguments) {
+  // One read transaction for every record the snapshot reads: one consistent
+  // state, and one file lock instead of one for each statement.
+  base::Transaction reading = LUMARO_TRY(connection_->transaction());
   json::Value anchored = arguments;
   if (const std::string* version_id = text_member(arguments, "versionId")) {
     const std::string notebook_id(LUMARO_TRY(text(arguments, "notebookId")));
@@ -229,6 +232,7 @@ app::Result<Snapshot> Store::geometry_snapshot(const json::Value& arguments) {
   Snapshot snapshot = LUMARO_TRY(foundation_snapshot(anchored));
   const json::Value* in_payload = member(anchored, "payload");
   LUMARO_CHECK(geometry::augment(*connection_, snapshot, in_payload != nullptr ? *in_payload : anchored));
+  LUMARO_CHECK(reading.commit());
   return snapshot;
 }
 
