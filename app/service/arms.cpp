@@ -10,7 +10,6 @@ namespace lumaro::service::arms {
 namespace {
 
 // Reading names and their arms. Reads not listed wait for their subsystem:
-//   read_geometry_construction     the functions-and-geometry read
 //   read_data_rows                 the data runner
 //   global_tutor_activity          tutor requests
 //   logic_definitions              the logic profile's definitions document
@@ -40,6 +39,7 @@ constexpr std::pair<std::string_view, Arm> kReads[] = {
     {"read_data_import", {.sync = read_through}},
     {"read_data_original", {.sync = read_through}},
     {"read_data_view", {.sync = read_through}},
+    {"read_geometry_construction", {.async = read_geometry_construction}},
     {"read_integer_view", {.sync = read_through}},
     {"read_logic_model", {.sync = read_through}},
     {"read_logic_proof", {.sync = read_through}},

@@ -58,6 +58,7 @@ Answer read_through(AppService& service, std::string_view name, json::Value& arg
 // list_page_markings, whose count of pages is kept with the open account.
 Answer list_page_markings(AppService& service, std::string_view name, json::Value& args);
 Task<Answer> read_math_item(AppService& service, std::string name, json::Value args);
+Task<Answer> read_geometry_construction(AppService& service, std::string name, json::Value args);
 Answer provider_status(AppService& service, std::string_view name, json::Value& args);
 // The connected-algebra definitions document, whatever the arguments.
 Answer algebra_definitions(AppService& service, std::string_view name, json::Value& args);
@@ -75,6 +76,8 @@ Task<Answer> run_counting_operation(AppService& service, json::Value args, std::
 Task<Answer> review_integer(AppService& service, std::string name, json::Value args);
 // One integer operation; `flag`, when given, cancels it.
 Task<Answer> run_integer_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
+// One functions-and-geometry operation; `flag`, when given, cancels it.
+Task<Answer> run_geometry_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
 Task<Answer> preview_math(AppService& service, std::string name, json::Value args);
 // review_algebra_scope and review_algebra_system.
 Task<Answer> review_connected(AppService& service, std::string name, json::Value args);

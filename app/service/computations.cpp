@@ -60,6 +60,16 @@ Task<Answer> integer_runner(AppService& service, json::Value args) {
   co_return answer;
 }
 
+// A functions-and-geometry operation, cancellable in the same way.
+Task<Answer> geometry_runner(AppService& service, json::Value args) {
+  const auto run = register_run(service, args);
+  const std::shared_ptr<std::atomic<bool>> flag = run ? run->second : nullptr;
+  Answer answer = co_await run_geometry_operation(service, std::move(args), flag);
+  if (run) unregister_run(service, *run);
+  if (flag && flag->load()) co_return std::unexpected(model::AppError("canceled", "The calculation was canceled."));
+  co_return answer;
+}
+
 // The topic runners by their exact profile text. A topic that is not built
 // yet answers as an unknown command until it lands here.
 using Runner = Task<Answer> (*)(AppService& service, json::Value args);
@@ -73,10 +83,10 @@ constexpr std::array<Profile, 6> kProfiles = {{
     {"finite-counting-v1", counting_runner},
     {"integer-number-theory-v1", integer_runner},
     {"rational-sequences-v1", nullptr},
-    {"functions-geometry", nullptr},  // with its preview flag off
+    {"functions-geometry", geometry_runner},
 }};
 // The runners chosen by the other rules, in the order the rules are tried.
-constexpr Runner kGeometry = nullptr;   // a "constructionRef" member, null included
+constexpr Runner kGeometry = geometry_runner;  // a "constructionRef" member, null included
 Task<Answer> connected_operation(AppService& service, json::Value args);
 constexpr Runner kConnected = connected_operation;  // a "scope" or "system" that is not null
 constexpr Runner kLogic = nullptr;      // a "proofRef" member, or an item of the family "logic-v1"

@@ -109,6 +109,11 @@ class Store {
   // What an edit of the notebook's mathematical document reads (see
   // document/math_snapshot.cpp), and the application of the edit prepared from it.
   app::Result<lumaro::foundation::Snapshot> foundation_snapshot(const json::Value& arguments);
+  // The foundation snapshot anchored at the item version args "versionId"
+  // names (when it is a text), with every construction, function and group
+  // version that the document's constructions and the arguments' "item" and
+  // "constructionRef" reach.
+  app::Result<lumaro::foundation::Snapshot> geometry_snapshot(const json::Value& arguments);
   // Whether the item version args "versionId" of the notebook args
   // "notebookId" is a real-function item.
   app::Result<bool> is_function_item(const json::Value& arguments);

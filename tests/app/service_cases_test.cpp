@@ -4,11 +4,13 @@
 // A table is {"cases": [CASE...]}; a case is
 //   {"name": TEXT,
 //    "setup": {"environment": {NAME: VALUE}, "holdComputations": true,
-//              "standIns": [NAME...], "publishingStandIn": NAME, "poisonStore": true,
+//              "standIns": [NAME...], "publishingStandIn": NAME, "constructionStandIn": NAME,
+//              "poisonStore": true,
 //              "images": {NAME: IMAGE}},
 //    "steps": [STEP...]}
 // (a case with "waitsFor": REASON is listed and not run; "publishingStandIn"
-// names the command that publish_group below stands in for)
+// and "constructionStandIn" name the commands that publishing_stand_in
+// (tests/support/groups.hpp) and construction_stand_in below stand in for)
 // and a step is {"command": NAME, "args": ARGS} or {"line": RAW TEXT}, with
 //   "expect": the output line's pattern, and
 //   "save": {VARIABLE: JSON pointer into the output line}.
@@ -35,6 +37,14 @@
 #include <sstream>
 
 #include "app/digest/digest.hpp"
+#include "app/foundation/connected/publish.hpp"
+#include "app/foundation/geometry/items.hpp"
+#include "app/foundation/geometry/records.hpp"
+#include "app/foundation/prepare.hpp"
+#include "app/foundation/versions.hpp"
+#include "core/functions/parser.hpp"
+#include "core/geometry/constructor.hpp"
+#include "core/json/record.hpp"
 #include "app/pages/base64.hpp"
 #include "app/service/runner.hpp"
 #include "tests/support/guarded.hpp"
@@ -128,6 +138,162 @@ Task<Answer> computing_stand_in(AppService& service, std::string, json::Value ar
   co_return answer;
 }
 
+// A stand-in for accepting a construction, whose preparer is not in the test:
+// it publishes one group version with given values, real functions read in
+// it (declared, or measured from the construction), and one construction
+// whose objects are geometry items, all listed in the notebook's current
+// document, and commits them as the edit. The payload:
+//   "group": {"scopeId", "versionId", "contextId", "title", "givenValues": {NAME: NOTATION}},
+//   "functions": [{"itemId", "versionId", "name", "body": NOTATION, "domain": DOMAIN}],
+//   "construction": {"constructionId", "versionId", "title", "parameters": {NAME: NOTATION},
+//                    "objects": [{"itemId", "versionId", "label", "constructor": CONSTRUCTOR}]},
+//   "measured": [{"itemId", "versionId", "name", "objectId", "selector", "parameter"}].
+// The topic items linked to groups then follow the change, as they follow
+// every edit of the pipeline.
+// In a notation "x" is a function's input, a parameter's name stands for the
+// parameter and any other name for the group's symbol; a CONSTRUCTOR holds its
+// expressions as notation, and its "function" names an item of "functions".
+Task<Answer> construction_stand_in(AppService& service, std::string name, json::Value args) {
+  namespace fg = lumaro::foundation::geometry;
+  using FExpr = functions::expression::Expr;
+  const json::Value payload = args.value("payload", json::Value::object());
+  app::Result<lumaro::foundation::Snapshot> snapshot = [&]() -> app::Result<lumaro::foundation::Snapshot> {
+    auto guard = LUMARO_TRY(service.store());
+    return guard->foundation_snapshot(args);
+  }();
+  if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
+  lumaro::foundation::Prepared prepared;
+  if (snapshot->document) prepared.base_document_id = snapshot->document->id;
+  app::Result<lumaro::foundation::Document> document = lumaro::foundation::materialize(*snapshot, prepared);
+  if (!document) co_return std::unexpected(std::move(document.error()));
+  const std::string& notebook = snapshot->notebook_id;
+
+  const json::Value& group = payload.at("group");
+  const std::string scope_id = group.at("scopeId").get<std::string>();
+  const json::Value& made = payload.at("construction");
+  const std::string construction_id = made.at("constructionId").get<std::string>();
+  const json::Value parameters = made.value("parameters", json::Value::object());
+  // Notation read with the names of this notebook's records.
+  const auto expression = [&](const std::string& text, const std::string& input) -> FExpr {
+    core::Result<FExpr> parsed = functions::parser::parse(text);
+    if (!parsed) throw std::invalid_argument("unreadable notation " + text);
+    functions::expression::Bindings names;
+    for (const std::string& symbol : parsed->symbols()) {
+      if (symbol == "x" && !input.empty()) names.emplace(symbol, FExpr::symbol(input));
+      else if (parameters.contains(symbol)) names.emplace(symbol, FExpr::symbol(fg::parameter_id(construction_id, symbol)));
+      else names.emplace(symbol, FExpr::symbol(scope_id + ":" + symbol));
+    }
+    return parsed->substitute(names);
+  };
+
+  lumaro::foundation::Context context;
+  context.id = group.at("contextId").get<std::string>();
+  context.notebook_id = notebook;
+  context.scope_id = scope_id;
+  const json::Value given = group.value("givenValues", json::Value::object());
+  for (const auto& [symbol, value] : given.items()) {
+    context.symbols.push_back(scalar::Symbol{scope_id + ":" + symbol, symbol, "scalar"});
+    context.given_values.push_back(json::Value{{"sources", json::Value::array()},
+                                               {"symbolId", scope_id + ":" + symbol},
+                                               {"value", json::to_value(expression(value.get<std::string>(), ""))}});
+  }
+  lumaro::foundation::connected::Scope scope;
+  scope.id = group.at("versionId").get<std::string>();
+  scope.scope_id = scope_id;
+  scope.notebook_id = notebook;
+  scope.title = group.at("title").get<std::string>();
+  scope.context_version_id = context.id;
+
+  const auto list = [&](lumaro::foundation::Item item) {
+    std::erase_if(document->items, [&](const lumaro::foundation::ItemRef& listed) { return listed.item_id == item.item_id; });
+    document->items.push_back(item.reference());
+    prepared.items.push_back(std::move(item));
+  };
+  const auto function_item = [&](const json::Value& line, functions::FunctionSpec spec,
+                                 const std::optional<fg::Measurement>& measured) {
+    json::Value meaning = json::to_value(spec);
+    meaning["scopeRef"] = json::to_value(scope.reference());
+    meaning["measurement"] = measured ? measured->to_value() : json::Value(nullptr);
+    lumaro::foundation::Item item;
+    item.id = line.at("versionId").get<std::string>();
+    item.notebook_id = notebook;
+    item.item_id = line.at("itemId").get<std::string>();
+    item.authored_text = spec.name + "(x)";
+    item.scope_id = scope_id;
+    item.meaning = json::Value{{"family", fg::function_family()}, {"payload", std::move(meaning)}};
+    list(std::move(item));
+  };
+  algebra::Budget budget = algebra::Budget::default_();
+  std::map<std::string, lumaro::foundation::ItemRef> functions_by_item;
+  for (const json::Value& line : payload.value("functions", json::Value::array())) {
+    functions::FunctionSpec spec;
+    spec.name = line.at("name").get<std::string>();
+    spec.argument = line.at("itemId").get<std::string>() + ":argument:x";
+    spec.body = expression(line.at("body").get<std::string>(), spec.argument);
+    spec.domain = *functions::domain::RealDomain::parse(line.value("domain", std::string("R")), budget);
+    spec.codomain = functions::domain::RealDomain::all();
+    functions_by_item.emplace(line.at("itemId").get<std::string>(),
+                              lumaro::foundation::ItemRef{line.at("itemId").get<std::string>(),
+                                                          line.at("versionId").get<std::string>()});
+    function_item(line, std::move(spec), std::nullopt);
+  }
+
+  fg::Construction construction;
+  construction.id = made.at("versionId").get<std::string>();
+  construction.construction_id = construction_id;
+  construction.notebook_id = notebook;
+  construction.title = made.at("title").get<std::string>();
+  construction.scope_ref = scope.reference();
+  for (const auto& [parameter, value] : parameters.items()) {
+    const std::string id = fg::parameter_id(construction_id, parameter);
+    construction.parameters.push_back(fg::Parameter{id, parameter, functions::domain::RealDomain::all()});
+    construction.current_values.insert_or_assign(id, expression(value.get<std::string>(), ""));
+  }
+  std::map<std::string, lumaro::foundation::ItemRef> objects;
+  for (const json::Value& object : made.value("objects", json::Value::array())) {
+    json::Value constructor = object.at("constructor");
+    for (const char* field : {"x", "y", "radius", "angle", "input", "factor"})
+      if (constructor.contains(field) && constructor[field].is_string())
+        constructor[field] = json::to_value(expression(constructor[field].get<std::string>(), ""));
+    json::Result<lumaro::geometry::Constructor> read = lumaro::geometry::Constructor::read(constructor);
+    if (!read) throw std::invalid_argument("unreadable constructor " + constructor.dump());
+    json::Value meaning{{"label", object.at("label")}, {"constructor", json::to_value(*read)}};
+    if (constructor.contains("function"))
+      meaning["functionRef"] = json::to_value(functions_by_item.at(constructor["function"].get<std::string>()));
+    lumaro::foundation::Item item;
+    item.id = object.at("versionId").get<std::string>();
+    item.notebook_id = notebook;
+    item.item_id = object.at("itemId").get<std::string>();
+    item.authored_text = object.at("label").get<std::string>();
+    item.scope_id = construction_id;
+    item.meaning = json::Value{{"family", fg::geometry_family()}, {"payload", std::move(meaning)}};
+    construction.members.push_back(item.reference());
+    objects.emplace(item.item_id, item.reference());
+    list(std::move(item));
+  }
+  for (const json::Value& line : payload.value("measured", json::Value::array())) {
+    functions::FunctionSpec spec;
+    spec.name = line.at("name").get<std::string>();
+    spec.argument = line.at("itemId").get<std::string>() + ":argument:" + line.at("parameter").get<std::string>();
+    spec.body = FExpr::zero();
+    spec.domain = functions::domain::RealDomain::all();
+    spec.codomain = functions::domain::RealDomain::all();
+    fg::Measurement measured{construction.reference(), objects.at(line.at("objectId").get<std::string>()),
+                             line.at("selector").get<std::string>(),
+                             fg::parameter_id(construction_id, line.at("parameter").get<std::string>()), std::nullopt};
+    function_item(line, std::move(spec), measured);
+  }
+  document->constructions.push_back(construction.reference());
+  prepared.geometry.stage(std::move(construction));
+  lumaro::foundation::connected::publish(*snapshot, prepared, *document, std::move(scope), std::move(context));
+  prepared.document = std::move(*document);
+  if (app::Status followed = lumaro::foundation::follow(*snapshot, prepared); !followed)
+    co_return std::unexpected(std::move(followed.error()));
+  auto guard = service.store();
+  if (!guard) co_return std::unexpected(std::move(guard.error()));
+  co_return (*guard)->apply_foundation(name, std::move(args), std::move(prepared));
+}
+
 std::vector<std::uint8_t> image_file(const json::Value& spec) {
   const std::string format = spec.at("format").get<std::string>();
   const std::uint32_t width = spec.value("width", 64U), height = spec.value("height", 48U);
@@ -198,6 +364,8 @@ void run_case(const json::Value& c) {
   for (const auto& name : stand_ins) fixture.stand_in(name.get<std::string>(), computing_stand_in);
   if (setup.contains("publishingStandIn"))
     fixture.stand_in(setup["publishingStandIn"].get<std::string>(), publishing_stand_in);
+  if (setup.contains("constructionStandIn"))
+    fixture.stand_in(setup["constructionStandIn"].get<std::string>(), construction_stand_in);
   AppService& service = fixture.service();
   std::vector<Permit> held;
   if (setup.value("holdComputations", false)) {

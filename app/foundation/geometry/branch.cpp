@@ -272,7 +272,7 @@ app::Result<Prepared> branch(const Snapshot& snapshot, const json::Value& payloa
                       {"objectId", copy.members.empty() ? json::Value(nullptr) : json::Value(copy.members.front().item_id)}};
     }
     made.constructions.push_back(copy.reference());
-    result.geometry.constructions.push_back(std::move(copy));
+    result.geometry.stage(std::move(copy));
   }
   return result;
 }

@@ -9,9 +9,10 @@
 //
 // The contexts of the document's counting and integer items are read from
 // their own tables, and the algebra groups and systems the document lists or
-// the command names from theirs. The other topic parts (logic proofs, plane
-// constructions and the other investigation contexts) are left empty: no
-// topic preparer in this build reads them.
+// the command names from theirs. The geometry snapshot adds the plane
+// constructions and what they and the named function reach. The other topic
+// parts (logic proofs and the other investigation contexts) are left empty:
+// no topic preparer in this build reads them.
 #include <string>
 
 #include "app/base/connection.hpp"
@@ -26,6 +27,7 @@
 #include "app/store/document/projection_steps.hpp"
 #include "app/store/document/reconcile.hpp"
 #include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/geometry.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notation.hpp"
 #include "app/store/ids.hpp"
@@ -218,6 +220,27 @@ app::Result<bool> Store::is_function_item(const json::Value& arguments) {
   const lumaro::foundation::Item item =
       LUMARO_TRY(v3::object<lumaro::foundation::Item>(*connection_, Table::MathItems, notebook_id, version_id));
   return lumaro::foundation::geometry::is_function(item);
+}
+
+app::Result<Snapshot> Store::geometry_snapshot(const json::Value& arguments) {
+  // One read transaction for every record the snapshot reads: one consistent
+  // state, and one file lock instead of one for each statement.
+  base::Transaction reading = LUMARO_TRY(connection_->transaction());
+  json::Value anchored = arguments;
+  if (const std::string* version_id = text_member(arguments, "versionId")) {
+    const std::string notebook_id(LUMARO_TRY(text(arguments, "notebookId")));
+    const lumaro::foundation::Item item =
+        LUMARO_TRY(v3::object<lumaro::foundation::Item>(*connection_, Table::MathItems, notebook_id, *version_id));
+    if (const json::Value* item_id = member(arguments, "itemId");
+        item_id != nullptr && !(item_id->is_string() && item_id->get_ref<const std::string&>() == item.item_id))
+      return std::unexpected(model::AppError("invalid_request", "The item identity differs from its version."));
+    anchored["item"] = json::to_value(item.reference());
+  }
+  Snapshot snapshot = LUMARO_TRY(foundation_snapshot(anchored));
+  const json::Value* in_payload = member(anchored, "payload");
+  LUMARO_CHECK(geometry::augment(*connection_, snapshot, in_payload != nullptr ? *in_payload : anchored));
+  LUMARO_CHECK(reading.commit());
+  return snapshot;
 }
 
 app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -10,11 +11,14 @@
 #include "app/foundation/document.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/records.hpp"
+#include "app/foundation/geometry/values.hpp"
+#include "app/store/document/topics/connected.hpp"
 #include "app/foundation/item.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/topics/view_state.hpp"
 #include "app/store/records.hpp"
 #include "app/store/schema_version.hpp"
+#include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store::geometry {
@@ -174,6 +178,143 @@ app::Result<json::Value> project(base::Connection& connection, std::string_view 
     }
   }
   return json::Value{{"constructions", std::move(entries)}, {"viewState", std::move(state)}};
+}
+
+}  // namespace lumaro::store::geometry
+
+namespace lumaro::store::geometry {
+namespace {
+
+using lumaro::foundation::ConstructionRef;
+using lumaro::foundation::Item;
+using lumaro::foundation::ItemRef;
+using lumaro::foundation::ScopeRef;
+using lumaro::foundation::Snapshot;
+using lumaro::foundation::geometry::Construction;
+
+// A record the notebook does not hold is left for the snapshot's reader.
+template <class T>
+app::Result<std::optional<T>> stored(base::Connection& connection, Table table, std::string_view notebook_id,
+                                     std::string_view id) {
+  app::Result<T> read = v3::object<T>(connection, table, notebook_id, id);
+  if (read) return std::optional<T>(std::move(*read));
+  if (read.error().code == "not_found") return std::optional<T>();
+  return std::unexpected(std::move(read.error()));
+}
+
+template <class T>
+std::optional<T> reference_in(const json::Value& payload, std::string_view key) {
+  if (!payload.is_object()) return std::nullopt;
+  const auto found = payload.find(key);
+  if (found == payload.end() || !found->is_object()) return std::nullopt;
+  json::Result<T> read = json::from_value<T>(*found);
+  if (!read) return std::nullopt;
+  return std::move(*read);
+}
+
+struct Walk {
+  base::Connection& connection;
+  Snapshot& snapshot;
+  std::vector<ItemRef> items;
+  std::vector<ConstructionRef> constructions;
+  std::vector<ScopeRef> scopes;
+  std::set<std::string, std::less<>> seen;  // version ids walked, by kind
+
+  bool first_visit(std::string_view kind, std::string_view id) {
+    return seen.insert(std::string(kind) + ":" + std::string(id)).second;
+  }
+
+  // What a function item or an object item reaches; records that do not read
+  // are left for the foundation to refuse.
+  void follow(const Item& item) {
+    namespace fg = lumaro::foundation::geometry;
+    if (fg::is_function(item)) {
+      if (app::Result<ScopeRef> scope = fg::function_scope(item)) scopes.push_back(*scope);
+      if (app::Result<std::optional<lumaro::foundation::geometry::Measurement>> measured = fg::measurement(item);
+          measured && *measured)
+        constructions.push_back((*measured)->construction_ref);
+    }
+    if (std::optional<ItemRef> called = reference_in<ItemRef>(fg::payload_of(item), "functionRef"))
+      items.push_back(*called);
+  }
+
+  app::Status item(const ItemRef& reference) {
+    if (!first_visit("item", reference.version_id)) return {};
+    for (const Item& held : snapshot.items) {
+      if (held.id != reference.version_id) continue;
+      if (held.item_id == reference.item_id) follow(held);
+      return {};
+    }
+    std::optional<Item> read =
+        LUMARO_TRY(stored<Item>(connection, Table::MathItems, snapshot.notebook_id, reference.version_id));
+    if (!read || read->item_id != reference.item_id) return {};
+    follow(*read);
+    snapshot.items.push_back(std::move(*read));
+    return {};
+  }
+
+  app::Status construction(const ConstructionRef& reference) {
+    if (!first_visit("construction", reference.version_id)) return {};
+    const Construction* found = nullptr;
+    for (const Construction& held : snapshot.geometry.constructions)
+      if (held.id == reference.version_id) found = &held;
+    if (found == nullptr) {
+      std::optional<Construction> read = LUMARO_TRY(
+          stored<Construction>(connection, Table::GeometryConstructions, snapshot.notebook_id, reference.version_id));
+      if (!read) return {};
+      snapshot.geometry.constructions.push_back(std::move(*read));
+      found = &snapshot.geometry.constructions.back();
+    }
+    if (found->construction_id != reference.construction_id) return {};
+    for (const ItemRef& member : found->members) items.push_back(member);
+    scopes.push_back(found->scope_ref);
+    return {};
+  }
+
+  app::Status scope(const ScopeRef& reference) {
+    if (!first_visit("scope", reference.version_id)) return {};
+    app::Status loaded = store::connected::load_scope(connection, snapshot, reference);
+    if (!loaded) {
+      if (loaded.error().code == "not_found") return {};
+      return loaded;
+    }
+    for (const lumaro::foundation::connected::Scope& held : snapshot.connected.scopes)
+      if (held.id == reference.version_id)
+        for (const ItemRef& member : held.members) items.push_back(member);
+    return {};
+  }
+
+  app::Status run() {
+    while (!items.empty() || !constructions.empty() || !scopes.empty()) {
+      if (!items.empty()) {
+        const ItemRef next = items.back();
+        items.pop_back();
+        LUMARO_CHECK(item(next));
+      } else if (!constructions.empty()) {
+        const ConstructionRef next = constructions.back();
+        constructions.pop_back();
+        LUMARO_CHECK(construction(next));
+      } else {
+        const ScopeRef next = scopes.back();
+        scopes.pop_back();
+        LUMARO_CHECK(scope(next));
+      }
+    }
+    return {};
+  }
+};
+
+}  // namespace
+
+app::Status augment(base::Connection& connection, Snapshot& snapshot, const json::Value& payload) {
+  Walk walk{connection, snapshot, {}, {}, {}, {}};
+  for (const Item& held : snapshot.items) walk.items.push_back(held.reference());
+  if (snapshot.document)
+    for (const ConstructionRef& listed : snapshot.document->constructions) walk.constructions.push_back(listed);
+  if (std::optional<ConstructionRef> named = reference_in<ConstructionRef>(payload, "constructionRef"))
+    walk.constructions.push_back(*named);
+  if (std::optional<ItemRef> named = reference_in<ItemRef>(payload, "item")) walk.items.push_back(*named);
+  return walk.run();
 }
 
 }  // namespace lumaro::store::geometry

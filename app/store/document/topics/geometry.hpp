@@ -18,6 +18,7 @@
 #include "app/model/error.hpp"
 #include "app/foundation/document.hpp"
 #include "app/foundation/geometry/parts.hpp"
+#include "app/foundation/snapshot.hpp"
 #include "app/model/refs.hpp"
 #include "app/store/document/topics/view_state.hpp"
 #include "core/json/json.hpp"
@@ -65,6 +66,16 @@ app::Status commit(base::Connection& connection, std::string_view notebook_id,
 // settled again, which this build cannot do, and is refused as a whole.
 app::Result<bool> reconcile(base::Connection& connection, std::string_view notebook_id,
                             lumaro::foundation::Document& document, bool cleared);
+
+// Brings into the snapshot every construction version its document lists, the
+// item version and construction version that the payload's "item" and
+// "constructionRef" name, and everything they reach: the members of
+// constructions and groups, the constructions measured functions measure, the
+// functions objects stand on, and the groups (with their contexts) of
+// functions and constructions. A version already held is not read again; a
+// named version this notebook does not hold, or whose identity differs from its
+// reference, is left out for the reader of the snapshot to refuse.
+app::Status augment(base::Connection& connection, lumaro::foundation::Snapshot& snapshot, const json::Value& payload);
 
 app::Result<json::Value> project(base::Connection& connection, std::string_view notebook_id,
                                  std::span<const lumaro::foundation::ConstructionRef> references);

@@ -1,4 +1,4 @@
-#include "app/foundation/geometry/operations.hpp"
+#include "app/foundation/geometry/operations/capture.hpp"
 
 #include <algorithm>
 

@@ -1,0 +1,337 @@
+// The function operations of "run_math_operation" through the application
+// service, beside the same engine calls made directly: what the service adds
+// to an operation on a real-function item.
+//
+// A notebook holds one shared group (a = 2) and two real functions read in
+// it, f(x) = x² − a and h(x) = 2x + 1, stored as the notebook's current
+// document. "Service" runs the command on the benchmark thread as the command
+// runner does (AppService::run): the routing, the geometry snapshot read from
+// the store, a computation permit, the hand-over to a blocking worker, the
+// captured view of everything the operation read, the inputs read from the
+// request, the envelope and its size check. "Direct" makes only the engine
+// calls of that operation on the declaration and symbol values resolved once
+// beforehand, with the inputs already read: the sampler, the analysis, the
+// declared value at each exact input, the inverse, the level roots. The goal
+// is that the service adds at most half again. "AllService" and "AllDirect"
+// run the seven in turn; "Road" is a command that reaches the runner and
+// stops at the store, "Snapshot" the store's read alone, "OnSnapshot" the
+// operation on a snapshot already read (captured view, inputs, engine,
+// envelope), "Capture" the captured view alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/foundation/connected/publish.hpp"
+#include "app/foundation/connected/records.hpp"
+#include "app/foundation/geometry/items.hpp"
+#include "app/foundation/geometry/operations/capture.hpp"
+#include "app/foundation/geometry/operations/operation.hpp"
+#include "app/foundation/geometry/resolve.hpp"
+#include "app/foundation/versions.hpp"
+#include "app/runtime/runtime.hpp"
+#include "app/service/service.hpp"
+#include "app/store/store.hpp"
+#include "core/functions/parser.hpp"
+#include "core/functions/properties.hpp"
+#include "core/functions/sampling.hpp"
+#include "core/json/record.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lumaro {
+namespace {
+
+using functions::FunctionSpec;
+using functions::expression::Bindings;
+using functions::expression::Expr;
+namespace fg = foundation::geometry;
+
+std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
+
+Expr read(const std::string& text, const std::string& argument) {
+  core::Result<Expr> parsed = functions::parser::parse(text);
+  if (!parsed) std::abort();
+  Bindings names;
+  for (const std::string& symbol : parsed->symbols())
+    names.emplace(symbol, Expr::symbol(symbol == "x" ? argument : "g:" + symbol));
+  return parsed->substitute(names);
+}
+
+// A service over a fresh data folder with the group and the two functions in
+// the current document, and their declarations resolved as the operations
+// resolve them.
+struct Notebook {
+  testing::TempDir folder;
+  service::Runtime runtime;
+  std::shared_ptr<service::AppService> app;
+  std::string id;
+  std::map<std::string, fg::ResolvedFunction> resolved;
+
+  Notebook() {
+    auto opened = service::AppService::open_with_provider_file(
+        folder.path(), std::nullopt, [](const json::Value&) {},
+        service::AppService::Base{.runtime = &runtime, .environment = no_environment});
+    if (!opened) std::abort();
+    app = std::move(*opened);
+    auto created = app->run("create_notebook", {{"commandId", "create"}, {"title", "Bench"}, {"notation", "en"}});
+    if (!created) std::abort();
+    id = (*created)["notebook"]["id"].get<std::string>();
+    seed();
+    auto guard = app->store();
+    if (!guard) std::abort();
+    auto snapshot = (*guard)->geometry_snapshot({{"notebookId", id}});
+    if (!snapshot) std::abort();
+    algebra::Budget budget = algebra::Budget::default_();
+    for (const foundation::Item& item : snapshot->items) {
+      auto function = fg::resolved_function(*snapshot, item, budget);
+      if (!function) std::abort();
+      resolved.emplace(item.item_id, std::move(*function));
+    }
+  }
+  ~Notebook() { app.reset(); }
+
+  void seed() {
+    json::Value args = {{"commandId", "seed"}, {"notebookId", id}, {"expectedRevision", 1}, {"payload", json::Value::object()}};
+    auto guard = app->store();
+    if (!guard) std::abort();
+    auto snapshot = (*guard)->foundation_snapshot(args);
+    if (!snapshot) std::abort();
+    foundation::Prepared prepared;
+    auto document = foundation::materialize(*snapshot, prepared);
+    if (!document) std::abort();
+
+    foundation::Context context;
+    context.id = "gc-1";
+    context.notebook_id = id;
+    context.scope_id = "g";
+    context.symbols.push_back(scalar::Symbol{"g:a", "a", "scalar"});
+    context.given_values.push_back(
+        json::Value{{"sources", json::Value::array()}, {"symbolId", "g:a"}, {"value", json::to_value(read("2", ""))}});
+    foundation::connected::Scope scope;
+    scope.id = "g-1";
+    scope.scope_id = "g";
+    scope.notebook_id = id;
+    scope.title = "Shared a";
+    scope.context_version_id = context.id;
+    for (const auto& [name, body] : {std::pair{"f", "x^2 - a"}, std::pair{"h", "2*x + 1"}}) {
+      FunctionSpec spec;
+      spec.name = name;
+      spec.argument = std::string(name) + ":argument:x";
+      spec.body = read(body, spec.argument);
+      spec.domain = functions::domain::RealDomain::all();
+      spec.codomain = functions::domain::RealDomain::all();
+      json::Value meaning = json::to_value(spec);
+      meaning["scopeRef"] = json::to_value(scope.reference());
+      meaning["measurement"] = nullptr;
+      foundation::Item item;
+      item.id = std::string(name) + "-1";
+      item.notebook_id = id;
+      item.item_id = name;
+      item.authored_text = std::string(name) + "(x)";
+      item.scope_id = "g";
+      item.meaning = json::Value{{"family", fg::function_family()}, {"payload", std::move(meaning)}};
+      document->items.push_back(item.reference());
+      prepared.items.push_back(std::move(item));
+    }
+    foundation::connected::publish(*snapshot, prepared, *document, std::move(scope), std::move(context));
+    prepared.document = std::move(*document);
+    if (!(*guard)->apply_foundation("accept_function_specification", std::move(args), std::move(prepared)))
+      std::abort();
+  }
+
+  json::Value request(const std::string& item, const std::string& operation, json::Value more = json::Value::object()) {
+    more["notebookId"] = id;
+    more["requestId"] = "bench";
+    more["profile"] = "functions-geometry";
+    more["item"] = {{"itemId", item}, {"versionId", item + "-1"}};
+    more["operation"] = operation;
+    return more;
+  }
+};
+
+Notebook& notebook() {
+  static Notebook* shared = new Notebook();
+  return *shared;
+}
+
+// Each operation once: its request and the engine calls it stands for.
+struct Operation {
+  const char* name;
+  std::string item;
+  json::Value arguments;
+  void (*direct)(const fg::ResolvedFunction& function, algebra::Budget& budget);
+};
+
+template <class T>
+void kept(core::Result<T> result) {
+  if (!result) std::abort();
+  benchmark::DoNotOptimize(result);
+}
+
+const std::vector<Operation>& operations() {
+  static const std::vector<Operation> table = {
+      {"plot", "f", json::Value::object(),
+       [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
+         kept(functions::sampling::sample(f.specification, f.environment, {-6, 6, -4, 4}, budget));
+       }},
+      {"table", "f", {{"rows", {"0", "1", "2", "3", "1/2", "-3"}}},
+       [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
+         static const std::vector<Expr> rows = {read("0", ""), read("1", ""), read("2", ""),
+                                                read("3", ""), read("1/2", ""), read("-3", "")};
+         for (const Expr& row : rows) kept(f.specification.value(row, f.environment, budget));
+       }},
+      {"range", "f", json::Value::object(),
+       [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
+         kept(functions::properties::analyse(f.specification, f.environment, budget));
+       }},
+      {"analyse", "h", json::Value::object(),
+       [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
+         kept(functions::properties::analyse(f.specification, f.environment, budget));
+       }},
+      {"evaluate", "f", {{"input", "3"}},
+       [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
+         static const Expr input = read("3", "");
+         kept(f.specification.value(input, f.environment, budget));
+       }},
+      {"inverse", "h", {{"ontoDeclaredCodomain", true}},
+       [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
+         kept(functions::properties::inverse(f.specification, f.environment, true, budget));
+       }},
+      {"levelRoots", "f", {{"level", "2"}, {"window", "[-5, 5]"}},
+       [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
+         static const Expr level = read("2", "");
+         static const functions::domain::RealDomain window = [] {
+           algebra::Budget parse = algebra::Budget::default_();
+           return *functions::domain::RealDomain::parse("[-5, 5]", parse);
+         }();
+         kept(functions::properties::level_roots(f.specification, f.environment, level, window, budget));
+       }},
+  };
+  return table;
+}
+
+void BM_Service(benchmark::State& state) {
+  Notebook& book = notebook();
+  const Operation& operation = operations()[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(operation.name);
+  const json::Value args = book.request(operation.item, operation.name, operation.arguments);
+  for (auto _ : state) {
+    service::Answer answer = book.app->run("run_math_operation", args);
+    if (!answer) {
+      state.SkipWithError(answer.error().message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
+void BM_Direct(benchmark::State& state) {
+  Notebook& book = notebook();
+  const Operation& operation = operations()[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(operation.name);
+  const fg::ResolvedFunction& function = book.resolved.at(operation.item);
+  for (auto _ : state) {
+    algebra::Budget budget = algebra::Budget::default_();
+    operation.direct(function, budget);
+  }
+}
+
+// All seven operations in turn, as a learner's session runs them.
+void BM_AllService(benchmark::State& state) {
+  Notebook& book = notebook();
+  std::vector<json::Value> requests;
+  for (const Operation& operation : operations())
+    requests.push_back(book.request(operation.item, operation.name, operation.arguments));
+  for (auto _ : state) {
+    for (const json::Value& args : requests) {
+      service::Answer answer = book.app->run("run_math_operation", args);
+      if (!answer) std::abort();
+      benchmark::DoNotOptimize(answer);
+    }
+  }
+}
+
+void BM_AllDirect(benchmark::State& state) {
+  Notebook& book = notebook();
+  for (auto _ : state) {
+    for (const Operation& operation : operations()) {
+      algebra::Budget budget = algebra::Budget::default_();
+      operation.direct(book.resolved.at(operation.item), budget);
+    }
+  }
+}
+
+
+// Where the service's share goes, for one operation: the geometry snapshot
+// read from the store, and the operation on a snapshot already read (the
+// captured view, the inputs, the engine, the envelope and its size check).
+void BM_Snapshot(benchmark::State& state) {
+  Notebook& book = notebook();
+  const json::Value args = book.request("f", "evaluate", {{"input", "3"}});
+  for (auto _ : state) {
+    auto guard = book.app->store();
+    if (!guard) std::abort();
+    auto snapshot = (*guard)->geometry_snapshot(args);
+    if (!snapshot) std::abort();
+    benchmark::DoNotOptimize(snapshot);
+  }
+}
+
+void BM_OnSnapshot(benchmark::State& state) {
+  Notebook& book = notebook();
+  const Operation& operation = operations()[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(operation.name);
+  const json::Value args = book.request(operation.item, operation.name, operation.arguments);
+  auto guard = book.app->store();
+  if (!guard) std::abort();
+  const auto snapshot = (*guard)->geometry_snapshot(args);
+  if (!snapshot) std::abort();
+  for (auto _ : state) {
+    algebra::Budget budget = algebra::Budget::default_();
+    auto answer = fg::operations::operation(*snapshot, args, budget);
+    if (!answer) std::abort();
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
+void BM_Capture(benchmark::State& state) {
+  Notebook& book = notebook();
+  const json::Value args = book.request("f", "evaluate", {{"input", "3"}});
+  auto guard = book.app->store();
+  if (!guard) std::abort();
+  const auto snapshot = (*guard)->geometry_snapshot(args);
+  if (!snapshot) std::abort();
+  for (auto _ : state) {
+    algebra::Budget budget = algebra::Budget::default_();
+    auto view = fg::operations::capture(*snapshot, args, budget);
+    if (!view) std::abort();
+    benchmark::DoNotOptimize(view);
+  }
+}
+
+// The command's road alone: routed to the geometry runner, which finds no
+// such notebook in the store and answers at once.
+void BM_Road(benchmark::State& state) {
+  Notebook& book = notebook();
+  const json::Value args = {{"profile", "functions-geometry"}, {"notebookId", "none"}, {"requestId", "bench"}};
+  for (auto _ : state) {
+    service::Answer answer = book.app->run("run_math_operation", args);
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_Road)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_Service)->DenseRange(0, 6)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Direct)->DenseRange(0, 6)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllService)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllDirect)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Snapshot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OnSnapshot)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Capture)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace lumaro
+
+BENCHMARK_MAIN();
