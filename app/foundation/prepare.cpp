@@ -5,6 +5,7 @@
 
 #include "app/foundation/counting/review.hpp"
 #include "app/foundation/edits.hpp"
+#include "app/foundation/sequences/review.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
@@ -85,6 +86,7 @@ app::Result<Prepared> logic_prepare(std::string_view, const json::Value&, Snapsh
 app::Result<Prepared> topic_prepare(Owner owner, std::string_view action, const json::Value& arguments,
                                     const Snapshot& snapshot) {
   if (owner == Owner::Counting) return counting::prepare(action, arguments, snapshot);
+  if (owner == Owner::Sequences) return sequences::prepare(action, arguments, snapshot);
   return std::unexpected(unbuilt());
 }
 
@@ -92,8 +94,13 @@ app::Result<Prepared> topic_prepare(Owner owner, std::string_view action, const 
 // not in this build have nothing of theirs to bring up to date.
 app::Status propagate(Owner owner, const Snapshot& snapshot, Prepared& prepared) {
   if (owner == Owner::Counting) return counting::propagate(snapshot, prepared);
+  if (owner == Owner::Sequences) return sequences::propagate(snapshot, prepared);
   return {};
 }
+
+// Sequences follow base and functions-and-geometry edits only: an edit a topic
+// investigation prepared is its own and leaves the sequences as they were.
+bool sequences_follow(Owner owner) { return owner == Owner::Base || owner == Owner::Geometry; }
 
 }  // namespace
 
@@ -136,7 +143,7 @@ app::Result<Prepared> prepare(std::string_view action, const json::Value& argume
                                            : LUMARO_TRY(prepare_base(action, arguments, snapshot));
   if (owner == Owner::Base) LUMARO_CHECK(propagate(Owner::Geometry, snapshot, prepared));
   for (Owner follower : {Owner::Sequences, Owner::Integers, Owner::Counting, Owner::Probability})
-    LUMARO_CHECK(propagate(follower, snapshot, prepared));
+    if (follower != Owner::Sequences || sequences_follow(owner)) LUMARO_CHECK(propagate(follower, snapshot, prepared));
   return prepared;
 }
 

@@ -81,6 +81,7 @@ Arm of(const CommandName& entry) {
       if (entry.name == "review_expression") return {.async = review_expression};
       if (entry.name == "review_math_items") return {.async = review_math_items};
       if (entry.name == "review_counting") return {.async = review_counting};
+      if (entry.name == "review_sequence") return {.async = review_sequence};
       return {};
     case Family::Preview:
       if (entry.name == "preview_math") return {.async = preview_math};

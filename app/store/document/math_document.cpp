@@ -149,8 +149,11 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
   app::Status commit_geometry(const lumaro::foundation::geometry::GeometryPrepared& part) override {
     return geometry::commit(db_, notebook_id_, part);
   }
+  // A sequence context is kept whole as its compact text.
   app::Status commit_sequences(const lumaro::foundation::sequences::SequencePrepared& part) override {
-    return empty(part.contexts.empty());
+    for (const lumaro::foundation::sequences::SequenceContext& context : part.contexts)
+      LUMARO_CHECK(insert_text(db_, Table::SequenceContexts, notebook_id_, context.id, context.to_text()));
+    return {};
   }
   app::Status commit_integers(const lumaro::foundation::integers::IntegerPrepared& part) override {
     return empty(part.contexts.empty());

@@ -7,7 +7,7 @@
 // passages or else from the current draft, and, while the notebook has no
 // document yet, the typed mathematics that becomes its first item. Nothing is written; the snapshot is the caller's value.
 //
-// The contexts of the document's counting items are read from their own
+// The contexts of the document's counting and sequence items are read from their own
 // table. The other topic parts (logic proofs, algebra groups, plane
 // constructions and the other investigation contexts) are left empty: no
 // topic preparer in this build reads them.
@@ -16,6 +16,7 @@
 #include "app/base/connection.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/review.hpp"
 #include "app/model/math.hpp"
 #include "app/pages/passage.hpp"
@@ -82,6 +83,21 @@ app::Status read_counting_context(base::Connection& db, std::string_view noteboo
   return {};
 }
 
+// A sequence item's context, once; a context the table does not hold is
+// left for the sequence reader to report.
+app::Status read_sequence_context(base::Connection& db, std::string_view notebook_id, const std::string& id,
+                                  Snapshot& snapshot) {
+  for (const lumaro::foundation::sequences::SequenceContext& held : snapshot.sequence)
+    if (held.id == id) return {};
+  app::Result<std::string> text = v3::object_text(db, Table::SequenceContexts, notebook_id, id);
+  if (!text) {
+    if (text.error().code == "not_found") return {};
+    return std::unexpected(std::move(text.error()));
+  }
+  snapshot.sequence.push_back(LUMARO_TRY(read_json<lumaro::foundation::sequences::SequenceContext>(*text)));
+  return {};
+}
+
 app::Status read_document(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot) {
   const std::optional<std::string> head = LUMARO_TRY(foundation::head(db, notebook_id));
   if (!head) return {};
@@ -101,6 +117,8 @@ app::Status read_document(base::Connection& db, std::string_view notebook_id, Sn
     }
     if (item.context_version_id && lumaro::foundation::counting::is_counting(item))
       LUMARO_CHECK(read_counting_context(db, notebook_id, *item.context_version_id, snapshot));
+    if (item.context_version_id && lumaro::foundation::sequences::is_sequence(item))
+      LUMARO_CHECK(read_sequence_context(db, notebook_id, *item.context_version_id, snapshot));
     snapshot.items.push_back(std::move(item));
   }
   for (const std::string& step_id : snapshot.document->working_step_ids)
@@ -233,6 +251,14 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
   snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
   snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
   LUMARO_CHECK(connected::augment(db, snapshot, payload));
+  // A sequence reads its values from the group version its context names,
+  // also after that version has left the document.
+  for (std::size_t i = 0; i < snapshot.sequence.size(); ++i) {
+    if (!snapshot.sequence[i].scalar_scope) continue;
+    const lumaro::foundation::ScopeRef linked = *snapshot.sequence[i].scalar_scope;
+    if (app::Status loaded = connected::load_scope(db, snapshot, linked); !loaded && loaded.error().code != "not_found")
+      return std::unexpected(std::move(loaded.error()));
+  }
   return snapshot;
 }
 
