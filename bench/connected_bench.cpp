@@ -119,6 +119,15 @@ void BM_ResolveChain(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveChain)->Unit(benchmark::kMicrosecond);
 
+// The resolution alone, without the polynomial form.
+void BM_ResolveOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    auto budget = algebra::Budget::default_();
+    benchmark::DoNotOptimize(connected::operations::resolve(snapshot(), request(), budget));
+  }
+}
+BENCHMARK(BM_ResolveOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_ResolveOperation(benchmark::State& state) {
   if (!operation_once()) {
     state.SkipWithError("the operation was not established");

@@ -1,9 +1,12 @@
 #include "app/foundation/prepare.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
+#include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/counting/review.hpp"
+#include "app/foundation/integers/review.hpp"
 #include "app/foundation/edits.hpp"
 #include "app/foundation/sequences/review.hpp"
 #include "app/foundation/versions.hpp"
@@ -75,10 +78,10 @@ bool is_group_member(const Snapshot& snapshot, const json::Value& replacement) {
   return false;
 }
 
-// The hand-overs of the base edits; their foundations are not in this build.
-app::Result<Prepared> connected_prepare(std::string_view, const json::Value&, Snapshot) {
-  return std::unexpected(unbuilt());
+app::Result<Prepared> connected_prepare(std::string_view action, const json::Value& arguments, Snapshot snapshot) {
+  return connected::review::prepare(action, arguments, std::move(snapshot));
 }
+// The hand-over of the logic edits; their foundation is not in this build.
 app::Result<Prepared> logic_prepare(std::string_view, const json::Value&, Snapshot) {
   return std::unexpected(unbuilt());
 }
@@ -86,6 +89,7 @@ app::Result<Prepared> logic_prepare(std::string_view, const json::Value&, Snapsh
 app::Result<Prepared> topic_prepare(Owner owner, std::string_view action, const json::Value& arguments,
                                     const Snapshot& snapshot) {
   if (owner == Owner::Counting) return counting::prepare(action, arguments, snapshot);
+  if (owner == Owner::Integers) return integers::review::prepare(action, arguments, snapshot);
   if (owner == Owner::Sequences) return sequences::prepare(action, arguments, snapshot);
   return std::unexpected(unbuilt());
 }
@@ -94,6 +98,7 @@ app::Result<Prepared> topic_prepare(Owner owner, std::string_view action, const 
 // not in this build have nothing of theirs to bring up to date.
 app::Status propagate(Owner owner, const Snapshot& snapshot, Prepared& prepared) {
   if (owner == Owner::Counting) return counting::propagate(snapshot, prepared);
+  if (owner == Owner::Integers) return integers::review::propagate(snapshot, prepared);
   if (owner == Owner::Sequences) return sequences::propagate(snapshot, prepared);
   return {};
 }
@@ -101,6 +106,10 @@ app::Status propagate(Owner owner, const Snapshot& snapshot, Prepared& prepared)
 // Sequences follow base and functions-and-geometry edits only: an edit a topic
 // investigation prepared is its own and leaves the sequences as they were.
 bool sequences_follow(Owner owner) { return owner == Owner::Base || owner == Owner::Geometry; }
+
+// The topics whose linked items follow their shared groups, in the order they
+// are brought up to date.
+constexpr std::array<Owner, 4> kFollowers{Owner::Sequences, Owner::Integers, Owner::Counting, Owner::Probability};
 
 }  // namespace
 
@@ -142,9 +151,14 @@ app::Result<Prepared> prepare(std::string_view action, const json::Value& argume
   Prepared prepared = owner != Owner::Base ? LUMARO_TRY(topic_prepare(owner, action, arguments, snapshot))
                                            : LUMARO_TRY(prepare_base(action, arguments, snapshot));
   if (owner == Owner::Base) LUMARO_CHECK(propagate(Owner::Geometry, snapshot, prepared));
-  for (Owner follower : {Owner::Sequences, Owner::Integers, Owner::Counting, Owner::Probability})
+  for (Owner follower : kFollowers)
     if (follower != Owner::Sequences || sequences_follow(owner)) LUMARO_CHECK(propagate(follower, snapshot, prepared));
   return prepared;
+}
+
+app::Status follow(const Snapshot& snapshot, Prepared& prepared) {
+  for (Owner follower : kFollowers) LUMARO_CHECK(propagate(follower, snapshot, prepared));
+  return {};
 }
 
 app::Result<Prepared> prepare_base(std::string_view action, const json::Value& arguments, Snapshot snapshot) {

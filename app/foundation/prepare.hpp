@@ -33,6 +33,11 @@ Owner route(std::string_view action, const json::Value& arguments, const Snapsho
 
 app::Result<Prepared> prepare(std::string_view action, const json::Value& arguments, Snapshot snapshot);
 
+// The topic items linked to shared groups follow the change: each topic
+// rebinds its items to a group's new version, or marks those whose group the
+// change removed.
+app::Status follow(const Snapshot& snapshot, Prepared& prepared);
+
 app::Result<Prepared> prepare_base(std::string_view action, const json::Value& arguments, Snapshot snapshot);
 
 // The edit's payload: the arguments' "payload", null without one.

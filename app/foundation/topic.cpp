@@ -5,6 +5,7 @@
 
 #include "app/digest/digest.hpp"
 #include "app/foundation/connected/lookups.hpp"
+#include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -107,6 +108,8 @@ const TopicDescriptor& integers() {
       .review_limit = {"invalid_request", "Keep a Numbers review within 32 KiB."},
       .context_limit = {},
       .unknown_edit = {"invalid_request", "Unknown integer edit."},
+      .input_kind = "input",
+      .input_key = "inputId",
   };
   return d;
 }
@@ -366,8 +369,8 @@ app::Result<json::Value> question(const TopicDescriptor& topic, const json::Valu
   if (!selection) return out;
 
   const std::string* kind = json::text_member(*selection, "kind");
-  if (kind != nullptr && *kind == "parameter") {
-    const std::string* parameter = json::text_member(*selection, "parameterId");
+  if (kind != nullptr && *kind == topic.input_kind) {
+    const std::string* parameter = json::text_member(*selection, topic.input_key);
     if (parameter == nullptr) return std::unexpected(model::AppError("invalid_request", "Choose an input."));
     const json::Value* cell = member(connected::member_or_null(read_model, "values"), *parameter);
     if (cell == nullptr) return std::unexpected(model::AppError("invalid_request", "Choose an input of this item."));
@@ -397,6 +400,28 @@ app::Result<json::Value> question(const TopicDescriptor& topic, const json::Valu
   }
   out["selection"] = *selection;
   return out;
+}
+
+void file_working_step(const Snapshot& snapshot, const json::Value& payload, const Item& item,
+                       const std::string& context_id, std::string_view relation, json::Value evidence,
+                       std::optional<json::Value> Step::*part, Document& document, Prepared& prepared) {
+  const std::string evidence_id = id();
+  evidence["id"] = evidence_id;
+  evidence["notebookId"] = snapshot.notebook_id;
+  Step step;
+  step.id = id();
+  step.notebook_id = snapshot.notebook_id;
+  step.premises = {item.reference()};
+  step.context_version_id = context_id;
+  step.relation = std::string(relation);
+  step.rule = json::Value{{"id", connected::member_or_null(payload, "operation")}, {"version", 1}};
+  step.conclusion = json::Value{{"kind", "result"}, {"value", connected::member_or_null(evidence, "result")}};
+  step.*part = json::Value{{"arguments", payload}, {"inputs", connected::member_or_null(evidence, "inputs")}};
+  if (const std::string* explanation = json::text_member(payload, "explanation")) step.explanation = *explanation;
+  step.evidence_ids = {evidence_id};
+  document.working_step_ids.push_back(step.id);
+  prepared.steps.push_back(std::move(step));
+  prepared.evidence.push_back(std::move(evidence));
 }
 
 }  // namespace lumaro::foundation::topic

@@ -75,6 +75,10 @@ struct TopicDescriptor {
   Message review_limit;     // topics with a review limit
   Message context_limit;    // topics with a context limit
   Message unknown_edit;
+
+  // How a question selects one input cell: {"kind": input_kind, input_key: id}.
+  std::string_view input_kind = "parameter";
+  std::string_view input_key = "parameterId";
 };
 
 const TopicDescriptor& counting();
@@ -184,10 +188,20 @@ app::Status bounded(const TopicDescriptor& topic, const json::Value& response);
 const json::Value* pointer(const json::Value& root, std::string_view path);
 
 // A question over an item's read model and, optionally, a selection: an input
-// cell ({"kind": "parameter", "parameterId"}) or a value inside the result of
-// an operation that `run` performs on the given arguments.
+// cell or a value inside the result of
+// an operation that `run` performs on the given arguments. The input cell is
+// {"kind": "parameter", "parameterId"}, or the topic's own names for them.
 app::Result<json::Value> question(const TopicDescriptor& topic, const json::Value& read_model,
                                   const json::Value& payload, const std::optional<json::Value>& selection,
                                   const std::function<app::Result<json::Value>(const json::Value&)>& run);
+
+// Files the working step that one topic operation's `evidence` backs: the
+// operation the payload names, run on `item` under its context `context_id`,
+// with the payload's explanation; the payload and the evidence's inputs go to
+// the topic's own `part` of the step. The step joins the document, the step
+// and its evidence the prepared change. The caller has checked the step limit.
+void file_working_step(const Snapshot& snapshot, const json::Value& payload, const Item& item,
+                       const std::string& context_id, std::string_view relation, json::Value evidence,
+                       std::optional<json::Value> Step::*part, Document& document, Prepared& prepared);
 
 }  // namespace lumaro::foundation::topic

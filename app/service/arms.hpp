@@ -71,10 +71,16 @@ Task<Answer> review_expression(AppService& service, std::string name, json::Valu
 Task<Answer> review_counting(AppService& service, std::string name, json::Value args);
 // One counting operation; `flag`, when given, cancels it.
 Task<Answer> run_counting_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
+// The "review_integer" answer.
+Task<Answer> review_integer(AppService& service, std::string name, json::Value args);
+// One integer operation; `flag`, when given, cancels it.
+Task<Answer> run_integer_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
 Task<Answer> review_sequence(AppService& service, std::string name, json::Value args);
 // One sequence operation; `flag`, when given, cancels it.
 Task<Answer> run_sequence_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
 Task<Answer> preview_math(AppService& service, std::string name, json::Value args);
+// review_algebra_scope and review_algebra_system.
+Task<Answer> review_connected(AppService& service, std::string name, json::Value args);
 // validate_expression and evaluate_expression.
 Task<Answer> evaluate_expression(AppService& service, std::string name, json::Value args);
 

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/connected/operations/operation.hpp"
 #include "app/foundation/operations.hpp"
@@ -60,6 +61,16 @@ Task<Answer> sequence_runner(AppService& service, json::Value args) {
   co_return answer;
 }
 
+// An integer operation, likewise.
+Task<Answer> integer_runner(AppService& service, json::Value args) {
+  const auto run = register_run(service, args);
+  const std::shared_ptr<std::atomic<bool>> flag = run ? run->second : nullptr;
+  Answer answer = co_await run_integer_operation(service, std::move(args), flag);
+  if (run) unregister_run(service, *run);
+  if (flag && flag->load()) co_return std::unexpected(model::AppError("canceled", "The calculation was canceled."));
+  co_return answer;
+}
+
 // The topic runners by their exact profile text. A topic that is not built
 // yet answers as an unknown command until it lands here.
 using Runner = Task<Answer> (*)(AppService& service, json::Value args);
@@ -71,7 +82,7 @@ constexpr std::array<Profile, 6> kProfiles = {{
     {"finite-data-v1", nullptr},
     {"finite-probability-v1", nullptr},
     {"finite-counting-v1", counting_runner},
-    {"integer-number-theory-v1", nullptr},
+    {"integer-number-theory-v1", integer_runner},
     {"rational-sequences-v1", sequence_runner},
     {"functions-geometry", nullptr},  // with its preview flag off
 }};
@@ -168,11 +179,12 @@ Task<Answer> run_math_operation(AppService& service, std::string, json::Value ar
   app::Result<const foundation::Item*> item = foundation::item_for(*snapshot, args);
   if (!item) co_return std::unexpected(std::move(item.error()));
   if (logic_item(**item)) co_return co_await run_with(kLogic, service, std::move(args));
-  // Data, probability and integer items go to their topic runners here,
-  // tested in the order sequence, data, probability, counting, integer, once
-  // those topics are built.
+  // Data and probability items go to their topic runners here, tested in
+  // the order sequence, data, probability, counting, integer, once those
+  // topics are built.
   if (foundation::sequences::is_sequence(**item)) co_return co_await sequence_runner(service, std::move(args));
   if (foundation::counting::is_counting(**item)) co_return co_await counting_runner(service, std::move(args));
+  if (foundation::integers::is_integer(**item)) co_return co_await integer_runner(service, std::move(args));
 
   const std::optional<std::pair<std::string, Flag>> run = register_run(service, args);
   const Flag flag = run ? run->second : nullptr;

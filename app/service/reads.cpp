@@ -9,6 +9,7 @@
 #include "app/foundation/connected/definitions.hpp"
 #include "app/foundation/context.hpp"
 #include "app/foundation/item.hpp"
+#include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/operations.hpp"
 #include "app/model/view.hpp"
 #include "app/service/arms.hpp"
@@ -166,7 +167,27 @@ Task<Answer> read_math_item(AppService& service, std::string name, json::Value a
     auto guard = LUMARO_TRY(service.store());
     return guard->foundation_read(name, args);
   }();
-  if (!view) co_return std::unexpected(std::move(view.error()));
+  // A Numbers item keeps its context with its topic: it is read by the
+  // integer foundation, over the notebook's current document.
+  if (!view) {
+    app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
+      auto guard = LUMARO_TRY(service.store());
+      return guard->foundation_snapshot(args);
+    }();
+    const std::optional<std::string> version = optional_text(args, "versionId");
+    const foundation::Item* integer = nullptr;
+    if (snapshot && version)
+      for (const foundation::Item& held : snapshot->items)
+        if (held.id == *version && foundation::integers::is_integer(held)) integer = &held;
+    if (integer == nullptr) co_return std::unexpected(std::move(view.error()));
+    json::Value request = json::Value::object();
+    request["item"] = json::to_value(integer->reference());
+    Task<app::Result<json::Value>> reading = service.compute<json::Value>(
+        [snapshot = std::move(*snapshot), request = std::move(request)]() -> app::Result<json::Value> {
+          return foundation::integers::read(snapshot, request);
+        });
+    co_return co_await reading;
+  }
   Task<app::Result<json::Value>> work =
       service.compute<json::Value>([view = std::move(*view)]() mutable { return with_capability(std::move(view)); });
   co_return co_await work;

@@ -4,9 +4,12 @@
 // permit and answers one JSON value. None of them is stored or replayed;
 // calling one twice computes twice. Their arguments are one object with the
 // keys at the top level.
+#include "app/foundation/connected/review/scope.hpp"
+#include "app/foundation/connected/review/system.hpp"
 #include "app/input/input.hpp"
 #include "app/model/math.hpp"
 #include "app/service/arms.hpp"
+#include "app/store/store.hpp"
 #include "core/workbench/compiled.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -120,6 +123,22 @@ Task<Answer> evaluate_expression(AppService& service, std::string name, json::Va
   app::Result<MathResult> result = co_await work;
   if (!result) co_return std::unexpected(std::move(result.error()));
   co_return json::to_value(*result);
+}
+
+// What accepting a group or a system would make, before anything is written.
+Task<Answer> review_connected(AppService& service, std::string name, json::Value args) {
+  app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
+    auto guard = LUMARO_TRY(service.store());
+    return guard->foundation_snapshot(args);
+  }();
+  if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
+  const bool system = name == "review_algebra_system";
+  Task<app::Result<json::Value>> work = service.compute<json::Value>(
+      [snapshot = std::move(*snapshot), args = std::move(args), system]() -> app::Result<json::Value> {
+        if (system) return foundation::connected::review::review_system(snapshot, args);
+        return foundation::connected::review::review_scope(snapshot, args);
+      });
+  co_return co_await work;
 }
 
 }  // namespace lumaro::service::arms

@@ -25,6 +25,10 @@ bool only_surds(const Poly& p) {
   return true;
 }
 
+bool is_one(const Poly& p) {
+  return p.terms.size() == 1 && p.terms.begin()->first.empty() && p.terms.begin()->second == Rational::one();
+}
+
 // Builds a form from new numerator and denominator, the first operand's
 // conditions and then the second's, and normalises it.
 core::Result<Form> combine(Poly numerator, Poly denominator, const Form& a, const Form& b, Budget& budget) {
@@ -210,6 +214,9 @@ core::Result<void> Form::inherited(std::vector<Poly>& conditions, const std::vec
 }
 
 core::Result<Form> Form::add(const Form& a, const Form& b, Budget& budget) {
+  // Sums of polynomials, the common case, need no cross-multiplication.
+  if (is_one(a.denominator) && is_one(b.denominator))
+    return combine(LUMARO_TRY(Poly::add(a.numerator, b.numerator, budget)), Poly::one(), a, b, budget);
   Poly left = LUMARO_TRY(Poly::mul(a.numerator, b.denominator, budget));
   Poly right = LUMARO_TRY(Poly::mul(b.numerator, a.denominator, budget));
   Poly numerator = LUMARO_TRY(Poly::add(left, right, budget));
@@ -223,6 +230,7 @@ core::Result<Form> Form::sub(const Form& a, const Form& b, Budget& budget) {
 
 core::Result<Form> Form::mul(const Form& a, const Form& b, Budget& budget) {
   Poly numerator = LUMARO_TRY(Poly::mul(a.numerator, b.numerator, budget));
+  if (is_one(a.denominator) && is_one(b.denominator)) return combine(std::move(numerator), Poly::one(), a, b, budget);
   Poly denominator = LUMARO_TRY(Poly::mul(a.denominator, b.denominator, budget));
   return combine(std::move(numerator), std::move(denominator), a, b, budget);
 }
@@ -265,6 +273,8 @@ core::Result<Form> Form::normalise(Form form, Budget& budget) {
       for (const auto& [name, e] : m)
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   if (names.size() > 8) return fail("computation_limit", "Use at most eight free variables in one calculation.");
+  // Over a denominator of 1 there is no common factor to cancel and nothing to scale.
+  if (is_one(form.denominator)) return form;
   if (names.size() >= 2) {
     const ExponentMap n = Poly::common_monomial(form.numerator);
     const ExponentMap d = Poly::common_monomial(form.denominator);

@@ -113,7 +113,7 @@ Prepared full_edit() {
   p.logic.proofs.push_back(json::Value::object());
   p.geometry.constructions.push_back(geometry::Construction{});
   p.sequence.contexts.push_back(sequences::SequenceContext{});
-  p.integer.contexts.push_back(json::Value::object());
+  p.integer.contexts.push_back(integers::IntegerContext{});
   p.counting.push_back(counting::CountingContext{});
   p.probability.push_back(json::Value::object());
   p.document = Document{.id = "d2", .notebook_id = "n", .parent_id = "d1", .working_step_ids = {"w1", "w2"}};

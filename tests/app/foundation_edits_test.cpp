@@ -118,20 +118,24 @@ TEST(EditRouting, EveryRowInItsOrder) {
   // Arguments without a payload route by the action alone.
   EXPECT_EQ(route("append_working_step", json::Value::object(), snapshot), Owner::Base);
 
-  // The counting edits reach their foundation; the other topic foundations,
-  // and the algebra and logic hand-overs, are not in this build: their edits
-  // answer as unknown commands.
+  // The counting edits reach their foundation; the other topic foundations
+  // and the logic hand-over are not in this build: their edits answer as
+  // unknown commands.
   EXPECT_EQ(failure(prepare("accept_counting", args_with(json::Value::object()), snapshot)),
             "invalid_request: Confirm the names, counting values and bindings.");
-  for (std::string_view action : {"accept_probability", "branch_geometry_construction", "accept_algebra_scope",
-                                  "create_logic_proof", "set_algebra_context"}) {
+  // The algebra group edits reach theirs.
+  EXPECT_EQ(failure(prepare("accept_algebra_scope", args_with(json::Value::object()), snapshot)),
+            "invalid_request: Confirm the shared-symbol mapping before connecting.");
+  EXPECT_EQ(failure(prepare("set_algebra_context", args_with(json::Value::object()), snapshot)),
+            "invalid_request: Choose the exact algebra group version.");
+  for (std::string_view action : {"accept_probability", "branch_geometry_construction", "create_logic_proof"}) {
     const app::Result<Prepared> refused = prepare(action, args_with(json::Value::object()), snapshot);
     EXPECT_EQ(failure(refused), "unknown_command: This notebook command is unavailable.") << action;
   }
   EXPECT_EQ(failure(prepare("accept_math_item", args_with(json::Value::object()), snapshot)),
             "invalid_request: Unknown mathematical edit.");
   EXPECT_EQ(failure(prepare("remove_math_item", args_with(json::Value{{"scope", json::Value::object()}}), snapshot)),
-            "unknown_command: This notebook command is unavailable.");
+            "invalid_data: The notebook command or stored record is invalid.");
   EXPECT_EQ(failure(prepare("set_math_context", args_with(json::Value{{"family", "logic-v1"}}), snapshot)),
             "unknown_command: This notebook command is unavailable.");
 }

@@ -15,7 +15,8 @@
 // Patterns match like values, except that the text "<any>" matches anything and
 // an object with the member "...": true matches any object holding at least its
 // other members. A text "${VARIABLE}" in "args" or "expect" stands for the value
-// saved under that name; "${VARIABLE}" inside a longer text for its text.
+// saved under that name; "${VARIABLE}" inside a longer text for its text. An
+// object key is substituted like a text, when the value saved is a text.
 //
 // With "setup": {"fakeTutor": TEXT} the chat tutor is a fake on 127.0.0.1 that
 // answers every question with TEXT; a step {"awaitEvent": KIND} then waits (at
@@ -43,6 +44,7 @@
 #include "app/digest/digest.hpp"
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/connected/publish.hpp"
+#include "app/foundation/prepare.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/interpret/statement.hpp"
@@ -83,7 +85,10 @@ json::Value substitute(const json::Value& value, const Saved& saved) {
   }
   if (value.is_object()) {
     json::Value out = json::Value::object();
-    for (const auto& [k, v] : value.items()) out[k] = substitute(v, saved);
+    for (const auto& [k, v] : value.items()) {
+      const json::Value key = substitute(json::Value(k), saved);
+      out[key.is_string() ? key.get<std::string>() : k] = substitute(v, saved);
+    }
     return out;
   }
   return value;
@@ -143,8 +148,10 @@ Task<Answer> computing_stand_in(AppService& service, std::string, json::Value ar
 // symbols), which line provides which symbol ("bindings": {NAME: itemId}) and
 // the given values ("givenValues": [{"symbol": NAME, "value": RATIONAL}]) and
 // new systems over the version ("systems": [{"systemId", "versionId",
-// "equations": [itemId...], "unknowns": [NAME...]}]). With "withdraw": true it
-// instead takes the group "scopeId" out of the current document.
+// "equations": [itemId...], "unknowns": [NAME...]}]). A payload with
+// "remove": true instead drops the group "scopeId" names from the document.
+// The topic items linked to groups then follow the change, as they follow
+// every edit of the pipeline.
 Task<Answer> publishing_stand_in(AppService& service, std::string name, json::Value args) {
   namespace connected = lumaro::foundation::connected;
   const json::Value payload = args.value("payload", json::Value::object());
@@ -161,10 +168,12 @@ Task<Answer> publishing_stand_in(AppService& service, std::string name, json::Va
   // The edit makes a new version of the document, under an identity of its own.
   document->parent_id = snapshot->document ? std::optional<std::string>(snapshot->document->id) : std::nullopt;
   document->id = lumaro::foundation::id();
-  if (payload.value("withdraw", false)) {
+  if (payload.value("remove", false)) {
     std::erase_if(document->algebra_scopes,
                   [&](const lumaro::foundation::ScopeRef& listed) { return listed.scope_id == scope_id; });
     prepared.document = std::move(*document);
+    if (app::Status followed = lumaro::foundation::follow(*snapshot, prepared); !followed)
+      co_return std::unexpected(std::move(followed.error()));
     auto guard = service.store();
     if (!guard) co_return std::unexpected(std::move(guard.error()));
     co_return (*guard)->apply_foundation(name, std::move(args), std::move(prepared));
@@ -231,6 +240,8 @@ Task<Answer> publishing_stand_in(AppService& service, std::string name, json::Va
   }
   connected::publish(*snapshot, prepared, *document, std::move(scope), std::move(context));
   prepared.document = std::move(*document);
+  if (app::Status followed = lumaro::foundation::follow(*snapshot, prepared); !followed)
+    co_return std::unexpected(std::move(followed.error()));
   auto guard = service.store();
   if (!guard) co_return std::unexpected(std::move(guard.error()));
   co_return (*guard)->apply_foundation(name, std::move(args), std::move(prepared));

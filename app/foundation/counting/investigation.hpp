@@ -1,5 +1,5 @@
 // Counting investigations in the notebook: recognising counting items,
-// reading their specifications and contexts, resolving their inputs to exact
+// reading what their items state and their contexts, resolving their inputs to exact
 // nonnegative integers, the read model, capturing and restoring a view,
 // running one counting operation with fingerprinted paging, and questions
 // about an item for the tutor.
@@ -25,7 +25,7 @@ using Specification = ::lumaro::counting::Specification;
 
 bool is_counting(const Item& item);
 
-// The validated specification of the item's meaning.
+// The item's investigation as its meaning states it, checked against its limits.
 app::Result<Specification> specification(const Item& item);
 
 // The item's context among the snapshot's counting contexts.

@@ -6,6 +6,7 @@
 
 #include "app/foundation/counting/common.hpp"
 #include "app/foundation/counting/review.hpp"
+#include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/operations.hpp"
 #include "app/foundation/topic.hpp"
 #include "app/foundation/versions.hpp"
@@ -52,7 +53,11 @@ app::Result<json::Value> source_operation(const Snapshot& snapshot, const Item& 
     algebra::Budget budget = algebra::Budget::default_();
     return operation(snapshot, request, budget);
   }
-  if (family != nullptr && (*family == "integer-investigation-v1" || *family == "sequence-v1")) return unavailable();
+  if (family != nullptr && *family == "integer-investigation-v1") {
+    algebra::Budget budget = algebra::Budget::default_();
+    return integers::operation(snapshot, request, budget);
+  }
+  if (family != nullptr && *family == "sequence-v1") return unavailable();
   if (is_function(item) || family_version_two(item)) return unavailable();
   return operations::operation(snapshot, request);
 }

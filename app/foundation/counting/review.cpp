@@ -170,25 +170,9 @@ app::Status working_step(const Snapshot& snapshot, const json::Value& payload, D
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
   algebra::Budget budget = algebra::Budget::default_();
   json::Value evidence = LUMARO_TRY(operation(snapshot, payload, budget));
-  const std::string evidence_id = id();
-  evidence["id"] = evidence_id;
-  evidence["notebookId"] = snapshot.notebook_id;
   const CountingContext* context = LUMARO_TRY(counting::context(snapshot, *item));
-
-  Step step;
-  step.id = id();
-  step.notebook_id = snapshot.notebook_id;
-  step.premises = {item->reference()};
-  step.context_version_id = context->id;
-  step.relation = "countingResult";
-  step.rule = json::Value{{"id", connected::member_or_null(payload, "operation")}, {"version", 1}};
-  step.conclusion = json::Value{{"kind", "result"}, {"value", connected::member_or_null(evidence, "result")}};
-  step.counting = json::Value{{"arguments", payload}, {"inputs", connected::member_or_null(evidence, "inputs")}};
-  if (const std::string* explanation = json::text_member(payload, "explanation")) step.explanation = *explanation;
-  step.evidence_ids = {evidence_id};
-  document.working_step_ids.push_back(step.id);
-  prepared.steps.push_back(std::move(step));
-  prepared.evidence.push_back(std::move(evidence));
+  topic::file_working_step(snapshot, payload, *item, context->id, "countingResult", std::move(evidence),
+                           &Step::counting, document, prepared);
   return {};
 }
 

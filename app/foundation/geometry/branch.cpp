@@ -68,7 +68,7 @@ app::Status branch_groups(const Snapshot& snapshot, const Snapshot& closure, con
     const Snapshot merged = merge(snapshot, result);
     const json::Value request{
         {"payload",
-         {{"scopeRef", json::to_value(group.reference())},
+         {{"scope", json::to_value(group.reference())},
           {"baseDocumentId", merged.document ? json::Value(merged.document->id) : json::Value(nullptr)},
           {"title", group.title + std::string(kBranchSuffix)}}}};
     Prepared made = LUMARO_TRY(group_edit("branch_algebra_scope", request, merged));

@@ -1,19 +1,15 @@
-// The integer-investigation share of an edit.
-//
-// Integer contexts pass through the edit layer untouched; until this topic gives
-// them their own record they travel as their JSON values.
+// The integer-investigation share of an edit: the new context versions, in
+// the order the edit made them.
 #pragma once
 
 #include <vector>
 
-#include "core/json/json.hpp"
+#include "app/foundation/integers/records.hpp"
 
 namespace lumaro::foundation::integers {
 
-using IntegerContext = json::Value;
-
 struct IntegerPrepared {
-  std::vector<IntegerContext> contexts;  // new versions
+  std::vector<IntegerContext> contexts;
 };
 
 }  // namespace lumaro::foundation::integers

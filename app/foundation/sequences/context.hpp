@@ -81,6 +81,7 @@ struct SequenceContext {
   std::string to_text() const;
   json::Value to_value() const;
 
+  bool operator==(const SequenceContext&) const = default;
   static const json::Record& json_record();
 };
 

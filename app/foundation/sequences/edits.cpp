@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/foundation/connected/lookups.hpp"
+#include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/prepare.hpp"
 #include "app/foundation/sequences/common.hpp"
 #include "app/foundation/sequences/review.hpp"
@@ -26,12 +27,6 @@ using model::AppError;
 bool is_true(const json::Value& object, std::string_view key) {
   const json::Value* found = member(object, key);
   return found != nullptr && found->is_boolean() && found->get<bool>();
-}
-
-// The shared-group branch a linked sequence is branched with. The group
-// branch belongs to connected algebra, which this build does not offer yet.
-app::Result<Prepared> group_branch(const json::Value&, Snapshot) {
-  return std::unexpected(AppError("unknown_command", "This notebook command is unavailable."));
 }
 
 app::Result<std::vector<json::Value>> sources_for(const Snapshot& snapshot, const json::Value& payload,
@@ -148,25 +143,9 @@ app::Status working_step(const Snapshot& snapshot, const json::Value& payload, D
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
   algebra::Budget budget = algebra::Budget::default_();
   json::Value evidence = LUMARO_TRY(operation(snapshot, payload, budget));
-  const std::string evidence_id = id();
-  evidence["id"] = evidence_id;
-  evidence["notebookId"] = snapshot.notebook_id;
   const SequenceContext* context = LUMARO_TRY(sequences::context(snapshot, *item));
-
-  Step step;
-  step.id = id();
-  step.notebook_id = snapshot.notebook_id;
-  step.premises = {item->reference()};
-  step.context_version_id = context->id;
-  step.relation = "sequenceResult";
-  step.evidence_ids = {evidence_id};
-  if (const std::string* explanation = json::text_member(payload, "explanation")) step.explanation = *explanation;
-  step.conclusion = json::Value{{"kind", "result"}, {"value", connected::member_or_null(evidence, "result")}};
-  step.sequence = json::Value{{"arguments", payload}, {"inputs", connected::member_or_null(evidence, "inputs")}};
-  step.rule = json::Value{{"id", connected::member_or_null(payload, "operation")}, {"version", 1}};
-  document.working_step_ids.push_back(step.id);
-  prepared.steps.push_back(std::move(step));
-  prepared.evidence.push_back(std::move(evidence));
+  topic::file_working_step(snapshot, payload, *item, context->id, "sequenceResult", std::move(evidence),
+                           &Step::sequence, document, prepared);
   return {};
 }
 
@@ -179,7 +158,8 @@ app::Status branch_group(const Snapshot& snapshot, const json::Value& payload, c
   handed["baseDocumentId"] = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
   handed["scope"] = json::to_value(linked);
   handed["title"] = title != nullptr ? *title : std::string("Sequence branch");
-  Prepared group = LUMARO_TRY(group_branch(json::Value{{"payload", std::move(handed)}}, snapshot));
+  Prepared group =
+      LUMARO_TRY(connected::review::prepare("branch_algebra_scope", json::Value{{"payload", std::move(handed)}}, snapshot));
 
   const auto& scopes = group.connected.scopes;
   const auto made = std::find_if(scopes.begin(), scopes.end(),

@@ -1,8 +1,8 @@
 // Keeping linked sequences in step with their shared groups after an edit:
 // a sequence whose group moved to a new version follows it, and one whose
 // group left the document gets new versions that tell the learner to review
-// its bindings. Removal is not remembered, so every later edit that finds the
-// group still absent marks the sequence again.
+// its bindings. A sequence already marked so keeps its version while the
+// group stays away, so later edits do not pile up identical versions of it.
 #include <algorithm>
 #include <utility>
 
@@ -11,6 +11,13 @@
 #include "core/support/result.hpp"
 
 namespace lumaro::foundation::sequences {
+namespace {
+
+bool marked(const Item& item) {
+  return item.interpretation_diagnostic && item.interpretation_diagnostic->code == "missing_dependency";
+}
+
+}  // namespace
 
 app::Status propagate(const Snapshot& before, Prepared& change) {
   if (!change.document) return {};
@@ -29,6 +36,7 @@ app::Status propagate(const Snapshot& before, Prepared& change) {
                                   [&](const ScopeRef& g) { return g.scope_id == linked.scope_id; });
     if (now != groups.end() && now->version_id == linked.version_id) continue;
     const bool moved = now != groups.end();
+    if (!moved && marked(item)) continue;
 
     SequenceContext next = *found;
     next.parent_id = found->id;

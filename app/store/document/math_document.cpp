@@ -155,8 +155,11 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
       LUMARO_CHECK(insert_text(db_, Table::SequenceContexts, notebook_id_, context.id, context.to_text()));
     return {};
   }
+  // An integer context is kept whole as its compact text.
   app::Status commit_integers(const lumaro::foundation::integers::IntegerPrepared& part) override {
-    return empty(part.contexts.empty());
+    for (const lumaro::foundation::integers::IntegerContext& context : part.contexts)
+      LUMARO_CHECK(insert_text(db_, Table::IntegerContexts, notebook_id_, context.id, context.to_text()));
+    return {};
   }
   // A counting context is kept whole as its compact text, at most 256 KiB.
   app::Status commit_counting(const std::vector<lumaro::foundation::counting::CountingContext>& part) override {

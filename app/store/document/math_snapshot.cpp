@@ -7,8 +7,8 @@
 // passages or else from the current draft, and, while the notebook has no
 // document yet, the typed mathematics that becomes its first item. Nothing is written; the snapshot is the caller's value.
 //
-// The contexts of the document's counting and sequence items are read from their own
-// table. The other topic parts (logic proofs, algebra groups, plane
+// The contexts of the document's counting, integer and sequence items are
+// read from their own tables. The other topic parts (logic proofs, algebra groups, plane
 // constructions and the other investigation contexts) are left empty: no
 // topic preparer in this build reads them.
 #include <string>
@@ -16,6 +16,7 @@
 #include "app/base/connection.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/review.hpp"
 #include "app/model/math.hpp"
@@ -83,8 +84,21 @@ app::Status read_counting_context(base::Connection& db, std::string_view noteboo
   return {};
 }
 
-// A sequence item's context, once; a context the table does not hold is
-// left for the sequence reader to report.
+// An integer item's context, once, likewise.
+app::Status read_integer_context(base::Connection& db, std::string_view notebook_id, const std::string& id,
+                                 Snapshot& snapshot) {
+  for (const lumaro::foundation::integers::IntegerContext& held : snapshot.integer)
+    if (held.id == id) return {};
+  app::Result<std::string> text = v3::object_text(db, Table::IntegerContexts, notebook_id, id);
+  if (!text) {
+    if (text.error().code == "not_found") return {};
+    return std::unexpected(std::move(text.error()));
+  }
+  snapshot.integer.push_back(LUMARO_TRY(read_json<lumaro::foundation::integers::IntegerContext>(*text)));
+  return {};
+}
+
+// A sequence item's context, once, likewise.
 app::Status read_sequence_context(base::Connection& db, std::string_view notebook_id, const std::string& id,
                                   Snapshot& snapshot) {
   for (const lumaro::foundation::sequences::SequenceContext& held : snapshot.sequence)
@@ -117,6 +131,8 @@ app::Status read_document(base::Connection& db, std::string_view notebook_id, Sn
     }
     if (item.context_version_id && lumaro::foundation::counting::is_counting(item))
       LUMARO_CHECK(read_counting_context(db, notebook_id, *item.context_version_id, snapshot));
+    if (item.context_version_id && lumaro::foundation::integers::is_integer(item))
+      LUMARO_CHECK(read_integer_context(db, notebook_id, *item.context_version_id, snapshot));
     if (item.context_version_id && lumaro::foundation::sequences::is_sequence(item))
       LUMARO_CHECK(read_sequence_context(db, notebook_id, *item.context_version_id, snapshot));
     snapshot.items.push_back(std::move(item));
@@ -133,6 +149,8 @@ app::Status attach_replacement(base::Connection& db, std::string_view notebook_i
   const std::string version_id(LUMARO_TRY(text(replace, "versionId")));
   const lumaro::foundation::Item item =
       LUMARO_TRY(v3::object<lumaro::foundation::Item>(db, Table::MathItems, notebook_id, version_id));
+  // A Numbers line is replaced by its own proposal, not by a reviewed line.
+  if (lumaro::foundation::integers::is_integer(item)) return {};
   const std::string* item_id = text_member(replace, "itemId");
   const lumaro::foundation::ItemRef reference = item.reference();
   const bool current = item_id != nullptr && *item_id == item.item_id && snapshot.document &&
@@ -251,6 +269,10 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
   snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
   snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
   LUMARO_CHECK(connected::augment(db, snapshot, payload));
+  // A Numbers item keeps reading the group version it was last bound to, even
+  // once the document no longer lists that group.
+  for (const lumaro::foundation::integers::IntegerContext& held : std::vector(snapshot.integer))
+    if (held.scalar_scope) LUMARO_CHECK(connected::load_scope(db, snapshot, *held.scalar_scope));
   // A sequence reads its values from the group version its context names,
   // also after that version has left the document.
   for (std::size_t i = 0; i < snapshot.sequence.size(); ++i) {

@@ -3,6 +3,7 @@
 // proposals, edits and propagation, on small in-memory snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/foundation/prepare.hpp"
@@ -89,7 +90,7 @@ json::Value asked(std::string_view rest = "") {
 
 TEST(SequenceContextRecord, TextAndValueForms) {
   const std::string text =
-      R"({"id":"c","notebookId":"n","scopeId":"s","parentId":null,"profile":{"id":"rational-sequences-v1","version":1},"scalarScope":null,"parameters":[{"symbolId":"k","name":"k","binding":{"kind":"local","value":{"denominator":"3","numerator":"1"}}},{"symbolId":"m","name":"m","binding":{"kind":"scalar","symbolId":"g:m"}}]})";
+      R"({"id":"c","notebookId":"n","scopeId":"s","parentId":null,"profile":{"id":"rational-sequences-v1","version":1},"scalarScope":null,"parameters":[{"symbolId":"k","name":"k","binding":{"kind":"local","value":{"numerator":"1","denominator":"3"}}},{"symbolId":"m","name":"m","binding":{"kind":"scalar","symbolId":"g:m"}}]})";
   auto read = SequenceContext::from_text(text);
   ASSERT_TRUE(read);
   EXPECT_FALSE(read->parent_id);
@@ -97,7 +98,8 @@ TEST(SequenceContextRecord, TextAndValueForms) {
   EXPECT_EQ(read->to_text(), text);
   EXPECT_EQ(*SequenceContext::from_text(read->to_text()), *read);
   std::vector<std::string> keys;
-  for (const auto& [key, _] : read->to_value().items()) keys.push_back(key);
+  const json::Value as_value = read->to_value();
+  for (const auto& [key, _] : as_value.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "notebookId", "parameters", "parentId", "profile", "scalarScope",
                                             "scopeId"}));
 
@@ -185,7 +187,7 @@ TEST(SequenceItems, ParameterValues) {
 
 TEST(SequenceItems, CaptureAndRestore) {
   Book linked(R"({"kind":"scalar","symbolId":"g:k"})", R"({"numerator":"3","denominator":"1"})");
-  const json::Value view = *capture(linked.snapshot, asked());
+  json::Value view = *capture(linked.snapshot, asked());
   EXPECT_EQ(view["scope"]["id"], "gv1");
   EXPECT_EQ(view["scalarContext"]["id"], "gc1");
   const Snapshot restored = *restore(view);
@@ -199,7 +201,7 @@ TEST(SequenceItems, CaptureAndRestore) {
 
   Book book;
   book.snapshot.document.reset();
-  const json::Value plain = *capture(book.snapshot, asked());
+  json::Value plain = *capture(book.snapshot, asked());
   EXPECT_TRUE(plain["scope"].is_null());
   EXPECT_TRUE(plain["scalarContext"].is_null());
   EXPECT_EQ(json::write(plain["members"]), "[]");
@@ -215,7 +217,7 @@ TEST(SequenceItems, CaptureAndRestore) {
 
 TEST(SequenceReading, ReadViewShapes) {
   Book book;
-  const json::Value view = *read(book.snapshot, asked());
+  json::Value view = *read(book.snapshot, asked());
   EXPECT_EQ(view["capability"]["state"], "ready");
   EXPECT_EQ(json::write(view["capability"]["availableViews"]),
             R"(["sequence","terms","plot","sums","working","connections"])");
@@ -224,7 +226,7 @@ TEST(SequenceReading, ReadViewShapes) {
   EXPECT_TRUE(view["dependenciesCurrent"].get<bool>());
 
   Book unexact(R"({"kind":"scalar","symbolId":"g:k"})", R"({"kind":"pi"})");
-  const json::Value failed = *read(unexact.snapshot, asked());
+  json::Value failed = *read(unexact.snapshot, asked());
   EXPECT_EQ(failed["values"], json::Value::object());
   EXPECT_EQ(failed["capability"]["state"], "unavailable");
   EXPECT_EQ(failed["capability"]["diagnostic"]["code"], "exact_value_required");
@@ -233,7 +235,7 @@ TEST(SequenceReading, ReadViewShapes) {
 
   Book diagnosed;
   diagnosed.item().interpretation_diagnostic = model::AppError("missing_dependency", "gone");
-  const json::Value kept = *read(diagnosed.snapshot, asked());
+  json::Value kept = *read(diagnosed.snapshot, asked());
   EXPECT_EQ(kept["values"]["k"]["numerator"], "2");
   EXPECT_EQ(kept["capability"]["diagnostic"]["message"], "gone");
   algebra::Budget budget = algebra::Budget::default_();
@@ -242,7 +244,7 @@ TEST(SequenceReading, ReadViewShapes) {
 
   Book broken;
   broken.item().meaning->at("payload")["first"] = -1;
-  const json::Value unread = *read(broken.snapshot, asked());
+  json::Value unread = *read(broken.snapshot, asked());
   EXPECT_EQ(unread.size(), 4U);
   EXPECT_EQ(unread["notation"], "a_n = kn + 1");
   EXPECT_EQ(unread["capability"].size(), 2U);
@@ -255,12 +257,12 @@ TEST(SequenceReading, ReadViewShapes) {
 TEST(SequenceOperations, NamesAndFailures) {
   Book book;
   algebra::Budget budget = algebra::Budget::default_();
-  const json::Value term = *operation(book.snapshot, asked(R"("operation":"sequence_term","index":3)"), budget);
-  EXPECT_EQ(term["result"]["value"]["value"]["numerator"], "7");
+  json::Value term = *operation(book.snapshot, asked(R"("operation":"sequence_term","index":3)"), budget);
+  EXPECT_EQ(term["result"]["value"]["numerator"], "7");
   EXPECT_EQ(term["profile"], S(kProfile));
   EXPECT_EQ(term["inputs"]["item"]["id"], "v1");
 
-  const json::Value check = *operation(
+  json::Value check = *operation(
       book.snapshot,
       asked(R"("operation":"check_sequence_formula","claim":"term","candidate":"2n+1","scope":"declaredDomain")"),
       budget);
@@ -285,16 +287,16 @@ TEST(SequenceOperations, NamesAndFailures) {
 
 TEST(SequenceQuestions, Selections) {
   Book book;
-  const json::Value plain = *question(book.snapshot, asked(), std::nullopt);
+  json::Value plain = *question(book.snapshot, asked(), std::nullopt);
   EXPECT_EQ(plain.size(), 6U);
   EXPECT_EQ(plain["interpretationState"], "accepted-sequence");
 
-  const json::Value prefix = *question(book.snapshot, asked(), S(R"({"kind":"prefix","count":3})"));
+  json::Value prefix = *question(book.snapshot, asked(), S(R"({"kind":"prefix","count":3})"));
   EXPECT_EQ(prefix["selectedResult"]["value"]["value"]["numerator"], "15");  // 3 + 5 + 7
-  const json::Value range = *question(book.snapshot, asked(), S(R"({"kind":"range","from":2,"count":2})"));
+  json::Value range = *question(book.snapshot, asked(), S(R"({"kind":"range","from":2,"count":2})"));
   EXPECT_EQ(range["selectedResult"]["value"]["value"]["numerator"], "12");  // 5 + 7
   EXPECT_EQ(range["selection"], S(R"({"kind":"range","from":2,"count":2})"));
-  const json::Value missing = *question(book.snapshot, asked(), S(R"({"kind":"term"})"));
+  json::Value missing = *question(book.snapshot, asked(), S(R"({"kind":"term"})"));
   EXPECT_EQ(missing["selectedResult"]["state"], "unavailable");
   EXPECT_EQ(missing["selectedResult"]["diagnostic"]["code"], "invalid_index");
   EXPECT_EQ(question(book.snapshot, asked(), S(R"({"kind":"terms"})")).error().message,
@@ -368,9 +370,13 @@ TEST(SequenceReview, FunctionDomains) {
   }
 }
 
+// A written proposal of a_n = k n + 1 from n = 1; the members of `rest`
+// replace or join its own.
 json::Value proposal(std::string_view rest = "") {
-  return S(std::string(R"({"first":1,"last":null,"name":"a","index":"n","mode":"explicit","text":"a_n = k n + 1")") +
-           (rest.empty() ? "" : ",") + std::string(rest) + "}");
+  json::Value out = S(R"({"first":1,"last":null,"name":"a","index":"n","mode":"explicit","text":"a_n = k n + 1"})");
+  const json::Value extra = rest.empty() ? json::Value::object() : S("{" + std::string(rest) + "}");
+  for (const auto& [key, value] : extra.items()) out[key] = value;
+  return out;
 }
 
 TEST(SequenceProposals, RefusalsInOrder) {
@@ -396,7 +402,9 @@ TEST(SequenceProposals, RefusalsInOrder) {
   for (const Case& c : cases) {
     app::Result<Proposal> got = proposed(book.snapshot, c.arguments);
     ASSERT_FALSE(got) << c.arguments.dump();
-    if (c.message != nullptr) EXPECT_EQ(got.error().message, c.message) << c.arguments.dump();
+    if (c.message != nullptr) {
+      EXPECT_EQ(got.error().message, c.message) << c.arguments.dump();
+    }
   }
   json::Value seventeen = proposal();
   seventeen["parameters"] = json::Value::array();
@@ -413,7 +421,7 @@ TEST(SequenceProposals, BindingsAndDefaults) {
   EXPECT_NE(fresh.context.scope_id, "s");
   EXPECT_NE(proposed(book.snapshot, proposal())->context.id, fresh.context.id);
 
-  const Proposal stated = *proposed(book.snapshot, proposal(R"("text":"a_n = k n + 1, k = 3/4")"));
+  const Proposal stated = *proposed(book.snapshot, proposal(R"("text":"a_n = k n + 1; k = 3/4")"));
   EXPECT_EQ(stated.context.parameters[0].binding, Binding(LocalBinding{*Rational::make("3", "4")}));
 
   const Proposal replaced = *proposed(book.snapshot, proposal(R"("replaceItem":{"itemId":"i","versionId":"v1"})"));
@@ -445,7 +453,7 @@ TEST(SequenceReview, PreviewCounts) {
     json::Value arguments = proposal(R"("mode":"explicit","text":"a_n = n")");
     arguments["first"] = c.first;
     arguments["last"] = c.last ? json::Value(*c.last) : json::Value(nullptr);
-    const json::Value answer = *review(book.snapshot, arguments);
+    json::Value answer = *review(book.snapshot, arguments);
     EXPECT_EQ(answer["preview"]["rows"].size(), c.rows) << c.first;
     EXPECT_EQ(answer["baseDocumentId"], "d1");
   }
@@ -455,7 +463,7 @@ TEST(SequenceReview, PreviewCounts) {
   EXPECT_EQ(review(book.snapshot, stale).error().message, "Review the current document.");
 
   Book unexact(R"({"kind":"scalar","symbolId":"g:k"})", R"({"kind":"pi"})");
-  const json::Value answer = *review(unexact.snapshot, proposal(R"("scopeRef":{"scopeId":"g","versionId":"gv1"},"parameters":[{"name":"k","scalarSymbolId":"g:k"}])"));
+  json::Value answer = *review(unexact.snapshot, proposal(R"("scopeRef":{"scopeId":"g","versionId":"gv1"},"parameters":[{"name":"k","scalarSymbolId":"g:k"}])"));
   EXPECT_EQ(answer["preview"]["diagnostic"]["code"], "exact_value_required");
   EXPECT_EQ(answer["totality"]["outcome"], "unavailable");
 }
@@ -464,24 +472,24 @@ json::Value edit(std::string_view payload) { return json::Value{{"payload", S(pa
 
 TEST(SequenceEdits, AcceptSetStepAndBranch) {
   Book book;
-  EXPECT_EQ(prepare("accept_sequence", edit(R"({"baseDocumentId":"d1","mappingConfirmed":"true"})"), book.snapshot)
+  EXPECT_EQ(sequences::prepare("accept_sequence", edit(R"({"baseDocumentId":"d1","mappingConfirmed":"true"})"), book.snapshot)
                 .error()
                 .message,
             "Confirm the sequence's indices, initial values and bindings.");
-  EXPECT_EQ(prepare("accept_sequence", edit(R"({"baseDocumentId":null})"), book.snapshot).error().code,
+  EXPECT_EQ(sequences::prepare("accept_sequence", edit(R"({"baseDocumentId":null})"), book.snapshot).error().code,
             "stale_document");
-  EXPECT_EQ(prepare("rename_sequence", edit(R"({"baseDocumentId":"d1"})"), book.snapshot).error().message,
+  EXPECT_EQ(sequences::prepare("rename_sequence", edit(R"({"baseDocumentId":"d1"})"), book.snapshot).error().message,
             "Unknown sequence edit.");
 
   json::Value typed = proposal(R"("text":"","baseDocumentId":"d1","mappingConfirmed":true)");
   typed["text"] = "";
   typed["mode"] = "explicit";
   typed["specification"] = written("a_n = 2 n");
-  const Prepared accepted = *prepare("accept_sequence", json::Value{{"payload", typed}}, book.snapshot);
+  const Prepared accepted = *sequences::prepare("accept_sequence", json::Value{{"payload", typed}}, book.snapshot);
   ASSERT_EQ(accepted.drafts.size(), 1U);
   EXPECT_EQ(accepted.drafts[0].text, "");
   ASSERT_EQ(accepted.items.size(), 1U);
-  EXPECT_EQ(accepted.items[0].authored_text, "a_{n} = 2n");
+  EXPECT_EQ(accepted.items[0].authored_text, R"(a_{n}=2\cdot n)");  // the notation of an empty text
   EXPECT_EQ(json::write(accepted.items[0].sources[0]),
             R"({"draftVersionId":")" + accepted.drafts[0].id + R"(","kind":"typed"})");
   EXPECT_EQ(accepted.document->items.size(), 2U);
@@ -496,22 +504,22 @@ TEST(SequenceEdits, AcceptSetStepAndBranch) {
                   {R"({"K":"1"})", "Choose a declared sequence parameter."},
                   {R"({"q":"1","k":0.5})", "The notebook command or stored record is invalid."}};
   for (const Case& c : refusals)
-    EXPECT_EQ(prepare("set_sequence_parameters", edit(set + c.values + "}"), book.snapshot).error().message, c.message)
+    EXPECT_EQ(sequences::prepare("set_sequence_parameters", edit(set + c.values + "}"), book.snapshot).error().message, c.message)
         << c.values;
-  EXPECT_EQ(prepare("set_sequence_parameters",
+  EXPECT_EQ(sequences::prepare("set_sequence_parameters",
                     edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"},"contextId":"c2","values":{}})"),
                     book.snapshot)
                 .error()
                 .code,
             "stale_item");
-  const Prepared changed = *prepare("set_sequence_parameters", edit(set + R"({"k":"5"})" + "}"), book.snapshot);
+  const Prepared changed = *sequences::prepare("set_sequence_parameters", edit(set + R"({"k":"5"})" + "}"), book.snapshot);
   ASSERT_EQ(changed.sequence.contexts.size(), 1U);
   EXPECT_EQ(changed.sequence.contexts[0].parent_id, "c1");
   EXPECT_EQ(changed.sequence.contexts[0].parameters[0].binding, Binding(LocalBinding{Rational::from_integer(5)}));
   EXPECT_EQ(changed.items[0].parent_version_id, "v1");
   EXPECT_EQ(changed.document->items[0].version_id, changed.items[0].id);
 
-  const Prepared step = *prepare(
+  const Prepared step = *sequences::prepare(
       "append_working_step",
       edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"},"operation":"sequence_term","index":2,"explanation":7})"),
       book.snapshot);
@@ -523,20 +531,46 @@ TEST(SequenceEdits, AcceptSetStepAndBranch) {
   EXPECT_EQ(step.evidence[0]["id"], step.steps[0].evidence_ids[0]);
   Book full;
   for (int i = 0; i < 100; ++i) full.snapshot.document->working_step_ids.push_back("w" + std::to_string(i));
-  EXPECT_EQ(prepare("append_working_step", edit(R"({"baseDocumentId":"d1","item":{"itemId":"x","versionId":"y"}})"),
+  EXPECT_EQ(sequences::prepare("append_working_step", edit(R"({"baseDocumentId":"d1","item":{"itemId":"x","versionId":"y"}})"),
                     full.snapshot)
                 .error()
                 .message,
             "Keep at most 100 active Working steps.");
 
   const Prepared branched =
-      *prepare("branch_sequence", edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"}})"), book.snapshot);
+      *sequences::prepare("branch_sequence", edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"}})"), book.snapshot);
   ASSERT_EQ(branched.items.size(), 1U);
   EXPECT_NE(branched.items[0].item_id, "i");
   EXPECT_EQ(branched.items[0].parent_version_id, "v1");
   EXPECT_FALSE(branched.sequence.contexts[0].parent_id);
   EXPECT_EQ(branched.document->items.size(), 2U);
   EXPECT_EQ(branched.selected_item_id, branched.items[0].item_id);
+  EXPECT_TRUE(branched.connected.scopes.empty());
+}
+
+TEST(SequenceEdits, LinkedBranchFollowsTheBranchedGroup) {
+  Book linked(R"({"kind":"scalar","symbolId":"g:k"})", R"({"numerator":"3","denominator":"1"})");
+  const Prepared branched = *sequences::prepare(
+      "branch_sequence", edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"},"title":"Case two"})"),
+      linked.snapshot);
+  const auto made = std::find_if(branched.connected.scopes.begin(), branched.connected.scopes.end(),
+                                 [](const connected::Scope& s) { return s.branch_of == ScopeRef{"g", "gv1"}; });
+  ASSERT_NE(made, branched.connected.scopes.end());
+  EXPECT_EQ(made->title, "Case two");
+  ASSERT_EQ(branched.sequence.contexts.size(), 1U);
+  const SequenceContext& copy = branched.sequence.contexts[0];
+  EXPECT_EQ(copy.scalar_scope, made->reference());
+  EXPECT_EQ(std::get<ScalarBinding>(copy.parameters[0].binding).symbol_id, made->scope_id + ":k");
+  EXPECT_NE(copy.scope_id, "s");
+  ASSERT_TRUE(branched.document);
+  EXPECT_EQ(branched.document->algebra_scopes.size(), 2U);
+  EXPECT_EQ(branched.document->items.back(), branched.items.back().reference());
+  EXPECT_EQ(branched.selected_item_id, branched.items.back().item_id);
+
+  // A title the group branch refuses ends the whole edit.
+  EXPECT_FALSE(sequences::prepare("branch_sequence",
+                                  edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"},"title":"  "})"),
+                                  linked.snapshot));
 }
 
 TEST(SequencePropagation, FollowsMovedAndRemovedGroups) {
@@ -568,6 +602,19 @@ TEST(SequencePropagation, FollowsMovedAndRemovedGroups) {
   EXPECT_EQ(removed.items[0].interpretation_diagnostic->message,
             "The sequence's shared group was removed. Review its bindings.");
   EXPECT_EQ(removed.sequence.contexts[0].scalar_scope, (ScopeRef{"g", "gv1"}));
+
+  // Once marked, the sequence keeps its version while the group stays away,
+  // and follows the group again (still marked) when a version comes back.
+  Book orphan(R"({"kind":"scalar","symbolId":"g:k"})", R"({"numerator":"3","denominator":"1"})");
+  orphan.item().interpretation_diagnostic = removed.items[0].interpretation_diagnostic;
+  Prepared later = change_with(orphan.snapshot, {});
+  ASSERT_TRUE(propagate(orphan.snapshot, later));
+  EXPECT_TRUE(later.items.empty());
+  Prepared back = change_with(orphan.snapshot, {ScopeRef{"g", "gv4"}});
+  ASSERT_TRUE(propagate(orphan.snapshot, back));
+  ASSERT_EQ(back.items.size(), 1U);
+  EXPECT_EQ(back.sequence.contexts[0].scalar_scope, (ScopeRef{"g", "gv4"}));
+  EXPECT_EQ(back.items[0].interpretation_diagnostic->code, "missing_dependency");
 
   Book plain;
   Prepared untouched = change_with(plain.snapshot, {});

@@ -20,8 +20,8 @@ app::Result<Prepared> branch_group(std::string_view action, const json::Value& r
   EXPECT_EQ(action, "branch_algebra_scope");
   const json::Value& payload = request.at("payload");
   EXPECT_EQ(payload.at("baseDocumentId"), json::Value(snapshot.document->id));
-  const ScopeRef old_ref = *json::from_value<ScopeRef>(payload.at("scopeRef"));
-  const connected::Scope* old = LUMARO_TRY(connected::scope_for(snapshot, json::Value{{"scope", payload.at("scopeRef")}}));
+  const ScopeRef old_ref = *json::from_value<ScopeRef>(payload.at("scope"));
+  const connected::Scope* old = LUMARO_TRY(connected::scope_for(snapshot, json::Value{{"scope", payload.at("scope")}}));
   const Context* old_context = LUMARO_TRY(connected::context_for_scope(snapshot, *old));
   Prepared made;
   connected::Scope fresh = *old;

@@ -1,6 +1,8 @@
 #include "app/foundation/connected/operations/resolve.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "app/foundation/connected/lookups.hpp"
@@ -85,11 +87,10 @@ app::Result<Resolved> resolve(const Snapshot& snapshot, const json::Value& paylo
     inputs["requested"] = json::to_value(items);
   inputs["closure"] = json::to_value(resolver.used_items);
   json::Value bindings = json::Value::array();
-  for (const Binding& binding : scope->bindings) {
-    const bool read = std::any_of(resolver.used_items.begin(), resolver.used_items.end(),
-                                  [&](const ItemRef& used) { return used.item_id == binding.provider_item_id; });
-    if (read) bindings.push_back(json::to_value(binding));
-  }
+  std::unordered_set<std::string_view> read;
+  for (const ItemRef& used : resolver.used_items) read.insert(used.item_id);
+  for (const Binding& binding : scope->bindings)
+    if (read.contains(binding.provider_item_id)) bindings.push_back(json::to_value(binding));
   inputs["symbolBindings"] = std::move(bindings);
   json::Value givens = json::Value::array();
   for (const json::Value& given : context->given_values) {

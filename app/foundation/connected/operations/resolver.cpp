@@ -32,6 +32,19 @@ Expr replaced(const Expr& expr, const std::string& symbol, const Expr& replaceme
   });
 }
 
+std::string key(const std::string& item_id, const std::string& version_id) { return item_id + '\x1f' + version_id; }
+
+// Placeholders are symbols whose identity no learner's symbol can have.
+constexpr char kPlaceholder = '\x01';
+
+Expr placeholder(std::size_t index) { return Expr::Symbol{std::string(1, kPlaceholder) + std::to_string(index)}; }
+
+std::optional<std::size_t> placeholder_index(const Expr& e) {
+  const auto* symbol = std::get_if<Expr::Symbol>(&e);
+  if (symbol == nullptr || symbol->id.empty() || symbol->id.front() != kPlaceholder) return std::nullopt;
+  return static_cast<std::size_t>(std::stoull(symbol->id.substr(1)));
+}
+
 std::size_t occurrences(const Expr& expr, const std::string& symbol) {
   const auto* found = std::get_if<Expr::Symbol>(&expr);
   std::size_t n = found != nullptr && found->id == symbol ? 1 : 0;
@@ -42,7 +55,22 @@ std::size_t occurrences(const Expr& expr, const std::string& symbol) {
 }  // namespace
 
 Resolver::Resolver(const Snapshot& snapshot, const Scope& scope, const Context& context, algebra::Budget& budget)
-    : snapshot_(snapshot), scope_(scope), context_(context), budget_(budget) {}
+    : snapshot_(snapshot), scope_(scope), context_(context), budget_(budget) {
+  for (const Binding& binding : scope_.bindings) bindings_.emplace(binding.symbol_id, &binding);
+  for (const ItemRef& reference : scope_.members) {
+    providers_.emplace(reference.item_id, &reference);
+    listed_.insert(key(reference.item_id, reference.version_id));
+  }
+  for (const Item& item : snapshot_.items)
+    if (item.scope_id == scope_.scope_id) items_.emplace(key(item.item_id, item.id), &item);
+}
+
+app::Result<const Item*> Resolver::find(const ItemRef& reference) {
+  const std::string k = key(reference.item_id, reference.version_id);
+  if (listed_.contains(k))
+    if (const auto found = items_.find(k); found != items_.end()) return found->second;
+  return member(snapshot_, scope_, reference);  // its refusal
+}
 
 app::Status Resolver::node() {
   if (core::Result<void> counted = budget_.node(); !counted) return std::unexpected(model::math_error(counted.error()));
@@ -50,10 +78,14 @@ app::Status Resolver::node() {
 }
 
 app::Result<algebra::Meaning> Resolver::item(const ItemRef& reference) {
-  const Item* found = LUMARO_TRY(member(snapshot_, scope_, reference));
+  const std::string k = key(reference.item_id, reference.version_id);
+  if (const auto earlier = read_.find(k); earlier != read_.end()) return earlier->second;
+  const Item* found = LUMARO_TRY(find(reference));
   if (found->interpretation_diagnostic) return std::unexpected(*found->interpretation_diagnostic);
-  if (std::find(used_items.begin(), used_items.end(), reference) == used_items.end()) used_items.push_back(reference);
-  return connected::meaning(*found);
+  if (used_.insert(k).second) used_items.push_back(reference);
+  algebra::Meaning statement = LUMARO_TRY(connected::meaning(*found));
+  read_.emplace(k, statement);
+  return statement;
 }
 
 app::Result<algebra::Meaning> Resolver::meaning(const ItemRef& reference) {
@@ -107,20 +139,20 @@ void Resolver::condition(const Expr& expression, const ItemRef& reference, const
   origin["item"] = json::to_value(reference);
   origin["nodePath"] = std::move(nodes);
   json::Value record = json::Value::object();
-  record["expression"] = expression.json_value();
+  record["expression"] = materialize(expression).json_value();
   record["origins"] = json::Value::array({std::move(origin)});
   record["relation"] = "nonzero";
   conditions.push_back(std::move(record));
 }
 
-app::Result<Expr> Resolver::expr(const Expr& e, const ItemRef& reference, const Path& path) {
+app::Result<Expr> Resolver::expand(const Expr& e, const ItemRef& reference, const Path& path) {
   LUMARO_CHECK(node());
   if (std::holds_alternative<Expr::Rational>(e)) return e;
 
   if (const auto* symbol = std::get_if<Expr::Symbol>(&e)) {
     if (std::optional<Expr> value = LUMARO_TRY(given(symbol->id))) return std::move(*value);
     if (const auto earlier = expansions.find(symbol->id); earlier != expansions.end()) {
-      Expr copy = earlier->second;
+      Expr copy = placeholder(earlier->second);
       LUMARO_CHECK(count(copy));
       return copy;
     }
@@ -128,30 +160,33 @@ app::Result<Expr> Resolver::expr(const Expr& e, const ItemRef& reference, const 
     if (!found) return e;
     const auto& definition = std::get<algebra::Meaning::ScalarDefinition>(found->meaning);
     LUMARO_CHECK(enter(symbol->id));
-    Expr value = LUMARO_TRY(expr(definition.value, found->item, Path{0}));
-    stack.pop_back();
-    expansions.insert_or_assign(symbol->id, value);
-    return value;
+    Expr value = LUMARO_TRY(expand(definition.value, found->item, Path{0}));
+    leave();
+    const std::size_t nodes = size(value);
+    stored_.push_back(Stored{std::move(value), nodes});
+    expansions.insert_or_assign(symbol->id, stored_.size() - 1);
+    return placeholder(stored_.size() - 1);
   }
 
   if (const auto* call = std::get_if<Expr::Call>(&e)) {
-    Expr argument = LUMARO_TRY(expr(*call->argument, reference, child(path, 0)));
-    arguments.push_back(argument);
+    Expr argument = LUMARO_TRY(expand(*call->argument, reference, child(path, 0)));
+    const Expr plain = materialize(argument);
+    arguments.push_back(plain);
     std::optional<Provider> found = LUMARO_TRY(provider(call->function, true));
     const auto* definition = found ? std::get_if<algebra::Meaning::FunctionDefinition>(&found->meaning) : nullptr;
     if (definition == nullptr) return refusal("invalid_request", "Choose a function definition.");
     LUMARO_CHECK(enter(call->function));
     const std::size_t conditions_before = conditions.size();
     const std::size_t arguments_before = arguments.size();
-    Expr body = LUMARO_TRY(expr(definition->body, found->item, Path{0}));
-    stack.pop_back();
+    Expr body = LUMARO_TRY(expand(definition->body, found->item, Path{0}));
+    leave();
     for (std::size_t i = conditions_before; i < conditions.size(); ++i) {
       json::Result<Expr> read = json::from_value<Expr>(conditions[i]["expression"]);
       if (!read) return invalid_data();
-      conditions[i]["expression"] = replaced(*read, definition->argument, argument).json_value();
+      conditions[i]["expression"] = replaced(*read, definition->argument, plain).json_value();
     }
     for (std::size_t i = arguments_before; i < arguments.size(); ++i)
-      arguments[i] = replaced(arguments[i], definition->argument, argument);
+      arguments[i] = replaced(arguments[i], definition->argument, plain);
     return substitute(body, definition->argument, argument);
   }
 
@@ -164,7 +199,7 @@ app::Result<Expr> Resolver::expr(const Expr& e, const ItemRef& reference, const 
                                               std::string(e.kind()) + "\".");
   std::vector<Expr> resolved;
   std::uint32_t index = 0;
-  for (const Expr& c : algebra::children(e)) resolved.push_back(LUMARO_TRY(expr(c, reference, child(path, index++))));
+  for (const Expr& c : algebra::children(e)) resolved.push_back(LUMARO_TRY(expand(c, reference, child(path, index++))));
 
   if (std::holds_alternative<Expr::Negate>(e)) return Expr::Negate{std::move(resolved[0])};
   if (std::holds_alternative<Expr::Add>(e)) return Expr::Add{std::move(resolved)};
@@ -179,34 +214,60 @@ app::Result<Expr> Resolver::expr(const Expr& e, const ItemRef& reference, const 
 }
 
 app::Result<std::optional<Resolver::Provider>> Resolver::provider(const std::string& symbol, bool function) {
-  const auto binding = std::find_if(scope_.bindings.begin(), scope_.bindings.end(),
-                                    [&](const Binding& b) { return b.symbol_id == symbol; });
-  if (binding == scope_.bindings.end()) {
+  const auto binding = bindings_.find(symbol);
+  if (binding == bindings_.end()) {
     if (function) return refusal("missing_definition", "Choose a definition for " + named(symbol) + ".");
     return std::optional<Provider>();
   }
-  const auto listed = std::find_if(scope_.members.begin(), scope_.members.end(),
-                                   [&](const ItemRef& m) { return m.item_id == binding->provider_item_id; });
-  if (listed == scope_.members.end())
+  const auto listed = providers_.find(binding->second->provider_item_id);
+  if (listed == providers_.end())
     return refusal("missing_dependency", "The selected definition of " + named(symbol) + " was removed.");
-  algebra::Meaning statement = LUMARO_TRY(item(*listed));
+  algebra::Meaning statement = LUMARO_TRY(item(*listed->second));
   const auto* as_function = std::get_if<algebra::Meaning::FunctionDefinition>(&statement);
   const auto* as_scalar = std::get_if<algebra::Meaning::ScalarDefinition>(&statement);
   const bool defines = function ? as_function != nullptr && as_function->function == symbol
                                 : as_scalar != nullptr && as_scalar->symbol == symbol;
   if (!defines)
     return refusal("missing_dependency", "The selected provider no longer defines " + named(symbol) + ".");
-  return std::optional<Provider>(Provider{*listed, std::move(statement)});
+  return std::optional<Provider>(Provider{*listed->second, std::move(statement)});
 }
 
 app::Status Resolver::enter(const std::string& symbol) {
-  if (stack.size() >= kMaxDefinitionDepth || std::find(stack.begin(), stack.end(), symbol) != stack.end())
+  if (stack.size() >= kMaxDefinitionDepth || entered_.contains(symbol))
     return refusal("definition_cycle", "The selected definitions contain a cycle.");
   stack.push_back(symbol);
+  entered_.insert(symbol);
   return {};
 }
 
+void Resolver::leave() {
+  entered_.erase(stack.back());
+  stack.pop_back();
+}
+
+Expr Resolver::materialize(const Expr& e) const {
+  return algebra::map_expr(e, [&](const Expr& node) -> std::optional<Expr> {
+    if (const std::optional<std::size_t> index = placeholder_index(node)) return materialize(stored_[*index].value);
+    return std::nullopt;
+  });
+}
+
+std::size_t Resolver::size(const Expr& e) const {
+  if (const std::optional<std::size_t> index = placeholder_index(e)) return stored_[*index].nodes;
+  std::size_t n = 1;
+  for (const Expr& c : algebra::children(e)) n += size(c);
+  return n;
+}
+
+app::Result<Expr> Resolver::expr(const Expr& e, const ItemRef& reference, const Path& path) {
+  return materialize(LUMARO_TRY(expand(e, reference, path)));
+}
+
 app::Status Resolver::count(const Expr& e) {
+  if (const std::optional<std::size_t> index = placeholder_index(e)) {
+    for (std::size_t i = 0; i < stored_[*index].nodes; ++i) LUMARO_CHECK(node());
+    return {};
+  }
   LUMARO_CHECK(node());
   for (const Expr& c : algebra::children(e)) LUMARO_CHECK(count(c));
   return {};

@@ -25,6 +25,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/foundation/connected/records.hpp"
@@ -72,10 +74,21 @@ class Resolver {
   std::vector<scalar::Expr> arguments;    // resolved arguments of every call met
   std::vector<std::string> stack;         // definitions being expanded, outermost first
   std::set<std::string> used_givens;
-  std::map<std::string, scalar::Expr> expansions;
+  std::map<std::string, std::size_t> expansions;  // symbol -> its entry in stored_
 
  private:
   app::Status node();
+  // The resolved form of `expr`, in which every reused scalar expansion stands
+  // as a placeholder for its stored entry (see stored_).
+  app::Result<scalar::Expr> expand(const scalar::Expr& expr, const ItemRef& reference, const Path& path);
+  // `expr` with every placeholder replaced by a copy of what it stands for.
+  scalar::Expr materialize(const scalar::Expr& expr) const;
+  // The nodes `expr` has once its placeholders are replaced.
+  std::size_t size(const scalar::Expr& expr) const;
+  void leave();
+  // The member `reference` names, as member() finds it, looked up through
+  // indexes made once so that a long group costs no repeated scans.
+  app::Result<const Item*> find(const ItemRef& reference);
   app::Result<std::optional<scalar::Expr>> given(const std::string& symbol);
   void condition(const scalar::Expr& expression, const ItemRef& reference, const Path& path);
 
@@ -83,6 +96,22 @@ class Resolver {
   const Scope& scope_;
   const Context& context_;
   algebra::Budget& budget_;
+  std::unordered_map<std::string, const Binding*> bindings_;   // by symbol, the first binding
+  std::unordered_map<std::string, const ItemRef*> providers_;  // by item id, the first member
+  std::unordered_set<std::string> listed_;                     // the members' keys
+  std::unordered_map<std::string, const Item*> items_;         // the snapshot's items of the group, by key
+  std::unordered_map<std::string, algebra::Meaning> read_;     // members' meanings once read, by key
+  std::unordered_set<std::string> used_;                       // keys of used_items
+  std::unordered_set<std::string> entered_;                    // the entries of stack
+  // Scalar expansions, each kept once. A resolved tree refers to one through a
+  // placeholder symbol, so that a chain of definitions inside one another
+  // costs work in proportion to its length, not to its square; the answers
+  // hold copies.
+  struct Stored {
+    scalar::Expr value;
+    std::size_t nodes = 0;
+  };
+  std::vector<Stored> stored_;
 };
 
 }  // namespace lumaro::foundation::connected::operations

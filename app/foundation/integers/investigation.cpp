@@ -1,0 +1,201 @@
+#include "app/foundation/integers/investigation.hpp"
+
+#include <span>
+#include <utility>
+
+#include "app/foundation/geometry/values.hpp"
+#include "app/foundation/versions.hpp"
+#include "core/integers/bounds.hpp"
+#include "core/integers/calculate.hpp"
+#include "core/integers/cells.hpp"
+#include "core/json/members.hpp"
+#include "core/json/record.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::foundation::integers {
+namespace {
+
+namespace engine = ::lumaro::integers;
+using model::AppError;
+
+// The cell of a refusal that stands in an input's place. The codes are the
+// fixed ones of the input rules, so the engine's record may refer to them.
+json::Value refused_cell(std::string_view code, std::string message) {
+  return engine::cell(std::unexpected(MathError{code, std::move(message)}));
+}
+
+json::Value failure_cell(const topic::Message& failure) {
+  return refused_cell(failure.code, std::string(failure.message));
+}
+
+bool marked_removed(const Snapshot& snapshot, const IntegerContext& context) {
+  for (const Item& item : snapshot.items)
+    if (item.context_version_id && *item.context_version_id == context.id && item.interpretation_diagnostic &&
+        item.interpretation_diagnostic->code == "missing_dependency")
+      return true;
+  return false;
+}
+
+json::Value linked_cell(const Snapshot& snapshot, const IntegerContext& context, const ScalarBinding& linked,
+                        const std::optional<app::Result<geometry::GroupValues>>& group) {
+  if (marked_removed(snapshot, context)) return failure_cell(topic::kGroupRemoved);
+  if (group && !*group) return refused_cell("missing_input", group->error().message);
+  if (!group) return failure_cell(topic::kScopeAbsent);
+  const auto found = (**group).find(linked.symbol_id);
+  if (found == (**group).end()) return failure_cell(topic::kValueUnset);
+  const auto* exact = std::get_if<functions::expression::Expr::Rational>(&found->second);
+  if (exact == nullptr || !exact->value.is_integer()) return failure_cell(kTopic.linked_value_kind);
+  return engine::cell(engine::integer(exact->value.numerator()));
+}
+
+}  // namespace
+
+bool is_integer(const Item& item) { return topic::recognises(kTopic, item); }
+
+app::Result<Specification> specification(const Item& item) {
+  const json::Value payload = LUMARO_TRY(topic::payload(kTopic, item));
+  json::Result<Specification> read = Specification::from_value(payload);
+  if (!read || payload.is_null()) return std::unexpected(topic::invalid_data());
+  LUMARO_CHECK(read->validate());
+  return std::move(*read);
+}
+
+app::Result<const IntegerContext*> context(const Snapshot& snapshot, const Item& item) {
+  return topic::locate<IntegerContext>(kTopic, std::span<const IntegerContext>(snapshot.integer), item);
+}
+
+app::Result<json::Value> values(const Snapshot& snapshot, const IntegerContext& context, algebra::Budget& budget) {
+  if (!topic::profile_matches(kTopic, context.profile)) return std::unexpected(kTopic.profile_unavailable.error());
+  std::optional<app::Result<geometry::GroupValues>> group;
+  if (context.scalar_scope) group = geometry::scope_values(snapshot, *context.scalar_scope, budget);
+
+  json::Value table = json::Value::object();
+  for (const InputBinding& input : context.bindings) {
+    json::Value cell;
+    if (const auto* local = std::get_if<LocalBinding>(&input.binding))
+      cell = local->value ? engine::cell(engine::integer(*local->value)) : failure_cell(topic::kNoValue);
+    else
+      cell = linked_cell(snapshot, context, std::get<ScalarBinding>(input.binding), group);
+    table[input.input_id] = std::move(cell);
+  }
+  return table;
+}
+
+app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& payload) {
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  const IntegerContext* found = LUMARO_TRY(integers::context(snapshot, *item));
+  return topic::capture(kTopic, snapshot, *item, found->to_value(), found->scalar_scope);
+}
+
+app::Result<Snapshot> restore(const json::Value& view) {
+  return topic::restore(view, [](const json::Value& stored, Snapshot& snapshot) -> app::Status {
+    json::Result<IntegerContext> read = IntegerContext::from_value(stored);
+    if (!read || stored.is_null()) return std::unexpected(topic::invalid_data());
+    snapshot.integer.push_back(std::move(*read));
+    return {};
+  });
+}
+
+app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& payload) {
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  const IntegerContext* found = LUMARO_TRY(integers::context(snapshot, *item));
+  json::Value model = json::Value::object();
+  model["item"] = item->to_value();
+  model["context"] = found->to_value();
+
+  app::Result<Specification> spec = specification(*item);
+  if (!spec) {
+    model["notation"] = item->authored_text;
+    model["capability"] = json::Value{{"status", "unavailable"}, {"diagnostic", json::to_value(spec.error())}};
+    return model;
+  }
+  algebra::Budget budget = algebra::Budget::default_();
+  std::optional<AppError> diagnostic;
+  app::Result<json::Value> table = values(snapshot, *found, budget);
+  if (!table)
+    diagnostic = table.error();
+  else if (item->interpretation_diagnostic)
+    diagnostic = *item->interpretation_diagnostic;
+
+  model["specification"] = spec->to_value();
+  model["notation"] = spec->notation(*found);
+  model["values"] = table ? std::move(*table) : json::Value::object();
+  model["inputs"] = LUMARO_TRY(capture(snapshot, payload));
+  model["dependenciesCurrent"] = topic::current(snapshot, *item);
+  json::Value views = json::Value::array();
+  for (std::string_view view : kTopic.available_views) views.push_back(std::string(view));
+  json::Value capability = json::Value::object();
+  capability["status"] = diagnostic ? "unavailable" : "ready";
+  capability["diagnostic"] = diagnostic ? json::to_value(*diagnostic) : json::Value(nullptr);
+  capability["availableViews"] = std::move(views);
+  model["capability"] = std::move(capability);
+  return model;
+}
+
+app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget) {
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  LUMARO_CHECK(topic::gate(kTopic, *item));
+  LUMARO_CHECK(specification(*item));
+  const IntegerContext* found = LUMARO_TRY(integers::context(snapshot, *item));
+  const json::Value cells = LUMARO_TRY(values(snapshot, *found, budget));
+  LUMARO_CHECK(topic::context_id(kTopic, payload, found->id));
+  const std::string name(LUMARO_TRY(value(payload, "operation")));
+
+  core::Result<json::Value> computed = engine::calculate(cells, name, payload, budget);
+  if (!computed) return std::unexpected(model::math_error(std::move(computed.error())));
+  LUMARO_CHECK(topic::final_check(kTopic, *computed, budget));
+
+  json::Value response = json::Value::object();
+  response["inputs"] = LUMARO_TRY(topic::capture(kTopic, snapshot, *item, found->to_value(), found->scalar_scope));
+  response["profile"] = topic::profile(kTopic);
+  response["operation"] = name;
+  response["arguments"] = payload;
+  response["result"] = std::move(*computed);
+  LUMARO_CHECK(topic::bounded(kTopic, response));
+  return response;
+}
+
+app::Result<json::Value> question(const Snapshot& snapshot, const json::Value& payload,
+                                  const std::optional<json::Value>& selection) {
+  const json::Value model = LUMARO_TRY(read(snapshot, payload));
+  return topic::question(kTopic, model, payload, selection, [&](const json::Value& request) {
+    algebra::Budget budget = algebra::Budget::default_();
+    return operation(snapshot, request, budget);
+  });
+}
+
+json::Value operation_arguments(std::string_view operation) {
+  const json::Value pair{{"a", "first input ID"},
+                         {"b", "second input ID; divisor for division, dividend for divisibility"}};
+  const json::Value window_count = "0..256 integer";
+  if (operation == "integer_factorisation" || operation == "integer_primality") return json::Value{{"n", "input ID"}};
+  if (operation == "integer_euclid" || operation == "integer_division" || operation == "integer_divisibility")
+    return pair;
+  if (operation == "integer_divisors")
+    return json::Value{{"n", "single input ID; omit when supplying a,b for common divisors"},
+                       {"a", "optional first input ID"},
+                       {"b", "optional second input ID"},
+                       {"offset", "nonnegative decimal string"},
+                       {"count", window_count}};
+  if (operation == "integer_multiples")
+    return json::Value{{"n", "input ID"}, {"start", "signed decimal multiplier"}, {"count", window_count}};
+  if (operation == "integer_residue" || operation == "integer_inverse")
+    return json::Value{{"a", "input ID"}, {"m", "modulus input ID"}};
+  if (operation == "integer_modular")
+    return json::Value{{"a", "input ID"},
+                       {"b", "second input ID except power"},
+                       {"m", "modulus input ID"},
+                       {"mode", "add, subtract, multiply or power"},
+                       {"exponent", "decimal string for power"}};
+  if (operation == "integer_linear_congruence")
+    return json::Value{{"a", "coefficient input ID"},
+                       {"b", "right side input ID"},
+                       {"m", "modulus input ID"},
+                       {"offset", "nonnegative decimal string"},
+                       {"count", window_count}};
+  return json::Value{{"claim",
+                      "tagged concrete integer claim: division, divisibility, factorProduct, primeFactorisation, gcd, "
+                      "lcm, bezout, congruence, inverse or linearCongruenceSolutions; operands are captured input IDs"}};
+}
+
+}  // namespace lumaro::foundation::integers
