@@ -13,6 +13,7 @@
 #include "core/functions/expression.hpp"
 #include "core/json/json.hpp"
 #include "core/sequences/parsing.hpp"
+#include "tests/app/geometry/fixture.hpp"
 
 namespace lumaro::foundation::sequences {
 namespace {
@@ -440,6 +441,46 @@ TEST(SequenceProposals, BindingsAndDefaults) {
                 .error()
                 .message,
             "Choose a scalar symbol in the selected group.");
+}
+
+// A real function f(x) = k x x + 1 read in a group that gives k the value 3,
+// turned into the sequence of its values at n = 1, 2, ...
+TEST(SequenceProposals, ConvertedFromAFunction) {
+  namespace gt = geometry::testing;
+  gt::Notebook book;
+  book.snapshot.draft.id = "draft";
+  book.give("k", connected::testing::rational(3));
+  const auto x = gt::s("f:argument:x");
+  book.function("f", "f", gt::FExpr::plus(gt::FExpr::times(gt::s("g:k"), gt::FExpr::times(x, x)), gt::n(1)));
+  json::Value arguments = proposal(R"("sourceFunction":{"itemId":"f","versionId":"fv"})");
+  arguments.erase("mode");
+
+  app::Result<Proposal> converted = proposed(book.snapshot, arguments);
+  ASSERT_TRUE(converted) << converted.error().message;
+  ASSERT_TRUE(converted->specification.conversion);
+  const json::Value& record = *converted->specification.conversion;
+  EXPECT_EQ(record["outcome"], "established");
+  EXPECT_EQ(record["function"], S(R"({"itemId":"f","versionId":"fv"})"));
+  EXPECT_EQ(record["indexDomain"], S(R"({"first":1,"last":null})"));
+  EXPECT_TRUE(record["domainCheckEvidenceId"].is_string());
+  ASSERT_EQ(converted->context.parameters.size(), 1U);
+  EXPECT_EQ(converted->context.parameters[0].binding, Binding(LocalBinding{Rational::from_integer(3)}));
+
+  json::Value answer = *review(book.snapshot, arguments);
+  ASSERT_EQ(answer["preview"]["rows"].size(), 6U);
+  EXPECT_EQ(answer["preview"]["rows"][0]["term"]["value"]["numerator"], "4");   // 3 + 1
+  EXPECT_EQ(answer["preview"]["rows"][2]["term"]["value"]["numerator"], "28");  // 27 + 1
+  EXPECT_EQ(answer["totality"]["outcome"], "established");
+
+  // Evidence of a conversion is made by the review, never taken from the page.
+  json::Value forged = arguments;
+  forged["specification"] = answer["specification"];
+  EXPECT_EQ(proposed(book.snapshot, forged).error().message,
+            "Function conversion evidence is created by the review operation.");
+
+  // A function the current document no longer lists is not converted.
+  book.document().items.clear();
+  EXPECT_EQ(proposed(book.snapshot, arguments).error().message, "Choose the current function.");
 }
 
 TEST(SequenceReview, PreviewCounts) {
