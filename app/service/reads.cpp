@@ -158,11 +158,22 @@ Answer open_guide(AppService& service, std::string_view, json::Value& args) {
   return unless_missing(store_calls::guide(*guard, notebook, guide));
 }
 
+// The topics' items are read by their topics, asked first in the order data,
+// probability, counting, integer, sequence, function, connected algebra, logic,
+// as each topic's read lands; a failed question is the answer. A line of an
+// algebra group is read with its group, whose profile gives its capability.
 // An item of no topic: the document's item view, then its capability computed
-// off the store under a permit. The topics' items are read by their topics,
-// asked first in the order data, probability, counting, integer, sequence,
-// function, connected algebra, logic, as each topic's read lands.
+// off the store under a permit.
 Task<Answer> read_math_item(AppService& service, std::string name, json::Value args) {
+  std::optional<Answer> topic = [&]() -> std::optional<Answer> {
+    auto guard = service.store();
+    if (!guard) return Answer(std::unexpected(std::move(guard.error())));
+    app::Result<bool> connected = (*guard)->is_connected_item(args);
+    if (!connected) return Answer(std::unexpected(std::move(connected.error())));
+    if (*connected) return (*guard)->connected_read(name, args);
+    return std::nullopt;
+  }();
+  if (topic) co_return std::move(*topic);
   app::Result<json::Value> view = [&]() -> app::Result<json::Value> {
     auto guard = LUMARO_TRY(service.store());
     return guard->foundation_read(name, args);

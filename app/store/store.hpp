@@ -120,8 +120,13 @@ class Store {
   // list_working_steps (see document/document_reads.hpp).
   app::Result<json::Value> foundation_read(std::string_view name, const json::Value& arguments);
   // read_algebra_scope and read_algebra_system: one exact group or system
-  // version with its context and lines (see document/connected_reads.cpp).
+  // version with its context and lines; read_math_item of a group's line: the
+  // line with its group (see document/connected_reads.cpp).
   app::Result<json::Value> connected_read(std::string_view name, const json::Value& arguments);
+  // Whether the item version args "versionId" of the notebook args
+  // "notebookId" is a line of connected algebra; a sent args "itemId" must be
+  // the version's own.
+  app::Result<bool> is_connected_item(const json::Value& arguments);
 
   // The contexts a computation on a notebook's mathematics starts from (see
   // math/math_context.hpp).

@@ -15,6 +15,7 @@
 #include "app/store/document/foundation.hpp"
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/counting.hpp"
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
@@ -465,6 +466,233 @@ TEST_F(Reconcile, ANotebookWithoutADocumentHasNothingToReconcile) {
   ASSERT_TRUE(store::foundation::reconcile((*guard)->connection(), notebook, false));
   ASSERT_TRUE(store::foundation::reconcile((*guard)->connection(), notebook, true));
   EXPECT_FALSE(*store::foundation::head((*guard)->connection(), notebook));
+}
+
+struct TopicTable {
+  const char* family;
+  const char* input_key;
+  store::Table table;
+};
+
+// The Numbers and counting items keep their inputs in their topics' own
+// contexts: an input whose sources are all gone is asked for again (local,
+// no value, no sources), one with a source still standing keeps everything;
+// and a linked item follows its group to the version the reconciled document
+// lists, or is marked when the group is gone.
+class TopicReconcile : public Reconcile {
+ protected:
+  void follows(const TopicTable& topic) {
+    auto guard = fixture.service().store();
+    ASSERT_TRUE(guard);
+    base::Connection& db = (*guard)->connection();
+    const std::string table(store::table_name(topic.table));
+    const auto binding = [&](const char* id, json::Value bound, std::vector<json::Value> sources) {
+      return json::Value{{topic.input_key, id}, {"binding", std::move(bound)}, {"sources", std::move(sources)}};
+    };
+    const json::Value local_null = {{"kind", "local"}, {"value", nullptr}};
+    const auto add = [&](const std::string& id, json::Value context) {
+      ASSERT_TRUE(db.execute("INSERT INTO " + table + " VALUES('" + id + "',?1,'" + json::write(context) + "')", notebook));
+    };
+    const auto context = [&](const std::string& id, std::optional<foundation::ScopeRef> linked, json::Value bindings) {
+      return json::Value{{"bindings", std::move(bindings)}, {"id", id}, {"notebookId", notebook}, {"parentId", nullptr},
+                         {"profile", json::Value::object()},
+                         {"scalarScope", linked ? json::to_value(*linked) : json::Value(nullptr)}, {"scopeId", "t"}};
+    };
+    const auto item = [&](const std::string& id, const std::string& context_id) {
+      foundation::Item made;
+      made.id = id + "-v1";
+      made.item_id = id;
+      made.notebook_id = notebook;
+      made.authored_text = "n";
+      made.scope_id = "t";
+      made.meaning = json::Value{{"family", {{"id", topic.family}, {"version", 1}}}, {"payload", nullptr}};
+      made.context_version_id = context_id;
+      made.created_at = "2026-01-01T00:00:00.000Z";
+      EXPECT_TRUE(store::foundation::insert(db, notebook, made.id, made));
+      return made.reference();
+    };
+    foundation::Document document = page_document(db, notebook);
+    // Inputs: one read from the first page only, one from both pages, one typed.
+    add("values-1", context("values-1", std::nullopt,
+                            {binding("gone", {{"kind", "local"}, {"value", "12"}}, {page_reference("pv1")}),
+                             binding("kept", {{"kind", "local"}, {"value", "5"}},
+                                     {page_reference("pv1"), page_reference("pv2")}),
+                             binding("typed", {{"kind", "local"}, {"value", "7"}}, {})}));
+    // Links: one to a group that moves on, one to a group that leaves.
+    const json::Value scalar = {{"kind", "scalar"}, {"symbolId", "g:a"}};
+    add("linked-1", context("linked-1", foundation::ScopeRef{"moving", "moving-v1"}, {binding("a", scalar, {})}));
+    add("orphan-1", context("orphan-1", foundation::ScopeRef{"gone", "gone-v1"}, {binding("a", scalar, {})}));
+    document.items.push_back(item("values", "values-1"));
+    document.items.push_back(item("linked", "linked-1"));
+    document.items.push_back(item("orphan", "orphan-1"));
+    // The group the document lists now, which the linked item has not seen yet.
+    foundation::Context group_context;
+    group_context.id = "moving-context";
+    group_context.notebook_id = notebook;
+    group_context.scope_id = "moving";
+    ASSERT_TRUE(store::foundation::insert(db, notebook, group_context.id, group_context));
+    const json::Value group = {{"contextVersionId", "moving-context"}, {"createdAt", "2026-01-01T00:00:00.000Z"},
+                               {"id", "moving-v2"}, {"members", json::Value::array()}, {"notebookId", notebook},
+                               {"parentId", "moving-v1"}, {"scopeId", "moving"}};
+    ASSERT_TRUE(store::connected::insert(db, notebook, "moving-v2", store::connected::Record::Scope, group));
+    document.algebra_scopes = {{"moving", "moving-v2"}};
+    make_current(db, notebook, document);
+    const auto contexts = [&] {
+      return *db.query_row("SELECT COUNT(*) FROM " + table + " WHERE notebook_id=?1", notebook,
+                           [](const base::Row& row) { return row.get<std::int64_t>(0); });
+    };
+    const std::int64_t contexts_before = contexts();
+
+    ASSERT_TRUE(store::pages::set_collection(db, notebook, {{"p2", "pv2", 0}}, 2));
+    const app::Status reconciled = store::foundation::reconcile(db, notebook, false);
+    ASSERT_TRUE(reconciled) << reconciled.error().message;
+    const foundation::Document now = *store::v3::object<foundation::Document>(
+        db, store::Table::MathDocuments, notebook, **store::foundation::head(db, notebook));
+    const auto version_of = [&](const std::string& item_id) {
+      for (const foundation::ItemRef& ref : now.items)
+        if (ref.item_id == item_id) return *store::v3::object<foundation::Item>(db, store::Table::MathItems, notebook, ref.version_id);
+      ADD_FAILURE() << item_id << " left the document";
+      return foundation::Item{};
+    };
+    const auto context_of = [&](const foundation::Item& held) {
+      return *store::v3::object<json::Value>(db, topic.table, notebook, *held.context_version_id);
+    };
+
+    const foundation::Item values = version_of("values");
+    EXPECT_EQ(values.parent_version_id, "values-v1");
+    const json::Value cleared = context_of(values);
+    EXPECT_EQ(cleared["parentId"], "values-1");
+    EXPECT_EQ(cleared["bindings"][0], binding("gone", local_null, {}));
+    EXPECT_EQ(cleared["bindings"][1]["binding"]["value"], "5");
+    EXPECT_EQ(cleared["bindings"][1]["sources"].size(), 2U);
+    EXPECT_EQ(cleared["bindings"][2]["binding"]["value"], "7");
+
+    const foundation::Item linked = version_of("linked");
+    EXPECT_EQ(linked.parent_version_id, "linked-v1");
+    EXPECT_FALSE(linked.interpretation_diagnostic);
+    EXPECT_EQ(context_of(linked)["scalarScope"], json::to_value(foundation::ScopeRef{"moving", "moving-v2"}));
+    const foundation::Item orphan = version_of("orphan");
+    ASSERT_TRUE(orphan.interpretation_diagnostic);
+    EXPECT_EQ(orphan.interpretation_diagnostic->code, "missing_dependency");
+    // Exactly one new context for each changed item.
+    EXPECT_EQ(contexts(), contexts_before + 3);
+
+    // Nothing left to change: a second pass writes nothing.
+    const std::string head_id = **store::foundation::head(db, notebook);
+    ASSERT_TRUE(store::foundation::reconcile(db, notebook, false));
+    EXPECT_EQ(**store::foundation::head(db, notebook), head_id);
+    EXPECT_EQ(contexts(), contexts_before + 3);
+  }
+};
+
+TEST_F(TopicReconcile, NumbersInputsAndLinksFollowTheDocument) {
+  follows({"integer-investigation-v1", "inputId", store::Table::IntegerContexts});
+}
+TEST_F(TopicReconcile, CountingInputsAndLinksFollowTheDocument) {
+  follows({"counting-investigation-v1", "parameterId", store::Table::CountingContexts});
+}
+
+// A sequence's parameters carry no sources; a linked sequence follows its
+// group to the version the document lists, one whose group is gone is marked
+// once, and a second pass changes nothing.
+TEST_F(Reconcile, LinkedSequencesFollowTheDocument) {
+  auto guard = fixture.service().store();
+  ASSERT_TRUE(guard);
+  base::Connection& db = (*guard)->connection();
+  const auto add = [&](const std::string& id, std::optional<foundation::ScopeRef> linked) {
+    const json::Value context = {
+        {"id", id}, {"notebookId", notebook}, {"parentId", nullptr},
+        {"parameters", {{{"binding", {{"kind", "scalar"}, {"symbolId", "g:k"}}}, {"name", "k"}, {"symbolId", "k"}}}},
+        {"profile", {{"id", "rational-sequences-v1"}, {"version", 1}}},
+        {"scalarScope", linked ? json::to_value(*linked) : json::Value(nullptr)}, {"scopeId", "t"}};
+    ASSERT_TRUE(db.execute("INSERT INTO sequence_contexts VALUES('" + id + "',?1,'" + json::write(context) + "')",
+                           notebook));
+  };
+  const auto item = [&](const std::string& id, const std::string& context_id) {
+    foundation::Item made;
+    made.id = id + "-v1";
+    made.item_id = id;
+    made.notebook_id = notebook;
+    made.authored_text = "a_n = k n";
+    made.scope_id = "t";
+    made.meaning = json::Value{{"family", {{"id", "sequence-v1"}, {"version", 1}}}, {"payload", nullptr}};
+    made.context_version_id = context_id;
+    made.created_at = "2026-01-01T00:00:00.000Z";
+    EXPECT_TRUE(store::foundation::insert(db, notebook, made.id, made));
+    return made.reference();
+  };
+  foundation::Document document = page_document(db, notebook);
+  add("linked-1", foundation::ScopeRef{"moving", "moving-v1"});
+  add("orphan-1", foundation::ScopeRef{"gone", "gone-v1"});
+  add("plain-1", std::nullopt);
+  document.items.push_back(item("linked", "linked-1"));
+  document.items.push_back(item("orphan", "orphan-1"));
+  document.items.push_back(item("plain", "plain-1"));
+  foundation::Context group_context;
+  group_context.id = "moving-context";
+  group_context.notebook_id = notebook;
+  group_context.scope_id = "moving";
+  ASSERT_TRUE(store::foundation::insert(db, notebook, group_context.id, group_context));
+  const json::Value group = {{"contextVersionId", "moving-context"}, {"createdAt", "2026-01-01T00:00:00.000Z"},
+                             {"id", "moving-v2"}, {"members", json::Value::array()}, {"notebookId", notebook},
+                             {"parentId", "moving-v1"}, {"scopeId", "moving"}};
+  ASSERT_TRUE(store::connected::insert(db, notebook, "moving-v2", store::connected::Record::Scope, group));
+  document.algebra_scopes = {{"moving", "moving-v2"}};
+  make_current(db, notebook, document);
+
+  const app::Status reconciled = store::foundation::reconcile(db, notebook, false);
+  ASSERT_TRUE(reconciled) << reconciled.error().message;
+  const foundation::Document now = *store::v3::object<foundation::Document>(
+      db, store::Table::MathDocuments, notebook, **store::foundation::head(db, notebook));
+  const auto version_of = [&](const std::string& item_id) {
+    for (const foundation::ItemRef& ref : now.items)
+      if (ref.item_id == item_id) return *store::v3::object<foundation::Item>(db, store::Table::MathItems, notebook, ref.version_id);
+    ADD_FAILURE() << item_id << " left the document";
+    return foundation::Item{};
+  };
+  const foundation::Item linked = version_of("linked");
+  EXPECT_EQ(linked.parent_version_id, "linked-v1");
+  const json::Value followed =
+      *store::v3::object<json::Value>(db, store::Table::SequenceContexts, notebook, *linked.context_version_id);
+  EXPECT_EQ(followed["scalarScope"], json::to_value(foundation::ScopeRef{"moving", "moving-v2"}));
+  EXPECT_EQ(followed["parentId"], "linked-1");
+  const foundation::Item orphan = version_of("orphan");
+  ASSERT_TRUE(orphan.interpretation_diagnostic);
+  EXPECT_EQ(orphan.interpretation_diagnostic->message, "The sequence's shared group was removed. Review its bindings.");
+  EXPECT_EQ(version_of("plain").id, "plain-v1");
+
+  const std::string head_id = **store::foundation::head(db, notebook);
+  ASSERT_TRUE(store::foundation::reconcile(db, notebook, false));
+  EXPECT_EQ(**store::foundation::head(db, notebook), head_id);
+}
+
+TEST_F(Reconcile, ATopicItemWithoutItsContextFailsTheReconciliation) {
+  auto guard = fixture.service().store();
+  ASSERT_TRUE(guard);
+  base::Connection& db = (*guard)->connection();
+  foundation::Document document = page_document(db, notebook);
+  const std::pair<const char*, const char*> cases[] = {{"integer-investigation-v1", "Missing Numbers context."},
+                                                       {"counting-investigation-v1", "Missing Counting context."},
+                                                       {"sequence-v1", "This sequence's recorded context is unavailable."}};
+  for (const auto& [family, message] : cases) {
+    foundation::Item made;
+    made.id = std::string(family) + "-v1";
+    made.item_id = family;
+    made.notebook_id = notebook;
+    made.authored_text = "n";
+    made.scope_id = "t";
+    made.meaning = json::Value{{"family", {{"id", family}, {"version", 1}}}, {"payload", nullptr}};
+    made.created_at = "2026-01-01T00:00:00.000Z";
+    ASSERT_TRUE(store::foundation::insert(db, notebook, made.id, made));
+    foundation::Document holding = document;
+    holding.id = std::string("doc-") + family;
+    holding.items.push_back(made.reference());
+    make_current(db, notebook, holding);
+    const app::Status failed = store::foundation::reconcile(db, notebook, false);
+    ASSERT_FALSE(failed) << family;
+    EXPECT_EQ(failed.error().code, "invalid_request");
+    EXPECT_EQ(failed.error().message, message);
+  }
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include "app/store/document/foundation.hpp"
 #include "app/store/document/projection_steps.hpp"
 #include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/geometry.hpp"
+#include "app/store/document/topics/integers.hpp"
+#include "app/store/document/topics/sequences.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
@@ -37,7 +40,6 @@ constexpr std::string_view kMathView = "SELECT data FROM math_view_state WHERE n
 constexpr std::string_view kWriteMathView =
     "INSERT INTO math_view_state VALUES(?1,?2) ON CONFLICT(notebook_id) DO UPDATE SET data=excluded.data";
 
-constexpr std::size_t kMaxCountingRecordBytes = 262'144;
 
 base::Result<std::string> text_cell(const base::Row& row) { return row.get<std::string>(0); }
 
@@ -151,25 +153,14 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
   }
   // A sequence context is kept whole as its compact text.
   app::Status commit_sequences(const lumaro::foundation::sequences::SequencePrepared& part) override {
-    for (const lumaro::foundation::sequences::SequenceContext& context : part.contexts)
-      LUMARO_CHECK(insert_text(db_, Table::SequenceContexts, notebook_id_, context.id, context.to_text()));
-    return {};
+    return sequences::insert(db_, notebook_id_, part.contexts);
   }
-  // An integer context is kept whole as its compact text.
+  // A topic context is kept whole as its compact text, at most 256 KiB.
   app::Status commit_integers(const lumaro::foundation::integers::IntegerPrepared& part) override {
-    for (const lumaro::foundation::integers::IntegerContext& context : part.contexts)
-      LUMARO_CHECK(insert_text(db_, Table::IntegerContexts, notebook_id_, context.id, context.to_text()));
-    return {};
+    return integers::insert(db_, notebook_id_, part.contexts);
   }
-  // A counting context is kept whole as its compact text, at most 256 KiB.
   app::Status commit_counting(const std::vector<lumaro::foundation::counting::CountingContext>& part) override {
-    for (const lumaro::foundation::counting::CountingContext& context : part) {
-      const std::string text = context.to_text();
-      if (text.size() > kMaxCountingRecordBytes)
-        return std::unexpected(invalid_request("Keep each counting record within 256 KiB."));
-      LUMARO_CHECK(insert_text(db_, Table::CountingContexts, notebook_id_, context.id, text));
-    }
-    return {};
+    return counting::insert(db_, notebook_id_, part);
   }
   app::Status commit_probability(const std::vector<lumaro::foundation::probability::ProbabilityContext>& part) override {
     return empty(part.empty());

@@ -7,8 +7,9 @@
 // passages or else from the current draft, and, while the notebook has no
 // document yet, the typed mathematics that becomes its first item. Nothing is written; the snapshot is the caller's value.
 //
-// The contexts of the document's counting, integer and sequence items are
-// read from their own tables. The other topic parts (logic proofs, algebra groups, plane
+// The contexts of the document's counting, integer and sequence items are read from
+// their own tables, and the algebra groups and systems the document lists or
+// the command names from theirs. The other topic parts (logic proofs, plane
 // constructions and the other investigation contexts) are left empty: no
 // topic preparer in this build reads them.
 #include <string>
@@ -24,6 +25,7 @@
 #include "app/store/document/documents.hpp"
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/projection_steps.hpp"
+#include "app/store/document/reconcile.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notation.hpp"
@@ -112,10 +114,8 @@ app::Status read_sequence_context(base::Connection& db, std::string_view noteboo
   return {};
 }
 
-app::Status read_document(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot) {
-  const std::optional<std::string> head = LUMARO_TRY(foundation::head(db, notebook_id));
-  if (!head) return {};
-  snapshot.document = LUMARO_TRY(v3::object<lumaro::foundation::Document>(db, Table::MathDocuments, notebook_id, *head));
+// Every item the snapshot's document lists, with the contexts of its items.
+app::Status read_items(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot) {
   for (const lumaro::foundation::ItemRef& ref : snapshot.document->items) {
     lumaro::foundation::Item item =
         LUMARO_TRY(v3::object<lumaro::foundation::Item>(db, Table::MathItems, notebook_id, ref.version_id));
@@ -137,6 +137,14 @@ app::Status read_document(base::Connection& db, std::string_view notebook_id, Sn
       LUMARO_CHECK(read_sequence_context(db, notebook_id, *item.context_version_id, snapshot));
     snapshot.items.push_back(std::move(item));
   }
+  return {};
+}
+
+app::Status read_document(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot) {
+  const std::optional<std::string> head = LUMARO_TRY(foundation::head(db, notebook_id));
+  if (!head) return {};
+  snapshot.document = LUMARO_TRY(v3::object<lumaro::foundation::Document>(db, Table::MathDocuments, notebook_id, *head));
+  LUMARO_CHECK(read_items(db, notebook_id, snapshot));
   for (const std::string& step_id : snapshot.document->working_step_ids)
     snapshot.steps.push_back(LUMARO_TRY(v3::object<lumaro::foundation::Step>(db, Table::MathSteps, notebook_id, step_id)));
   return {};
@@ -281,6 +289,18 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
     if (app::Status loaded = connected::load_scope(db, snapshot, linked); !loaded && loaded.error().code != "not_found")
       return std::unexpected(std::move(loaded.error()));
   }
+  return snapshot;
+}
+
+app::Result<Snapshot> foundation::topic_snapshot(base::Connection& db, std::string_view notebook_id,
+                                                const lumaro::foundation::Document& document) {
+  Snapshot snapshot;
+  snapshot.notebook_id = std::string(notebook_id);
+  snapshot.document = document;
+  snapshot.draft = LUMARO_TRY(v3::draft(db, notebook_id));
+  snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
+  snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
+  LUMARO_CHECK(read_items(db, notebook_id, snapshot));
   return snapshot;
 }
 

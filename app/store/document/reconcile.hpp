@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"
 
@@ -57,5 +58,13 @@ class SourceCheck {
   std::set<std::string> active_strokes_;
   std::map<std::string, bool> revisions_;  // named revision -> shares an active stroke
 };
+
+// What a topic's reconciliation propagates over: the notebook and a copy of
+// `document` with every item it lists and the Numbers, counting and sequence contexts
+// of its items, the notebook's current draft, the id of its current source
+// revision and its notation; no steps, batch or typed mathematics. A missing
+// draft, source or notebook row is the storage error of the missing row.
+app::Result<lumaro::foundation::Snapshot> topic_snapshot(base::Connection& connection, std::string_view notebook_id,
+                                                         const lumaro::foundation::Document& document);
 
 }  // namespace lumaro::store::foundation

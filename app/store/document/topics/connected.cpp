@@ -13,6 +13,7 @@
 #include "app/foundation/snapshot.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/reconcile.hpp"
+#include "app/store/document/references.hpp"
 #include "app/store/document/topics/view_state.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/records.hpp"
@@ -149,10 +150,10 @@ app::Result<view_state::Saved> set_view(base::Connection& connection, std::strin
   return view_state::Saved::Written;
 }
 
-app::Result<json::Value> project(base::Connection& connection, std::string_view notebook_id,
-                                 const lumaro::foundation::Document& document) {
+app::Result<json::Value> group_summaries(base::Connection& connection, std::string_view notebook_id,
+                                         const std::vector<lumaro::foundation::ScopeRef>& references) {
   json::Value groups = json::Value::array();
-  for (const lumaro::foundation::ScopeRef& ref : document.algebra_scopes) {
+  for (const lumaro::foundation::ScopeRef& ref : references) {
     const lumaro::foundation::connected::Scope scope = LUMARO_TRY(v3::object<lumaro::foundation::connected::Scope>(
         connection, Table::AlgebraScopeVersions, notebook_id, ref.version_id));
     json::Value entry = json::Value::object();
@@ -163,12 +164,25 @@ app::Result<json::Value> project(base::Connection& connection, std::string_view 
     entry["title"] = scope.title;
     groups.push_back(std::move(entry));
   }
+  return groups;
+}
+
+app::Result<std::vector<lumaro::foundation::connected::System>> system_versions(
+    base::Connection& connection, std::string_view notebook_id,
+    const std::vector<lumaro::foundation::SystemRef>& references) {
+  return foundation::resolved(references, [&](const lumaro::foundation::SystemRef& ref) {
+    return v3::object<lumaro::foundation::connected::System>(connection, Table::AlgebraSystemVersions, notebook_id,
+                                                             ref.version_id);
+  });
+}
+
+app::Result<json::Value> project(base::Connection& connection, std::string_view notebook_id,
+                                 const lumaro::foundation::Document& document) {
+  json::Value groups = LUMARO_TRY(group_summaries(connection, notebook_id, document.algebra_scopes));
+  const std::vector<lumaro::foundation::connected::System> versions =
+      LUMARO_TRY(system_versions(connection, notebook_id, document.algebra_systems));
   json::Value systems = json::Value::array();
-  for (const lumaro::foundation::SystemRef& ref : document.algebra_systems) {
-    const lumaro::foundation::connected::System system = LUMARO_TRY(v3::object<lumaro::foundation::connected::System>(
-        connection, Table::AlgebraSystemVersions, notebook_id, ref.version_id));
-    systems.push_back(system.to_value());
-  }
+  for (const lumaro::foundation::connected::System& system : versions) systems.push_back(system.to_value());
   json::Value state = LUMARO_TRY(view(connection, notebook_id));
   if (state.is_object() && state.contains("selection") && !state["selection"].is_null())
     repair_selection(state["selection"], groups, systems);

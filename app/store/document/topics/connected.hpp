@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "app/foundation/document.hpp"
 #include "app/model/error.hpp"
@@ -30,6 +31,7 @@ struct Document;
 struct Snapshot;
 namespace connected {
 struct ConnectedPrepared;
+struct System;
 }
 }
 
@@ -92,6 +94,19 @@ app::Result<json::Value> view(base::Connection& connection, std::string_view not
 // patch was written or dropped.
 app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
                                         const json::Value& patch);
+
+// One summary per group version `references` lists, in order: {"branchOf"
+// (its ScopeRef, or null), "contextVersionId", "members", "ref" (the reference
+// as listed), "title"}. Each version is read by its version id alone; the
+// first that cannot be read fails the whole list.
+app::Result<json::Value> group_summaries(base::Connection& connection, std::string_view notebook_id,
+                                         const std::vector<lumaro::foundation::ScopeRef>& references);
+
+// The system versions `references` lists, in order, each read by its version
+// id; the first that cannot be read fails the whole list.
+app::Result<std::vector<lumaro::foundation::connected::System>> system_versions(
+    base::Connection& connection, std::string_view notebook_id,
+    const std::vector<lumaro::foundation::SystemRef>& references);
 
 // The algebra part of the page's picture of `document`: {"groups" (per listed
 // group version: "branchOf", "contextVersionId", "members", "ref", "title"),

@@ -8,12 +8,18 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
+#include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
 class Connection;
+}
+
+namespace lumaro::store::foundation {
+class SourceCheck;
 }
 
 namespace lumaro::store::integers {
@@ -24,5 +30,31 @@ app::Status migrate(base::Connection& connection);
 // The notebook's integer topic view state as stored; {"generation": 0, "items": {}}
 // when it has none.
 app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id);
+
+// The document's Numbers items after an edit of their sources or of the
+// shared groups, inside the notebook command's transaction (the caller then
+// writes the new document version).
+//
+// `reconcile` rebinds the topic's items of `document` to the group versions
+// the document now lists, and marks those whose group left it
+// "missing_dependency": new item and context versions are written and
+// `document` lists them. A document without an item of the topic is left as
+// it is without another read. Answers whether an item got a new version.
+app::Result<bool> reconcile(base::Connection& connection, std::string_view notebook_id,
+                            lumaro::foundation::Document& document);
+
+// `reconcile_values` clears each input of the item's context whose sources
+// are all gone (a non-empty list of which none stands): the input becomes a
+// local one without a value and without sources. When one was cleared, a new
+// context version and a new item version pointing at it are written (context
+// first) and `item` becomes the new version. An item of another topic is left
+// alone. Answers whether the item got a new version.
+app::Result<bool> reconcile_values(base::Connection& connection, std::string_view notebook_id,
+                                   lumaro::foundation::Item& item, foundation::SourceCheck& sources);
+
+// Writes topic context versions, each as its compact text; a context of
+// another notebook or one over 256 KiB is refused.
+app::Status insert(base::Connection& connection, std::string_view notebook_id,
+                   const std::vector<lumaro::foundation::integers::IntegerContext>& contexts);
 
 }  // namespace lumaro::store::integers
