@@ -5,6 +5,7 @@
 
 #include "app/digest/digest.hpp"
 #include "app/foundation/connected/lookups.hpp"
+#include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
@@ -422,6 +423,45 @@ void file_working_step(const Snapshot& snapshot, const json::Value& payload, con
   document.working_step_ids.push_back(step.id);
   prepared.steps.push_back(std::move(step));
   prepared.evidence.push_back(std::move(evidence));
+}
+
+app::Result<GroupBranch> branch_group(const Snapshot& snapshot, const ScopeRef& linked, const json::Value& payload,
+                                      std::string_view untitled) {
+  const auto refused = [](const char* message) {
+    return std::unexpected(model::AppError("invalid_request", message));
+  };
+  json::Value asked = json::Value::object();
+  asked["baseDocumentId"] = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
+  asked["scope"] = json::to_value(linked);
+  const std::string* title = json::text_member(payload, "title");
+  asked["title"] = title != nullptr ? *title : std::string(untitled);
+  GroupBranch made;
+  made.change = LUMARO_TRY(connected::review::prepare("branch_algebra_scope", json::Value{{"payload", asked}}, snapshot));
+  const auto branched = std::find_if(made.change.connected.scopes.begin(), made.change.connected.scopes.end(),
+                                     [&](const connected::Scope& s) { return s.branch_of && *s.branch_of == linked; });
+  if (branched == made.change.connected.scopes.end() || !made.change.document)
+    return refused("The shared group branch was not created.");
+  const connected::Scope* original =
+      LUMARO_TRY(connected::scope_for(snapshot, json::Value{{"scope", json::to_value(linked)}}));
+  made.before = *LUMARO_TRY(connected::context_for_scope(snapshot, *original));
+  const auto after = std::find_if(made.change.contexts.begin(), made.change.contexts.end(),
+                                  [&](const Context& c) { return c.id == branched->context_version_id; });
+  if (after == made.change.contexts.end()) return refused("The branched context is unavailable.");
+  made.after = *after;
+  made.scope = branched->reference();
+  return made;
+}
+
+app::Result<std::string> GroupBranch::moved(const std::string& symbol_id) const {
+  const auto symbol = std::find_if(before.symbols.begin(), before.symbols.end(),
+                                   [&](const scalar::Symbol& s) { return s.id == symbol_id; });
+  if (symbol == before.symbols.end())
+    return std::unexpected(model::AppError("invalid_request", "The original binding is unavailable."));
+  const auto twin = std::find_if(after.symbols.begin(), after.symbols.end(),
+                                 [&](const scalar::Symbol& s) { return s.name == symbol->name; });
+  if (twin == after.symbols.end())
+    return std::unexpected(model::AppError("invalid_request", "The branch binding is unavailable."));
+  return twin->id;
 }
 
 }  // namespace lumaro::foundation::topic

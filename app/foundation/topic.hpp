@@ -204,4 +204,24 @@ void file_working_step(const Snapshot& snapshot, const json::Value& payload, con
                        const std::string& context_id, std::string_view relation, json::Value evidence,
                        std::optional<json::Value> Step::*part, Document& document, Prepared& prepared);
 
+// A linked investigation's shared group, branched for the topic's own branch
+// edit: the connected "branch_algebra_scope" made on `snapshot` for the group
+// version `linked`, titled with the payload's "title" when it is a text (else
+// `untitled`). `change` is the whole group branch, which the topic's branch is
+// added on top of; `scope` the new group version; `moved` gives, for a symbol
+// of the old group, the symbol of the same name in the branch.
+struct GroupBranch {
+  Prepared change;
+  ScopeRef scope;
+  Context before;
+  Context after;
+
+  // "The original binding is unavailable." for a symbol the old group does
+  // not hold; "The branch binding is unavailable." when the branch has no
+  // symbol of its name.
+  app::Result<std::string> moved(const std::string& symbol_id) const;
+};
+app::Result<GroupBranch> branch_group(const Snapshot& snapshot, const ScopeRef& linked, const json::Value& payload,
+                                      std::string_view untitled);
+
 }  // namespace lumaro::foundation::topic

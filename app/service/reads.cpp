@@ -8,9 +8,11 @@
 #include "app/foundation/calculate.hpp"
 #include "app/foundation/connected/definitions.hpp"
 #include "app/foundation/context.hpp"
+#include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/operations.hpp"
+#include "app/foundation/sequences/investigation.hpp"
 #include "app/model/view.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/mathematics.hpp"
@@ -158,6 +160,21 @@ Answer open_guide(AppService& service, std::string_view, json::Value& args) {
   return unless_missing(store_calls::guide(*guard, notebook, guide));
 }
 
+namespace {
+
+using TopicRead = app::Result<json::Value> (*)(const foundation::Snapshot&, const json::Value&);
+
+// The read of the topic that keeps this item's context in records of its own;
+// none for the other items.
+TopicRead topic_reader(const foundation::Item& item) {
+  if (foundation::counting::is_counting(item)) return &foundation::counting::read;
+  if (foundation::integers::is_integer(item)) return &foundation::integers::read;
+  if (foundation::sequences::is_sequence(item)) return &foundation::sequences::read;
+  return nullptr;
+}
+
+}  // namespace
+
 // The topics' items are read by their topics, asked first in the order data,
 // probability, counting, integer, sequence, function, connected algebra, logic,
 // as each topic's read lands; a failed question is the answer. A line of an
@@ -178,24 +195,28 @@ Task<Answer> read_math_item(AppService& service, std::string name, json::Value a
     auto guard = LUMARO_TRY(service.store());
     return guard->foundation_read(name, args);
   }();
-  // A Numbers item keeps its context with its topic: it is read by the
-  // integer foundation, over the notebook's current document.
+  // A counting, Numbers or sequence item keeps its context with its topic: it is read
+  // by its topic's foundation, over the notebook's current document.
   if (!view) {
     app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
       auto guard = LUMARO_TRY(service.store());
       return guard->foundation_snapshot(args);
     }();
     const std::optional<std::string> version = optional_text(args, "versionId");
-    const foundation::Item* integer = nullptr;
+    const foundation::Item* held = nullptr;
+    TopicRead topic_read = nullptr;
     if (snapshot && version)
-      for (const foundation::Item& held : snapshot->items)
-        if (held.id == *version && foundation::integers::is_integer(held)) integer = &held;
-    if (integer == nullptr) co_return std::unexpected(std::move(view.error()));
+      for (const foundation::Item& item : snapshot->items)
+        if (item.id == *version) {
+          held = &item;
+          topic_read = topic_reader(item);
+        }
+    if (held == nullptr || topic_read == nullptr) co_return std::unexpected(std::move(view.error()));
     json::Value request = json::Value::object();
-    request["item"] = json::to_value(integer->reference());
+    request["item"] = json::to_value(held->reference());
     Task<app::Result<json::Value>> reading = service.compute<json::Value>(
-        [snapshot = std::move(*snapshot), request = std::move(request)]() -> app::Result<json::Value> {
-          return foundation::integers::read(snapshot, request);
+        [snapshot = std::move(*snapshot), request = std::move(request), topic_read]() -> app::Result<json::Value> {
+          return topic_read(snapshot, request);
         });
     co_return co_await reading;
   }

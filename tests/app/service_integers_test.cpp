@@ -1,6 +1,6 @@
-// A tutor question about a Numbers item, through the service, against a fake
-// chat service on 127.0.0.1: the selected value of an operation result is
-// computed again and travels to the tutor with the item's inputs.
+// A tutor question about a Numbers or counting item, through the service,
+// against a fake chat service on 127.0.0.1: the selected value of an operation
+// result is computed again and travels to the tutor with the item's inputs.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kChatKey = "sk-integer-question-1";
 
-class IntegerQuestions : public testing_support::ProvidedServiceTest {
+class TopicQuestions : public testing_support::ProvidedServiceTest {
  protected:
   void SetUp() override {
     fake_.server().Post("/chat/completions", [this](const httplib::Request& request, httplib::Response& response) {
@@ -60,7 +60,7 @@ class IntegerQuestions : public testing_support::ProvidedServiceTest {
   FakeService fake_;
 };
 
-TEST_F(IntegerQuestions, TheSelectedResultTravelsToTheTutor) {
+TEST_F(TopicQuestions, TheSelectedNumbersResultTravelsToTheTutor) {
   json::Value create = json::Value::object();
   create["commandId"] = "create-1";
   create["title"] = "Numbers";
@@ -106,6 +106,53 @@ TEST_F(IntegerQuestions, TheSelectedResultTravelsToTheTutor) {
   Answer refused = service_->run("save_question_draft", change(notebook, json::Value{{"text", "And now?"}, {"context", context}}));
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message, "A selection cannot replace its captured target.");
+}
+
+TEST_F(TopicQuestions, TheSelectedCountTravelsToTheTutor) {
+  json::Value create = json::Value::object();
+  create["commandId"] = "create-1";
+  create["title"] = "Counting";
+  const std::string notebook = ok("create_notebook", create)["notebook"]["id"].get<std::string>();
+  const json::Value specification = json::Value::parse(R"({"kind":"countingInvestigation","name":"Codes",
+      "parameters":[{"id":"k","name":"k"}],
+      "pools":[{"kind":"named","id":"p","name":"Letters","members":[{"id":"a","label":"A"},{"id":"b","label":"B"},
+               {"id":"c","label":"C"},{"id":"d","label":"D"}]}],
+      "root":{"kind":"draw","id":"w","poolId":"p","length":{"kind":"parameter","parameterId":"k"},
+              "order":"ordered","repetition":"forbidden"}})");
+  const json::Value accepted = ok(
+      "accept_counting",
+      change(notebook, json::Value{{"baseDocumentId", nullptr},
+                                   {"mappingConfirmed", true},
+                                   {"specification", specification},
+                                   {"bindings", json::Value::parse(R"([{"parameterId":"k","binding":{"kind":"local","value":"2"},"sources":[]}])")},
+                                   {"text", "Two-letter codes"}}));
+  const json::Value& item = accepted["changes"]["mathDocument"]["items"][0];
+  json::Value context = json::Value::object();
+  context["kind"] = "countingSelection";
+  context["itemRef"] = json::Value{{"itemId", item["itemId"]}, {"versionId", item["versionId"]}};
+  context["contextId"] = item["contextVersionId"];
+  context["selection"] = json::Value{{"kind", "operation"},
+                                     {"arguments", json::Value{{"operation", "counting_count"}}},
+                                     {"resultPath", "/value"}};
+  ok("save_question_draft", change(notebook, json::Value{{"text", "Why twelve codes?"}, {"context", context}}));
+  const std::string draft = opened(notebook)["questionDraft"]["id"].get<std::string>();
+  const json::Value asked = ok("ask_tutor", change(notebook, json::Value{{"questionDraftVersionId", draft},
+                                                                        {"mathRevisionId", nullptr}}));
+  ASSERT_TRUE(asked.contains("requestId"));
+  std::vector<FakeService::Received> received;
+  for (int i = 0; i < 500 && received.empty(); ++i) {
+    received = fake_.received();
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(received.size(), 1U);
+  const std::string system = json::Value::parse(received[0].body)["messages"][0]["content"].get<std::string>();
+  EXPECT_NE(system.find(R"("interpretationState":"accepted-counting")"), std::string::npos) << system;
+  EXPECT_NE(system.find(R"("selectedResult":"12")"), std::string::npos) << system;
+
+  // A question captured against another context version is refused before it is saved.
+  context["contextId"] = "elsewhere";
+  Answer refused = service_->run("save_question_draft", change(notebook, json::Value{{"text", "And now?"}, {"context", context}}));
+  EXPECT_FALSE(refused.has_value());
 }
 
 }  // namespace

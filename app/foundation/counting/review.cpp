@@ -135,8 +135,15 @@ app::Status set_parameters(const Snapshot& snapshot, const json::Value& payload,
 
 // Moves a linked investigation onto a branch of its shared group: the group
 // is branched first, and the counting branch is added on top of that change.
-app::Status branch_group(const Snapshot&, const json::Value&, CountingContext&, Document&, Prepared&) {
-  return std::unexpected(AppError("unknown_command", "This notebook command is unavailable."));
+app::Status branch_group(const Snapshot& snapshot, const json::Value& payload, CountingContext& context,
+                         Document& document, Prepared& prepared) {
+  topic::GroupBranch group = LUMARO_TRY(topic::branch_group(snapshot, *context.scalar_scope, payload, "Counting branch"));
+  for (InputBinding& bound : context.bindings)
+    if (auto* scalar = std::get_if<ScalarBinding>(&bound.binding)) scalar->symbol_id = LUMARO_TRY(group.moved(scalar->symbol_id));
+  context.scalar_scope = group.scope;
+  document = *group.change.document;
+  prepared = std::move(group.change);
+  return {};
 }
 
 app::Status branch(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared) {

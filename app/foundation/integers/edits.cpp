@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/foundation/connected/lookups.hpp"
-#include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/integers/common.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/integers/review.hpp"
@@ -101,37 +100,12 @@ app::Status set_values(const Snapshot& snapshot, const json::Value& payload, Doc
 // branch, and the integer branch is added on top of that change.
 app::Status branch_group(const Snapshot& snapshot, const json::Value& payload, IntegerContext& context,
                          Document& document, Prepared& prepared) {
-  const ScopeRef linked = *context.scalar_scope;
-  json::Value asked = json::Value::object();
-  asked["baseDocumentId"] = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
-  asked["scope"] = json::to_value(linked);
-  const std::string* title = json::text_member(payload, "title");
-  asked["title"] = title != nullptr ? *title : std::string("Integer branch");
-  Prepared group = LUMARO_TRY(connected::review::prepare("branch_algebra_scope", json::Value{{"payload", asked}}, snapshot));
-  const auto branched = std::find_if(group.connected.scopes.begin(), group.connected.scopes.end(),
-                                     [&](const connected::Scope& s) { return s.branch_of && *s.branch_of == linked; });
-  if (branched == group.connected.scopes.end() || !group.document)
-    return refused("The shared group branch was not created.");
-  const connected::Scope* original =
-      LUMARO_TRY(connected::scope_for(snapshot, json::Value{{"scope", json::to_value(linked)}}));
-  const Context* original_context = LUMARO_TRY(connected::context_for_scope(snapshot, *original));
-  const auto branch_context = std::find_if(group.contexts.begin(), group.contexts.end(),
-                                           [&](const Context& c) { return c.id == branched->context_version_id; });
-  if (branch_context == group.contexts.end()) return refused("The branched context is unavailable.");
-  for (InputBinding& bound : context.bindings) {
-    auto* scalar = std::get_if<ScalarBinding>(&bound.binding);
-    if (scalar == nullptr) continue;
-    const auto symbol = std::find_if(original_context->symbols.begin(), original_context->symbols.end(),
-                                     [&](const scalar::Symbol& s) { return s.id == scalar->symbol_id; });
-    if (symbol == original_context->symbols.end()) return refused("The original binding is unavailable.");
-    const auto twin = std::find_if(branch_context->symbols.begin(), branch_context->symbols.end(),
-                                   [&](const scalar::Symbol& s) { return s.name == symbol->name; });
-    if (twin == branch_context->symbols.end()) return refused("The branch binding is unavailable.");
-    scalar->symbol_id = twin->id;
-  }
-  context.scalar_scope = branched->reference();
-  document = *group.document;
-  prepared = std::move(group);
+  topic::GroupBranch group = LUMARO_TRY(topic::branch_group(snapshot, *context.scalar_scope, payload, "Integer branch"));
+  for (InputBinding& bound : context.bindings)
+    if (auto* scalar = std::get_if<ScalarBinding>(&bound.binding)) scalar->symbol_id = LUMARO_TRY(group.moved(scalar->symbol_id));
+  context.scalar_scope = group.scope;
+  document = *group.change.document;
+  prepared = std::move(group.change);
   return {};
 }
 

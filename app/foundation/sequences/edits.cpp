@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "app/foundation/connected/lookups.hpp"
-#include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/prepare.hpp"
 #include "app/foundation/sequences/common.hpp"
 #include "app/foundation/sequences/review.hpp"
@@ -149,43 +148,18 @@ app::Status working_step(const Snapshot& snapshot, const json::Value& payload, D
   return {};
 }
 
-// Moves the copy's scalar bindings onto the branched group and hands back the
-// group branch's change, on which the sequence branch is built.
+// Moves the copy's scalar bindings onto the branched group, each following
+// its symbol by name, and hands back the group branch's change, on which the
+// sequence branch is built.
 app::Status branch_group(const Snapshot& snapshot, const json::Value& payload, const ScopeRef& linked,
                          SequenceContext& copy, Document& document, Prepared& prepared) {
-  const std::string* title = json::text_member(payload, "title");
-  json::Value handed = json::Value::object();
-  handed["baseDocumentId"] = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
-  handed["scope"] = json::to_value(linked);
-  handed["title"] = title != nullptr ? *title : std::string("Sequence branch");
-  Prepared group =
-      LUMARO_TRY(connected::review::prepare("branch_algebra_scope", json::Value{{"payload", std::move(handed)}}, snapshot));
-
-  const auto& scopes = group.connected.scopes;
-  const auto made = std::find_if(scopes.begin(), scopes.end(),
-                                 [&](const connected::Scope& s) { return s.branch_of && *s.branch_of == linked; });
-  if (made == scopes.end()) return refused("The shared group branch was not created.");
-  const connected::Scope* old_group =
-      LUMARO_TRY(connected::scope_for(snapshot, json::Value{{"scope", json::to_value(linked)}}));
-  const Context* old_context = LUMARO_TRY(connected::context_for_scope(snapshot, *old_group));
-  const auto new_context = std::find_if(group.contexts.begin(), group.contexts.end(),
-                                        [&](const Context& c) { return c.id == made->context_version_id; });
-  if (new_context == group.contexts.end()) return refused("The branched context is unavailable.");
-  for (Parameter& parameter : copy.parameters) {
-    auto* bound = std::get_if<ScalarBinding>(&parameter.binding);
-    if (bound == nullptr) continue;
-    const auto before = std::find_if(old_context->symbols.begin(), old_context->symbols.end(),
-                                     [&](const scalar::Symbol& s) { return s.id == bound->symbol_id; });
-    if (before == old_context->symbols.end()) return refused("The original binding is unavailable.");
-    const auto after = std::find_if(new_context->symbols.begin(), new_context->symbols.end(),
-                                    [&](const scalar::Symbol& s) { return s.name == before->name; });
-    if (after == new_context->symbols.end()) return refused("The branch binding is unavailable.");
-    bound->symbol_id = after->id;
-  }
-  copy.scalar_scope = made->reference();
-  if (!group.document) return refused("The shared group branch was not created.");
-  document = *group.document;
-  prepared = std::move(group);
+  topic::GroupBranch group = LUMARO_TRY(topic::branch_group(snapshot, linked, payload, "Sequence branch"));
+  for (Parameter& parameter : copy.parameters)
+    if (auto* bound = std::get_if<ScalarBinding>(&parameter.binding))
+      bound->symbol_id = LUMARO_TRY(group.moved(bound->symbol_id));
+  copy.scalar_scope = group.scope;
+  document = *group.change.document;
+  prepared = std::move(group.change);
   return {};
 }
 

@@ -277,9 +277,11 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
   snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
   snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
   LUMARO_CHECK(connected::augment(db, snapshot, payload));
-  // A Numbers item keeps reading the group version it was last bound to, even
-  // once the document no longer lists that group.
+  // A Numbers or counting item keeps reading the group version it was last
+  // bound to, even once the document no longer lists that group.
   for (const lumaro::foundation::integers::IntegerContext& held : std::vector(snapshot.integer))
+    if (held.scalar_scope) LUMARO_CHECK(connected::load_scope(db, snapshot, *held.scalar_scope));
+  for (const lumaro::foundation::counting::CountingContext& held : std::vector(snapshot.counting.contexts))
     if (held.scalar_scope) LUMARO_CHECK(connected::load_scope(db, snapshot, *held.scalar_scope));
   // A sequence reads its values from the group version its context names,
   // also after that version has left the document.
