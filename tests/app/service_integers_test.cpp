@@ -57,6 +57,23 @@ class TopicQuestions : public testing_support::ProvidedServiceTest {
                     std::move(payload));
   }
 
+  // Saves a question about `context`, asks the tutor and answers the system
+  // message the fake chat service received; empty when none came.
+  std::string ask(const std::string& notebook, const std::string& text, const json::Value& context) {
+    ok("save_question_draft", change(notebook, json::Value{{"text", text}, {"context", context}}));
+    const std::string draft = opened(notebook)["questionDraft"]["id"].get<std::string>();
+    const json::Value asked = ok("ask_tutor", change(notebook, json::Value{{"questionDraftVersionId", draft},
+                                                                          {"mathRevisionId", nullptr}}));
+    if (!asked.contains("requestId")) return {};
+    std::vector<FakeService::Received> received;
+    for (int i = 0; i < 500 && received.empty(); ++i) {
+      received = fake_.received();
+      std::this_thread::sleep_for(10ms);
+    }
+    if (received.size() != 1U) return {};
+    return json::Value::parse(received[0].body)["messages"][0]["content"].get<std::string>();
+  }
+
   FakeService fake_;
 };
 
@@ -83,20 +100,8 @@ TEST_F(TopicQuestions, TheSelectedNumbersResultTravelsToTheTutor) {
   context["selection"] = json::Value{{"kind", "operation"},
                                      {"arguments", json::Value{{"operation", "integer_euclid"}, {"a", a}, {"b", b}}},
                                      {"resultPath", "/gcd"}};
-  ok("save_question_draft", change(notebook, json::Value{{"text", "Why is the gcd 12?"}, {"context", context}}));
-  const std::string draft = opened(notebook)["questionDraft"]["id"].get<std::string>();
-
-  const json::Value asked = ok("ask_tutor", change(notebook, json::Value{{"questionDraftVersionId", draft},
-                                                                        {"mathRevisionId", nullptr}}));
-  ASSERT_TRUE(asked.contains("requestId"));
-  std::vector<FakeService::Received> received;
-  for (int i = 0; i < 500 && received.empty(); ++i) {
-    received = fake_.received();
-    std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_EQ(received.size(), 1U);
-  const std::string system =
-      json::Value::parse(received[0].body)["messages"][0]["content"].get<std::string>();
+  const std::string system = ask(notebook, "Why is the gcd 12?", context);
+  ASSERT_FALSE(system.empty());
   EXPECT_NE(system.find(R"("interpretationState":"accepted-integers")"), std::string::npos) << system;
   EXPECT_NE(system.find(R"("selectedResult":"12")"), std::string::npos) << system;
   EXPECT_NE(system.find(R"("notation":"a=84,\\quad b=36")"), std::string::npos) << system;
@@ -134,18 +139,8 @@ TEST_F(TopicQuestions, TheSelectedCountTravelsToTheTutor) {
   context["selection"] = json::Value{{"kind", "operation"},
                                      {"arguments", json::Value{{"operation", "counting_count"}}},
                                      {"resultPath", "/value"}};
-  ok("save_question_draft", change(notebook, json::Value{{"text", "Why twelve codes?"}, {"context", context}}));
-  const std::string draft = opened(notebook)["questionDraft"]["id"].get<std::string>();
-  const json::Value asked = ok("ask_tutor", change(notebook, json::Value{{"questionDraftVersionId", draft},
-                                                                        {"mathRevisionId", nullptr}}));
-  ASSERT_TRUE(asked.contains("requestId"));
-  std::vector<FakeService::Received> received;
-  for (int i = 0; i < 500 && received.empty(); ++i) {
-    received = fake_.received();
-    std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_EQ(received.size(), 1U);
-  const std::string system = json::Value::parse(received[0].body)["messages"][0]["content"].get<std::string>();
+  const std::string system = ask(notebook, "Why twelve codes?", context);
+  ASSERT_FALSE(system.empty());
   EXPECT_NE(system.find(R"("interpretationState":"accepted-counting")"), std::string::npos) << system;
   EXPECT_NE(system.find(R"("selectedResult":"12")"), std::string::npos) << system;
 

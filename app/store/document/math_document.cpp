@@ -45,15 +45,6 @@ base::Result<std::string> text_cell(const base::Row& row) { return row.get<std::
 
 model::AppError invalid_request(std::string message) { return model::AppError("invalid_request", std::move(message)); }
 
-app::Status insert_text(base::Connection& connection, Table table, std::string_view notebook_id, std::string_view id,
-                        const std::string& text) {
-  std::string sql = "INSERT INTO ";
-  sql += table_name(table);
-  sql += " VALUES(?1,?2,?3)";
-  LUMARO_CHECK(connection.execute_kept(sql, {id, notebook_id, text}));
-  return {};
-}
-
 // The "sources" member of a stored value that must carry a list of them.
 app::Result<std::vector<json::Value>> sources_list(const json::Value& holder) {
   if (!holder.is_object()) return std::unexpected(invalid_data());
@@ -260,6 +251,15 @@ app::Status prune_lines(base::Connection& connection, std::string_view notebook_
 }
 
 }  // namespace
+
+app::Status insert_text(base::Connection& connection, Table table, std::string_view notebook_id, std::string_view id,
+                        const std::string& text) {
+  std::string sql = "INSERT INTO ";
+  sql += table_name(table);
+  sql += " VALUES(?1,?2,?3)";
+  LUMARO_CHECK(connection.execute_kept(sql, {id, notebook_id, text}));
+  return {};
+}
 
 app::Status insert(base::Connection& connection, std::string_view notebook_id, std::string_view id, const Item& record) {
   return insert_text(connection, Table::MathItems, notebook_id, id, record.to_text());

@@ -21,6 +21,7 @@
 #include "app/model/error.hpp"
 #include "app/model/origin.hpp"
 #include "app/store/document/topics/view_state.hpp"
+#include "app/store/records.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
@@ -35,6 +36,10 @@ using lumaro::foundation::Document;
 using lumaro::foundation::Item;
 using lumaro::foundation::Prepared;
 using lumaro::foundation::Step;
+
+// One immutable record version as its text under its id, in `table`.
+app::Status insert_text(base::Connection& connection, Table table, std::string_view notebook_id, std::string_view id,
+                        const std::string& text);
 
 app::Status insert(base::Connection& connection, std::string_view notebook_id, std::string_view id, const Item& record);
 app::Status insert(base::Connection& connection, std::string_view notebook_id, std::string_view id, const Step& record);

@@ -94,15 +94,6 @@ const Topic<lumaro::foundation::sequences::SequenceContext> kSequences{
 
 model::AppError refused(std::string_view message) { return model::AppError("invalid_request", std::string(message)); }
 
-app::Status insert_text(base::Connection& connection, Table table, std::string_view notebook_id, std::string_view id,
-                        const std::string& text) {
-  std::string sql = "INSERT INTO ";
-  sql += table_name(table);
-  sql += " VALUES(?1,?2,?3)";
-  LUMARO_CHECK(connection.execute_kept(sql, {id, notebook_id, text}));
-  return {};
-}
-
 template <class ContextT>
 app::Status insert_contexts(const Topic<ContextT>& topic, base::Connection& connection, std::string_view notebook_id,
                             const std::vector<ContextT>& contexts) {
@@ -110,7 +101,7 @@ app::Status insert_contexts(const Topic<ContextT>& topic, base::Connection& conn
     if (context.notebook_id != notebook_id) return std::unexpected(refused(topic.foreign));
     const std::string text = context.to_text();
     if (text.size() > kMaxTopicRecordBytes) return std::unexpected(refused(topic.too_large));
-    LUMARO_CHECK(insert_text(connection, topic.table, notebook_id, context.id, text));
+    LUMARO_CHECK(foundation::insert_text(connection, topic.table, notebook_id, context.id, text));
   }
   return {};
 }
@@ -120,7 +111,7 @@ app::Status insert_item(const Topic<ContextT>& topic, base::Connection& connecti
                         const Item& item) {
   const std::string text = item.to_text();
   if (text.size() > kMaxTopicRecordBytes) return std::unexpected(refused(topic.too_large));
-  return insert_text(connection, Table::MathItems, notebook_id, item.id, text);
+  return foundation::insert_text(connection, Table::MathItems, notebook_id, item.id, text);
 }
 
 // The family id an item's meaning names, empty for none.
