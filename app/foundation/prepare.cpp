@@ -1,12 +1,14 @@
 #include "app/foundation/prepare.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/counting/review.hpp"
 #include "app/foundation/integers/review.hpp"
 #include "app/foundation/edits.hpp"
+#include "app/foundation/sequences/review.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
@@ -88,6 +90,7 @@ app::Result<Prepared> topic_prepare(Owner owner, std::string_view action, const 
                                     const Snapshot& snapshot) {
   if (owner == Owner::Counting) return counting::prepare(action, arguments, snapshot);
   if (owner == Owner::Integers) return integers::review::prepare(action, arguments, snapshot);
+  if (owner == Owner::Sequences) return sequences::prepare(action, arguments, snapshot);
   return std::unexpected(unbuilt());
 }
 
@@ -96,8 +99,17 @@ app::Result<Prepared> topic_prepare(Owner owner, std::string_view action, const 
 app::Status propagate(Owner owner, const Snapshot& snapshot, Prepared& prepared) {
   if (owner == Owner::Counting) return counting::propagate(snapshot, prepared);
   if (owner == Owner::Integers) return integers::review::propagate(snapshot, prepared);
+  if (owner == Owner::Sequences) return sequences::propagate(snapshot, prepared);
   return {};
 }
+
+// Sequences follow base and functions-and-geometry edits only: an edit a topic
+// investigation prepared is its own and leaves the sequences as they were.
+bool sequences_follow(Owner owner) { return owner == Owner::Base || owner == Owner::Geometry; }
+
+// The topics whose linked items follow their shared groups, in the order they
+// are brought up to date.
+constexpr std::array<Owner, 4> kFollowers{Owner::Sequences, Owner::Integers, Owner::Counting, Owner::Probability};
 
 }  // namespace
 
@@ -139,13 +151,13 @@ app::Result<Prepared> prepare(std::string_view action, const json::Value& argume
   Prepared prepared = owner != Owner::Base ? LUMARO_TRY(topic_prepare(owner, action, arguments, snapshot))
                                            : LUMARO_TRY(prepare_base(action, arguments, snapshot));
   if (owner == Owner::Base) LUMARO_CHECK(propagate(Owner::Geometry, snapshot, prepared));
-  LUMARO_CHECK(follow(snapshot, prepared));
+  for (Owner follower : kFollowers)
+    if (follower != Owner::Sequences || sequences_follow(owner)) LUMARO_CHECK(propagate(follower, snapshot, prepared));
   return prepared;
 }
 
 app::Status follow(const Snapshot& snapshot, Prepared& prepared) {
-  for (Owner follower : {Owner::Sequences, Owner::Integers, Owner::Counting, Owner::Probability})
-    LUMARO_CHECK(propagate(follower, snapshot, prepared));
+  for (Owner follower : kFollowers) LUMARO_CHECK(propagate(follower, snapshot, prepared));
   return {};
 }
 

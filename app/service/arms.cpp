@@ -81,6 +81,7 @@ Arm of(const CommandName& entry) {
       if (entry.name == "review_expression") return {.async = review_expression};
       if (entry.name == "review_math_items") return {.async = review_math_items};
       if (entry.name == "review_counting") return {.async = review_counting};
+      if (entry.name == "review_sequence") return {.async = review_sequence};
       if (entry.name == "review_algebra_scope" || entry.name == "review_algebra_system")
         return {.async = review_connected};
       if (entry.name == "review_integer") return {.async = review_integer};

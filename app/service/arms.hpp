@@ -78,6 +78,9 @@ Task<Answer> review_integer(AppService& service, std::string name, json::Value a
 Task<Answer> run_integer_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
 // One functions-and-geometry operation; `flag`, when given, cancels it.
 Task<Answer> run_geometry_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
+Task<Answer> review_sequence(AppService& service, std::string name, json::Value args);
+// One sequence operation; `flag`, when given, cancels it.
+Task<Answer> run_sequence_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
 Task<Answer> preview_math(AppService& service, std::string name, json::Value args);
 // review_algebra_scope and review_algebra_system.
 Task<Answer> review_connected(AppService& service, std::string name, json::Value args);

@@ -22,6 +22,7 @@
 
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/integers/investigation.hpp"
+#include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/connected/operations/operation.hpp"
 #include "app/foundation/operations.hpp"
 #include "app/foundation/versions.hpp"
@@ -45,6 +46,16 @@ Task<Answer> counting_runner(AppService& service, json::Value args) {
   const auto run = register_run(service, args);
   const std::shared_ptr<std::atomic<bool>> flag = run ? run->second : nullptr;
   Answer answer = co_await run_counting_operation(service, std::move(args), flag);
+  if (run) unregister_run(service, *run);
+  if (flag && flag->load()) co_return std::unexpected(model::AppError("canceled", "The calculation was canceled."));
+  co_return answer;
+}
+
+// A sequence operation, cancellable the same way.
+Task<Answer> sequence_runner(AppService& service, json::Value args) {
+  const auto run = register_run(service, args);
+  const std::shared_ptr<std::atomic<bool>> flag = run ? run->second : nullptr;
+  Answer answer = co_await run_sequence_operation(service, std::move(args), flag);
   if (run) unregister_run(service, *run);
   if (flag && flag->load()) co_return std::unexpected(model::AppError("canceled", "The calculation was canceled."));
   co_return answer;
@@ -82,7 +93,7 @@ constexpr std::array<Profile, 6> kProfiles = {{
     {"finite-probability-v1", nullptr},
     {"finite-counting-v1", counting_runner},
     {"integer-number-theory-v1", integer_runner},
-    {"rational-sequences-v1", nullptr},
+    {"rational-sequences-v1", sequence_runner},
     {"functions-geometry", geometry_runner},
 }};
 // The runners chosen by the other rules, in the order the rules are tried.
@@ -178,9 +189,10 @@ Task<Answer> run_math_operation(AppService& service, std::string, json::Value ar
   app::Result<const foundation::Item*> item = foundation::item_for(*snapshot, args);
   if (!item) co_return std::unexpected(std::move(item.error()));
   if (logic_item(**item)) co_return co_await run_with(kLogic, service, std::move(args));
-  // Sequence, data and probability items go to their topic runners here,
-  // tested in this order with counting and integers, once those topics are
-  // built.
+  // Data and probability items go to their topic runners here, tested in
+  // the order sequence, data, probability, counting, integer, once those
+  // topics are built.
+  if (foundation::sequences::is_sequence(**item)) co_return co_await sequence_runner(service, std::move(args));
   if (foundation::counting::is_counting(**item)) co_return co_await counting_runner(service, std::move(args));
   if (foundation::integers::is_integer(**item)) co_return co_await integer_runner(service, std::move(args));
 

@@ -12,6 +12,7 @@
 #include "app/foundation/item.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/operations.hpp"
+#include "app/foundation/sequences/investigation.hpp"
 #include "app/model/view.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/mathematics.hpp"
@@ -168,6 +169,7 @@ using TopicRead = app::Result<json::Value> (*)(const foundation::Snapshot&, cons
 TopicRead topic_reader(const foundation::Item& item) {
   if (foundation::counting::is_counting(item)) return &foundation::counting::read;
   if (foundation::integers::is_integer(item)) return &foundation::integers::read;
+  if (foundation::sequences::is_sequence(item)) return &foundation::sequences::read;
   return nullptr;
 }
 
@@ -193,7 +195,7 @@ Task<Answer> read_math_item(AppService& service, std::string name, json::Value a
     auto guard = LUMARO_TRY(service.store());
     return guard->foundation_read(name, args);
   }();
-  // A counting or Numbers item keeps its context with its topic: it is read
+  // A counting, Numbers or sequence item keeps its context with its topic: it is read
   // by its topic's foundation, over the notebook's current document.
   if (!view) {
     app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {

@@ -112,7 +112,7 @@ Prepared full_edit() {
   p.data.contexts.push_back(json::Value::object());
   p.logic.proofs.push_back(json::Value::object());
   p.geometry.constructions.push_back(geometry::Construction{});
-  p.sequence.contexts.push_back(json::Value::object());
+  p.sequence.contexts.push_back(sequences::SequenceContext{});
   p.integer.contexts.push_back(integers::IntegerContext{});
   p.counting.push_back(counting::CountingContext{});
   p.probability.push_back(json::Value::object());

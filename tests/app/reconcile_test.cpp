@@ -592,13 +592,88 @@ TEST_F(TopicReconcile, CountingInputsAndLinksFollowTheDocument) {
   follows({"counting-investigation-v1", "parameterId", store::Table::CountingContexts});
 }
 
+// A sequence's parameters carry no sources; a linked sequence follows its
+// group to the version the document lists, one whose group is gone is marked
+// once, and a second pass changes nothing.
+TEST_F(Reconcile, LinkedSequencesFollowTheDocument) {
+  auto guard = fixture.service().store();
+  ASSERT_TRUE(guard);
+  base::Connection& db = (*guard)->connection();
+  const auto add = [&](const std::string& id, std::optional<foundation::ScopeRef> linked) {
+    const json::Value context = {
+        {"id", id}, {"notebookId", notebook}, {"parentId", nullptr},
+        {"parameters", {{{"binding", {{"kind", "scalar"}, {"symbolId", "g:k"}}}, {"name", "k"}, {"symbolId", "k"}}}},
+        {"profile", {{"id", "rational-sequences-v1"}, {"version", 1}}},
+        {"scalarScope", linked ? json::to_value(*linked) : json::Value(nullptr)}, {"scopeId", "t"}};
+    ASSERT_TRUE(db.execute("INSERT INTO sequence_contexts VALUES('" + id + "',?1,'" + json::write(context) + "')",
+                           notebook));
+  };
+  const auto item = [&](const std::string& id, const std::string& context_id) {
+    foundation::Item made;
+    made.id = id + "-v1";
+    made.item_id = id;
+    made.notebook_id = notebook;
+    made.authored_text = "a_n = k n";
+    made.scope_id = "t";
+    made.meaning = json::Value{{"family", {{"id", "sequence-v1"}, {"version", 1}}}, {"payload", nullptr}};
+    made.context_version_id = context_id;
+    made.created_at = "2026-01-01T00:00:00.000Z";
+    EXPECT_TRUE(store::foundation::insert(db, notebook, made.id, made));
+    return made.reference();
+  };
+  foundation::Document document = page_document(db, notebook);
+  add("linked-1", foundation::ScopeRef{"moving", "moving-v1"});
+  add("orphan-1", foundation::ScopeRef{"gone", "gone-v1"});
+  add("plain-1", std::nullopt);
+  document.items.push_back(item("linked", "linked-1"));
+  document.items.push_back(item("orphan", "orphan-1"));
+  document.items.push_back(item("plain", "plain-1"));
+  foundation::Context group_context;
+  group_context.id = "moving-context";
+  group_context.notebook_id = notebook;
+  group_context.scope_id = "moving";
+  ASSERT_TRUE(store::foundation::insert(db, notebook, group_context.id, group_context));
+  const json::Value group = {{"contextVersionId", "moving-context"}, {"createdAt", "2026-01-01T00:00:00.000Z"},
+                             {"id", "moving-v2"}, {"members", json::Value::array()}, {"notebookId", notebook},
+                             {"parentId", "moving-v1"}, {"scopeId", "moving"}};
+  ASSERT_TRUE(store::connected::insert(db, notebook, "moving-v2", store::connected::Record::Scope, group));
+  document.algebra_scopes = {{"moving", "moving-v2"}};
+  make_current(db, notebook, document);
+
+  const app::Status reconciled = store::foundation::reconcile(db, notebook, false);
+  ASSERT_TRUE(reconciled) << reconciled.error().message;
+  const foundation::Document now = *store::v3::object<foundation::Document>(
+      db, store::Table::MathDocuments, notebook, **store::foundation::head(db, notebook));
+  const auto version_of = [&](const std::string& item_id) {
+    for (const foundation::ItemRef& ref : now.items)
+      if (ref.item_id == item_id) return *store::v3::object<foundation::Item>(db, store::Table::MathItems, notebook, ref.version_id);
+    ADD_FAILURE() << item_id << " left the document";
+    return foundation::Item{};
+  };
+  const foundation::Item linked = version_of("linked");
+  EXPECT_EQ(linked.parent_version_id, "linked-v1");
+  const json::Value followed =
+      *store::v3::object<json::Value>(db, store::Table::SequenceContexts, notebook, *linked.context_version_id);
+  EXPECT_EQ(followed["scalarScope"], json::to_value(foundation::ScopeRef{"moving", "moving-v2"}));
+  EXPECT_EQ(followed["parentId"], "linked-1");
+  const foundation::Item orphan = version_of("orphan");
+  ASSERT_TRUE(orphan.interpretation_diagnostic);
+  EXPECT_EQ(orphan.interpretation_diagnostic->message, "The sequence's shared group was removed. Review its bindings.");
+  EXPECT_EQ(version_of("plain").id, "plain-v1");
+
+  const std::string head_id = **store::foundation::head(db, notebook);
+  ASSERT_TRUE(store::foundation::reconcile(db, notebook, false));
+  EXPECT_EQ(**store::foundation::head(db, notebook), head_id);
+}
+
 TEST_F(Reconcile, ATopicItemWithoutItsContextFailsTheReconciliation) {
   auto guard = fixture.service().store();
   ASSERT_TRUE(guard);
   base::Connection& db = (*guard)->connection();
   foundation::Document document = page_document(db, notebook);
   const std::pair<const char*, const char*> cases[] = {{"integer-investigation-v1", "Missing Numbers context."},
-                                                       {"counting-investigation-v1", "Missing Counting context."}};
+                                                       {"counting-investigation-v1", "Missing Counting context."},
+                                                       {"sequence-v1", "This sequence's recorded context is unavailable."}};
   for (const auto& [family, message] : cases) {
     foundation::Item made;
     made.id = std::string(family) + "-v1";

@@ -20,6 +20,12 @@
 // saved under that name; "${VARIABLE}" inside a longer text for its text. An
 // object key is substituted like a text, when the value saved is a text.
 //
+// With "setup": {"fakeTutor": TEXT} the chat tutor is a fake on 127.0.0.1 that
+// answers every question with TEXT; a step {"awaitEvent": KIND} then waits (at
+// most ten seconds) for a service event of that kind, and a step
+// {"tutorAsked": [TEXT...]} expects the last question the fake received to
+// contain each text.
+//
 // An IMAGE is a file made by the test, {"format": "jpeg" | "png" | "bomb" |
 // "heic" | "text" | "truncated-jpeg", "width": W, "height": H, "orientation":
 // EXIF ORIENTATION, "noise": true, "alpha": true, "chunk": BYTES}; it saves
@@ -35,6 +41,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "app/digest/digest.hpp"
 #include "app/foundation/connected/publish.hpp"
@@ -47,6 +54,7 @@
 #include "core/json/record.hpp"
 #include "app/pages/base64.hpp"
 #include "app/service/runner.hpp"
+#include "tests/support/fake_service.hpp"
 #include "tests/support/guarded.hpp"
 #include "tests/support/groups.hpp"
 #include "tests/support/images.hpp"
@@ -354,12 +362,44 @@ void save_image(const std::string& name, const json::Value& spec, Saved& saved) 
   }
 }
 
+// A chat tutor that answers every question with `answer` in two streamed
+// events, keeping each request it receives.
+std::unique_ptr<testing::FakeService> fake_tutor(const std::string& answer) {
+  auto tutor = std::make_unique<testing::FakeService>();
+  testing::FakeService* kept = tutor.get();
+  tutor->server().Post("/chat/completions", [kept, answer](const httplib::Request& request, httplib::Response& response) {
+    kept->keep(request);
+    response.set_content(testing::delta(answer) + testing::delta("", "stop") + testing::sse("[DONE]"),
+                         "text/event-stream");
+  });
+  tutor->start();
+  return tutor;
+}
+
+bool await_event(ServiceFixture& fixture, const std::string& kind) {
+  for (int i = 0; i < 1000; ++i) {
+    for (const json::Value& event : fixture.events())
+      if (event.is_object() && event.value("kind", std::string()) == kind) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 void run_case(const json::Value& c) {
   const json::Value setup = c.value("setup", json::Value::object());
   std::map<std::string, std::string> environment;
   const json::Value variables = setup.value("environment", json::Value::object());
   for (const auto& [k, v] : variables.items()) environment[k] = v.get<std::string>();
+  std::unique_ptr<testing::FakeService> tutor;  // outlives the service
+  if (setup.contains("fakeTutor")) tutor = fake_tutor(setup["fakeTutor"].get<std::string>());
   ServiceFixture fixture(environment);
+  if (tutor) {
+    providers::Providers provided;
+    provided.client = providers::HttpClient::make();
+    provided.chat_endpoint = tutor->url("/chat/completions");
+    provided.deepseek_api_key = "sk-case-tutor";
+    fixture.provide(std::move(provided));
+  }
   const json::Value stand_ins = setup.value("standIns", json::Value::array());
   for (const auto& name : stand_ins) fixture.stand_in(name.get<std::string>(), computing_stand_in);
   if (setup.contains("publishingStandIn"))
@@ -380,6 +420,20 @@ void run_case(const json::Value& c) {
   int index = 0;
   for (const auto& step : c.at("steps")) {
     SCOPED_TRACE("step " + std::to_string(index++) + ": " + step.dump());
+    if (step.contains("awaitEvent")) {
+      ASSERT_TRUE(await_event(fixture, step["awaitEvent"].get<std::string>()));
+      continue;
+    }
+    if (step.contains("tutorAsked")) {
+      ASSERT_TRUE(tutor) << "no fake tutor in this case";
+      const auto received = tutor->received();
+      ASSERT_FALSE(received.empty());
+      for (const json::Value& text : substitute(step["tutorAsked"], saved)) {
+        const std::string wanted = text.is_string() ? text.get<std::string>() : json::write(text);
+        EXPECT_NE(received.back().body.find(wanted), std::string::npos) << wanted << " in " << received.back().body;
+      }
+      continue;
+    }
     std::string line;
     if (step.contains("line")) {
       line = step["line"].get<std::string>();

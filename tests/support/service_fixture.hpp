@@ -6,9 +6,11 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/account/account.hpp"
 #include "app/marking/commands.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/arms.hpp"
@@ -34,6 +36,10 @@ class ServiceFixture {
     arms_ = std::make_shared<const service::arms::Table>(arms_->with(name, {.async = arm}));
   }
 
+  // Opens every service built after this with these outside-service
+  // settings (fakes on 127.0.0.1) instead of those of the environment.
+  void provide(providers::Providers providers) { providers_ = std::move(providers); }
+
   // The service (built on first use); the test fails when it cannot be built.
   service::AppService& service() {
     if (!service_) {
@@ -46,21 +52,23 @@ class ServiceFixture {
 
   app::Result<std::shared_ptr<service::AppService>> open() {
     auto env = environment_;
-    return service::AppService::open_with_provider_file(
-        dir_.path() / "data", std::nullopt,
-        [this](const json::Value& event) {
-          std::lock_guard lock(events_mutex_);
-          events_.push_back(event);
-        },
-        service::AppService::Base{
-            .runtime = runtime_.get(),
-            .clock = clock_,
-            .environment = [env](std::string_view name) -> std::optional<std::string> {
-              const auto it = env.find(std::string(name));
-              if (it == env.end()) return std::nullopt;
-              return it->second;
-            },
-            .arms = arms_});
+    auto sink = [this](const json::Value& event) {
+      std::lock_guard lock(events_mutex_);
+      events_.push_back(event);
+    };
+    service::AppService::Base base{.runtime = runtime_.get(),
+                                   .clock = clock_,
+                                   .environment = [env](std::string_view name) -> std::optional<std::string> {
+                                     const auto it = env.find(std::string(name));
+                                     if (it == env.end()) return std::nullopt;
+                                     return it->second;
+                                   },
+                                   .arms = arms_};
+    if (providers_)
+      return service::AppService::open_with_account(*providers_, sink,
+                                                    account::Account::with_config(dir_.path() / "data", std::nullopt),
+                                                    std::move(base));
+    return service::AppService::open_with_provider_file(dir_.path() / "data", std::nullopt, sink, std::move(base));
   }
 
   service::Answer run(const std::string& name, json::Value args) { return service().run(name, std::move(args)); }
@@ -91,6 +99,7 @@ class ServiceFixture {
   std::map<std::string, std::string> environment_;
   std::shared_ptr<service::ManualClock> clock_;
   std::shared_ptr<const service::arms::Table> arms_ = service::marking::commands();
+  std::optional<providers::Providers> providers_;
   std::unique_ptr<service::Runtime> runtime_ = std::make_unique<service::Runtime>();
   std::shared_ptr<service::AppService> service_;
   std::mutex events_mutex_;

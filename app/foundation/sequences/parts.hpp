@@ -1,16 +1,11 @@
-// The sequence share of an edit.
-//
-// Sequence contexts pass through the edit layer untouched; until this topic
-// gives them their own record they travel as their JSON values.
+// The sequence share of a snapshot and of an edit.
 #pragma once
 
 #include <vector>
 
-#include "core/json/json.hpp"
+#include "app/foundation/sequences/context.hpp"
 
 namespace lumaro::foundation::sequences {
-
-using SequenceContext = json::Value;
 
 struct SequencePrepared {
   std::vector<SequenceContext> contexts;  // new versions

@@ -15,6 +15,7 @@
 #include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/integers.hpp"
+#include "app/store/document/topics/sequences.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
@@ -141,8 +142,9 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
   app::Status commit_geometry(const lumaro::foundation::geometry::GeometryPrepared& part) override {
     return geometry::commit(db_, notebook_id_, part);
   }
+  // A sequence context is kept whole as its compact text.
   app::Status commit_sequences(const lumaro::foundation::sequences::SequencePrepared& part) override {
-    return empty(part.contexts.empty());
+    return sequences::insert(db_, notebook_id_, part.contexts);
   }
   // A topic context is kept whole as its compact text, at most 256 KiB.
   app::Status commit_integers(const lumaro::foundation::integers::IntegerPrepared& part) override {

@@ -7,7 +7,7 @@
 // passages or else from the current draft, and, while the notebook has no
 // document yet, the typed mathematics that becomes its first item. Nothing is written; the snapshot is the caller's value.
 //
-// The contexts of the document's counting and integer items are read from
+// The contexts of the document's counting, integer and sequence items are read from
 // their own tables, and the algebra groups and systems the document lists or
 // the command names from theirs. The geometry snapshot adds the plane
 // constructions and what they and the named function reach. The other topic
@@ -19,6 +19,7 @@
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/integers/investigation.hpp"
+#include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/review.hpp"
 #include "app/model/math.hpp"
 #include "app/pages/passage.hpp"
@@ -101,6 +102,20 @@ app::Status read_integer_context(base::Connection& db, std::string_view notebook
   return {};
 }
 
+// A sequence item's context, once, likewise.
+app::Status read_sequence_context(base::Connection& db, std::string_view notebook_id, const std::string& id,
+                                  Snapshot& snapshot) {
+  for (const lumaro::foundation::sequences::SequenceContext& held : snapshot.sequence)
+    if (held.id == id) return {};
+  app::Result<std::string> text = v3::object_text(db, Table::SequenceContexts, notebook_id, id);
+  if (!text) {
+    if (text.error().code == "not_found") return {};
+    return std::unexpected(std::move(text.error()));
+  }
+  snapshot.sequence.push_back(LUMARO_TRY(read_json<lumaro::foundation::sequences::SequenceContext>(*text)));
+  return {};
+}
+
 // Every item the snapshot's document lists, with the contexts of its items.
 app::Status read_items(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot) {
   for (const lumaro::foundation::ItemRef& ref : snapshot.document->items) {
@@ -120,6 +135,8 @@ app::Status read_items(base::Connection& db, std::string_view notebook_id, Snaps
       LUMARO_CHECK(read_counting_context(db, notebook_id, *item.context_version_id, snapshot));
     if (item.context_version_id && lumaro::foundation::integers::is_integer(item))
       LUMARO_CHECK(read_integer_context(db, notebook_id, *item.context_version_id, snapshot));
+    if (item.context_version_id && lumaro::foundation::sequences::is_sequence(item))
+      LUMARO_CHECK(read_sequence_context(db, notebook_id, *item.context_version_id, snapshot));
     snapshot.items.push_back(std::move(item));
   }
   return {};
@@ -289,6 +306,14 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
     if (held.scalar_scope) LUMARO_CHECK(connected::load_scope(db, snapshot, *held.scalar_scope));
   for (const lumaro::foundation::counting::CountingContext& held : std::vector(snapshot.counting.contexts))
     if (held.scalar_scope) LUMARO_CHECK(connected::load_scope(db, snapshot, *held.scalar_scope));
+  // A sequence reads its values from the group version its context names,
+  // also after that version has left the document.
+  for (std::size_t i = 0; i < snapshot.sequence.size(); ++i) {
+    if (!snapshot.sequence[i].scalar_scope) continue;
+    const lumaro::foundation::ScopeRef linked = *snapshot.sequence[i].scalar_scope;
+    if (app::Status loaded = connected::load_scope(db, snapshot, linked); !loaded && loaded.error().code != "not_found")
+      return std::unexpected(std::move(loaded.error()));
+  }
   return snapshot;
 }
 

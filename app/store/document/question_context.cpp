@@ -4,6 +4,7 @@
 
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/integers/investigation.hpp"
+#include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/step.hpp"
 #include "app/store/document/documents.hpp"
@@ -181,6 +182,42 @@ app::Result<json::Value> integer_selection(base::Connection& db, std::string_vie
   return lumaro::foundation::integers::question(snapshot, payload, json::to_value(asked.selection));
 }
 
+// A question about a sequence item and, optionally, one selected term,
+// range or prefix: the sequence question part, computed over the notebook's
+// current document, the contexts of its sequence items and the shared groups
+// they follow (also a group version the document no longer lists).
+app::Result<json::Value> sequence_selection(base::Connection& db, std::string_view notebook_id,
+                                            const QuestionContext::SequenceSelection& asked) {
+  lumaro::foundation::Snapshot snapshot;
+  snapshot.notebook_id = std::string(notebook_id);
+  if (const std::optional<std::string> current = LUMARO_TRY(head(db, notebook_id))) {
+    snapshot.document = LUMARO_TRY(v3::object<lumaro::foundation::Document>(db, Table::MathDocuments, notebook_id, *current));
+    snapshot.items = LUMARO_TRY(item_versions(db, notebook_id, snapshot.document->items));
+  }
+  const bool listed = std::any_of(snapshot.items.begin(), snapshot.items.end(), [&](const lumaro::foundation::Item& i) {
+    return i.item_id == asked.item_ref.item_id && i.id == asked.item_ref.version_id;
+  });
+  if (!listed) snapshot.items.push_back(LUMARO_TRY(item_version(db, notebook_id, asked.item_ref.version_id)));
+  for (const lumaro::foundation::Item& held : snapshot.items) {
+    if (!held.context_version_id || !lumaro::foundation::sequences::is_sequence(held)) continue;
+    app::Result<std::string> text = v3::object_text(db, Table::SequenceContexts, notebook_id, *held.context_version_id);
+    if (!text) {
+      if (text.error().code == "not_found") continue;
+      return std::unexpected(std::move(text.error()));
+    }
+    snapshot.sequence.push_back(LUMARO_TRY(read_json<lumaro::foundation::sequences::SequenceContext>(*text)));
+  }
+  LUMARO_CHECK(store::connected::augment(db, snapshot, json::Value()));
+  for (const lumaro::foundation::sequences::SequenceContext& held : std::vector(snapshot.sequence)) {
+    if (!held.scalar_scope) continue;
+    if (app::Status loaded = store::connected::load_scope(db, snapshot, *held.scalar_scope);
+        !loaded && loaded.error().code != "not_found")
+      return std::unexpected(std::move(loaded.error()));
+  }
+  const json::Value payload{{"item", json::to_value(asked.item_ref)}, {"contextVersionId", asked.context_id}};
+  return lumaro::foundation::sequences::question(snapshot, payload, json::to_value(asked.selection));
+}
+
 }  // namespace
 
 app::Result<std::optional<json::Value>> question_context(base::Connection& connection, std::string_view notebook_id,
@@ -197,6 +234,8 @@ app::Result<std::optional<json::Value>> question_context(base::Connection& conne
     fact = LUMARO_TRY(counting_selection(connection, notebook_id, *counting));
   else if (const auto* integer = std::get_if<QuestionContext::IntegerSelection>(&context))
     fact = LUMARO_TRY(integer_selection(connection, notebook_id, *integer));
+  else if (const auto* sequence = std::get_if<QuestionContext::SequenceSelection>(&context))
+    fact = LUMARO_TRY(sequence_selection(connection, notebook_id, *sequence));
   else if (const auto* passages = std::get_if<QuestionContext::SourceReading>(&context))
     fact = LUMARO_TRY(source_reading(connection, notebook_id, *passages));
   else

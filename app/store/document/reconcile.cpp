@@ -36,6 +36,7 @@
 #include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/integers.hpp"
+#include "app/store/document/topics/sequences.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
@@ -182,7 +183,7 @@ app::Result<bool> reconcile_context(base::Connection& connection, std::string_vi
   return true;
 }
 
-// The Numbers and counting topics keep their inputs in records of their own,
+// The Numbers, counting and sequence topics keep their inputs in records of their own,
 // brought into line by their stores below. The other investigation topics'
 // records are not stored by this build; a document that holds one of their
 // lines cannot be brought into line here and is refused as a whole rather
@@ -190,7 +191,7 @@ app::Result<bool> reconcile_context(base::Connection& connection, std::string_vi
 app::Status topic_unavailable(const lumaro::foundation::Item& item) {
   const std::string family = family_of(item);
   if (family.empty() || family == "logic-v1" || family == "integer-investigation-v1" ||
-      family == "counting-investigation-v1" || !of_topic_family(item))
+      family == "counting-investigation-v1" || family == "sequence-v1" || !of_topic_family(item))
     return {};
   return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
 }
@@ -233,6 +234,7 @@ app::Status reconcile(base::Connection& connection, std::string_view notebook_id
   if (LUMARO_TRY(geometry::reconcile(connection, notebook_id, next, cleared))) changed = true;
   if (LUMARO_TRY(integers::reconcile(connection, notebook_id, next))) changed = true;
   if (LUMARO_TRY(counting::reconcile(connection, notebook_id, next))) changed = true;
+  if (LUMARO_TRY(sequences::reconcile(connection, notebook_id, next))) changed = true;
   if (!changed) return {};
 
   next.parent_id = current.id;

@@ -60,7 +60,7 @@ class SourceCheck {
 };
 
 // What a topic's reconciliation propagates over: the notebook and a copy of
-// `document` with every item it lists and the Numbers and counting contexts
+// `document` with every item it lists and the Numbers, counting and sequence contexts
 // of its items, the notebook's current draft, the id of its current source
 // revision and its notation; no steps, batch or typed mathematics. A missing
 // draft, source or notebook row is the storage error of the missing row.

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
+#include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"
 
@@ -23,5 +25,20 @@ app::Status migrate(base::Connection& connection);
 // The notebook's sequence topic view state as stored; {"generation": 0, "items": {}}
 // when it has none.
 app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id);
+
+// The document's sequence items after an edit of its sources or of the shared
+// groups, inside the notebook command's transaction (the caller then writes
+// the new document version): linked sequences follow the group versions the
+// document now lists, and those whose group left it are marked
+// "missing_dependency"; new item and context versions are written and
+// `document` lists them. A document without a sequence item is left as it is
+// without another read. Answers whether an item got a new version.
+app::Result<bool> reconcile(base::Connection& connection, std::string_view notebook_id,
+                            lumaro::foundation::Document& document);
+
+// Writes sequence context versions, each as its compact text; a context of
+// another notebook or one over 256 KiB is refused.
+app::Status insert(base::Connection& connection, std::string_view notebook_id,
+                   const std::vector<lumaro::foundation::sequences::SequenceContext>& contexts);
 
 }  // namespace lumaro::store::sequences

@@ -1,10 +1,11 @@
-// The Numbers and counting records after an edit of a notebook's sources:
-// inputs whose sources are gone lose their values, and items linked to a
-// shared group follow the group versions the document lists.
+// The Numbers, counting and sequence records after an edit of a notebook's
+// sources: inputs whose sources are gone lose their values, and items linked
+// to a shared group follow the group versions the document lists.
 //
-// Both topics keep their inputs in a context record of their own table and
-// propagate the same way, so one algorithm serves both, told apart by a
-// small table of what differs.
+// The topics keep their inputs in a context record of their own table and
+// propagate the same way, so one algorithm serves them all, told apart by a
+// small table of what differs. A sequence's parameters carry no sources, so
+// only the following of groups applies to it.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -15,11 +16,14 @@
 #include "app/foundation/counting/review.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/integers/review.hpp"
+#include "app/foundation/sequences/investigation.hpp"
+#include "app/foundation/sequences/review.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/reconcile.hpp"
 #include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/integers.hpp"
+#include "app/store/document/topics/sequences.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/records.hpp"
 #include "core/json/members.hpp"
@@ -54,6 +58,9 @@ std::vector<lumaro::foundation::integers::IntegerContext>& integer_contexts(Prep
 std::vector<lumaro::foundation::counting::CountingContext>& counting_contexts(Prepared& prepared) {
   return prepared.counting;
 }
+std::vector<lumaro::foundation::sequences::SequenceContext>& sequence_contexts(Prepared& prepared) {
+  return prepared.sequence.contexts;
+}
 
 const Topic<lumaro::foundation::integers::IntegerContext> kIntegers{
     "integer-investigation-v1",
@@ -74,6 +81,16 @@ const Topic<lumaro::foundation::counting::CountingContext> kCounting{
     &lumaro::foundation::counting::is_counting,
     &lumaro::foundation::counting::propagate,
     &counting_contexts};
+
+const Topic<lumaro::foundation::sequences::SequenceContext> kSequences{
+    "sequence-v1",
+    Table::SequenceContexts,
+    "This sequence's recorded context is unavailable.",
+    "Keep each sequence record within 256 KiB.",
+    "The sequence context belongs to another notebook.",
+    &lumaro::foundation::sequences::is_sequence,
+    &lumaro::foundation::sequences::propagate,
+    &sequence_contexts};
 
 model::AppError refused(std::string_view message) { return model::AppError("invalid_request", std::string(message)); }
 
@@ -195,4 +212,16 @@ app::Status insert(base::Connection& connection, std::string_view notebook_id,
 }
 
 }  // namespace counting
+
+namespace sequences {
+
+app::Result<bool> reconcile(base::Connection& connection, std::string_view notebook_id, Document& document) {
+  return follow(kSequences, connection, notebook_id, document);
+}
+app::Status insert(base::Connection& connection, std::string_view notebook_id,
+                   const std::vector<lumaro::foundation::sequences::SequenceContext>& contexts) {
+  return insert_contexts(kSequences, connection, notebook_id, contexts);
+}
+
+}  // namespace sequences
 }  // namespace lumaro::store
