@@ -7,7 +7,7 @@
 #include "app/foundation/counting/common.hpp"
 #include "app/foundation/counting/review.hpp"
 #include "app/foundation/integers/investigation.hpp"
-#include "app/foundation/operations.hpp"
+#include "app/foundation/recalculate.hpp"
 #include "app/foundation/topic.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/counting/inputs.hpp"
@@ -21,46 +21,6 @@ namespace {
 namespace engine = ::lumaro::counting;
 using json::member;
 using model::AppError;
-
-const std::string* family_id(const Item& item) {
-  if (!item.meaning) return nullptr;
-  const json::Value* family = member(*item.meaning, "family");
-  return family != nullptr ? json::text_member(*family, "id") : nullptr;
-}
-
-bool family_version_two(const Item& item) {
-  if (!item.meaning) return false;
-  const json::Value* family = member(*item.meaning, "family");
-  const json::Value* version = family != nullptr ? member(*family, "version") : nullptr;
-  return version != nullptr && json::equal(*version, json::Value(2));
-}
-
-bool is_function(const Item& item) {
-  if (!item.meaning) return false;
-  const json::Value* family = member(*item.meaning, "family");
-  return family != nullptr && json::equal(*family, json::Value{{"id", "scalar-v1"}, {"version", 3}});
-}
-
-// The source item's own topic operation; topics that this build does not
-// hold answer as an unknown command.
-app::Result<json::Value> source_operation(const Snapshot& snapshot, const Item& item, const json::Value& request) {
-  const std::string* family = family_id(item);
-  const auto unavailable = [] {
-    return std::unexpected(AppError("unknown_command", "This notebook command is unavailable."));
-  };
-  if (family != nullptr && *family == "probability-investigation-v1") return unavailable();
-  if (family != nullptr && *family == "counting-investigation-v1") {
-    algebra::Budget budget = algebra::Budget::default_();
-    return operation(snapshot, request, budget);
-  }
-  if (family != nullptr && *family == "integer-investigation-v1") {
-    algebra::Budget budget = algebra::Budget::default_();
-    return integers::operation(snapshot, request, budget);
-  }
-  if (family != nullptr && *family == "sequence-v1") return unavailable();
-  if (is_function(item) || family_version_two(item)) return unavailable();
-  return operations::operation(snapshot, request);
-}
 
 }  // namespace
 
@@ -109,7 +69,7 @@ app::Result<std::string> copy_value(const Snapshot& snapshot, const json::Value&
   if (arguments == nullptr || !arguments->is_object()) return refused("Supply the source operation.");
   json::Value request = *arguments;
   request["item"] = json::to_value(item->reference());
-  const json::Value response = LUMARO_TRY(source_operation(snapshot, *item, request));
+  const json::Value response = LUMARO_TRY(recalculate(snapshot, *item, request, NumbersSources::Included));
 
   const std::string path(LUMARO_TRY(value(source, "resultValuePath")));
   if (path.size() < 8 || path.size() > 512 || path.compare(0, 8, "/result/") != 0)

@@ -13,7 +13,7 @@
 #include "app/foundation/integers/common.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/integers/review.hpp"
-#include "app/foundation/operations.hpp"
+#include "app/foundation/recalculate.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/integers/bounds.hpp"
 #include "core/integers/literal.hpp"
@@ -35,40 +35,6 @@ void erase_all(std::string& text, std::string_view what) {
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
 }
 
-const std::string* family_id(const Item& item) {
-  if (!item.meaning) return nullptr;
-  const json::Value* family = member(*item.meaning, "family");
-  return family != nullptr ? json::text_member(*family, "id") : nullptr;
-}
-
-bool connected_item(const Item& item) {
-  if (!item.meaning) return false;
-  const json::Value* family = member(*item.meaning, "family");
-  return family != nullptr && json::equal(*family, json::Value{{"id", "scalar-v1"}, {"version", 2}});
-}
-
-// The source item's own calculation, chosen by its topic; a topic this build
-// does not hold answers as an unknown command.
-app::Result<json::Value> calculation(const Snapshot& snapshot, const Item& item, const json::Value& request) {
-  const auto unavailable = [] {
-    return std::unexpected(AppError("unknown_command", "This notebook command is unavailable."));
-  };
-  const std::string* family = family_id(item);
-  const auto of = [&](std::string_view id) { return family != nullptr && *family == id; };
-  if (of("probability-investigation-v1")) return unavailable();
-  if (counting::is_counting(item)) {
-    algebra::Budget budget = algebra::Budget::default_();
-    return counting::operation(snapshot, request, budget);
-  }
-  if (of("sequence-v1")) return unavailable();
-  if (geometry::is_function(item)) return unavailable();
-  if (connected_item(item)) {
-    algebra::Budget budget = algebra::Budget::default_();
-    return connected::operations::operation(snapshot, request, budget);
-  }
-  return operations::operation(snapshot, request);
-}
-
 struct Copied {
   std::string value;
   json::Value record;  // the binding's "copiedFrom"
@@ -83,7 +49,7 @@ app::Result<Copied> copy_value(const Snapshot& snapshot, const json::Value& sour
     return refused("Supply the calculation that produced the selected value.");
   json::Value request = *arguments;
   request["item"] = json::to_value(item->reference());
-  const json::Value result = LUMARO_TRY(calculation(snapshot, *item, request));
+  const json::Value result = LUMARO_TRY(recalculate(snapshot, *item, request, NumbersSources::Excluded));
 
   const std::string path(LUMARO_TRY(value(source, "resultValuePath")));
   if (path.size() > MAX_RESULT_PATH_BYTES) return refused("Choose a bounded exact result path.");

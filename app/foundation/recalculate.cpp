@@ -1,0 +1,45 @@
+#include "app/foundation/recalculate.hpp"
+
+#include "app/foundation/connected/operations/operation.hpp"
+#include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/geometry/items.hpp"
+#include "app/foundation/geometry/operations/operation.hpp"
+#include "app/foundation/integers/investigation.hpp"
+#include "app/foundation/operations.hpp"
+#include "app/foundation/sequences/investigation.hpp"
+#include "core/json/members.hpp"
+
+namespace lumaro::foundation {
+namespace {
+
+bool family_is(const Item& item, const json::Value& family) {
+  if (!item.meaning) return false;
+  const json::Value* named = json::member(*item.meaning, "family");
+  return named != nullptr && json::equal(*named, family);
+}
+
+bool probability_item(const Item& item) {
+  if (!item.meaning) return false;
+  const json::Value* named = json::member(*item.meaning, "family");
+  const std::string* id = named != nullptr ? json::text_member(*named, "id") : nullptr;
+  return id != nullptr && *id == "probability-investigation-v1";
+}
+
+}  // namespace
+
+app::Result<json::Value> recalculate(const Snapshot& snapshot, const Item& item, const json::Value& request,
+                                     NumbersSources numbers) {
+  if (probability_item(item))
+    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+  algebra::Budget budget = algebra::Budget::default_();
+  if (counting::is_counting(item)) return counting::operation(snapshot, request, budget);
+  if (numbers == NumbersSources::Included && integers::is_integer(item))
+    return integers::operation(snapshot, request, budget);
+  if (sequences::is_sequence(item)) return sequences::operation(snapshot, request, budget);
+  if (geometry::is_function(item)) return geometry::operations::operation(snapshot, request, budget);
+  static const json::Value kConnected{{"id", "scalar-v1"}, {"version", 2}};
+  if (family_is(item, kConnected)) return connected::operations::operation(snapshot, request, budget);
+  return operations::operation(snapshot, request);
+}
+
+}  // namespace lumaro::foundation
