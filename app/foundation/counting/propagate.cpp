@@ -9,6 +9,7 @@
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/recalculate.hpp"
 #include "app/foundation/topic.hpp"
+#include "app/foundation/topic_follow.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/counting/inputs.hpp"
 #include "core/json/members.hpp"
@@ -25,40 +26,8 @@ using model::AppError;
 }  // namespace
 
 app::Status propagate(const Snapshot& before, Prepared& change) {
-  if (!change.document) return {};
-  Document& document = *change.document;
-  const auto& groups = document.algebra_scopes;
-  for (ItemRef& reference : document.items) {
-    const auto held = std::find_if(before.items.begin(), before.items.end(), [&](const Item& i) {
-      return i.item_id == reference.item_id && i.id == reference.version_id;
-    });
-    if (held == before.items.end() || !is_counting(*held)) continue;
-    const Item& item = *held;
-    const CountingContext* found = LUMARO_TRY(counting::context(before, item));
-    if (!found->scalar_scope) continue;
-    const ScopeRef& linked = *found->scalar_scope;
-    if (std::find(groups.begin(), groups.end(), linked) != groups.end()) continue;
-    const auto now = std::find_if(groups.begin(), groups.end(),
-                                  [&](const ScopeRef& g) { return g.scope_id == linked.scope_id; });
-    const bool rebinding = now != groups.end();
-    if (!rebinding && item.interpretation_diagnostic && item.interpretation_diagnostic->code == "missing_dependency")
-      continue;
-    CountingContext next = *found;
-    next.parent_id = found->id;
-    next.id = id();
-    if (rebinding) next.scalar_scope = *now;
-    Item version = item;
-    version.parent_version_id = item.id;
-    version.id = id();
-    version.context_version_id = next.id;
-    if (!rebinding)
-      version.interpretation_diagnostic =
-          AppError("missing_dependency", "The counting's shared group was removed. Review its bindings.");
-    reference = version.reference();
-    change.items.push_back(std::move(version));
-    change.counting.push_back(std::move(next));
-  }
-  return {};
+  return topic::follow_groups<CountingContext>(before, change, &is_counting, &counting::context, change.counting,
+                                               "The counting's shared group was removed. Review its bindings.");
 }
 
 app::Result<std::string> copy_value(const Snapshot& snapshot, const json::Value& source) {

@@ -5,6 +5,7 @@
 
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/integers/review.hpp"
+#include "app/foundation/topic_follow.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/integers/literal.hpp"
 #include "core/json/members.hpp"
@@ -19,45 +20,11 @@ using model::AppError;
 
 constexpr std::string_view kRemoved = "The integer's shared group was removed. Review its bindings.";
 
-bool marked(const Item& item) {
-  return item.interpretation_diagnostic && item.interpretation_diagnostic->code == "missing_dependency";
-}
-
 }  // namespace
 
 app::Status propagate(const Snapshot& before, Prepared& change) {
-  if (!change.document) return {};
-  Document& document = *change.document;
-  const auto& groups = document.algebra_scopes;
-  for (ItemRef& reference : document.items) {
-    const auto held = std::find_if(before.items.begin(), before.items.end(), [&](const Item& i) {
-      return i.item_id == reference.item_id && i.id == reference.version_id;
-    });
-    if (held == before.items.end() || !is_integer(*held)) continue;
-    const Item& item = *held;
-    const IntegerContext* found = LUMARO_TRY(integers::context(before, item));
-    if (!found->scalar_scope) continue;
-    const ScopeRef& linked = *found->scalar_scope;
-    const auto now = std::find_if(groups.begin(), groups.end(),
-                                  [&](const ScopeRef& g) { return g.scope_id == linked.scope_id; });
-    const bool rebinding = now != groups.end();
-    if (rebinding && now->version_id == linked.version_id) continue;
-    if (!rebinding && marked(item)) continue;
-
-    IntegerContext next = *found;
-    next.parent_id = found->id;
-    next.id = id();
-    if (rebinding) next.scalar_scope = *now;
-    Item version = item;
-    version.parent_version_id = item.id;
-    version.id = id();
-    version.context_version_id = next.id;
-    if (!rebinding) version.interpretation_diagnostic = AppError("missing_dependency", std::string(kRemoved));
-    reference = version.reference();
-    change.items.push_back(std::move(version));
-    change.integer.contexts.push_back(std::move(next));
-  }
-  return {};
+  return topic::follow_groups<IntegerContext>(before, change, &is_integer, &integers::context, change.integer.contexts,
+                                              kRemoved);
 }
 
 app::Result<std::vector<json::Value>> source_refs(const Snapshot& snapshot, const json::Value& payload,

@@ -1,0 +1,70 @@
+// Keeping a topic's linked items in step with their shared groups after an
+// edit of the document, the same way for every topic whose context names the
+// group version it reads from ("scalarScope").
+//
+// For each item the change's new document lists and the snapshot before the
+// edit holds (an item the edit itself made is left alone), of the topic, whose
+// context is linked to a group:
+//  - the document still lists that group version: nothing changes;
+//  - it lists another version of the group: a new context version reads from
+//    that version, and the item gets a new version pointing at it;
+//  - it lists no version of the group: new versions of both, the item marked
+//    "missing_dependency" with the topic's `removed` message; an item already
+//    marked is left alone while the group stays away.
+// The new versions join the change and the document lists the new item
+// versions. A context that cannot be found fails the whole change.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/foundation/snapshot.hpp"
+#include "app/foundation/versions.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::foundation::topic {
+
+template <class C>
+app::Status follow_groups(const Snapshot& before, Prepared& change, bool (*is_topic)(const Item&),
+                          app::Result<const C*> (*context_of)(const Snapshot&, const Item&), std::vector<C>& contexts,
+                          std::string_view removed) {
+  if (!change.document) return {};
+  Document& document = *change.document;
+  const std::vector<ScopeRef>& groups = document.algebra_scopes;
+  for (ItemRef& reference : document.items) {
+    const auto held = std::find_if(before.items.begin(), before.items.end(), [&](const Item& i) {
+      return i.item_id == reference.item_id && i.id == reference.version_id;
+    });
+    if (held == before.items.end() || !is_topic(*held)) continue;
+    const Item& item = *held;
+    const C* found = LUMARO_TRY(context_of(before, item));
+    if (!found->scalar_scope) continue;
+    const ScopeRef linked = *found->scalar_scope;
+    if (std::find(groups.begin(), groups.end(), linked) != groups.end()) continue;
+    const auto now = std::find_if(groups.begin(), groups.end(),
+                                  [&](const ScopeRef& g) { return g.scope_id == linked.scope_id; });
+    const bool rebinding = now != groups.end();
+    const bool marked =
+        item.interpretation_diagnostic && item.interpretation_diagnostic->code == "missing_dependency";
+    if (!rebinding && marked) continue;
+
+    C next = *found;
+    next.parent_id = found->id;
+    next.id = id();
+    if (rebinding) next.scalar_scope = *now;
+    Item version = item;
+    version.parent_version_id = item.id;
+    version.id = id();
+    version.context_version_id = next.id;
+    if (!rebinding) version.interpretation_diagnostic = model::AppError("missing_dependency", std::string(removed));
+    reference = version.reference();
+    change.items.push_back(std::move(version));
+    contexts.push_back(std::move(next));
+  }
+  return {};
+}
+
+}  // namespace lumaro::foundation::topic
