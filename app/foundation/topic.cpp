@@ -464,4 +464,33 @@ app::Result<std::string> GroupBranch::moved(const std::string& symbol_id) const 
   return twin->id;
 }
 
+app::Result<std::vector<json::Value>> reading_sources(const Snapshot& snapshot, const json::Value& payload,
+                                                      const std::string& text, std::string_view stale,
+                                                      Prepared& prepared) {
+  const json::Value& from_draft = connected::member_or_null(payload, "fromDraft");
+  if (from_draft.is_boolean() && from_draft.get<bool>()) {
+    const std::string* base = json::text_member(payload, "baseDraftId");
+    if (base == nullptr || *base != snapshot.draft.id)
+      return std::unexpected(model::AppError("stale_draft", std::string(stale)));
+    if (!snapshot.batch) return std::unexpected(model::AppError("invalid_request", "Prepare the source reading."));
+    std::vector<json::Value> list;
+    for (const json::Value& line : snapshot.batch->items) {
+      const json::Value* sources = member(line, "sources");
+      if (sources == nullptr || !sources->is_array()) continue;
+      for (const json::Value& s : *sources)
+        if (std::none_of(list.begin(), list.end(), [&](const json::Value& k) { return json::equal(k, s); }))
+          list.push_back(s);
+    }
+    return list;
+  }
+  model::DraftVersion draft;
+  draft.id = id();
+  draft.notebook_id = snapshot.notebook_id;
+  draft.text = text;
+  draft.origin = model::InputOrigin(model::InputOrigin::Typed{});
+  std::vector<json::Value> list{json::Value{{"draftVersionId", draft.id}, {"kind", "typed"}}};
+  prepared.drafts.push_back(std::move(draft));
+  return list;
+}
+
 }  // namespace lumaro::foundation::topic

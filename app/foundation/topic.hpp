@@ -224,4 +224,14 @@ struct GroupBranch {
 app::Result<GroupBranch> branch_group(const Snapshot& snapshot, const ScopeRef& linked, const json::Value& payload,
                                       std::string_view untitled);
 
+// The source references of the item a proposal makes. With "fromDraft" true:
+// the sources of every line of the prepared reading, each once, after
+// checking that "baseDraftId" names the current draft ("stale_draft" with the
+// topic's `stale` message; no reading: "Prepare the source reading.").
+// Otherwise a new typed draft version holding `text` joins the change, and
+// the item's one source is that draft.
+app::Result<std::vector<json::Value>> reading_sources(const Snapshot& snapshot, const json::Value& payload,
+                                                      const std::string& text, std::string_view stale,
+                                                      Prepared& prepared);
+
 }  // namespace lumaro::foundation::topic

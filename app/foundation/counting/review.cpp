@@ -315,31 +315,9 @@ app::Result<std::vector<json::Value>> source_refs(const Snapshot& snapshot, cons
   if (replaced != nullptr) return replaced->sources;
   if (given(payload, "sourceValue") || given(payload, "sourceModel") || given(payload, "guideCase"))
     return std::vector<json::Value>();
-  const json::Value& from_draft = connected::member_or_null(payload, "fromDraft");
-  if (from_draft.is_boolean() && from_draft.get<bool>()) {
-    const std::string* base = json::text_member(payload, "baseDraftId");
-    if (base == nullptr || *base != snapshot.draft.id)
-      return std::unexpected(AppError("stale_draft", "The original reading changed. Review it again."));
-    if (!snapshot.batch) return refused("Prepare the source reading.");
-    std::vector<json::Value> list;
-    for (const json::Value& line : snapshot.batch->items) {
-      const json::Value* sources = member(line, "sources");
-      if (sources == nullptr || !sources->is_array()) continue;
-      for (const json::Value& s : *sources)
-        if (std::none_of(list.begin(), list.end(), [&](const json::Value& k) { return json::equal(k, s); }))
-          list.push_back(s);
-    }
-    return list;
-  }
-  model::DraftVersion draft;
-  draft.id = id();
-  draft.notebook_id = snapshot.notebook_id;
   const std::string* text = json::text_member(payload, "text");
-  draft.text = text != nullptr ? *text : std::string();
-  draft.origin = model::InputOrigin(model::InputOrigin::Typed{});
-  std::vector<json::Value> list{json::Value{{"kind", "typed"}, {"draftVersionId", draft.id}}};
-  prepared.drafts.push_back(std::move(draft));
-  return list;
+  return topic::reading_sources(snapshot, payload, text != nullptr ? *text : std::string(),
+                                "The original reading changed. Review it again.", prepared);
 }
 
 app::Result<std::optional<std::string>> local(const json::Value& value) {

@@ -23,39 +23,13 @@ namespace engine = ::lumaro::sequences;
 using json::member;
 using model::AppError;
 
-bool is_true(const json::Value& object, std::string_view key) {
-  const json::Value* found = member(object, key);
-  return found != nullptr && found->is_boolean() && found->get<bool>();
-}
-
 app::Result<std::vector<json::Value>> sources_for(const Snapshot& snapshot, const json::Value& payload,
                                                   const Item* replaced, const Item* source, const std::string& text,
                                                   Prepared& prepared) {
   if (replaced != nullptr) return replaced->sources;
   if (source != nullptr) return source->sources;
-  if (is_true(payload, "fromDraft")) {
-    const std::string* base = json::text_member(payload, "baseDraftId");
-    if (base == nullptr || *base != snapshot.draft.id)
-      return std::unexpected(AppError("stale_draft", "The source draft changed. Review the current reading."));
-    if (!snapshot.batch) return refused("Prepare the source reading.");
-    std::vector<json::Value> list;
-    for (const json::Value& line : snapshot.batch->items) {
-      const json::Value* sources = member(line, "sources");
-      if (sources == nullptr || !sources->is_array()) continue;
-      for (const json::Value& s : *sources)
-        if (std::none_of(list.begin(), list.end(), [&](const json::Value& k) { return json::equal(k, s); }))
-          list.push_back(s);
-    }
-    return list;
-  }
-  model::DraftVersion draft;
-  draft.id = id();
-  draft.notebook_id = snapshot.notebook_id;
-  draft.text = text;
-  draft.origin = model::InputOrigin(model::InputOrigin::Typed{});
-  std::vector<json::Value> list{json::Value{{"draftVersionId", draft.id}, {"kind", "typed"}}};
-  prepared.drafts.push_back(std::move(draft));
-  return list;
+  return topic::reading_sources(snapshot, payload, text, "The source draft changed. Review the current reading.",
+                                prepared);
 }
 
 app::Status accept(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared) {
