@@ -1,4 +1,4 @@
-// Keeping a topic's linked items in step with their shared groups after an
+// Continuing a topic item by a new version, and keeping a topic's linked items in step with their shared groups after an
 // edit of the document, the same way for every topic whose context names the
 // group version it reads from ("scalarScope").
 //
@@ -16,6 +16,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,27 @@
 
 namespace lumaro::foundation::topic {
 
+// Continues an item and its topic context by one version each: the context
+// (already changed by the caller) gets a fresh id with the old one as its
+// parent, the item a new version pointing at it and carrying `diagnostic`
+// when given, and the document lists the new item version in place of the
+// old. Both join the change.
+template <class C>
+void continue_versions(const Item& item, C context, std::optional<model::AppError> diagnostic, Document& document,
+                       Prepared& prepared, std::vector<C>& contexts) {
+  context.parent_id = context.id;
+  context.id = id();
+  Item next = item;
+  next.parent_version_id = item.id;
+  next.id = id();
+  next.context_version_id = context.id;
+  if (diagnostic) next.interpretation_diagnostic = std::move(*diagnostic);
+  for (ItemRef& listed : document.items)
+    if (listed.item_id == item.item_id) listed = next.reference();
+  prepared.items.push_back(std::move(next));
+  contexts.push_back(std::move(context));
+}
+
 template <class C>
 app::Status follow_groups(const Snapshot& before, Prepared& change, bool (*is_topic)(const Item&),
                           app::Result<const C*> (*context_of)(const Snapshot&, const Item&), std::vector<C>& contexts,
@@ -34,7 +56,7 @@ app::Status follow_groups(const Snapshot& before, Prepared& change, bool (*is_to
   if (!change.document) return {};
   Document& document = *change.document;
   const std::vector<ScopeRef>& groups = document.algebra_scopes;
-  for (ItemRef& reference : document.items) {
+  for (const ItemRef& reference : std::vector<ItemRef>(document.items)) {
     const auto held = std::find_if(before.items.begin(), before.items.end(), [&](const Item& i) {
       return i.item_id == reference.item_id && i.id == reference.version_id;
     });
@@ -52,17 +74,10 @@ app::Status follow_groups(const Snapshot& before, Prepared& change, bool (*is_to
     if (!rebinding && marked) continue;
 
     C next = *found;
-    next.parent_id = found->id;
-    next.id = id();
     if (rebinding) next.scalar_scope = *now;
-    Item version = item;
-    version.parent_version_id = item.id;
-    version.id = id();
-    version.context_version_id = next.id;
-    if (!rebinding) version.interpretation_diagnostic = model::AppError("missing_dependency", std::string(removed));
-    reference = version.reference();
-    change.items.push_back(std::move(version));
-    contexts.push_back(std::move(next));
+    std::optional<model::AppError> diagnostic;
+    if (!rebinding) diagnostic = model::AppError("missing_dependency", std::string(removed));
+    continue_versions(item, std::move(next), std::move(diagnostic), document, change, contexts);
   }
   return {};
 }

@@ -8,6 +8,7 @@
 #include "app/foundation/counting/common.hpp"
 #include "app/foundation/prepare.hpp"
 #include "app/foundation/topic.hpp"
+#include "app/foundation/topic_follow.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/counting/inputs.hpp"
 #include "core/json/members.hpp"
@@ -120,16 +121,7 @@ app::Status set_parameters(const Snapshot& snapshot, const json::Value& payload,
     found->copied_from.reset();
     found->binding = LocalBinding{LUMARO_TRY(local(given_value))};
   }
-  context.parent_id = context.id;
-  context.id = id();
-  Item next = *item;
-  next.parent_version_id = item->id;
-  next.id = id();
-  next.context_version_id = context.id;
-  for (ItemRef& r : document.items)
-    if (r.item_id == item->item_id) r = next.reference();
-  prepared.items.push_back(std::move(next));
-  prepared.counting.push_back(std::move(context));
+  topic::continue_versions(*item, std::move(context), std::nullopt, document, prepared, prepared.counting);
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/integers/review.hpp"
 #include "app/foundation/prepare.hpp"
+#include "app/foundation/topic_follow.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
@@ -82,16 +83,7 @@ app::Status set_values(const Snapshot& snapshot, const json::Value& payload, Doc
     found->copied_from.reset();
     found->binding = LocalBinding{LUMARO_TRY(local(given_value))};
   }
-  context.parent_id = context.id;
-  context.id = id();
-  Item next = *item;
-  next.parent_version_id = item->id;
-  next.id = id();
-  next.context_version_id = context.id;
-  for (ItemRef& r : document.items)
-    if (r.item_id == item->item_id) r = next.reference();
-  prepared.items.push_back(std::move(next));
-  prepared.integer.contexts.push_back(std::move(context));
+  topic::continue_versions(*item, std::move(context), std::nullopt, document, prepared, prepared.integer.contexts);
   return {};
 }
 

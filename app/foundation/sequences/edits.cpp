@@ -11,6 +11,7 @@
 #include "app/foundation/sequences/common.hpp"
 #include "app/foundation/sequences/review.hpp"
 #include "app/foundation/topic.hpp"
+#include "app/foundation/topic_follow.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
@@ -96,16 +97,7 @@ app::Status set_parameters(const Snapshot& snapshot, const json::Value& payload,
     if (!found->binding.local()) return refused("Edit a linked value in its shared group.");
     found->binding = LocalBinding{LUMARO_TRY(rational(supplied))};
   }
-  context.parent_id = context.id;
-  context.id = id();
-  Item next = *item;
-  next.parent_version_id = item->id;
-  next.id = id();
-  next.context_version_id = context.id;
-  for (ItemRef& r : document.items)
-    if (r.item_id == item->item_id) r = next.reference();
-  prepared.items.push_back(std::move(next));
-  prepared.sequence.contexts.push_back(std::move(context));
+  topic::continue_versions(*item, std::move(context), std::nullopt, document, prepared, prepared.sequence.contexts);
   return {};
 }
 
