@@ -112,11 +112,11 @@ app::Result<json::Value> item(base::Connection& db, std::string_view notebook_id
   return fact;
 }
 
-// A question about a counting item and one selected input or result: the
-// counting question object, computed over the notebook's current document and
-// the contexts of its counting items.
-app::Result<json::Value> counting_selection(base::Connection& db, std::string_view notebook_id,
-                                            const QuestionContext::CountingSelection& asked) {
+// The snapshot a topic question is computed over: the notebook's current
+// document with its items, and the asked item version also when the document
+// no longer lists it.
+app::Result<lumaro::foundation::Snapshot> question_snapshot(base::Connection& db, std::string_view notebook_id,
+                                                            const lumaro::foundation::ItemRef& asked) {
   lumaro::foundation::Snapshot snapshot;
   snapshot.notebook_id = std::string(notebook_id);
   if (const std::optional<std::string> current = LUMARO_TRY(head(db, notebook_id))) {
@@ -124,96 +124,93 @@ app::Result<json::Value> counting_selection(base::Connection& db, std::string_vi
     snapshot.items = LUMARO_TRY(item_versions(db, notebook_id, snapshot.document->items));
   }
   const bool listed = std::any_of(snapshot.items.begin(), snapshot.items.end(), [&](const lumaro::foundation::Item& i) {
-    return i.item_id == asked.item_ref.item_id && i.id == asked.item_ref.version_id;
+    return i.item_id == asked.item_id && i.id == asked.version_id;
   });
-  if (!listed) snapshot.items.push_back(LUMARO_TRY(item_version(db, notebook_id, asked.item_ref.version_id)));
+  if (!listed) snapshot.items.push_back(LUMARO_TRY(item_version(db, notebook_id, asked.version_id)));
+  return snapshot;
+}
+
+// The topic contexts of the snapshot's items of one topic, from the topic's
+// table; a context the table does not hold is left for the topic to report.
+template <class C>
+app::Status load_contexts(base::Connection& db, std::string_view notebook_id, lumaro::foundation::Snapshot& snapshot,
+                          bool (*is_topic)(const lumaro::foundation::Item&), Table table, std::vector<C>& contexts) {
   for (const lumaro::foundation::Item& held : snapshot.items) {
-    if (!held.context_version_id || !lumaro::foundation::counting::is_counting(held)) continue;
-    app::Result<std::string> text = v3::object_text(db, Table::CountingContexts, notebook_id, *held.context_version_id);
+    if (!held.context_version_id || !is_topic(held)) continue;
+    app::Result<std::string> text = v3::object_text(db, table, notebook_id, *held.context_version_id);
     if (!text) {
       if (text.error().code == "not_found") continue;
       return std::unexpected(std::move(text.error()));
     }
-    snapshot.counting.contexts.push_back(
-        LUMARO_TRY(read_json<lumaro::foundation::counting::CountingContext>(*text)));
+    contexts.push_back(LUMARO_TRY(read_json<C>(*text)));
   }
-  const json::Value payload{{"item", json::to_value(asked.item_ref)}};
+  return {};
+}
+
+// The shared groups the document lists and those the contexts read from,
+// also a version the document no longer lists; with `tolerant`, a linked
+// version that is not stored is left for the topic to report.
+template <class C>
+app::Status load_groups(base::Connection& db, lumaro::foundation::Snapshot& snapshot, const std::vector<C>& contexts,
+                        bool tolerant) {
+  LUMARO_CHECK(store::connected::augment(db, snapshot, json::Value()));
+  for (const C& held : std::vector<C>(contexts)) {
+    if (!held.scalar_scope) continue;
+    app::Status loaded = store::connected::load_scope(db, snapshot, *held.scalar_scope);
+    if (!loaded && !(tolerant && loaded.error().code == "not_found")) return std::unexpected(std::move(loaded.error()));
+  }
+  return {};
+}
+
+// A question captured against another context version than the asked item
+// records is refused.
+app::Status recorded_context(const lumaro::foundation::Snapshot& snapshot, const lumaro::foundation::ItemRef& asked,
+                             const std::string& context_id) {
   for (const lumaro::foundation::Item& held : snapshot.items)
-    if (held.item_id == asked.item_ref.item_id && held.id == asked.item_ref.version_id &&
-        held.context_version_id.value_or("") != asked.context_id)
+    if (held.item_id == asked.item_id && held.id == asked.version_id && held.context_version_id.value_or("") != context_id)
       return std::unexpected(
           model::AppError("invalid_request", "This question does not match the item's recorded context."));
+  return {};
+}
+
+// A question about a counting item and one selected input or result: the
+// counting question object, computed over the notebook's current document,
+// the contexts of its counting items and the shared groups they read from.
+app::Result<json::Value> counting_selection(base::Connection& db, std::string_view notebook_id,
+                                            const QuestionContext::CountingSelection& asked) {
+  lumaro::foundation::Snapshot snapshot = LUMARO_TRY(question_snapshot(db, notebook_id, asked.item_ref));
+  LUMARO_CHECK(load_contexts(db, notebook_id, snapshot, &lumaro::foundation::counting::is_counting,
+                             Table::CountingContexts, snapshot.counting.contexts));
+  LUMARO_CHECK(load_groups(db, snapshot, snapshot.counting.contexts, false));
+  LUMARO_CHECK(recorded_context(snapshot, asked.item_ref, asked.context_id));
+  const json::Value payload{{"item", json::to_value(asked.item_ref)}};
   return lumaro::foundation::counting::question(snapshot, payload, json::to_value(asked.selection));
 }
 
 // A question about a Numbers item and one selected input or result: the
-// integer question object, computed over the notebook's current document and
-// the contexts of its integer items.
+// integer question object, computed over the notebook's current document,
+// the contexts of its integer items and the shared groups they read from.
 app::Result<json::Value> integer_selection(base::Connection& db, std::string_view notebook_id,
                                            const QuestionContext::IntegerSelection& asked) {
-  lumaro::foundation::Snapshot snapshot;
-  snapshot.notebook_id = std::string(notebook_id);
-  if (const std::optional<std::string> current = LUMARO_TRY(head(db, notebook_id))) {
-    snapshot.document = LUMARO_TRY(v3::object<lumaro::foundation::Document>(db, Table::MathDocuments, notebook_id, *current));
-    snapshot.items = LUMARO_TRY(item_versions(db, notebook_id, snapshot.document->items));
-  }
-  const bool listed = std::any_of(snapshot.items.begin(), snapshot.items.end(), [&](const lumaro::foundation::Item& i) {
-    return i.item_id == asked.item_ref.item_id && i.id == asked.item_ref.version_id;
-  });
-  if (!listed) snapshot.items.push_back(LUMARO_TRY(item_version(db, notebook_id, asked.item_ref.version_id)));
-  for (const lumaro::foundation::Item& held : snapshot.items) {
-    if (!held.context_version_id || !lumaro::foundation::integers::is_integer(held)) continue;
-    app::Result<std::string> text = v3::object_text(db, Table::IntegerContexts, notebook_id, *held.context_version_id);
-    if (!text) {
-      if (text.error().code == "not_found") continue;
-      return std::unexpected(std::move(text.error()));
-    }
-    snapshot.integer.push_back(LUMARO_TRY(read_json<lumaro::foundation::integers::IntegerContext>(*text)));
-  }
-  LUMARO_CHECK(store::connected::augment(db, snapshot, json::Value()));
-  for (const lumaro::foundation::integers::IntegerContext& held : std::vector(snapshot.integer))
-    if (held.scalar_scope) LUMARO_CHECK(store::connected::load_scope(db, snapshot, *held.scalar_scope));
+  lumaro::foundation::Snapshot snapshot = LUMARO_TRY(question_snapshot(db, notebook_id, asked.item_ref));
+  LUMARO_CHECK(load_contexts(db, notebook_id, snapshot, &lumaro::foundation::integers::is_integer,
+                             Table::IntegerContexts, snapshot.integer));
+  LUMARO_CHECK(load_groups(db, snapshot, snapshot.integer, false));
+  LUMARO_CHECK(recorded_context(snapshot, asked.item_ref, asked.context_id));
   const json::Value payload{{"item", json::to_value(asked.item_ref)}};
-  for (const lumaro::foundation::Item& held : snapshot.items)
-    if (held.item_id == asked.item_ref.item_id && held.id == asked.item_ref.version_id &&
-        held.context_version_id.value_or("") != asked.context_id)
-      return std::unexpected(
-          model::AppError("invalid_request", "This question does not match the item's recorded context."));
   return lumaro::foundation::integers::question(snapshot, payload, json::to_value(asked.selection));
 }
 
 // A question about a sequence item and, optionally, one selected term,
 // range or prefix: the sequence question part, computed over the notebook's
 // current document, the contexts of its sequence items and the shared groups
-// they follow (also a group version the document no longer lists).
+// they follow (a linked version that is gone is the sequence's to report).
 app::Result<json::Value> sequence_selection(base::Connection& db, std::string_view notebook_id,
                                             const QuestionContext::SequenceSelection& asked) {
-  lumaro::foundation::Snapshot snapshot;
-  snapshot.notebook_id = std::string(notebook_id);
-  if (const std::optional<std::string> current = LUMARO_TRY(head(db, notebook_id))) {
-    snapshot.document = LUMARO_TRY(v3::object<lumaro::foundation::Document>(db, Table::MathDocuments, notebook_id, *current));
-    snapshot.items = LUMARO_TRY(item_versions(db, notebook_id, snapshot.document->items));
-  }
-  const bool listed = std::any_of(snapshot.items.begin(), snapshot.items.end(), [&](const lumaro::foundation::Item& i) {
-    return i.item_id == asked.item_ref.item_id && i.id == asked.item_ref.version_id;
-  });
-  if (!listed) snapshot.items.push_back(LUMARO_TRY(item_version(db, notebook_id, asked.item_ref.version_id)));
-  for (const lumaro::foundation::Item& held : snapshot.items) {
-    if (!held.context_version_id || !lumaro::foundation::sequences::is_sequence(held)) continue;
-    app::Result<std::string> text = v3::object_text(db, Table::SequenceContexts, notebook_id, *held.context_version_id);
-    if (!text) {
-      if (text.error().code == "not_found") continue;
-      return std::unexpected(std::move(text.error()));
-    }
-    snapshot.sequence.push_back(LUMARO_TRY(read_json<lumaro::foundation::sequences::SequenceContext>(*text)));
-  }
-  LUMARO_CHECK(store::connected::augment(db, snapshot, json::Value()));
-  for (const lumaro::foundation::sequences::SequenceContext& held : std::vector(snapshot.sequence)) {
-    if (!held.scalar_scope) continue;
-    if (app::Status loaded = store::connected::load_scope(db, snapshot, *held.scalar_scope);
-        !loaded && loaded.error().code != "not_found")
-      return std::unexpected(std::move(loaded.error()));
-  }
+  lumaro::foundation::Snapshot snapshot = LUMARO_TRY(question_snapshot(db, notebook_id, asked.item_ref));
+  LUMARO_CHECK(load_contexts(db, notebook_id, snapshot, &lumaro::foundation::sequences::is_sequence,
+                             Table::SequenceContexts, snapshot.sequence));
+  LUMARO_CHECK(load_groups(db, snapshot, snapshot.sequence, true));
   const json::Value payload{{"item", json::to_value(asked.item_ref)}, {"contextVersionId", asked.context_id}};
   return lumaro::foundation::sequences::question(snapshot, payload, json::to_value(asked.selection));
 }
