@@ -1,10 +1,40 @@
 #include "app/foundation/geometry/review.hpp"
 
 #include <type_traits>
+#include <utility>
+
+#include "app/foundation/connected/records.hpp"
+#include "app/foundation/geometry/operations/inputs.hpp"
+#include "core/functions/parser.hpp"
+#include "core/functions/validate.hpp"
+#include "core/json/record.hpp"
 
 namespace lumaro::foundation::geometry::review {
 
-void map_calls(Expr& expression, const functions::expression::Bindings& names) {
+using operations::engine;
+
+app::Result<Expr> raw_body(const json::Value& value, const Bindings& names) {
+  Expr expression;
+  if (value.is_string()) {
+    expression = LUMARO_TRY(engine(functions::parser::parse(value.get_ref<const std::string&>())));
+  } else {
+    json::Result<Expr> read = json::from_value<Expr>(value);
+    if (!read) return connected::invalid_data();
+    expression = std::move(*read);
+  }
+  expression = expression.substitute(names);
+  map_calls(expression, names);
+  LUMARO_CHECK(engine(functions::expression::validate(expression, kBodyNodes)));
+  return expression;
+}
+
+// Domain notation is validated as it is parsed; a domain in its JSON form is
+// validated after reading.
+app::Result<functions::domain::RealDomain> domain(const json::Value& value, algebra::Budget& budget) {
+  return operations::real_domain(value, budget);
+}
+
+void map_calls(Expr& expression, const Bindings& names) {
   if (auto* called = std::get_if<Expr::FunctionCall>(&expression)) {
     const auto found = names.find(called->function);
     if (found != names.end()) {
