@@ -6,6 +6,7 @@
 
 #include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/counting/review.hpp"
+#include "app/foundation/geometry/review.hpp"
 #include "app/foundation/integers/review.hpp"
 #include "app/foundation/edits.hpp"
 #include "app/foundation/sequences/review.hpp"
@@ -91,6 +92,7 @@ app::Result<Prepared> topic_prepare(Owner owner, std::string_view action, const 
   if (owner == Owner::Counting) return counting::prepare(action, arguments, snapshot);
   if (owner == Owner::Integers) return integers::review::prepare(action, arguments, snapshot);
   if (owner == Owner::Sequences) return sequences::prepare(action, arguments, snapshot);
+  if (owner == Owner::Geometry) return geometry::review::prepare(action, arguments, snapshot);
   return std::unexpected(unbuilt());
 }
 
@@ -100,6 +102,7 @@ app::Status propagate(Owner owner, const Snapshot& snapshot, Prepared& prepared)
   if (owner == Owner::Counting) return counting::propagate(snapshot, prepared);
   if (owner == Owner::Integers) return integers::review::propagate(snapshot, prepared);
   if (owner == Owner::Sequences) return sequences::propagate(snapshot, prepared);
+  if (owner == Owner::Geometry) return geometry::review::propagate(snapshot, prepared);
   return {};
 }
 

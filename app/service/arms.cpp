@@ -85,9 +85,12 @@ Arm of(const CommandName& entry) {
       if (entry.name == "review_algebra_scope" || entry.name == "review_algebra_system")
         return {.async = review_connected};
       if (entry.name == "review_integer") return {.async = review_integer};
+      if (entry.name == "review_function_specification" || entry.name == "review_geometry_construction")
+        return {.async = review_geometry};
       return {};
     case Family::Preview:
       if (entry.name == "preview_math") return {.async = preview_math};
+      if (entry.name == "preview_geometry_inputs") return {.async = preview_geometry_inputs};
       if (entry.name == "validate_expression" || entry.name == "evaluate_expression")
         return {.async = evaluate_expression};
       return {};

@@ -41,44 +41,32 @@ std::optional<std::pair<std::string, std::shared_ptr<std::atomic<bool>>>> regist
                                                                                      const json::Value& args);
 void unregister_run(AppService& service, const std::pair<std::string, std::shared_ptr<std::atomic<bool>>>& run);
 
-// A counting operation, cancellable like a scalar one when the page names it.
+// A topic computation, cancellable like a scalar one when the page names it.
+using Computation = Task<Answer> (*)(AppService& service, json::Value args, Flag flag);
+Task<Answer> tracked(AppService& service, json::Value args, Computation computation) {
+  const auto run = register_run(service, args);
+  const Flag flag = run ? run->second : nullptr;
+  Answer answer = co_await computation(service, std::move(args), flag);
+  if (run) unregister_run(service, *run);
+  if (flag && flag->load()) co_return std::unexpected(model::AppError("canceled", "The calculation was canceled."));
+  co_return answer;
+}
+
 Task<Answer> counting_runner(AppService& service, json::Value args) {
-  const auto run = register_run(service, args);
-  const std::shared_ptr<std::atomic<bool>> flag = run ? run->second : nullptr;
-  Answer answer = co_await run_counting_operation(service, std::move(args), flag);
-  if (run) unregister_run(service, *run);
-  if (flag && flag->load()) co_return std::unexpected(model::AppError("canceled", "The calculation was canceled."));
-  co_return answer;
+  return tracked(service, std::move(args), run_counting_operation);
 }
-
-// A sequence operation, cancellable the same way.
 Task<Answer> sequence_runner(AppService& service, json::Value args) {
-  const auto run = register_run(service, args);
-  const std::shared_ptr<std::atomic<bool>> flag = run ? run->second : nullptr;
-  Answer answer = co_await run_sequence_operation(service, std::move(args), flag);
-  if (run) unregister_run(service, *run);
-  if (flag && flag->load()) co_return std::unexpected(model::AppError("canceled", "The calculation was canceled."));
-  co_return answer;
+  return tracked(service, std::move(args), run_sequence_operation);
 }
-
-// An integer operation, likewise.
 Task<Answer> integer_runner(AppService& service, json::Value args) {
-  const auto run = register_run(service, args);
-  const std::shared_ptr<std::atomic<bool>> flag = run ? run->second : nullptr;
-  Answer answer = co_await run_integer_operation(service, std::move(args), flag);
-  if (run) unregister_run(service, *run);
-  if (flag && flag->load()) co_return std::unexpected(model::AppError("canceled", "The calculation was canceled."));
-  co_return answer;
+  return tracked(service, std::move(args), run_integer_operation);
 }
-
-// A functions-and-geometry operation, cancellable in the same way.
 Task<Answer> geometry_runner(AppService& service, json::Value args) {
-  const auto run = register_run(service, args);
-  const std::shared_ptr<std::atomic<bool>> flag = run ? run->second : nullptr;
-  Answer answer = co_await run_geometry_operation(service, std::move(args), flag);
-  if (run) unregister_run(service, *run);
-  if (flag && flag->load()) co_return std::unexpected(model::AppError("canceled", "The calculation was canceled."));
-  co_return answer;
+  return tracked(service, std::move(args), run_geometry_operation);
+}
+// The drag preview of a construction's inputs.
+Task<Answer> geometry_preview_runner(AppService& service, json::Value args) {
+  return tracked(service, std::move(args), run_geometry_preview);
 }
 
 // The topic runners by their exact profile text. A topic that is not built
@@ -176,6 +164,10 @@ Task<Answer> connected_operation(AppService& service, json::Value args) {
 }
 
 }  // namespace
+
+Task<Answer> preview_geometry_inputs(AppService& service, std::string, json::Value args) {
+  return geometry_preview_runner(service, std::move(args));
+}
 
 Task<Answer> run_math_operation(AppService& service, std::string, json::Value args) {
   if (const std::optional<Runner> runner = chosen_before_the_document(args))

@@ -26,6 +26,14 @@ app::Result<Snapshot> snapshot_of(AppService& service, const json::Value& args) 
   return guard->foundation_snapshot(args);
 }
 
+// An edit reads the constructions its document lists (and what they reach)
+// too: whatever it changes, the constructions and functions that depend on
+// the change follow it.
+app::Result<Snapshot> edit_snapshot_of(AppService& service, const json::Value& args) {
+  auto guard = LUMARO_TRY(service.store());
+  return guard->geometry_snapshot(args);
+}
+
 }  // namespace
 
 Task<Answer> change_document(AppService& service, std::string name, json::Value args) {
@@ -38,7 +46,7 @@ Task<Answer> change_document(AppService& service, std::string name, json::Value 
     if (!*replayed) co_return std::unexpected(std::move(replayed->error()));
     if (**replayed) co_return std::move(***replayed);
   }
-  app::Result<Snapshot> snapshot = snapshot_of(service, args);
+  app::Result<Snapshot> snapshot = edit_snapshot_of(service, args);
   if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
 
   Task<app::Result<Prepared>> work = service.compute<Prepared>(
