@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/base/connection.hpp"
+#include "app/model/view.hpp"
 #include "app/store/forget.hpp"
 #include "tests/app/page_extraction_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
