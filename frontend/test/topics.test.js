@@ -190,6 +190,6 @@ describe("the topic word tables", () => {
     expect(en.countingEditorWords.summary(2, 1)).toBe("2 pools · 1 parameter");
     expect(en.integerResultWords.divisorsOf("7", 2)).toBe("7 has 2 positive divisors:");
     expect(pt.countingResultWords.completions("1")).toBe("1 complemento");
-    expect(pt.countingResultWords.window(1, 10000, "10240")).toBe("Resultados 1–10.000 de 10240");
+    expect(pt.sequenceResultWords.sumOf(1, 0)).toBe("Soma de 1 termo a partir do índice 0:");
   });
 });
