@@ -398,10 +398,10 @@ export function NumbersScreen({ api }) {
           <Card key={`${answer.arguments?.requestId ?? i}`} answer={answer} api={api} />
         ))}
       </ul>
-      <details className="tp-card">
-        <summary>{words.conventions}</summary>
+      <section className="tp-card" aria-label={words.conventions}>
+        <h4 className="small-label">{words.conventions}</h4>
         <p className="nb-muted">{words.conventionsNote}</p>
-      </details>
+      </section>
       <section className="tp-form" aria-label={words.checkTitle}>
         <h4 className="small-label">{words.checkTitle}</h4>
         <div className="nb-row tp-grid">

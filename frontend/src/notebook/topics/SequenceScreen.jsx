@@ -152,6 +152,7 @@ export function SequenceScreen({ api }) {
   const [problem, setProblem] = useState(null);
   const [bounds, setBounds] = useState(state.bounds || { left: 0, right: 12, bottom: -2, top: 20 });
   const [stems, setStems] = useState(true);
+  const [boundsOpen, setBoundsOpen] = useState(false);
   const [compare, setCompare] = useState(state.compare || []);
   const [others, setOthers] = useState([]);
   const selected = api.selection?.kind === "term" ? api.selection.index : null;
@@ -298,7 +299,7 @@ export function SequenceScreen({ api }) {
           <div className="nb-row tp-grid">
             <label className="nb-field-label">
               {words.claim}
-              <select value={claim.claim} onChange={(event) => changeClaim({ claim: event.target.value })}>
+              <select aria-label={words.claim} value={claim.claim} onChange={(event) => changeClaim({ claim: event.target.value })}>
                 <option value="term">{words.termClaim}</option>
                 <option value="prefixSum">{words.prefixClaim}</option>
               </select>
@@ -370,8 +371,11 @@ export function SequenceScreen({ api }) {
           <p className="nb-muted">{pw.plotNote}</p>
           <Plot rows={terms?.result?.rows} others={others} bounds={bounds} stems={stems} onPick={pick} selected={selected} />
           {selected !== null ? <p>{pw.selectedTerm(selected)}</p> : null}
-          <details>
-            <summary>{pw.boundsTitle}</summary>
+          <Button size="sm" variant="ghost" aria-expanded={boundsOpen} onClick={() => setBoundsOpen((was) => !was)}>
+            {pw.boundsTitle}
+          </Button>
+          {boundsOpen ? (
+          <div>
             <div className="nb-row tp-grid">
               {["left", "right", "bottom", "top"].map((key) => (
                 <label key={key} className="nb-field-label">
@@ -406,7 +410,8 @@ export function SequenceScreen({ api }) {
                 ))}
               </fieldset>
             ) : null}
-          </details>
+          </div>
+          ) : null}
         </section>
       </>
     );
