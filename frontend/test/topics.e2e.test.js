@@ -238,7 +238,7 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await choose(page, "s_n = 2n - 1");
     await lensTab(page, "Working").click();
     await page.locator(".tp-kept").getByTestId("formula-outcome").getByText("Established").waitFor();
-    await page.emulateMedia({ colorScheme: "dark" });
+    await page.getByRole("button", { name: "Use dark mode" }).click();
     await expectDrawn(page, "sequence-working-dark");
     await lensTab(page, "Plot").click();
     await expect.poll(() => page.locator(".tp-plot .tp-series-0 circle").count()).toBeGreaterThan(0);
@@ -265,9 +265,11 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await page.getByRole("button", { name: "Calcular" }).click();
     await page.getByText("Certificado de Bézout:").waitFor();
     await expectDrawn(page, "numbers-pt-BR-light");
-    await page.emulateMedia({ colorScheme: "dark" });
+    await page.getByRole("button", { name: "Usar modo escuro" }).click();
+    // The GCD in the notebook's notation.
+    expect(await formulas(page.locator(".tp-cards"))).toContain("\\operatorname{mdc}(84,126)=42");
     await expectDrawn(page, "numbers-pt-BR-dark");
-    await page.emulateMedia({ colorScheme: "light" });
+    await page.getByRole("button", { name: "Usar modo claro" }).click();
 
     dialog = await addTopic(page, "Adicionar", "Sequência");
     await dialog.getByLabel("Leitura matemática").fill("a_n = n^2");
@@ -296,7 +298,7 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await lensTab(page, "Raciocínio").click();
     await page.getByRole("button", { name: "Calcular" }).click();
     await page.getByText("Com ordem, sem repetição: n·(n−1)·…·(n−k+1)").waitFor();
-    await page.emulateMedia({ colorScheme: "dark" });
+    await page.getByRole("button", { name: "Usar modo escuro" }).click();
     await expectDrawn(page, "counting-pt-BR-dark");
     expect(errors).toEqual([]);
     await context.close();

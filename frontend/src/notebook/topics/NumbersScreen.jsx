@@ -7,7 +7,8 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { integerResultWords as rw, integerWorkspaceWords as words } from "../../use-color-mode.js";
-import { commonPrimePowers, integerClaim, rowCount } from "./topics.js";
+import { notationFor } from "../../frame/notation.js";
+import { commonPrimePowers, inNotation, integerClaim, rowCount } from "./topics.js";
 
 export const OPERATIONS = [
   "integer_factorisation",
@@ -41,8 +42,9 @@ const LENS_OPERATION = { euclid: "integer_euclid", factors: "integer_factorisati
 const neg = (text) => (String(text).startsWith("-") ? `(${text})` : String(text));
 
 // One exact result of an integer operation or claim.
-export function NumbersResult({ result }) {
+export function NumbersResult({ result, notation = null }) {
   if (!result) return null;
+  const row = notation ? notationFor(notation) : null;
   if (result.status && result.status !== "exact" && result.kind !== "claim") {
     return <p className="nb-muted">{result.diagnostic ? errorText(result.diagnostic) : rw.notExact}</p>;
   }
@@ -50,7 +52,7 @@ export function NumbersResult({ result }) {
     case "euclid":
       return (
         <div className="tp-result">
-          <MathText latex={result.latex} />
+          <MathText latex={inNotation(result.latex, row)} />
           <p>
             {rw.lcm} <MathText latex={result.lcm?.latex ?? result.lcm?.value ?? ""} />
           </p>
@@ -149,7 +151,7 @@ function InputChoice({ label, value, inputs, values, onChange }) {
 function Card({ answer, api, children }) {
   return (
     <li className="tp-card">
-      {children ?? <NumbersResult result={answer.result} />}
+      {children ?? <NumbersResult result={answer.result} notation={api.view.notebook?.notation} />}
       <div className="nb-row">
         <Button size="sm" variant="outline" onClick={() => api.keep(answer)}>
           {words.keep}
@@ -375,7 +377,7 @@ export function NumbersScreen({ api }) {
       </section>
       {compare ? (
         <section className="tp-card tp-compare" aria-label={words.compareFactors}>
-          <NumbersResult result={compare.left.result} />
+          <NumbersResult result={compare.left.result} notation={api.view.notebook?.notation} />
           <NumbersResult result={compare.right.result} />
           <p>
             {words.sharedPowers}{" "}
@@ -390,7 +392,7 @@ export function NumbersScreen({ api }) {
             )}
           </p>
           {compare.common ? <NumbersResult result={compare.common.result} /> : null}
-          {compare.euclid ? <NumbersResult result={compare.euclid.result} /> : null}
+          {compare.euclid ? <NumbersResult result={compare.euclid.result} notation={api.view.notebook?.notation} /> : null}
         </section>
       ) : null}
       <ul className="tp-cards" aria-label={words.results}>

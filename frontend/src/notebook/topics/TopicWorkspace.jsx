@@ -166,7 +166,7 @@ function KeptSteps({ controller, view, topic, item, steps, words, detail, onAsk 
         return (
           <li key={step.id} className="tp-card">
             <p className="small-label">{current ? words.currentInputs : words.earlierInputs}</p>
-            <Result result={step.conclusion?.value ?? entry.conclusion} args={args} detail={detail} />
+            <Result result={step.conclusion?.value ?? entry.conclusion} args={args} detail={detail} notation={view.notebook?.notation} />
             <div className="nb-row">
               <Button
                 size="sm"
@@ -309,7 +309,7 @@ export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}
       {itemBar}
       <header className="tp-head">
         <h3>{answer.specification.name || words.untitled}</h3>
-        {answer.notation ? <MathText latex={answer.notation} display /> : null}
+        {answer.notation && answer.notation !== `\\text{${answer.specification.name}}` ? <MathText latex={answer.notation} display /> : null}
         {diagnostic ? <p className="nb-muted">{errorText(diagnostic)}</p> : null}
       </header>
       <div role="tablist" aria-label={words.viewsLabel} className="nb-tabs">

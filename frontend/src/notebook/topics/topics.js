@@ -350,3 +350,14 @@ export function operationSelection(args, resultPath = "") {
 export function stepsOfItem(steps, relation, itemId) {
   return (steps || []).filter((s) => s?.step?.relation === relation && (s.step.premises || []).some((p) => p.itemId === itemId));
 }
+
+// LaTeX of the mathematics core written in a notation row: its names of
+// the greatest common divisor and least common multiple.
+export function inNotation(latex, row) {
+  let out = String(latex ?? "");
+  const gcd = row?.functions?.gcd;
+  const lcm = row?.functions?.lcm;
+  if (gcd && gcd !== "gcd") out = out.replace(/\\gcd\b/g, `\\operatorname{${gcd}}`);
+  if (lcm && lcm !== "lcm") out = out.replace(/\\operatorname\{lcm\}/g, `\\operatorname{${lcm}}`).replace(/\\lcm\b/g, `\\operatorname{${lcm}}`);
+  return out;
+}
