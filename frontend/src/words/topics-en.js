@@ -46,6 +46,8 @@ const workspace = {
   valuesTitle: "Values",
   linkedValue: "Linked value",
   linkedNote: "Linked to shared algebra",
+  openLinked: "Open linked group",
+  openShared: "Open shared values",
   valueOf: (name) => `Value of ${name}`,
   unset: "Unset",
   copiedValue: "Copied exact value:",

@@ -44,6 +44,8 @@ const workspace = {
   valuesTitle: "Valores",
   linkedValue: "Valor vinculado",
   linkedNote: "Vinculado à álgebra compartilhada",
+  openLinked: "Abrir o grupo vinculado",
+  openShared: "Abrir os valores compartilhados",
   valueOf: (name) => `Valor de ${name}`,
   unset: "Sem valor",
   copiedValue: "Valor exato copiado:",

@@ -2,7 +2,7 @@
 // pools of distinct objects, the numeric parameters and how much is chosen.
 import { Button } from "../../components/Button.jsx";
 import { countingEditorWords as words } from "../../use-color-mode.js";
-import { BoundValue } from "./TopicReview.jsx";
+import { BoundValue } from "./BoundValue.jsx";
 
 export const STARTS = ["roles", "group", "repeat", "arrange", "product", "alternatives"];
 

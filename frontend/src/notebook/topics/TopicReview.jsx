@@ -10,6 +10,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { countingReviewWords, integerReviewWords, sequenceReviewWords } from "../../use-color-mode.js";
 import { Dialog } from "../Dialog.jsx";
+import { BoundValue } from "./BoundValue.jsx";
 import { CountingEditor, freshEditor } from "./CountingEditor.jsx";
 import { countingSpecification, draftFits, editorOf, MAX_INPUTS, numbersFields, sequenceFields, TOPICS } from "./topics.js";
 import { reviewDraftOf, saveReviewDraft } from "./viewState.js";
@@ -87,25 +88,6 @@ function useScopeSymbols(controller, notebookId, scopeRef) {
     };
   }, [controller, notebookId, key]);
   return symbols;
-}
-
-// A value field with its binding: a local exact value or a shared symbol.
-export function BoundValue({ label, value, symbolId, symbols, words, onValue, onSymbol, placeholder, locked = false }) {
-  return (
-    <span className="tp-bound">
-      <input className="nb-input" aria-label={label} value={value ?? ""} placeholder={placeholder ?? words.unset} disabled={Boolean(symbolId) || locked} onChange={(event) => onValue(event.target.value)} />
-      {symbols.length ? (
-        <select aria-label={words.bindingOf(label)} value={symbolId ?? ""} disabled={locked} onChange={(event) => onSymbol(event.target.value || null)}>
-          <option value="">{words.localValue}</option>
-          {symbols.map((s) => (
-            <option key={s.id} value={s.id}>
-              {s.name ?? s.id.split(":").pop()}
-            </option>
-          ))}
-        </select>
-      ) : null}
-    </span>
-  );
 }
 
 function NumbersFields({ form, change, words, symbols, locked }) {
@@ -379,7 +361,7 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
   };
 
   const cancel = () => {
-    saveReviewDraft(controller, view, topic, null);
+    if (reviewDraftOf(view, topic)) saveReviewDraft(controller, view, topic, null);
     onClose(false);
   };
 

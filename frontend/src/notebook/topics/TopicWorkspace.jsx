@@ -67,6 +67,12 @@ function valueRows(topic, detail) {
   return list.map((entry) => ({ id: entry.id, name: entry.name, binding: bound.get(entry.id)?.binding ?? null, copied: bound.get(entry.id)?.copiedFrom ?? null }));
 }
 
+// Shows the shared group an investigation's values are linked to.
+function openGroup(controller, detail) {
+  const scopeId = detail?.context?.scalarScope?.scopeId;
+  if (scopeId) controller.mutate("set_algebra_view", { selection: { scopeId } }).catch(() => {});
+}
+
 function Values({ controller, view, topic, detail, item, words, onSelect }) {
   const rows = valueRows(topic, detail);
   const [texts, setTexts] = useState(() => Object.fromEntries(rows.map((r) => [r.id, r.binding?.kind === "local" ? r.binding.value ?? "" : ""])));
@@ -89,7 +95,10 @@ function Values({ controller, view, topic, detail, item, words, onSelect }) {
         <div key={r.id} className="tp-value-row">
           {r.binding?.kind === "scalar" ? (
             <p>
-              <strong>{r.name}</strong> · {words.linkedValue} <span className="nb-muted">{words.linkedNote}</span>
+              <strong>{r.name}</strong> · {words.linkedValue} <span className="nb-muted">{words.linkedNote}</span>{" "}
+              <Button size="sm" variant="ghost" onClick={() => openGroup(controller, detail)}>
+                {words.openLinked}
+              </Button>
             </p>
           ) : (
             <label className="nb-field-label">
@@ -337,7 +346,7 @@ export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}
           {shownLens === "working" ? (
             <KeptSteps controller={controller} view={view} topic={topic} item={item} steps={steps} words={words} detail={answer} onAsk={onAsk} />
           ) : shownLens === "connections" ? (
-            <Connections view={view} detail={answer} words={words} />
+            <Connections controller={controller} view={view} detail={answer} words={words} />
           ) : (
             <Screen key={item.versionId} api={api} />
           )}
@@ -366,12 +375,21 @@ export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}
 }
 
 // What the investigation shares with the rest of the document.
-function Connections({ view, detail, words }) {
+function Connections({ controller, view, detail, words }) {
   const scope = detail?.context?.scalarScope;
   const group = scope ? (view.mathDocument?.connected?.groups || []).find((g) => g.ref?.scopeId === scope.scopeId) : null;
   return (
     <section className="tp-card">
-      {group ? <p>{words.linkedTo(group.title || words.untitled)}</p> : <p className="nb-muted">{words.noConnections}</p>}
+      {group ? (
+        <>
+          <p>{words.linkedTo(group.title || words.untitled)}</p>
+          <Button size="sm" variant="outline" onClick={() => openGroup(controller, detail)}>
+            {words.openShared}
+          </Button>
+        </>
+      ) : (
+        <p className="nb-muted">{words.noConnections}</p>
+      )}
     </section>
   );
 }
