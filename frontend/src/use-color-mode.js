@@ -45,6 +45,7 @@ export const countingReviewWords = words.countingReviewWords;
 export const countingWorkspaceWords = words.countingWorkspaceWords;
 export const countingResultWords = words.countingResultWords;
 export const countingTypesWords = words.countingTypesWords;
+export const copyCountingValueWords = words.copyCountingValueWords;
 
 function readMode() {
   try {

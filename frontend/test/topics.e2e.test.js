@@ -206,6 +206,19 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await page.getByRole("tablist", { name: "Counting views" }).waitFor();
     await page.getByRole("button", { name: "Calculate" }).click();
     await expect.poll(() => page.getByTestId("count-value").innerText()).toBe("Exact count: 6");
+    // The exact count copied into a numbers investigation, recalculated from
+    // this space when the copy is reviewed.
+    await page.getByRole("button", { name: "Study it as numbers" }).click();
+    dialog = page.getByRole("dialog");
+    await dialog.getByText("The selected exact value will be copied. Its original calculation remains recorded.").waitFor();
+    await dialog.getByRole("button", { name: "Review numbers" }).click();
+    expect(await formulas(dialog.locator(".tp-answer"))).toEqual(["n=6"]);
+    await dialog.getByLabel("Use these names, integer values and bindings").check();
+    await dialog.getByRole("button", { name: "Use these numbers" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByText("Copied exact value: 6").waitFor();
+    await choose(page, "Counting");
+    await page.getByRole("tablist", { name: "Counting views" }).waitFor();
     await lensTab(page, "Outcomes").click();
     await page.getByLabel("Rows").fill("4");
     await page.getByRole("button", { name: "Calculate" }).click();

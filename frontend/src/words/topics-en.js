@@ -387,6 +387,11 @@ export default {
       other: "Exact count",
     },
   },
+  copyCountingValueWords: {
+    title: "Copy this exact count",
+    numbers: "Study it as numbers",
+    counting: "Use it in a new counting space",
+  },
   countingTypesWords: {
     wholeSpace: "Whole space",
     kinds: { draw: "Selection", multisetArrangement: "Multiset arrangement", product: "Independent stages", taggedUnion: "Tagged alternatives", constrained: "Constrained part" },

@@ -385,6 +385,11 @@ export default {
       other: "Contagem exata",
     },
   },
+  copyCountingValueWords: {
+    title: "Copiar esta contagem exata",
+    numbers: "Estudar como números",
+    counting: "Usar num novo espaço de contagem",
+  },
   countingTypesWords: {
     wholeSpace: "Espaço inteiro",
     kinds: { draw: "Escolha", multisetArrangement: "Arranjo de multiconjunto", product: "Etapas independentes", taggedUnion: "Alternativas marcadas", constrained: "Parte com condições" },

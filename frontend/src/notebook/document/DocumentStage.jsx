@@ -287,7 +287,7 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
           topic={screen.topic}
           item={screen.item}
           onAsk={onAsk}
-          onReview={(start) => openTopic(screen.topic, null, start)}
+          onReview={(start, other) => openTopic(other ?? screen.topic, null, start)}
           itemBar={
             <>
               {itemBar}

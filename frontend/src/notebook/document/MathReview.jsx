@@ -240,7 +240,7 @@ export function MathReview({ controller, view, draft, preview = null }) {
           </button>
         ))}
       </div>
-      {topic && REVIEWED_TOPICS.has(topic) ? <TopicReview controller={controller} view={view} topic={topic} start={{ text: draft.text }} onClose={() => setTopic(null)} /> : null}
+      {topic && REVIEWED_TOPICS.has(topic) ? <TopicReview controller={controller} view={view} topic={topic} start={{ text: draft.text, fromDraft: true, baseDraftId: view.draft?.id ?? null }} onClose={() => setTopic(null)} /> : null}
       {topic && !REVIEWED_TOPICS.has(topic) ? <TopicDialog topic={topic} input={{ label: words.transcription, text: draft.text }} onClose={() => setTopic(null)} /> : null}
       <label className="nb-field-label" htmlFor="nb-expression">
         {words.transcription}

@@ -6,7 +6,7 @@ import { useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
-import { countingResultWords as rw, countingTypesWords as tw, countingWorkspaceWords as words } from "../../use-color-mode.js";
+import { copyCountingValueWords as cw, countingResultWords as rw, countingTypesWords as tw, countingWorkspaceWords as words } from "../../use-color-mode.js";
 import { countingNodes, OTHER_ROWS, outcomeLabels, outcomeModes, rowCount, TABLE_ROWS } from "./topics.js";
 
 const shown = (outcome, spec) => outcomeLabels(outcome, spec).join(", ");
@@ -96,6 +96,26 @@ export function CountingResult({ result, detail }) {
     );
   }
   return <p className="nb-muted">{rw.notExact}</p>;
+}
+
+// An exact count copied into a new investigation: its value is recalculated
+// from this item when the copy is reviewed.
+function CopyCount({ answer, api }) {
+  const value = answer?.result?.kind === "count" && answer.result.status === "exact" ? answer.result.value : null;
+  if (value === null) return null;
+  const { notebookId, requestId, item, ...operationArguments } = answer.arguments || {};
+  const source = { item: { itemId: api.item.itemId, versionId: api.item.versionId }, operationArguments, resultValuePath: "/result/value" };
+  return (
+    <div className="nb-row tp-copy" role="group" aria-label={cw.title}>
+      <span className="small-label">{cw.title}</span>
+      <Button size="sm" variant="ghost" onClick={() => api.review({ text: `n = ${value}`, sourceValue: source }, "numbers")}>
+        {cw.numbers}
+      </Button>
+      <Button size="sm" variant="ghost" onClick={() => api.review({ text: value, sourceValue: { ...source, parameterId: "param-1" } }, "counting")}>
+        {cw.counting}
+      </Button>
+    </div>
+  );
 }
 
 function Kept({ answer, api, children }) {
@@ -232,7 +252,12 @@ export function CountingScreen({ api }) {
             {construction}
             <Button onClick={calculate}>{words.calculate}</Button>
           </div>
-          {count ? <Kept answer={count} api={api} /> : null}
+          {count ? (
+            <Kept answer={count} api={api}>
+              <CountingResult result={count.result} detail={detail} />
+              <CopyCount answer={count} api={api} />
+            </Kept>
+          ) : null}
         </section>
         <section className="tp-form" aria-label={words.checkTitle}>
           <h4 className="small-label">{words.checkTitle}</h4>

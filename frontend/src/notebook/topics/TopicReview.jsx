@@ -294,7 +294,7 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
   const spec = TOPICS[topic];
   const initial = useMemo(() => {
     const saved = reviewDraftOf(view, topic);
-    const purpose = { replaceItem: start?.replaceItem ?? null, fromDraft: false, sourceValue: start?.sourceValue ?? null };
+    const purpose = { replaceItem: start?.replaceItem ?? null, fromDraft: Boolean(start?.fromDraft), baseDraftId: start?.baseDraftId ?? null, sourceValue: start?.sourceValue ?? null };
     if (saved?.form && draftFits(saved, purpose)) return saved.form;
     return start?.detail ? editedForm(topic, words, start.detail) : freshForm(topic, words, start);
   }, []);
@@ -313,7 +313,13 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
     generation.current += 1;
     setForm((was) => {
       const next = { ...was, ...patch };
-      saveReviewDraft(controller, view, topic, { form: next, replaceItem: start?.replaceItem ?? null, fromDraft: false, sourceValue: start?.sourceValue ?? null });
+      saveReviewDraft(controller, view, topic, {
+        form: next,
+        replaceItem: start?.replaceItem ?? null,
+        fromDraft: Boolean(start?.fromDraft),
+        baseDraftId: start?.baseDraftId ?? null,
+        sourceValue: start?.sourceValue ?? null,
+      });
       return next;
     });
     setAnswer(null);
@@ -332,6 +338,10 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
     setError(null);
     try {
       await controller.flushDrafts();
+      // A reading of the draft keeps the draft's own sources (its pages or
+      // handwriting) while the draft's prepared reading is open.
+      const current = controller.view?.() || view;
+      if (start?.fromDraft && current?.mathReviewBatchId) Object.assign(built.fields, { fromDraft: true, baseDraftId: current.draft?.id ?? null });
       const reply = await controller.read(spec.review, { notebookId: view.notebook.id, baseDocumentId: documentId, ...built.fields });
       if (asked === generation.current) setAnswer({ reply, fields: built.fields });
     } catch (failure) {
