@@ -144,6 +144,23 @@ describe("the review dialog", () => {
   });
 });
 
+describe("the counting editor in its dialog", () => {
+  it("names objects apart across pools, so a space of independent stages has distinct identities", async () => {
+    const current = view();
+    const controller = fakeController(current, { review_counting: () => ({ baseDocumentId: "doc", baseDraftId: "d" }) });
+    const page = await mount(<TopicReview controller={controller} view={current} topic="counting" onClose={() => {}} />);
+    await click(page, "Independent stages");
+    expect(page.textContent).toContain("2 pools · 0 parameters");
+    await click(page, "Add pool");
+    await click(page, "Review the meaning");
+    const sent = controller.read.mock.calls.find(([command]) => command === "review_counting")[1];
+    const ids = [sent.specification.root.id, ...sent.specification.pools.flatMap((pool) => [pool.id, ...pool.members.map((m) => m.id)]), ...sent.specification.root.parts.flatMap((part) => [part.id, part.choice.id])];
+    expect(new Set(ids).size).toBe(ids.length);
+    expect(sent.specification.root.parts).toHaveLength(3);
+    expect(sent.distinctLabelsConfirmed).toBeUndefined();
+  });
+});
+
 const countingDetail = () => ({
   item: { itemId: "c", authoredText: "", sources: [] },
   specification: {

@@ -12,13 +12,15 @@ const nextId = (prefix, list) => {
   return `${prefix}-${n}`;
 };
 
-const letters = (count) => Array.from({ length: count }, (_, i) => ({ id: `m-${i + 1}`, label: String.fromCharCode(65 + i), copies: "1" }));
+// Objects are named apart across every pool: a model's identities are
+// distinct throughout.
+const letters = (poolId, count) => Array.from({ length: count }, (_, i) => ({ id: `${poolId}-m-${i + 1}`, label: String.fromCharCode(65 + i), copies: "1" }));
 
 export function freshEditor(reviewWords) {
   return {
     start: "group",
     name: reviewWords?.defaultName ?? "",
-    pools: [{ id: "pool-1", name: words.defaultPool, kind: "named", size: "", members: letters(4), take: "1" }],
+    pools: [{ id: "pool-1", name: words.defaultPool, kind: "named", size: "", members: letters("pool-1", 4), take: "1" }],
     parameters: [],
     length: "2",
     roles: "",
@@ -77,7 +79,7 @@ function PoolEditor({ pool, index, onPool, onRemove, removable, arrange, stages 
               </li>
             ))}
           </ol>
-          <Button size="sm" variant="outline" onClick={() => onPool({ members: [...members, { id: nextId("m", members), label: "", copies: "1" }] })}>
+          <Button size="sm" variant="outline" onClick={() => onPool({ members: [...members, { id: nextId(`${pool.id}-m`, members), label: "", copies: "1" }] })}>
             {words.addObject}
           </Button>
         </>
@@ -103,7 +105,8 @@ export function CountingEditor({ form, change, symbols }) {
   const choose = (start) => {
     const patch = { start };
     if ((start === "product" || start === "alternatives") && editor.pools.length < 2) {
-      patch.pools = [...editor.pools, { id: nextId("pool", editor.pools), name: words.defaultPool2, kind: "named", size: "", members: letters(2), take: "1" }];
+      const id = nextId("pool", editor.pools);
+      patch.pools = [...editor.pools, { id, name: words.defaultPool2, kind: "named", size: "", members: letters(id, 2), take: "1" }];
     }
     edit(patch);
   };
@@ -137,7 +140,14 @@ export function CountingEditor({ form, change, symbols }) {
         />
       ))}
       {stages ? (
-        <Button size="sm" variant="outline" onClick={() => edit({ pools: [...editor.pools, { id: nextId("pool", editor.pools), name: "", kind: "named", size: "", members: letters(2), take: "1" }] })}>
+        <Button
+          size="sm"
+          variant="outline"
+          onClick={() => {
+            const id = nextId("pool", editor.pools);
+            edit({ pools: [...editor.pools, { id, name: "", kind: "named", size: "", members: letters(id, 2), take: "1" }] });
+          }}
+        >
           {words.addPool}
         </Button>
       ) : null}

@@ -290,7 +290,7 @@ export function NumbersScreen({ api }) {
 
   return (
     <div className="tp-screen">
-      <section className="tp-form" aria-label={words.operationLabel}>
+      <section className="tp-form">
         <div className="nb-row tp-grid">
           <InputChoice label={words.firstInput} value={form.a} inputs={inputs} values={detail.values} onChange={(a) => change({ a })} />
           <InputChoice label={words.secondInput} value={form.b} inputs={inputs} values={detail.values} onChange={(b) => change({ b })} />

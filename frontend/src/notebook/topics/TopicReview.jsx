@@ -341,7 +341,8 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
       // A reading of the draft keeps the draft's own sources (its pages or
       // handwriting) while the draft's prepared reading is open.
       const current = controller.view?.() || view;
-      if (start?.fromDraft && current?.mathReviewBatchId) Object.assign(built.fields, { fromDraft: true, baseDraftId: current.draft?.id ?? null });
+      const open = current?.mathReviewBatchId && current.mathReviewBatchId !== (current.mathDocument?.document?.reviewBatchId ?? null);
+      if (start?.fromDraft && open) Object.assign(built.fields, { fromDraft: true, baseDraftId: current.draft?.id ?? null });
       const reply = await controller.read(spec.review, { notebookId: view.notebook.id, baseDocumentId: documentId, ...built.fields });
       if (asked === generation.current) setAnswer({ reply, fields: built.fields });
     } catch (failure) {
