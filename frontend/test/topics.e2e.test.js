@@ -248,6 +248,18 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await page.locator(".tp-kept").getByText("Current inputs").waitFor();
     await lensTab(page, "Numbers").click();
     await expect.poll(() => formulas(page.locator(".tp-cards [data-testid=bezout]"))).toEqual(["42 = (-1)\\cdot 84 + 1\\cdot 126"]);
+    // The view pane's scroll position is kept with the item.
+    const scroller = page.getByTestId("topic-scroll");
+    const room = await scroller.evaluate((node) => node.scrollHeight - node.clientHeight);
+    expect(room).toBeGreaterThan(100);
+    await scroller.evaluate((node) => {
+      node.scrollTop = 100;
+    });
+    await page.waitForTimeout(900);
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.getByRole("tablist", { name: "Numbers views" }).waitFor();
+    await expect.poll(() => page.getByTestId("topic-scroll").evaluate((node) => Math.round(node.scrollTop))).toBe(100);
     await choose(page, "s_n = 2n - 1");
     await lensTab(page, "Working").click();
     await page.locator(".tp-kept").getByTestId("formula-outcome").getByText("Established").waitFor();

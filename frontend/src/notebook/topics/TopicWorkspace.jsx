@@ -3,7 +3,7 @@
 // operations and checks claims in the mathematics core), the kept results in
 // Working, its local values, its original sources, and branching, removing
 // and reviewing it again.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
@@ -195,6 +195,42 @@ function KeptSteps({ controller, view, topic, item, steps, words, detail, onAsk 
   );
 }
 
+// The view pane's scroll position: saved a moment after the learner stops
+// scrolling, restored once the content is tall enough to hold it.
+function useSavedScroll(controller, view, topic, itemId, ready) {
+  const box = useRef(null);
+  const pending = useRef(itemState(view, topic, itemId).scrollTop || 0);
+  const timer = useRef(0);
+  useLayoutEffect(() => {
+    const element = box.current;
+    if (!element || !ready) return undefined;
+    const restore = () => {
+      if (!pending.current) return;
+      if (element.scrollHeight - element.clientHeight >= pending.current) {
+        element.scrollTop = pending.current;
+        pending.current = 0;
+      }
+    };
+    restore();
+    if (!globalThis.ResizeObserver) return undefined;
+    const observer = new ResizeObserver(restore);
+    observer.observe(element);
+    if (element.firstElementChild) observer.observe(element.firstElementChild);
+    return () => observer.disconnect();
+  }, [ready]);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  const onScroll = () => {
+    const element = box.current;
+    if (!element || pending.current) return;
+    clearTimeout(timer.current);
+    timer.current = setTimeout(() => editItemState(controller, view, topic, itemId, { scrollTop: Math.round(element.scrollTop) }), 150);
+  };
+  const interrupt = () => {
+    pending.current = 0;
+  };
+  return { ref: box, onScroll, onWheel: interrupt, onPointerDown: interrupt, onKeyDown: interrupt };
+}
+
 export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}, onReview = () => {}, itemBar = null }) {
   const words = WORDS[topic];
   const spec = TOPICS[topic];
@@ -208,6 +244,7 @@ export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}
   const requests = useRef(new Set());
   const steps = useKeptSteps(controller, view, spec.relation, item.itemId);
   const documentId = view.mathDocument?.document?.id ?? null;
+  const scroll = useSavedScroll(controller, view, topic, item.itemId, Boolean(detail.answer));
 
   // A new version: runs of the earlier one are cancelled and ignored.
   useEffect(() => {
@@ -341,7 +378,7 @@ export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}
           </Button>
         </div>
       ) : null}
-      <div className="tp-body">
+      <div className="tp-body" data-testid="topic-scroll" {...scroll}>
         <div className="tp-main" data-testid="topic-main">
           {shownLens === "working" ? (
             <KeptSteps controller={controller} view={view} topic={topic} item={item} steps={steps} words={words} detail={answer} onAsk={onAsk} />
