@@ -329,6 +329,7 @@ export default {
     bounds: { left: "Left", right: "Right", bottom: "Bottom", top: "Top" },
     stems: "Stems",
     fit: "Fit points",
+    outside: "No shown term lies within these bounds; choose Fit points under Plot bounds and comparisons.",
     compareWith: "Compare terms with",
   },
   countingWorkspaceWords: {

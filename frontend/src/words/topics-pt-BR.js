@@ -327,6 +327,7 @@ export default {
     bounds: { left: "Esquerda", right: "Direita", bottom: "Embaixo", top: "Em cima" },
     stems: "Hastes",
     fit: "Ajustar aos pontos",
+    outside: "Nenhum termo exibido está dentro destes limites; escolha Ajustar aos pontos em Limites do gráfico e comparações.",
     compareWith: "Comparar termos com",
   },
   countingWorkspaceWords: {

@@ -184,6 +184,7 @@ export function NumbersScreen({ api }) {
   const [compare, setCompare] = useState(null);
   const [compareWith, setCompareWith] = useState(state.comparisonView || "euclid");
   const [problem, setProblem] = useState(null);
+  const [claimProblem, setClaimProblem] = useState(null);
   const calculations = useRef(state.calculations || []);
 
   useEffect(() => {
@@ -267,10 +268,10 @@ export function NumbersScreen({ api }) {
   };
 
   const check = async () => {
-    setProblem(null);
+    setClaimProblem(null);
     const built = integerClaim(claim, { a: form.a, b: form.b, m: form.m });
     if (built.error) {
-      setProblem(words.factorsFormat);
+      setClaimProblem(words.factorsFormat);
       return;
     }
     const answer = await api.run("check_integer_claim", { claim: built.claim });
@@ -497,6 +498,11 @@ export function NumbersScreen({ api }) {
         <Button variant="outline" onClick={check}>
           {words.check}
         </Button>
+        {claimProblem ? (
+          <p className="nb-draft-error" role="alert">
+            {claimProblem}
+          </p>
+        ) : null}
       </section>
     </div>
   );

@@ -105,6 +105,14 @@ function Kept({ answer, api, children }) {
   );
 }
 
+// Whether any shown exact term lies within the plot's bounds.
+function inside(rows, bounds) {
+  return (rows || []).some((row) => {
+    const v = Number(row?.term?.approximation);
+    return row?.term?.status === "exact" && Number.isFinite(v) && row.n >= bounds.left && row.n <= bounds.right && v >= bounds.bottom && v <= bounds.top;
+  });
+}
+
 function Plot({ rows, others, bounds, stems, onPick, selected }) {
   const width = 480;
   const height = 260;
@@ -370,6 +378,7 @@ export function SequenceScreen({ api }) {
         <section className="tp-card">
           <p className="nb-muted">{pw.plotNote}</p>
           <Plot rows={terms?.result?.rows} others={others} bounds={bounds} stems={stems} onPick={pick} selected={selected} />
+          {terms && !inside(terms.result.rows, bounds) ? <p className="nb-muted">{pw.outside}</p> : null}
           {selected !== null ? <p>{pw.selectedTerm(selected)}</p> : null}
           <Button size="sm" variant="ghost" aria-expanded={boundsOpen} onClick={() => setBoundsOpen((was) => !was)}>
             {pw.boundsTitle}

@@ -241,10 +241,12 @@ function SequenceFields({ form, change, words, symbols }) {
 // What the review answered: the reading as typeset, its values or first
 // terms.
 function ReviewAnswer({ topic, answer, words }) {
-  const values = answer?.values || {};
+  const given = answer?.values || {};
   const names = new Map();
   for (const input of answer?.specification?.inputs || []) names.set(input.id, input.name);
   for (const p of answer?.specification?.parameters || []) names.set(p.id, p.name);
+  // In the order the specification declares them.
+  const values = Object.fromEntries([...[...names.keys()].filter((id) => id in given).map((id) => [id, given[id]]), ...Object.entries(given).filter(([id]) => !names.has(id))]);
   const rows = answer?.preview?.rows || [];
   return (
     <section className="tp-answer" aria-label={words.readAs}>
