@@ -217,7 +217,8 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await dialog.getByRole("button", { name: "Use these numbers" }).click();
     await dialog.waitFor({ state: "detached" });
     await page.getByText("Copied exact value: 6").waitFor();
-    await choose(page, "Counting");
+    // Back to the counting space the value came from.
+    await page.getByRole("button", { name: "View copied result and original" }).click();
     await page.getByRole("tablist", { name: "Counting views" }).waitFor();
     await lensTab(page, "Outcomes").click();
     await page.getByLabel("Rows").fill("4");

@@ -51,6 +51,7 @@ const workspace = {
   valueOf: (name) => `Value of ${name}`,
   unset: "Unset",
   copiedValue: "Copied exact value:",
+  viewCopied: "View copied result and original",
   applyValues: "Apply values",
   applyParameters: "Apply parameters",
   sourcesTitle: "Original sources",

@@ -49,6 +49,7 @@ const workspace = {
   valueOf: (name) => `Valor de ${name}`,
   unset: "Sem valor",
   copiedValue: "Valor exato copiado:",
+  viewCopied: "Ver o resultado copiado e o original",
   applyValues: "Aplicar valores",
   applyParameters: "Aplicar parâmetros",
   sourcesTitle: "Fontes originais",

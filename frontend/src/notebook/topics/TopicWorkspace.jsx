@@ -67,6 +67,10 @@ function valueRows(topic, detail) {
   return list.map((entry) => ({ id: entry.id, name: entry.name, binding: bound.get(entry.id)?.binding ?? null, copied: bound.get(entry.id)?.copiedFrom ?? null }));
 }
 
+// The item a copied value came from: the record names it at its top or
+// under its source.
+const copiedFrom = (copied) => copied?.item?.itemId ?? copied?.source?.item?.itemId ?? null;
+
 // Shows the shared group an investigation's values are linked to.
 function openGroup(controller, detail) {
   const scopeId = detail?.context?.scalarScope?.scopeId;
@@ -114,7 +118,12 @@ function Values({ controller, view, topic, detail, item, words, onSelect }) {
           )}
           {r.copied ? (
             <p className="nb-muted">
-              {words.copiedValue} {r.copied.value}
+              {words.copiedValue} {r.copied.value}{" "}
+              {copiedFrom(r.copied) ? (
+                <Button size="sm" variant="ghost" onClick={() => controller.mutate("set_math_view", { selectedItemId: copiedFrom(r.copied) }).catch(() => {})}>
+                  {words.viewCopied}
+                </Button>
+              ) : null}
             </p>
           ) : null}
         </div>
