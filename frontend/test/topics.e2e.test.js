@@ -212,7 +212,7 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     dialog = page.getByRole("dialog");
     await dialog.getByText("The selected exact value will be copied. Its original calculation remains recorded.").waitFor();
     await dialog.getByRole("button", { name: "Review numbers" }).click();
-    expect(await formulas(dialog.locator(".tp-answer"))).toEqual(["n=6"]);
+    await expect.poll(() => formulas(dialog.locator(".tp-answer"))).toEqual(["n=6"]);
     await dialog.getByLabel("Use these names, integer values and bindings").check();
     await dialog.getByRole("button", { name: "Use these numbers" }).click();
     await dialog.waitFor({ state: "detached" });
