@@ -8,7 +8,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { TopicReview } from "../src/notebook/topics/TopicReview.jsx";
 import { TopicWorkspace } from "../src/notebook/topics/TopicWorkspace.jsx";
-import { forgetTopicViews, saveReviewDraft } from "../src/notebook/topics/viewState.js";
+import { editItemState, forgetTopicViews, itemState, saveReviewDraft } from "../src/notebook/topics/viewState.js";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
@@ -208,5 +208,34 @@ describe("the workspace", () => {
     const controller = fakeController(current, { read_math_item: () => ({ item: { itemId: "s" }, capability: { diagnostic: null } }) });
     const page = await mount(<TopicWorkspace controller={controller} view={current} topic="sequence" item={{ itemId: "s", versionId: "vs" }} />);
     expect(page.querySelector("[role=alert]").textContent).toBe("This sequence requires a supported meaning version.");
+  });
+});
+
+describe("the topic view state", () => {
+  const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 450)));
+
+  it("is kept on this device while the service does not save topic views, and read back on the next page", async () => {
+    const current = view();
+    const controller = fakeController(current);
+    editItemState(controller, current, "numbers", "i", { lens: "euclid", calculations: [{ operation: "integer_euclid", args: { a: "x", b: "y" } }] });
+    await settle();
+    expect(controller.mutate).not.toHaveBeenCalled();
+    expect(JSON.parse(localStorage.getItem("lumaro-topic-view:n:numbers")).items.i.lens).toBe("euclid");
+    forgetTopicViews();
+    expect(itemState(current, "numbers", "i").calculations).toEqual([{ operation: "integer_euclid", args: { a: "x", b: "y" } }]);
+  });
+
+  it("is saved with the topic's view command where the service keeps it", async () => {
+    const current = view();
+    const controller = fakeController(current, { read_sequence_view: () => ({ items: {} }) });
+    editItemState(controller, current, "sequence", "s", { lens: "plot" });
+    await settle();
+    expect(controller.mutate).toHaveBeenCalledWith("set_sequence_view", expect.objectContaining({ itemId: "s", lens: "plot", generation: expect.any(Number) }));
+  });
+
+  it("starts from the view the notebook carries", () => {
+    const current = view();
+    current.mathDocument.counting = { viewState: { generation: 3, items: { c: { outcomeMode: "tree" } } } };
+    expect(itemState(current, "counting", "c").outcomeMode).toBe("tree");
   });
 });
