@@ -230,10 +230,20 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     expect(await page.getByTestId("outcome-rows").locator("li").allInnerTexts()).toEqual(["B, D", "C, D"]);
     await expectDrawn(page, "counting-light");
 
-    // A branch of the counting space: a new item beside the original.
+    // A branch of the counting space: a new item beside the original, whose
+    // outcomes can be compared window for window.
     const before = (await options(page)).length;
     await page.getByRole("button", { name: "Create a branch" }).click();
     await expect.poll(async () => (await options(page)).length).toBe(before + 1);
+    await lensTab(page, "Outcomes").click();
+    await page.getByLabel("Rows").fill("4");
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await page.getByText("Outcomes 1–4 of 6").waitFor();
+    const compared = await page.getByLabel("Compare outcomes with").locator("option").evaluateAll((list) => list.map((o) => o.value).filter(Boolean));
+    expect(compared).toHaveLength(1);
+    await page.getByLabel("Compare outcomes with").selectOption(compared[0]);
+    await expect.poll(() => page.getByTestId("outcome-rows").count()).toBe(2);
+    expect(await page.getByTestId("outcome-rows").nth(1).locator("li").allInnerTexts()).toEqual(["A, B", "A, C", "A, D", "B, C"]);
     expect(errors).toEqual([]);
 
     // After a reload: every item, the Numbers calculations run again, the

@@ -360,6 +360,8 @@ export default {
     meaning: "Meaning",
     meanings: { sample: "Distinct sample", complete: "Complete enumeration" },
     useDisplayed: "Use displayed outcomes",
+    compareWith: "Compare outcomes with",
+    noComparison: "No other space",
     outcomeMode: "Show",
     modes: { table: "Outcome table", groups: "Order groups", tree: "Tree of choices" },
     path: (text) => `Path: ${text}`,

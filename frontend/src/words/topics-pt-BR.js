@@ -358,6 +358,8 @@ export default {
     meaning: "Significado",
     meanings: { sample: "Amostra distinta", complete: "Enumeração completa" },
     useDisplayed: "Usar os resultados exibidos",
+    compareWith: "Comparar resultados com",
+    noComparison: "Nenhum outro espaço",
     outcomeMode: "Mostrar",
     modes: { table: "Tabela de resultados", groups: "Grupos de ordem", tree: "Árvore de escolhas" },
     path: (text) => `Caminho: ${text}`,

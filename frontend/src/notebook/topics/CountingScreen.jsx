@@ -2,7 +2,7 @@
 // the whole space or one of its parts, windows of its outcomes (a table, a
 // tree of choices or the groups of an order), the reasoning behind a count,
 // and checking a proposed count, membership or list of outcomes.
-import { useState } from "react";
+import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
@@ -134,6 +134,44 @@ function Kept({ answer, api, children }) {
   );
 }
 
+// The same window of outcomes in another counting space of the document,
+// beside this one.
+function useComparison(api, otherId, windowArgs) {
+  const [shown, setShown] = useState(null);
+  const { controller, view } = api;
+  const key = otherId && windowArgs ? `${otherId}:${windowArgs.offset}:${windowArgs.count}` : "";
+  useEffect(() => {
+    const other = (view.mathDocument?.items || []).find((i) => i.itemId === otherId);
+    if (!other || !windowArgs) {
+      setShown(null);
+      return undefined;
+    }
+    let live = true;
+    (async () => {
+      try {
+        const detail = await controller.read("read_math_item", { notebookId: view.notebook.id, itemId: other.itemId, versionId: other.versionId });
+        const answer = await controller.read("run_math_operation", {
+          notebookId: view.notebook.id,
+          requestId: globalThis.crypto.randomUUID(),
+          profile: "finite-counting-v1",
+          item: { itemId: other.itemId, versionId: other.versionId },
+          operation: "counting_outcomes",
+          nodeId: detail?.specification?.root?.id,
+          offset: windowArgs.offset,
+          count: windowArgs.count,
+        });
+        if (live) setShown({ detail, result: answer.result });
+      } catch (failure) {
+        if (live) setShown({ error: failure });
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, [key]);
+  return shown;
+}
+
 export function CountingScreen({ api }) {
   const { detail, lens, state } = api;
   const spec = detail.specification;
@@ -150,6 +188,10 @@ export function CountingScreen({ api }) {
   const [checked, setChecked] = useState(null);
   const [problem, setProblem] = useState(null);
   const shownMode = modes.includes(mode) ? mode : "table";
+  const [compareId, setCompareId] = useState(state.compare ?? "");
+  const others = (api.view.mathDocument?.items || []).filter((i) => i.kind === "countingInvestigation" && i.itemId !== api.item.itemId);
+  const shownWindow = outcomes?.result?.kind === "outcomes" ? { offset: String(outcomes.arguments?.offset ?? "0"), count: outcomes.arguments?.count ?? 16 } : null;
+  const comparison = useComparison(api, others.some((o) => o.itemId === compareId) ? compareId : "", shownWindow);
 
   const calculate = async () => {
     setProblem(null);
@@ -355,6 +397,26 @@ export function CountingScreen({ api }) {
               <input className="nb-input tp-short" value={windowForm.count} onChange={(event) => setWindowForm({ ...windowForm, count: event.target.value })} />
             </label>
             <Button onClick={() => windowOf()}>{words.calculate}</Button>
+            {others.length ? (
+              <label className="nb-field-label">
+                {words.compareWith}
+                <select
+                  aria-label={words.compareWith}
+                  value={compareId}
+                  onChange={(event) => {
+                    setCompareId(event.target.value);
+                    api.edit({ compare: event.target.value });
+                  }}
+                >
+                  <option value="">{words.noComparison}</option>
+                  {others.map((o) => (
+                    <option key={o.itemId} value={o.itemId}>
+                      {o.authoredText || words.untitled}
+                    </option>
+                  ))}
+                </select>
+              </label>
+            ) : null}
           </div>
           {shownMode === "tree" && prefix.length ? (
             <div className="nb-row">
@@ -402,6 +464,12 @@ export function CountingScreen({ api }) {
               </Button>
             ) : null}
           </Kept>
+        ) : null}
+        {comparison && shownMode === "table" ? (
+          <section className="tp-card" aria-label={words.compareWith}>
+            <h4 className="small-label">{comparison.detail?.specification?.name || words.untitled}</h4>
+            {comparison.error ? <p className="nb-draft-error">{errorText(comparison.error)}</p> : <CountingResult result={comparison.result} detail={comparison.detail} />}
+          </section>
         ) : null}
       </>
     );
