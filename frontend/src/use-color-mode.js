@@ -33,6 +33,19 @@ export const sourcePagesWords = words.sourcePagesWords;
 export const useSourcePagesWords = words.useSourcePagesWords;
 export const pageCaptureDialogWords = words.pageCaptureDialogWords;
 export const pageSelectionWords = words.pageSelectionWords;
+export const integerReviewWords = words.integerReviewWords;
+export const integerWorkspaceWords = words.integerWorkspaceWords;
+export const integerResultWords = words.integerResultWords;
+export const sequenceReviewWords = words.sequenceReviewWords;
+export const sequenceWorkspaceWords = words.sequenceWorkspaceWords;
+export const sequenceResultWords = words.sequenceResultWords;
+export const sequencePlotWords = words.sequencePlotWords;
+export const countingEditorWords = words.countingEditorWords;
+export const countingReviewWords = words.countingReviewWords;
+export const countingWorkspaceWords = words.countingWorkspaceWords;
+export const countingResultWords = words.countingResultWords;
+export const countingTypesWords = words.countingTypesWords;
+export const copyCountingValueWords = words.copyCountingValueWords;
 
 function readMode() {
   try {

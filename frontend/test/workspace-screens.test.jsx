@@ -404,10 +404,18 @@ describe("topics and the item bar of a document", () => {
     const controller = fakeController(view);
     const page = await mount(<MathReview controller={controller} view={view} draft={{ text: "a = 84\nb = 126" }} />);
     expect(page.querySelector('label[for="nb-expression"]').textContent).toBe("Transcription");
+    // Numbers has its review: the draft is its reading, and nothing is sent
+    // before the learner asks for a review.
     await click(page, "Numbers");
-    const dialog = page.querySelector('[role="dialog"]');
+    let dialog = page.querySelector('[role="dialog"]');
     expect(dialog.querySelector("h2").textContent).toBe("Study numbers");
-    expect(dialog.textContent).toContain("Number investigations are not available in this version of Lumaro yet.");
+    expect(dialog.querySelector("textarea").value).toBe("a = 84\nb = 126");
+    await click(page, "Cancel");
+    expect(page.querySelector('[role="dialog"]')).toBeNull();
+    await click(page, "Probability");
+    dialog = page.querySelector('[role="dialog"]');
+    expect(dialog.querySelector("h2").textContent).toBe("What could happen?");
+    expect(dialog.textContent).toContain("Probability investigations are not available in this version of Lumaro yet.");
     expect(dialog.querySelector("pre").textContent).toBe("a = 84\nb = 126");
     await click(page, "Close");
     expect(page.querySelector('[role="dialog"]')).toBeNull();
@@ -478,10 +486,10 @@ describe("topics and the item bar of a document", () => {
 
   it("an item of a topic without a screen says so instead of opening the scalar screen", async () => {
     const view = documentView();
-    view.mathDocument.items[0].kind = "integerInvestigation";
+    view.mathDocument.items[0].kind = "dataInvestigation";
     const controller = fakeController(view);
     const page = await mount(<DocumentStage controller={controller} view={view} />);
-    expect(page.textContent).toContain("This item belongs to a number investigation, whose screen is not available in this version of Lumaro yet.");
+    expect(page.textContent).toContain("This item belongs to a data investigation, whose screen is not available in this version of Lumaro yet.");
     expect(controller.read).not.toHaveBeenCalledWith("read_math_item", expect.anything());
     expect(page.querySelector('select[aria-label="Mathematical item or argument"]').value).toBe("item:a");
   });
@@ -514,10 +522,11 @@ describe("topics and the item bar of a document", () => {
     const controller = fakeController(view, { read_math_item: () => detail });
     const page = await mount(<DocumentStage controller={controller} view={view} />);
     expect(page.querySelector(".nb-item-evaluation annotation").textContent).toBe("t=3 \\mapsto 10");
+    // The exact value becomes a named input of a numbers reading.
     await click(page, "Study as numbers");
     expect(page.querySelector('[role="dialog"] h2').textContent).toBe("Study numbers");
-    expect(page.querySelector('[role="dialog"] pre').textContent).toBe("10");
-    await click(page, "Close");
+    expect(page.querySelector('[role="dialog"] textarea').value).toBe("a = 10");
+    await click(page, "Cancel");
     await click(page, "Study as a function");
     expect(page.querySelector('[role="dialog"] h2').textContent).toBe("Study a function");
     expect(page.querySelector('[role="dialog"] pre').textContent).toBe("g(t) = t^2 + 1");

@@ -7,4 +7,8 @@ export default {
   workspaceWords: {
     actions: { erase: "rubbing out" },
   },
+  integerWorkspaceWords: {
+    operations: { integer_factorisation: "Prime factorisation" },
+    claimKinds: { primeFactorisation: "Complete prime factorisation" },
+  },
 };

@@ -1,6 +1,7 @@
 // The notebook interface's English word table: the groups of the frame.
 import { countedIn } from "./counted.js";
 import pages from "./pages-en.js";
+import topics from "./topics-en.js";
 import workspace from "./workspace-en.js";
 
 const counted = countedIn("en-US");
@@ -8,6 +9,7 @@ const counted = countedIn("en-US");
 export default {
   ...workspace,
   ...pages,
+  ...topics,
   startupGateWords: {
     eyebrow: "YOUR NOTEBOOKS",
     opening: "Opening your desk…",

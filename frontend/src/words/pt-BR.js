@@ -5,6 +5,7 @@ import { intlOf } from "../frame/locale.js";
 import { countedIn } from "./counted.js";
 import service from "./service-pt-BR.js";
 import pages from "./pages-pt-BR.js";
+import topics from "./topics-pt-BR.js";
 import workspace from "./workspace-pt-BR.js";
 
 const counted = countedIn(intlOf("pt-BR"));
@@ -12,6 +13,7 @@ const counted = countedIn(intlOf("pt-BR"));
 export default {
   ...workspace,
   ...pages,
+  ...topics,
   startupGateWords: {
     eyebrow: "SEUS CADERNOS",
     opening: "Abrindo a sua mesa…",

@@ -4,6 +4,32 @@
 // per failure code for any other sentence of that code, so that a Portuguese
 // screen never shows the service's English.
 const messages = {
+  // Numbers, sequences and counting investigations.
+  "Supply one to sixteen named inputs.": "Informe de uma a dezesseis entradas nomeadas.",
+  "Name this investigation and supply one to sixteen inputs.": "Dê um nome a esta investigação e informe de uma a dezesseis entradas.",
+  "Use exact integer text.": "Use um inteiro exato escrito por extenso em algarismos.",
+  "Use distinct input identities and valid unique names.": "Use entradas distintas com nomes válidos e únicos.",
+  "Use distinct stable identities within a counting model.": "Use identidades distintas e estáveis dentro de um modelo de contagem.",
+  "Confirm the names, integer values and bindings.": "Confirme os nomes, os valores inteiros e os vínculos.",
+  "Confirm the names, counting values and bindings.": "Confirme os nomes, os valores da contagem e os vínculos.",
+  "Confirm the sequence's indices, initial values and bindings.": "Confirme os índices, os valores iniciais e os vínculos da sequência.",
+  "Confirm that equal labels represent distinct identities.": "Confirme que rótulos iguais representam identidades distintas.",
+  "Choose a final index or confirm an unbounded sequence.": "Escolha um índice final ou confirme uma sequência ilimitada.",
+  "Choose an integer final index.": "Escolha um índice final inteiro.",
+  "Choose the starting index.": "Escolha o índice inicial.",
+  "Choose an exact nonnegative integer.": "Escolha um inteiro exato não negativo.",
+  "Supply explicit local integer values.": "Informe valores inteiros locais explícitos.",
+  "Supply explicit local counting values.": "Informe valores locais explícitos para a contagem.",
+  "Supply explicit local parameter values.": "Informe valores locais explícitos para os parâmetros.",
+  "Edit a linked value in its shared group.": "Edite um valor vinculado no seu grupo compartilhado.",
+  "Select the shared group for this binding.": "Escolha o grupo compartilhado deste vínculo.",
+  "Copy one selected value into one named input.": "Copie um valor selecionado para uma única entrada nomeada.",
+  "The selected value is not an integer.": "O valor selecionado não é um inteiro.",
+  "Keep at most 100 active Working steps.": "Guarde no máximo 100 passos ativos no Trabalho.",
+  "Keep at most 100 active mathematical items.": "Mantenha no máximo 100 itens matemáticos ativos.",
+  "Use at most sixteen parameters.": "Use no máximo dezesseis parâmetros.",
+  "Review the current notebook.": "Revise o caderno atual.",
+  "Supply an integer row count.": "Informe um número inteiro de linhas.",
   // Typing a polynomial block.
   "A LaTeX fraction needs two braced groups.": "Uma fração em LaTeX precisa de dois grupos entre chaves.",
   "A definition must begin with p(x) =.": "Uma definição deve começar com p(x) =.",

@@ -11,6 +11,9 @@ import { itemBarCommands, itemBarGroups, itemBarValue, movedOrder, savedScroll, 
 import { Split } from "../Panes.jsx";
 import { itemLine, refOf } from "./items.js";
 import { ContextAndValues, ItemView } from "./SelectedItem.jsx";
+import { TopicReview } from "../topics/TopicReview.jsx";
+import { REVIEWED_TOPICS } from "../topics/topics.js";
+import { TopicWorkspace } from "../topics/TopicWorkspace.jsx";
 import { TopicDialog } from "./TopicDialog.jsx";
 import { Working } from "./Working.jsx";
 
@@ -172,8 +175,12 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
     };
   }, [controller, view.notebook.id, scalarItem?.versionId]);
 
-  const openTopic = (name, input = null) => setTopic({ name, input });
-  const dialog = topic ? <TopicDialog topic={topic.name} input={topic.input} onClose={() => setTopic(null)} /> : null;
+  const openTopic = (name, input = null, start = null) => setTopic({ name, input, start: start ?? (input?.text ? { text: input.text } : null) });
+  const dialog = !topic ? null : REVIEWED_TOPICS.has(topic.name) ? (
+    <TopicReview key={`${topic.name}:${topic.start?.replaceItem?.versionId ?? ""}`} controller={controller} view={view} topic={topic.name} start={topic.start} onClose={() => setTopic(null)} />
+  ) : (
+    <TopicDialog topic={topic.name} input={topic.input} onClose={() => setTopic(null)} />
+  );
   if (items.length === 0) {
     return (
       <div className="nb-document">
@@ -269,6 +276,30 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
   );
   const loadingLine = remaining.loading ? <p className="nb-muted" role="status">{fw.loadingItems}</p> : null;
   const remainingError = remaining.error ? <p className="nb-draft-error" role="alert">{errorText(remaining.error)}</p> : null;
+
+  if (screen.kind === "topic" && screen.item && REVIEWED_TOPICS.has(screen.topic)) {
+    return (
+      <>
+        <TopicWorkspace
+          key={screen.item.itemId}
+          controller={controller}
+          view={view}
+          topic={screen.topic}
+          item={screen.item}
+          onAsk={onAsk}
+          onReview={(start, other) => openTopic(other ?? screen.topic, null, start)}
+          itemBar={
+            <>
+              {itemBar}
+              {loadingLine}
+              {remainingError}
+            </>
+          }
+        />
+        {dialog}
+      </>
+    );
+  }
 
   if (screen.kind !== "item") {
     const name = fw.topicNames[screen.topic] || screen.topic;

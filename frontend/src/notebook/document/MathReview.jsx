@@ -17,6 +17,8 @@ import {
   shortText,
 } from "../mathitems.js";
 import { refOf } from "./items.js";
+import { TopicReview } from "../topics/TopicReview.jsx";
+import { REVIEWED_TOPICS } from "../topics/topics.js";
 import { TopicDialog } from "./TopicDialog.jsx";
 import { LimitedText } from "../LimitedText.jsx";
 
@@ -238,7 +240,8 @@ export function MathReview({ controller, view, draft, preview = null }) {
           </button>
         ))}
       </div>
-      {topic ? <TopicDialog topic={topic} input={{ label: words.transcription, text: draft.text }} onClose={() => setTopic(null)} /> : null}
+      {topic && REVIEWED_TOPICS.has(topic) ? <TopicReview controller={controller} view={view} topic={topic} start={{ text: draft.text, fromDraft: true, baseDraftId: view.draft?.id ?? null }} onClose={() => setTopic(null)} /> : null}
+      {topic && !REVIEWED_TOPICS.has(topic) ? <TopicDialog topic={topic} input={{ label: words.transcription, text: draft.text }} onClose={() => setTopic(null)} /> : null}
       <label className="nb-field-label" htmlFor="nb-expression">
         {words.transcription}
       </label>

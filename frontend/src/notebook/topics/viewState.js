@@ -1,0 +1,96 @@
+// A topic's view state for one notebook: the open review dialog's fields and,
+// per item, its lens, drafts, selection and calculations. Saved with the
+// topic's view command where the service keeps it; otherwise on this device
+// under "lumaro-topic-view:<notebook>:<topic>", read once and written a
+// moment after the last change.
+import { VIEW_DELAY_MS } from "../controller.js";
+import { TOPICS } from "./topics.js";
+
+const states = new Map(); // key → { reviewDraft, items, timer }
+const served = new Map(); // topic → Promise<boolean>: the service keeps the view
+
+const keyOf = (notebookId, topic) => `lumaro-topic-view:${notebookId}:${topic}`;
+
+function readStored(key) {
+  try {
+    const text = globalThis.localStorage?.getItem(key);
+    const value = text ? JSON.parse(text) : null;
+    return value && typeof value === "object" ? value : null;
+  } catch {
+    return null;
+  }
+}
+
+function stateOf(view, topic) {
+  const notebookId = view?.notebook?.id;
+  const key = keyOf(notebookId, topic);
+  let state = states.get(key);
+  if (!state) {
+    const native = view?.mathDocument?.[TOPICS[topic].part]?.viewState || {};
+    const stored = readStored(key) || {};
+    state = {
+      key,
+      notebookId,
+      reviewDraft: stored.reviewDraft ?? native.reviewDraft ?? null,
+      items: { ...(native.items || {}), ...(stored.items || {}) },
+      timer: 0,
+    };
+    states.set(key, state);
+  }
+  return state;
+}
+
+// Whether the service saves this topic's view (asked once per page).
+function serviceKeeps(controller, topic, notebookId) {
+  if (!served.has(topic)) {
+    served.set(
+      topic,
+      controller.read(TOPICS[topic].viewRead, { notebookId }).then(
+        () => true,
+        (error) => error?.code !== "unknown_command" && error?.code !== "unknown_notebook_command",
+      ),
+    );
+  }
+  return served.get(topic);
+}
+
+function save(controller, topic, state, patch) {
+  clearTimeout(state.timer);
+  state.timer = setTimeout(async () => {
+    try {
+      globalThis.localStorage?.setItem(state.key, JSON.stringify({ reviewDraft: state.reviewDraft, items: state.items }));
+    } catch {
+      // A refusing storage keeps the state for this page only.
+    }
+    if (patch && (await serviceKeeps(controller, topic, state.notebookId))) {
+      controller.mutate(TOPICS[topic].viewSave, { ...patch, generation: Date.now() }).catch(() => {});
+    }
+  }, VIEW_DELAY_MS);
+}
+
+export function itemState(view, topic, itemId) {
+  return stateOf(view, topic).items[itemId] || {};
+}
+
+export function editItemState(controller, view, topic, itemId, patch) {
+  const state = stateOf(view, topic);
+  state.items = { ...state.items, [itemId]: { ...(state.items[itemId] || {}), ...patch } };
+  save(controller, topic, state, { itemId, ...patch });
+}
+
+export function reviewDraftOf(view, topic) {
+  return stateOf(view, topic).reviewDraft;
+}
+
+export function saveReviewDraft(controller, view, topic, draft) {
+  const state = stateOf(view, topic);
+  state.reviewDraft = draft;
+  save(controller, topic, state, { reviewDraft: draft });
+}
+
+// For tests: forget what this page remembered.
+export function forgetTopicViews() {
+  for (const state of states.values()) clearTimeout(state.timer);
+  states.clear();
+  served.clear();
+}
