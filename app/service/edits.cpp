@@ -28,10 +28,13 @@ app::Result<Snapshot> snapshot_of(AppService& service, const json::Value& args) 
 
 // An edit reads the constructions its document lists (and what they reach)
 // too: whatever it changes, the constructions and functions that depend on
-// the change follow it.
-app::Result<Snapshot> edit_snapshot_of(AppService& service, const json::Value& args) {
+// the change follow it. An edit of a function or a construction also reads
+// the versions its arguments name.
+app::Result<Snapshot> edit_snapshot_of(AppService& service, std::string_view name, const json::Value& args) {
   auto guard = LUMARO_TRY(service.store());
-  return guard->geometry_snapshot(args);
+  const bool geometry_edit =
+      name.find("geometry_") != std::string_view::npos || name == "accept_function_specification";
+  return guard->edit_snapshot(args, geometry_edit);
 }
 
 }  // namespace
@@ -46,7 +49,7 @@ Task<Answer> change_document(AppService& service, std::string name, json::Value 
     if (!*replayed) co_return std::unexpected(std::move(replayed->error()));
     if (**replayed) co_return std::move(***replayed);
   }
-  app::Result<Snapshot> snapshot = edit_snapshot_of(service, args);
+  app::Result<Snapshot> snapshot = edit_snapshot_of(service, name, args);
   if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
 
   Task<app::Result<Prepared>> work = service.compute<Prepared>(

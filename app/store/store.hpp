@@ -114,6 +114,11 @@ class Store {
   // version that the document's constructions and the arguments' "item" and
   // "constructionRef" reach.
   app::Result<lumaro::foundation::Snapshot> geometry_snapshot(const json::Value& arguments);
+  // What a document edit reads: the foundation snapshot with every
+  // construction, function and group version the document's constructions
+  // and function items reach, and, for an edit of a function or a
+  // construction (`geometry_edit`), those the arguments name too.
+  app::Result<lumaro::foundation::Snapshot> edit_snapshot(const json::Value& arguments, bool geometry_edit);
   // Whether the item version args "versionId" of the notebook args
   // "notebookId" is a real-function item.
   app::Result<bool> is_function_item(const json::Value& arguments);

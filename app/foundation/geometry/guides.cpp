@@ -1,9 +1,15 @@
 #include "app/foundation/geometry/guides.hpp"
 
+#include <algorithm>
+
 #include "app/foundation/connected/records.hpp"
 #include "app/foundation/geometry/items.hpp"
+#include "app/foundation/geometry/merge.hpp"
+#include "app/foundation/geometry/operations/capture.hpp"
+#include "app/foundation/geometry/review.hpp"
 #include "app/foundation/geometry/values.hpp"
 #include "app/foundation/versions.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -47,7 +53,57 @@ app::Result<CaseEdit> domain_case(const Snapshot& snapshot, const json::Value& r
                               {"mappingConfirmed", true}}};
 }
 
+// The request pointed at the version the prepared change made of what it names.
+app::Status follow_change(const Snapshot& merged, const Prepared& prepared, json::Value& request) {
+  if (const json::Value* item = connected::present(request, "item")) {
+    const std::string item_id(LUMARO_TRY(value(*item, "itemId")));
+    if (!merged.document) return invalid_request("The proposed function is unavailable.");
+    for (const ItemRef& listed : merged.document->items) {
+      if (listed.item_id != item_id) continue;
+      request["item"] = json::to_value(listed);
+      return {};
+    }
+    return invalid_request("The proposed function is unavailable.");
+  }
+  const auto& staged = prepared.geometry.constructions;
+  if (staged.empty()) return invalid_request("The proposed construction is unavailable.");
+  const Construction* chosen = &staged.back();
+  const json::Value* named = connected::present(request, "constructionRef");
+  const json::Value* named_id = named != nullptr ? json::member(*named, "constructionId") : nullptr;
+  if (named_id != nullptr && named_id->is_string()) {
+    for (const Construction& held : staged) {
+      if (held.construction_id != named_id->get_ref<const std::string&>()) continue;
+      chosen = &held;
+      break;
+    }
+  }
+  request["constructionRef"] = json::to_value(chosen->reference());
+  return {};
+}
+
 }  // namespace
+
+app::Result<json::Value> preview_case(const json::Value& run, const json::Value& values, algebra::Budget& budget) {
+  Snapshot snapshot = LUMARO_TRY(operations::restore(run));
+  const json::Value* stored = json::member(run, "request");
+  json::Value request = stored != nullptr ? *stored : json::Value(nullptr);
+  const std::optional<CaseEdit> edit = LUMARO_TRY(case_request(snapshot, request, values));
+  if (edit) {
+    const Prepared prepared = LUMARO_TRY(
+        review::prepare_bounded(edit->action, json::Value{{"payload", edit->payload}}, snapshot, budget));
+    if (edit->action == "accept_function_specification") {
+      const auto made = std::find_if(prepared.items.begin(), prepared.items.end(),
+                                     [](const Item& item) { return is_function(item); });
+      if (made == prepared.items.end()) return invalid_request("The function proposal is missing.");
+      request["item"] = json::to_value(made->reference());
+    }
+    snapshot = merge(snapshot, prepared);
+    LUMARO_CHECK(follow_change(snapshot, prepared, request));
+  }
+  json::Value view = LUMARO_TRY(operations::capture(snapshot, request, budget));
+  view["values"] = values;
+  return view;
+}
 
 app::Result<std::optional<CaseEdit>> case_request(const Snapshot& snapshot, const json::Value& request,
                                                   const json::Value& values) {

@@ -8,6 +8,8 @@
 // preparation does that when the edit is applied.
 #pragma once
 
+#include "core/budget/budget.hpp"
+
 #include <optional>
 #include <string>
 
@@ -24,5 +26,11 @@ struct CaseEdit {
 // {"constructionRef"}); none when the case changes nothing.
 app::Result<std::optional<CaseEdit>> case_request(const Snapshot& snapshot, const json::Value& request,
                                                   const json::Value& values);
+
+// What a run of the item would see once the case is carried out: the case's
+// edit prepared on the snapshot rebuilt from the guide's stored run (a
+// captured view), laid over it, and the run's request captured again on the
+// new versions, with "values" set to the case values. Nothing is written.
+app::Result<json::Value> preview_case(const json::Value& run, const json::Value& values, algebra::Budget& budget);
 
 }  // namespace lumaro::foundation::geometry::guides

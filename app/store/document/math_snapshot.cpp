@@ -260,6 +260,15 @@ app::Result<Snapshot> Store::geometry_snapshot(const json::Value& arguments) {
   return snapshot;
 }
 
+app::Result<Snapshot> Store::edit_snapshot(const json::Value& arguments, bool geometry_edit) {
+  if (geometry_edit) return geometry_snapshot(arguments);
+  base::Transaction reading = LUMARO_TRY(connection_->transaction());
+  Snapshot snapshot = LUMARO_TRY(foundation_snapshot(arguments));
+  LUMARO_CHECK(geometry::augment(*connection_, snapshot, json::Value()));
+  LUMARO_CHECK(reading.commit());
+  return snapshot;
+}
+
 app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
   base::Connection& db = *connection_;
   Snapshot snapshot;
