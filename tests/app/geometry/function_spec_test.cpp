@@ -163,6 +163,14 @@ TEST_F(GeometryFunctionSpec, TheBoundInputMustBeOneSymbol) {
   EXPECT_EQ((*made->prepared.items[0].meaning)["payload"]["argument"], t);
   EXPECT_EQ(made->review["specification"]["body"], json::to_value(FExpr::plus(s(t), s(t))));
 
+  // The name is the symbol the parser reads, whatever surrounds it.
+  for (const char* spaced : {" x ", "{x}", "F: x"}) {
+    auto read = prepare(payload(written("x^3", spaced)));
+    ASSERT_TRUE(read) << spaced << ": " << read.error().message;
+    EXPECT_EQ((*read->prepared.items[0].meaning)["payload"]["argument"], read->prepared.items[0].item_id + ":argument:x");
+    EXPECT_EQ(value_at(*read, 2), json::to_text(n(8))) << spaced;
+  }
+
   json::Value unnamed = written("x");
   unnamed.erase("name");
   EXPECT_EQ(outcome(prepare(payload(unnamed))), request_refusal("Missing name."));

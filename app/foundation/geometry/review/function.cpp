@@ -74,16 +74,18 @@ struct Input {
   Bindings names;
 };
 
+// The input is named by the symbol its name part reads as, so that " x " or
+// "{x}" binds the x the body is written in.
 app::Result<Input> bound_input(const std::string& item_id, const std::string& argument, const Context& context) {
-  const std::string name = scalar::name(argument);
-  core::Result<Expr> parsed = functions::parser::parse(name);
-  if (!parsed || !std::holds_alternative<Expr::Symbol>(*parsed))
-    return invalid_request("Choose a valid input identifier.");
+  const std::string written = scalar::name(argument);
+  core::Result<Expr> parsed = functions::parser::parse(written);
+  const auto* symbol = parsed ? std::get_if<Expr::Symbol>(&*parsed) : nullptr;
+  if (symbol == nullptr) return invalid_request("Choose a valid input identifier.");
+  const std::string name = symbol->id;
   Input input;
   input.id = item_id + std::string(kArgumentInfix) + name;
-  for (const scalar::Symbol& symbol : context.symbols) input.names.insert_or_assign(symbol.name, Expr::symbol(symbol.id));
-  input.names.insert_or_assign(name, Expr::symbol(input.id));
-  input.names.insert_or_assign(argument, Expr::symbol(input.id));
+  for (const scalar::Symbol& shared : context.symbols) input.names.insert_or_assign(shared.name, Expr::symbol(shared.id));
+  for (const std::string& key : {name, written, argument}) input.names.insert_or_assign(key, Expr::symbol(input.id));
   return input;
 }
 
