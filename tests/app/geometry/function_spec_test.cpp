@@ -5,6 +5,7 @@
 
 #include "app/foundation/geometry/graph.hpp"
 #include "app/foundation/geometry/merge.hpp"
+#include "app/foundation/geometry/resolve.hpp"
 #include "app/foundation/geometry/review.hpp"
 #include "core/functions/parser.hpp"
 #include "tests/app/geometry/fixture.hpp"
