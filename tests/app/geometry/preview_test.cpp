@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/foundation/geometry/guides.hpp"
+#include "app/foundation/geometry/operations/capture.hpp"
 #include "tests/app/geometry/fixture.hpp"
 
 namespace lumaro::foundation::geometry::testing {
@@ -63,6 +65,51 @@ TEST_F(GeometryPreview, AQuestionNamesAnObjectOfTheConstruction) {
             (json::Value{{"code", "invalid_request"}, {"message", "Choose an object in this recorded construction."}}));
   other["objectRef"] = nullptr;
   EXPECT_EQ(refusal(operations::question(book.snapshot, other))["code"], "invalid_data");
+}
+
+TEST_F(GeometryPreview, ADragAnswersTheProposedFigureAndStoresNothing) {
+  const Snapshot before = book.snapshot;
+  const json::Value asked{{"baseDocumentId", "d"},
+                          {"constructionRef", construction_ref()},
+                          {"values", {{"@object:Q:x", "5/2"}, {"t", "3"}}},
+                          {"generation", {{"gesture", 4}}}};
+  app::Result<json::Value> answer = operations::preview(book.snapshot, asked, work);
+  ASSERT_TRUE(answer) << answer.error().message;
+  EXPECT_EQ(answer->at("generation"), asked["generation"]);
+  EXPECT_EQ(answer->at("constructionRef"), construction_ref());
+  EXPECT_EQ(answer->at("preview"), true);
+  EXPECT_TRUE(answer->at("probe").is_null());
+  EXPECT_TRUE(answer->at("plot").is_null());
+  const json::Value& evaluation = answer->at("evaluation");
+  ASSERT_EQ(evaluation.size(), 2u);
+  EXPECT_EQ(evaluation[0].at("value").at("point").at("x"), json::to_value(n(3)));
+  EXPECT_EQ(evaluation[1].at("value").at("point").at("x"), json::to_value(FExpr::rational(5, 2)));
+  EXPECT_EQ(answer->at("rendering")[1].at("value").at("point").at("x"), 2.5);
+  EXPECT_EQ(book.snapshot.geometry.constructions, before.geometry.constructions);
+  EXPECT_EQ(book.snapshot.items.size(), before.items.size());
+
+  // Without values the edit itself refuses.
+  json::Value bare = asked;
+  bare.erase("values");
+  EXPECT_EQ(refusal(operations::preview(book.snapshot, bare, work)),
+            (json::Value{{"code", "invalid_request"}, {"message", "Supply the exact input values."}}));
+}
+
+TEST_F(GeometryPreview, AGuidedCaseIsPreviewedOnTheChangeItWouldMake) {
+  const json::Value run = *operations::capture(book.snapshot, {{"constructionRef", construction_ref()}}, work);
+  app::Result<json::Value> moved = geometry::guides::preview_case(run, {{"inputs", {{"t", "4"}}}}, work);
+  ASSERT_TRUE(moved) << moved.error().message;
+  EXPECT_EQ(moved->at("values"), (json::Value{{"inputs", {{"t", "4"}}}}));
+  EXPECT_EQ(moved->at("construction").at("parentVersionId"), "kv");
+  EXPECT_EQ(moved->at("construction").at("currentValues").at("k:parameter:t"), json::to_value(n(4)));
+
+  app::Result<json::Value> unchanged = geometry::guides::preview_case(run, json::Value::object(), work);
+  ASSERT_TRUE(unchanged) << unchanged.error().message;
+  EXPECT_EQ(unchanged->at("construction"), run.at("construction"));
+  EXPECT_EQ(unchanged->at("values"), json::Value::object());
+
+  EXPECT_EQ(refusal(geometry::guides::preview_case(run, {{"inputs", {{"nothing", "1"}}}}, work)),
+            (json::Value{{"code", "invalid_request"}, {"message", "Choose an existing construction input."}}));
 }
 
 }  // namespace
