@@ -118,7 +118,7 @@ TEST(EditRouting, EveryRowInItsOrder) {
   // Arguments without a payload route by the action alone.
   EXPECT_EQ(route("append_working_step", json::Value::object(), snapshot), Owner::Base);
 
-  // The counting edits reach their foundation; the other topic foundations
+  // The counting edits reach their foundation; the probability foundation
   // and the logic hand-over are not in this build: their edits answer as
   // unknown commands.
   EXPECT_EQ(failure(prepare("accept_counting", args_with(json::Value::object()), snapshot)),
@@ -128,7 +128,10 @@ TEST(EditRouting, EveryRowInItsOrder) {
             "invalid_request: Confirm the shared-symbol mapping before connecting.");
   EXPECT_EQ(failure(prepare("set_algebra_context", args_with(json::Value::object()), snapshot)),
             "invalid_request: Choose the exact algebra group version.");
-  for (std::string_view action : {"accept_probability", "branch_geometry_construction", "create_logic_proof"}) {
+  // The functions-and-geometry edits reach theirs.
+  EXPECT_EQ(failure(prepare("branch_geometry_construction", args_with(json::Value::object()), snapshot)),
+            "invalid_request: Capture the document version before applying this edit.");
+  for (std::string_view action : {"accept_probability", "create_logic_proof"}) {
     const app::Result<Prepared> refused = prepare(action, args_with(json::Value::object()), snapshot);
     EXPECT_EQ(failure(refused), "unknown_command: This notebook command is unavailable.") << action;
   }

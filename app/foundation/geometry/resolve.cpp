@@ -37,12 +37,6 @@ functions::FunctionSpec settled(ResolvedFunction resolved) {
   return std::move(resolved.specification);
 }
 
-app::Result<Expr> coordinate(std::span<const lumaro::geometry::Object> objects, const ItemRef& object,
-                             std::string_view selector, const FunctionTable& table, algebra::Budget& budget) {
-  core::Result<Expr> built = lumaro::geometry::coordinates::coordinate(objects, object.item_id, selector, table, budget);
-  if (!built) return std::unexpected(model::math_error(std::move(built.error())));
-  return std::move(*built);
-}
 
 app::Result<Expr> measured_expression(const Snapshot& snapshot, const Construction& construction,
                                       const Measurement& measured, algebra::Budget& budget, ResolutionPath& path) {
@@ -51,13 +45,7 @@ app::Result<Expr> measured_expression(const Snapshot& snapshot, const Constructi
   if (measured.selector != "distance")
     return coordinate(objects, measured.object_ref, measured.selector, table, budget);
   if (!measured.second_object_ref) return invalid_request("Choose two points for distance.");
-  Expr x1 = LUMARO_TRY(coordinate(objects, measured.object_ref, "x", table, budget));
-  Expr x2 = LUMARO_TRY(coordinate(objects, *measured.second_object_ref, "x", table, budget));
-  Expr y1 = LUMARO_TRY(coordinate(objects, measured.object_ref, "y", table, budget));
-  Expr y2 = LUMARO_TRY(coordinate(objects, *measured.second_object_ref, "y", table, budget));
-  Expr dx = Expr::plus(std::move(x1), Expr::negative(std::move(x2)));
-  Expr dy = Expr::plus(std::move(y1), Expr::negative(std::move(y2)));
-  return Expr::call("sqrt", Expr::plus(Expr::pow(std::move(dx), 2), Expr::pow(std::move(dy), 2)));
+  return distance(objects, measured.object_ref, *measured.second_object_ref, table, budget);
 }
 
 app::Result<ResolvedFunction> resolve_entered(const Snapshot& snapshot, const Item& item, algebra::Budget& budget,
@@ -87,6 +75,24 @@ app::Result<ResolvedFunction> resolve_entered(const Snapshot& snapshot, const It
 }
 
 }  // namespace
+
+app::Result<Expr> coordinate(std::span<const lumaro::geometry::Object> objects, const ItemRef& object,
+                             std::string_view selector, const FunctionTable& table, algebra::Budget& budget) {
+  core::Result<Expr> built = lumaro::geometry::coordinates::coordinate(objects, object.item_id, selector, table, budget);
+  if (!built) return std::unexpected(model::math_error(std::move(built.error())));
+  return std::move(*built);
+}
+
+app::Result<Expr> distance(std::span<const lumaro::geometry::Object> objects, const ItemRef& first,
+                           const ItemRef& second, const FunctionTable& table, algebra::Budget& budget) {
+  Expr x1 = LUMARO_TRY(coordinate(objects, first, "x", table, budget));
+  Expr x2 = LUMARO_TRY(coordinate(objects, second, "x", table, budget));
+  Expr y1 = LUMARO_TRY(coordinate(objects, first, "y", table, budget));
+  Expr y2 = LUMARO_TRY(coordinate(objects, second, "y", table, budget));
+  Expr dx = Expr::plus(std::move(x1), Expr::negative(std::move(x2)));
+  Expr dy = Expr::plus(std::move(y1), Expr::negative(std::move(y2)));
+  return Expr::call("sqrt", Expr::plus(Expr::pow(std::move(dx), 2), Expr::pow(std::move(dy), 2)));
+}
 
 app::Result<ResolvedFunction> resolved_function(const Snapshot& snapshot, const Item& item, algebra::Budget& budget) {
   ResolutionPath path;

@@ -10,7 +10,9 @@
 // of the budget.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/foundation/geometry/records.hpp"
@@ -34,6 +36,13 @@ using FunctionTable = lumaro::geometry::Functions;
 
 // The version ids of the function items being resolved, outermost first.
 using ResolutionPath = std::vector<std::string>;
+
+// The exact symbolic "x" or "y" of a point of the construction, and the
+// distance between two of its points, sqrt((x1 − x2)² + (y1 − y2)²).
+app::Result<Expr> coordinate(std::span<const lumaro::geometry::Object> objects, const ItemRef& object,
+                             std::string_view selector, const FunctionTable& table, algebra::Budget& budget);
+app::Result<Expr> distance(std::span<const lumaro::geometry::Object> objects, const ItemRef& first,
+                           const ItemRef& second, const FunctionTable& table, algebra::Budget& budget);
 
 app::Result<ResolvedFunction> resolved_function(const Snapshot& snapshot, const Item& item, algebra::Budget& budget);
 

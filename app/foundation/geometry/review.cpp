@@ -3,9 +3,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/foundation/connected/records.hpp"
 #include "app/foundation/geometry/operations/inputs.hpp"
-#include "core/functions/parser.hpp"
 #include "core/functions/validate.hpp"
 #include "core/json/record.hpp"
 
@@ -14,15 +12,7 @@ namespace lumaro::foundation::geometry::review {
 using operations::engine;
 
 app::Result<Expr> raw_body(const json::Value& value, const Bindings& names) {
-  Expr expression;
-  if (value.is_string()) {
-    expression = LUMARO_TRY(engine(functions::parser::parse(value.get_ref<const std::string&>())));
-  } else {
-    json::Result<Expr> read = json::from_value<Expr>(value);
-    if (!read) return connected::invalid_data();
-    expression = std::move(*read);
-  }
-  expression = expression.substitute(names);
+  Expr expression = LUMARO_TRY(operations::expression_of(value)).substitute(names);
   map_calls(expression, names);
   LUMARO_CHECK(engine(functions::expression::validate(expression, kBodyNodes)));
   return expression;

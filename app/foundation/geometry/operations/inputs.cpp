@@ -104,15 +104,15 @@ app::Result<json::Value> approximate_value(const FunctionSpec& declaration, cons
 
 }  // namespace
 
+app::Result<Expr> expression_of(const json::Value& value) {
+  if (value.is_string()) return engine(functions::parser::parse(value.get_ref<const std::string&>()));
+  json::Result<Expr> read = json::from_value<Expr>(value);
+  if (!read) return connected::invalid_data();
+  return std::move(*read);
+}
+
 app::Result<Expr> exact(const json::Value& value, algebra::Budget& budget) {
-  Expr expression;
-  if (value.is_string()) {
-    expression = LUMARO_TRY(engine(functions::parser::parse(value.get_ref<const std::string&>())));
-  } else {
-    json::Result<Expr> read = json::from_value<Expr>(value);
-    if (!read) return connected::invalid_data();
-    expression = std::move(*read);
-  }
+  const Expr expression = LUMARO_TRY(expression_of(value));
   LUMARO_CHECK(engine(functions::expression::validate(expression, kInputNodes)));
   if (expression.has_approximation()) return expression;
   return engine(functions::expression::evaluate(expression, {}, budget));

@@ -46,6 +46,10 @@ app::Result<T> engine(core::Result<T> result) {
   }
 }
 
+// Function notation text (parsed), or an expression in its JSON form
+// (anything else, null included, is "invalid_data"); not validated.
+app::Result<Expr> expression_of(const json::Value& value);
+
 // Function notation text, or an expression in its JSON form; an expression
 // holding a measured quantity comes back as it is, any other as its exact
 // value.

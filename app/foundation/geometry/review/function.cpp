@@ -89,10 +89,6 @@ app::Result<Input> bound_input(const std::string& item_id, const std::string& ar
   return input;
 }
 
-app::Result<Expr> coordinate(std::span<const lumaro::geometry::Object> objects, const ItemRef& point,
-                             std::string_view selector, const FunctionTable& table, algebra::Budget& budget) {
-  return engine(lumaro::geometry::coordinates::coordinate(objects, point.item_id, selector, table, budget));
-}
 
 // The measured body, in the function's bound input, and the construction it
 // measures.
@@ -124,13 +120,7 @@ app::Result<Measured> measured_body(const Snapshot& snapshot, const json::Value&
   Expr body;
   if (m.selector == "distance") {
     if (!m.second_object_ref) return invalid_request("Choose a second point.");
-    Expr xa = LUMARO_TRY(coordinate(objects, m.object_ref, "x", table, budget));
-    Expr xb = LUMARO_TRY(coordinate(objects, *m.second_object_ref, "x", table, budget));
-    Expr ya = LUMARO_TRY(coordinate(objects, m.object_ref, "y", table, budget));
-    Expr yb = LUMARO_TRY(coordinate(objects, *m.second_object_ref, "y", table, budget));
-    Expr dx = Expr::plus(std::move(xa), Expr::negative(std::move(xb)));
-    Expr dy = Expr::plus(std::move(ya), Expr::negative(std::move(yb)));
-    body = Expr::call("sqrt", Expr::plus(Expr::pow(std::move(dx), 2), Expr::pow(std::move(dy), 2)));
+    body = LUMARO_TRY(distance(objects, m.object_ref, *m.second_object_ref, table, budget));
   } else {
     body = LUMARO_TRY(coordinate(objects, m.object_ref, m.selector, table, budget));
   }
