@@ -2,6 +2,7 @@
 import { countedIn } from "./counted.js";
 import pages from "./pages-en.js";
 import topics from "./topics-en.js";
+import geometry from "./geometry-en.js";
 import workspace from "./workspace-en.js";
 
 const counted = countedIn("en-US");
@@ -10,6 +11,7 @@ export default {
   ...workspace,
   ...pages,
   ...topics,
+  ...geometry,
   startupGateWords: {
     eyebrow: "YOUR NOTEBOOKS",
     opening: "Opening your desk…",

@@ -6,6 +6,7 @@ import { countedIn } from "./counted.js";
 import service from "./service-pt-BR.js";
 import pages from "./pages-pt-BR.js";
 import topics from "./topics-pt-BR.js";
+import geometry from "./geometry-pt-BR.js";
 import workspace from "./workspace-pt-BR.js";
 
 const counted = countedIn(intlOf("pt-BR"));
@@ -14,6 +15,7 @@ export default {
   ...workspace,
   ...pages,
   ...topics,
+  ...geometry,
   startupGateWords: {
     eyebrow: "SEUS CADERNOS",
     opening: "Abrindo a sua mesa…",
