@@ -229,7 +229,7 @@ export class PreviewQueue {
       .then(() => this.send(values, generation))
       .then(
         (answer) => {
-          if (!this.closed && generation === this.generation && this.pending === null) this.onAnswer(answer, generation);
+          if (!this.closed && generation === this.generation) this.onAnswer(answer, generation);
         },
         (error) => {
           if (!this.closed && generation === this.generation) this.onError(error);
