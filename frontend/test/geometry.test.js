@@ -3,7 +3,7 @@
 // 34 ms after the previous one, only the latest generation drawn.
 import { describe, expect, it } from "vitest";
 
-import { PREVIEW_GAP_MS, PreviewQueue, TOOL_KINDS, domainLatex, dragValue, equalScale, fits, givenLines, objectRecord, panned, parameterLines, rowFault, zoomed } from "../src/notebook/topics/geometry.js";
+import { PREVIEW_GAP_MS, PreviewQueue, TOOL_KINDS, domainLatex, dragValue, dragValues, equalScale, fits, givenLines, objectRecord, panned, parameterLines, rowFault, zoomed } from "../src/notebook/topics/geometry.js";
 import { defaultTarget, givenPayload, offeredOperations, viewOperation } from "../src/notebook/topics/ConnectedScreen.jsx";
 
 // A clock and timers the test moves by hand.
@@ -150,7 +150,7 @@ describe("construction tools", () => {
   it("builds the object sent for a row and names what is missing", () => {
     const row = { kind: "intersection", label: " P ", fields: { first: "L", second: "C", branch: "" } };
     expect(rowFault(row)).toBeNull();
-    expect(objectRecord(row, "p1")).toEqual({ id: "p1", label: "P", constructor: { kind: "intersection", first: "L", second: "C" } });
+    expect(objectRecord(row, "p1")).toEqual({ id: "p1", label: "P", constructor: { kind: "intersection", first: "L", second: "C", branch: "" } });
     expect(rowFault({ kind: "circle", label: "c", fields: { centre: "A", radius: " " } })).toBe("radius");
     expect(rowFault({ kind: "freePoint", label: "", fields: { x: "1", y: "2" } })).toBe("label");
   });
@@ -163,6 +163,13 @@ describe("bounds and values", () => {
     expect(zoomed(b, 0.5)).toEqual({ left: -3, right: 3, bottom: -2, top: 2 });
     const equal = equalScale(b, 640, 360);
     expect((equal.right - equal.left) / 640).toBeCloseTo((equal.top - equal.bottom) / 360);
+  });
+
+  it("moves a point's parameter when a coordinate is written as one, else its coordinates", () => {
+    const params = new Set(["k:parameter:t"]);
+    const onPath = { id: "C", constructor: { kind: "freePoint", x: { kind: "rational", value: { numerator: "0", denominator: "1" } }, y: { kind: "symbol", id: "k:parameter:t" } } };
+    expect(dragValues(onPath, params, 0.4, 2.5)).toEqual({ "k:parameter:t": "5/2" });
+    expect(dragValues({ id: "A", constructor: { kind: "freePoint", x: "1", y: "2" } }, params, 1.25, -2)).toEqual({ "@object:A:x": "5/4", "@object:A:y": "-2" });
   });
 
   it("writes a dragged coordinate as a reduced exact fraction", () => {

@@ -158,10 +158,14 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
     }
   };
 
-  // Opening, or a new selection, runs the view's operation at once.
+  // Opening, a new selection or another view runs the view's operation at
+  // once; a new version of the group runs the chosen operation again.
+  const opened = useRef(null);
   useEffect(() => {
     if (!answer || !catalogue || (!selected && !system)) return;
-    const id = viewOperation(lens, system, selected);
+    const key = `${selection.itemId}:${selection.systemId}:${lens}`;
+    const id = opened.current === key ? op.id : viewOperation(lens, system, selected);
+    opened.current = key;
     setOp((old) => ({ ...old, id }));
     calculate(id);
   }, [answer, catalogue, selection.itemId, selection.systemId, lens]);
@@ -201,7 +205,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
   const usedBy = selected ? edges.filter((e) => e.providerItemId === selected.itemId).map((e) => e.itemId) : [];
   const textOf = (id) => members.find((m) => m.itemId === id)?.authoredText ?? "";
   return (
-    <div className="tp-workspace cn-workspace">
+    <div className="nb-document tp-workspace cn-workspace">
       {itemBar}
       <h2 className="gm-heading">{w.heading}</h2>
       <div className="nb-row">

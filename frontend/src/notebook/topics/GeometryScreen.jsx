@@ -10,7 +10,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { words } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
-import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, dragValue, equalScale, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
+import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, dragValues, equalScale, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
 
 const fw = words.functionsWorkspaceWords;
 const pw = words.functionPlotWords;
@@ -260,6 +260,11 @@ export function FunctionPanel({ controller, view, item, bounds, onBounds, onRevi
           {fw.input} {symbolName(spec.argument)} {fw.domain} <MathText text={domainLatex(spec.domain)} /> {fw.codomain} <MathText text={domainLatex(spec.codomain)} />
         </p>
       ) : null}
+      {detail.answer?.analysis?.range ? (
+        <p data-testid="function-range">
+          {words.functionReviewWords.range}: <MathText text={domainLatex(detail.answer.analysis.range)} />
+        </p>
+      ) : null}
       <Button size="sm" variant="ghost" onClick={() => onReview({ name: spec?.name ?? "f", argument: symbolName(spec?.argument ?? "x"), expression: item.authoredText?.split("=").slice(1).join("=").trim() ?? "", domain: "R", codomain: "R", replaceItem: ref })}>
         {fw.reviewExpression}
       </Button>
@@ -397,7 +402,7 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
   const free = new Set(objects.filter((o) => o.constructor?.kind === "freePoint").map((o) => o.id));
   const points = (shown?.rendering || []).filter((f) => (f.value || f.nominalValue)?.kind === "point");
   const onDrag = (id, x, y, phase) => {
-    const values = { [`@object:${id}:x`]: dragValue(x), [`@object:${id}:y`]: dragValue(y) };
+    const values = dragValues(objects.find((o) => o.id === id), new Set((answer?.construction?.parameters || []).map((p) => p.id)), x, y);
     if (!drag.current) {
       const queue = new PreviewQueue({
         send: (vals, generation) =>
@@ -555,7 +560,7 @@ export function GeometryScreen({ controller, view, item = null, construction = n
     onFunction({ name: selector === "distance" ? "d" : "h", argument: "t", domain: "R", codomain: "R", measurement, scopeRef: group?.ref ?? c.scopeRef ?? null });
   };
   return (
-    <div className="tp-workspace gm-workspace">
+    <div className="nb-document tp-workspace gm-workspace">
       {itemBar}
       <h2 className="gm-heading">{fw.heading}</h2>
       <div className="tp-body">

@@ -102,10 +102,7 @@ export function blankObject(kind, n) {
 export function objectRecord(row, id) {
   const constructor = { kind: row.kind };
   for (const [name, type] of TOOLS[row.kind]) {
-    const value = String(row.fields[name] ?? "").trim();
-    if (type === "branch") {
-      if (value) constructor[name] = value;
-    } else constructor[name] = value;
+    constructor[name] = String(row.fields[name] ?? "").trim();
   }
   return { id, label: row.label.trim(), constructor };
 }
@@ -185,6 +182,22 @@ export function dragValue(n) {
   denominator /= g;
   if (Object.is(numerator, -0)) numerator = 0;
   return denominator === 1 ? String(numerator) : `${numerator}/${denominator}`;
+}
+
+// The input values a drag of free point `object` to (x, y) proposes: a
+// coordinate written as a bare construction parameter moves that parameter
+// (the point keeps to its parameter's path); a point with no such coordinate
+// moves freely.
+export function dragValues(object, parameterIds, x, y) {
+  const c = object?.constructor || {};
+  const bound = (e) => {
+    const id = e && typeof e === "object" && e.kind === "symbol" ? e.id ?? e.name : null;
+    return id && parameterIds.has(id) ? id : null;
+  };
+  const bx = bound(c.x);
+  const by = bound(c.y);
+  if (bx || by) return { ...(bx ? { [bx]: dragValue(x) } : {}), ...(by ? { [by]: dragValue(y) } : {}) };
+  return { [`@object:${object.id}:x`]: dragValue(x), [`@object:${object.id}:y`]: dragValue(y) };
 }
 
 // ---- drag previews -----------------------------------------------------
