@@ -231,7 +231,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     // The function's exact range in the review, its roots on the workspace.
     let dialog = await addTopic(page, "Add", "Function");
     expect(await dialog.getByRole("heading").textContent()).toBe("Study a function");
-    await dialog.getByLabel("Expression", { exact: true }).fill("x^2 - 4");
+    await dialog.getByRole("textbox", { name: "Expression", exact: true }).fill("x^2 - 4");
     await dialog.getByLabel("Domain", { exact: true }).fill("[-3, 3]");
     await dialog.getByRole("button", { name: "Review function" }).click();
     await dialog.getByText("Range:").waitFor();
@@ -345,7 +345,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.getByRole("button", { name: "Usar a matemática" }).click();
     await chooser(page).waitFor();
     let dialog = await addTopic(page, "Adicionar", "Função");
-    await dialog.getByLabel("Expressão", { exact: true }).fill("x^2 - 4");
+    await dialog.getByRole("textbox", { name: "Expressão", exact: true }).fill("x^2 - 4");
     await dialog.getByLabel("Domínio", { exact: true }).fill("[-3, 3]");
     await dialog.getByRole("button", { name: "Revisar função" }).click();
     await dialog.getByText("Imagem:").waitFor();

@@ -134,7 +134,7 @@ export function ConnectedReview({ controller, view, start, onClose }) {
         )}
         <label className="nb-field-label">
           {w.numbers}
-          <select value={state.domain} onChange={(event) => change({ domain: event.target.value })}>
+          <select aria-label={w.numbers} value={state.domain} onChange={(event) => change({ domain: event.target.value })}>
             {["real", "complex"].map((d) => (
               <option key={d} value={d}>
                 {w.domains[d]}

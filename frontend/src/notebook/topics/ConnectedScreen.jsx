@@ -260,7 +260,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
               <div className="nb-row tp-grid">
                 <label className="nb-field-label">
                   {w.operation}
-                  <select value={op.id} onChange={(event) => setOp({ ...op, id: event.target.value })}>
+                  <select aria-label={w.operation} value={op.id} onChange={(event) => setOp({ ...op, id: event.target.value })}>
                     {offered.map((id) => (
                       <option key={id} value={id}>
                         {w.operations[id] ?? w.otherOperation}
@@ -271,7 +271,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
                 {!system ? (
                   <label className="nb-field-label">
                     {w.target}
-                    <select value={target ?? ""} onChange={(event) => setOp({ ...op, target: event.target.value || null })}>
+                    <select aria-label={w.target} value={target ?? ""} onChange={(event) => setOp({ ...op, target: event.target.value || null })}>
                       <option value="">{w.chooseTarget}</option>
                       {scalars.map((s) => (
                         <option key={s.id} value={s.id}>

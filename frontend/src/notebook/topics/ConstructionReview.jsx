@@ -30,8 +30,9 @@ export function constructionPayload(state, start, groups) {
   return { payload };
 }
 
+// Object ids become item ids of the notebook, so each is a fresh UUID.
 let counter = 0;
-const freshId = () => `o${Date.now().toString(36)}${(counter++).toString(36)}`;
+const freshId = () => globalThis.crypto?.randomUUID?.() ?? `o${Date.now().toString(36)}${(counter++).toString(36)}`;
 
 function ObjectForm({ row, earlier, functions, onChange }) {
   return (
@@ -57,7 +58,7 @@ function ObjectForm({ row, earlier, functions, onChange }) {
         return (
           <label key={name} className="nb-field-label">
             {label}
-            <select value={value} onChange={set}>
+            <select aria-label={label} value={value} onChange={set}>
               {choices.map(([v, text]) => (
                 <option key={v} value={v}>
                   {text}
@@ -161,7 +162,7 @@ export function ConstructionReview({ controller, view, start = null, onClose }) 
         </label>
         <label className="nb-field-label">
           {w.group}
-          <select value={state.scopeId} onChange={(event) => change({ scopeId: event.target.value })}>
+          <select aria-label={w.group} value={state.scopeId} onChange={(event) => change({ scopeId: event.target.value })}>
             <option value="">{w.newGroup}</option>
             {groups.map((g) => (
               <option key={g.ref?.scopeId} value={g.ref?.scopeId}>

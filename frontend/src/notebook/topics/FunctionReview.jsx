@@ -86,7 +86,14 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
   const accept = async () => {
     setBusy(true);
     try {
+      const before = new Set((view.mathDocument?.items || []).map((i) => i.versionId));
       await controller.mutate("accept_function_specification", { ...answer.payload, baseDocumentId: answer.reviewed?.baseDocumentId ?? documentId, mappingConfirmed: true });
+      // The new function (or its new version) is the one shown next.
+      const made = (controller.view?.()?.mathDocument?.items || []).find((i) => i.kind === "functionSpec" && !before.has(i.versionId));
+      if (made) {
+        if (controller.view?.()?.mathDocument?.geometry?.viewState?.selection) await controller.mutate("set_geometry_view", { selection: null });
+        await controller.mutate("set_math_view", { selectedItemId: made.itemId });
+      }
       onClose();
     } catch (failure) {
       setError(failure);
@@ -187,7 +194,7 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
       <div className="nb-row tp-grid">
         <label className="nb-field-label">
           {w.group}
-          <select value={fields.scopeId} onChange={(event) => change({ scopeId: event.target.value })}>
+          <select aria-label={w.group} value={fields.scopeId} onChange={(event) => change({ scopeId: event.target.value })}>
             <option value="">{w.newGroup}</option>
             {groups.map((g) => (
               <option key={g.ref?.scopeId} value={g.ref?.scopeId}>

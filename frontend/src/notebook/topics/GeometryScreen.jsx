@@ -129,12 +129,14 @@ function BoundsFields({ bounds, onBounds }) {
   return (
     <fieldset className="tp-form gm-bounds">
       <legend>{pw.bounds}</legend>
-      {["left", "right", "bottom", "top"].map((k) => (
-        <label key={k} className="nb-field-label">
-          {pw[k]}
-          <input inputMode="decimal" value={texts[k]} onChange={(event) => setTexts({ ...texts, [k]: event.target.value })} onBlur={apply} onKeyDown={(event) => event.key === "Enter" && apply()} />
-        </label>
-      ))}
+      <div className="gm-bounds-grid">
+        {["left", "right", "bottom", "top"].map((k) => (
+          <label key={k} className="nb-field-label">
+            {pw[k]}
+            <input inputMode="decimal" value={texts[k]} onChange={(event) => setTexts({ ...texts, [k]: event.target.value })} onBlur={apply} onKeyDown={(event) => event.key === "Enter" && apply()} />
+          </label>
+        ))}
+      </div>
     </fieldset>
   );
 }
@@ -272,7 +274,7 @@ export function FunctionPanel({ controller, view, item, bounds, onBounds, onRevi
       <div className="nb-row tp-grid">
         <label className="nb-field-label">
           {fw.operation}
-          <select value={op.operation} onChange={(event) => setOp({ ...op, operation: event.target.value })}>
+          <select aria-label={fw.operation} value={op.operation} onChange={(event) => setOp({ ...op, operation: event.target.value })}>
             {Object.entries(fw.operations).map(([k, label]) => (
               <option key={k} value={k}>
                 {label}
@@ -517,7 +519,7 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
           </Button>
           <label className="nb-field-label">
             {fw.secondPoint}
-            <select value={second} onChange={(event) => setSecond(event.target.value)}>
+            <select aria-label={fw.secondPoint} value={second} onChange={(event) => setSecond(event.target.value)}>
               <option value="">{fw.secondChoose}</option>
               {points
                 .filter((p) => p.id !== selected)
