@@ -325,10 +325,8 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     expect(await options(page)).toContain("Circumcircle");
     await expect.poll(() => point("O").count()).toBe(1);
     await expect.poll(centre).toBeCloseTo(moved, 0);
-    await chooser(page).selectOption({ label: "f(x) = x^{2} - 4" }).catch(async () => {
-      const value = await chooser(page).locator("option", { hasText: "f" }).first().getAttribute("value");
-      await chooser(page).selectOption(value);
-    });
+    const fn = await chooser(page).locator("option", { hasText: "f(x)" }).first().getAttribute("value");
+    await chooser(page).selectOption(fn);
     await page.getByTestId("function-range").waitFor();
     expect(await formulas(page.getByTestId("function-range"))).toEqual(["[-4, 5]"]);
     expect(errors).toEqual([]);

@@ -277,7 +277,7 @@ export function MathReview({ controller, view, draft, preview = null }) {
         rows={3}
         spellCheck={false}
         value={draft.text}
-        placeholder={words.placeholder}
+        placeholder={family === "connected" ? cw.placeholder : words.placeholder}
         onChange={(event) => controller.editExpression(event.target.value)}
       />
       {preview}
