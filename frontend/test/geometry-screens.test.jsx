@@ -7,7 +7,7 @@ import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { ConnectedReview } from "../src/notebook/topics/ConnectedReview.jsx";
-import { ConnectedScreen } from "../src/notebook/topics/ConnectedScreen.jsx";
+import { ConnectedScreen, systemLatex } from "../src/notebook/topics/ConnectedScreen.jsx";
 import { ConstructionReview } from "../src/notebook/topics/ConstructionReview.jsx";
 import { FunctionReview } from "../src/notebook/topics/FunctionReview.jsx";
 import { ConstructionPanel } from "../src/notebook/topics/GeometryScreen.jsx";
@@ -261,6 +261,32 @@ describe("the connected screens", () => {
         { symbolId: "g:x", value: { numerator: "1", denominator: "2" }, sources: [] },
       ],
     });
+  });
+
+  it("makes a system of the group's equations in its free unknowns and solves a chosen system with the system solver alone", async () => {
+    const systemAnswer = () => ({ outcome: "established", result: { kind: "systemSolutions", set: "affine", unknowns: ["g:x"], origin: [{ numerator: "-3", denominator: "2" }], basis: [] } });
+    const controller = fakeController({ read_algebra_scope: scopeRead, algebra_definitions: catalogue, run_math_operation: systemAnswer, review_algebra_system: () => ({ baseDocumentId: "doc" }) });
+    const system = { systemId: "s", id: "s1", scope, unknowns: ["g:x"] };
+    const current = view({ connected: { groups: [group], systems: [system], viewState: { selection: { scopeId: "g", systemId: "s" } } } });
+    const page = await mount(<ConnectedScreen controller={controller} view={current} group={group} />);
+    await flush();
+    const runs = controller.read.mock.calls.filter(([c]) => c === "run_math_operation").map(([, a]) => a);
+    expect(runs[0]).toMatchObject({ system: { systemId: "s", versionId: "s1" }, operation: { id: "solve_system", version: 1 } });
+    expect([...labelled(page, "Connected operation").options].map((o) => o.value)).toEqual(["solve_system"]);
+    expect([...page.querySelectorAll(".cn-result annotation")].map((a) => a.textContent)).toEqual(["x = -\\frac{3}{2}"]);
+    await click(page, "Create system");
+    const dialog = page.querySelector('[role="dialog"]');
+    expect(labelled(dialog, "Unknowns · in solution order").value).toBe("x");
+    await click(page, "Review system");
+    const args = { scope, baseDocumentId: "doc", equations: [{ itemId: "lin", versionId: "lin1" }], unknowns: ["x"] };
+    expect(controller.read).toHaveBeenCalledWith("review_algebra_system", { notebookId: "n", ...args });
+    await click(page, "Use reviewed system");
+    expect(controller.mutate).toHaveBeenCalledWith("accept_algebra_system", args);
+    // A family of solutions is a point plus named multiples of its basis.
+    expect(systemLatex({ set: "affine", unknowns: ["g:x", "g:y"], origin: [{ numerator: "1", denominator: "1" }, { numerator: "0", denominator: "1" }], basis: [[{ numerator: "-1", denominator: "1" }, { numerator: "1", denominator: "1" }]], parameters: ["g:t"] })).toBe(
+      "\\left(x, y\\right) = \\left(1, 0\\right) + t\\,\\left(-1, 1\\right)",
+    );
+    expect(systemLatex({ set: "empty", unknowns: ["g:x"] })).toBe("\\varnothing");
   });
 
   it("reviews the lines of a batch with their roles and uses the connection once confirmed", async () => {

@@ -183,6 +183,16 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await expect.poll(() => page.getByLabel("Shared given a").inputValue()).toBe("2");
     await page.getByRole("button", { name: "Redo shared values" }).click();
     await expect.poll(() => page.getByLabel("Shared given a").inputValue()).toBe("4");
+    // A system of the group's equation in x, solved at once when chosen.
+    await page.getByRole("button", { name: "Create system" }).click();
+    const system = page.getByRole("dialog");
+    expect(await system.getByLabel("Unknowns · in solution order").inputValue()).toBe("x");
+    await system.getByRole("button", { name: "Review system" }).click();
+    await system.getByRole("button", { name: "Use reviewed system" }).click();
+    await system.waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "System 1 · x" }).click();
+    await expect.poll(() => formulas(page.locator(".cn-result"))).toEqual(["x = -\\frac{5}{4}"]);
+    expect(await page.getByLabel(EN.operation).locator("option").allTextContents()).toEqual(["Solve the system"]);
     await page.getByRole("button", { name: "Use dark mode" }).click();
     await expectDrawn(page, "connected-dark");
 
@@ -190,7 +200,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();
     await chooser(page).waitFor();
-    expect(await options(page)).toEqual(["b = a + 1", "a*x + b = 0"]);
+    expect(await options(page)).toEqual(["b = a + 1", "a*x + b = 0", "System 1 · x"]);
     await page.locator(".cn-workspace").waitFor();
     await expect.poll(() => page.getByLabel("Shared given a").inputValue()).toBe("4");
     await page.getByRole("button", { name: "a*x + b = 0" }).click();

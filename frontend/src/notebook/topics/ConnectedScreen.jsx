@@ -9,10 +9,15 @@ import { errorText } from "../../errors.js";
 import { words } from "../../use-color-mode.js";
 import { exactSolutionLatex } from "../mathitems.js";
 import { parseRational, rationalLatex, sameRational } from "../rational.js";
+import { Dialog } from "../Dialog.jsx";
 import { symbolName } from "./geometry.js";
 
 const w = words.connectedWorkspaceWords;
+const rw = words.connectedReviewWords;
 const gw = words.connectedGraphWords;
+
+// A system's reference: its id and the id of its version.
+const systemRef = (s) => ({ systemId: s.systemId, versionId: s.versionId ?? s.id });
 
 const ARGUMENT_OF = { evaluate: "value", check_identity: "conclusion", compare: "conclusion", add_both_sides: "term", multiply_both_sides: "term", divide_both_sides: "term" };
 
@@ -65,23 +70,110 @@ function ResultView({ run }) {
     const values = (r.values || []).map((v) => v.notation || exactSolutionLatex(v, rationalLatex)).join(",\\; ");
     return <MathText text={`${target} \\in \\left\\{${values}\\right\\}`} display />;
   }
-  if (r.kind === "systemSolutions" || Array.isArray(r.solutions)) {
-    return (
-      <ul className="tp-model">
-        {(r.solutions || []).map((s, i) => (
-          <li key={i}>
-            <MathText text={s.notation || Object.entries(s.values || {}).map(([k, v]) => `${symbolName(k)} = ${v.notation || rationalLatex(v.value ?? v)}`).join(",\\; ")} />
-          </li>
-        ))}
-      </ul>
-    );
-  }
+  if (r.kind === "systemSolutions") return <MathText text={systemLatex(r)} display />;
   const latex = r.notation || r.latex || r.meaningNotation;
   return (
     <>
       {latex ? <MathText text={latex} display /> : null}
       {r.cases?.length ? <p className="nb-muted">{w.cases(r.cases.length)}</p> : null}
     </>
+  );
+}
+
+// The system review: equations of the group that must hold together and the
+// unknowns to solve for, in order; reviewed, then used.
+export function SystemReview({ controller, view, group, answer, onClose }) {
+  const members = (answer?.members || []).filter((m) => m.meaning?.payload?.kind === "relation" && m.meaning.payload.operator === "eq");
+  const [chosen, setChosen] = useState(() => new Set(members.map((m) => m.itemId)));
+  const [unknowns, setUnknowns] = useState(() => {
+    const given = new Set((answer?.context?.givenValues || []).map((g) => g.symbolId));
+    const bound = new Set((answer?.scope?.bindings || []).map((b) => b.symbolId));
+    return (answer?.context?.symbols || []).filter((x) => x.role === "scalar" && !given.has(x.id) && !bound.has(x.id)).map((x) => x.name).join(", ");
+  });
+  const [reviewed, setReviewed] = useState(null);
+  const [error, setError] = useState(null);
+  const [busy, setBusy] = useState(false);
+  const documentId = view.mathDocument?.document?.id ?? null;
+  const payload = () => ({
+    scope: group.ref,
+    baseDocumentId: documentId,
+    equations: members.filter((m) => chosen.has(m.itemId)).map((m) => ({ itemId: m.itemId, versionId: m.id })),
+    unknowns: unknowns.split(",").map((u) => u.trim()).filter(Boolean),
+  });
+  const review = async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      const args = payload();
+      setReviewed({ answer: await controller.read("review_algebra_system", { notebookId: view.notebook.id, ...args }), args });
+    } catch (failure) {
+      setError(failure);
+    } finally {
+      setBusy(false);
+    }
+  };
+  const accept = async () => {
+    setBusy(true);
+    try {
+      await controller.mutate("accept_algebra_system", { ...reviewed.args, baseDocumentId: reviewed.answer?.baseDocumentId ?? documentId });
+      onClose();
+    } catch (failure) {
+      setError(failure);
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <Dialog
+      title={rw.systemTitle}
+      description={rw.systemDescription}
+      onOpenChange={(open) => !open && onClose()}
+      footer={
+        <>
+          <Button variant="outline" onClick={onClose}>
+            {rw.cancel}
+          </Button>
+          <Button variant="outline" disabled={busy || chosen.size === 0} onClick={review}>
+            {rw.reviewSystem}
+          </Button>
+          {reviewed ? (
+            <Button disabled={busy} onClick={accept}>
+              {rw.useSystem}
+            </Button>
+          ) : null}
+        </>
+      }
+    >
+      <fieldset className="tp-form">
+        <legend>{rw.equations}</legend>
+        {members.map((m) => (
+          <label key={m.itemId} className="tp-check">
+            <input
+              type="checkbox"
+              checked={chosen.has(m.itemId)}
+              onChange={(event) => {
+                const next = new Set(chosen);
+                if (event.target.checked) next.add(m.itemId);
+                else next.delete(m.itemId);
+                setChosen(next);
+                setReviewed(null);
+              }}
+            />{" "}
+            {m.authoredText}
+          </label>
+        ))}
+      </fieldset>
+      <label className="nb-field-label">
+        {rw.unknowns}
+        <input value={unknowns} spellCheck={false} onChange={(event) => (setUnknowns(event.target.value), setReviewed(null))} />
+      </label>
+      {error ? (
+        <p className="nb-draft-error" role="alert">
+          {errorText(error)}
+        </p>
+      ) : null}
+      {reviewed ? <p className="nb-muted">{rw.sameGroup}</p> : null}
+    </Dialog>
   );
 }
 
@@ -100,6 +192,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
   const [givens, setGivens] = useState({});
   const [branchTitle, setBranchTitle] = useState(w.defaultBranch);
   const [branching, setBranching] = useState(false);
+  const [systemOpen, setSystemOpen] = useState(false);
   const last = useRef(null);
   const ref = group.ref;
   const documentId = part?.document?.id ?? null;
@@ -144,7 +237,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
     setRunning(true);
     setAlert(null);
     try {
-      const subject = system ? { system: { systemId: system.systemId, versionId: system.versionId ?? system.ref?.versionId } } : selected ? { item: { itemId: selected.itemId, versionId: selected.id } } : null;
+      const subject = system ? { system: systemRef(system) } : selected ? { item: { itemId: selected.itemId, versionId: selected.id } } : null;
       if (!subject) return;
       const result = await controller.read("run_math_operation", { notebookId: view.notebook.id, requestId, scope: ref, ...subject, operation: { id, version: 1 }, arguments: args });
       if (last.current === requestId) setRun({ ...result, requested: { id, args } });
@@ -181,7 +274,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
   };
   const keep = () => {
     if (!run) return;
-    const subject = system ? { system: { systemId: system.systemId, versionId: system.versionId } } : { item: { itemId: selected.itemId, versionId: selected.id } };
+    const subject = system ? { system: systemRef(system) } : { item: { itemId: selected.itemId, versionId: selected.id } };
     controller.mutate("append_working_step", { baseDocumentId: documentId, scope: ref, ...subject, operation: { id: run.requested.id, version: 1 }, arguments: run.requested.args }).catch((error) => setAlert(error));
   };
   const branch = (adopt) =>
@@ -191,7 +284,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
         scope: ref,
         title: branchTitle.trim() || w.defaultBranch,
         ...(adopt && run
-          ? { adoptResult: { operation: { id: run.requested.id, version: 1 }, ...(system ? { system: { systemId: system.systemId, versionId: system.versionId } } : { item: { itemId: selected.itemId, versionId: selected.id } }), arguments: run.requested.args } }
+          ? { adoptResult: { operation: { id: run.requested.id, version: 1 }, ...(system ? { system: systemRef(system) } : { item: { itemId: selected.itemId, versionId: selected.id } }), arguments: run.requested.args } }
           : {}),
       })
       .then(() => setBranching(false), (error) => setAlert(error));
@@ -210,12 +303,21 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
       <h2 className="gm-heading">{w.heading}</h2>
       <div className="nb-row">
         <span className="small-label">{w.group}</span> <strong>{group.title}</strong>
+        <Button size="sm" variant="ghost" disabled={!answer} onClick={() => setSystemOpen(true)}>
+          {w.createSystem}
+        </Button>
+        {system ? (
+          <Button size="sm" variant="ghost" onClick={() => controller.mutate("remove_algebra_system", { baseDocumentId: documentId, scope: ref, system: systemRef(system) }).catch((error) => setAlert(error))}>
+            {w.remove}
+          </Button>
+        ) : null}
       </div>
       {read.error ? (
         <p className="nb-draft-error" role="alert">
           {errorText(read.error)}
         </p>
       ) : null}
+      {systemOpen ? <SystemReview controller={controller} view={view} group={group} answer={answer} onClose={() => setSystemOpen(false)} /> : null}
       <div className="tp-body">
         <div className="tp-main">
           <ul className="tp-model cn-members" aria-label={w.members}>
@@ -365,6 +467,19 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
       </div>
     </div>
   );
+}
+
+// A system's solution set: empty, one point, or a point plus multiples of
+// the basis vectors, each multiple named by a parameter.
+export function systemLatex(r) {
+  const names = (r.unknowns || []).map(symbolName);
+  if (r.set === "empty" || !r.origin) return "\\varnothing";
+  const vector = (values) => `\\left(${values.map((v) => rationalLatex(v?.value ?? v)).join(", ")}\\right)`;
+  const left = names.length === 1 ? names[0] : `\\left(${names.join(", ")}\\right)`;
+  const basis = r.basis || [];
+  if (!basis.length) return names.map((n, i) => `${n} = ${rationalLatex(r.origin[i]?.value ?? r.origin[i])}`).join(",\\; ");
+  const terms = basis.map((b, k) => `${symbolName(r.parameters?.[k]?.name ?? r.parameters?.[k] ?? `\\lambda_{${k + 1}}`)}\\,${vector(b)}`);
+  return `${left} = ${vector(r.origin)} + ${terms.join(" + ")}`;
 }
 
 function rationalTextOf(value) {
