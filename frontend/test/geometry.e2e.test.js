@@ -328,6 +328,26 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await expect.poll(centre).toBeLessThan(before - 1);
     const moved = await centre();
 
+    // Undone back past the construction and the function, then redone.
+    const undo = (what) => page.getByRole("button", { name: `Undo ${what}`, exact: true }).click();
+    const redo = (what) => page.getByRole("button", { name: `Redo ${what}`, exact: true }).click();
+    await undo("construction inputs");
+    await page.getByRole("button", { name: "Undo construction inputs", exact: true }).waitFor();
+    await undo("construction inputs");
+    await undo("construction");
+    await expect.poll(() => options(page)).not.toContain("Circumcircle");
+    await undo("function");
+    await expect.poll(async () => (await options(page)).some((o) => o.startsWith("f(x)"))).toBe(false);
+    await redo("function");
+    await redo("construction");
+    await expect.poll(() => options(page)).toContain("Circumcircle");
+    await redo("construction inputs");
+    await page.getByRole("button", { name: "Redo construction inputs", exact: true }).waitFor();
+    await redo("construction inputs");
+    await page.getByRole("button", { name: "Undo construction inputs", exact: true }).waitFor();
+    await chooser(page).selectOption({ label: "Circumcircle" });
+    await expect.poll(centre).toBeCloseTo(moved, 0);
+
     await page.waitForTimeout(600);
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();
