@@ -102,6 +102,24 @@ describe("the function review", () => {
       mappingConfirmed: true,
     });
     expect(onClose).toHaveBeenCalled();
+    expect(controller.editView).toHaveBeenLastCalledWith("geometry", null, { inputDraft: null });
+  });
+
+  it("keeps the open review's fields in the geometry view and opens a fresh review with them", async () => {
+    const controller = fakeController();
+    const page = await mount(<FunctionReview controller={controller} view={view()} onClose={() => {}} />);
+    await type(labelled(page, "Function name"), "g");
+    expect(controller.editView).toHaveBeenLastCalledWith("geometry", null, { inputDraft: { purpose: null, fields: expect.objectContaining({ name: "g", argument: "x" }) } });
+    act(() => root.unmount());
+    root = null;
+    const saved = view({ geometry: { constructions: [], viewState: { inputDraft: controller.editView.mock.lastCall[2].inputDraft } } });
+    const again = await mount(<FunctionReview controller={controller} view={saved} onClose={() => {}} />);
+    expect(labelled(again, "Function name").value).toBe("g");
+    act(() => root.unmount());
+    root = null;
+    // Revising an item is another purpose: its own fields.
+    const other = await mount(<FunctionReview controller={controller} view={saved} start={{ name: "f", replaceItem: { itemId: "f", versionId: "f1" } }} onClose={() => {}} />);
+    expect(labelled(other, "Function name").value).toBe("f");
   });
 
   it("sends interval pieces and a measurement as they stand", async () => {

@@ -75,13 +75,15 @@ function ObjectForm({ row, earlier, functions, onChange }) {
 export function ConstructionReview({ controller, view, start = null, onClose }) {
   const groups = view.mathDocument?.connected?.groups || [];
   const functions = (view.mathDocument?.items || []).filter((i) => i.kind === "functionSpec");
-  const [state, setState] = useState(() => ({
-    title: start?.title ?? "",
-    scopeId: start?.scopeRef?.scopeId ?? "",
-    givens: "",
-    parameters: start?.parameterText ?? "",
-    rows: start?.rows ?? [],
-  }));
+  // The open editor is kept in the geometry view; editing the same
+  // construction (or a new one) again opens it as it was left.
+  const purpose = start?.constructionRef?.versionId ?? null;
+  const [state, setState] = useState(() => {
+    const saved = view.mathDocument?.geometry?.viewState?.constructionDraft;
+    if (saved && typeof saved === "object" && (saved.purpose ?? null) === purpose && Array.isArray(saved.state?.rows)) return saved.state;
+    return { title: start?.title ?? "", scopeId: start?.scopeRef?.scopeId ?? "", givens: "", parameters: start?.parameterText ?? "", rows: start?.rows ?? [] };
+  });
+  const keep = (next) => controller.editView?.("geometry", null, { constructionDraft: next ? { purpose, state: next } : null });
   const [draft, setDraft] = useState(() => ({ ...blankObject("freePoint"), editing: null }));
   const [fault, setFault] = useState(null);
   const [answer, setAnswer] = useState(null);
@@ -90,7 +92,9 @@ export function ConstructionReview({ controller, view, start = null, onClose }) 
   const [error, setError] = useState(null);
   const documentId = view.mathDocument?.document?.id ?? null;
   const change = (patch) => {
-    setState((old) => ({ ...old, ...patch }));
+    const next = { ...state, ...patch };
+    setState(next);
+    keep(next);
     setAnswer(null);
     setConfirmed(false);
   };
@@ -124,6 +128,7 @@ export function ConstructionReview({ controller, view, start = null, onClose }) 
     setBusy(true);
     try {
       await controller.mutate("accept_geometry_construction", { ...answer.payload, baseDocumentId: answer.reviewed?.baseDocumentId ?? documentId, mappingConfirmed: true });
+      keep(null);
       onClose();
     } catch (failure) {
       setError(failure);

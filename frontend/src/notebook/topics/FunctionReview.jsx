@@ -55,14 +55,23 @@ function Decision({ label, decision }) {
 
 export function FunctionReview({ controller, view, start = null, onClose }) {
   const groups = view.mathDocument?.connected?.groups || [];
-  const [fields, setFields] = useState(() => fieldsOf(start));
+  // The open review's fields are kept in the geometry view, and a fresh
+  // review for the same purpose opens with them.
+  const purpose = start?.replaceItem?.versionId ?? start?.sourceItem?.versionId ?? (start?.measurement ? "measurement" : null);
+  const [fields, setFields] = useState(() => {
+    const saved = view.mathDocument?.geometry?.viewState?.inputDraft;
+    return saved && typeof saved === "object" && (saved.purpose ?? null) === purpose && purpose !== "measurement" && saved.fields ? { ...fieldsOf(start), ...saved.fields } : fieldsOf(start);
+  });
+  const keep = (next) => controller.editView?.("geometry", null, { inputDraft: next ? { purpose, fields: next } : null });
   const [answer, setAnswer] = useState(null);
   const [confirmed, setConfirmed] = useState(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState(null);
   const documentId = view.mathDocument?.document?.id ?? null;
   const change = (patch) => {
-    setFields((old) => ({ ...old, ...patch }));
+    const next = { ...fields, ...patch };
+    setFields(next);
+    keep(next);
     setAnswer(null);
     setConfirmed(false);
   };
@@ -88,6 +97,7 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
     try {
       const before = new Set((view.mathDocument?.items || []).map((i) => i.versionId));
       await controller.mutate("accept_function_specification", { ...answer.payload, baseDocumentId: answer.reviewed?.baseDocumentId ?? documentId, mappingConfirmed: true });
+      keep(null);
       // The new function (or its new version) is the one shown next.
       const made = (controller.view?.()?.mathDocument?.items || []).find((i) => i.kind === "functionSpec" && !before.has(i.versionId));
       if (made) {
