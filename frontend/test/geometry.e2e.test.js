@@ -257,6 +257,13 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.getByLabel("Input window").fill("[-3, 3]");
     await page.getByRole("button", { name: "Calculate", exact: true }).click();
     await expect.poll(() => formulas(page.locator(".gm-result"))).toEqual(["-2,\\; 2"]);
+    // The roots kept in Working with their inputs.
+    await page.locator(".gm-result").getByRole("button", { name: "Keep in Working" }).click();
+    const lens = (name) => page.locator(".gm-workspace [role=tablist]").getByRole("tab", { name, exact: true });
+    await lens("Working").click();
+    await expect.poll(() => formulas(page.locator(".gm-kept"))).toEqual(["-2,\\; 2"]);
+    await page.locator(".gm-kept").getByText("Solve a level · current inputs").waitFor();
+    await lens("Function").click();
     await page.getByLabel("Operation", { exact: true }).selectOption("range");
     await page.getByRole("button", { name: "Calculate", exact: true }).click();
     await page.locator(".gm-result").getByText("Range and properties").waitFor();
@@ -328,7 +335,8 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await expect.poll(centre).toBeLessThan(before - 1);
     const moved = await centre();
 
-    // Undone back past the construction and the function, then redone.
+    // Undone back past the construction, the kept roots and the function,
+    // then redone.
     const undo = (what) => page.getByRole("button", { name: `Undo ${what}`, exact: true }).click();
     const redo = (what) => page.getByRole("button", { name: `Redo ${what}`, exact: true }).click();
     await undo("construction inputs");
@@ -336,9 +344,11 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await undo("construction inputs");
     await undo("construction");
     await expect.poll(() => options(page)).not.toContain("Circumcircle");
+    await undo("kept step");
     await undo("function");
     await expect.poll(async () => (await options(page)).some((o) => o.startsWith("f(x)"))).toBe(false);
     await redo("function");
+    await redo("kept step");
     await redo("construction");
     await expect.poll(() => options(page)).toContain("Circumcircle");
     await redo("construction inputs");

@@ -539,6 +539,49 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
   );
 }
 
+// The calculations kept in Working for this function or construction, each
+// with the inputs it was made from.
+export function GeometryWorking({ controller, view, refs, onAsk }) {
+  const ids = view.mathDocument?.document?.workingStepIds || [];
+  const [steps, setSteps] = useState([]);
+  const key = ids.join(",");
+  useEffect(() => {
+    let live = true;
+    Promise.all(ids.map((stepId) => controller.read("read_working_step", { notebookId: view.notebook.id, stepId }).then((answer) => ({ stepId, answer }), () => null))).then(
+      (list) => live && setSteps(list.filter(Boolean)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [key]);
+  const wanted = new Set(refs);
+  const mine = steps.filter(({ answer }) => answer?.step?.algebra?.family === "functions-geometry" && (answer.step.premises || []).some((p) => wanted.has(p.itemId)));
+  if (!mine.length) return <p className="nb-muted">{fw.workingEmpty}</p>;
+  const words = pwLabels();
+  return (
+    <ol className="tp-kept gm-kept">
+      {mine.map(({ stepId, answer }) => (
+        <li key={stepId} className="tp-card">
+          <div className="small-label">
+            {words[answer.step.rule] ?? fw.result} · {answer.premisesCurrent === false ? words.earlier : words.current}
+          </div>
+          {resultView({ operation: answer.step.rule, result: answer.conclusion?.value ?? answer.conclusion })}
+          <div className="nb-row">
+            <Button size="sm" variant="ghost" onClick={() => onAsk({ kind: "workingStep", text: words[answer.step.rule] ?? fw.result, record: { kind: "workingStep", stepId } })}>
+              {fw.askSaved}
+            </Button>
+            <Button size="sm" variant="ghost" onClick={() => controller.mutate("remove_working_step", { stepId, baseDocumentId: view.mathDocument?.document?.id ?? null }).catch(() => {})}>
+              {fw.removeStep}
+            </Button>
+          </div>
+        </li>
+      ))}
+    </ol>
+  );
+}
+
+const pwLabels = () => ({ ...fw.operations, table: fw.calculateTable, current: words.connectedWorkspaceWords.currentInputs, earlier: words.connectedWorkspaceWords.earlierInputs });
+
 // The workspace on the stage: the function panel for a function item, the
 // construction panel for a selected construction (or the function's linked
 // one), with shared bounds.
@@ -561,14 +604,30 @@ export function GeometryScreen({ controller, view, item = null, construction = n
     const group = groupOf(c);
     onFunction({ name: selector === "distance" ? "d" : "h", argument: "t", domain: "R", codomain: "R", measurement, scopeRef: group?.ref ?? c.scopeRef ?? null });
   };
+  const content = item ? "function" : "construction";
+  const [lensChoice, setLensChoice] = useState(saved.lens === "working" ? "working" : content);
+  const lens = lensChoice === "working" ? "working" : content;
+  const chooseLens = (name) => {
+    setLensChoice(name);
+    controller.editView?.("geometry", null, { lens: name });
+  };
+  const refs = item ? [item.itemId] : (construction?.members || []).map((m) => m.itemId);
   return (
     <div className="nb-document tp-workspace gm-workspace">
       {itemBar}
       <h2 className="gm-heading">{fw.heading}</h2>
+      <div role="tablist" aria-label={fw.heading} className="nb-tabs">
+        {[content, "working"].map((name) => (
+          <button key={name} type="button" role="tab" aria-selected={lens === name} className="nb-tab" onClick={() => chooseLens(name)}>
+            {fw.views[name]}
+          </button>
+        ))}
+      </div>
       <div className="tp-body">
         <div className="tp-main">
-          {item ? <FunctionPanel controller={controller} view={view} item={item} bounds={bounds} onBounds={setBounds} onReview={onFunction} onAsk={onAsk} /> : null}
-          {construction ? (
+          {lens === "working" ? <GeometryWorking controller={controller} view={view} refs={refs} onAsk={onAsk} /> : null}
+          {lens !== "working" && item ? <FunctionPanel controller={controller} view={view} item={item} bounds={bounds} onBounds={setBounds} onReview={onFunction} onAsk={onAsk} /> : null}
+          {lens !== "working" && construction ? (
             <ConstructionPanel
               key={construction.ref?.constructionId}
               controller={controller}
