@@ -172,6 +172,18 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await solveForX(page, EN);
     await expectDrawn(page, "connected-light");
 
+    // The solution kept in Working with its inputs.
+    await page.locator(".cn-result").getByRole("button", { name: "Keep in Working" }).click();
+    await page.getByRole("button", { name: "Undo kept step" }).waitFor();
+    const groupLens = (name) => page.locator(".cn-workspace [role=tablist]").getByRole("tab", { name, exact: true });
+    await groupLens("Working").click();
+    await expect.poll(() => formulas(page.locator(".cn-kept"))).toEqual(["x \\in \\left\\{-\\frac{3}{2}\\right\\}"]);
+    await page.locator(".cn-kept").getByText("Solve · current inputs").waitFor();
+    await groupLens("Graph").click();
+    await page.getByLabel(EN.operation).selectOption("solve");
+    await page.getByLabel(EN.target).selectOption({ label: "x" });
+    await page.getByRole("button", { name: EN.calculate, exact: true }).click();
+
     // The shared value of a changed to 4: x = −5/4.
     await page.getByLabel("Shared given a").fill("4");
     await page.getByRole("button", { name: "Apply shared values" }).click();

@@ -177,6 +177,52 @@ export function SystemReview({ controller, view, group, answer, onClose }) {
   );
 }
 
+// The group's kept results, each with whether its inputs are still current.
+function ConnectedWorking({ controller, view, group, onAsk }) {
+  const ids = view.mathDocument?.document?.workingStepIds || [];
+  const [steps, setSteps] = useState([]);
+  const key = ids.join(",");
+  useEffect(() => {
+    let live = true;
+    Promise.all(ids.map((stepId) => controller.read("read_working_step", { notebookId: view.notebook.id, stepId }).then((answer) => ({ stepId, answer }), () => null))).then(
+      (list) => live && setSteps(list.filter(Boolean)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [key]);
+  const mine = steps.filter(({ answer }) => answer?.step?.algebra?.inputs?.scope?.scopeId === group.ref?.scopeId);
+  if (!mine.length) return <p className="nb-muted">{w.workingEmpty}</p>;
+  return (
+    <>
+      <div className="small-label">
+        {w.workingIn} {group.title}
+      </div>
+      <ol className="tp-kept cn-kept">
+        {mine.map(({ stepId, answer }) => {
+          const rule = answer.step.rule?.id ?? answer.step.rule ?? answer.step.algebra?.operation?.id;
+          return (
+            <li key={stepId} className="tp-card">
+              <div className="small-label">
+                {w.operations[rule] ?? w.otherOperation} · {answer.premisesCurrent === false ? w.earlierInputs : w.currentInputs}
+              </div>
+              <ResultView run={{ result: answer.conclusion?.value ?? answer.conclusion }} />
+              <div className="nb-row">
+                <Button size="sm" variant="ghost" onClick={() => onAsk({ kind: "workingStep", text: w.operations[rule] ?? w.otherOperation, record: { kind: "workingStep", stepId } })}>
+                  {w.askStep}
+                </Button>
+                <Button size="sm" variant="ghost" onClick={() => controller.mutate("remove_working_step", { stepId, baseDocumentId: view.mathDocument?.document?.id ?? null }).catch(() => {})}>
+                  {w.removeStep}
+                </Button>
+              </div>
+            </li>
+          );
+        })}
+      </ol>
+    </>
+  );
+}
+
 export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () => {}, onEdit = () => {} }) {
   const part = view.mathDocument;
   const selection = part?.connected?.viewState?.selection || {};
@@ -356,7 +402,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
               ) : null}
             </section>
           ) : lens === "working" ? (
-            <p className="nb-muted">{w.workingEmpty}</p>
+            <ConnectedWorking controller={controller} view={view} group={group} onAsk={onAsk} />
           ) : (
             <>
               <div className="nb-row tp-grid">
