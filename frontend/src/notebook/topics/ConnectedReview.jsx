@@ -94,6 +94,7 @@ export function ConnectedReview({ controller, view, start, onClose }) {
   const links = reviewed?.graph?.edges?.length ?? 0;
   return (
     <Dialog
+      className="tp-review"
       title={w.heading}
       description={w.title}
       wide
@@ -212,6 +213,7 @@ export function ConnectItems({ controller, view, onClose }) {
   if (review) return <ConnectedReview controller={controller} view={view} start={review} onClose={onClose} />;
   return (
     <Dialog
+      className="tp-review"
       title={w.connectTitle}
       description={w.connectDescription}
       onOpenChange={(open) => !open && onClose()}

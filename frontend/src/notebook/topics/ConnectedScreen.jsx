@@ -125,6 +125,7 @@ export function SystemReview({ controller, view, group, answer, onClose }) {
   };
   return (
     <Dialog
+      className="tp-review"
       title={rw.systemTitle}
       description={rw.systemDescription}
       onOpenChange={(open) => !open && onClose()}

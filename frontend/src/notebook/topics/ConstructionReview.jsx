@@ -140,6 +140,7 @@ export function ConstructionReview({ controller, view, start = null, onClose }) 
   const evaluation = new Map((answer?.reviewed?.evaluation || []).map((e) => [e.id, e]));
   return (
     <Dialog
+      className="tp-review"
       title={start?.constructionRef ? w.editTitle : w.title}
       description={w.description}
       wide

@@ -123,6 +123,7 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
   );
   return (
     <Dialog
+      className="tp-review"
       title={start?.replaceItem ? w.editTitle : w.title}
       description={w.description}
       wide
