@@ -205,6 +205,12 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.getByRole("button", { name: "System 1 · x" }).click();
     await expect.poll(() => formulas(page.locator(".cn-result"))).toEqual(["x = -\\frac{5}{4}"]);
     expect(await page.getByLabel(EN.operation).locator("option").allTextContents()).toEqual(["Solve the system"]);
+    // An independent branch of the group: its own copy in the item bar.
+    await page.getByRole("button", { name: "Explore a branch" }).click();
+    expect(await page.getByLabel("Branch title").inputValue()).toBe("A new branch");
+    await page.getByRole("button", { name: "Create branch" }).click();
+    const groupsShown = () => chooser(page).locator("optgroup").evaluateAll((list) => list.map((g) => g.label));
+    await expect.poll(groupsShown).toEqual(["Two lines", "A new branch"]);
     await page.getByRole("button", { name: "Use dark mode" }).click();
     await expectDrawn(page, "connected-dark");
 
@@ -212,7 +218,8 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();
     await chooser(page).waitFor();
-    expect(await options(page)).toEqual(["b = a + 1", "a*x + b = 0", "System 1 · x"]);
+    expect((await options(page)).slice(0, 3)).toEqual(["b = a + 1", "a*x + b = 0", "System 1 · x"]);
+    await expect.poll(groupsShown).toContain("A new branch");
     await page.locator(".cn-workspace").waitFor();
     await expect.poll(() => page.getByLabel("Shared given a").inputValue()).toBe("4");
     await page.getByRole("button", { name: "a*x + b = 0" }).click();
