@@ -287,6 +287,15 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.getByRole("button", { name: "Calculate", exact: true }).click();
     await page.locator(".gm-result").getByText("Range and properties").waitFor();
     await expectDrawn(page, "function-light");
+    // Revising opens the saved function written back as text.
+    await page.getByRole("button", { name: "Review expression or domain" }).click();
+    dialog = page.getByRole("dialog");
+    expect(await dialog.getByRole("heading").textContent()).toBe("Review this function");
+    expect(await dialog.getByRole("textbox", { name: "Expression", exact: true }).inputValue()).toBe("x^2 + (-4)");
+    expect(await dialog.getByRole("textbox", { name: "Domain", exact: true }).inputValue()).toBe("[-3, 3]");
+    await dialog.getByRole("button", { name: "Review function" }).click();
+    await dialog.getByText("Range:").waitFor();
+    await dialog.getByRole("button", { name: "Cancel" }).click();
 
     // A triangle A(0, 0), B(4, 0), C(0, t); its circumcentre O where two
     // perpendicular bisectors meet; the circle about O through the vertices.

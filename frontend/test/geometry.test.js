@@ -3,7 +3,8 @@
 // 34 ms after the previous one, only the latest generation drawn.
 import { describe, expect, it } from "vitest";
 
-import { PREVIEW_GAP_MS, PreviewQueue, TOOL_KINDS, domainLatex, dragValue, dragValues, equalScale, fits, givenLines, objectRecord, panned, parameterLines, rowFault, zoomed } from "../src/notebook/topics/geometry.js";
+import { PREVIEW_GAP_MS, PreviewQueue, TOOL_KINDS, domainLatex, domainSource, dragValue, dragValues, exprSource, equalScale, fits, givenLines, objectRecord, panned, parameterLines, rowFault, zoomed } from "../src/notebook/topics/geometry.js";
+import { revisionStart } from "../src/notebook/topics/GeometryScreen.jsx";
 import { defaultTarget, givenPayload, offeredOperations, viewOperation } from "../src/notebook/topics/ConnectedScreen.jsx";
 
 // A clock and timers the test moves by hand.
@@ -181,6 +182,23 @@ describe("bounds and values", () => {
     expect(domainLatex({ intervals: [{ lower: n(-4), upper: n(5), lowerClosed: true, upperClosed: true }], excludedPoints: [] })).toBe("[-4, 5]");
     expect(domainLatex({ intervals: [{ lower: null, upper: n(0), lowerClosed: false, upperClosed: false }] })).toBe("(-\\infty, 0)");
     expect(domainLatex({ intervals: [{ lower: null, upper: null, lowerClosed: false, upperClosed: false }] })).toBe("\\mathbb{R}");
+  });
+});
+
+describe("a saved function written back for revision", () => {
+  const n = (v) => ({ kind: "rational", value: { numerator: String(v), denominator: "1" } });
+  it("writes its body and domains as text the service reads", () => {
+    const spec = {
+      name: "f",
+      argument: "F:argument:x",
+      body: { kind: "add", left: { kind: "integerPower", base: { kind: "symbol", id: "F:argument:x" }, exponent: 2 }, right: { kind: "negate", value: n(4) } },
+      domain: { intervals: [{ lower: n(-3), upper: n(3), lowerClosed: true, upperClosed: true }], excludedPoints: [], periodicExclusions: [] },
+      codomain: { intervals: [{ lower: null, upper: null, lowerClosed: false, upperClosed: false }], excludedPoints: [], periodicExclusions: [] },
+    };
+    expect(revisionStart(spec, { itemId: "F", versionId: "F1" })).toEqual({ name: "f", argument: "x", expression: "x^2 + (-4)", domain: "[-3, 3]", codomain: "R", replaceItem: { itemId: "F", versionId: "F1" } });
+    expect(domainSource({ intervals: [{ lower: null, upper: n(0), lowerClosed: false, upperClosed: false }, { lower: n(1), upper: null, lowerClosed: true, upperClosed: false }] })).toBe("(-inf, 0);[1, inf)");
+    expect(exprSource({ kind: "elementaryCall", function: "sqrt", argument: { kind: "divide", left: { kind: "symbol", id: "g:a" }, right: n(2) } })).toBe("sqrt(a / 2)");
+    expect(exprSource({ kind: "applied" })).toBeNull();
   });
 });
 

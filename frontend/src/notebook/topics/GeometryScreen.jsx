@@ -10,7 +10,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { words } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
-import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, dragValues, equalScale, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
+import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, domainSource, dragValues, exprSource, equalScale, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
 
 const fw = words.functionsWorkspaceWords;
 const pw = words.functionPlotWords;
@@ -178,6 +178,18 @@ function resultView(run) {
   return latex ? <MathText text={latex} display /> : null;
 }
 
+// The function review's fields for revising a saved function: its
+// specification written back as text.
+export function revisionStart(spec, ref) {
+  const argument = symbolName(spec?.argument ?? "x");
+  const names = spec?.argument ? { [spec.argument]: argument } : {};
+  const start = { name: spec?.name ?? "f", argument, domain: domainSource(spec?.domain) ?? "", codomain: domainSource(spec?.codomain) ?? "", replaceItem: ref };
+  if (spec?.body?.kind === "piecewise") {
+    start.pieces = (spec.body.cases || []).map((c) => ({ domain: domainSource(c.domain) ?? "", expression: exprSource(c.value, { ...names, [c.argument]: argument }) ?? "" }));
+  } else start.expression = exprSource(spec?.body, names) ?? "";
+  return start;
+}
+
 export function FunctionPanel({ controller, view, item, bounds, onBounds, onReview, onAsk }) {
   const [detail, setDetail] = useState({ loading: true });
   const [plot, setPlot] = useState(null);
@@ -267,7 +279,7 @@ export function FunctionPanel({ controller, view, item, bounds, onBounds, onRevi
           {words.functionReviewWords.range}: <MathText text={domainLatex(detail.answer.analysis.range)} />
         </p>
       ) : null}
-      <Button size="sm" variant="ghost" onClick={() => onReview({ name: spec?.name ?? "f", argument: symbolName(spec?.argument ?? "x"), expression: item.authoredText?.split("=").slice(1).join("=").trim() ?? "", domain: "R", codomain: "R", replaceItem: ref })}>
+      <Button size="sm" variant="ghost" onClick={() => onReview(revisionStart(spec, ref))}>
         {fw.reviewExpression}
       </Button>
       <Plane bounds={bounds} onBounds={onBounds} curves={plot?.segments ? [plot.segments] : []} partial={Boolean(plot?.partial)} label={pw.graph} note={pw.graphNote} zoomIn={pw.zoomGraphIn} zoomOut={pw.zoomGraphOut} />

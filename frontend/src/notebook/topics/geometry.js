@@ -298,7 +298,18 @@ export function exprLatex(e) {
       return `-${exprLatex(e.value ?? e.argument)}`;
     case "power":
     case "pow":
+    case "integerPower":
+    case "positiveRealPower":
       return `{${exprLatex(e.base)}}^{${exprLatex(e.exponent)}}`;
+    case "divide":
+      return `\\frac{${exprLatex(e.left)}}{${exprLatex(e.right)}}`;
+    case "pi":
+      return "\\pi";
+    case "e":
+      return "e";
+    case "elementaryCall":
+    case "functionCall":
+      return `\\operatorname{${symbolName(e.function)}}\\left(${exprLatex(e.argument)}\\right)`;
     default:
       if (e.exact) return exprLatex(e.exact);
       if (e.value && typeof e.value === "object") return exprLatex(e.value);
@@ -341,3 +352,75 @@ export function pointOf(figure) {
 
 // The plain name of a symbol id ("scope:x" → "x").
 export const symbolName = (id) => String(id ?? "").split(":").pop();
+
+// A function body in its JSON form written back as text the service reads,
+// the bound input written by its name; null when some part has no such text.
+export function exprSource(e, names = {}) {
+  if (e === null || e === undefined) return null;
+  if (typeof e === "number") return String(e);
+  const wrap = (x) => {
+    const text = exprSource(x, names);
+    return text === null ? null : /^[A-Za-z0-9_.]+$/.test(text) ? text : `(${text})`;
+  };
+  // Operands are bracketed unless the operator binds less tightly than them.
+  const tight = { add: 1, negate: 1, multiply: 2, divide: 2 };
+  const side = (x, level) => (tight[x?.kind] !== undefined && tight[x.kind] <= level ? wrap(x) : level === 0 ? exprSource(x, names) : tight[x?.kind] ? wrap(x) : exprSource(x, names));
+  const both = (op) => {
+    const level = op === "+" ? 0 : 1;
+    const left = op === "+" ? exprSource(e.left, names) : side(e.left, level);
+    const right = op === "+" ? (e.right?.kind === "negate" ? wrap(e.right) : exprSource(e.right, names)) : side(e.right, op === "/" ? 2 : level);
+    return left === null || right === null ? null : `${left} ${op} ${right}`;
+  };
+  switch (e.kind) {
+    case "rational": {
+      const v = e.value || {};
+      return v.denominator === "1" ? String(v.numerator) : `${v.numerator}/${v.denominator}`;
+    }
+    case "pi":
+      return "pi";
+    case "e":
+      return "e";
+    case "symbol":
+      return names[e.id] ?? symbolName(e.id);
+    case "negate": {
+      const value = wrap(e.value);
+      return value === null ? null : `-${value}`;
+    }
+    case "add":
+      return both("+");
+    case "multiply":
+      return both("*");
+    case "divide":
+      return both("/");
+    case "integerPower":
+    case "positiveRealPower": {
+      const base = wrap(e.base);
+      const exponent = wrap(e.exponent);
+      return base === null || exponent === null ? null : `${base}^${exponent}`;
+    }
+    case "elementaryCall":
+    case "functionCall": {
+      const argument = exprSource(e.argument, names);
+      return argument === null ? null : `${symbolName(e.function)}(${argument})`;
+    }
+    default:
+      return null;
+  }
+}
+
+// A real domain in its JSON form written as domain text ("R", "[0, 1];[2, 3]",
+// "(-inf, 0)"); null when it has exclusions that text cannot carry here.
+export function domainSource(domain) {
+  if (!domain || typeof domain !== "object") return typeof domain === "string" ? domain : null;
+  if ((domain.excludedPoints || []).length || (domain.periodicExclusions || []).length) return null;
+  const intervals = domain.intervals || [];
+  if (intervals.length === 1 && intervals[0].lower === null && intervals[0].upper === null) return "R";
+  const parts = [];
+  for (const i of intervals) {
+    const lower = i.lower === null ? "-inf" : exprSource(i.lower);
+    const upper = i.upper === null ? "inf" : exprSource(i.upper);
+    if (lower === null || upper === null) return null;
+    parts.push(`${i.lowerClosed && i.lower !== null ? "[" : "("}${lower}, ${upper}${i.upperClosed && i.upper !== null ? "]" : ")"}`);
+  }
+  return parts.length ? parts.join(";") : null;
+}
