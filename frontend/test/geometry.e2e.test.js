@@ -356,6 +356,17 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await expectDrawn(page, "construction-dark");
     await page.getByRole("button", { name: "Use light mode" }).click();
 
+    // The editor opens on the saved objects, their expressions as text.
+    await page.getByRole("button", { name: "Add or edit objects" }).click();
+    dialog = page.getByRole("dialog");
+    expect(await dialog.getByRole("heading").textContent()).toBe("Edit construction");
+    await dialog.getByText("12 objects").waitFor();
+    await dialog.locator(".gm-objects li", { hasText: "k · Circle" }).getByRole("button", { name: "Edit" }).click();
+    expect(await dialog.getByLabel("Radius", { exact: true }).inputValue()).toMatch(/^sqrt\(/);
+    await dialog.getByRole("button", { name: "Cancel edit" }).click();
+    await dialog.getByRole("button", { name: "Cancel", exact: true }).click();
+    await dialog.waitFor({ state: "detached" });
+
     // Undone, the vertex goes back; redone, it returns.
     await page.getByRole("button", { name: "Undo construction inputs" }).click();
     await expect.poll(centre).toBeCloseTo(before, 0);

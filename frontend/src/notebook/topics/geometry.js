@@ -112,7 +112,7 @@ export function rowOf(object) {
   const c = object.constructor || {};
   const kind = c.kind in TOOLS ? c.kind : "freePoint";
   const fields = {};
-  for (const [name, type] of TOOLS[kind]) fields[name] = type === "number" ? exprText(c[name]) : c[name] ?? "";
+  for (const [name, type] of TOOLS[kind]) fields[name] = type === "number" ? (typeof c[name] === "object" && c[name] !== null ? exprSource(c[name]) ?? exprText(c[name]) : exprText(c[name])) : c[name] ?? "";
   return { id: object.id, kind, label: object.label ?? "", fields };
 }
 
