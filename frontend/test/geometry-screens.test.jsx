@@ -208,6 +208,10 @@ describe("dragging a free point", () => {
     expect(page.querySelector('[data-object="B"]').classList.contains("gm-free")).toBe(false);
     const pointer = (target, type, x, y) => act(async () => target.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: y, pointerId: 1 })));
     const svg = page.querySelector("svg");
+    // A press without a move selects the point and saves nothing.
+    await pointer(free, "pointerdown", 320, 180);
+    await pointer(svg, "pointerup", 320, 180);
+    expect(controller.mutate).not.toHaveBeenCalled();
     await pointer(free, "pointerdown", 320, 180);
     await pointer(svg, "pointermove", 330, 180);
     await pointer(svg, "pointermove", 340, 180);

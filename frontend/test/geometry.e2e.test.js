@@ -408,6 +408,22 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await chooser(page).selectOption(fn);
     await page.getByTestId("function-range").waitFor();
     expect(await formulas(page.getByTestId("function-range"))).toEqual(["[-4, 5]"]);
+
+    // The height of C read as a function of the construction's parameter,
+    // shown beside the construction it is measured from.
+    await chooser(page).selectOption({ label: "Circumcircle" });
+    await expect.poll(() => point("C").count()).toBe(1);
+    const at = await point("C").boundingBox();
+    await page.mouse.click(at.x + at.width / 2, at.y + at.height / 2);
+    await page.getByRole("button", { name: "Read y as a function" }).click();
+    dialog = page.getByRole("dialog");
+    expect(await dialog.getByRole("textbox", { name: "Function name", exact: true }).inputValue()).toBe("h");
+    await dialog.getByRole("button", { name: "Review function" }).click();
+    await dialog.getByLabel("Use these symbols and shared bindings").check();
+    await dialog.getByRole("button", { name: "Use this function" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.locator(".gm-workspace section[aria-label=Function]").waitFor();
+    await page.locator(".gm-workspace section[aria-label=Construction]").getByText("Circumcircle").waitFor();
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -335,7 +335,7 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
     });
   if (screen.kind === "topic" && (screen.topic === "construction" || (screen.topic === "function" && screen.item))) {
     const item = screen.topic === "function" ? screen.item : null;
-    const linked = item ? constructions.find((c) => (c.members || []).some((m) => m.itemId === item.itemId)) || null : null;
+
     return (
       <>
         <GeometryScreen
@@ -343,7 +343,7 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
           controller={controller}
           view={view}
           item={item}
-          construction={item ? linked : selectedConstruction}
+          construction={item ? null : selectedConstruction}
           itemBar={fullBar}
           onAsk={onAsk}
           onFunction={(start) => openTopic("function", null, start)}

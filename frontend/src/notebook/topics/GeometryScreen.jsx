@@ -190,7 +190,14 @@ export function revisionStart(spec, ref) {
   return start;
 }
 
-export function FunctionPanel({ controller, view, item, bounds, onBounds, onReview, onAsk }) {
+// The construction ids a function's read model names.
+export function linkedConstructions(answer) {
+  const input = answer?.input || {};
+  const list = [...(input.constructions || []), ...(input.construction ? [input.construction] : [])];
+  return [...new Set(list.map((c) => c?.constructionId ?? c?.ref?.constructionId).filter(Boolean))];
+}
+
+export function FunctionPanel({ controller, view, item, bounds, onBounds, onReview, onAsk, onLinked = () => {} }) {
   const [detail, setDetail] = useState({ loading: true });
   const [plot, setPlot] = useState(null);
   const [op, setOp] = useState({ operation: "evaluate", input: "", level: "0", window: "" });
@@ -205,7 +212,11 @@ export function FunctionPanel({ controller, view, item, bounds, onBounds, onRevi
   useEffect(() => {
     let live = true;
     controller.read("read_geometry_construction", { notebookId: view.notebook.id, item: ref }).then(
-      (answer) => live && setDetail({ answer }),
+      (answer) => {
+        if (!live) return;
+        setDetail({ answer });
+        onLinked(linkedConstructions(answer));
+      },
       (error) => live && setDetail({ error }),
     );
     return () => {
@@ -416,6 +427,8 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
   const free = new Set(objects.filter((o) => o.constructor?.kind === "freePoint").map((o) => o.id));
   const points = (shown?.rendering || []).filter((f) => (f.value || f.nominalValue)?.kind === "point");
   const onDrag = (id, x, y, phase) => {
+    // A press released without moving selects the point and changes nothing.
+    if (phase === "end" && !drag.current) return;
     const values = dragValues(objects.find((o) => o.id === id), new Set((answer?.construction?.parameters || []).map((p) => p.id)), x, y);
     if (!drag.current) {
       const queue = new PreviewQueue({
@@ -597,8 +610,14 @@ const pwLabels = () => ({ ...fw.operations, table: fw.calculateTable, current: w
 // The workspace on the stage: the function panel for a function item, the
 // construction panel for a selected construction (or the function's linked
 // one), with shared bounds.
-export function GeometryScreen({ controller, view, item = null, construction = null, itemBar, onAsk = () => {}, onFunction, onConstruction }) {
+export function GeometryScreen({ controller, view, item = null, construction: selectedConstruction = null, itemBar, onAsk = () => {}, onFunction, onConstruction }) {
   const saved = savedView(view);
+  // The constructions a function's read names (those it is measured from or
+  // drawn in); with several, the one chosen is shown.
+  const [linkedIds, setLinkedIds] = useState([]);
+  const [linkedId, setLinkedId] = useState(null);
+  const linked = (view.mathDocument?.geometry?.constructions || []).filter((c) => linkedIds.includes(c.ref?.constructionId));
+  const construction = selectedConstruction ?? linked.find((c) => c.ref?.constructionId === linkedId) ?? linked[0] ?? null;
   const [bounds, setBoundsState] = useState(() => (validBounds(saved.bounds) ? saved.bounds : DEFAULT_BOUNDS));
   const timer = useRef(0);
   const setBounds = (next) => {
@@ -637,8 +656,20 @@ export function GeometryScreen({ controller, view, item = null, construction = n
       </div>
       <div className="tp-body">
         <div className="tp-main">
+          {item && linked.length > 1 ? (
+            <label className="nb-field-label">
+              {fw.chooseConstruction}
+              <select aria-label={fw.chooseConstruction} value={construction?.ref?.constructionId ?? ""} onChange={(event) => setLinkedId(event.target.value)}>
+                {linked.map((c) => (
+                  <option key={c.ref?.constructionId} value={c.ref?.constructionId}>
+                    {c.title}
+                  </option>
+                ))}
+              </select>
+            </label>
+          ) : null}
           {lens === "working" ? <GeometryWorking controller={controller} view={view} refs={refs} onAsk={onAsk} /> : null}
-          {lens !== "working" && item ? <FunctionPanel controller={controller} view={view} item={item} bounds={bounds} onBounds={setBounds} onReview={onFunction} onAsk={onAsk} /> : null}
+          {lens !== "working" && item ? <FunctionPanel controller={controller} view={view} item={item} bounds={bounds} onBounds={setBounds} onReview={onFunction} onAsk={onAsk} onLinked={setLinkedIds} /> : null}
           {lens !== "working" && construction ? (
             <ConstructionPanel
               key={construction.ref?.constructionId}
