@@ -413,6 +413,8 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     // shown beside the construction it is measured from.
     await chooser(page).selectOption({ label: "Circumcircle" });
     await expect.poll(() => point("C").count()).toBe(1);
+    // C went up out of the view: zoomed out, it is back in.
+    await page.getByRole("button", { name: "Zoom construction out" }).click();
     const at = await point("C").boundingBox();
     await page.mouse.click(at.x + at.width / 2, at.y + at.height / 2);
     await page.getByRole("button", { name: "Read y as a function" }).click();
@@ -424,6 +426,17 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await dialog.waitFor({ state: "detached" });
     await page.locator(".gm-workspace section[aria-label=Function]").waitFor();
     await page.locator(".gm-workspace section[aria-label=Construction]").getByText("Circumcircle").waitFor();
+    await expect.poll(() => formulas(page.locator(".gm-workspace section[aria-label=Function]").locator(".katex-display").first())).toEqual(["h(t) = t"]);
+    // Dragging C previews the measured function's value at the new t.
+    await point("C").scrollIntoViewIfNeeded();
+    const c = await point("C").boundingBox();
+    await page.mouse.move(c.x + c.width / 2, c.y + c.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 4; i += 1) await page.mouse.move(c.x + c.width / 2, c.y + c.height / 2 - i * 6);
+    await page.getByTestId("function-probe").waitFor();
+    await page.keyboard.press("Escape");
+    await page.mouse.up();
+    await expect.poll(() => page.getByTestId("function-probe").count()).toBe(0);
     expect(errors).toEqual([]);
     await context.close();
   });

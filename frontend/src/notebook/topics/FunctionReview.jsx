@@ -98,6 +98,9 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
       const before = new Set((view.mathDocument?.items || []).map((i) => i.versionId));
       await controller.mutate("accept_function_specification", { ...answer.payload, baseDocumentId: answer.reviewed?.baseDocumentId ?? documentId, mappingConfirmed: true });
       keep(null);
+      // Saved view changes still waiting (a point chosen a moment ago) go
+      // first, so that the new function stays the one shown.
+      await controller.flushPending?.();
       // The new function (or its new version) is the one shown next.
       const made = (controller.view?.()?.mathDocument?.items || []).find((i) => i.kind === "functionSpec" && !before.has(i.versionId));
       if (made) {

@@ -37,7 +37,11 @@ export function Plane({ bounds, onBounds, curves = [], figures = [], draggable =
   };
   const down = (event, id = null) => {
     event.stopPropagation();
-    event.currentTarget.setPointerCapture?.(event.pointerId);
+    try {
+      event.currentTarget.setPointerCapture?.(event.pointerId);
+    } catch {
+      // A pointer the page cannot capture still drags while it stays inside.
+    }
     gesture.current = { id, start: world(event), bounds };
     if (id) onSelect?.(id);
   };
@@ -197,7 +201,7 @@ export function linkedConstructions(answer) {
   return [...new Set(list.map((c) => c?.constructionId ?? c?.ref?.constructionId).filter(Boolean))];
 }
 
-export function FunctionPanel({ controller, view, item, bounds, onBounds, onReview, onAsk, onLinked = () => {} }) {
+export function FunctionPanel({ controller, view, item, bounds, onBounds, onReview, onAsk, onLinked = () => {}, preview = null }) {
   const [detail, setDetail] = useState({ loading: true });
   const [plot, setPlot] = useState(null);
   const [op, setOp] = useState({ operation: "evaluate", input: "", level: "0", window: "" });
@@ -293,7 +297,12 @@ export function FunctionPanel({ controller, view, item, bounds, onBounds, onRevi
       <Button size="sm" variant="ghost" onClick={() => onReview(revisionStart(spec, ref))}>
         {fw.reviewExpression}
       </Button>
-      <Plane bounds={bounds} onBounds={onBounds} curves={plot?.segments ? [plot.segments] : []} partial={Boolean(plot?.partial)} label={pw.graph} note={pw.graphNote} zoomIn={pw.zoomGraphIn} zoomOut={pw.zoomGraphOut} />
+      {preview?.probe ? (
+        <p className="nb-muted" data-testid="function-probe">
+          {fw.dragging} <MathText text={valueLatex(preview.probe) ?? ""} />
+        </p>
+      ) : null}
+      <Plane bounds={bounds} onBounds={onBounds} curves={(preview?.plot ?? plot)?.segments ? [(preview?.plot ?? plot).segments] : []} partial={Boolean((preview?.plot ?? plot)?.partial)} label={pw.graph} note={pw.graphNote} zoomIn={pw.zoomGraphIn} zoomOut={pw.zoomGraphOut} />
       <div className="nb-row tp-grid">
         <label className="nb-field-label">
           {fw.operation}
@@ -382,7 +391,7 @@ export function FunctionPanel({ controller, view, item, bounds, onBounds, onRevi
   );
 }
 
-export function ConstructionPanel({ controller, view, construction, bounds, onBounds, onEdit, onMeasure }) {
+export function ConstructionPanel({ controller, view, construction, bounds, onBounds, onEdit, onMeasure, functionItem = null, onPreview = () => {} }) {
   const ref = construction.ref;
   const [read, setRead] = useState({ loading: true });
   const [preview, setPreview] = useState(null);
@@ -399,6 +408,7 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
         if (!live) return;
         setRead({ answer });
         setPreview(null);
+        onPreview(null);
         const values = answer?.construction?.currentValues || {};
         setInputs(Object.fromEntries((answer?.construction?.parameters || []).map((p) => [p.id, values[p.id] ? valueLatex({ exact: values[p.id] }) ?? "" : ""])));
       },
@@ -415,6 +425,7 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
         drag.current.queue.close();
         drag.current = null;
         setPreview(null);
+        onPreview(null);
       }
     };
     window.addEventListener("keydown", onKey);
@@ -441,9 +452,13 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
             constructionRef: ref,
             values: vals,
             bounds: boundsArray(bounds),
+            ...(functionItem ? { functionItem: { itemId: functionItem.itemId } } : {}),
           }),
         onAnswer: (a) => {
-          if (a?.baseDocumentId === undefined || a.baseDocumentId === documentId) setPreview(a);
+          if (a?.baseDocumentId === undefined || a.baseDocumentId === documentId) {
+            setPreview(a);
+            onPreview(a);
+          }
         },
         onError: (error) => setAlert(error),
       });
@@ -616,6 +631,7 @@ export function GeometryScreen({ controller, view, item = null, construction: se
   // drawn in); with several, the one chosen is shown.
   const [linkedIds, setLinkedIds] = useState([]);
   const [linkedId, setLinkedId] = useState(null);
+  const [preview, setPreview] = useState(null);
   const linked = (view.mathDocument?.geometry?.constructions || []).filter((c) => linkedIds.includes(c.ref?.constructionId));
   const construction = selectedConstruction ?? linked.find((c) => c.ref?.constructionId === linkedId) ?? linked[0] ?? null;
   const [bounds, setBoundsState] = useState(() => (validBounds(saved.bounds) ? saved.bounds : DEFAULT_BOUNDS));
@@ -669,7 +685,7 @@ export function GeometryScreen({ controller, view, item = null, construction: se
             </label>
           ) : null}
           {lens === "working" ? <GeometryWorking controller={controller} view={view} refs={refs} onAsk={onAsk} /> : null}
-          {lens !== "working" && item ? <FunctionPanel controller={controller} view={view} item={item} bounds={bounds} onBounds={setBounds} onReview={onFunction} onAsk={onAsk} onLinked={setLinkedIds} /> : null}
+          {lens !== "working" && item ? <FunctionPanel controller={controller} view={view} item={item} bounds={bounds} onBounds={setBounds} onReview={onFunction} onAsk={onAsk} onLinked={setLinkedIds} preview={preview} /> : null}
           {lens !== "working" && construction ? (
             <ConstructionPanel
               key={construction.ref?.constructionId}
@@ -680,6 +696,8 @@ export function GeometryScreen({ controller, view, item = null, construction: se
               onBounds={setBounds}
               onEdit={(answer) => onConstruction({ construction, answer })}
               onMeasure={(objectId, selector, second, parameterId) => measure(construction, objectId, selector, second, parameterId)}
+              functionItem={item}
+              onPreview={setPreview}
             />
           ) : null}
           {!construction && !item && constructions.length === 0 ? <p className="nb-muted">{fw.noConstruction}</p> : null}
