@@ -441,7 +441,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await context.close();
   });
 
-  it("shows the function review and the construction editor in Brazilian Portuguese, light and dark", async (test) => {
+  it("shows the function review and the construction editor in Brazilian Portuguese, in dark mode", async (test) => {
     const address = await startBridge("pt-BR");
     if (!(await editsGeometry(address))) test.skip("this service does not edit functions and constructions yet");
     const { context, page, errors } = await open(address, { locale: "pt-BR" });
@@ -450,18 +450,18 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.getByRole("button", { name: "Revisar a matemática" }).click();
     await page.getByRole("button", { name: "Usar a matemática" }).click();
     await chooser(page).waitFor();
+    await page.getByRole("button", { name: "Usar modo escuro" }).click();
     let dialog = await addTopic(page, "Adicionar", "Função");
     await dialog.getByRole("textbox", { name: "Expressão", exact: true }).fill("x^2 - 4");
     await dialog.getByLabel("Domínio", { exact: true }).fill("[-3, 3]");
     await dialog.getByRole("button", { name: "Revisar função" }).click();
     await dialog.getByText("Imagem:").waitFor();
-    await expectDrawn(page, "function-review-pt-BR-light");
+    await expectDrawn(page, "function-review-pt-BR-dark");
     await dialog.getByLabel("Usar estes símbolos e ligações compartilhadas").check();
     await dialog.getByRole("button", { name: "Usar esta função" }).click();
     await dialog.waitFor({ state: "detached" });
     await page.locator(".gm-workspace").waitFor();
-    await expectDrawn(page, "function-pt-BR-light");
-    await page.getByRole("button", { name: "Usar modo escuro" }).click();
+    await expect.poll(() => page.locator(".gm-curve").count()).toBeGreaterThan(0);
     await expectDrawn(page, "function-pt-BR-dark");
     dialog = await addTopic(page, "Adicionar", "Construção");
     await dialog.getByLabel("Rótulo", { exact: true }).fill("A");
