@@ -481,7 +481,7 @@ describe("topics and the item bar of a document", () => {
     await act(async () => page.querySelector(".nb-add-menu").dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
     expect(page.querySelector('[role="menu"]')).toBeNull();
     await click(page, "Connect items");
-    expect(page.querySelector('[role="dialog"] h2').textContent).toBe("Connected interpretation");
+    expect(page.querySelector('[role="dialog"] h2').textContent).toBe("Connect items");
   });
 
   it("an item of a topic without a screen says so instead of opening the scalar screen", async () => {
@@ -529,7 +529,8 @@ describe("topics and the item bar of a document", () => {
     await click(page, "Cancel");
     await click(page, "Study as a function");
     expect(page.querySelector('[role="dialog"] h2').textContent).toBe("Study a function");
-    expect(page.querySelector('[role="dialog"] pre').textContent).toBe("g(t) = t^2 + 1");
+    const field = (name) => [...page.querySelectorAll('[role="dialog"] label')].find((l) => l.firstChild?.textContent === name)?.querySelector("input").value;
+    expect([field("Function name"), field("Function argument"), field("Expression")]).toEqual(["g", "t", "t^2 + 1"]);
   });
 });
 

@@ -2,6 +2,7 @@
 import { countedIn } from "./counted.js";
 import pages from "./pages-en.js";
 import topics from "./topics-en.js";
+import geometry from "./geometry-en.js";
 import workspace from "./workspace-en.js";
 
 const counted = countedIn("en-US");
@@ -10,6 +11,7 @@ export default {
   ...workspace,
   ...pages,
   ...topics,
+  ...geometry,
   startupGateWords: {
     eyebrow: "YOUR NOTEBOOKS",
     opening: "Opening your desk…",
@@ -193,7 +195,23 @@ export default {
     redo: (action) => `Redo ${action}`,
     undoPlain: "Undo",
     redoPlain: "Redo",
-    actions: { stroke: "stroke", erase: "erase", clear: "clear", draft: "draft", rename: "rename" },
+    actions: {
+      stroke: "stroke",
+      erase: "erase",
+      clear: "clear",
+      draft: "draft",
+      rename: "rename",
+      accept_algebra_scope: "connection",
+      accept_algebra_system: "system",
+      set_algebra_context: "shared values",
+      branch_algebra_scope: "branch",
+      accept_function_specification: "function",
+      accept_geometry_construction: "construction",
+      remove_geometry_object: "removal",
+      set_geometry_inputs: "construction inputs",
+      branch_geometry_construction: "branch",
+      append_working_step: "kept step",
+    },
     historyTitle: "Accepted revisions",
     noHistory: "Accepted expressions will gather here.",
     companionNote: "The companion answers questions about your mathematics when a provider is configured.",

@@ -6,6 +6,7 @@ import { countedIn } from "./counted.js";
 import service from "./service-pt-BR.js";
 import pages from "./pages-pt-BR.js";
 import topics from "./topics-pt-BR.js";
+import geometry from "./geometry-pt-BR.js";
 import workspace from "./workspace-pt-BR.js";
 
 const counted = countedIn(intlOf("pt-BR"));
@@ -14,6 +15,7 @@ export default {
   ...workspace,
   ...pages,
   ...topics,
+  ...geometry,
   startupGateWords: {
     eyebrow: "SEUS CADERNOS",
     opening: "Abrindo a sua mesa…",
@@ -191,7 +193,23 @@ export default {
     redo: (action) => `Refazer ${action}`,
     undoPlain: "Desfazer",
     redoPlain: "Refazer",
-    actions: { stroke: "traço", erase: "apagamento", clear: "limpeza", draft: "rascunho", rename: "nome" },
+    actions: {
+      stroke: "traço",
+      erase: "apagamento",
+      clear: "limpeza",
+      draft: "rascunho",
+      rename: "nome",
+      accept_algebra_scope: "conexão",
+      accept_algebra_system: "sistema",
+      set_algebra_context: "valores compartilhados",
+      branch_algebra_scope: "ramo",
+      accept_function_specification: "função",
+      accept_geometry_construction: "construção",
+      remove_geometry_object: "remoção",
+      set_geometry_inputs: "entradas da construção",
+      branch_geometry_construction: "ramo",
+      append_working_step: "passo guardado",
+    },
     historyTitle: "Revisões aceitas",
     noHistory: "As expressões aceitas vão se juntar aqui.",
     companionNote: "O companheiro responde a perguntas sobre a sua matemática quando um serviço está configurado.",

@@ -15,6 +15,13 @@ import { TopicReview } from "../topics/TopicReview.jsx";
 import { REVIEWED_TOPICS } from "../topics/topics.js";
 import { TopicWorkspace } from "../topics/TopicWorkspace.jsx";
 import { TopicDialog } from "./TopicDialog.jsx";
+import { ConnectItems, ConnectedReview } from "../topics/ConnectedReview.jsx";
+import { ConnectedScreen } from "../topics/ConnectedScreen.jsx";
+import { ConstructionReview } from "../topics/ConstructionReview.jsx";
+import { FunctionReview } from "../topics/FunctionReview.jsx";
+import { GeometryScreen } from "../topics/GeometryScreen.jsx";
+import { parameterText, rowOf } from "../topics/geometry.js";
+import { groupOf } from "../mathitems.js";
 import { Working } from "./Working.jsx";
 
 const ADD_TOPICS = ["data", "probability", "counting", "numbers", "sequence", "function", "construction"];
@@ -176,7 +183,14 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
   }, [controller, view.notebook.id, scalarItem?.versionId]);
 
   const openTopic = (name, input = null, start = null) => setTopic({ name, input, start: start ?? (input?.text ? { text: input.text } : null) });
-  const dialog = !topic ? null : REVIEWED_TOPICS.has(topic.name) ? (
+  const closeTopic = () => setTopic(null);
+  const dialog = !topic ? null : topic.name === "function" ? (
+    <FunctionReview controller={controller} view={view} start={topic.start} onClose={closeTopic} />
+  ) : topic.name === "construction" ? (
+    <ConstructionReview controller={controller} view={view} start={topic.start} onClose={closeTopic} />
+  ) : topic.name === "connected" ? (
+    topic.start?.batchId || topic.start?.items ? <ConnectedReview controller={controller} view={view} start={topic.start} onClose={closeTopic} /> : <ConnectItems controller={controller} view={view} onClose={closeTopic} />
+  ) : REVIEWED_TOPICS.has(topic.name) ? (
     <TopicReview key={`${topic.name}:${topic.start?.replaceItem?.versionId ?? ""}`} controller={controller} view={view} topic={topic.name} start={topic.start} onClose={() => setTopic(null)} />
   ) : (
     <TopicDialog topic={topic.name} input={topic.input} onClose={() => setTopic(null)} />
@@ -299,6 +313,64 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
         {dialog}
       </>
     );
+  }
+
+  const fullBar = (
+    <>
+      {itemBar}
+      {loadingLine}
+      {remainingError}
+    </>
+  );
+  const constructions = documentPart?.geometry?.constructions || [];
+  const selectedConstruction = constructions.find((c) => c.ref?.constructionId === documentPart?.geometry?.viewState?.selection?.constructionId) || null;
+  const editConstruction = ({ construction, answer }) =>
+    openTopic("construction", null, {
+      constructionRef: construction.ref,
+      title: construction.title,
+      scopeRef: answer?.construction?.scopeRef ?? null,
+      parameters: answer?.construction?.parameters || [],
+      parameterText: parameterText(answer?.construction?.parameters || []),
+      rows: (answer?.objects || []).map(rowOf),
+    });
+  if (screen.kind === "topic" && (screen.topic === "construction" || (screen.topic === "function" && screen.item))) {
+    const item = screen.topic === "function" ? screen.item : null;
+
+    return (
+      <>
+        <GeometryScreen
+          key={`${item?.itemId ?? ""}:${selectedConstruction?.ref?.constructionId ?? ""}`}
+          controller={controller}
+          view={view}
+          item={item}
+          construction={item ? null : selectedConstruction}
+          itemBar={fullBar}
+          onAsk={onAsk}
+          onFunction={(start) => openTopic("function", null, start)}
+          onConstruction={editConstruction}
+        />
+        {dialog}
+      </>
+    );
+  }
+  if (screen.kind === "topic" && screen.topic === "connected") {
+    const scopeId = documentPart?.connected?.viewState?.selection?.scopeId;
+    const group = (documentPart?.connected?.groups || []).find((g) => g.ref?.scopeId === scopeId) || (screen.item ? groupOf(documentPart, screen.item.itemId) : null);
+    if (group) {
+      return (
+        <>
+          <ConnectedScreen
+            key={group.ref?.scopeId}
+            controller={controller}
+            view={view}
+            group={group}
+            itemBar={fullBar}
+            onAsk={onAsk}
+          />
+          {dialog}
+        </>
+      );
+    }
   }
 
   if (screen.kind !== "item") {

@@ -14,13 +14,19 @@ import {
   initialChoices,
   meaningRole,
   roleModes,
+  functionFields,
   shortText,
 } from "../mathitems.js";
 import { refOf } from "./items.js";
 import { TopicReview } from "../topics/TopicReview.jsx";
 import { REVIEWED_TOPICS } from "../topics/topics.js";
 import { TopicDialog } from "./TopicDialog.jsx";
+import { ConnectedReview } from "../topics/ConnectedReview.jsx";
+import { FunctionReview } from "../topics/FunctionReview.jsx";
+import { words as allWords } from "../../use-color-mode.js";
 import { LimitedText } from "../LimitedText.jsx";
+
+const cw = allWords.connectedReviewWords;
 
 const FAMILIES = ["algebra", "connected", "function", "sequence", "numbers", "counting", "probability", "data", "logic"];
 
@@ -193,6 +199,24 @@ export function MathReview({ controller, view, draft, preview = null }) {
     }
   };
 
+  const [connectedBatch, setConnectedBatch] = useState(null);
+  const reviewConnected = async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      await controller.flushDrafts();
+      const draftVersionId = controller.view()?.draft?.id ?? null;
+      const answer = await controller.mutate("prepare_math_items", { draftVersionId, baseDocumentId: document?.id ?? null });
+      const batchId = answer?.mathReviewBatchId ?? answer?.changes?.mathReviewBatchId ?? controller.view()?.mathReviewBatchId;
+      if (batchId) setConnectedBatch(batchId);
+      else setError({ message: words.notPrepared });
+    } catch {
+      // Shown in the alert.
+    } finally {
+      setBusy(false);
+    }
+  };
+
   const recheck = async () => {
     try {
       const batch = await controller.read("review_math_items", {
@@ -240,8 +264,10 @@ export function MathReview({ controller, view, draft, preview = null }) {
           </button>
         ))}
       </div>
+      {topic === "function" ? <FunctionReview controller={controller} view={view} start={{ ...functionFields(draft.text), fromDraft: true }} onClose={() => setTopic(null)} /> : null}
+      {connectedBatch ? <ConnectedReview controller={controller} view={view} start={{ batchId: connectedBatch }} onClose={() => setConnectedBatch(null)} /> : null}
       {topic && REVIEWED_TOPICS.has(topic) ? <TopicReview controller={controller} view={view} topic={topic} start={{ text: draft.text, fromDraft: true, baseDraftId: view.draft?.id ?? null }} onClose={() => setTopic(null)} /> : null}
-      {topic && !REVIEWED_TOPICS.has(topic) ? <TopicDialog topic={topic} input={{ label: words.transcription, text: draft.text }} onClose={() => setTopic(null)} /> : null}
+      {topic && topic !== "function" && !REVIEWED_TOPICS.has(topic) ? <TopicDialog topic={topic} input={{ label: words.transcription, text: draft.text }} onClose={() => setTopic(null)} /> : null}
       <label className="nb-field-label" htmlFor="nb-expression">
         {words.transcription}
       </label>
@@ -251,11 +277,18 @@ export function MathReview({ controller, view, draft, preview = null }) {
         rows={3}
         spellCheck={false}
         value={draft.text}
-        placeholder={words.placeholder}
+        placeholder={family === "connected" ? cw.placeholder : words.placeholder}
         onChange={(event) => controller.editExpression(event.target.value)}
       />
       {preview}
-      {family !== "algebra" ? (
+      {family === "connected" ? (
+        <div className="nb-row">
+          <Button onClick={reviewConnected} disabled={busy || !draft.text.trim()}>
+            {cw.reviewWriting}
+          </Button>
+        </div>
+      ) : null}
+      {family !== "algebra" && family !== "connected" ? (
         <p className="nb-muted nb-topic-unavailable" role="status">
           {fw.topicUnavailable(fw.topicNames[family])} {fw.topicKept}
         </p>

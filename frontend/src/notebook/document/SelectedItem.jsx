@@ -56,7 +56,7 @@ export function ContextAndValues({ controller, view, detail, onTopic = () => {} 
   const kind = detail.item.meaning?.payload?.kind;
   const studyFunction = () => {
     const fields = functionFields(detail.item.authoredText);
-    onTopic("function", { text: `${fields.name}(${fields.argument}) = ${fields.expression}` });
+    onTopic("function", null, { ...fields, domain: "R", codomain: "R", sourceItem: { itemId: detail.item.itemId, versionId: detail.item.id } });
   };
   return (
     <div className="nb-context">

@@ -1,0 +1,260 @@
+// The connected review: lines of a review batch, or existing items, joined
+// into one group that shares their symbols. Each line gets a role; the
+// service reviews the connection and it is used once the shared symbols are
+// confirmed.
+import { useEffect, useState } from "react";
+
+import { Button } from "../../components/Button.jsx";
+import { MathText } from "../../components/MathText.jsx";
+import { errorText } from "../../errors.js";
+import { words } from "../../use-color-mode.js";
+import { Dialog } from "../Dialog.jsx";
+import { refOf } from "../document/items.js";
+import { groupOf } from "../mathitems.js";
+import { symbolName } from "./geometry.js";
+
+const w = words.connectedReviewWords;
+const ROLES = ["acceptMeaning", "definition", "given", "retainDraft"];
+
+// The review arguments for the dialog's state.
+export function connectedPayload(state, start, groups) {
+  const payload = start?.batchId ? { batchId: start.batchId } : { items: start?.items || [] };
+  const group = groups.find((g) => g.ref?.scopeId === state.scopeId);
+  payload.title = group ? group.title : state.title.trim() || w.defaultTitle;
+  if (group) payload.scope = { scopeId: group.ref.scopeId, versionId: group.ref.versionId };
+  payload.domain = state.domain;
+  payload.choices = state.roles.map((mode, i) => (mode === "acceptMeaning" && !state.replace[i] ? {} : { mode, ...(state.replace[i] ? { replaceGiven: true } : {}) }));
+  return payload;
+}
+
+// Items that may be connected: neither logic formulas nor members of a group.
+export function connectable(part) {
+  return (part?.items || []).filter((i) => i.kind !== "formula" && !groupOf(part, i.itemId));
+}
+
+export function ConnectedReview({ controller, view, start, onClose }) {
+  const groups = view.mathDocument?.connected?.groups || [];
+  const [lines, setLines] = useState(() => (start?.lines ? start.lines : null));
+  const [state, setState] = useState(() => ({
+    scopeId: start?.scopeId ?? "",
+    title: start?.title ?? "",
+    domain: start?.domain ?? "real",
+    roles: (start?.lines || []).map(() => "acceptMeaning"),
+    replace: {},
+  }));
+  const [answer, setAnswer] = useState(null);
+  const [confirmed, setConfirmed] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState(null);
+  useEffect(() => {
+    if (lines || !start?.batchId) return;
+    controller.read("review_math_items", { notebookId: view.notebook.id, batchId: start.batchId }).then(
+      (batch) => {
+        const texts = (batch?.items || []).map((i) => i.text ?? i.authoredText ?? i.capability?.result?.notation ?? "");
+        setLines(texts);
+        setState((old) => ({ ...old, roles: texts.map(() => "acceptMeaning") }));
+      },
+      (failure) => setError(failure),
+    );
+  }, [start?.batchId]);
+  const change = (patch) => {
+    setState((old) => ({ ...old, ...patch }));
+    setAnswer(null);
+    setConfirmed(false);
+  };
+  const documentId = view.mathDocument?.document?.id ?? null;
+  const review = async () => {
+    setBusy(true);
+    setError(null);
+    const payload = connectedPayload(state, start, groups);
+    try {
+      const reviewed = await controller.read("review_algebra_scope", { notebookId: view.notebook.id, ...payload });
+      setAnswer({ reviewed, payload, documentId });
+    } catch (failure) {
+      setError(failure);
+    } finally {
+      setBusy(false);
+    }
+  };
+  const accept = async () => {
+    setBusy(true);
+    try {
+      await controller.mutate("accept_algebra_scope", { ...answer.payload, baseDocumentId: answer.reviewed?.baseDocumentId ?? null, mappingConfirmed: true });
+      onClose();
+    } catch (failure) {
+      setError(failure);
+    } finally {
+      setBusy(false);
+    }
+  };
+  const stale = answer && answer.documentId !== documentId;
+  const reviewed = answer?.reviewed;
+  const records = reviewed?.items || [];
+  const members = records.filter((r) => r.item).length;
+  const links = reviewed?.graph?.edges?.length ?? 0;
+  return (
+    <Dialog
+      className="tp-review"
+      title={w.heading}
+      description={w.title}
+      wide
+      onOpenChange={(open) => !open && onClose()}
+      footer={
+        <>
+          <Button variant="outline" onClick={onClose}>
+            {w.cancel}
+          </Button>
+          <Button variant="outline" disabled={busy || !lines?.length} onClick={review}>
+            {busy && !answer ? w.reviewing : w.review}
+          </Button>
+          {answer && !stale ? (
+            <Button disabled={busy || !confirmed} onClick={accept}>
+              {w.use}
+            </Button>
+          ) : null}
+        </>
+      }
+    >
+      <div className="nb-row tp-grid">
+        <label className="nb-field-label">
+          {w.group}
+          <select aria-label={w.groupLabel} value={state.scopeId} onChange={(event) => change({ scopeId: event.target.value })}>
+            <option value="">{w.newGroup}</option>
+            {groups.map((g) => (
+              <option key={g.ref?.scopeId} value={g.ref?.scopeId}>
+                {g.title}
+              </option>
+            ))}
+          </select>
+        </label>
+        {state.scopeId ? null : (
+          <label className="nb-field-label">
+            {w.groupTitle}
+            <input value={state.title} placeholder={w.defaultTitle} maxLength={120} onChange={(event) => change({ title: event.target.value })} />
+          </label>
+        )}
+        <label className="nb-field-label">
+          {w.numbers}
+          <select aria-label={w.numbers} value={state.domain} onChange={(event) => change({ domain: event.target.value })}>
+            {["real", "complex"].map((d) => (
+              <option key={d} value={d}>
+                {w.domains[d]}
+              </option>
+            ))}
+          </select>
+        </label>
+      </div>
+      <ol className="tp-cards cn-lines">
+        {(lines || []).map((text, i) => (
+          <li key={i} className="nb-row tp-grid">
+            <pre className="cn-line">{text}</pre>
+            <label className="nb-field-label">
+              {w.role}
+              <select aria-label={w.roleOf(i + 1)} value={state.roles[i] ?? "acceptMeaning"} onChange={(event) => change({ roles: state.roles.map((r, k) => (k === i ? event.target.value : r)) })}>
+                {ROLES.map((mode) => (
+                  <option key={mode} value={mode}>
+                    {w.roles[mode]}
+                  </option>
+                ))}
+              </select>
+            </label>
+            {state.roles[i] === "given" ? (
+              <label className="tp-check">
+                <input type="checkbox" checked={Boolean(state.replace[i])} onChange={(event) => change({ replace: { ...state.replace, [i]: event.target.checked } })} /> {w.replaceGiven}
+              </label>
+            ) : null}
+          </li>
+        ))}
+      </ol>
+      {error ? (
+        <p className="nb-draft-error" role="alert">
+          {errorText(error)}
+        </p>
+      ) : null}
+      {stale ? (
+        <p className="nb-muted" role="status">
+          {w.stale}
+        </p>
+      ) : null}
+      {reviewed && !stale ? (
+        <section className="tp-card" aria-label={w.shared}>
+          <div className="small-label">{w.shared}</div>
+          <ul className="tp-model">
+            {records.map((r) => (
+              <li key={r.index}>
+                {r.mode === "given" && r.given ? (
+                  <MathText text={`${symbolName(r.given.symbolId)} = ${r.given.value?.denominator === "1" ? r.given.value.numerator : `\\frac{${r.given.value?.numerator}}{${r.given.value?.denominator}}`}`} />
+                ) : r.notation ? (
+                  <MathText text={r.notation} />
+                ) : (
+                  <span>{r.text}</span>
+                )}{" "}
+                <span className="nb-muted">· {w.roles[r.mode] ?? ""}</span>
+              </li>
+            ))}
+          </ul>
+          <p>{w.summary(members, links)}</p>
+          {reviewed.graph?.missing?.length ? <p className="nb-muted">{w.missing}</p> : null}
+          <label className="tp-check tp-confirm">
+            <input type="checkbox" checked={confirmed} onChange={(event) => setConfirmed(event.target.checked)} /> {w.confirm}
+          </label>
+        </section>
+      ) : null}
+    </Dialog>
+  );
+}
+
+// "Connect items": the document's connectable items, chosen and reviewed.
+export function ConnectItems({ controller, view, onClose }) {
+  const part = view.mathDocument;
+  const items = connectable(part);
+  const [chosen, setChosen] = useState(() => new Set());
+  const [review, setReview] = useState(null);
+  if (review) return <ConnectedReview controller={controller} view={view} start={review} onClose={onClose} />;
+  return (
+    <Dialog
+      className="tp-review"
+      title={w.connectTitle}
+      description={w.connectDescription}
+      onOpenChange={(open) => !open && onClose()}
+      footer={
+        <>
+          <Button variant="outline" onClick={onClose}>
+            {w.cancel}
+          </Button>
+          <Button
+            disabled={chosen.size === 0}
+            onClick={() => {
+              const picked = items.filter((i) => chosen.has(i.itemId));
+              setReview({ items: picked.map(refOf), lines: picked.map((i) => i.authoredText) });
+            }}
+          >
+            {w.reviewSelected}
+          </Button>
+        </>
+      }
+    >
+      <ul className="tp-model">
+        {items.map((i) => (
+          <li key={i.itemId}>
+            <label className="tp-check">
+              <input
+                type="checkbox"
+                checked={chosen.has(i.itemId)}
+                onChange={(event) => {
+                  const next = new Set(chosen);
+                  if (event.target.checked) next.add(i.itemId);
+                  else next.delete(i.itemId);
+                  setChosen(next);
+                }}
+              />{" "}
+              {i.authoredText}
+              {i.interpretationDiagnostic ? <span className="nb-muted"> · {w.unfinished}</span> : null}
+            </label>
+          </li>
+        ))}
+      </ul>
+      <p className="nb-muted">{w.useConnected}</p>
+    </Dialog>
+  );
+}
