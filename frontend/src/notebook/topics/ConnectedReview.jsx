@@ -3,6 +3,7 @@
 // service reviews the connection and it is used once the shared symbols are
 // confirmed.
 import { useEffect, useState } from "react";
+import { useBusyCall } from "./busy.js";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
@@ -44,8 +45,7 @@ export function ConnectedReview({ controller, view, start, onClose }) {
   }));
   const [answer, setAnswer] = useState(null);
   const [confirmed, setConfirmed] = useState(false);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState(null);
+  const { busy, error, setError, run } = useBusyCall();
   useEffect(() => {
     if (lines || !start?.batchId) return;
     controller.read("review_math_items", { notebookId: view.notebook.id, batchId: start.batchId }).then(
@@ -63,30 +63,17 @@ export function ConnectedReview({ controller, view, start, onClose }) {
     setConfirmed(false);
   };
   const documentId = view.mathDocument?.document?.id ?? null;
-  const review = async () => {
-    setBusy(true);
-    setError(null);
-    const payload = connectedPayload(state, start, groups);
-    try {
+  const review = () =>
+    run(async () => {
+      const payload = connectedPayload(state, start, groups);
       const reviewed = await controller.read("review_algebra_scope", { notebookId: view.notebook.id, ...payload });
       setAnswer({ reviewed, payload, documentId });
-    } catch (failure) {
-      setError(failure);
-    } finally {
-      setBusy(false);
-    }
-  };
-  const accept = async () => {
-    setBusy(true);
-    try {
+    });
+  const accept = () =>
+    run(async () => {
       await controller.mutate("accept_algebra_scope", { ...answer.payload, baseDocumentId: answer.reviewed?.baseDocumentId ?? null, mappingConfirmed: true });
       onClose();
-    } catch (failure) {
-      setError(failure);
-    } finally {
-      setBusy(false);
-    }
-  };
+    });
   const stale = answer && answer.documentId !== documentId;
   const reviewed = answer?.reviewed;
   const records = reviewed?.items || [];

@@ -3,6 +3,7 @@
 // shared group and its givens; reviewed by the service, then used once the
 // bindings are confirmed.
 import { useState } from "react";
+import { useBusyCall } from "./busy.js";
 
 import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
@@ -88,8 +89,7 @@ export function ConstructionReview({ controller, view, start = null, onClose }) 
   const [fault, setFault] = useState(null);
   const [answer, setAnswer] = useState(null);
   const [confirmed, setConfirmed] = useState(false);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState(null);
+  const { busy, error, setError, run } = useBusyCall();
   const documentId = view.mathDocument?.document?.id ?? null;
   const change = (patch) => {
     const next = { ...state, ...patch };
@@ -109,33 +109,21 @@ export function ConstructionReview({ controller, view, start = null, onClose }) 
     setDraft({ ...blankObject(draft.kind), editing: null });
   };
 
-  const review = async () => {
+  const review = () => {
     const built = constructionPayload(state, start, groups);
     if (built.error) return setError(built.error);
-    setBusy(true);
-    setError(null);
-    try {
+    return run(async () => {
       await controller.flushDrafts?.();
       const reviewed = await controller.read("review_geometry_construction", { notebookId: view.notebook.id, baseDocumentId: documentId, ...built.payload });
       setAnswer({ reviewed, payload: built.payload });
-    } catch (failure) {
-      setError(failure);
-    } finally {
-      setBusy(false);
-    }
+    });
   };
-  const accept = async () => {
-    setBusy(true);
-    try {
+  const accept = () =>
+    run(async () => {
       await controller.mutate("accept_geometry_construction", { ...answer.payload, baseDocumentId: answer.reviewed?.baseDocumentId ?? documentId, mappingConfirmed: true });
       keep(null);
       onClose();
-    } catch (failure) {
-      setError(failure);
-    } finally {
-      setBusy(false);
-    }
-  };
+    });
 
   const evaluation = new Map((answer?.reviewed?.evaluation || []).map((e) => [e.id, e]));
   return (

@@ -2,6 +2,7 @@
 // pieces, domain and codomain, shared group and given values; reviewed by the
 // service, then used once its symbols are confirmed.
 import { useState } from "react";
+import { useBusyCall } from "./busy.js";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
@@ -65,8 +66,7 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
   const keep = (next) => controller.editView?.("geometry", null, { inputDraft: next ? { purpose, fields: next } : null });
   const [answer, setAnswer] = useState(null);
   const [confirmed, setConfirmed] = useState(false);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState(null);
+  const { busy, error, setError, run } = useBusyCall();
   const documentId = view.mathDocument?.document?.id ?? null;
   const change = (patch) => {
     const next = { ...fields, ...patch };
@@ -77,24 +77,17 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
   };
   const setPiece = (index, patch) => change({ pieces: fields.pieces.map((p, i) => (i === index ? { ...p, ...patch } : p)) });
 
-  const review = async () => {
+  const review = () => {
     const built = functionPayload(fields, start, groups);
     if (built.error) return setError(built.error);
-    setBusy(true);
-    setError(null);
-    try {
+    return run(async () => {
       await controller.flushDrafts?.();
       const reviewed = await controller.read("review_function_specification", { notebookId: view.notebook.id, baseDocumentId: documentId, ...built.payload });
       setAnswer({ reviewed, payload: built.payload });
-    } catch (failure) {
-      setError(failure);
-    } finally {
-      setBusy(false);
-    }
+    });
   };
-  const accept = async () => {
-    setBusy(true);
-    try {
+  const accept = () =>
+    run(async () => {
       const before = new Set((view.mathDocument?.items || []).map((i) => i.versionId));
       await controller.mutate("accept_function_specification", { ...answer.payload, baseDocumentId: answer.reviewed?.baseDocumentId ?? documentId, mappingConfirmed: true });
       keep(null);
@@ -108,12 +101,7 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
         await controller.mutate("set_math_view", { selectedItemId: made.itemId });
       }
       onClose();
-    } catch (failure) {
-      setError(failure);
-    } finally {
-      setBusy(false);
-    }
-  };
+    });
 
   const reviewed = answer?.reviewed;
   const analysis = reviewed?.analysis;
