@@ -71,6 +71,9 @@ std::optional<Answer> read_through(store::Store& store, std::string_view name, c
     return store.foundation_read(name, args);
   if (name == "read_algebra_scope" || name == "read_algebra_system") return store.connected_read(name, args);
   if (name == "read_page_marking") return store.page_marking(args);
+  if (name == "read_integer_view") return store.integer_view(args);
+  if (name == "read_counting_view") return store.counting_view(args);
+  if (name == "read_sequence_view") return store.sequence_view(args);
   // The arguments are not read: every notebook of the store is listed.
   if (name == "list_page_markings") return store.page_marking_summaries();
   return std::nullopt;

@@ -133,6 +133,13 @@ class Store {
   // version with its context and lines; read_math_item of a group's line: the
   // line with its group (see document/connected_reads.cpp).
   app::Result<json::Value> connected_read(std::string_view name, const json::Value& arguments);
+  // The saved view state of one investigation topic for args "notebookId",
+  // {"generation": 0, "items": {}} when none was saved; an unknown notebook:
+  // "not_found", "This notebook is unavailable." (see
+  // document/topic_reads.cpp).
+  app::Result<json::Value> integer_view(const json::Value& arguments);
+  app::Result<json::Value> counting_view(const json::Value& arguments);
+  app::Result<json::Value> sequence_view(const json::Value& arguments);
   // Whether the item version args "versionId" of the notebook args
   // "notebookId" is a line of connected algebra; a sent args "itemId" must be
   // the version's own.

@@ -148,9 +148,9 @@ constexpr Kind kKinds[] = {
     {"set_logic_view", nullptr},
     {"set_algebra_view", views::arm},
     {"set_geometry_view", views::arm},
-    {"set_integer_view", nullptr},
-    {"set_counting_view", nullptr},
-    {"set_sequence_view", nullptr},
+    {"set_integer_view", views::arm},
+    {"set_counting_view", views::arm},
+    {"set_sequence_view", views::arm},
     {"set_probability_view", nullptr},
     {"set_data_view", nullptr},
 };

@@ -4,7 +4,11 @@
 #include <string_view>
 
 #include "app/base/connection.hpp"
+#include "app/foundation/integers/investigation.hpp"
+#include "app/model/question_context.hpp"
+#include "app/store/document/topics/topic_view.hpp"
 #include "app/store/document/topics/view_state.hpp"
+#include "core/json/record.hpp"
 #include "app/store/schema_version.hpp"
 #include "core/support/result.hpp"
 
@@ -26,6 +30,60 @@ app::Status migrate(base::Connection& connection) { return migrate_with(connecti
 
 app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id) {
   return view_state::read_topic(connection, "SELECT data FROM integer_view_state WHERE notebook_id=?1", notebook_id);
+}
+
+
+namespace {
+
+using topic_view::Key;
+using topic_view::Rule;
+
+constexpr std::string_view kLenses[] = {"euclid", "numbers", "factors", "working", "remainders", "connections"};
+constexpr std::string_view kComparisons[] = {"working", "euclid"};
+
+// In ascending byte order of their names, the order a patch is checked in.
+constexpr Key kKeys[] = {
+    {"calculations", Rule::Calculations, "Retain at most four calculation requests."},
+    {"claimDraft", Rule::Draft, ""},
+    {"compare", Rule::Flag, "Choose a comparison state."},
+    {"comparisonView", Rule::Choice, "Compare with Euclid or Working.", kComparisons},
+    {"inputs", Rule::Inputs, "Supply selected input IDs."},
+    {"lens", Rule::Choice, "Choose a Numbers view.", kLenses},
+    {"operationDraft", Rule::Draft, ""},
+    {"scrollTop", Rule::ScrollTop, "Choose a valid scroll offset."},
+    {"selection", Rule::Selection, ""},
+    {"valueDraft", Rule::Draft, ""},
+};
+
+bool reads_as_selection(const json::Value& value) {
+  return json::from_value<guides::IntegerSelection>(value).has_value();
+}
+
+constexpr topic_view::Keys kPatch{kKeys, "Supply a Numbers view patch.", "Unknown Numbers view field.", 32'768,
+                                  reads_as_selection};
+
+constexpr topic_view::Topic kTopic{
+    .write = "INSERT INTO integer_view_state VALUES(?1,?2) ON CONFLICT(notebook_id) DO UPDATE SET data=excluded.data",
+    .view = view,
+    .validate = validate_view,
+    .belongs = lumaro::foundation::integers::is_integer,
+    .draft_bound = 32'768,
+    .review_too_large = "Keep the review draft within 32 KiB.",
+    .item_too_large = "Keep each integer view draft within 32 KiB.",
+    .no_document = "Choose an accepted integer.",
+    .not_active = "Choose an active integer.",
+    .wrong_item = "Choose a Numbers item.",
+    .not_a_patch = "Supply a Numbers view patch.",
+    .state_too_large = "The integer view state exceeds 512 KiB.",
+};
+
+}  // namespace
+
+app::Status validate_view(const json::Value& patch) { return topic_view::check_keys(patch, kPatch); }
+
+app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
+                                        const json::Value& payload) {
+  return topic_view::set_view(connection, notebook_id, payload, kTopic);
 }
 
 }  // namespace lumaro::store::integers

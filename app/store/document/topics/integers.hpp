@@ -12,6 +12,7 @@
 
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
+#include "app/store/document/topics/view_state.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
@@ -30,6 +31,17 @@ app::Status migrate(base::Connection& connection);
 // The notebook's integer topic view state as stored; {"generation": 0, "items": {}}
 // when it has none.
 app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id);
+
+// Checks an item view patch key by key, in ascending byte order of the keys;
+// the first refused key decides the error. Reads no store.
+app::Status validate_view(const json::Value& patch);
+
+// Saves a "set_integer_view" payload (`generation`, and optionally `reviewDraft` and an
+// `itemView` for the Numbers item `itemId` of the current document) inside
+// the command's transaction. A payload not newer than the stored view is
+// dropped and still succeeds.
+app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
+                                        const json::Value& payload);
 
 // The document's Numbers items after an edit of their sources or of the
 // shared groups, inside the notebook command's transaction (the caller then

@@ -11,6 +11,7 @@
 
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
+#include "app/store/document/topics/view_state.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
@@ -25,6 +26,19 @@ app::Status migrate(base::Connection& connection);
 // The notebook's sequence topic view state as stored; {"generation": 0, "items": {}}
 // when it has none.
 app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id);
+
+// Checks an item view patch: an object of at most the twelve view members
+// (or an array of their twelve values in order), null counting as absent. A
+// patch that does not read as one is "invalid_data"; one whose lens, bounds,
+// scroll offset or comparison do not hold is "invalid_request". Reads no store.
+app::Status validate_view(const json::Value& patch);
+
+// Saves a "set_sequence_view" payload (`generation`, and optionally `reviewDraft` and an
+// `itemView` for the sequence item `itemId` of the current document) inside
+// the command's transaction. A payload not newer than the stored view is
+// dropped and still succeeds.
+app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
+                                        const json::Value& payload);
 
 // The document's sequence items after an edit of its sources or of the shared
 // groups, inside the notebook command's transaction (the caller then writes

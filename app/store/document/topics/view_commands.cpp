@@ -6,7 +6,10 @@
 
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/geometry.hpp"
+#include "app/store/document/topics/integers.hpp"
+#include "app/store/document/topics/sequences.hpp"
 #include "app/store/document/topics/view_state.hpp"
 #include "core/support/result.hpp"
 
@@ -21,12 +24,15 @@ struct ViewKind {
   bool advances;  // a written save advances the notebook's revision
 };
 
-// The views of the logic proofs and of the investigation topics join with
-// their setters: logic advancing, the five topics not.
+// The views of the logic proofs, of probability and of data join with their
+// setters: logic advancing, the topics not.
 constexpr ViewKind kViews[] = {
     {"set_math_view", foundation::set_view, true},
     {"set_algebra_view", connected::set_view, true},
     {"set_geometry_view", geometry::set_view, true},
+    {"set_integer_view", integers::set_view, false},
+    {"set_counting_view", counting::set_view, false},
+    {"set_sequence_view", sequences::set_view, false},
 };
 
 }  // namespace

@@ -16,15 +16,6 @@ namespace {
 
 constexpr std::size_t kDraftLimit = 32768;
 
-std::optional<std::uint64_t> non_negative(const json::Value* value) {
-  if (value == nullptr) return std::nullopt;
-  if (value->is_number_unsigned()) return value->get<std::uint64_t>();
-  if (value->is_number_integer() && value->get<std::int64_t>() >= 0) {
-    return static_cast<std::uint64_t>(value->get<std::int64_t>());
-  }
-  return std::nullopt;
-}
-
 using json::member;
 
 app::Result<json::Value> read_or(base::Connection& connection, std::string_view sql, std::string_view notebook_id,
@@ -38,6 +29,15 @@ app::Result<json::Value> read_or(base::Connection& connection, std::string_view 
 
 }  // namespace
 
+std::optional<std::uint64_t> whole_number(const json::Value* value) {
+  if (value == nullptr) return std::nullopt;
+  if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+  if (value->is_number_integer() && value->get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(value->get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
 app::Result<json::Value> read(base::Connection& connection, std::string_view sql, std::string_view notebook_id) {
   return read_or(connection, sql, notebook_id, json::Value{{"generation", 0}, {"selection", nullptr}});
 }
@@ -47,9 +47,9 @@ app::Result<json::Value> read_topic(base::Connection& connection, std::string_vi
 }
 
 bool take_generation(const json::Value& patch, json::Value& state) {
-  const std::optional<std::uint64_t> given = non_negative(member(patch, "generation"));
+  const std::optional<std::uint64_t> given = whole_number(member(patch, "generation"));
   if (!given) return true;
-  if (*given <= non_negative(member(state, "generation")).value_or(0)) return false;
+  if (*given <= whole_number(member(state, "generation")).value_or(0)) return false;
   state["generation"] = *given;
   return true;
 }

@@ -8,7 +8,9 @@
 // and writing the state back) are the same and live here.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,10 @@ app::Result<json::Value> read(base::Connection& connection, std::string_view sql
 // The same for the investigation topics' views, whose default is
 // {"generation": 0, "items": {}}.
 app::Result<json::Value> read_topic(base::Connection& connection, std::string_view sql, std::string_view notebook_id);
+
+// The value of a JSON integer from 0 to 2^64 - 1 (one written with a fraction
+// or an exponent is not an integer), else none; none for null too.
+std::optional<std::uint64_t> whole_number(const json::Value* value);
 
 // The generation test. A patch whose `generation` is a non-negative integer
 // not above the state's (a state without such a generation counts as 0) is to
