@@ -230,7 +230,7 @@ describe("the topic view state", () => {
     const controller = fakeController(current, { read_sequence_view: () => ({ items: {} }) });
     editItemState(controller, current, "sequence", "s", { lens: "plot" });
     await settle();
-    expect(controller.mutate).toHaveBeenCalledWith("set_sequence_view", expect.objectContaining({ itemId: "s", lens: "plot", generation: expect.any(Number) }));
+    expect(controller.mutate).toHaveBeenCalledWith("set_sequence_view", expect.objectContaining({ itemId: "s", itemView: { lens: "plot" }, generation: expect.any(Number) }));
   });
 
   it("starts from the view the notebook carries", () => {

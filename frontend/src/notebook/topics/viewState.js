@@ -75,7 +75,7 @@ export function itemState(view, topic, itemId) {
 export function editItemState(controller, view, topic, itemId, patch) {
   const state = stateOf(view, topic);
   state.items = { ...state.items, [itemId]: { ...(state.items[itemId] || {}), ...patch } };
-  save(controller, topic, state, { itemId, ...patch });
+  save(controller, topic, state, { itemId, itemView: patch });
 }
 
 export function reviewDraftOf(view, topic) {
