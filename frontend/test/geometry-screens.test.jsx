@@ -243,6 +243,60 @@ describe("dragging a free point", () => {
   });
 });
 
+describe("the construction inputs", () => {
+  const construction = { ref: { constructionId: "k", versionId: "k1" }, title: "A measured angle" };
+  const r = (numerator, denominator = "1") => ({ numerator, denominator });
+  const read = () => ({
+    construction: { parameters: [{ id: "k:p:t", name: "t" }, { id: "k:p:s", name: "s" }], currentValues: { "k:p:t": { kind: "approximate", value: r("5", "2"), precision: r("1", "100") }, "k:p:s": n(3) } },
+    objects: [],
+    rendering: [],
+    evaluation: [],
+    curves: [],
+  });
+  const field = (page, name) => page.querySelector(`[aria-label="${name}"]`);
+
+  it("shows a measured input with its precision and sends exact or measured values as chosen", async () => {
+    const controller = fakeController({ read_geometry_construction: read });
+    const page = await mount(<ConstructionPanel controller={controller} view={view()} construction={construction} bounds={{ left: -6, right: 6, bottom: -4, top: 4 }} onBounds={() => {}} onEdit={() => {}} onMeasure={() => {}} />);
+    expect(field(page, "t precision mode").value).toBe("measured");
+    expect(field(page, "Construction input t").value).toBe("5/2");
+    expect(field(page, "Absolute precision, e.g. 0.01").value).toBe("1/100");
+    expect(field(page, "s precision mode").value).toBe("exact");
+    expect(field(page, "Construction input s").value).toBe("3");
+    // Only a measured input has a precision field.
+    expect(page.querySelectorAll('[aria-label="Absolute precision, e.g. 0.01"]')).toHaveLength(1);
+
+    for (const [text, precision, message] of [
+      ["2.5", "0", "Write the precision as a positive decimal or fraction."],
+      ["2.5", "-0.1", "Write the precision as a positive decimal or fraction."],
+      ["pi/2", "0.01", "Write the measured value as a decimal or fraction."],
+    ]) {
+      await type(field(page, "Construction input t"), text);
+      await type(field(page, "Absolute precision, e.g. 0.01"), precision);
+      await click(page, "Apply inputs");
+      expect(page.querySelector('[role="alert"]').textContent).toBe(message);
+    }
+    expect(controller.mutate).not.toHaveBeenCalled();
+
+    await type(field(page, "Construction input t"), "2,45");
+    await type(field(page, "Absolute precision, e.g. 0.01"), "0,05");
+    await click(page, "Apply inputs");
+    expect(page.querySelector('[role="alert"]')).toBeNull();
+    expect(controller.mutate).toHaveBeenLastCalledWith("set_geometry_inputs", {
+      baseDocumentId: "doc",
+      constructionRef: construction.ref,
+      values: { "k:p:t": { kind: "approximate", value: r("49", "20"), precision: r("1", "20") }, "k:p:s": "3" },
+    });
+
+    await choose(field(page, "t precision mode"), "exact");
+    expect(field(page, "Absolute precision, e.g. 0.01")).toBeNull();
+    await type(field(page, "Construction input t"), "pi/4");
+    await type(field(page, "Construction input s"), "");
+    await click(page, "Apply inputs");
+    expect(controller.mutate).toHaveBeenLastCalledWith("set_geometry_inputs", { baseDocumentId: "doc", constructionRef: construction.ref, values: { "k:p:t": "pi/4", "k:p:s": null } });
+  });
+});
+
 describe("the connected screens", () => {
   const scope = { scopeId: "g", versionId: "g1" };
   const group = { ref: scope, title: "Lines", members: [{ itemId: "b", versionId: "b1" }, { itemId: "lin", versionId: "lin1" }] };

@@ -441,6 +441,52 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await context.close();
   });
 
+  it("keeps a measured construction input with its precision and draws from its nominal value", async (test) => {
+    const address = await startBridge("en-US");
+    if (!(await editsGeometry(address))) test.skip("this service does not edit functions and constructions yet");
+    const { context, page, errors } = await open(address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x + 1 = 3");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    await chooser(page).waitFor();
+    const dialog = await addTopic(page, "Add", "Construction");
+    await dialog.getByLabel("Title", { exact: true }).fill("A measured height");
+    await dialog.getByLabel("Parameters").fill("t");
+    await dialog.getByLabel("Construction tool").selectOption("freePoint");
+    await dialog.getByLabel("Label", { exact: true }).fill("C");
+    await dialog.getByLabel("x coordinate", { exact: true }).fill("1");
+    await dialog.getByLabel("y coordinate", { exact: true }).fill("t");
+    await dialog.getByRole("button", { name: "Add object" }).click();
+    await dialog.getByRole("button", { name: "Review construction" }).click();
+    await dialog.getByLabel("Use these objects and shared bindings").check();
+    await dialog.getByRole("button", { name: "Use this construction" }).click();
+    await dialog.waitFor({ state: "detached" });
+
+    await page.getByLabel("t precision mode").selectOption("measured");
+    await page.getByLabel("Construction input t").fill("2.5");
+    await page.getByLabel("Absolute precision, e.g. 0.01").fill("0");
+    await page.getByRole("button", { name: "Apply inputs" }).click();
+    await page.getByRole("alert").getByText("Write the precision as a positive decimal or fraction.").waitFor();
+    await page.getByLabel("Absolute precision, e.g. 0.01").fill("0.01");
+    await page.getByRole("button", { name: "Apply inputs" }).click();
+    const point = page.locator('.gm-point:has(text:text-is("C")) circle');
+    await expect.poll(() => point.count()).toBe(1);
+    await page.getByRole("button", { name: "Undo construction inputs" }).waitFor();
+
+    await page.waitForTimeout(600);
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await chooser(page).waitFor();
+    await chooser(page).selectOption({ label: "A measured height" });
+    await expect.poll(() => page.getByLabel("t precision mode").inputValue()).toBe("measured");
+    expect(await page.getByLabel("Construction input t").inputValue()).toBe("5/2");
+    expect(await page.getByLabel("Absolute precision, e.g. 0.01").inputValue()).toBe("1/100");
+    await expect.poll(() => point.count()).toBe(1);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("shows the function review and the construction editor in Brazilian Portuguese, in dark mode", async (test) => {
     const address = await startBridge("pt-BR");
     if (!(await editsGeometry(address))) test.skip("this service does not edit functions and constructions yet");

@@ -10,7 +10,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { words } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
-import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, domainSource, dragValues, exprSource, equalScale, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
+import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, domainSource, dragValues, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
 
 const fw = words.functionsWorkspaceWords;
 const pw = words.functionPlotWords;
@@ -410,7 +410,7 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
         setPreview(null);
         onPreview(null);
         const values = answer?.construction?.currentValues || {};
-        setInputs(Object.fromEntries((answer?.construction?.parameters || []).map((p) => [p.id, values[p.id] ? valueLatex({ exact: values[p.id] }) ?? "" : ""])));
+        setInputs(Object.fromEntries((answer?.construction?.parameters || []).map((p) => [p.id, inputEntry(values[p.id])])));
       },
       (error) => live && setRead({ error }),
     );
@@ -475,9 +475,19 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
     }
   };
   const apply = () => {
-    const values = Object.fromEntries(Object.entries(inputs).map(([id, text]) => [id, text.trim() ? text.trim() : null]));
+    const values = {};
+    for (const [id, entry] of Object.entries(inputs)) {
+      const read = inputPayload(entry, words.realInputWords);
+      if (read.error) {
+        setAlert(read.error);
+        return;
+      }
+      values[id] = read.value;
+    }
+    setAlert(null);
     controller.mutate("set_geometry_inputs", { baseDocumentId: documentId, constructionRef: ref, values }).catch((error) => setAlert(error));
   };
+  const edit = (id, change) => setInputs({ ...inputs, [id]: { ...(inputs[id] || inputEntry(null)), ...change } });
   const branch = () =>
     controller.mutate("branch_geometry_construction", { baseDocumentId: documentId, constructionRef: ref, title: fw.branchTitle(construction.title || "") }).catch((error) => setAlert(error));
   const parameters = answer?.construction?.parameters || [];
@@ -530,7 +540,14 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
           {parameters.map((p) => (
             <label key={p.id} className="nb-field-label">
               {fw.constructionInput(p.name)}
-              <input aria-label={fw.constructionInput(p.name)} value={inputs[p.id] ?? ""} spellCheck={false} onChange={(event) => setInputs({ ...inputs, [p.id]: event.target.value })} />
+              <input aria-label={fw.constructionInput(p.name)} value={inputs[p.id]?.text ?? ""} spellCheck={false} placeholder={words.realInputWords.emptyInput} onChange={(event) => edit(p.id, { text: event.target.value })} />
+              <select aria-label={fw.precisionMode(p.name)} value={inputs[p.id]?.mode ?? "exact"} onChange={(event) => edit(p.id, { mode: event.target.value })}>
+                <option value="exact">{fw.exact}</option>
+                <option value="measured">{fw.measuredMode}</option>
+              </select>
+              {inputs[p.id]?.mode === "measured" ? (
+                <input aria-label={fw.precision} placeholder={fw.precision} value={inputs[p.id]?.precision ?? ""} spellCheck={false} onChange={(event) => edit(p.id, { precision: event.target.value })} />
+              ) : null}
             </label>
           ))}
           <Button size="sm" variant="outline" onClick={apply}>
