@@ -10,7 +10,7 @@ import { ConnectedReview } from "../src/notebook/topics/ConnectedReview.jsx";
 import { ConnectedScreen, systemLatex } from "../src/notebook/topics/ConnectedScreen.jsx";
 import { ConstructionReview } from "../src/notebook/topics/ConstructionReview.jsx";
 import { FunctionReview } from "../src/notebook/topics/FunctionReview.jsx";
-import { ConstructionPanel } from "../src/notebook/topics/GeometryScreen.jsx";
+import { ConstructionPanel, GeometryScreen } from "../src/notebook/topics/GeometryScreen.jsx";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
@@ -228,6 +228,16 @@ describe("dragging a free point", () => {
     expect(controller.mutate).toHaveBeenCalledWith("set_geometry_inputs", { baseDocumentId: "doc", constructionRef: construction.ref, values: previews()[1][1].values });
   });
 
+  it("beside a function, choosing a point keeps the function on the stage", async () => {
+    const controller = fakeController({ read_geometry_construction: read });
+    const page = await mount(<ConstructionPanel controller={controller} view={view()} construction={construction} functionItem={{ itemId: "h" }} bounds={{ left: -6, right: 6, bottom: -4, top: 4 }} onBounds={() => {}} onEdit={() => {}} onMeasure={() => {}} />);
+    const svg = page.querySelector("svg");
+    await act(async () => page.querySelector('[data-object="A"]').dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, clientX: 320, clientY: 180, pointerId: 1 })));
+    await act(async () => svg.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, clientX: 320, clientY: 180, pointerId: 1 })));
+    expect(page.querySelector('[data-object="A"]').classList.contains("gm-selected")).toBe(true);
+    expect(controller.editView).not.toHaveBeenCalled();
+  });
+
   it("Escape ends the drag and restores the saved drawing", async () => {
     const controller = fakeController({ read_geometry_construction: read, preview_geometry_inputs: () => ({ baseDocumentId: "doc", rendering: [figure("A", 3, 0)], evaluation: [], curves: [] }) });
     const page = await mount(<ConstructionPanel controller={controller} view={view()} construction={construction} bounds={{ left: -6, right: 6, bottom: -4, top: 4 }} onBounds={() => {}} onEdit={() => {}} onMeasure={() => {}} />);
@@ -294,6 +304,44 @@ describe("the construction inputs", () => {
     await type(field(page, "Construction input s"), "");
     await click(page, "Apply inputs");
     expect(controller.mutate).toHaveBeenLastCalledWith("set_geometry_inputs", { baseDocumentId: "doc", constructionRef: construction.ref, values: { "k:p:t": "pi/4", "k:p:s": null } });
+  });
+});
+
+describe("comparing a function with its construction", () => {
+  const construction = { ref: { constructionId: "k", versionId: "k1" }, title: "A measured height", members: [] };
+  const item = { itemId: "h", meaning: { kind: "function" }, payload: { argument: "t" } };
+  const read = () => ({ construction: { parameters: [] }, objects: [], rendering: [], evaluation: [], curves: [] });
+  const linkedGroup = (page) => page.querySelector('[role="group"][aria-label="Linked views"]');
+
+  it("sets the two views side by side on one set of bounds and keeps the choice in the view", async () => {
+    const controller = fakeController({ read_geometry_construction: read });
+    const page = await mount(<GeometryScreen controller={controller} view={view()} item={item} construction={construction} onFunction={() => {}} onConstruction={() => {}} />);
+    const compare = button(page, "Compare");
+    expect(compare.getAttribute("aria-pressed")).toBe("false");
+    expect(linkedGroup(page)).toBeNull();
+    await click(page, "Compare");
+    expect(button(page, "Compare").getAttribute("aria-pressed")).toBe("true");
+    const group = linkedGroup(page);
+    expect(group.querySelector('section[aria-label="Function"]')).not.toBeNull();
+    expect(group.querySelector('section[aria-label="Construction"]')).not.toBeNull();
+    expect(controller.editView).toHaveBeenCalledWith("geometry", null, { compare: true });
+    // The working lens has nothing to compare.
+    await act(async () => [...page.querySelectorAll('[role="tab"]')].find((t) => t.textContent === "Working").click());
+    expect(button(page, "Compare")).toBeUndefined();
+    expect(linkedGroup(page)).toBeNull();
+  });
+
+  it("opens side by side when the view was left so, and offers no comparison for a construction alone", async () => {
+    const controller = fakeController({ read_geometry_construction: read });
+    const saved = view({ geometry: { constructions: [construction], viewState: { compare: true } } });
+    let page = await mount(<GeometryScreen controller={controller} view={saved} item={item} construction={construction} onFunction={() => {}} onConstruction={() => {}} />);
+    expect(linkedGroup(page)).not.toBeNull();
+    act(() => root.unmount());
+    host.remove();
+    root = null;
+    page = await mount(<GeometryScreen controller={controller} view={saved} construction={construction} onFunction={() => {}} onConstruction={() => {}} />);
+    expect(button(page, "Compare")).toBeUndefined();
+    expect(linkedGroup(page)).toBeNull();
   });
 });
 

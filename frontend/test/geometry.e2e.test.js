@@ -343,6 +343,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
 
     // Dragging C up moves its parameter: the circle follows while dragging
     // and keeps the new place once released.
+    await point("C").scrollIntoViewIfNeeded();
     const box = await point("C").boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.down();
@@ -437,6 +438,12 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.keyboard.press("Escape");
     await page.mouse.up();
     await expect.poll(() => page.getByTestId("function-probe").count()).toBe(0);
+    // Compared, the graph and the construction stand side by side.
+    await page.getByRole("button", { name: "Compare", exact: true }).click();
+    const sideBySide = page.getByRole("group", { name: "Linked views" });
+    await sideBySide.locator("section[aria-label=Function]").waitFor();
+    await sideBySide.locator("section[aria-label=Construction]").waitFor();
+    await expectDrawn(page, "function-construction-compared");
     expect(errors).toEqual([]);
     await context.close();
   });
@@ -468,6 +475,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.getByLabel("Absolute precision, e.g. 0.01").fill("0");
     await page.getByRole("button", { name: "Apply inputs" }).click();
     await page.getByRole("alert").getByText("Write the precision as a positive decimal or fraction.").waitFor();
+    await expectDrawn(page, "construction-measured-input");
     await page.getByLabel("Absolute precision, e.g. 0.01").fill("0.01");
     await page.getByRole("button", { name: "Apply inputs" }).click();
     const point = page.locator('.gm-point:has(text:text-is("C")) circle');

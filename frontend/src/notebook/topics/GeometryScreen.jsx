@@ -511,7 +511,9 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
         selected={selected}
         onSelect={(id) => {
           setSelected(id);
-          controller.editView?.("geometry", null, { selection: { constructionId: ref.constructionId, objectId: id } });
+          // Beside a function the point is chosen here only: a saved
+          // selection would put the construction in the function's place.
+          if (!functionItem) controller.editView?.("geometry", null, { selection: { constructionId: ref.constructionId, objectId: id } });
         }}
         label={pw.construction}
         note={pw.constructionNote}
@@ -540,14 +542,16 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
           {parameters.map((p) => (
             <label key={p.id} className="nb-field-label">
               {fw.constructionInput(p.name)}
-              <input aria-label={fw.constructionInput(p.name)} value={inputs[p.id]?.text ?? ""} spellCheck={false} placeholder={words.realInputWords.emptyInput} onChange={(event) => edit(p.id, { text: event.target.value })} />
-              <select aria-label={fw.precisionMode(p.name)} value={inputs[p.id]?.mode ?? "exact"} onChange={(event) => edit(p.id, { mode: event.target.value })}>
-                <option value="exact">{fw.exact}</option>
-                <option value="measured">{fw.measuredMode}</option>
-              </select>
-              {inputs[p.id]?.mode === "measured" ? (
-                <input aria-label={fw.precision} placeholder={fw.precision} value={inputs[p.id]?.precision ?? ""} spellCheck={false} onChange={(event) => edit(p.id, { precision: event.target.value })} />
-              ) : null}
+              <span className="gm-input-row">
+                <input aria-label={fw.constructionInput(p.name)} value={inputs[p.id]?.text ?? ""} spellCheck={false} placeholder={words.realInputWords.emptyInput} onChange={(event) => edit(p.id, { text: event.target.value })} />
+                <select aria-label={fw.precisionMode(p.name)} value={inputs[p.id]?.mode ?? "exact"} onChange={(event) => edit(p.id, { mode: event.target.value })}>
+                  <option value="exact">{fw.exact}</option>
+                  <option value="measured">{fw.measuredMode}</option>
+                </select>
+                {inputs[p.id]?.mode === "measured" ? (
+                  <input aria-label={fw.precision} placeholder={fw.precision} value={inputs[p.id]?.precision ?? ""} spellCheck={false} onChange={(event) => edit(p.id, { precision: event.target.value })} />
+                ) : null}
+              </span>
             </label>
           ))}
           <Button size="sm" variant="outline" onClick={apply}>
@@ -676,6 +680,15 @@ export function GeometryScreen({ controller, view, item = null, construction: se
     controller.editView?.("geometry", null, { lens: name });
   };
   const refs = item ? [item.itemId] : (construction?.members || []).map((m) => m.itemId);
+  // Side by side, the function graph and its construction keep one set of
+  // bounds: a pan or zoom in either moves both.
+  const [compare, setCompare] = useState(saved.compare === true);
+  const comparable = Boolean(item && construction);
+  const toggleCompare = () => {
+    setCompare(!compare);
+    controller.editView?.("geometry", null, { compare: !compare });
+  };
+  const sideBySide = comparable && compare && lens !== "working";
   return (
     <div className="nb-document tp-workspace gm-workspace">
       {itemBar}
@@ -687,6 +700,13 @@ export function GeometryScreen({ controller, view, item = null, construction: se
           </button>
         ))}
       </div>
+      {comparable && lens !== "working" ? (
+        <div className="nb-row">
+          <Button size="sm" variant={compare ? "default" : "outline"} aria-pressed={compare} onClick={toggleCompare}>
+            {fw.compare}
+          </Button>
+        </div>
+      ) : null}
       <div className="tp-body">
         <div className="tp-main">
           {item && linked.length > 1 ? (
@@ -702,6 +722,8 @@ export function GeometryScreen({ controller, view, item = null, construction: se
             </label>
           ) : null}
           {lens === "working" ? <GeometryWorking controller={controller} view={view} refs={refs} onAsk={onAsk} /> : null}
+          <div className={sideBySide ? "gm-compare" : "gm-stack"} {...(sideBySide ? { role: "group", "aria-label": fw.linked } : {})}>
+          {sideBySide ? <div className="small-label gm-compare-label">{fw.linked}</div> : null}
           {lens !== "working" && item ? <FunctionPanel controller={controller} view={view} item={item} bounds={bounds} onBounds={setBounds} onReview={onFunction} onAsk={onAsk} onLinked={setLinkedIds} preview={preview} /> : null}
           {lens !== "working" && construction ? (
             <ConstructionPanel
@@ -717,6 +739,7 @@ export function GeometryScreen({ controller, view, item = null, construction: se
               onPreview={setPreview}
             />
           ) : null}
+          </div>
           {!construction && !item && constructions.length === 0 ? <p className="nb-muted">{fw.noConstruction}</p> : null}
         </div>
         <div className="tp-side">
