@@ -387,6 +387,32 @@ describe("the connected screens", () => {
     });
   });
 
+  it("rechecks a kept step on the group's current versions and says whether its result still holds", async () => {
+    const kept = solved().result;
+    const step = { step: { id: "s1", rule: null, algebra: { scope: { scopeId: "g", versionId: "g0" }, system: null, inputs: { scope: { scopeId: "g", versionId: "g0" }, requested: [{ itemId: "lin", versionId: "lin0" }] }, operation: { id: "solve", version: 1 }, arguments: { targetSymbolId: "g:x" } } }, conclusion: { kind: "result", value: kept }, premisesCurrent: false };
+    let equal = false;
+    const run = (args) =>
+      args.operation.id === "check_identity" ? { outcome: "established", result: { kind: "resultCheck", equal, proposed: kept, expected: { kind: "solutions", set: "finite", targetSymbolId: "g:x", values: [{ notation: "-2" }] } } } : solved();
+    const controller = fakeController({ read_algebra_scope: scopeRead, algebra_definitions: catalogue, run_math_operation: run, read_working_step: () => step });
+    const current = view({ document: { id: "doc", items: [], workingStepIds: ["s1"] }, connected: { groups: [group], systems: [], viewState: { selection: { scopeId: "g", itemId: "lin" } } } });
+    const page = await mount(<ConnectedScreen controller={controller} view={current} group={group} />);
+    await act(async () => [...page.querySelectorAll('[role="tab"]')].find((t) => t.textContent === "Working").click());
+    await flush();
+    expect(page.textContent).toContain("earlier inputs");
+    await click(page, "Recheck with current inputs");
+    await flush();
+    const checks = () => controller.read.mock.calls.filter(([c, a]) => c === "run_math_operation" && a.operation.id === "check_identity").map(([, a]) => a);
+    expect(checks()).toHaveLength(1);
+    expect(checks()[0]).toMatchObject({ notebookId: "n", scope, item: { itemId: "lin", versionId: "lin1" }, arguments: { targetSymbolId: "g:x", recheckOperation: "solve", conclusion: kept } });
+    const found = page.querySelector('[data-testid="step-recheck"]');
+    expect(found.textContent).toContain("Refuted");
+    expect([...found.querySelectorAll("annotation")].map((a) => a.textContent)).toEqual(["x \\in \\left\\{-2\\right\\}"]);
+    equal = true;
+    await click(page, "Recheck with current inputs");
+    await flush();
+    expect(page.querySelector('[data-testid="step-recheck"]').textContent).toBe("Recheck with current inputs: Established");
+  });
+
   it("makes a system of the group's equations in its free unknowns and solves a chosen system with the system solver alone", async () => {
     const systemAnswer = () => ({ outcome: "established", result: { kind: "systemSolutions", set: "affine", unknowns: ["g:x"], origin: [{ numerator: "-3", denominator: "2" }], basis: [] } });
     const controller = fakeController({ read_algebra_scope: scopeRead, algebra_definitions: catalogue, run_math_operation: systemAnswer, review_algebra_system: () => ({ baseDocumentId: "doc" }) });

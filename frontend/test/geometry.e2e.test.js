@@ -195,6 +195,16 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await expect.poll(() => page.getByLabel("Shared given a").inputValue()).toBe("2");
     await page.getByRole("button", { name: "Redo shared values" }).click();
     await expect.poll(() => page.getByLabel("Shared given a").inputValue()).toBe("4");
+    // The kept solution rechecked with a = 4: it no longer holds, and the
+    // current inputs give x = −5/4.
+    await groupLens("Working").click();
+    await page.locator(".cn-kept").getByText("Solve · earlier inputs").waitFor();
+    await page.locator(".cn-kept").getByRole("button", { name: "Recheck with current inputs" }).click();
+    const recheck = page.getByTestId("step-recheck");
+    await recheck.getByText("Recheck with current inputs: Refuted").waitFor();
+    expect(await formulas(recheck)).toEqual(["x \\in \\left\\{-\\frac{5}{4}\\right\\}"]);
+    await expectDrawn(page, "connected-recheck-light");
+    await groupLens("Graph").click();
     // A system of the group's equation in x, solved at once when chosen.
     await page.getByRole("button", { name: "Create system" }).click();
     const system = page.getByRole("dialog");

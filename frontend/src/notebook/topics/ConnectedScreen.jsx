@@ -179,7 +179,68 @@ export function SystemReview({ controller, view, group, answer, onClose }) {
 }
 
 // The group's kept results, each with whether its inputs are still current.
-function ConnectedWorking({ controller, view, group, onAsk }) {
+// The run that checks a kept step's result against the group as it now
+// stands: the step's own operation recomputed on the current versions of its
+// item or system, its result given as the conclusion.
+export function recheckArguments(step, conclusion, group, members = [], systems = []) {
+  const algebra = step?.algebra || {};
+  const kept = algebra.system && typeof algebra.system === "object" ? algebra.system : null;
+  let subject = null;
+  if (kept) {
+    const current = systems.find((s) => s.systemId === kept.systemId);
+    subject = { system: current ? systemRef(current) : kept };
+  } else {
+    const requested = Array.isArray(algebra.inputs?.requested) ? algebra.inputs.requested[0] : null;
+    if (!requested?.itemId) return null;
+    const current = members.find((m) => m.itemId === requested.itemId);
+    subject = { item: current ? { itemId: current.itemId, versionId: current.id } : requested };
+  }
+  const rule = algebra.operation?.id;
+  const args = { ...(algebra.arguments || {}) };
+  delete args.conclusion;
+  delete args.recheckOperation;
+  if (rule && rule !== "check_identity" && rule !== "compare") args.recheckOperation = rule;
+  return { scope: group.ref, ...subject, operation: { id: "check_identity", version: 1 }, arguments: { ...args, conclusion } };
+}
+
+// What a recheck found: whether the kept result still holds, and the result
+// the current inputs give.
+function Recheck({ state }) {
+  if (!state) return null;
+  if (state.running) return <p className="nb-muted">{w.resolving}</p>;
+  if (state.error) {
+    return (
+      <p className="nb-draft-error" role="alert">
+        {errorText(state.error)}
+      </p>
+    );
+  }
+  const found = state.run?.result;
+  if (!found || found.kind !== "resultCheck") return <ResultView run={state.run} />;
+  return (
+    <div className="cn-recheck" data-testid="step-recheck">
+      <div className="small-label">
+        {w.recheck}: {found.equal ? w.outcomes.established : w.outcomes.refuted}
+      </div>
+      {found.equal ? null : <ResultView run={{ result: found.expected }} />}
+    </div>
+  );
+}
+
+function ConnectedWorking({ controller, view, group, members = [], onAsk }) {
+  const [rechecks, setRechecks] = useState({});
+  const recheck = async (stepId, answer) => {
+    const request = recheckArguments(answer.step, answer.conclusion?.value ?? answer.conclusion, group, members, view.mathDocument?.connected?.systems || []);
+    if (!request) return;
+    setRechecks((old) => ({ ...old, [stepId]: { running: true } }));
+    try {
+      const requestId = globalThis.crypto?.randomUUID?.() ?? `r${Date.now()}`;
+      const run = await controller.read("run_math_operation", { notebookId: view.notebook.id, requestId, ...request });
+      setRechecks((old) => ({ ...old, [stepId]: { run } }));
+    } catch (error) {
+      setRechecks((old) => ({ ...old, [stepId]: { error } }));
+    }
+  };
   const ids = view.mathDocument?.document?.workingStepIds || [];
   const [steps, setSteps] = useState([]);
   const key = ids.join(",");
@@ -212,10 +273,14 @@ function ConnectedWorking({ controller, view, group, onAsk }) {
                 <Button size="sm" variant="ghost" onClick={() => onAsk({ kind: "workingStep", text: w.operations[rule] ?? w.otherOperation, record: { kind: "workingStep", stepId } })}>
                   {w.askStep}
                 </Button>
+                <Button size="sm" variant="ghost" disabled={rechecks[stepId]?.running} onClick={() => recheck(stepId, answer)}>
+                  {w.recheck}
+                </Button>
                 <Button size="sm" variant="ghost" onClick={() => controller.mutate("remove_working_step", { stepId, baseDocumentId: view.mathDocument?.document?.id ?? null }).catch(() => {})}>
                   {w.removeStep}
                 </Button>
               </div>
+              <Recheck state={rechecks[stepId]} />
             </li>
           );
         })}
@@ -403,7 +468,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
               ) : null}
             </section>
           ) : lens === "working" ? (
-            <ConnectedWorking controller={controller} view={view} group={group} onAsk={onAsk} />
+            <ConnectedWorking controller={controller} view={view} group={group} members={members} onAsk={onAsk} />
           ) : (
             <>
               <div className="nb-row tp-grid">
