@@ -413,6 +413,23 @@ describe("the connected screens", () => {
     expect(page.querySelector('[data-testid="step-recheck"]').textContent).toBe("Recheck with current inputs: Established");
   });
 
+  it("edits a member as new writing that replaces it, with its group chosen in the connection", async () => {
+    const controller = fakeController({ read_algebra_scope: scopeRead, algebra_definitions: catalogue, run_math_operation: solved, review_math_items: () => ({ items: [{ text: "a*x + b = 0" }] }) });
+    const current = view({ connected: { groups: [group], systems: [], viewState: { selection: { scopeId: "g", itemId: "lin" } } } });
+    controller.view = () => ({ ...current, draft: { id: "d2", text: "a*x + b = 0" } });
+    controller.mutate = vi.fn((command) => Promise.resolve(command === "prepare_math_items" ? { mathReviewBatchId: "batch1" } : {}));
+    const page = await mount(<ConnectedScreen controller={controller} view={current} group={group} />);
+    await click(page, "Edit");
+    await flush();
+    expect(controller.mutate.mock.calls.map(([c]) => c)).toEqual(["save_expression_draft", "prepare_math_items"]);
+    expect(controller.mutate.mock.calls[0][1]).toEqual({ expression: "a*x + b = 0", intent: "detach", baseDraftId: "d1" });
+    expect(controller.mutate.mock.calls[1][1]).toEqual({ draftVersionId: "d2", baseDocumentId: "doc", replaceItem: { itemId: "lin", versionId: "lin1" } });
+    expect(controller.editView).toHaveBeenCalledWith("algebra", null, { reviewDraft: { title: "Lines", scopeId: "g", domain: "real", choices: [] } });
+    const dialog = page.querySelector('[role="dialog"]');
+    expect(dialog.querySelector('select[aria-label="Algebra group"]').value).toBe("g");
+    expect(controller.read).toHaveBeenCalledWith("review_math_items", { notebookId: "n", batchId: "batch1" });
+  });
+
   it("makes a system of the group's equations in its free unknowns and solves a chosen system with the system solver alone", async () => {
     const systemAnswer = () => ({ outcome: "established", result: { kind: "systemSolutions", set: "affine", unknowns: ["g:x"], origin: [{ numerator: "-3", denominator: "2" }], basis: [] } });
     const controller = fakeController({ read_algebra_scope: scopeRead, algebra_definitions: catalogue, run_math_operation: systemAnswer, review_algebra_system: () => ({ baseDocumentId: "doc" }) });

@@ -241,6 +241,32 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await context.close();
   });
 
+  it("edits a member of a group through a review that keeps the group chosen", async () => {
+    const address = await startBridge("en-US");
+    const { context, page, errors } = await open(address);
+    let dialog = await connectLines(page, EN);
+    await dialog.getByLabel(EN.confirm).check();
+    await dialog.getByRole("button", { name: EN.use }).click();
+    await dialog.waitFor({ state: "detached" });
+    await solveForX(page, EN);
+    await page.locator(".cn-workspace").getByRole("button", { name: "Edit", exact: true }).click();
+    dialog = page.getByRole("dialog");
+    await dialog.waitFor();
+    expect(await dialog.getByLabel("Algebra group").locator("option:checked").textContent()).toBe("Two lines");
+    await dialog.getByRole("button", { name: EN.review }).click();
+    await expect.poll(() => formulas(dialog.locator(".tp-model"))).toContain("a \\cdot x + b = 0");
+    await expectDrawn(page, "connected-member-edit-light");
+    await dialog.getByLabel(EN.confirm).check();
+    await dialog.getByRole("button", { name: EN.use }).click();
+    await dialog.waitFor({ state: "detached" });
+    // One group still, its equation replaced rather than added.
+    const groupsShown = () => chooser(page).locator("optgroup").evaluateAll((list) => list.map((g) => g.label));
+    await expect.poll(groupsShown).toEqual(["Two lines"]);
+    await expect.poll(async () => (await options(page)).filter((o) => o === "a*x + b = 0").length).toBe(1);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("speaks Brazilian Portuguese in the connected review and group, light and dark", async () => {
     const address = await startBridge("pt-BR");
     const { context, page, errors } = await open(address, { locale: "pt-BR" });

@@ -10,6 +10,7 @@ import { words } from "../../use-color-mode.js";
 import { exactSolutionLatex } from "../mathitems.js";
 import { parseRational, rationalLatex, sameRational } from "../rational.js";
 import { Dialog } from "../Dialog.jsx";
+import { ConnectedReview } from "./ConnectedReview.jsx";
 import { symbolName } from "./geometry.js";
 
 const w = words.connectedWorkspaceWords;
@@ -305,6 +306,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
   const [branchTitle, setBranchTitle] = useState(w.defaultBranch);
   const [branching, setBranching] = useState(false);
   const [systemOpen, setSystemOpen] = useState(false);
+  const [editing, setEditing] = useState(null);
   const last = useRef(null);
   const ref = group.ref;
   const documentId = part?.document?.id ?? null;
@@ -401,6 +403,27 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
       })
       .then(() => setBranching(false), (error) => setAlert(error));
 
+  // A member is edited as new writing: its text becomes the draft, read again
+  // as a review that replaces it, with this group chosen in the connection.
+  const editMember = async () => {
+    if (!selected) return;
+    setAlert(null);
+    try {
+      await controller.mutate("save_expression_draft", { expression: selected.authoredText, intent: "detach", baseDraftId: view.draft?.id ?? null });
+      const prepared = await controller.mutate("prepare_math_items", {
+        draftVersionId: controller.view?.()?.draft?.id ?? null,
+        baseDocumentId: controller.view?.()?.mathDocument?.document?.id ?? documentId,
+        replaceItem: { itemId: selected.itemId, versionId: selected.id },
+      });
+      const batchId = prepared?.mathReviewBatchId ?? prepared?.changes?.mathReviewBatchId ?? controller.view?.()?.mathReviewBatchId;
+      if (!batchId) return;
+      const reviewDraft = { title: group.title, scopeId: ref.scopeId, domain: answer?.context?.domain ?? "real", choices: [] };
+      controller.editView?.("algebra", null, { reviewDraft });
+      setEditing({ batchId, title: reviewDraft.title, scopeId: reviewDraft.scopeId, domain: reviewDraft.domain, reviewDraft });
+    } catch (error) {
+      setAlert(error);
+    }
+  };
   const scalars = (answer?.context?.symbols || []).filter((s) => s.role === "scalar");
   const bound = new Set((answer?.scope?.bindings || []).map((b) => b.symbolId));
   const offered = offeredOperations(catalogue, system);
@@ -418,6 +441,11 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
         <Button size="sm" variant="ghost" disabled={!answer} onClick={() => setSystemOpen(true)}>
           {w.createSystem}
         </Button>
+        {selected && !system ? (
+          <Button size="sm" variant="ghost" disabled={!answer} onClick={editMember}>
+            {w.edit}
+          </Button>
+        ) : null}
         {system ? (
           <Button size="sm" variant="ghost" onClick={() => controller.mutate("remove_algebra_system", { baseDocumentId: documentId, scope: ref, system: systemRef(system) }).catch((error) => setAlert(error))}>
             {w.remove}
@@ -429,6 +457,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
           {errorText(read.error)}
         </p>
       ) : null}
+      {editing ? <ConnectedReview controller={controller} view={view} start={editing} onClose={() => setEditing(null)} /> : null}
       {systemOpen ? <SystemReview controller={controller} view={view} group={group} answer={answer} onClose={() => setSystemOpen(false)} /> : null}
       <div className="tp-body">
         <div className="tp-main">
