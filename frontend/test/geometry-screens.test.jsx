@@ -430,6 +430,20 @@ describe("the connected screens", () => {
     expect(controller.read).toHaveBeenCalledWith("review_math_items", { notebookId: "n", batchId: "batch1" });
   });
 
+  it("shows in Connections what the current result was worked from, and the members still to be read", async () => {
+    const read = () => ({ ...scopeRead(), members: [...scopeRead().members, { id: "u1", itemId: "u", authoredText: "y +", meaning: null }] });
+    const resolved = () => ({ outcome: "established", result: { kind: "solutions", set: "finite", targetSymbolId: "g:x", values: [{ notation: "-\\frac{3}{2}" }] }, inputs: { closure: [{ itemId: "b", versionId: "b1" }, { itemId: "lin", versionId: "lin1" }], usedGivens: [{ symbolId: "g:a", value: { numerator: "2", denominator: "1" } }] } });
+    const controller = fakeController({ read_algebra_scope: read, algebra_definitions: catalogue, run_math_operation: resolved });
+    const current = view({ connected: { groups: [group], systems: [], viewState: { selection: { scopeId: "g", itemId: "lin" } } } });
+    const page = await mount(<ConnectedScreen controller={controller} view={current} group={group} />);
+    await act(async () => [...page.querySelectorAll('[role="tab"]')].find((t) => t.textContent === "Connections").click());
+    await flush();
+    const inputs = page.querySelector('[aria-label="Inputs of the current result"]');
+    expect([...inputs.querySelectorAll("li")].map((li) => li.querySelector("annotation")?.textContent ?? li.textContent)).toEqual(["b = a + 1", "a*x + b = 0", "a = 2"]);
+    expect([...page.querySelectorAll('[aria-label="Equation needs review"] li')].map((li) => li.textContent)).toEqual(["y +"]);
+    expect(page.textContent).toContain("Uses");
+  });
+
   it("makes a system of the group's equations in its free unknowns and solves a chosen system with the system solver alone", async () => {
     const systemAnswer = () => ({ outcome: "established", result: { kind: "systemSolutions", set: "affine", unknowns: ["g:x"], origin: [{ numerator: "-3", denominator: "2" }], basis: [] } });
     const controller = fakeController({ read_algebra_scope: scopeRead, algebra_definitions: catalogue, run_math_operation: systemAnswer, review_algebra_system: () => ({ baseDocumentId: "doc" }) });

@@ -249,6 +249,13 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await dialog.getByRole("button", { name: EN.use }).click();
     await dialog.waitFor({ state: "detached" });
     await solveForX(page, EN);
+    // What the equation's result is worked from.
+    await page.locator(".cn-workspace [role=tablist]").getByRole("tab", { name: "Connections", exact: true }).click();
+    const inputs = page.getByRole("list", { name: "Inputs of the current result" });
+    await inputs.waitFor();
+    expect(await inputs.locator("li").allTextContents()).toContain("b = a + 1");
+    expect(await formulas(inputs)).toEqual(["a = 2"]);
+    await expectDrawn(page, "connected-connections-light");
     await page.locator(".cn-workspace").getByRole("button", { name: "Edit", exact: true }).click();
     dialog = page.getByRole("dialog");
     await dialog.waitFor();

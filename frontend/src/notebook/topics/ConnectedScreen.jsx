@@ -204,6 +204,31 @@ export function recheckArguments(step, conclusion, group, members = [], systems 
   return { scope: group.ref, ...subject, operation: { id: "check_identity", version: 1 }, arguments: { ...args, conclusion } };
 }
 
+// What the shown result was worked from: the group's items it drew on and
+// the shared values it used.
+export function ResultInputs({ run, textOf }) {
+  const inputs = run?.inputs;
+  if (!inputs) return null;
+  const items = (inputs.closure || []).map((ref) => ({ id: ref.itemId, text: textOf(ref.itemId) })).filter((i) => i.text);
+  const givens = (inputs.usedGivens || []).filter((g) => g?.symbolId && g.value?.numerator !== undefined);
+  if (!items.length && !givens.length) return null;
+  return (
+    <>
+      <div className="small-label">{gw.inputs}</div>
+      <ul className="tp-model cn-inputs" aria-label={gw.inputs}>
+        {items.map((i) => (
+          <li key={i.id}>{i.text}</li>
+        ))}
+        {givens.map((g) => (
+          <li key={g.symbolId}>
+            <MathText text={`${symbolName(g.symbolId)} = ${rationalLatex(g.value)}`} />
+          </li>
+        ))}
+      </ul>
+    </>
+  );
+}
+
 // What a recheck found: whether the kept result still holds, and the result
 // the current inputs give.
 function Recheck({ state }) {
@@ -432,6 +457,8 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
   const uses = selected ? edges.filter((e) => e.itemId === selected.itemId).map((e) => e.providerItemId) : [];
   const usedBy = selected ? edges.filter((e) => e.providerItemId === selected.itemId).map((e) => e.itemId) : [];
   const textOf = (id) => members.find((m) => m.itemId === id)?.authoredText ?? "";
+  // Members the group holds without a reading: they take no part until reviewed.
+  const unread = members.filter((m) => !m.meaning);
   return (
     <div className="nb-document tp-workspace cn-workspace">
       {itemBar}
@@ -494,6 +521,17 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
                 <p className="nb-muted">
                   {gw.missing} · {gw.needed} {(answer.graph.missing || []).map((m) => symbolName(m.symbolId ?? m)).join(", ")}
                 </p>
+              ) : null}
+              <ResultInputs run={run} textOf={textOf} />
+              {unread.length ? (
+                <>
+                  <div className="small-label">{gw.needsReview}</div>
+                  <ul className="tp-model cn-unread" aria-label={gw.needsReview}>
+                    {unread.map((m) => (
+                      <li key={m.itemId}>{m.authoredText}</li>
+                    ))}
+                  </ul>
+                </>
               ) : null}
             </section>
           ) : lens === "working" ? (
