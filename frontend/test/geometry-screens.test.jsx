@@ -10,7 +10,7 @@ import { ConnectedReview } from "../src/notebook/topics/ConnectedReview.jsx";
 import { ConnectedScreen, systemLatex } from "../src/notebook/topics/ConnectedScreen.jsx";
 import { ConstructionReview } from "../src/notebook/topics/ConstructionReview.jsx";
 import { FunctionReview } from "../src/notebook/topics/FunctionReview.jsx";
-import { ConstructionPanel } from "../src/notebook/topics/GeometryScreen.jsx";
+import { ConstructionPanel, GeometryScreen } from "../src/notebook/topics/GeometryScreen.jsx";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
@@ -228,6 +228,16 @@ describe("dragging a free point", () => {
     expect(controller.mutate).toHaveBeenCalledWith("set_geometry_inputs", { baseDocumentId: "doc", constructionRef: construction.ref, values: previews()[1][1].values });
   });
 
+  it("beside a function, choosing a point keeps the function on the stage", async () => {
+    const controller = fakeController({ read_geometry_construction: read });
+    const page = await mount(<ConstructionPanel controller={controller} view={view()} construction={construction} functionItem={{ itemId: "h" }} bounds={{ left: -6, right: 6, bottom: -4, top: 4 }} onBounds={() => {}} onEdit={() => {}} onMeasure={() => {}} />);
+    const svg = page.querySelector("svg");
+    await act(async () => page.querySelector('[data-object="A"]').dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, clientX: 320, clientY: 180, pointerId: 1 })));
+    await act(async () => svg.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, clientX: 320, clientY: 180, pointerId: 1 })));
+    expect(page.querySelector('[data-object="A"]').classList.contains("gm-selected")).toBe(true);
+    expect(controller.editView).not.toHaveBeenCalled();
+  });
+
   it("Escape ends the drag and restores the saved drawing", async () => {
     const controller = fakeController({ read_geometry_construction: read, preview_geometry_inputs: () => ({ baseDocumentId: "doc", rendering: [figure("A", 3, 0)], evaluation: [], curves: [] }) });
     const page = await mount(<ConstructionPanel controller={controller} view={view()} construction={construction} bounds={{ left: -6, right: 6, bottom: -4, top: 4 }} onBounds={() => {}} onEdit={() => {}} onMeasure={() => {}} />);
@@ -240,6 +250,98 @@ describe("dragging a free point", () => {
     expect(cx()).not.toBe(before);
     await act(async () => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
     expect(cx()).toBe(before);
+  });
+});
+
+describe("the construction inputs", () => {
+  const construction = { ref: { constructionId: "k", versionId: "k1" }, title: "A measured angle" };
+  const r = (numerator, denominator = "1") => ({ numerator, denominator });
+  const read = () => ({
+    construction: { parameters: [{ id: "k:p:t", name: "t" }, { id: "k:p:s", name: "s" }], currentValues: { "k:p:t": { kind: "approximate", value: r("5", "2"), precision: r("1", "100") }, "k:p:s": n(3) } },
+    objects: [],
+    rendering: [],
+    evaluation: [],
+    curves: [],
+  });
+  const field = (page, name) => page.querySelector(`[aria-label="${name}"]`);
+
+  it("shows a measured input with its precision and sends exact or measured values as chosen", async () => {
+    const controller = fakeController({ read_geometry_construction: read });
+    const page = await mount(<ConstructionPanel controller={controller} view={view()} construction={construction} bounds={{ left: -6, right: 6, bottom: -4, top: 4 }} onBounds={() => {}} onEdit={() => {}} onMeasure={() => {}} />);
+    expect(field(page, "t precision mode").value).toBe("measured");
+    expect(field(page, "Construction input t").value).toBe("5/2");
+    expect(field(page, "Absolute precision, e.g. 0.01").value).toBe("1/100");
+    expect(field(page, "s precision mode").value).toBe("exact");
+    expect(field(page, "Construction input s").value).toBe("3");
+    // Only a measured input has a precision field.
+    expect(page.querySelectorAll('[aria-label="Absolute precision, e.g. 0.01"]')).toHaveLength(1);
+
+    for (const [text, precision, message] of [
+      ["2.5", "0", "Write the precision as a positive decimal or fraction."],
+      ["2.5", "-0.1", "Write the precision as a positive decimal or fraction."],
+      ["pi/2", "0.01", "Write the measured value as a decimal or fraction."],
+    ]) {
+      await type(field(page, "Construction input t"), text);
+      await type(field(page, "Absolute precision, e.g. 0.01"), precision);
+      await click(page, "Apply inputs");
+      expect(page.querySelector('[role="alert"]').textContent).toBe(message);
+    }
+    expect(controller.mutate).not.toHaveBeenCalled();
+
+    await type(field(page, "Construction input t"), "2,45");
+    await type(field(page, "Absolute precision, e.g. 0.01"), "0,05");
+    await click(page, "Apply inputs");
+    expect(page.querySelector('[role="alert"]')).toBeNull();
+    expect(controller.mutate).toHaveBeenLastCalledWith("set_geometry_inputs", {
+      baseDocumentId: "doc",
+      constructionRef: construction.ref,
+      values: { "k:p:t": { kind: "approximate", value: r("49", "20"), precision: r("1", "20") }, "k:p:s": "3" },
+    });
+
+    await choose(field(page, "t precision mode"), "exact");
+    expect(field(page, "Absolute precision, e.g. 0.01")).toBeNull();
+    await type(field(page, "Construction input t"), "pi/4");
+    await type(field(page, "Construction input s"), "");
+    await click(page, "Apply inputs");
+    expect(controller.mutate).toHaveBeenLastCalledWith("set_geometry_inputs", { baseDocumentId: "doc", constructionRef: construction.ref, values: { "k:p:t": "pi/4", "k:p:s": null } });
+  });
+});
+
+describe("comparing a function with its construction", () => {
+  const construction = { ref: { constructionId: "k", versionId: "k1" }, title: "A measured height", members: [] };
+  const item = { itemId: "h", meaning: { kind: "function" }, payload: { argument: "t" } };
+  const read = () => ({ construction: { parameters: [] }, objects: [], rendering: [], evaluation: [], curves: [] });
+  const linkedGroup = (page) => page.querySelector('[role="group"][aria-label="Linked views"]');
+
+  it("sets the two views side by side on one set of bounds and keeps the choice in the view", async () => {
+    const controller = fakeController({ read_geometry_construction: read });
+    const page = await mount(<GeometryScreen controller={controller} view={view()} item={item} construction={construction} onFunction={() => {}} onConstruction={() => {}} />);
+    const compare = button(page, "Compare");
+    expect(compare.getAttribute("aria-pressed")).toBe("false");
+    expect(linkedGroup(page)).toBeNull();
+    await click(page, "Compare");
+    expect(button(page, "Compare").getAttribute("aria-pressed")).toBe("true");
+    const group = linkedGroup(page);
+    expect(group.querySelector('section[aria-label="Function"]')).not.toBeNull();
+    expect(group.querySelector('section[aria-label="Construction"]')).not.toBeNull();
+    expect(controller.editView).toHaveBeenCalledWith("geometry", null, { compare: true });
+    // The working lens has nothing to compare.
+    await act(async () => [...page.querySelectorAll('[role="tab"]')].find((t) => t.textContent === "Working").click());
+    expect(button(page, "Compare")).toBeUndefined();
+    expect(linkedGroup(page)).toBeNull();
+  });
+
+  it("opens side by side when the view was left so, and offers no comparison for a construction alone", async () => {
+    const controller = fakeController({ read_geometry_construction: read });
+    const saved = view({ geometry: { constructions: [construction], viewState: { compare: true } } });
+    let page = await mount(<GeometryScreen controller={controller} view={saved} item={item} construction={construction} onFunction={() => {}} onConstruction={() => {}} />);
+    expect(linkedGroup(page)).not.toBeNull();
+    act(() => root.unmount());
+    host.remove();
+    root = null;
+    page = await mount(<GeometryScreen controller={controller} view={saved} construction={construction} onFunction={() => {}} onConstruction={() => {}} />);
+    expect(button(page, "Compare")).toBeUndefined();
+    expect(linkedGroup(page)).toBeNull();
   });
 });
 
@@ -283,6 +385,63 @@ describe("the connected screens", () => {
         { symbolId: "g:x", value: { numerator: "1", denominator: "2" }, sources: [] },
       ],
     });
+  });
+
+  it("rechecks a kept step on the group's current versions and says whether its result still holds", async () => {
+    const kept = solved().result;
+    const step = { step: { id: "s1", rule: null, algebra: { scope: { scopeId: "g", versionId: "g0" }, system: null, inputs: { scope: { scopeId: "g", versionId: "g0" }, requested: [{ itemId: "lin", versionId: "lin0" }] }, operation: { id: "solve", version: 1 }, arguments: { targetSymbolId: "g:x" } } }, conclusion: { kind: "result", value: kept }, premisesCurrent: false };
+    let equal = false;
+    const run = (args) =>
+      args.operation.id === "check_identity" ? { outcome: "established", result: { kind: "resultCheck", equal, proposed: kept, expected: { kind: "solutions", set: "finite", targetSymbolId: "g:x", values: [{ notation: "-2" }] } } } : solved();
+    const controller = fakeController({ read_algebra_scope: scopeRead, algebra_definitions: catalogue, run_math_operation: run, read_working_step: () => step });
+    const current = view({ document: { id: "doc", items: [], workingStepIds: ["s1"] }, connected: { groups: [group], systems: [], viewState: { selection: { scopeId: "g", itemId: "lin" } } } });
+    const page = await mount(<ConnectedScreen controller={controller} view={current} group={group} />);
+    await act(async () => [...page.querySelectorAll('[role="tab"]')].find((t) => t.textContent === "Working").click());
+    await flush();
+    expect(page.textContent).toContain("earlier inputs");
+    await click(page, "Recheck with current inputs");
+    await flush();
+    const checks = () => controller.read.mock.calls.filter(([c, a]) => c === "run_math_operation" && a.operation.id === "check_identity").map(([, a]) => a);
+    expect(checks()).toHaveLength(1);
+    expect(checks()[0]).toMatchObject({ notebookId: "n", scope, item: { itemId: "lin", versionId: "lin1" }, arguments: { targetSymbolId: "g:x", recheckOperation: "solve", conclusion: kept } });
+    const found = page.querySelector('[data-testid="step-recheck"]');
+    expect(found.textContent).toContain("Refuted");
+    expect([...found.querySelectorAll("annotation")].map((a) => a.textContent)).toEqual(["x \\in \\left\\{-2\\right\\}"]);
+    equal = true;
+    await click(page, "Recheck with current inputs");
+    await flush();
+    expect(page.querySelector('[data-testid="step-recheck"]').textContent).toBe("Recheck with current inputs: Established");
+  });
+
+  it("edits a member as new writing that replaces it, with its group chosen in the connection", async () => {
+    const controller = fakeController({ read_algebra_scope: scopeRead, algebra_definitions: catalogue, run_math_operation: solved, review_math_items: () => ({ items: [{ text: "a*x + b = 0" }] }) });
+    const current = view({ connected: { groups: [group], systems: [], viewState: { selection: { scopeId: "g", itemId: "lin" } } } });
+    controller.view = () => ({ ...current, draft: { id: "d2", text: "a*x + b = 0" } });
+    controller.mutate = vi.fn((command) => Promise.resolve(command === "prepare_math_items" ? { mathReviewBatchId: "batch1" } : {}));
+    const page = await mount(<ConnectedScreen controller={controller} view={current} group={group} />);
+    await click(page, "Edit");
+    await flush();
+    expect(controller.mutate.mock.calls.map(([c]) => c)).toEqual(["save_expression_draft", "prepare_math_items"]);
+    expect(controller.mutate.mock.calls[0][1]).toEqual({ expression: "a*x + b = 0", intent: "detach", baseDraftId: "d1" });
+    expect(controller.mutate.mock.calls[1][1]).toEqual({ draftVersionId: "d2", baseDocumentId: "doc", replaceItem: { itemId: "lin", versionId: "lin1" } });
+    expect(controller.editView).toHaveBeenCalledWith("algebra", null, { reviewDraft: { title: "Lines", scopeId: "g", domain: "real", choices: [] } });
+    const dialog = page.querySelector('[role="dialog"]');
+    expect(dialog.querySelector('select[aria-label="Algebra group"]').value).toBe("g");
+    expect(controller.read).toHaveBeenCalledWith("review_math_items", { notebookId: "n", batchId: "batch1" });
+  });
+
+  it("shows in Connections what the current result was worked from, and the members still to be read", async () => {
+    const read = () => ({ ...scopeRead(), members: [...scopeRead().members, { id: "u1", itemId: "u", authoredText: "y +", meaning: null }] });
+    const resolved = () => ({ outcome: "established", result: { kind: "solutions", set: "finite", targetSymbolId: "g:x", values: [{ notation: "-\\frac{3}{2}" }] }, inputs: { closure: [{ itemId: "b", versionId: "b1" }, { itemId: "lin", versionId: "lin1" }], usedGivens: [{ symbolId: "g:a", value: { numerator: "2", denominator: "1" } }] } });
+    const controller = fakeController({ read_algebra_scope: read, algebra_definitions: catalogue, run_math_operation: resolved });
+    const current = view({ connected: { groups: [group], systems: [], viewState: { selection: { scopeId: "g", itemId: "lin" } } } });
+    const page = await mount(<ConnectedScreen controller={controller} view={current} group={group} />);
+    await act(async () => [...page.querySelectorAll('[role="tab"]')].find((t) => t.textContent === "Connections").click());
+    await flush();
+    const inputs = page.querySelector('[aria-label="Inputs of the current result"]');
+    expect([...inputs.querySelectorAll("li")].map((li) => li.querySelector("annotation")?.textContent ?? li.textContent)).toEqual(["b = a + 1", "a*x + b = 0", "a = 2"]);
+    expect([...page.querySelectorAll('[aria-label="Equation needs review"] li')].map((li) => li.textContent)).toEqual(["y +"]);
+    expect(page.textContent).toContain("Uses");
   });
 
   it("makes a system of the group's equations in its free unknowns and solves a chosen system with the system solver alone", async () => {

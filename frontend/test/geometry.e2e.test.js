@@ -195,6 +195,16 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await expect.poll(() => page.getByLabel("Shared given a").inputValue()).toBe("2");
     await page.getByRole("button", { name: "Redo shared values" }).click();
     await expect.poll(() => page.getByLabel("Shared given a").inputValue()).toBe("4");
+    // The kept solution rechecked with a = 4: it no longer holds, and the
+    // current inputs give x = −5/4.
+    await groupLens("Working").click();
+    await page.locator(".cn-kept").getByText("Solve · earlier inputs").waitFor();
+    await page.locator(".cn-kept").getByRole("button", { name: "Recheck with current inputs" }).click();
+    const recheck = page.getByTestId("step-recheck");
+    await recheck.getByText("Recheck with current inputs: Refuted").waitFor();
+    expect(await formulas(recheck)).toEqual(["x \\in \\left\\{-\\frac{5}{4}\\right\\}"]);
+    await expectDrawn(page, "connected-recheck-light");
+    await groupLens("Graph").click();
     // A system of the group's equation in x, solved at once when chosen.
     await page.getByRole("button", { name: "Create system" }).click();
     const system = page.getByRole("dialog");
@@ -227,6 +237,39 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.getByLabel(EN.target).selectOption({ label: "x" });
     await page.getByRole("button", { name: EN.calculate, exact: true }).click();
     await expect.poll(() => formulas(page.locator(".cn-result"))).toEqual(["x \\in \\left\\{-\\frac{5}{4}\\right\\}"]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("edits a member of a group through a review that keeps the group chosen", async () => {
+    const address = await startBridge("en-US");
+    const { context, page, errors } = await open(address);
+    let dialog = await connectLines(page, EN);
+    await dialog.getByLabel(EN.confirm).check();
+    await dialog.getByRole("button", { name: EN.use }).click();
+    await dialog.waitFor({ state: "detached" });
+    await solveForX(page, EN);
+    // What the equation's result is worked from.
+    await page.locator(".cn-workspace [role=tablist]").getByRole("tab", { name: "Connections", exact: true }).click();
+    const inputs = page.getByRole("list", { name: "Inputs of the current result" });
+    await inputs.waitFor();
+    expect(await inputs.locator("li").allTextContents()).toContain("b = a + 1");
+    expect(await formulas(inputs)).toEqual(["a = 2"]);
+    await expectDrawn(page, "connected-connections-light");
+    await page.locator(".cn-workspace").getByRole("button", { name: "Edit", exact: true }).click();
+    dialog = page.getByRole("dialog");
+    await dialog.waitFor();
+    expect(await dialog.getByLabel("Algebra group").locator("option:checked").textContent()).toBe("Two lines");
+    await dialog.getByRole("button", { name: EN.review }).click();
+    await expect.poll(() => formulas(dialog.locator(".tp-model"))).toContain("a \\cdot x + b = 0");
+    await expectDrawn(page, "connected-member-edit-light");
+    await dialog.getByLabel(EN.confirm).check();
+    await dialog.getByRole("button", { name: EN.use }).click();
+    await dialog.waitFor({ state: "detached" });
+    // One group still, its equation replaced rather than added.
+    const groupsShown = () => chooser(page).locator("optgroup").evaluateAll((list) => list.map((g) => g.label));
+    await expect.poll(groupsShown).toEqual(["Two lines"]);
+    await expect.poll(async () => (await options(page)).filter((o) => o === "a*x + b = 0").length).toBe(1);
     expect(errors).toEqual([]);
     await context.close();
   });
@@ -343,6 +386,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
 
     // Dragging C up moves its parameter: the circle follows while dragging
     // and keeps the new place once released.
+    await point("C").scrollIntoViewIfNeeded();
     const box = await point("C").boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.down();
@@ -437,6 +481,59 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.keyboard.press("Escape");
     await page.mouse.up();
     await expect.poll(() => page.getByTestId("function-probe").count()).toBe(0);
+    // Compared, the graph and the construction stand side by side.
+    await page.getByRole("button", { name: "Compare", exact: true }).click();
+    const sideBySide = page.getByRole("group", { name: "Linked views" });
+    await sideBySide.locator("section[aria-label=Function]").waitFor();
+    await sideBySide.locator("section[aria-label=Construction]").waitFor();
+    await expectDrawn(page, "function-construction-compared");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("keeps a measured construction input with its precision and draws from its nominal value", async (test) => {
+    const address = await startBridge("en-US");
+    if (!(await editsGeometry(address))) test.skip("this service does not edit functions and constructions yet");
+    const { context, page, errors } = await open(address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x + 1 = 3");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    await chooser(page).waitFor();
+    const dialog = await addTopic(page, "Add", "Construction");
+    await dialog.getByLabel("Title", { exact: true }).fill("A measured height");
+    await dialog.getByLabel("Parameters").fill("t");
+    await dialog.getByLabel("Construction tool").selectOption("freePoint");
+    await dialog.getByLabel("Label", { exact: true }).fill("C");
+    await dialog.getByLabel("x coordinate", { exact: true }).fill("1");
+    await dialog.getByLabel("y coordinate", { exact: true }).fill("t");
+    await dialog.getByRole("button", { name: "Add object" }).click();
+    await dialog.getByRole("button", { name: "Review construction" }).click();
+    await dialog.getByLabel("Use these objects and shared bindings").check();
+    await dialog.getByRole("button", { name: "Use this construction" }).click();
+    await dialog.waitFor({ state: "detached" });
+
+    await page.getByLabel("t precision mode").selectOption("measured");
+    await page.getByLabel("Construction input t").fill("2.5");
+    await page.getByLabel("Absolute precision, e.g. 0.01").fill("0");
+    await page.getByRole("button", { name: "Apply inputs" }).click();
+    await page.getByRole("alert").getByText("Write the precision as a positive decimal or fraction.").waitFor();
+    await expectDrawn(page, "construction-measured-input");
+    await page.getByLabel("Absolute precision, e.g. 0.01").fill("0.01");
+    await page.getByRole("button", { name: "Apply inputs" }).click();
+    const point = page.locator('.gm-point:has(text:text-is("C")) circle');
+    await expect.poll(() => point.count()).toBe(1);
+    await page.getByRole("button", { name: "Undo construction inputs" }).waitFor();
+
+    await page.waitForTimeout(600);
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await chooser(page).waitFor();
+    await chooser(page).selectOption({ label: "A measured height" });
+    await expect.poll(() => page.getByLabel("t precision mode").inputValue()).toBe("measured");
+    expect(await page.getByLabel("Construction input t").inputValue()).toBe("5/2");
+    expect(await page.getByLabel("Absolute precision, e.g. 0.01").inputValue()).toBe("1/100");
+    await expect.poll(() => point.count()).toBe(1);
     expect(errors).toEqual([]);
     await context.close();
   });

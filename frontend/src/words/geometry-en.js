@@ -206,6 +206,8 @@ export default {
   realInputWords: {
     exactHint: "Exact value",
     emptyInput: "Unset",
+    measuredMalformed: "Write the measured value as a decimal or fraction.",
+    precisionMalformed: "Write the precision as a positive decimal or fraction.",
   },
   connectedReviewWords: {
     title: "Connect definitions, equations and values in one shared mathematical context.",

@@ -206,6 +206,8 @@ export default {
   realInputWords: {
     exactHint: "Valor exato",
     emptyInput: "Sem valor",
+    measuredMalformed: "Escreva o valor medido como decimal ou fração.",
+    precisionMalformed: "Escreva a precisão como decimal ou fração positiva.",
   },
   connectedReviewWords: {
     title: "Conecte definições, equações e valores num só contexto matemático compartilhado.",

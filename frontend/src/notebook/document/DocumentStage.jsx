@@ -259,25 +259,28 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
       <Button size="sm" variant="ghost" disabled={index < 0 || index >= items.length - 1} onClick={() => move(1)}>
         {fw.moveLater}
       </Button>
-      <Button
-        size="sm"
-        variant="ghost"
-        disabled={!selected}
-        onClick={async () => {
-          try {
-            await controller.mutate("save_expression_draft", { expression: selected.authoredText, intent: "detach", baseDraftId: view.draft?.id ?? null });
-            await controller.mutate("prepare_math_items", {
-              draftVersionId: controller.view()?.draft?.id ?? null,
-              baseDocumentId: documentId,
-              replaceItem: refOf(selected),
-            });
-          } catch {
-            // Shown in the alert.
-          }
-        }}
-      >
-        {fw.edit}
-      </Button>
+      {/* A group's screen edits its members with its own Edit, in the group. */}
+      {screen.kind === "topic" && screen.topic === "connected" ? null : (
+        <Button
+          size="sm"
+          variant="ghost"
+          disabled={!selected}
+          onClick={async () => {
+            try {
+              await controller.mutate("save_expression_draft", { expression: selected.authoredText, intent: "detach", baseDraftId: view.draft?.id ?? null });
+              await controller.mutate("prepare_math_items", {
+                draftVersionId: controller.view()?.draft?.id ?? null,
+                baseDocumentId: documentId,
+                replaceItem: refOf(selected),
+              });
+            } catch {
+              // Shown in the alert.
+            }
+          }}
+        >
+          {fw.edit}
+        </Button>
+      )}
       <Button
         size="sm"
         variant="ghost"

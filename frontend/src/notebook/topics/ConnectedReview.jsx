@@ -72,6 +72,8 @@ export function ConnectedReview({ controller, view, start, onClose }) {
   const accept = () =>
     run(async () => {
       await controller.mutate("accept_algebra_scope", { ...answer.payload, baseDocumentId: answer.reviewed?.baseDocumentId ?? null, mappingConfirmed: true });
+      // A member's edit kept its review choices in the view until used.
+      if (start?.reviewDraft) controller.editView?.("algebra", null, { reviewDraft: null });
       onClose();
     });
   const stale = answer && answer.documentId !== documentId;

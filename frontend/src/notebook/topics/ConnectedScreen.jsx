@@ -10,6 +10,7 @@ import { words } from "../../use-color-mode.js";
 import { exactSolutionLatex } from "../mathitems.js";
 import { parseRational, rationalLatex, sameRational } from "../rational.js";
 import { Dialog } from "../Dialog.jsx";
+import { ConnectedReview } from "./ConnectedReview.jsx";
 import { symbolName } from "./geometry.js";
 
 const w = words.connectedWorkspaceWords;
@@ -179,7 +180,93 @@ export function SystemReview({ controller, view, group, answer, onClose }) {
 }
 
 // The group's kept results, each with whether its inputs are still current.
-function ConnectedWorking({ controller, view, group, onAsk }) {
+// The run that checks a kept step's result against the group as it now
+// stands: the step's own operation recomputed on the current versions of its
+// item or system, its result given as the conclusion.
+export function recheckArguments(step, conclusion, group, members = [], systems = []) {
+  const algebra = step?.algebra || {};
+  const kept = algebra.system && typeof algebra.system === "object" ? algebra.system : null;
+  let subject = null;
+  if (kept) {
+    const current = systems.find((s) => s.systemId === kept.systemId);
+    subject = { system: current ? systemRef(current) : kept };
+  } else {
+    const requested = Array.isArray(algebra.inputs?.requested) ? algebra.inputs.requested[0] : null;
+    if (!requested?.itemId) return null;
+    const current = members.find((m) => m.itemId === requested.itemId);
+    subject = { item: current ? { itemId: current.itemId, versionId: current.id } : requested };
+  }
+  const rule = algebra.operation?.id;
+  const args = { ...(algebra.arguments || {}) };
+  delete args.conclusion;
+  delete args.recheckOperation;
+  if (rule && rule !== "check_identity" && rule !== "compare") args.recheckOperation = rule;
+  return { scope: group.ref, ...subject, operation: { id: "check_identity", version: 1 }, arguments: { ...args, conclusion } };
+}
+
+// What the shown result was worked from: the group's items it drew on and
+// the shared values it used.
+export function ResultInputs({ run, textOf }) {
+  const inputs = run?.inputs;
+  if (!inputs) return null;
+  const items = (inputs.closure || []).map((ref) => ({ id: ref.itemId, text: textOf(ref.itemId) })).filter((i) => i.text);
+  const givens = (inputs.usedGivens || []).filter((g) => g?.symbolId && g.value?.numerator !== undefined);
+  if (!items.length && !givens.length) return null;
+  return (
+    <>
+      <div className="small-label">{gw.inputs}</div>
+      <ul className="tp-model cn-inputs" aria-label={gw.inputs}>
+        {items.map((i) => (
+          <li key={i.id}>{i.text}</li>
+        ))}
+        {givens.map((g) => (
+          <li key={g.symbolId}>
+            <MathText text={`${symbolName(g.symbolId)} = ${rationalLatex(g.value)}`} />
+          </li>
+        ))}
+      </ul>
+    </>
+  );
+}
+
+// What a recheck found: whether the kept result still holds, and the result
+// the current inputs give.
+function Recheck({ state }) {
+  if (!state) return null;
+  if (state.running) return <p className="nb-muted">{w.resolving}</p>;
+  if (state.error) {
+    return (
+      <p className="nb-draft-error" role="alert">
+        {errorText(state.error)}
+      </p>
+    );
+  }
+  const found = state.run?.result;
+  if (!found || found.kind !== "resultCheck") return <ResultView run={state.run} />;
+  return (
+    <div className="cn-recheck" data-testid="step-recheck">
+      <div className="small-label">
+        {w.recheck}: {found.equal ? w.outcomes.established : w.outcomes.refuted}
+      </div>
+      {found.equal ? null : <ResultView run={{ result: found.expected }} />}
+    </div>
+  );
+}
+
+function ConnectedWorking({ controller, view, group, members = [], onAsk }) {
+  const [rechecks, setRechecks] = useState({});
+  const recheck = async (stepId, answer) => {
+    const request = recheckArguments(answer.step, answer.conclusion?.value ?? answer.conclusion, group, members, view.mathDocument?.connected?.systems || []);
+    if (!request) return;
+    setRechecks((old) => ({ ...old, [stepId]: { running: true } }));
+    try {
+      const requestId = globalThis.crypto?.randomUUID?.() ?? `r${Date.now()}`;
+      const run = await controller.read("run_math_operation", { notebookId: view.notebook.id, requestId, ...request });
+      setRechecks((old) => ({ ...old, [stepId]: { run } }));
+    } catch (error) {
+      setRechecks((old) => ({ ...old, [stepId]: { error } }));
+    }
+  };
   const ids = view.mathDocument?.document?.workingStepIds || [];
   const [steps, setSteps] = useState([]);
   const key = ids.join(",");
@@ -212,10 +299,14 @@ function ConnectedWorking({ controller, view, group, onAsk }) {
                 <Button size="sm" variant="ghost" onClick={() => onAsk({ kind: "workingStep", text: w.operations[rule] ?? w.otherOperation, record: { kind: "workingStep", stepId } })}>
                   {w.askStep}
                 </Button>
+                <Button size="sm" variant="ghost" disabled={rechecks[stepId]?.running} onClick={() => recheck(stepId, answer)}>
+                  {w.recheck}
+                </Button>
                 <Button size="sm" variant="ghost" onClick={() => controller.mutate("remove_working_step", { stepId, baseDocumentId: view.mathDocument?.document?.id ?? null }).catch(() => {})}>
                   {w.removeStep}
                 </Button>
               </div>
+              <Recheck state={rechecks[stepId]} />
             </li>
           );
         })}
@@ -240,6 +331,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
   const [branchTitle, setBranchTitle] = useState(w.defaultBranch);
   const [branching, setBranching] = useState(false);
   const [systemOpen, setSystemOpen] = useState(false);
+  const [editing, setEditing] = useState(null);
   const last = useRef(null);
   const ref = group.ref;
   const documentId = part?.document?.id ?? null;
@@ -336,6 +428,27 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
       })
       .then(() => setBranching(false), (error) => setAlert(error));
 
+  // A member is edited as new writing: its text becomes the draft, read again
+  // as a review that replaces it, with this group chosen in the connection.
+  const editMember = async () => {
+    if (!selected) return;
+    setAlert(null);
+    try {
+      await controller.mutate("save_expression_draft", { expression: selected.authoredText, intent: "detach", baseDraftId: view.draft?.id ?? null });
+      const prepared = await controller.mutate("prepare_math_items", {
+        draftVersionId: controller.view?.()?.draft?.id ?? null,
+        baseDocumentId: controller.view?.()?.mathDocument?.document?.id ?? documentId,
+        replaceItem: { itemId: selected.itemId, versionId: selected.id },
+      });
+      const batchId = prepared?.mathReviewBatchId ?? prepared?.changes?.mathReviewBatchId ?? controller.view?.()?.mathReviewBatchId;
+      if (!batchId) return;
+      const reviewDraft = { title: group.title, scopeId: ref.scopeId, domain: answer?.context?.domain ?? "real", choices: [] };
+      controller.editView?.("algebra", null, { reviewDraft });
+      setEditing({ batchId, title: reviewDraft.title, scopeId: reviewDraft.scopeId, domain: reviewDraft.domain, reviewDraft });
+    } catch (error) {
+      setAlert(error);
+    }
+  };
   const scalars = (answer?.context?.symbols || []).filter((s) => s.role === "scalar");
   const bound = new Set((answer?.scope?.bindings || []).map((b) => b.symbolId));
   const offered = offeredOperations(catalogue, system);
@@ -344,6 +457,8 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
   const uses = selected ? edges.filter((e) => e.itemId === selected.itemId).map((e) => e.providerItemId) : [];
   const usedBy = selected ? edges.filter((e) => e.providerItemId === selected.itemId).map((e) => e.itemId) : [];
   const textOf = (id) => members.find((m) => m.itemId === id)?.authoredText ?? "";
+  // Members the group holds without a reading: they take no part until reviewed.
+  const unread = members.filter((m) => !m.meaning);
   return (
     <div className="nb-document tp-workspace cn-workspace">
       {itemBar}
@@ -353,6 +468,11 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
         <Button size="sm" variant="ghost" disabled={!answer} onClick={() => setSystemOpen(true)}>
           {w.createSystem}
         </Button>
+        {selected && !system ? (
+          <Button size="sm" variant="ghost" disabled={!answer} onClick={editMember}>
+            {w.edit}
+          </Button>
+        ) : null}
         {system ? (
           <Button size="sm" variant="ghost" onClick={() => controller.mutate("remove_algebra_system", { baseDocumentId: documentId, scope: ref, system: systemRef(system) }).catch((error) => setAlert(error))}>
             {w.remove}
@@ -364,6 +484,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
           {errorText(read.error)}
         </p>
       ) : null}
+      {editing ? <ConnectedReview controller={controller} view={view} start={editing} onClose={() => setEditing(null)} /> : null}
       {systemOpen ? <SystemReview controller={controller} view={view} group={group} answer={answer} onClose={() => setSystemOpen(false)} /> : null}
       <div className="tp-body">
         <div className="tp-main">
@@ -401,9 +522,20 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
                   {gw.missing} · {gw.needed} {(answer.graph.missing || []).map((m) => symbolName(m.symbolId ?? m)).join(", ")}
                 </p>
               ) : null}
+              <ResultInputs run={run} textOf={textOf} />
+              {unread.length ? (
+                <>
+                  <div className="small-label">{gw.needsReview}</div>
+                  <ul className="tp-model cn-unread" aria-label={gw.needsReview}>
+                    {unread.map((m) => (
+                      <li key={m.itemId}>{m.authoredText}</li>
+                    ))}
+                  </ul>
+                </>
+              ) : null}
             </section>
           ) : lens === "working" ? (
-            <ConnectedWorking controller={controller} view={view} group={group} onAsk={onAsk} />
+            <ConnectedWorking controller={controller} view={view} group={group} members={members} onAsk={onAsk} />
           ) : (
             <>
               <div className="nb-row tp-grid">

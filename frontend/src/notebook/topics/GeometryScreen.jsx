@@ -10,7 +10,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { words } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
-import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, domainSource, dragValues, exprSource, equalScale, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
+import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, domainSource, dragValues, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
 
 const fw = words.functionsWorkspaceWords;
 const pw = words.functionPlotWords;
@@ -410,7 +410,7 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
         setPreview(null);
         onPreview(null);
         const values = answer?.construction?.currentValues || {};
-        setInputs(Object.fromEntries((answer?.construction?.parameters || []).map((p) => [p.id, values[p.id] ? valueLatex({ exact: values[p.id] }) ?? "" : ""])));
+        setInputs(Object.fromEntries((answer?.construction?.parameters || []).map((p) => [p.id, inputEntry(values[p.id])])));
       },
       (error) => live && setRead({ error }),
     );
@@ -475,9 +475,19 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
     }
   };
   const apply = () => {
-    const values = Object.fromEntries(Object.entries(inputs).map(([id, text]) => [id, text.trim() ? text.trim() : null]));
+    const values = {};
+    for (const [id, entry] of Object.entries(inputs)) {
+      const read = inputPayload(entry, words.realInputWords);
+      if (read.error) {
+        setAlert(read.error);
+        return;
+      }
+      values[id] = read.value;
+    }
+    setAlert(null);
     controller.mutate("set_geometry_inputs", { baseDocumentId: documentId, constructionRef: ref, values }).catch((error) => setAlert(error));
   };
+  const edit = (id, change) => setInputs({ ...inputs, [id]: { ...(inputs[id] || inputEntry(null)), ...change } });
   const branch = () =>
     controller.mutate("branch_geometry_construction", { baseDocumentId: documentId, constructionRef: ref, title: fw.branchTitle(construction.title || "") }).catch((error) => setAlert(error));
   const parameters = answer?.construction?.parameters || [];
@@ -501,7 +511,9 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
         selected={selected}
         onSelect={(id) => {
           setSelected(id);
-          controller.editView?.("geometry", null, { selection: { constructionId: ref.constructionId, objectId: id } });
+          // Beside a function the point is chosen here only: a saved
+          // selection would put the construction in the function's place.
+          if (!functionItem) controller.editView?.("geometry", null, { selection: { constructionId: ref.constructionId, objectId: id } });
         }}
         label={pw.construction}
         note={pw.constructionNote}
@@ -530,7 +542,16 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
           {parameters.map((p) => (
             <label key={p.id} className="nb-field-label">
               {fw.constructionInput(p.name)}
-              <input aria-label={fw.constructionInput(p.name)} value={inputs[p.id] ?? ""} spellCheck={false} onChange={(event) => setInputs({ ...inputs, [p.id]: event.target.value })} />
+              <span className="gm-input-row">
+                <input aria-label={fw.constructionInput(p.name)} value={inputs[p.id]?.text ?? ""} spellCheck={false} placeholder={words.realInputWords.emptyInput} onChange={(event) => edit(p.id, { text: event.target.value })} />
+                <select aria-label={fw.precisionMode(p.name)} value={inputs[p.id]?.mode ?? "exact"} onChange={(event) => edit(p.id, { mode: event.target.value })}>
+                  <option value="exact">{fw.exact}</option>
+                  <option value="measured">{fw.measuredMode}</option>
+                </select>
+                {inputs[p.id]?.mode === "measured" ? (
+                  <input aria-label={fw.precision} placeholder={fw.precision} value={inputs[p.id]?.precision ?? ""} spellCheck={false} onChange={(event) => edit(p.id, { precision: event.target.value })} />
+                ) : null}
+              </span>
             </label>
           ))}
           <Button size="sm" variant="outline" onClick={apply}>
@@ -659,6 +680,15 @@ export function GeometryScreen({ controller, view, item = null, construction: se
     controller.editView?.("geometry", null, { lens: name });
   };
   const refs = item ? [item.itemId] : (construction?.members || []).map((m) => m.itemId);
+  // Side by side, the function graph and its construction keep one set of
+  // bounds: a pan or zoom in either moves both.
+  const [compare, setCompare] = useState(saved.compare === true);
+  const comparable = Boolean(item && construction);
+  const toggleCompare = () => {
+    setCompare(!compare);
+    controller.editView?.("geometry", null, { compare: !compare });
+  };
+  const sideBySide = comparable && compare && lens !== "working";
   return (
     <div className="nb-document tp-workspace gm-workspace">
       {itemBar}
@@ -670,6 +700,13 @@ export function GeometryScreen({ controller, view, item = null, construction: se
           </button>
         ))}
       </div>
+      {comparable && lens !== "working" ? (
+        <div className="nb-row">
+          <Button size="sm" variant={compare ? "default" : "outline"} aria-pressed={compare} onClick={toggleCompare}>
+            {fw.compare}
+          </Button>
+        </div>
+      ) : null}
       <div className="tp-body">
         <div className="tp-main">
           {item && linked.length > 1 ? (
@@ -685,6 +722,8 @@ export function GeometryScreen({ controller, view, item = null, construction: se
             </label>
           ) : null}
           {lens === "working" ? <GeometryWorking controller={controller} view={view} refs={refs} onAsk={onAsk} /> : null}
+          <div className={sideBySide ? "gm-compare" : "gm-stack"} {...(sideBySide ? { role: "group", "aria-label": fw.linked } : {})}>
+          {sideBySide ? <div className="small-label gm-compare-label">{fw.linked}</div> : null}
           {lens !== "working" && item ? <FunctionPanel controller={controller} view={view} item={item} bounds={bounds} onBounds={setBounds} onReview={onFunction} onAsk={onAsk} onLinked={setLinkedIds} preview={preview} /> : null}
           {lens !== "working" && construction ? (
             <ConstructionPanel
@@ -700,6 +739,7 @@ export function GeometryScreen({ controller, view, item = null, construction: se
               onPreview={setPreview}
             />
           ) : null}
+          </div>
           {!construction && !item && constructions.length === 0 ? <p className="nb-muted">{fw.noConstruction}</p> : null}
         </div>
         <div className="tp-side">

@@ -3,6 +3,8 @@
 // records sent for them, the view bounds with pan and zoom, and the queue of
 // drag previews. Pure apart from the queue's timers.
 
+import { parseRational, rationalText } from "../rational.js";
+
 export const DEFAULT_BOUNDS = { left: -6, right: 6, bottom: -4, top: 4 };
 export const PREVIEW_GAP_MS = 34;
 
@@ -423,4 +425,31 @@ export function domainSource(domain) {
     parts.push(`${i.lowerClosed && i.lower !== null ? "[" : "("}${lower}, ${upper}${i.upperClosed && i.upper !== null ? "]" : ")"}`);
   }
   return parts.length ? parts.join(";") : null;
+}
+
+// A construction input as its editor shows it: exact text, or a measured value
+// with its absolute precision, both as plain rational text.
+export function inputEntry(value) {
+  if (value && typeof value === "object" && value.kind === "approximate") {
+    return { mode: "measured", text: rationalText(value.value), precision: rationalText(value.precision) };
+  }
+  if (value === null || value === undefined) return { mode: "exact", text: "", precision: "" };
+  const text = typeof value === "string" ? value : exprSource(value);
+  return { mode: "exact", text: text ?? valueLatex({ exact: value }) ?? "", precision: "" };
+}
+
+// The value an input editor sends: exact text (null when empty), or a measured
+// value {kind "approximate", value, precision} read as rationals; a measured
+// value needs a rational nominal value and a positive rational precision.
+export function inputPayload(entry, messages) {
+  const text = String(entry?.text ?? "").trim();
+  if (entry?.mode !== "measured") return { value: text ? text : null };
+  if (!text) return { value: null };
+  // A decimal comma reads as a decimal point.
+  const decimal = (t) => t.replace(/^([+-]?\d*),(\d+)$/, "$1.$2");
+  const nominal = parseRational(decimal(text));
+  if (nominal.error) return { error: messages.measuredMalformed };
+  const precision = parseRational(decimal(String(entry.precision ?? "").trim()));
+  if (precision.error || precision.value.numerator.startsWith("-") || precision.value.numerator === "0") return { error: messages.precisionMalformed };
+  return { value: { kind: "approximate", value: nominal.value, precision: precision.value } };
 }
