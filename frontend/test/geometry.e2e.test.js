@@ -183,6 +183,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.getByLabel(EN.operation).selectOption("solve");
     await page.getByLabel(EN.target).selectOption({ label: "x" });
     await page.getByRole("button", { name: EN.calculate, exact: true }).click();
+    await expect.poll(() => formulas(page.locator(".cn-result"))).toEqual(["x \\in \\left\\{-\\frac{3}{2}\\right\\}"]);
 
     // The shared value of a changed to 4: x = −5/4.
     await page.getByLabel("Shared given a").fill("4");
