@@ -42,18 +42,11 @@ namespace {
 using connected::invalid_data;
 using connected::invalid_request;
 using connected::present;
+using connected::member_or_null;
 using json::member;
 using operations::engine;
 
 constexpr std::string_view kArgumentInfix = ":argument:";
-
-// A member of the specification, null when it is absent: a reader then
-// refuses it as invalid data.
-const json::Value& or_null(const json::Value& object, std::string_view key) {
-  static const json::Value kNull;
-  const json::Value* found = member(object, key);
-  return found != nullptr ? *found : kNull;
-}
 
 // An item reference member, looked up exactly as a request naming an item.
 app::Result<const Item*> named_item(const Snapshot& snapshot, const json::Value& reference) {
@@ -136,14 +129,14 @@ app::Result<Expr> written_body(const json::Value& specification, const Input& in
     Expr::Piecewise piecewise;
     piecewise.cases.reserve(pieces->size());
     for (const json::Value& piece : *pieces) {
-      functions::domain::RealDomain where = LUMARO_TRY(domain(or_null(piece, "domain"), budget));
-      Expr value = LUMARO_TRY(raw_body(or_null(piece, "expression"), input.names));
+      functions::domain::RealDomain where = LUMARO_TRY(domain(member_or_null(piece, "domain"), budget));
+      Expr value = LUMARO_TRY(raw_body(member_or_null(piece, "expression"), input.names));
       piecewise.cases.push_back(functions::expression::Piece{input.id, std::move(where), std::move(value)});
     }
     return Expr(std::move(piecewise));
   }
   if (const json::Value* expression = member(specification, "expression")) return raw_body(*expression, input.names);
-  return raw_body(or_null(specification, "body"), input.names);
+  return raw_body(member_or_null(specification, "body"), input.names);
 }
 
 // The body's symbols that nothing binds, in ascending order.
@@ -208,7 +201,7 @@ app::Result<Reviewed> function_prepare(const Snapshot& snapshot, const json::Val
     item_id = foundation::id();
   }
 
-  const json::Value& proposal = or_null(payload, "specification");
+  const json::Value& proposal = member_or_null(payload, "specification");
   functions::FunctionSpec specification;
   specification.name = std::string(LUMARO_TRY(foundation::value(proposal, "name")));
   const std::string argument(LUMARO_TRY(foundation::value(proposal, "argument")));
@@ -222,8 +215,8 @@ app::Result<Reviewed> function_prepare(const Snapshot& snapshot, const json::Val
   } else {
     specification.body = LUMARO_TRY(written_body(proposal, input, budget));
   }
-  specification.domain = LUMARO_TRY(domain(or_null(proposal, "domain"), budget));
-  specification.codomain = LUMARO_TRY(domain(or_null(proposal, "codomain"), budget));
+  specification.domain = LUMARO_TRY(domain(member_or_null(proposal, "domain"), budget));
+  specification.codomain = LUMARO_TRY(domain(member_or_null(proposal, "codomain"), budget));
   LUMARO_CHECK(engine(specification.validate(budget)));
   LUMARO_CHECK(bound(specification.body, group.context, input.id, measured ? measured->construction : nullptr));
 

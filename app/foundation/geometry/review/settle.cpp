@@ -172,13 +172,17 @@ app::Status propagate_bounded(const Snapshot& snapshot, Prepared& prepared, alge
   for (std::size_t passes = 0;;) {
     bool changed = false;
 
-    Snapshot merged = merge(snapshot, prepared);
+    // A document without constructions has nothing for the construction
+    // phase to read, so its copy of the snapshot is not made.
     const std::vector<ConstructionRef> constructions = working.constructions;
-    for (const ConstructionRef& reference : constructions)
-      LUMARO_CHECK(settling::settle_construction(merged, reference, working, prepared, changed));
-    prepared.document = working;
+    if (!constructions.empty()) {
+      const Snapshot merged = merge(snapshot, prepared);
+      for (const ConstructionRef& reference : constructions)
+        LUMARO_CHECK(settling::settle_construction(merged, reference, working, prepared, changed));
+      prepared.document = working;
+    }
 
-    merged = merge(snapshot, prepared);
+    const Snapshot merged = merge(snapshot, prepared);
     const std::vector<ItemRef> items = working.items;
     for (const ItemRef& reference : items) LUMARO_CHECK(settling::settle_function(merged, reference, working, prepared, changed));
     prepared.document = working;

@@ -245,7 +245,7 @@ function ReviewAnswer({ topic, answer, words }) {
   const names = new Map();
   for (const input of answer?.specification?.inputs || []) names.set(input.id, input.name);
   for (const p of answer?.specification?.parameters || []) names.set(p.id, p.name);
-  // In the order the specification declares them.
+  // Inputs and parameters in the order the reviewed investigation lists them.
   const values = Object.fromEntries([...[...names.keys()].filter((id) => id in given).map((id) => [id, given[id]]), ...Object.entries(given).filter(([id]) => !names.has(id))]);
   const rows = answer?.preview?.rows || [];
   return (
