@@ -12,8 +12,10 @@
 // calls of that operation on the declaration and symbol values resolved once
 // beforehand, with the inputs already read: the sampler, the analysis, the
 // declared value at each exact input, the inverse, the level roots. The goal
-// is that the service adds at most half again. "AllService" and "AllDirect"
-// run the seven in turn; "Road" is a command that reaches the runner and
+// is that the service adds at most half again. Each timed run forgets the
+// answers the service keeps for equal requests, so that it computes;
+// "AllServiceRepeated" asks the seven again and is answered from that cache.
+// "AllService" and "AllDirect" run the seven in turn; "Road" is a command that reaches the runner and
 // stops at the store, "Snapshot" the store's read alone, "OnSnapshot" the
 // operation on a snapshot already read (captured view, inputs, engine,
 // envelope), "Capture" the captured view alone.
@@ -156,6 +158,12 @@ Notebook& notebook() {
   return *shared;
 }
 
+// An equal request is answered from the service's result cache: the runs
+// timed as computations forget the kept answers first.
+void forget_answers(Notebook& book) {
+  if (auto kept = book.app->result_cache()->lock()) (*kept)->clear();
+}
+
 // Each operation once: its request and the engine calls it stands for.
 struct Operation {
   const char* name;
@@ -218,6 +226,7 @@ void BM_Service(benchmark::State& state) {
   state.SetLabel(operation.name);
   const json::Value args = book.request(operation.item, operation.name, operation.arguments);
   for (auto _ : state) {
+    forget_answers(book);
     service::Answer answer = book.app->run("run_math_operation", args);
     if (!answer) {
       state.SkipWithError(answer.error().message.c_str());
@@ -244,6 +253,25 @@ void BM_AllService(benchmark::State& state) {
   std::vector<json::Value> requests;
   for (const Operation& operation : operations())
     requests.push_back(book.request(operation.item, operation.name, operation.arguments));
+  for (auto _ : state) {
+    for (const json::Value& args : requests) {
+      forget_answers(book);
+      service::Answer answer = book.app->run("run_math_operation", args);
+      if (!answer) std::abort();
+      benchmark::DoNotOptimize(answer);
+    }
+  }
+}
+
+// The same seven asked again: each answered from the result cache (a capture,
+// the key text and a copy of the kept answer).
+void BM_AllServiceRepeated(benchmark::State& state) {
+  Notebook& book = notebook();
+  std::vector<json::Value> requests;
+  for (const Operation& operation : operations())
+    requests.push_back(book.request(operation.item, operation.name, operation.arguments));
+  for (const json::Value& args : requests)
+    if (!book.app->run("run_math_operation", args)) std::abort();
   for (auto _ : state) {
     for (const json::Value& args : requests) {
       service::Answer answer = book.app->run("run_math_operation", args);
@@ -326,6 +354,7 @@ BENCHMARK(BM_Road)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Service)->DenseRange(0, 6)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Direct)->DenseRange(0, 6)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllService)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllServiceRepeated)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllDirect)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Snapshot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OnSnapshot)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/runtime/asio.hpp"
+
+#include <boost/asio/steady_timer.hpp>
 #include "app/runtime/task.hpp"
 
 namespace lumaro::service {
@@ -141,6 +143,17 @@ Runtime::~Runtime() {
 void Runtime::post(std::move_only_function<void()> step) {
   // A step that throws has a fault of its own; the command thread goes on.
   asio::post(impl_->io, [step = std::move(step)]() mutable {
+    try {
+      step();
+    } catch (...) {
+    }
+  });
+}
+
+void Runtime::after(std::chrono::milliseconds delay, std::move_only_function<void()> step) {
+  auto timer = std::make_shared<asio::steady_timer>(impl_->io, delay);
+  // The timer lives in its own handler until it has run.
+  timer->async_wait([timer, step = std::move(step)](const boost::system::error_code&) mutable {
     try {
       step();
     } catch (...) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -91,6 +92,8 @@ class Runtime {
 
   // Runs a step on a command thread.
   void post(std::move_only_function<void()> step);
+  // Runs a step on a command thread once `delay` has passed.
+  void after(std::chrono::milliseconds delay, std::move_only_function<void()> step);
 
  private:
   struct Handoff;

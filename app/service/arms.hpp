@@ -70,23 +70,13 @@ std::uint64_t summary_limit(const json::Value& args);
 // ---- reviews and previews of typed mathematics (reviews.cpp) ----
 Task<Answer> review_expression(AppService& service, std::string name, json::Value args);
 Task<Answer> review_counting(AppService& service, std::string name, json::Value args);
-// One counting operation; `flag`, when given, cancels it.
-Task<Answer> run_counting_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
 // The "review_integer" answer.
 Task<Answer> review_integer(AppService& service, std::string name, json::Value args);
-// One integer operation; `flag`, when given, cancels it.
-Task<Answer> run_integer_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
-// One functions-and-geometry operation; `flag`, when given, cancels it.
-Task<Answer> run_geometry_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
-// The drag preview of a construction's inputs; `flag`, when given, cancels it.
-Task<Answer> run_geometry_preview(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
 // "review_function_specification" and "review_geometry_construction".
 Task<Answer> review_geometry(AppService& service, std::string name, json::Value args);
 // "preview_geometry_inputs", cancellable like the operations.
 Task<Answer> preview_geometry_inputs(AppService& service, std::string name, json::Value args);
 Task<Answer> review_sequence(AppService& service, std::string name, json::Value args);
-// One sequence operation; `flag`, when given, cancels it.
-Task<Answer> run_sequence_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag);
 Task<Answer> preview_math(AppService& service, std::string name, json::Value args);
 // review_algebra_scope and review_algebra_system.
 Task<Answer> review_connected(AppService& service, std::string name, json::Value args);

@@ -27,6 +27,7 @@
 #include "app/foundation/operations.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/service/arms.hpp"
+#include "app/service/topic_runs.hpp"
 
 namespace lumaro::service::arms {
 namespace {
@@ -41,32 +42,20 @@ std::optional<std::pair<std::string, std::shared_ptr<std::atomic<bool>>>> regist
                                                                                      const json::Value& args);
 void unregister_run(AppService& service, const std::pair<std::string, std::shared_ptr<std::atomic<bool>>>& run);
 
-// A topic computation, cancellable like a scalar one when the page names it.
-using Computation = Task<Answer> (*)(AppService& service, json::Value args, Flag flag);
-Task<Answer> tracked(AppService& service, json::Value args, Computation computation) {
-  const auto run = register_run(service, args);
-  const Flag flag = run ? run->second : nullptr;
-  Answer answer = co_await computation(service, std::move(args), flag);
-  if (run) unregister_run(service, *run);
-  if (flag && flag->load()) co_return std::unexpected(model::AppError("canceled", "The calculation was canceled."));
-  co_return answer;
-}
-
 Task<Answer> counting_runner(AppService& service, json::Value args) {
-  return tracked(service, std::move(args), run_counting_operation);
+  return run_topic(service, counting_run(), std::move(args));
 }
 Task<Answer> sequence_runner(AppService& service, json::Value args) {
-  return tracked(service, std::move(args), run_sequence_operation);
+  return run_topic(service, sequence_run(), std::move(args));
 }
 Task<Answer> integer_runner(AppService& service, json::Value args) {
-  return tracked(service, std::move(args), run_integer_operation);
+  return run_topic(service, integer_run(), std::move(args));
 }
 Task<Answer> geometry_runner(AppService& service, json::Value args) {
-  return tracked(service, std::move(args), run_geometry_operation);
+  return run_topic(service, geometry_run(), std::move(args));
 }
-// The drag preview of a construction's inputs.
-Task<Answer> geometry_preview_runner(AppService& service, json::Value args) {
-  return tracked(service, std::move(args), run_geometry_preview);
+Task<Answer> connected_runner(AppService& service, json::Value args) {
+  return run_topic(service, connected_run(), std::move(args));
 }
 
 // The topic runners by their exact profile text. A topic that is not built
@@ -86,8 +75,7 @@ constexpr std::array<Profile, 6> kProfiles = {{
 }};
 // The runners chosen by the other rules, in the order the rules are tried.
 constexpr Runner kGeometry = geometry_runner;  // a "constructionRef" member, null included
-Task<Answer> connected_operation(AppService& service, json::Value args);
-constexpr Runner kConnected = connected_operation;  // a "scope" or "system" that is not null
+constexpr Runner kConnected = connected_runner;  // a "scope" or "system" that is not null
 constexpr Runner kLogic = nullptr;      // a "proofRef" member, or an item of the family "logic-v1"
 
 Task<Answer> run_with(Runner runner, AppService& service, json::Value args) {
@@ -142,31 +130,10 @@ void unregister_run(AppService& service, const std::pair<std::string, Flag>& run
   if (found != (*flags)->end() && found->second == run.second) (*flags)->erase(found);
 }
 
-// A connected-algebra operation on the group version (and system) the
-// arguments name, on a blocking worker under an engine budget that answers to
-// the run's cancel flag.
-Task<Answer> connected_operation(AppService& service, json::Value args) {
-  app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
-    auto guard = LUMARO_TRY(service.store());
-    return guard->foundation_snapshot(args);
-  }();
-  if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
-  const std::optional<std::pair<std::string, Flag>> run = register_run(service, args);
-  const Flag flag = run ? run->second : nullptr;
-  Task<app::Result<json::Value>> work = service.compute<json::Value>(
-      [snapshot = std::move(*snapshot), args = std::move(args), flag]() -> app::Result<json::Value> {
-        algebra::Budget budget = flag ? algebra::Budget::new_(flag) : algebra::Budget::default_();
-        return foundation::connected::operations::operation(snapshot, args, budget);
-      });
-  app::Result<json::Value> answer = co_await work;
-  if (run) unregister_run(service, *run);
-  co_return answer;
-}
-
 }  // namespace
 
 Task<Answer> preview_geometry_inputs(AppService& service, std::string, json::Value args) {
-  return geometry_preview_runner(service, std::move(args));
+  return run_topic(service, geometry_preview_run(), std::move(args));
 }
 
 Task<Answer> run_math_operation(AppService& service, std::string, json::Value args) {

@@ -1,10 +1,9 @@
-// The counting investigations' commands: the review of a proposed
-// investigation, and the counting operations the page runs on an item.
+// The counting investigations' review of a proposed investigation (the
+// operations on an item are topic runs, topic_runs.hpp).
 //
-// Both read the notebook's snapshot under the store lock, let the lock go and
-// compute on a blocking worker under a computation permit. A review makes its
-// own work budget; an operation's budget answers to the cancel flag of the
-// run the page named, so "cancel_math_operation" stops it at its next charge.
+// It reads the notebook's snapshot under the store lock, lets the lock go and
+// computes on a blocking worker under a computation permit, with a work budget
+// of its own.
 #include <memory>
 #include <utility>
 
@@ -34,16 +33,5 @@ Task<Answer> review_counting(AppService& service, std::string, json::Value args)
   co_return co_await work;
 }
 
-Task<Answer> run_counting_operation(AppService& service, json::Value args, std::shared_ptr<std::atomic<bool>> flag) {
-  app::Result<foundation::Snapshot> snapshot = snapshot_for(service, args);
-  if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
-  if (!flag) flag = std::make_shared<std::atomic<bool>>(false);
-  Task<app::Result<json::Value>> work = service.compute<json::Value>(
-      [snapshot = std::move(*snapshot), args = std::move(args), flag]() mutable -> app::Result<json::Value> {
-        algebra::Budget budget = algebra::Budget::new_(std::move(flag));
-        return foundation::counting::operation(snapshot, args, budget);
-      });
-  co_return co_await work;
-}
 
 }  // namespace lumaro::service::arms

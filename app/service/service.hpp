@@ -198,6 +198,10 @@ class AppService : public std::enable_shared_from_this<AppService> {
   using CancelFlags = Guarded<std::map<std::string, std::shared_ptr<std::atomic<bool>>, std::less<>>>;
   CancelFlags& cancel_flags() { return cancel_flags_; }
   HeldResults& held_page_results() { return held_page_results_; }
+  // The answers of the topic runs kept for equal requests on an unchanged
+  // item, by key text (see topic_runs.hpp).
+  using ResultCache = Guarded<std::map<std::string, json::Value, std::less<>>>;
+  const std::shared_ptr<ResultCache>& result_cache() const { return run_results_; }
 
   account::Account& account() { return *account_; }
   const providers::Providers& providers() const { return providers_; }
@@ -213,6 +217,8 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // How many computations have started on a worker under a permit since the
   // service was built (every run of the engine goes through one).
   std::uint64_t computations_started() const { return computations_started_.load(); }
+  // Counts a computation started under a permit outside `compute`.
+  void count_computation() { computations_started_.fetch_add(1); }
 
  private:
   AppService(providers::Providers providers, EventSink sink, std::unique_ptr<account::Account> account,
@@ -227,7 +233,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   EventSink emit_;
   Permits permits_;
   // Finished topic computation results, kept by the topic computation runners.
-  std::shared_ptr<Guarded<std::map<std::string, json::Value, std::less<>>>> run_results_;
+  std::shared_ptr<ResultCache> run_results_;
   // Cancel flags of running topic computations and data reviews, by
   // "<notebook id>:<request id>".
   CancelFlags cancel_flags_;

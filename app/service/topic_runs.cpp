@@ -1,0 +1,273 @@
+#include "app/service/topic_runs.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/foundation/connected/operations/operation.hpp"
+#include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/geometry/operations/capture.hpp"
+#include "app/foundation/geometry/operations/operation.hpp"
+#include "app/foundation/geometry/operations/preview.hpp"
+#include "app/foundation/integers/investigation.hpp"
+#include "app/foundation/sequences/investigation.hpp"
+#include "app/runtime/runtime.hpp"
+#include "app/runtime/task.hpp"
+#include "app/store/store.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::service::arms {
+namespace {
+
+using Flag = std::shared_ptr<std::atomic<bool>>;
+using model::AppError;
+
+constexpr std::chrono::milliseconds kCycle{20};
+constexpr std::chrono::seconds kPermitWait{2};
+constexpr std::size_t kCacheEntries = 32;
+constexpr std::size_t kLongestKey = 262'144;
+
+// ---- the runners --------------------------------------------------------------------
+
+app::Result<foundation::Snapshot> foundation_snapshot(store::Store& store, const json::Value& args) {
+  return store.foundation_snapshot(args);
+}
+app::Result<foundation::Snapshot> geometry_snapshot(store::Store& store, const json::Value& args) {
+  return store.geometry_snapshot(args);
+}
+
+app::Result<json::Value> counting_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget&) {
+  return foundation::counting::capture(s, a);
+}
+app::Result<json::Value> integer_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget&) {
+  return foundation::integers::capture(s, a);
+}
+app::Result<json::Value> sequence_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget&) {
+  return foundation::sequences::capture(s, a);
+}
+
+constexpr std::string_view kCalculationRunning = "This calculation is already running.";
+constexpr std::string_view kRequestRunning = "This request is already running.";
+
+// ---- waiting for a permit -----------------------------------------------------------
+
+// Resumes the run when its request is granted or when one cycle has passed,
+// whichever comes first (exactly once).
+class GrantOrCycle {
+ public:
+  GrantOrCycle(Runtime& runtime, std::shared_ptr<PermitRequest> request)
+      : runtime_(&runtime), request_(std::move(request)) {}
+
+  bool await_ready() const noexcept { return request_->granted(); }
+  void await_suspend(std::coroutine_handle<> awaiting) {
+    auto fired = std::make_shared<std::atomic<bool>>(false);
+    Runtime* runtime = runtime_;
+    auto fire = [fired, runtime, caller = WaitingCaller::current(), awaiting] {
+      if (fired->exchange(true)) return;
+      std::move_only_function<void()> resume = [awaiting] { awaiting.resume(); };
+      if (!caller || !caller->offer(resume)) runtime->post(std::move(resume));
+    };
+    std::shared_ptr<PermitRequest> request = request_;
+    runtime->after(kCycle, fire);
+    // Last: the run may resume at once, and nothing of *this is touched after.
+    request->when_granted(std::move(fire));
+  }
+  void await_resume() const noexcept {}
+
+ private:
+  Runtime* runtime_;
+  std::shared_ptr<PermitRequest> request_;
+};
+
+Task<app::Result<Permit>> wait_for_permit(AppService& service, const Flag& flag) {
+  std::shared_ptr<PermitRequest> request = service.permits().request_computation();
+  if (request == nullptr) co_return std::unexpected(computation_busy());
+  const auto deadline = std::chrono::steady_clock::now() + kPermitWait;
+  while (!request->granted()) {
+    co_await GrantOrCycle(service.runtime(), request);
+    if (request->granted()) break;
+    const bool canceled = flag->load(std::memory_order_relaxed);
+    if (canceled || std::chrono::steady_clock::now() >= deadline || service.permits().computations_closed()) {
+      // Granted while the wait ended: the permit is ours after all.
+      if (std::optional<Permit> late = service.permits().withdraw(request)) co_return std::move(*late);
+      if (canceled) co_return std::unexpected(AppError("canceled", "The calculation was canceled."));
+      if (service.permits().computations_closed()) co_return std::unexpected(computation_busy());
+      co_return std::unexpected(
+          AppError("computation_limit", "The calculation reached its deadline while waiting."));
+    }
+  }
+  co_return request->take();
+}
+
+// ---- the run key --------------------------------------------------------------------
+
+app::Result<std::string> register_key(AppService& service, const TopicRunner& runner, std::string key,
+                                      const Flag& flag) {
+  auto flags = service.cancel_flags().lock();
+  if (!flags) return std::unexpected(AppError("request_unavailable", "Computation tracking is unavailable."));
+  if ((*flags)->contains(key)) return std::unexpected(AppError("request_in_progress", std::string(runner.already_running)));
+  (**flags).emplace(key, flag);
+  return key;
+}
+
+void unregister_key(AppService& service, const std::string& key) {
+  auto flags = service.cancel_flags().lock();
+  if (!flags) return;
+  (*flags)->erase(key);
+}
+
+bool partial(const json::Value& answer) {
+  if (!answer.is_object()) return false;
+  const auto result = answer.find("result");
+  if (result == answer.end() || !result->is_object()) return false;
+  const auto status = result->find("status");
+  return status != result->end() && status->is_string() && status->get_ref<const std::string&>() == "partial";
+}
+
+}  // namespace
+
+const TopicRunner& counting_run() {
+  static const TopicRunner runner{foundation_snapshot, counting_capture, foundation::counting::operation,
+                                  CacheKey::Topic, "finite-counting-v1", false, kCalculationRunning,
+                                  "The counting calculation could not finish."};
+  return runner;
+}
+
+const TopicRunner& integer_run() {
+  static const TopicRunner runner{foundation_snapshot, integer_capture, foundation::integers::operation,
+                                  CacheKey::Topic, "integer-number-theory-v1", false, kCalculationRunning,
+                                  "The integer calculation could not finish."};
+  return runner;
+}
+
+const TopicRunner& sequence_run() {
+  static const TopicRunner runner{foundation_snapshot, sequence_capture, foundation::sequences::operation,
+                                  CacheKey::Topic, "rational-sequences-v1", true, kCalculationRunning,
+                                  "The sequence calculation could not finish."};
+  return runner;
+}
+
+const TopicRunner& geometry_run() {
+  static const TopicRunner runner{geometry_snapshot, foundation::geometry::operations::capture,
+                                  foundation::geometry::operations::operation, CacheKey::Geometry, "", true,
+                                  kRequestRunning, "The functions and geometry calculation could not finish."};
+  return runner;
+}
+
+const TopicRunner& geometry_preview_run() {
+  static const TopicRunner runner{geometry_snapshot, nullptr, foundation::geometry::operations::preview,
+                                  CacheKey::None, "", false, kRequestRunning,
+                                  "The functions and geometry calculation could not finish."};
+  return runner;
+}
+
+const TopicRunner& connected_run() {
+  static const TopicRunner runner{foundation_snapshot, nullptr, foundation::connected::operations::operation,
+                                  CacheKey::None, "", false, kRequestRunning,
+                                  "The connected calculation could not finish."};
+  return runner;
+}
+
+std::optional<std::string> cache_key_text(const TopicRunner& runner, const json::Value& args,
+                                          const json::Value& captured) {
+  json::Value request = args;
+  if (request.is_object()) request.erase("requestId");
+  json::Value key = json::Value::object();
+  if (runner.key == CacheKey::Geometry) {
+    key["input"] = captured;
+    key["parameters"] = std::move(request);
+    key["profileVersion"] = 1;
+  } else {
+    key["arguments"] = std::move(request);
+    key["input"] = captured;
+    key["profile"] = std::string(runner.profile);
+    key["version"] = 1;
+  }
+  try {
+    return json::write(key);
+  } catch (...) {
+    // A text that is not valid UTF-8 cannot be written.
+    return std::nullopt;
+  }
+}
+
+app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::ResultCache& cache,
+                                     const foundation::Snapshot& snapshot, const json::Value& args,
+                                     algebra::Budget& budget) {
+  const json::Value captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
+  const std::optional<std::string> key = cache_key_text(runner, args, captured);
+  if (!key) return std::unexpected(AppError("invalid_data", "The notebook command or stored record is invalid."));
+  // A run canceled or out of time never answers from the cache.
+  if (core::Result<void> checked = budget.charge(runner.key == CacheKey::Geometry ? 1 : 0); !checked)
+    return std::unexpected(model::math_error(std::move(checked.error())));
+
+  std::optional<json::Value> kept;
+  if (auto held = cache.lock()) {
+    if (const auto found = (*held)->find(*key); found != (*held)->end()) kept = found->second;
+  }
+  if (kept) {
+    if (runner.key == CacheKey::Topic) (*kept)["arguments"] = args;
+    return std::move(*kept);
+  }
+
+  json::Value answer = LUMARO_TRY(runner.operation(snapshot, args, budget));
+  const bool keep = key->size() <= kLongestKey && (runner.keeps_partial || !partial(answer));
+  if (keep) {
+    if (auto held = cache.lock()) {
+      auto& entries = **held;
+      if (!entries.contains(*key) && entries.size() >= kCacheEntries) entries.erase(entries.begin());
+      entries.insert_or_assign(*key, answer);
+    }
+  }
+  return answer;
+}
+
+Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Value args) {
+  Runtime::Woken woken = service.wake_computation();
+  app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
+    auto guard = LUMARO_TRY(service.store());
+    return runner.snapshot(*guard, args);
+  }();
+  if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
+  const app::Result<std::string_view> notebook = required(args, "notebookId");
+  if (!notebook) co_return std::unexpected(notebook.error());
+  const app::Result<std::string_view> request = required(args, "requestId");
+  if (!request) co_return std::unexpected(request.error());
+
+  const Flag flag = std::make_shared<std::atomic<bool>>(false);
+  app::Result<std::string> key =
+      register_key(service, runner, std::string(*notebook) + ":" + std::string(*request), flag);
+  if (!key) co_return std::unexpected(std::move(key.error()));
+
+  // Its two seconds run from here: time spent waiting is taken from the work.
+  algebra::Budget budget = algebra::Budget::new_(flag);
+  app::Result<Permit> permit = co_await wait_for_permit(service, flag);
+  if (!permit) {
+    unregister_key(service, *key);
+    co_return std::unexpected(std::move(permit.error()));
+  }
+
+  service.count_computation();
+  auto slot = std::make_shared<std::optional<app::Result<json::Value>>>();
+  Offload worker(
+      service.runtime(),
+      [slot, &runner, cache = service.result_cache(), snapshot = std::move(*snapshot), args = std::move(args),
+       budget = std::move(budget), permit = std::move(*permit)]() mutable {
+        if (runner.key == CacheKey::None)
+          slot->emplace(runner.operation(snapshot, args, budget));
+        else
+          slot->emplace(cached_work(runner, *cache, snapshot, args, budget));
+        permit.release();
+      },
+      std::move(woken));
+  const bool completed = co_await worker;
+  unregister_key(service, *key);
+  if (!completed || !slot->has_value())
+    co_return std::unexpected(AppError("computation_error", std::string(runner.could_not_finish)));
+  co_return std::move(**slot);
+}
+
+}  // namespace lumaro::service::arms

@@ -1,0 +1,74 @@
+// How a calculation on a topic item runs: the counting, integer, sequence,
+// functions-and-geometry and connected-algebra runners all follow one
+// protocol.
+//
+// A run takes its snapshot of the notebook once, under the store lock, and
+// lets the lock go; checks that the page named the run ("notebookId" and
+// "requestId", after the snapshot so that a snapshot failure is told first);
+// registers the run key "<notebook id>:<request id>" with a fresh cancel flag,
+// refusing a key already running ("request_in_progress"); makes its work
+// budget (whose two seconds start now); waits in line for a computation
+// permit, looking at the cancel flag and at its own two-second deadline every
+// 20 ms; computes on a blocking worker; and unregisters the key whatever the
+// outcome. A run writes nothing to the store and sends no event.
+//
+// A caching runner computes inside a frame that captures the state the
+// operation reads, forms a key text from that capture and the request (less
+// its "requestId"), and answers an equal earlier request from the service's
+// result cache (at most 32 answers, keys of at most 256 KiB) without running
+// the operation again.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/foundation/snapshot.hpp"
+#include "app/service/service.hpp"
+#include "core/budget/budget.hpp"
+
+namespace lumaro::service::arms {
+
+using TopicSnapshot = app::Result<foundation::Snapshot> (*)(store::Store& store, const json::Value& args);
+using TopicWork = app::Result<json::Value> (*)(const foundation::Snapshot& snapshot, const json::Value& args,
+                                               algebra::Budget& budget);
+
+enum class CacheKey {
+  None,      // a direct worker: the operation once, no capture, no cache
+  Topic,     // {"arguments", "input", "profile", "version": 1}
+  Geometry,  // {"input", "parameters", "profileVersion": 1}
+};
+
+struct TopicRunner {
+  TopicSnapshot snapshot;
+  TopicWork capture;  // unused by a direct worker
+  TopicWork operation;
+  CacheKey key = CacheKey::None;
+  std::string_view profile;    // the topic form's "profile"
+  bool keeps_partial = false;  // whether an answer whose result is "partial" is kept
+  std::string_view already_running;
+  std::string_view could_not_finish;
+};
+
+// The runners, each with its settings.
+const TopicRunner& counting_run();
+const TopicRunner& integer_run();
+const TopicRunner& sequence_run();
+const TopicRunner& geometry_run();
+const TopicRunner& geometry_preview_run();
+const TopicRunner& connected_run();
+
+// One run of the protocol.
+Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Value args);
+
+// The cache key text of a request on a captured view: compact JSON with the
+// members of every object in byte order; none when the key cannot be written.
+std::optional<std::string> cache_key_text(const TopicRunner& runner, const json::Value& args,
+                                          const json::Value& captured);
+
+// The frame a caching runner computes in, on the worker: capture, key, the
+// budget's check, the cache's answer or the operation's, kept when it may be.
+app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::ResultCache& cache,
+                                     const foundation::Snapshot& snapshot, const json::Value& args,
+                                     algebra::Budget& budget);
+
+}  // namespace lumaro::service::arms

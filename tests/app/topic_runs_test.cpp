@@ -1,0 +1,285 @@
+// The topic runs: the permit queue they wait in, the run key that keeps one
+// request from running twice at once, the permit wait's deadline and
+// cancellation, and the result cache that answers an equal request again.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/runtime/permits.hpp"
+#include "app/service/service.hpp"
+#include "app/service/topic_runs.hpp"
+#include "tests/app/provided_service_fixture.hpp"
+
+namespace lumaro::service {
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---- the permit queue ---------------------------------------------------------------
+
+TEST(PermitQueue, PermitsGoToTheWaitingRequestsInTheOrderTheyCame) {
+  auto pool = std::make_shared<PermitPool>(1);
+  std::optional<Permit> held = pool->try_take();
+  ASSERT_TRUE(held);
+  const auto first = pool->request();
+  const auto second = pool->request();
+  EXPECT_FALSE(first->granted());
+  // Nobody may jump the queue while someone waits.
+  held->release();
+  EXPECT_TRUE(first->granted());
+  EXPECT_FALSE(second->granted());
+  EXPECT_FALSE(pool->try_take());
+
+  bool told = false;
+  second->when_granted([&] { told = true; });
+  Permit taken = first->take();
+  taken.release();
+  EXPECT_TRUE(second->granted());
+  EXPECT_TRUE(told);
+  second->take().release();
+  EXPECT_TRUE(pool->try_take());
+}
+
+TEST(PermitQueue, AWithdrawnRequestLeavesTheQueueAndAGrantedOneKeepsItsPermit) {
+  auto pool = std::make_shared<PermitPool>(1);
+  std::optional<Permit> held = pool->try_take();
+  const auto leaving = pool->request();
+  const auto staying = pool->request();
+  EXPECT_FALSE(pool->withdraw(leaving));
+  held->release();
+  EXPECT_FALSE(leaving->granted());
+  EXPECT_TRUE(staying->granted());
+  // Granted before it withdrew: the permit is the caller's, and it goes back.
+  std::optional<Permit> late = pool->withdraw(staying);
+  ASSERT_TRUE(late);
+  EXPECT_FALSE(pool->try_take());
+  late->release();
+  EXPECT_TRUE(pool->try_take());
+}
+
+// ---- the result cache ---------------------------------------------------------------
+
+std::atomic<int> operations_run{0};
+
+app::Result<json::Value> echo_capture(const foundation::Snapshot&, const json::Value& args, algebra::Budget&) {
+  return json::Value{{"seen", args.value("input", json::Value())}};
+}
+app::Result<json::Value> echo_operation(const foundation::Snapshot&, const json::Value& args, algebra::Budget&) {
+  ++operations_run;
+  return json::Value{{"arguments", args}, {"result", {{"status", args.value("status", "exact")}}}};
+}
+
+arms::TopicRunner runner(arms::CacheKey key, bool keeps_partial) {
+  return arms::TopicRunner{nullptr, echo_capture, echo_operation, key, "test-profile-v1", keeps_partial, "", ""};
+}
+
+json::Value request(const std::string& id, json::Value input, std::string status = "exact") {
+  return json::Value{{"notebookId", "n"}, {"requestId", id}, {"input", std::move(input)}, {"status", status}};
+}
+
+TEST(ResultCache, AnEqualRequestIsAnsweredFromTheCacheWithItsOwnArguments) {
+  AppService::ResultCache cache;
+  const foundation::Snapshot snapshot;
+  operations_run = 0;
+  const arms::TopicRunner topic = runner(arms::CacheKey::Topic, false);
+  algebra::Budget budget = algebra::Budget::default_();
+  auto first = arms::cached_work(topic, cache, snapshot, request("r1", 5), budget);
+  auto second = arms::cached_work(topic, cache, snapshot, request("r2", 5), budget);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(operations_run.load(), 1);
+  EXPECT_EQ((*second)["arguments"]["requestId"], "r2");
+  EXPECT_EQ((*second)["result"], (*first)["result"]);
+  // Another captured state is another key.
+  ASSERT_TRUE(arms::cached_work(topic, cache, snapshot, request("r3", 6), budget));
+  EXPECT_EQ(operations_run.load(), 2);
+
+  // The geometry form answers what it kept, unchanged.
+  const arms::TopicRunner geometry = runner(arms::CacheKey::Geometry, true);
+  auto kept = arms::cached_work(geometry, cache, snapshot, request("g1", 5), budget);
+  auto again = arms::cached_work(geometry, cache, snapshot, request("g2", 5), budget);
+  ASSERT_TRUE(kept && again);
+  EXPECT_EQ(operations_run.load(), 3);
+  EXPECT_EQ((*again)["arguments"]["requestId"], "g1");
+}
+
+TEST(ResultCache, PartialAnswersLongKeysAndAStoppedBudgetAreNeverAnsweredFromTheCache) {
+  AppService::ResultCache cache;
+  const foundation::Snapshot snapshot;
+  algebra::Budget budget = algebra::Budget::default_();
+  const arms::TopicRunner strict = runner(arms::CacheKey::Topic, false);
+  const arms::TopicRunner lenient = runner(arms::CacheKey::Topic, true);
+  operations_run = 0;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(arms::cached_work(strict, cache, snapshot, request("p", 1, "partial"), budget));
+  EXPECT_EQ(operations_run.load(), 2);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(arms::cached_work(lenient, cache, snapshot, request("q", 1, "partial"), budget));
+  EXPECT_EQ(operations_run.load(), 3);
+
+  // A key longer than 256 KiB is computed every time.
+  const std::string long_input(262'144, 'x');
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(arms::cached_work(strict, cache, snapshot, request("l", long_input), budget));
+  EXPECT_EQ(operations_run.load(), 5);
+
+  // A canceled run answers that, although an equal answer is kept.
+  ASSERT_TRUE(arms::cached_work(strict, cache, snapshot, request("c1", 9), budget));
+  budget.cancel->store(true);
+  auto canceled = arms::cached_work(strict, cache, snapshot, request("c2", 9), budget);
+  ASSERT_FALSE(canceled);
+  EXPECT_EQ(canceled.error().code, "canceled");
+}
+
+TEST(ResultCache, HoldsAtMostThirtyTwoAnswers) {
+  AppService::ResultCache cache;
+  const foundation::Snapshot snapshot;
+  algebra::Budget budget = algebra::Budget::default_();
+  const arms::TopicRunner topic = runner(arms::CacheKey::Topic, false);
+  for (int i = 0; i < 33; ++i) ASSERT_TRUE(arms::cached_work(topic, cache, snapshot, request("r", i), budget));
+  EXPECT_EQ((*cache.lock())->size(), 32U);
+}
+
+// ---- runs through the service -------------------------------------------------------
+
+class TopicRuns : public testing_support::ProvidedServiceTest {
+ protected:
+  void SetUp() override {
+    open(providers::Providers{});
+    notebook_ = ok("create_notebook", {{"commandId", "create"}, {"title", "Runs"}, {"notation", "en"}})["notebook"]["id"];
+    const json::Value accepted =
+        ok("accept_integer", {{"commandId", "accept"},
+                              {"notebookId", notebook_},
+                              {"expectedRevision", 1},
+                              {"payload", {{"baseDocumentId", nullptr}, {"text", "a = 84, b = 36"}, {"name", "Pair"},
+                                           {"mappingConfirmed", true}}}});
+    item_ = accepted["changes"]["mathDocument"]["document"]["items"][0];
+    const json::Value read = ok("read_math_item", {{"notebookId", notebook_}, {"itemId", item_["itemId"]},
+                                                   {"versionId", item_["versionId"]}});
+    a_ = read["specification"]["inputs"][0]["id"];
+    b_ = read["specification"]["inputs"][1]["id"];
+  }
+
+  json::Value ok(const std::string& name, json::Value args) {
+    Answer answer = service_->run(name, std::move(args));
+    EXPECT_TRUE(answer.has_value()) << name << ": " << (answer ? "" : answer.error().code + " " + answer.error().message);
+    return answer ? *answer : json::Value();
+  }
+
+  json::Value euclid(const std::string& request_id) const {
+    json::Value args = {{"notebookId", notebook_}, {"item", item_}, {"operation", "integer_euclid"},
+                        {"profile", "integer-number-theory-v1"}, {"a", a_}, {"b", b_}};
+    if (!request_id.empty()) args["requestId"] = request_id;
+    return args;
+  }
+
+  // Starts a run and answers a future of its answer.
+  std::future<Answer> started(json::Value args) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> answer = promise->get_future();
+    service_->start("run_math_operation", std::move(args), [promise](Answer a) { promise->set_value(std::move(a)); });
+    return answer;
+  }
+
+  // Both computation permits, held by the test.
+  std::vector<Permit> hold_both() {
+    std::vector<Permit> held;
+    for (int i = 0; i < 2; ++i) {
+      std::optional<Permit> permit = service_->permits().try_computation();
+      EXPECT_TRUE(permit);
+      if (permit) held.push_back(std::move(*permit));
+    }
+    return held;
+  }
+
+  json::Value notebook_;
+  json::Value item_;
+  json::Value a_;
+  json::Value b_;
+};
+
+TEST_F(TopicRuns, ARunIsNamedAfterItsSnapshotIsRead) {
+  Answer unnamed = service_->run("run_math_operation", euclid(""));
+  ASSERT_FALSE(unnamed);
+  EXPECT_EQ(unnamed.error().code, "invalid_request");
+  EXPECT_EQ(unnamed.error().message, "Missing requestId.");
+
+  json::Value numbered = euclid("");
+  numbered["requestId"] = 7;
+  EXPECT_EQ(service_->run("run_math_operation", numbered).error().message, "Missing requestId.");
+
+  // The snapshot's own refusal comes first.
+  json::Value elsewhere = euclid("");
+  elsewhere["notebookId"] = "no-such-notebook";
+  Answer missing = service_->run("run_math_operation", elsewhere);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message, "Missing requestId.");
+}
+
+TEST_F(TopicRuns, TheSameRequestNeverRunsTwiceAtOnce) {
+  std::vector<Permit> held = hold_both();
+  std::future<Answer> first = started(euclid("same"));
+  std::this_thread::sleep_for(50ms);
+  Answer twice = service_->run("run_math_operation", euclid("same"));
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error().code, "request_in_progress");
+  EXPECT_EQ(twice.error().message, "This calculation is already running.");
+
+  // The same request id in another notebook is another run key: it waits
+  // in line too.
+  json::Value other = euclid("same");
+  other["notebookId"] = ok("create_notebook", {{"commandId", "other"}, {"title", "Other"}, {"notation", "en"}})["notebook"]["id"];
+  std::future<Answer> elsewhere = started(other);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(elsewhere.wait_for(0s), std::future_status::timeout);
+
+  held.clear();
+  ASSERT_EQ(elsewhere.wait_for(5s), std::future_status::ready);
+  Answer there = elsewhere.get();
+  EXPECT_TRUE(!there && there.error().code != "request_in_progress");
+  ASSERT_EQ(first.wait_for(5s), std::future_status::ready);
+  Answer done = first.get();
+  ASSERT_TRUE(done) << done.error().message;
+  EXPECT_EQ((*done)["result"]["gcd"], "12");
+  // Once answered, the ids may be used again.
+  EXPECT_TRUE(service_->run("run_math_operation", euclid("same")));
+}
+
+TEST_F(TopicRuns, AWaitingRunEndsAtItsDeadlineOrWhenCanceledAndThePermitGoesToTheNextInLine) {
+  std::vector<Permit> held = hold_both();
+  const auto begun = std::chrono::steady_clock::now();
+  Answer late = service_->run("run_math_operation", euclid("late"));
+  const auto waited = std::chrono::steady_clock::now() - begun;
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().code, "computation_limit");
+  EXPECT_EQ(late.error().message, "The calculation reached its deadline while waiting.");
+  EXPECT_GE(waited, 1900ms);
+
+  std::future<Answer> canceled = started(euclid("stop"));
+  std::future<Answer> next = started(euclid("next"));
+  std::this_thread::sleep_for(100ms);
+  ok("cancel_math_operation", {{"notebookId", notebook_}, {"requestId", "stop"}});
+  ASSERT_EQ(canceled.wait_for(1s), std::future_status::ready);
+  Answer stopped = canceled.get();
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().code, "canceled");
+  EXPECT_EQ(stopped.error().message, "The calculation was canceled.");
+
+  held.pop_back();
+  ASSERT_EQ(next.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(next.get());
+  // The key of the run that timed out is free again.
+  EXPECT_TRUE(service_->run("run_math_operation", euclid("late")));
+}
+
+TEST_F(TopicRuns, AnEqualRequestIsAnsweredAgainWithItsOwnRequestId) {
+  const json::Value first = ok("run_math_operation", euclid("one"));
+  const json::Value second = ok("run_math_operation", euclid("two"));
+  EXPECT_EQ(second["arguments"]["requestId"], "two");
+  EXPECT_EQ(second["result"], first["result"]);
+  EXPECT_EQ((*service_->result_cache()->lock())->size(), 1U);
+}
+
+}  // namespace
+}  // namespace lumaro::service
