@@ -103,7 +103,7 @@ export default function Board({ chain, from, own, notation }) {
                 <MathText latex={row.latex} />
               </span>
               {row.parts.length > 0 ? (
-                <span className="cx-board-parts" style={{ opacity: lit }}>
+                <span className="cx-board-parts" style={{ opacity: 0.4 + 0.6 * lit }}>
                   {row.parts.map((part, at) => (
                     <span key={at} className="cx-board-part">
                       <MathText latex={part.from} /> <span aria-hidden="true">→</span> <MathText className="cx-board-to" latex={part.to} />
