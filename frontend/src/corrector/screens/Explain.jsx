@@ -11,6 +11,7 @@ import { explanation, failingNote, stepChain, steppable } from "../pages/explain
 import { createPageLoader } from "../pages/load.js";
 import { lessonFor, practiceFor } from "../pages/offers.js";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
+import { StepFollow } from "../board/StepFollow.jsx";
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -181,7 +182,9 @@ export function StepScreen({ route, nav, inPane = false }) {
         <h1 className="cx-page-title">{w.title(chain.n)}</h1>
         <h2>{w.unwritten}</h2>
         <p className="cx-lead">{chain.count}</p>
-        <ChainLinks chain={chain} notation={notation} />
+        <StepFollow chain={chain} from={marking.exercises[route.exercise].lines[line.mark.against]?.text} own={line.text} notation={notation}>
+          <ChainLinks chain={chain} notation={notation} />
+        </StepFollow>
         <p className="cx-quiet">{w.checked}</p>
         <div className="cx-actions">
           {chain.next ? (

@@ -1,10 +1,12 @@
 // British spelling and wording over the corrector's English table.
 import practice from "./practice-en-GB.js";
 import photo from "./photo-en-GB.js";
+import board from "./board-en-GB.js";
 import slips from "./slips-en-GB.js";
 
 export default {
   slips,
   ...practice,
   ...photo,
+  ...board,
 };

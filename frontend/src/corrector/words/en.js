@@ -5,6 +5,7 @@ import { dayAndMonth, dayHeading, daysAgo, formatNumber, joinList, nowSeconds, t
 import screens from "./screens-en.js";
 import practice from "./practice-en.js";
 import photo from "./photo-en.js";
+import board from "./board-en.js";
 import slips from "./slips-en.js";
 
 const COUNTS = ["one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve"];
@@ -16,6 +17,7 @@ export default {
   ...screens,
   ...practice,
   ...photo,
+  ...board,
 
   // A count from one to twelve spelled out; any other as digits.
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),

@@ -6,6 +6,7 @@ import { dayAndMonth, dayHeading, daysAgo, formatNumber, joinList, nowSeconds, t
 import screens from "./screens-pt-BR.js";
 import practice from "./practice-pt-BR.js";
 import photo from "./photo-pt-BR.js";
+import board from "./board-pt-BR.js";
 import slips from "./slips-pt-BR.js";
 
 const COUNTS = ["um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove", "dez", "onze", "doze"];
@@ -17,6 +18,7 @@ export default {
   ...screens,
   ...practice,
   ...photo,
+  ...board,
 
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),
   listed: (items) => joinList(items, " e ", false),

@@ -1,0 +1,53 @@
+// The words of the board that writes a right step one small step at a time:
+// the caption of each moment and the controls.
+import { formatNumber } from "./format.js";
+import { say } from "./parts.js";
+
+export default {
+  boardWords: {
+    stage: "The board",
+    start: (m) => `I start from line ${m}.`,
+    yourLine: (n) => `It is your line ${n}.`,
+    unknownMove: (letter) => `I write step ${letter}.`,
+    moves: {
+      add: (v) => (v.term ? say`I add ${v.term} to both sides.` : say`I do the addition.`),
+      subtract: (v) => (v.term ? say`I take ${v.term} from both sides.` : say`I do the subtraction.`),
+      times: () => say`I do the multiplication.`,
+      multiply: (v) => (v.by ? say`I multiply both sides by ${v.by}.` : say`I multiply both sides.`),
+      divide: (v) => (v.by ? say`I divide both sides by ${v.by}.` : say`I do the division.`),
+      power: () => say`I work out the power.`,
+      root: () => say`I work out the root.`,
+      tidy: () => say`I do the sums.`,
+      cancel: () => say`I cross out what cancels.`,
+      collect: () => say`I collect like terms.`,
+      left: () => say`I do the sums on the left side.`,
+      right: () => say`I do the sums on the right side.`,
+      "each-term": () => say`I multiply each term in the first parentheses by the second parentheses.`,
+      products: () => say`I work out each product.`,
+      "minus-one": () => say`I write the minus sign as ${{ math: "(-1)" }} times the parentheses.`,
+      distribute: (v) => (v.by ? say`I multiply each term in the parentheses by ${v.by}.` : say`I remove the parentheses.`),
+      square: () => say`I write the square as the parentheses times themselves.`,
+      share: (v) => (v.by ? say`I divide each term by ${v.by}.` : say`I divide each term.`),
+      common: (v) => (v.factor ? say`I take out the common factor ${v.factor}.` : say`I take out the common factor.`),
+      group: () => say`I put the terms in pairs.`,
+      "common-bracket": (v) => (v.factor ? say`I take out the common factor ${v.factor}.` : say`I take out the common factor.`),
+      squares: () => say`I write each term as a square.`,
+      difference: (v) => (v.first && v.second ? say`The difference of the squares of ${v.first} and ${v.second} is a product.` : say`I use the difference of two squares.`),
+      "square-parts": () => say`I write the terms as the parts of a square.`,
+      "square-back": () => say`I put it all back into one square.`,
+      part: (v) => (v.term ? say`I split ${v.term} into two terms.` : say`I split a term in two.`),
+      "part-with": (v) => (v.term ? say`I split ${v.term} with the two numbers.` : say`I split a term with the two numbers.`),
+    },
+    play: "Play",
+    pause: "Pause",
+    again: "Play again",
+    previous: "Previous moment",
+    next: "Next moment",
+    speed: (x) => `Speed ${formatNumber(x)}×`,
+    speedShort: (x) => `${formatNumber(x)}×`,
+    moments: "Moments",
+    moment: (n, m) => `Moment ${n} of ${m}`,
+    failed: "I couldn't open the board.",
+    retry: "Try again",
+  },
+};

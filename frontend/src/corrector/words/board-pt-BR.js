@@ -1,0 +1,53 @@
+// As palavras do quadro que escreve um passo certo, pequeno passo a pequeno
+// passo: a legenda de cada momento e os comandos.
+import { formatNumber } from "./format.js";
+import { say } from "./parts.js";
+
+export default {
+  boardWords: {
+    stage: "O quadro",
+    start: (m) => `Começo na linha ${m}.`,
+    yourLine: (n) => `É a tua linha ${n}.`,
+    unknownMove: (letter) => `Escrevo o passo ${letter}.`,
+    moves: {
+      add: (v) => (v.term ? say`Somo ${v.term} aos dois membros.` : say`Faço a soma.`),
+      subtract: (v) => (v.term ? say`Tiro ${v.term} aos dois membros.` : say`Faço a subtração.`),
+      times: () => say`Faço a multiplicação.`,
+      multiply: (v) => (v.by ? say`Multiplico os dois membros por ${v.by}.` : say`Multiplico os dois membros.`),
+      divide: (v) => (v.by ? say`Divido os dois membros por ${v.by}.` : say`Faço a divisão.`),
+      power: () => say`Calculo a potência.`,
+      root: () => say`Calculo a raiz.`,
+      tidy: () => say`Faço as contas.`,
+      cancel: () => say`Corto o que se anula.`,
+      collect: () => say`Junto os termos semelhantes.`,
+      left: () => say`Faço as contas do primeiro membro.`,
+      right: () => say`Faço as contas do segundo membro.`,
+      "each-term": () => say`Multiplico cada termo do primeiro parêntesis pelo segundo parêntesis.`,
+      products: () => say`Faço cada produto.`,
+      "minus-one": () => say`Escrevo o sinal menos como ${{ math: "(-1)" }} vezes o parêntesis.`,
+      distribute: (v) => (v.by ? say`Multiplico ${v.by} por cada termo do parêntesis.` : say`Desfaço o parêntesis.`),
+      square: () => say`Escrevo o quadrado como um parêntesis vezes ele mesmo.`,
+      share: (v) => (v.by ? say`Divido cada termo por ${v.by}.` : say`Divido cada termo.`),
+      common: (v) => (v.factor ? say`Ponho ${v.factor} em evidência.` : say`Ponho o fator comum em evidência.`),
+      group: () => say`Junto os termos aos pares.`,
+      "common-bracket": (v) => (v.factor ? say`Ponho ${v.factor} em evidência.` : say`Ponho o parêntesis comum em evidência.`),
+      squares: () => say`Escrevo cada termo como um quadrado.`,
+      difference: (v) => (v.first && v.second ? say`A diferença dos quadrados de ${v.first} e ${v.second} é um produto.` : say`Uso a diferença de quadrados.`),
+      "square-parts": () => say`Escrevo os termos como as partes de um quadrado.`,
+      "square-back": () => say`Junto tudo num quadrado.`,
+      part: (v) => (v.term ? say`Separo ${v.term} em dois termos.` : say`Separo um termo em dois.`),
+      "part-with": (v) => (v.term ? say`Separo ${v.term} com os dois números.` : say`Separo um termo com os dois números.`),
+    },
+    play: "Reproduzir",
+    pause: "Pausar",
+    again: "Ver de novo",
+    previous: "Momento anterior",
+    next: "Momento seguinte",
+    speed: (x) => `Velocidade ${formatNumber(x)}×`,
+    speedShort: (x) => `${formatNumber(x)}×`,
+    moments: "Momentos",
+    moment: (n, m) => `Momento ${n} de ${m}`,
+    failed: "Não consegui abrir o quadro.",
+    retry: "Tentar de novo",
+  },
+};
