@@ -2,9 +2,11 @@
 import practice from "./practice-en-GB.js";
 import photo from "./photo-en-GB.js";
 import slips from "./slips-en-GB.js";
+import themes from "./themes-en-GB.js";
 
 export default {
   slips,
   ...practice,
   ...photo,
+  ...themes,
 };

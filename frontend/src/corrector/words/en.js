@@ -6,6 +6,7 @@ import screens from "./screens-en.js";
 import practice from "./practice-en.js";
 import photo from "./photo-en.js";
 import slips from "./slips-en.js";
+import themes from "./themes-en.js";
 
 const COUNTS = ["one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve"];
 const DEVICES = { telemovel: "phone", tablet: "tablet", computador: "computer" };
@@ -16,6 +17,7 @@ export default {
   ...screens,
   ...practice,
   ...photo,
+  ...themes,
 
   // A count from one to twelve spelled out; any other as digits.
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),
