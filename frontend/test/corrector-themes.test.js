@@ -69,6 +69,16 @@ describe("the theme table", () => {
     expect(telling.steps.example.map((entry) => entry.line)).toEqual(["8-15+2", "-7+2", "-5"]);
   });
 
+  it("shows each lesson's rule as a whole sentence in both languages: its slip has a reminder or a rule without details", () => {
+    for (const locale of ["pt-BR", "en", "en-GB"]) {
+      const table = assembleWords(locale);
+      for (const each of THEMES.flatMap((theme) => theme.lessons)) {
+        const row = table.slips[each.steps.rule];
+        expect(typeof row?.remind === "function" || row?.rule?.length === 0, `${locale} ${each.id}`).toBe(true);
+      }
+    }
+  });
+
   it("gives every slip with three exercises a lesson", () => {
     const bySlip = new Map();
     for (const exercise of EXERCISES) bySlip.set(exercise.slip, (bySlip.get(exercise.slip) ?? 0) + 1);

@@ -34,10 +34,12 @@ export function Practice({ route, nav, lesson = null }) {
   // the card on.
   const [chosen, setChosen] = useState(null);
   const known = Boolean(pages) && !loading;
-  const next = chosen ?? (known ? (lesson ? lessonExercise(lesson.exercises, pages) : nextExercise(route.slip, pages)) : null);
-  if (known && !chosen && next) setChosen(next);
+  // A rule's exercise follows the pages as they arrive: it is the first
+  // without a done page, whenever the list catches up with the last one.
+  const next = lesson ? (pages ? lessonExercise(lesson.exercises, pages) : null) : chosen ?? (known ? nextExercise(route.slip, pages) : null);
+  if (!lesson && known && !chosen && next) setChosen(next);
 
-  if (!chosen && !known) {
+  if (lesson ? !pages : !chosen && !known) {
     return (
       <main className="cx-screen cx-center" aria-busy="true">
         <div className="cx-spinner" aria-hidden="true" />

@@ -7,7 +7,7 @@ import { Button } from "../../components/Button.jsx";
 import { words } from "../strings.js";
 import { slipName } from "../practice/Pieces.jsx";
 import { isOffered } from "../practice/table.js";
-import { choosePath, markAsked, readPaths, recordPlace, visitCourse } from "./paths.js";
+import { choosePath, markAsked, readPaths, recordPlace, usePaths, visitCourse } from "./paths.js";
 import { domainName, pathName, placeOf, useProgress } from "./Pieces.jsx";
 import {
   asksPath,
@@ -75,11 +75,11 @@ function PathQuestion({ course, onChoose }) {
   );
 }
 
-function ThemeRow({ theme, nav, done }) {
+function ThemeRow({ theme, nav, done, current }) {
   const lesson = nextLesson(theme, done);
   return (
     <li>
-      <button type="button" className="cx-theme-row" onClick={() => openTheme(nav, theme, lesson)}>
+      <button type="button" className="cx-theme-row" aria-current={current === theme.id ? "page" : undefined} onClick={() => openTheme(nav, theme, lesson)}>
         <span className="cx-theme-title">{theme.title}</span>
         {themeDone(theme, done) ? <span className="cx-quiet">{words.themeWords.states.done}</span> : null}
       </button>
@@ -121,13 +121,13 @@ function NowCard({ theme, themes, nav, done, pages, course, path }) {
 
 // The themes of a course: the path question once, else the chosen path at
 // the head, then done, now and next.
-function CourseThemes({ course, nav, compact = false }) {
+function CourseThemes({ course, nav, compact = false, current = null }) {
   const w = words.themeWords;
   const { pages, known, done } = useProgress();
-  const [place, setPlace] = useState(() => readPaths());
+  const place = usePaths();
   const [asking, setAsking] = useState(() => asksPath(course, readPaths()));
   useEffect(() => {
-    if (asking) setPlace(markAsked(course));
+    if (asking) markAsked(course);
   }, [asking, course]);
   useEffect(() => {
     visitCourse(course);
@@ -142,7 +142,7 @@ function CourseThemes({ course, nav, compact = false }) {
         <PathQuestion
           course={course}
           onChoose={(chosen) => {
-            setPlace(choosePath(course, chosen));
+            choosePath(course, chosen);
             setAsking(false);
           }}
         />
@@ -163,7 +163,7 @@ function CourseThemes({ course, nav, compact = false }) {
             <section aria-labelledby={`cx-now-${course}`}>
               <h2 id={`cx-now-${course}`}>{w.now}</h2>
               <ul className="cx-theme-list">
-                <ThemeRow theme={split.now} nav={nav} done={done} />
+                <ThemeRow theme={split.now} nav={nav} done={done} current={current} />
               </ul>
             </section>
           ) : null}
@@ -172,7 +172,7 @@ function CourseThemes({ course, nav, compact = false }) {
               <h2 id={`cx-next-${course}`}>{w.next}</h2>
               <ul className="cx-theme-list">
                 {split.next.map((theme) => (
-                  <ThemeRow key={theme.id} theme={theme} nav={nav} done={done} />
+                  <ThemeRow key={theme.id} theme={theme} nav={nav} done={done} current={current} />
                 ))}
               </ul>
             </section>
@@ -182,7 +182,7 @@ function CourseThemes({ course, nav, compact = false }) {
               <h2 id={`cx-done-${course}`}>{w.done}</h2>
               <ul className="cx-theme-list">
                 {split.done.map((theme) => (
-                  <ThemeRow key={theme.id} theme={theme} nav={nav} done={done} />
+                  <ThemeRow key={theme.id} theme={theme} nav={nav} done={done} current={current} />
                 ))}
               </ul>
             </section>
@@ -196,8 +196,9 @@ function CourseThemes({ course, nav, compact = false }) {
 // The course the learn screen shows.
 export function useCourse(route) {
   const { pages } = useProgress();
+  const place = usePaths();
   const offered = offeredDomains();
-  return { offered, course: domainToShow({ asked: route.domain, last: readPaths().last, offered, pages: pages ?? [] }) };
+  return { offered, course: domainToShow({ asked: route.domain, last: place.last, offered, pages: pages ?? [] }) };
 }
 
 export function LearnScreen({ route, nav }) {
@@ -220,7 +221,7 @@ export function LearnScreen({ route, nav }) {
 
 // The learn strip of the wide layout: domains, paths and themes beside the
 // theme pane.
-export function LearnStrip({ course, offered, nav }) {
+export function LearnStrip({ course, offered, nav, current = null }) {
   return (
     <div className="cx-pane-list cx-screen cx-learn-strip">
       <h1>{words.themeWords.learn}</h1>
@@ -228,7 +229,7 @@ export function LearnStrip({ course, offered, nav }) {
       {course ? (
         <>
           <h2 className="cx-domain-title">{domainName(course)}</h2>
-          <CourseThemes key={course} course={course} nav={nav} compact />
+          <CourseThemes key={course} course={course} nav={nav} compact current={current} />
         </>
       ) : null}
     </div>
@@ -298,11 +299,12 @@ export function ThemeScreen({ route, nav, inPane = false }) {
   const w = words.themeWords;
   const theme = themeNamed(route.theme);
   const { pages, done } = useProgress();
+  const place = usePaths();
   useEffect(() => {
     if (!theme) nav.go({ screen: "learn" }, true);
   }, [theme, nav]);
   if (!theme) return <main className="cx-screen" />;
-  const { course, path, k, n } = placeOf(theme);
+  const { course, path, k, n } = placeOf(theme, place);
   const open = lessonOf(theme, route.lesson);
   const now = nextLesson(theme, done);
   const rests = theme.rests ? themeNamed(theme.rests) : null;
@@ -387,7 +389,7 @@ export function ThemeScreen({ route, nav, inPane = false }) {
 
 // The theme to show in the pane when the wide learn screen names none: the
 // course's theme of now, else its first.
-export function themeOfNow(course, done) {
-  const themes = themesOfPath(course, readPaths().chosen[course] ?? null);
+export function themeOfNow(course, done, place = readPaths()) {
+  const themes = themesOfPath(course, place.chosen[course] ?? null);
   return splitThemes(themes, done).now ?? themes[0] ?? null;
 }

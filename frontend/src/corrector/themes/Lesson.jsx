@@ -107,7 +107,7 @@ export function DiscoverScreen({ route, nav, inPane = false }) {
           <Button onClick={() => nav.go(lessonRoute("exercise", theme, lesson))}>{w.nowYou(count)}</Button>
         ) : (
           <>
-            <PhotoButtons route={route} lesson={lessonRef} label={w.photographTry()} />
+            <PhotoButtons route={route} lesson={lessonRef} variant="default" label={w.photographTry()} />
             <Button variant="secondary" onClick={() => write("hand")}>
               {w.byHand}
             </Button>

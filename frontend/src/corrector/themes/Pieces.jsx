@@ -76,12 +76,12 @@ export function CheckSentence({ check }) {
       ))}
       <span>{check.of === "ends" ? w.ends : w.members}</span>
       {gives.map((value, index) => (
-        <span key={`g${index}`}>
+        <span key={`g${index}`} className={index === gives.length - 1 ? "cx-nowrap" : undefined}>
           {index > 0 ? <span>{w.and2}</span> : null}
           <Maths math={String(value)} />
+          {index === gives.length - 1 ? <span>{w.end}</span> : null}
         </span>
       ))}
-      <span>{w.end}</span>
     </p>
   );
 }

@@ -6,6 +6,7 @@ import "./link.js";
 import { DiscoverScreen, ExerciseScreen, StepsScreen } from "./Lesson.jsx";
 import { LearnScreen, LearnStrip, ThemeScreen, themeOfNow, useCourse } from "./Learn.jsx";
 import { useProgress } from "./Pieces.jsx";
+import { usePaths } from "./paths.js";
 import { themeNamed } from "./table.js";
 import { words } from "../strings.js";
 
@@ -30,11 +31,12 @@ function LearnBeside({ route, nav, focus }) {
   const { offered, course: asked } = useCourse(route);
   const course = named?.domain ?? asked;
   const { done, known } = useProgress();
-  const now = route.screen === "learn" && course && known ? themeOfNow(course, done) : null;
+  const place = usePaths();
+  const now = route.screen === "learn" && course && known ? themeOfNow(course, done, place) : null;
   const shown = route.screen === "learn" ? (now ? { screen: "theme", theme: now.id } : null) : route;
   return (
     <div className="cx-beside cx-learn-beside">
-      {!focus ? <LearnStrip course={course} offered={offered} nav={nav} /> : null}
+      {!focus ? <LearnStrip course={course} offered={offered} nav={nav} current={shown?.theme ?? null} /> : null}
       <div className="cx-pane-main cx-learn-pane">
         {shown ? <Pane route={shown} nav={nav} inPane /> : <p className="cx-quiet">{words.themeWords.reading}</p>}
       </div>

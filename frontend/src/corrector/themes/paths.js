@@ -2,7 +2,9 @@
 // account with the other preferences): the path chosen per course, whether
 // the path question was shown, the place reached in each path, and the
 // course last visited. Whatever does not fit is dropped when read.
-import { readJson, writeJson } from "../shell/storage.js";
+import { useSyncExternalStore } from "react";
+
+import { readJson, readKey, writeJson } from "../shell/storage.js";
 
 export const PATHS_KEY = "lumaro-paths";
 
@@ -39,11 +41,29 @@ export function normalisePaths(record) {
 
 export const readPaths = (storage) => normalisePaths(readJson(PATHS_KEY, storage));
 
+// Every screen showing a place hears of a change made on another.
+const listeners = new Set();
+
 function update(change, storage) {
   const next = change(readPaths(storage));
   writeJson(PATHS_KEY, next, storage);
+  for (const listener of listeners) listener();
   return next;
 }
+
+let seen = { text: undefined, place: null };
+function snapshot() {
+  const text = readKey(PATHS_KEY);
+  if (text !== seen.text || seen.place === null) seen = { text, place: readPaths() };
+  return seen.place;
+}
+const subscribe = (listener) => {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+};
+
+// The place, kept up to date with every change made through this module.
+export const usePaths = () => useSyncExternalStore(subscribe, snapshot);
 
 export const choosePath = (course, path, storage) =>
   update((place) => ({ ...place, chosen: { ...place.chosen, [course]: path }, asked: { ...place.asked, [course]: true } }), storage);
