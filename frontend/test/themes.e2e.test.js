@@ -110,7 +110,10 @@ describe.skipIf(!present)("themes and lessons against the real service", () => {
     const rule = page.locator(".cx-rule-open");
     await expect.poll(() => rule.innerText()).toContain("1 de 3 exercícios feitos");
     expect(await rule.innerText()).toContain("Já te aconteceu em 1 página");
-    await page.getByRole("button", { name: /Ver as \d+ páginas tuas com este tema/ }).waitFor();
+    await page.getByRole("button", { name: "Ver as 2 páginas tuas com este tema" }).click();
+    await page.getByRole("heading", { name: "Páginas com Números relativos" }).waitFor();
+    await expect.poll(() => page.locator(".cx-page-list li").count()).toBe(2);
+    await page.goBack();
 
     // The clean page the lesson made: its foot leads to the lesson's idea,
     // and to the theme to work on next.

@@ -110,5 +110,7 @@ export default {
     skip: "Skip ahead",
 
     nextTheme: (domain, title) => `Next in ${domain} · ${title}`,
+    pagesWith: (theme) => `Pages with ${theme}`,
+    allPages: "See all pages",
   },
 };

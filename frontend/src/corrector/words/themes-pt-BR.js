@@ -110,5 +110,7 @@ export default {
     skip: "Passar à frente",
 
     nextTheme: (domain, title) => `A seguir em ${domain} · ${title}`,
+    pagesWith: (theme) => `Páginas com ${theme}`,
+    allPages: "Ver todas as páginas",
   },
 };
