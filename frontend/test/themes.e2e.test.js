@@ -142,7 +142,7 @@ describe.skipIf(!present)("themes and lessons against the real service", () => {
     await page.getByRole("heading", { name: "Como queres aprender Álgebra?" }).waitFor();
     await page.locator(".cx-path", { hasText: "Na prática" }).click();
     const now = page.getByRole("region", { name: "Agora" });
-    await now.getByText("tema 1 de 7").waitFor();
+    await now.getByText("tema 1 de 9").waitFor();
     await now.getByText("Regra 1 de 2 · Subtrair um número maior").waitFor();
     expect(await page.evaluate(() => JSON.parse(localStorage.getItem("lumaro-paths")))).toMatchObject({ chosen: { algebra: "na-pratica" }, asked: { algebra: true }, last: "algebra" });
 
@@ -153,7 +153,7 @@ describe.skipIf(!present)("themes and lessons against the real service", () => {
 
     await now.getByRole("button", { name: "Números relativos" }).click();
     await page.getByRole("heading", { name: "Números relativos", level: 1 }).waitFor();
-    expect(await page.locator(".cx-eyebrow").first().innerText()).toBe("Álgebra · Na prática · tema 1 de 7");
+    expect(await page.locator(".cx-eyebrow").first().innerText()).toBe("Álgebra · Na prática · tema 1 de 9");
     await page.getByText("Vais precisar disto na prioridade das operações.").waitFor();
     await page.getByRole("heading", { name: "As regras deste tema" }).waitFor();
 
@@ -233,7 +233,18 @@ describe.skipIf(!present)("themes and lessons against the real service", () => {
   // Last: the pages it writes finish the lessons of those exercises.
   it("marks the exercises added for the lessons: each answer is clean, and the slip it trains is found", async () => {
     const table = JSON.parse(await readFile(path.resolve(ROOT, "../app/practice/exercises.json"), "utf8"));
-    const wrong = { "diff-rev-2": "x = 7", "diff-rev-3": "x = 10", "trig-2": "x = 6·cos 30°", "trig-3": "x = 10·cos 30°" };
+    const wrong = {
+      "diff-rev-2": "x = 7",
+      "diff-rev-3": "x = 10",
+      "trig-2": "x = 6·cos 30°",
+      "trig-3": "x = 10·cos 30°",
+      "exp-mult-2": "x = 3^6",
+      "exp-mult-3": "x = 2^8",
+      "neg-power-2": "x = 27",
+      "neg-power-3": "x = 1",
+      "sq-sum-2": "x^2 + 4 = x^2 + 8",
+      "sq-sum-3": "x^2 + 1 = x^2 + 7",
+    };
     for (const [id, slipped] of Object.entries(wrong)) {
       const exercise = table.exercises.find((entry) => entry.exercise === id);
       const practice = { slip: exercise.slip, exercise: id, equation: exercise.equation };

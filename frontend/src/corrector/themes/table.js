@@ -7,6 +7,8 @@ import { currentLocale } from "../../frame/locale.js";
 import numerosRelativos from "./table/numeros-relativos.js";
 import prioridade from "./table/prioridade-das-operacoes.js";
 import fracoes from "./table/fracoes.js";
+import potencias from "./table/potencias.js";
+import produtos from "./table/produtos-notaveis.js";
 import expressoes from "./table/expressoes-algebricas.js";
 import equacoes1 from "./table/equacoes-do-1-grau.js";
 import referencial from "./table/o-referencial.js";
@@ -79,7 +81,7 @@ export const THEME_ORDER = Object.freeze([
   "equacoes-trigonometricas",
 ]);
 
-const WRITTEN = [numerosRelativos, prioridade, fracoes, expressoes, equacoes1, referencial, equacoes2, seno];
+const WRITTEN = [numerosRelativos, prioridade, fracoes, potencias, expressoes, produtos, equacoes1, referencial, equacoes2, seno];
 
 export const THEMES = Object.freeze(
   THEME_ORDER.map((id) => WRITTEN.find((theme) => theme.id === id)).filter(Boolean),
