@@ -236,7 +236,7 @@ export function LearnStrip({ course, offered, nav, current = null }) {
   );
 }
 
-function RuleItem({ theme, lesson, state, open, nav, done, pages }) {
+function RuleItem({ theme, lesson, state, open, nav, done, pages, way }) {
   const w = words.themeWords;
   const exercises = lessonExercises(lesson);
   const doneCount = exercises.filter((id) => done.has(id)).length;
@@ -259,8 +259,10 @@ function RuleItem({ theme, lesson, state, open, nav, done, pages }) {
       {open ? (
         <div className="cx-rule-body">
           <div className="cx-actions">
-            <Button onClick={() => nav.go(lessonRoute("discover", theme, lesson))}>{w.discover}</Button>
-            <Button variant="secondary" onClick={() => nav.go(lessonRoute("steps", theme, lesson))}>
+            <Button variant={way === "discover" ? "default" : "secondary"} onClick={() => nav.go(lessonRoute("discover", theme, lesson))}>
+              {w.discover}
+            </Button>
+            <Button variant={way === "discover" ? "secondary" : "default"} onClick={() => nav.go(lessonRoute("steps", theme, lesson))}>
               {w.steps}
             </Button>
             <Button variant="ghost" onClick={() => nav.go(lessonRoute("exercise", theme, lesson))}>
@@ -303,6 +305,13 @@ export function ThemeScreen({ route, nav, inPane = false }) {
   useEffect(() => {
     if (!theme) nav.go({ screen: "learn" }, true);
   }, [theme, nav]);
+  const openId = theme ? lessonOf(theme, route.lesson)?.id : null;
+  useEffect(() => {
+    if (!theme) return;
+    const at = placeOf(theme);
+    const kept = readPaths().places[at.course]?.[at.path ?? ""];
+    if (kept?.theme !== theme.id || kept?.lesson !== openId) recordPlace(at.course, at.path, theme.id, openId);
+  }, [theme, openId]);
   if (!theme) return <main className="cx-screen" />;
   const { course, path, k, n } = placeOf(theme, place);
   const open = lessonOf(theme, route.lesson);
@@ -342,6 +351,7 @@ export function ThemeScreen({ route, nav, inPane = false }) {
                 nav={nav}
                 done={done}
                 pages={pages ?? []}
+                way={wayIn(course, path)}
               />
             ))}
           </ol>

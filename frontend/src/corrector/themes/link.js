@@ -1,7 +1,7 @@
 // What the page screens offer of the themes: the lesson of a slip (and the
 // theme of a step's rule), and the next theme after a clean page.
 import { words } from "../strings.js";
-import { lessonFor, offerLesson, offerNextTheme } from "../pages/offers.js";
+import { offerLesson, offerNextTheme } from "../pages/offers.js";
 import { pageList } from "../shell/shared.js";
 import { readPaths } from "./paths.js";
 import { doneExercises, lessonForSlip, nextLesson, splitThemes, themesOfPath, wayIn } from "./progress.js";
@@ -51,4 +51,3 @@ export function nextThemeAfter(pages, place = readPaths()) {
 offerLesson((slip) => lessonOfSlip(slip));
 offerNextTheme(() => nextThemeAfter(pageList.get().pages));
 
-export { lessonFor };
