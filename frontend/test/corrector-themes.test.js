@@ -7,6 +7,7 @@ import { describe, expect, it } from "vitest";
 import { EXERCISES } from "../src/corrector/practice/table.js";
 import { normaliseRoute } from "../src/corrector/shell/route.js";
 import { assembleWords } from "../src/corrector/strings.js";
+import { lessonOfSlip, nextThemeAfter } from "../src/corrector/themes/link.js";
 import { normalisePaths } from "../src/corrector/themes/paths.js";
 import {
   asksPath,
@@ -207,6 +208,17 @@ describe("the lesson of a slip and the paths", () => {
     expect(lessonForSlip("root-lost", {}, FIXTURE)).toBeNull();
     // In the carried table, the telling lesson is the slip's.
     expect(lessonForSlip("difference-reversed", { course: "algebra" })).toEqual({ theme: "numeros-relativos", lesson: "subtrair-um-numero-maior" });
+  });
+
+  it("opens a slip's lesson on its path's way in, a step's rule on its theme, and offers the next theme after a clean page", () => {
+    expect(lessonOfSlip("difference-reversed", normalisePaths(null))).toEqual({ theme: "numeros-relativos", lesson: "subtrair-um-numero-maior", screen: "steps" });
+    expect(lessonOfSlip("difference-reversed", normalisePaths({ chosen: { algebra: "pelos-problemas" } })).screen).toBe("discover");
+    expect(lessonOfSlip("collected", normalisePaths(null))).toEqual({ theme: "expressoes-algebricas", screen: "theme" });
+    expect(lessonOfSlip("no-such-slip", normalisePaths(null))).toBeNull();
+    const done = ["diff-rev-1", "diff-rev-2", "diff-rev-3", "minus-neg-1", "minus-neg-2", "minus-neg-3"].map((id) => answered(id));
+    expect(nextThemeAfter([], normalisePaths(null)).route).toEqual({ screen: "theme", theme: "numeros-relativos", lesson: "subtrair-um-numero-maior" });
+    expect(nextThemeAfter(done, normalisePaths(null)).route.theme).toBe("prioridade-das-operacoes");
+    expect(nextThemeAfter(done, normalisePaths({ last: "trigonometria" })).route.theme).toBe("seno-cosseno-e-tangente");
   });
 
   it("never asks the path question of a course with one path, and asks a course of several paths once", () => {

@@ -205,6 +205,16 @@ describe.skipIf(!present)("themes and lessons against the real service", () => {
     await page.getByRole("heading", { name: pt ? "Expressões algébricas" : "Algebraic expressions", level: 1 }).waitFor();
     await expectDrawn(page, "the theme screen");
     await shot("theme");
+    if (sizeName === "wide") {
+      // The theme pane opens a rule's ways in in place, beside the strip.
+      await page.locator(".cx-rule-open").getByRole("button", { name: pt ? "Passo a passo" : "Step by step" }).click();
+      await page.getByRole("heading", { name: pt ? "Juntar termos semelhantes" : "Collecting like terms" }).waitFor();
+      expect(await page.locator(".cx-learn-strip .cx-theme-row[aria-current]").innerText()).toBe(pt ? "Expressões algébricas" : "Algebraic expressions");
+      await page.getByRole("button", { name: pt ? "Agora tu · 3 exercícios" : "Your turn · 3 exercises" }).click();
+      await page.locator(".cx-learn-pane .cx-practice-card").waitFor();
+      await expectDrawn(page, "a rule's exercises in the pane");
+      await shot("exercise");
+    }
 
     await goTo(page, { screen: "theme", theme: "fracoes", depth: 1 });
     await page.getByRole("heading", { name: pt ? "Como queres entrar?" : "How do you want to start?" }).waitFor();

@@ -109,7 +109,7 @@ export function Practice({ route, nav, lesson = null }) {
           </>
         ) : (
           <>
-            <PhotoButtons route={route} practice={practice} lesson={carried.lesson ?? null} label={w.photograph()} />
+            <PhotoButtons route={route} practice={practice} lesson={carried.lesson ?? null} variant="default" label={w.photograph()} />
             <Button variant="secondary" onClick={() => write("hand")}>
               {w.byHand}
             </Button>

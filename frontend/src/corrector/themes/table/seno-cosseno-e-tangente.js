@@ -30,7 +30,7 @@ export default {
         idea: [p("O seno liga o ângulo ao lado que lhe fica em frente; o cosseno, ao lado que lhe fica encostado. Num triângulo retângulo de hipotenusa `c`:"), line("sen α=a/c")],
         example: [
           { line: "x=8·sen30°", did: p("O enunciado: `x` é o cateto oposto ao ângulo de `30°`.") },
-          { line: "x=8·1/2", did: p("`sen30°=1/2`.") },
+          { line: "x=8·0,5", did: p("`sen30°=0,5`.") },
           { line: "x=4", did: p("Fez-se a conta.") },
         ],
         check: null,
