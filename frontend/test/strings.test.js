@@ -105,7 +105,7 @@ describe("the slip-message table", () => {
     expect(Object.keys(en.slips).sort()).toEqual(ids);
     expect(Object.keys(pt.slips).sort()).toEqual(ids);
     const reminded = (table) => ids.filter((id) => table.slips[id].remind);
-    expect(reminded(en)).toHaveLength(56);
+    expect(reminded(en)).toHaveLength(60);
     expect(reminded(pt)).toEqual(reminded(en));
   });
 

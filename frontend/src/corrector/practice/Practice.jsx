@@ -1,13 +1,16 @@
 // The practice screen: the next exercise for a slip, its statement, how to
 // answer it, the slip's rule on request, and the ways to answer, each of
-// which carries the exercise to the page it makes.
+// which carries the exercise to the page it makes. In lesson mode (a theme's
+// rule, `lesson` {title, exercises [{slip, exercise}], rules, reference})
+// the exercises are the rule's, and the pages carry the lesson too.
 import { useMemo, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { currentNotation, isComputer, words } from "../strings.js";
 import { usePageList } from "../pages/list.js";
 import { pageList } from "../shell/shared.js";
-import { nextExercise } from "./choose.js";
+import { lessonExercise, nextExercise } from "./choose.js";
+import { lessonFor } from "../pages/offers.js";
 import { PhotoButtons } from "../screens/Photo.jsx";
 import { ExerciseStatement, Parts, slipName, slipRule } from "./Pieces.jsx";
 import { isDrawn } from "./table.js";
@@ -20,7 +23,7 @@ export function wayOf(exercise) {
   return "written";
 }
 
-export function Practice({ route, nav }) {
+export function Practice({ route, nav, lesson = null }) {
   const w = words.practiceWords;
   const { pages, loading } = usePageList(pageList);
   const notation = useMemo(() => currentNotation(), []);
@@ -31,10 +34,12 @@ export function Practice({ route, nav }) {
   // the card on.
   const [chosen, setChosen] = useState(null);
   const known = Boolean(pages) && !loading;
-  const next = chosen ?? (known ? nextExercise(route.slip, pages) : null);
-  if (known && !chosen && next) setChosen(next);
+  // A rule's exercise follows the pages as they arrive: it is the first
+  // without a done page, whenever the list catches up with the last one.
+  const next = lesson ? (pages ? lessonExercise(lesson.exercises, pages) : null) : chosen ?? (known ? nextExercise(route.slip, pages) : null);
+  if (!lesson && known && !chosen && next) setChosen(next);
 
-  if (!chosen && !known) {
+  if (lesson ? !pages : !chosen && !known) {
     return (
       <main className="cx-screen cx-center" aria-busy="true">
         <div className="cx-spinner" aria-hidden="true" />
@@ -54,7 +59,9 @@ export function Practice({ route, nav }) {
   const { exercise, index, count } = next;
   const practice = { slip: exercise.slip, exercise: exercise.id };
   const rule = ruleOpen ? slipRule(exercise.slip) : null;
-  const write = (way) => nav.go({ screen: "write", ...(way ? { way } : {}), practice });
+  const carried = lesson ? { lesson: lesson.reference } : {};
+  const write = (way) => nav.go({ screen: "write", ...(way ? { way } : {}), practice, ...carried });
+  const learn = lesson ? null : lessonFor(exercise.slip);
   return (
     <main className="cx-screen cx-practice">
       <button type="button" className="cx-back" onClick={() => nav.back()}>
@@ -63,7 +70,7 @@ export function Practice({ route, nav }) {
       <header className="cx-head">
         <div>
           <div className="cx-eyebrow">{w.position(index + 1, count)}</div>
-          <h1>{w.title(slipName(exercise.slip))}</h1>
+          <h1>{lesson ? w.lessonTitle(lesson.title) : w.title(slipName(exercise.slip))}</h1>
           <div className="cx-practice-marks" role="img" aria-label={w.position(index + 1, count)}>
             {Array.from({ length: count }, (_, k) => (
               <span key={k} className={k <= index ? "cx-practice-mark cx-filled" : "cx-practice-mark"} />
@@ -79,6 +86,11 @@ export function Practice({ route, nav }) {
           <Button variant="ghost" aria-expanded={ruleOpen} onClick={() => setRuleOpen(!ruleOpen)}>
             {ruleOpen ? w.hideRule : w.remindRule}
           </Button>
+          {learn ? (
+            <Button variant="ghost" onClick={() => nav.go({ screen: learn.screen ?? "theme", theme: learn.theme, ...(learn.lesson ? { lesson: learn.lesson } : {}) })}>
+              {words.explainWords.learnRule}
+            </Button>
+          ) : null}
         </div>
         {rule ? (
           <p className="cx-practice-rule">
@@ -97,7 +109,7 @@ export function Practice({ route, nav }) {
           </>
         ) : (
           <>
-            <PhotoButtons route={route} practice={practice} label={w.photograph()} />
+            <PhotoButtons route={route} practice={practice} lesson={carried.lesson ?? null} variant="default" label={w.photograph()} />
             <Button variant="secondary" onClick={() => write("hand")}>
               {w.byHand}
             </Button>
@@ -105,12 +117,12 @@ export function Practice({ route, nav }) {
               {w.byKeyboard}
             </Button>
             {!isComputer() ? (
-              <PhotoButtons route={route} practice={practice} variant="ghost" label={w.choosePhoto} camera={false} />
+              <PhotoButtons route={route} practice={practice} lesson={carried.lesson ?? null} variant="ghost" label={w.choosePhoto} camera={false} />
             ) : null}
           </>
         )}
       </div>
-      <p className="cx-quiet cx-footer">{route.from === "page" ? w.from.page : w.from.list}</p>
+      <p className="cx-quiet cx-footer">{lesson ? (lesson.rules ? w.from.rules : w.from.theme) : route.from === "page" ? w.from.page : w.from.list}</p>
     </main>
   );
 }

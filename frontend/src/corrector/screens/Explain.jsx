@@ -141,7 +141,7 @@ export function ExplanationScreen({ route, nav, inPane = false }) {
             </Button>
           ) : null}
           {lesson ? (
-            <Button variant="secondary" onClick={() => nav.go({ screen: "theme", theme: lesson.theme, ...(lesson.lesson ? { lesson: lesson.lesson } : {}) })}>
+            <Button variant="secondary" onClick={() => nav.go({ screen: lesson.screen ?? "theme", theme: lesson.theme, ...(lesson.lesson ? { lesson: lesson.lesson } : {}) })}>
               {w.learnRule}
             </Button>
           ) : null}

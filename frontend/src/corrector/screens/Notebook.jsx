@@ -8,19 +8,34 @@ import { pageList } from "../shell/shared.js";
 import { ExplanationScreen, StepScreen } from "./Explain.jsx";
 import { LineScreen } from "./Line.jsx";
 import { PagePane } from "./Page.jsx";
+import { pagesOfTheme } from "../themes/progress.js";
+import { themeNamed } from "../themes/table.js";
 
 export function PageListView({ route, nav, wide, current }) {
   const { pages } = usePageList(pageList);
   const w = words.pagesWords;
   const filter = route.filter || "all";
-  const shown = (pages || []).filter((entry) => passes(entry, filter));
+  // Filtered by a theme: the pages tied to its lessons or exercises, or
+  // showing one of its slips.
+  const theme = themeNamed(route.theme ?? route.listTheme);
+  const listed = theme ? pagesOfTheme(theme, pages || []) : pages || [];
+  const shown = listed.filter((entry) => passes(entry, filter));
   const groups = groupByWeek(shown);
-  const open = (summary) => nav.go({ screen: "page", notebookId: summary.notebookId, ...(route.filter ? { filter: route.filter } : {}) }, wide && route.screen === "page");
+  const open = (summary) =>
+    nav.go(
+      { screen: "page", notebookId: summary.notebookId, ...(route.filter ? { filter: route.filter } : {}), ...(theme ? { listTheme: theme.id } : {}) },
+      wide && route.screen === "page",
+    );
   const setFilter = (value) =>
     nav.go({ ...route, screen: route.screen === "page" ? "page" : "notebook", filter: value === "all" ? undefined : value }, true);
   return (
     <section className="cx-pages" aria-labelledby="cx-pages-title">
-      <h1 id="cx-pages-title">{w.title}</h1>
+      <h1 id="cx-pages-title">{theme ? words.themeWords.pagesWith(theme.title) : w.title}</h1>
+      {theme ? (
+        <button type="button" className="cx-back" onClick={() => nav.go({ ...route, theme: undefined, listTheme: undefined }, true)}>
+          {words.themeWords.allPages}
+        </button>
+      ) : null}
       <div className="cx-filters" role="group" aria-label={w.filterLabel}>
         {FILTERS.map((value) => (
           <button key={value} type="button" className="cx-chip" aria-pressed={filter === value} onClick={() => setFilter(value)}>

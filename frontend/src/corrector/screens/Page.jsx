@@ -197,7 +197,7 @@ function WhyCard({ marking, notebookId, nav }) {
 // The foot of a marked page: where to go next.
 function PageFoot({ marking, notebookId, nav, narrow, photographed, bytes }) {
   const m = words.pageMenuWords;
-  const lesson = readJson("lumaro-lesson-pages")?.[notebookId] ?? null;
+  const lesson = marking?.lesson ?? readJson("lumaro-lesson-pages")?.[notebookId] ?? null;
   const theme = typeof lesson === "string" ? lesson : lesson?.theme ?? null;
   const clean = ["clean", "clean_in_part", "result_holds", "answer_holds"].includes(marking?.verdict?.code);
   const next = clean ? nextThemeFor(marking) : null;

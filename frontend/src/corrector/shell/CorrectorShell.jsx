@@ -19,6 +19,7 @@ import { KeepingScreen, PhotoViewer } from "../screens/Photo.jsx";
 import { keeping, keepingNavigates, setDebuggingPages, useKeeping } from "./keeping.js";
 import { Write } from "../screens/Write.jsx";
 import { Practice } from "../practice/Practice.jsx";
+import { Learning } from "../themes/Screens.jsx";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
 import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
@@ -297,6 +298,13 @@ export function CorrectorShell() {
       break;
     case "practice":
       body = <Practice key={route.slip} route={route} nav={nav} />;
+      break;
+    case "learn":
+    case "theme":
+    case "discover":
+    case "steps":
+    case "exercise":
+      body = <Learning route={route} nav={nav} wide={wide && !embedded} focus={focus} />;
       break;
     case "signIn":
     case "email":

@@ -3,10 +3,12 @@ import practice from "./practice-en-GB.js";
 import photo from "./photo-en-GB.js";
 import board from "./board-en-GB.js";
 import slips from "./slips-en-GB.js";
+import themes from "./themes-en-GB.js";
 
 export default {
   slips,
   ...practice,
   ...photo,
   ...board,
+  ...themes,
 };

@@ -7,6 +7,7 @@ import practice from "./practice-en.js";
 import photo from "./photo-en.js";
 import board from "./board-en.js";
 import slips from "./slips-en.js";
+import themes from "./themes-en.js";
 
 const COUNTS = ["one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve"];
 const DEVICES = { telemovel: "phone", tablet: "tablet", computador: "computer" };
@@ -18,6 +19,7 @@ export default {
   ...practice,
   ...photo,
   ...board,
+  ...themes,
 
   // A count from one to twelve spelled out; any other as digits.
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),

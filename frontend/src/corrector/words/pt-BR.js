@@ -8,6 +8,7 @@ import practice from "./practice-pt-BR.js";
 import photo from "./photo-pt-BR.js";
 import board from "./board-pt-BR.js";
 import slips from "./slips-pt-BR.js";
+import themes from "./themes-pt-BR.js";
 
 const COUNTS = ["um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove", "dez", "onze", "doze"];
 const DEVICES = { telemovel: "telemóvel", tablet: "tablet", computador: "computador" };
@@ -19,6 +20,7 @@ export default {
   ...practice,
   ...photo,
   ...board,
+  ...themes,
 
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),
   listed: (items) => joinList(items, " e ", false),

@@ -19,6 +19,7 @@ export default {
     title: "Multiplication comes first",
     fact: (d) => say`You added ${expr(pick(d, "first"))} before multiplying by ${expr(pick(d, "by"))}.`,
     rule: (d) => say`Multiplication and division come before addition and subtraction: multiply by ${expr(pick(d, "by"))} first, then add.`,
+    remind: () => say`${tex("a+b\\cdot c=a+(b\\cdot c)")}: multiplication and division come before addition and subtraction.`,
   },
   "fractions-across": {
     title: "Adding fractions",
@@ -51,6 +52,7 @@ export default {
     title: "Both sides",
     fact: (d) => say`You ${pick(d, "op") === "divide" ? "divided" : "multiplied"} only one side by ${expr(pick(d, "k"))}.`,
     rule: (d) => say`What you do to one side of an equation you do to the other: ${pick(d, "op") === "divide" ? "divide" : "multiply"} both sides by ${expr(pick(d, "k"))}.`,
+    remind: () => say`${tex("\\frac{x}{2}=5")} gives ${tex("x=2\\cdot 5")}: what you do to one side of an equation you do to the other.`,
   },
   "proportion-in-line": {
     title: "Cross-multiplying",
@@ -144,6 +146,7 @@ export default {
     title: "The sign of the coefficient",
     fact: (d) => say`You divided by ${expr(pick(d, "coefficient"))} and left out its sign.`,
     rule: (d) => say`To find ${expr(pick(d, "unknown"))}, divide by the whole coefficient, sign included: ${expr(pick(d, "coefficient"))}.`,
+    remind: () => say`${tex("-2x=8")} gives ${tex("x=\\frac{8}{-2}=-4")}: divide by the whole coefficient, sign included.`,
   },
   "quotient-reversed": {
     title: "Which number is divided",
@@ -179,6 +182,7 @@ export default {
     title: "Unlike terms",
     fact: (d) => say`You added ${expr(pick(d, "first"))} and ${expr(pick(d, "second"))} into one term.`,
     rule: (d) => say`Only like terms are added: ${expr(pick(d, "first"))} and ${expr(pick(d, "second"))} have different powers of ${expr(pick(d, "unknown"))}, so they stay apart.`,
+    remind: () => say`${tex("2x+x=3x")}, but ${tex("2x+3")} stays as it is: only terms with the same letters and the same powers are added.`,
   },
   "product-of-ends": {
     title: "Multiplying two binomials",

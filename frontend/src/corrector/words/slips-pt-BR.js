@@ -18,6 +18,7 @@ export default {
     title: "A multiplicação primeiro",
     fact: (d) => say`Somaste ${expr(pick(d, "first"))} antes de multiplicar por ${expr(pick(d, "by"))}.`,
     rule: (d) => say`A multiplicação e a divisão fazem-se antes da adição e da subtração: primeiro multiplica-se por ${expr(pick(d, "by"))}, depois soma-se.`,
+    remind: () => say`${tex("a+b\\cdot c=a+(b\\cdot c)")}: a multiplicação e a divisão fazem-se antes da adição e da subtração.`,
   },
   "fractions-across": {
     title: "Somar frações",
@@ -50,6 +51,7 @@ export default {
     title: "Os dois membros",
     fact: (d) => say`${pick(d, "op") === "divide" ? "Dividiste" : "Multiplicaste"} só um membro por ${expr(pick(d, "k"))}.`,
     rule: (d) => say`O que se faz a um membro de uma equação faz-se ao outro: ${pick(d, "op") === "divide" ? "dividem-se" : "multiplicam-se"} os dois membros por ${expr(pick(d, "k"))}.`,
+    remind: () => say`${tex("\\frac{x}{2}=5")} dá ${tex("x=2\\cdot 5")}: o que se faz a um membro de uma equação faz-se ao outro.`,
   },
   "proportion-in-line": {
     title: "Multiplicar em cruz",
@@ -143,6 +145,7 @@ export default {
     title: "O sinal do coeficiente",
     fact: (d) => say`Dividiste por ${expr(pick(d, "coefficient"))} e esqueceste o sinal.`,
     rule: (d) => say`Para obter ${expr(pick(d, "unknown"))}, divide-se pelo coeficiente inteiro, com o sinal: ${expr(pick(d, "coefficient"))}.`,
+    remind: () => say`${tex("-2x=8")} dá ${tex("x=\\frac{8}{-2}=-4")}: divide-se pelo coeficiente inteiro, com o sinal.`,
   },
   "quotient-reversed": {
     title: "Qual número se divide",
@@ -178,6 +181,7 @@ export default {
     title: "Termos não semelhantes",
     fact: (d) => say`Juntaste ${expr(pick(d, "first"))} e ${expr(pick(d, "second"))} num só termo.`,
     rule: (d) => say`Só se somam termos semelhantes: ${expr(pick(d, "first"))} e ${expr(pick(d, "second"))} têm potências diferentes de ${expr(pick(d, "unknown"))}, por isso ficam separados.`,
+    remind: () => say`${tex("2x+x=3x")}, mas ${tex("2x+3")} fica como está: só se juntam termos com as mesmas letras e as mesmas potências.`,
   },
   "product-of-ends": {
     title: "Multiplicar dois parênteses",
