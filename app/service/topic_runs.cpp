@@ -153,7 +153,8 @@ const TopicRunner& sequence_run() {
 const TopicRunner& geometry_run() {
   static const TopicRunner runner{geometry_snapshot, foundation::geometry::operations::capture,
                                   foundation::geometry::operations::operation, CacheKey::Geometry, "", true,
-                                  kRequestRunning, "The functions and geometry calculation could not finish."};
+                                  kRequestRunning, "The functions and geometry calculation could not finish.",
+                                  foundation::geometry::operations::operation};
   return runner;
 }
 
@@ -197,7 +198,7 @@ std::optional<std::string> cache_key_text(const TopicRunner& runner, const json:
 app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::ResultCache& cache,
                                      const foundation::Snapshot& snapshot, const json::Value& args,
                                      algebra::Budget& budget) {
-  const json::Value captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
+  json::Value captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
   const std::optional<std::string> key = cache_key_text(runner, args, captured);
   if (!key) return std::unexpected(AppError("invalid_data", "The notebook command or stored record is invalid."));
   // A run canceled or out of time never answers from the cache.
@@ -213,7 +214,9 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
     return std::move(*kept);
   }
 
-  json::Value answer = LUMARO_TRY(runner.operation(snapshot, args, budget));
+  json::Value answer = runner.on_capture != nullptr
+                           ? LUMARO_TRY(runner.on_capture(snapshot, args, budget, std::move(captured)))
+                           : LUMARO_TRY(runner.operation(snapshot, args, budget));
   const bool keep = key->size() <= kLongestKey && (runner.keeps_partial || !partial(answer));
   if (keep) {
     if (auto held = cache.lock()) {

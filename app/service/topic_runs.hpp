@@ -32,6 +32,10 @@ using TopicSnapshot = app::Result<foundation::Snapshot> (*)(store::Store& store,
 using TopicWork = app::Result<json::Value> (*)(const foundation::Snapshot& snapshot, const json::Value& args,
                                                algebra::Budget& budget);
 
+// An operation on the view its runner's capture gave, when it can take it so.
+using TopicWorkOnCapture = app::Result<json::Value> (*)(const foundation::Snapshot& snapshot, const json::Value& args,
+                                                        algebra::Budget& budget, json::Value captured);
+
 enum class CacheKey {
   None,      // a direct worker: the operation once, no capture, no cache
   Topic,     // {"arguments", "input", "profile", "version": 1}
@@ -47,6 +51,7 @@ struct TopicRunner {
   bool keeps_partial = false;  // whether an answer whose result is "partial" is kept
   std::string_view already_running;
   std::string_view could_not_finish;
+  TopicWorkOnCapture on_capture = nullptr;  // in place of `operation` on a miss
 };
 
 // The runners, each with its settings.

@@ -190,6 +190,11 @@ app::Result<const lumaro::geometry::Figure*> figure_of(const std::vector<ObjectR
 
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget) {
   json::Value inputs = LUMARO_TRY(capture(snapshot, payload, budget));
+  return operation(snapshot, payload, budget, std::move(inputs));
+}
+
+app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
+                                   json::Value inputs) {
   const std::string name(LUMARO_TRY(value(payload, "operation")));
   const bool on_function = connected::present(payload, "item") != nullptr;
   json::Value result = on_function ? LUMARO_TRY(function_result(snapshot, name, payload, budget))

@@ -27,6 +27,9 @@
 namespace lumaro::foundation::geometry::operations {
 
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget);
+// The same on the inputs `capture` gave for this snapshot and payload.
+app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
+                                   json::Value inputs);
 
 // The figure of the first result with this id; "undefined_geometry" when there
 // is none or it has no figure.
