@@ -59,6 +59,7 @@ export function PageQuestionSheet({ marking, notebookId, exerciseAt = null, line
         />
       </div>
     </div>,
-    document.body,
+    // Inside the corrector, for its type and colours; outside the screen, which scrolls.
+    document.querySelector(".corrector") ?? document.body,
   );
 }
