@@ -61,6 +61,9 @@ class FakeOnline {
       if (!next.body.empty()) response.set_content(next.body, next.type);
     };
     fake_.server().Post(R"(/v1/.*)", handler);
+    fake_.server().Put(R"(/v1/.*)", handler);
+    fake_.server().Delete(R"(/v1/.*)", handler);
+    fake_.server().Get(R"(/v1/.*)", handler);
     fake_.start();
   }
   void reply(Next next) {
@@ -310,6 +313,30 @@ TEST_F(AccountCommands, DictationSendsTheRecordingAsItIs) {
       EXPECT_EQ(now.back().header("x-evil"), "<none>");
     }
   }
+}
+
+TEST_F(AccountCommands, ServiceCallsUseTheirMethod) {
+  const Outcome got = account_->call("GET", "/v1/account", std::nullopt, true);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->status, 200);
+  EXPECT_EQ(got->body["request"], 41);
+  const Outcome put = account_->call("PUT", "/v1/account/locale", parsed(R"({"locale":"pt-BR"})"), true);
+  ASSERT_TRUE(put.has_value());
+  online_.reply({204, ""});
+  const Outcome gone = account_->call("DELETE", "/v1/devices/abc", std::nullopt, false);
+  ASSERT_TRUE(gone.has_value());
+  EXPECT_EQ(gone->status, 204);
+  EXPECT_TRUE(gone->body.is_null());
+  const std::vector<Sent> sent = online_.sent();
+  ASSERT_EQ(sent.size(), 3U);
+  EXPECT_EQ(sent[0].method, "GET");
+  EXPECT_EQ(sent[0].body, "");
+  EXPECT_EQ(sent[1].method, "PUT");
+  EXPECT_EQ(sent[1].body, R"({"locale":"pt-BR"})");
+  EXPECT_EQ(sent[1].header("authorization"), "Bearer " + std::string(lumaro::testing::kSessionToken));
+  EXPECT_EQ(sent[2].method, "DELETE");
+  EXPECT_EQ(sent[2].path, "/v1/devices/abc");
+  EXPECT_EQ(sent[2].header("authorization"), "<none>");
 }
 
 TEST(AccountCommandsAway, SignedOutUnconfiguredAndUnreachable) {
