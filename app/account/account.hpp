@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/model/error.hpp"
@@ -80,6 +81,19 @@ std::optional<std::int64_t> now(std::chrono::system_clock::time_point at = std::
 
 // The address of the command's "to" when it is one: one "@", neither first nor last.
 std::optional<std::string> email_of(const json::Value& args);
+
+// A short word of a command's arguments: the text under `key`, trimmed, of 1
+// to 64 ASCII letters, digits, "_", "/", "+" and "-"; nothing otherwise.
+std::optional<std::string> said(const json::Value& args, std::string_view key);
+
+// What one request to the online service brought back: its status and its
+// body read as JSON (null when empty or no JSON). No reply: nothing was sent,
+// or no answer came (connection, TLS, time-out).
+struct Reply {
+  long status = 0;
+  json::Value body;
+};
+using Outcome = std::optional<Reply>;
 
 // The application version every request to the online service names in its
 // "lumaro-version" header.
@@ -154,6 +168,42 @@ class Account {
   app::Result<json::Value> read_page(std::string jpeg, const service::WatchReceiver& cancel);
   app::Result<json::Value> read_row(const json::Value& body, const service::WatchReceiver& cancel);
 
+  // ---- the online service's requests (requests.cpp) ----
+
+  // One request to the service's base address followed by `path`, with the
+  // version header and, when `session` is on and one is kept, the bearer
+  // session; `body`, when given, goes as JSON. Runs on the calling thread (an
+  // outside worker).
+  Outcome call_for(std::chrono::seconds timeout, std::string_view method, std::string_view path,
+                   const std::optional<json::Value>& body, bool session);
+  // The same with the usual 15 seconds.
+  Outcome call(std::string_view method, std::string_view path, const std::optional<json::Value>& body, bool session);
+  // A request with the session whose outcome is the command's answer: 2xx is
+  // {"ok": true} with the answer's fields; anything else is `not_done`, after
+  // a session the service ended was dropped (whose failure is the only error).
+  app::Result<json::Value> asked(std::string_view method, std::string_view path, std::chrono::seconds timeout,
+                                 const std::optional<json::Value>& body);
+  // The refusal answer of an outcome that is not a success.
+  static json::Value not_done(const Outcome& outcome);
+
+  // ---- the account commands (commands.cpp) ----
+
+  // The "account_" commands of the page, by exact name; any other name fails
+  // with "unknown_command". Every outcome of the service is an answer; an
+  // error comes only from a failed change on this device. Runs on the calling
+  // thread (an outside worker) and waits for at most one request.
+  app::Result<json::Value> command(std::string_view name, const json::Value& args);
+
+  // "account_scene_ask" and "account_scene_say", chosen by `name`.
+  app::Result<json::Value> scene(std::string_view name, const json::Value& args);
+  app::Result<json::Value> help_message(const json::Value& args);
+  // {"ok": true} when the visit was counted, else {"ok": false}; never fails.
+  json::Value help_count(const json::Value& args);
+  // The lesson's answer; a numbered answer is linked to the notebook "lugar" names.
+  app::Result<json::Value> lesson_ask(const json::Value& args);
+  // The words the service heard in a recorded utterance.
+  json::Value dictated(const json::Value& args);
+
   bool notebooks_online() const { return notebooks_online_.load(); }
   // Written once, by the service's construction from the settings file.
   void set_notebooks_online(bool on) { notebooks_online_.store(on); }
@@ -161,6 +211,11 @@ class Account {
  private:
   Account(std::filesystem::path data_folder, std::optional<Config> config)
       : config_(std::move(config)), data_folder_(std::move(data_folder)) {}
+
+  // The exchange under `call_for` and the dictation: `body` sent as it is
+  // with its media type.
+  Outcome send(std::chrono::seconds timeout, std::string_view method, std::string_view path,
+               std::optional<std::pair<std::string, std::string>> body, bool session);
 
   app::Result<json::Value> reading(std::string_view path, std::string_view media_type, std::string body,
                                    const service::WatchReceiver& cancel);

@@ -2,7 +2,7 @@
 // call runs under.
 //
 // Every call follows one sequence: cancel check, client check, send, status
-// rule, provider request id, bounded answer. `exchange` runs one POST on the
+// rule, provider request id, bounded answer. `exchange` runs one request on the
 // calling thread (an outside worker, never a command thread) and hands the
 // answer's head and body chunks to a Receiver as they arrive; it races the
 // exchange against the cancel signal and a deadline, polling the cancel signal
@@ -69,6 +69,7 @@ struct Request {
   std::string url;
   std::vector<std::string> headers;  // "Name: value", sent in this order
   std::string body;
+  std::string method = "POST";  // "GET" sends no body; any other method sends `body`
 };
 
 class HttpClient {
@@ -79,7 +80,7 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // One POST under the cancel signal and a deadline (none: no limit).
+  // One exchange under the cancel signal and a deadline (none: no limit).
   Ended exchange(const Request& request, Receiver& receiver, const service::WatchReceiver& cancel,
                  std::optional<std::chrono::steady_clock::time_point> deadline);
 

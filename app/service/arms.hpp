@@ -99,6 +99,11 @@ Task<Answer> review_math_items(AppService& service, std::string name, json::Valu
 // ---- mathematical operations (computations.cpp) ----
 Task<Answer> run_math_operation(AppService& service, std::string name, json::Value args);
 Answer cancel_math_operation(AppService& service, std::string_view name, json::Value& args);
+// ---- the online account (account.cpp) ----
+// Every "account_" name without an arm of its own: the account client's
+// answer, waited for on an outside worker, then the store follows the account.
+Task<Answer> generic_account(AppService& service, std::string name, json::Value args);
+
 // ---- page imports (pages.cpp) ----
 // begin, write chunk, stop, resume and discard: one store call each.
 Answer stage_page_import(AppService& service, std::string_view name, json::Value& args);

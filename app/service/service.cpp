@@ -1,5 +1,7 @@
 #include "app/service/service.hpp"
 
+#include <algorithm>
+
 #include "app/account/accounts.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/arms.hpp"
@@ -60,6 +62,7 @@ AppService::AppService(providers::Providers providers, EventSink sink, std::uniq
       run_results_(std::make_shared<Guarded<std::map<std::string, json::Value, std::less<>>>>()),
       listening_(std::make_shared<std::atomic<bool>>(false)),
       runtime_(base.runtime),
+      durability_(base.durability),
       clock_(std::move(base.clock)),
       arms_(std::move(base.arms)),
       memo_(base.memo ? std::move(base.memo) : std::make_shared<Memo>()) {}
@@ -211,6 +214,33 @@ Task<bool> AppService::offload(std::move_only_function<void()> job) {
   Offload worker(*runtime_, std::move(job));
   const bool completed = co_await worker;
   co_return completed;
+}
+
+// ---- following the account --------------------------------------------------------
+
+app::Status AppService::follow_account() {
+  if (account_->remote()) return {};
+  const std::optional<fs::path> folder = account_->folder();
+  const auto same = [&](const std::optional<fs::path>& open) {
+    if (!open || !folder) return !open && !folder;
+    return std::equal(open->begin(), open->end(), folder->begin(), folder->end());
+  };
+  {
+    auto opened = opened_.lock();
+    if (!opened) return std::unexpected(storage_unavailable());
+    if (same((*opened)->folder)) return {};
+  }
+  // The requests of the store that closes stop (one lock at a time).
+  if (auto active = active_.lock())
+    for (const auto& [id, request] : **active) request.cancel.send(true);
+  auto opened = opened_.lock();
+  if (!opened) return std::unexpected(storage_unavailable());
+  (*opened)->store.reset();
+  (*opened)->folder.reset();
+  if (!folder) return {};
+  (*opened)->store = LUMARO_TRY(store::Store::open_in(*folder, durability_));
+  (*opened)->folder = folder;
+  return {};
 }
 
 // ---- tidy and shutdown ------------------------------------------------------------

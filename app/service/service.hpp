@@ -178,6 +178,13 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // false when it failed abnormally.
   Task<bool> offload(std::move_only_function<void()> job);
 
+  // After an account command: unless the notebooks live online, brings the
+  // open store in line with the account's folder. A changed folder stops the
+  // running requests, closes the open store and opens the folder's (none
+  // without a folder); "storage_unavailable" when the store lock is poisoned,
+  // else the failure of opening the new store (which leaves none open).
+  app::Status follow_account();
+
   // Runs the one-time tidy of the account folder (online mode only).
   void tidy_once();
 
@@ -246,6 +253,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   HeldResults held_page_results_;
 
   Runtime* runtime_;
+  store::Durability durability_;
   std::shared_ptr<const Clock> clock_;
   std::shared_ptr<const arms::Table> arms_;
   std::shared_ptr<Memo> memo_;

@@ -12,6 +12,7 @@ import { createPageLoader } from "../pages/load.js";
 import { lessonFor, practiceFor } from "../pages/offers.js";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
 import { StepFollow } from "../board/StepFollow.jsx";
+import { PageQuestionSheet } from "../questions/PageQuestions.jsx";
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -79,6 +80,7 @@ export function ExplanationScreen({ route, nav, inPane = false }) {
   const w = words.explainWords;
   const { settled, marking } = useMarking(route.notebookId);
   const [showRight, setShowRight] = useState(false);
+  const [questions, setQuestions] = useState(false);
   const told = useMemo(() => (marking ? explanation(marking, route.exercise, route.line, w, slips) : null), [marking, route.exercise, route.line, w]);
   useEffect(() => {
     if (settled && !told) nav.go({ screen: "page", notebookId: route.notebookId }, true);
@@ -145,6 +147,9 @@ export function ExplanationScreen({ route, nav, inPane = false }) {
               {w.learnRule}
             </Button>
           ) : null}
+          <Button variant="secondary" onClick={() => setQuestions(true)}>
+            {w.ask}
+          </Button>
           {correctable(line) ? (
             <Button variant="ghost" onClick={() => nav.go({ screen: "line", notebookId: route.notebookId, exercise: route.exercise, line: route.line })}>
               {w.seeRead}
@@ -152,6 +157,9 @@ export function ExplanationScreen({ route, nav, inPane = false }) {
           ) : null}
         </div>
       </article>
+      {questions ? (
+        <PageQuestionSheet marking={marking} notebookId={route.notebookId} exerciseAt={route.exercise} lineAt={route.line} onClose={() => setQuestions(false)} />
+      ) : null}
     </Frame>
   );
 }

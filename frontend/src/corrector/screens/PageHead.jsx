@@ -10,6 +10,7 @@ import { shownExercises } from "../pages/marking.js";
 import { invoke, pageList } from "../shell/shared.js";
 import { readJson, writeKey } from "../shell/storage.js";
 import { PhotoButtons } from "./Photo.jsx";
+import { PageQuestionSheet } from "../questions/PageQuestions.jsx";
 
 // The eyebrow with the page's menu beside it, the title (ticked on a right
 // page) and its note.
@@ -43,6 +44,7 @@ function PageMenu({ marking, notebookId, nav, help, onHelp, onFix, photographed 
   const [asking, setAsking] = useState(false);
   const [trouble, setTrouble] = useState(null);
   const [busy, setBusy] = useState(false);
+  const [questions, setQuestions] = useState(false);
   const lines = shownExercises(marking).flatMap(({ exercise }) => exercise.lines);
   const helps = lines.some((line) => explainable(line) || steppable(line) || typeof line?.mark?.rule === "string");
   const read = lines.some(correctable);
@@ -82,6 +84,16 @@ function PageMenu({ marking, notebookId, nav, help, onHelp, onFix, photographed 
               {m.learningHelp} · {help ? m.on : m.off}
             </button>
           ) : null}
+          <button
+            type="button"
+            role="menuitem"
+            onClick={() => {
+              setOpen(false);
+              setQuestions(true);
+            }}
+          >
+            {m.askPage}
+          </button>
           {read && onFix ? (
             <button
               type="button"
@@ -115,6 +127,7 @@ function PageMenu({ marking, notebookId, nav, help, onHelp, onFix, photographed 
           </button>
         </div>
       ) : null}
+      {questions ? <PageQuestionSheet marking={marking} notebookId={notebookId} onClose={() => setQuestions(false)} /> : null}
       {asking ? (
         <div className="cx-confirm" role="alertdialog" aria-modal="true" aria-labelledby="cx-page-delete-ask" aria-describedby="cx-page-delete-what">
           <p id="cx-page-delete-ask" className="cx-lead">

@@ -4,6 +4,7 @@ import { pagesInAccount } from "../pages.js";
 import { dayAndMonth, dayHeading, daysAgo, formatNumber, joinList, nowSeconds, timeOfDay, wholeMegabytes } from "./format.js";
 import screens from "./screens-en.js";
 import practice from "./practice-en.js";
+import questions from "./questions-en.js";
 import photo from "./photo-en.js";
 import board from "./board-en.js";
 import slips from "./slips-en.js";
@@ -20,6 +21,7 @@ export default {
   ...photo,
   ...board,
   ...themes,
+  ...questions,
 
   // A count from one to twelve spelled out; any other as digits.
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),

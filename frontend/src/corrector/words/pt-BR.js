@@ -5,6 +5,7 @@ import { pagesInAccount } from "../pages.js";
 import { dayAndMonth, dayHeading, daysAgo, formatNumber, joinList, nowSeconds, timeOfDay, wholeMegabytes } from "./format.js";
 import screens from "./screens-pt-BR.js";
 import practice from "./practice-pt-BR.js";
+import questions from "./questions-pt-BR.js";
 import photo from "./photo-pt-BR.js";
 import board from "./board-pt-BR.js";
 import slips from "./slips-pt-BR.js";
@@ -21,6 +22,7 @@ export default {
   ...photo,
   ...board,
   ...themes,
+  ...questions,
 
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),
   listed: (items) => joinList(items, " e ", false),
