@@ -213,10 +213,10 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await context.close();
   });
 
-  // "Use expression" sends its command within the press, before the page
-  // draws anything; right after typing, the draft's save goes first and the
-  // accept names the version that save answered.
-  it("sends the accept within the press, after the save of a draft typed just before", async () => {
+  // "Use expression" and "Keep and check step" send their command within the
+  // press, before the page draws anything; right after typing, the draft's
+  // save goes first and the accept names the version that save answered.
+  it("sends the accept and a kept step within the press, the accept after the save of a draft typed just before", async () => {
     const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US" });
     const page = await context.newPage();
     const errors = [];
@@ -275,6 +275,26 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     const saved = sent[0].answer?.changes?.draft ?? sent[0].answer?.draft;
     expect(saved?.id).toBeTruthy();
     expect(sent[1].args.payload).toEqual({ expression: "p(x) = x^2 - 5x + 6", draftVersionId: saved.id });
+    await page.clock.resume();
+
+    // A typed working step, its line saved already, leaves within the press too.
+    await field.fill("2x + 3 = 7");
+    await page.getByRole("button", { name: "Review mathematics" }).and(page.locator(":enabled")).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    const chooser = page.getByLabel("Mathematical item or argument");
+    await chooser.waitFor();
+    await chooser.selectOption(await chooser.locator("option", { hasText: "2x + 3 = 7" }).first().getAttribute("value"));
+    await page.getByRole("tab", { name: "Working" }).click();
+    await page.getByLabel("Working conclusion").fill("2x = 4");
+    await page.waitForTimeout(450);
+    await page.waitForFunction(() => !document.querySelector('[role="status"]')?.textContent?.includes("Saving"));
+    const step = await page.evaluate(() => {
+      globalThis.__sent.length = 0;
+      [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Keep and check step").click();
+      return globalThis.__sent.map((entry) => entry.command);
+    });
+    expect(step).toEqual(["append_working_step"]);
+    await page.getByText("1 saved attempt").waitFor();
     expect(errors).toEqual([]);
     await context.close();
   });

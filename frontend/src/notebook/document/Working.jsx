@@ -298,8 +298,10 @@ export function Working({ controller, view, item, items: allItems, assumptionRef
       before: { documentId, stepIds: stepIdList, itemCount: (document?.items || []).length },
     };
     try {
-      await controller.flushDrafts();
-      await controller.mutate("append_working_step", built.payload);
+      // The draft's save and the step are queued in that order within the
+      // press: with nothing to save the step leaves at once.
+      const saved = controller.flushDrafts();
+      await Promise.all([saved, controller.mutate("append_working_step", built.payload)]);
       setText("");
       saveLine({ workingDraft: "" });
     } catch {
