@@ -213,6 +213,92 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await context.close();
   });
 
+  // "Use expression" and "Keep and check step" send their command within the
+  // press, before the page draws anything; right after typing, the draft's
+  // save goes first and the accept names the version that save answered.
+  it("sends the accept and a kept step within the press, the accept after the save of a draft typed just before", async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US" });
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.addInitScript(() => {
+      const original = globalThis.fetch.bind(globalThis);
+      const sent = [];
+      globalThis.__sent = sent;
+      globalThis.fetch = async (url, init) => {
+        const body = String(init?.body || "");
+        const command = /"command":"([a-z_]+)"/.exec(body)?.[1];
+        if (!command || command === "review_expression") return original(url, init);
+        const entry = { command, args: JSON.parse(body).payload?.args };
+        sent.push(entry);
+        const response = await original(url, init);
+        const text = await response.text();
+        entry.answer = JSON.parse(text).value;
+        return new Response(text, { status: response.status, headers: response.headers });
+      };
+    });
+    await page.goto(address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    const field = page.locator("#nb-expression");
+    const use = page.getByRole("button", { name: "Use expression" }).and(page.locator(":enabled"));
+    const accepted = (n) => page.waitForFunction((n) => document.querySelectorAll(".nb-history-entry").length === n, n);
+
+    // The draft saved already: the accept is the press's one request, and it
+    // has left when the click's own script ends.
+    await field.fill("p(x) = x^2 - 3x + 2");
+    await use.waitFor();
+    await page.waitForFunction(() => document.querySelector(".nb-draft-line")?.textContent === "Draft saved");
+    const within = await page.evaluate(() => {
+      globalThis.__sent.length = 0;
+      [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Use expression").click();
+      return globalThis.__sent.map((entry) => entry.command);
+    });
+    expect(within).toEqual(["accept_expression"]);
+    await accepted(1);
+
+    // Typed and accepted at once: the save, then the accept of that version.
+    // The page's clock stops, so that the review (180 ms after the typing)
+    // comes and the draft's own save (400 ms) does not.
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 1000);
+    await page.evaluate(() => {
+      globalThis.__sent.length = 0;
+    });
+    await field.fill("p(x) = x^2 - 5x + 6");
+    await page.clock.runFor(250);
+    await use.waitFor();
+    expect(await page.evaluate(() => globalThis.__sent.map((entry) => entry.command))).toEqual([]);
+    await use.click();
+    await accepted(2);
+    const sent = await page.evaluate(() => globalThis.__sent);
+    expect(sent.map((entry) => entry.command)).toEqual(["save_expression_draft", "accept_expression"]);
+    const saved = sent[0].answer?.changes?.draft ?? sent[0].answer?.draft;
+    expect(saved?.id).toBeTruthy();
+    expect(sent[1].args.payload).toEqual({ expression: "p(x) = x^2 - 5x + 6", draftVersionId: saved.id });
+    await page.clock.resume();
+
+    // A typed working step, its line saved already, leaves within the press too.
+    await field.fill("2x + 3 = 7");
+    await page.getByRole("button", { name: "Review mathematics" }).and(page.locator(":enabled")).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    const chooser = page.getByLabel("Mathematical item or argument");
+    await chooser.waitFor();
+    await chooser.selectOption(await chooser.locator("option", { hasText: "2x + 3 = 7" }).first().getAttribute("value"));
+    await page.getByRole("tab", { name: "Working" }).click();
+    await page.getByLabel("Working conclusion").fill("2x = 4");
+    await page.waitForTimeout(450);
+    await page.waitForFunction(() => !document.querySelector('[role="status"]')?.textContent?.includes("Saving"));
+    const step = await page.evaluate(() => {
+      globalThis.__sent.length = 0;
+      [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Keep and check step").click();
+      return globalThis.__sent.map((entry) => entry.command);
+    });
+    expect(step).toEqual(["append_working_step"]);
+    await page.getByText("1 saved attempt").waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   // The side columns take the window's height and their panes scroll inside
   // them; the companion's split keeps the share it was dragged to across a
   // reload, and the orbit composition sets its summaries one over the other.

@@ -234,17 +234,18 @@ export function Workspace({
   const accept = async () => {
     if (acceptRunning.current) return;
     acceptRunning.current = true;
-    startTransition(() => {
+    try {
+      // All in the queue's order and within the press: a pending preview is
+      // kept, the draft's save is sent, then the accept, whose draft version
+      // the queue takes from the view when it starts (after that save's
+      // answer). With nothing to save the request leaves at once, and the
+      // button is drawn disabled in the same render as "Saving…".
+      const kept = exploration.settle();
+      const saved = controller.flushDrafts();
+      const accepted = controller.mutate("accept_expression", { expression: controller.expressionDraft().text });
       setAccepting(true);
       setAcceptError(null);
-    });
-    try {
-      await exploration.settle();
-      await controller.flushDrafts();
-      const payload = { expression: controller.expressionDraft().text };
-      const draftVersionId = controller.view()?.draft?.id;
-      if (draftVersionId) payload.draftVersionId = draftVersionId;
-      await controller.mutate("accept_expression", payload);
+      await Promise.all([kept, saved, accepted]);
       exploration.channel.reset();
     } catch (error) {
       setAcceptError(error);

@@ -1,6 +1,6 @@
 // The working steps of a document, which the mathematics core checks: the
 // form that appends one, the list of attempts, and the evidence of a check.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
@@ -97,14 +97,17 @@ function isZero(value) {
   return value === 0 || value === "0";
 }
 
-function WorkingStep({ controller, view, step, symbols, onContinue, onAssume, onAsk }) {
+// One kept step. A step already drawn is not drawn again when the view or
+// the form changes (every keystroke of the next line, every answer): its
+// actions reach the current view through `actions`, which never changes.
+const WorkingStep = memo(function WorkingStep({ controller, notebookId, step, symbols, actions, canAsk, canAssume }) {
   const [check, setCheck] = useState(null);
   const [open, setOpen] = useState(false);
   const toggle = () => {
     setOpen((was) => !was);
     if (!check) {
       setCheck({ loading: true });
-      controller.read("read_working_step", { notebookId: view.notebook.id, stepId: step.id }).then(
+      controller.read("read_working_step", { notebookId, stepId: step.id }).then(
         (answer) => setCheck({ answer }),
         (error) => setCheck({ error }),
       );
@@ -117,11 +120,7 @@ function WorkingStep({ controller, view, step, symbols, onContinue, onAssume, on
           {ww.relations[step.relation] || step.relation}
           {step.premisesCurrent === false ? ww.earlierPremises : ""}
         </span>
-        <button
-          type="button"
-          className="nb-link"
-          onClick={() => controller.mutate("remove_working_step", { stepId: step.id, baseDocumentId: view.mathDocument?.document?.id ?? null }).catch(() => {})}
-        >
+        <button type="button" className="nb-link" onClick={() => actions.remove(step.id)}>
           {ww.remove}
         </button>
       </div>
@@ -131,21 +130,21 @@ function WorkingStep({ controller, view, step, symbols, onContinue, onAssume, on
           {ww.inspect}
         </Button>
         {step.premisesCurrent !== false && step.conclusion?.ref ? (
-          <Button size="sm" variant="ghost" onClick={() => onContinue(step.conclusion.ref)}>
+          <Button size="sm" variant="ghost" onClick={() => actions.continueFrom(step.conclusion.ref)}>
             {ww.continueFrom}
           </Button>
         ) : null}
-        {onAsk ? (
+        {canAsk ? (
           <Button
             size="sm"
             variant="ghost"
-            onClick={() => onAsk({ kind: "workingStep", text: step.conclusion?.authoredText ?? "", record: { kind: "workingStep", stepId: step.id } })}
+            onClick={() => actions.ask({ kind: "workingStep", text: step.conclusion?.authoredText ?? "", record: { kind: "workingStep", stepId: step.id } })}
           >
             {ww.askStep}
           </Button>
         ) : null}
-        {step.conclusion?.ref && onAssume ? (
-          <Button size="sm" variant="ghost" onClick={() => onAssume(step.conclusion.ref)}>
+        {step.conclusion?.ref && canAssume ? (
+          <Button size="sm" variant="ghost" onClick={() => actions.assume(step.conclusion.ref)}>
             {ww.useAssumption}
           </Button>
         ) : null}
@@ -153,7 +152,7 @@ function WorkingStep({ controller, view, step, symbols, onContinue, onAssume, on
       {open ? check?.loading ? <p className="nb-muted">{ww.openingEvidence}</p> : check?.error ? <p className="nb-draft-error">{errorText(check.error)}</p> : <Evidence check={check?.answer} symbols={symbols} /> : null}
     </li>
   );
-}
+});
 
 const RELATIONS = ["equivalent", "implies", "comment"];
 
@@ -255,6 +254,33 @@ export function Working({ controller, view, item, items: allItems, assumptionRef
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [loadNewest, documentId, stepIds]);
 
+  // What the steps' actions act on: the view, item and context of this render.
+  const current = useRef(null);
+  current.current = { documentId, item, assumptionRefs, onAsk, saveLine };
+  const actions = useMemo(
+    () => ({
+      remove: (stepId) => controller.mutate("remove_working_step", { stepId, baseDocumentId: current.current.documentId }).catch(() => {}),
+      continueFrom: (ref) => {
+        setPremise(ref.itemId);
+        current.current.saveLine({ workingPremise: { itemId: ref.itemId, versionId: ref.versionId } });
+      },
+      ask: (context) => current.current.onAsk?.(context),
+      assume: (ref) => {
+        const { item: target, documentId: baseDocumentId, assumptionRefs: assumptions } = current.current;
+        if (!target?.contextVersionId) return;
+        controller
+          .mutate("set_math_context", {
+            item: refOf(target),
+            baseDocumentId,
+            contextVersionId: target.contextVersionId,
+            assumptions: [...(assumptions || []), ref],
+          })
+          .catch(() => {});
+      },
+    }),
+    [controller],
+  );
+
   const keep = async (event) => {
     event.preventDefault();
     const premiseItem = items.find((i) => i.itemId === premise) || item;
@@ -272,8 +298,10 @@ export function Working({ controller, view, item, items: allItems, assumptionRef
       before: { documentId, stepIds: stepIdList, itemCount: (document?.items || []).length },
     };
     try {
-      await controller.flushDrafts();
-      await controller.mutate("append_working_step", built.payload);
+      // The draft's save and the step are queued in that order within the
+      // press: with nothing to save the step leaves at once.
+      const saved = controller.flushDrafts();
+      await Promise.all([saved, controller.mutate("append_working_step", built.payload)]);
       setText("");
       saveLine({ workingDraft: "" });
     } catch {
@@ -383,27 +411,12 @@ export function Working({ controller, view, item, items: allItems, assumptionRef
           <WorkingStep
             key={step.id}
             controller={controller}
-            view={view}
+            notebookId={view.notebook.id}
             step={step}
             symbols={symbols}
-            onContinue={(ref) => {
-              setPremise(ref.itemId);
-              saveLine({ workingPremise: { itemId: ref.itemId, versionId: ref.versionId } });
-            }}
-            onAsk={onAsk}
-            onAssume={
-              item?.contextVersionId
-                ? (ref) =>
-                    controller
-                      .mutate("set_math_context", {
-                        item: refOf(item),
-                        baseDocumentId: documentId,
-                        contextVersionId: item.contextVersionId,
-                        assumptions: [...(assumptionRefs || []), ref],
-                      })
-                      .catch(() => {})
-                : null
-            }
+            actions={actions}
+            canAsk={Boolean(onAsk)}
+            canAssume={Boolean(item?.contextVersionId)}
           />
         ))}
       </ol>
