@@ -35,26 +35,6 @@ bool word_is(const json::Value& answer, std::string_view key, std::string_view w
   return value != nullptr && *value == word;
 }
 
-// The answer of one reading as it arrives: the head once it is there, and the
-// whole body.
-class ReadingAnswer : public providers::Receiver {
- public:
-  Flow head(const providers::Head& head) override {
-    status_ = head.status;
-    return Flow::More;
-  }
-  Flow chunk(std::string_view bytes) override {
-    body_.append(bytes);
-    return Flow::More;
-  }
-  std::optional<long> status() const { return status_; }
-  const std::string& body() const { return body_; }
-
- private:
-  std::optional<long> status_;
-  std::string body_;
-};
-
 }  // namespace
 
 model::AppError reading_refusal(long status, const json::Value& answer) {
@@ -300,7 +280,7 @@ app::Result<json::Value> Account::reading(std::string_view path, std::string_vie
   const model::AppError unreachable(
       "network_error", "Lumaro's service could not be reached. Check the connection and try again.");
   if (!client_) return std::unexpected(unreachable);
-  ReadingAnswer answer;
+  providers::WholeBody answer;
   const providers::Ended outcome = client_->exchange(request, answer, cancel, deadline);
   if (outcome.how == providers::Ended::How::Failed && outcome.error && outcome.error->code == "canceled")
     return std::unexpected(model::AppError(providers::canceled()));

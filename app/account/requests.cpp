@@ -11,25 +11,6 @@ namespace {
 
 constexpr std::chrono::seconds kCallTimeout{15};
 
-// The whole answer: its status once the head is there, and its body.
-class WholeAnswer : public providers::Receiver {
- public:
-  Flow head(const providers::Head& head) override {
-    status_ = head.status;
-    return Flow::More;
-  }
-  Flow chunk(std::string_view bytes) override {
-    body_.append(bytes);
-    return Flow::More;
-  }
-  std::optional<long> status() const { return status_; }
-  const std::string& body() const { return body_; }
-
- private:
-  std::optional<long> status_;
-  std::string body_;
-};
-
 bool word_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '/' ||
          c == '+' || c == '-';
@@ -66,7 +47,7 @@ Outcome Account::send(std::chrono::seconds timeout, std::string_view method, std
     request.headers.push_back("content-type: " + body->first);
     request.body = std::move(body->second);
   }
-  WholeAnswer answer;
+  providers::WholeBody answer;
   const providers::Ended outcome = client_->exchange(request, answer, {}, std::chrono::steady_clock::now() + timeout);
   if (!answer.status()) return std::nullopt;
   // An answer cut short after its head keeps its status; its body counts as null.

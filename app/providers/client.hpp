@@ -133,6 +133,25 @@ class BoundedBody : public Receiver {
   std::optional<ProviderError> failure_;
 };
 
+// The status once the head is there, and the whole body as it came.
+class WholeBody : public Receiver {
+ public:
+  Flow head(const Head& head) override {
+    status_ = head.status;
+    return Flow::More;
+  }
+  Flow chunk(std::string_view bytes) override {
+    body_.append(bytes);
+    return Flow::More;
+  }
+  std::optional<long> status() const { return status_; }
+  const std::string& body() const { return body_; }
+
+ private:
+  std::optional<long> status_;
+  std::string body_;
+};
+
 // Whole milliseconds since `start`, saturating.
 std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start);
 

@@ -17,7 +17,7 @@ import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
+import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -80,11 +80,6 @@ async function writtenPage() {
   await call("write_page", { commandId: crypto.randomUUID(), notebookId, expectedRevision: opened.notebook.revision, payload: { lines: ["2x + 3 = 7", "2x = 7 + 3"] } });
   return notebookId;
 }
-
-const goTo = async (page, route) => {
-  await page.evaluate((place) => history.pushState({ route: place }, ""), route);
-  await page.reload();
-};
 
 describe.skipIf(!present)("questions about a page against the real service and a fake online service", () => {
   beforeAll(async () => {

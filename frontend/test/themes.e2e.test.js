@@ -17,7 +17,7 @@ import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
+import { expectDrawn, goTo, typeLines, openCorrector } from "./support/corrector-checks.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -36,21 +36,6 @@ async function writtenPage(lines, more = {}) {
   const opened = await call("open_notebook", { notebookId });
   const marking = await call("write_page", { commandId: crypto.randomUUID(), notebookId, expectedRevision: opened.notebook.revision, payload: { lines, ...more } });
   return { notebookId, marking };
-}
-
-const goTo = async (page, route) => {
-  await page.evaluate((place) => history.pushState({ route: place }, ""), route);
-  await page.reload();
-};
-
-async function typeLines(page, lines) {
-  const marked = page.locator(".cx-sheet .cx-lines .cx-line, .cx-sheet .cx-line");
-  const before = await marked.count();
-  for (const [index, line] of lines.entries()) {
-    await page.keyboard.type(line);
-    await page.keyboard.press("Enter");
-    await expect.poll(() => marked.count()).toBe(before + index + 1);
-  }
 }
 
 describe.skipIf(!present)("themes and lessons against the real service", () => {

@@ -41,3 +41,20 @@ export async function openCorrector(browser, address, options = {}) {
   await page.goto(address);
   return { context, page, errors };
 }
+
+// Opens a route of the corrector's router, as a link inside the page would.
+export async function goTo(page, route) {
+  await page.evaluate((place) => history.pushState({ route: place }, ""), route);
+  await page.reload();
+}
+
+// Types each line on the writing sheet and waits for it to be kept and marked.
+export async function typeLines(page, lines) {
+  const marked = page.locator(".cx-sheet .cx-lines .cx-line, .cx-sheet .cx-line");
+  const before = await marked.count();
+  for (const [index, line] of lines.entries()) {
+    await page.keyboard.type(line);
+    await page.keyboard.press("Enter");
+    await expect.poll(() => marked.count()).toBe(before + index + 1);
+  }
+}
