@@ -7,6 +7,7 @@
 #include "app/pages/base64.hpp"
 #include "app/providers/client.hpp"
 #include "core/json/members.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::account {
 namespace {

@@ -5,6 +5,7 @@
 #include "app/account/account.hpp"
 #include "app/providers/client.hpp"
 #include "core/json/members.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::account {
 namespace {
