@@ -1,6 +1,7 @@
 #include "app/foundation/connected/operations/resolver.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "app/foundation/connected/lookups.hpp"
@@ -42,7 +43,9 @@ Expr placeholder(std::size_t index) { return Expr::Symbol{std::string(1, kPlaceh
 std::optional<std::size_t> placeholder_index(const Expr& e) {
   const auto* symbol = std::get_if<Expr::Symbol>(&e);
   if (symbol == nullptr || symbol->id.empty() || symbol->id.front() != kPlaceholder) return std::nullopt;
-  return static_cast<std::size_t>(std::stoull(symbol->id.substr(1)));
+  std::size_t index = 0;
+  std::from_chars(symbol->id.data() + 1, symbol->id.data() + symbol->id.size(), index);
+  return index;
 }
 
 std::size_t occurrences(const Expr& expr, const std::string& symbol) {
@@ -77,19 +80,19 @@ app::Status Resolver::node() {
   return {};
 }
 
-app::Result<algebra::Meaning> Resolver::item(const ItemRef& reference) {
-  const std::string k = key(reference.item_id, reference.version_id);
-  if (const auto earlier = read_.find(k); earlier != read_.end()) return earlier->second;
+app::Result<const algebra::Meaning*> Resolver::item(const ItemRef& reference) {
+  std::string k = key(reference.item_id, reference.version_id);
+  if (const auto earlier = read_.find(k); earlier != read_.end()) return &earlier->second;
   const Item* found = LUMARO_TRY(find(reference));
   if (found->interpretation_diagnostic) return std::unexpected(*found->interpretation_diagnostic);
   if (used_.insert(k).second) used_items.push_back(reference);
   algebra::Meaning statement = LUMARO_TRY(connected::meaning(*found));
-  read_.emplace(k, statement);
-  return statement;
+  // Nodes of an unordered map stay where they are: the pointer holds.
+  return &read_.emplace(std::move(k), std::move(statement)).first->second;
 }
 
 app::Result<algebra::Meaning> Resolver::meaning(const ItemRef& reference) {
-  algebra::Meaning statement = LUMARO_TRY(item(reference));
+  algebra::Meaning statement = *LUMARO_TRY(item(reference));
   return std::visit(
       [&](auto& m) -> app::Result<algebra::Meaning> {
         using M = std::decay_t<decltype(m)>;
@@ -158,9 +161,9 @@ app::Result<Expr> Resolver::expand(const Expr& e, const ItemRef& reference, cons
     }
     std::optional<Provider> found = LUMARO_TRY(provider(symbol->id, false));
     if (!found) return e;
-    const auto& definition = std::get<algebra::Meaning::ScalarDefinition>(found->meaning);
+    const auto& definition = std::get<algebra::Meaning::ScalarDefinition>(*found->meaning);
     LUMARO_CHECK(enter(symbol->id));
-    Expr value = LUMARO_TRY(expand(definition.value, found->item, Path{0}));
+    Expr value = LUMARO_TRY(expand(definition.value, *found->item, Path{0}));
     leave();
     const std::size_t nodes = size(value);
     stored_.push_back(Stored{std::move(value), nodes});
@@ -173,12 +176,12 @@ app::Result<Expr> Resolver::expand(const Expr& e, const ItemRef& reference, cons
     const Expr plain = materialize(argument);
     arguments.push_back(plain);
     std::optional<Provider> found = LUMARO_TRY(provider(call->function, true));
-    const auto* definition = found ? std::get_if<algebra::Meaning::FunctionDefinition>(&found->meaning) : nullptr;
+    const auto* definition = found ? std::get_if<algebra::Meaning::FunctionDefinition>(found->meaning) : nullptr;
     if (definition == nullptr) return refusal("invalid_request", "Choose a function definition.");
     LUMARO_CHECK(enter(call->function));
     const std::size_t conditions_before = conditions.size();
     const std::size_t arguments_before = arguments.size();
-    Expr body = LUMARO_TRY(expand(definition->body, found->item, Path{0}));
+    Expr body = LUMARO_TRY(expand(definition->body, *found->item, Path{0}));
     leave();
     for (std::size_t i = conditions_before; i < conditions.size(); ++i) {
       json::Result<Expr> read = json::from_value<Expr>(conditions[i]["expression"]);
@@ -222,14 +225,14 @@ app::Result<std::optional<Resolver::Provider>> Resolver::provider(const std::str
   const auto listed = providers_.find(binding->second->provider_item_id);
   if (listed == providers_.end())
     return refusal("missing_dependency", "The selected definition of " + named(symbol) + " was removed.");
-  algebra::Meaning statement = LUMARO_TRY(item(*listed->second));
-  const auto* as_function = std::get_if<algebra::Meaning::FunctionDefinition>(&statement);
-  const auto* as_scalar = std::get_if<algebra::Meaning::ScalarDefinition>(&statement);
+  const algebra::Meaning* statement = LUMARO_TRY(item(*listed->second));
+  const auto* as_function = std::get_if<algebra::Meaning::FunctionDefinition>(statement);
+  const auto* as_scalar = std::get_if<algebra::Meaning::ScalarDefinition>(statement);
   const bool defines = function ? as_function != nullptr && as_function->function == symbol
                                 : as_scalar != nullptr && as_scalar->symbol == symbol;
   if (!defines)
     return refusal("missing_dependency", "The selected provider no longer defines " + named(symbol) + ".");
-  return std::optional<Provider>(Provider{*listed->second, std::move(statement)});
+  return std::optional<Provider>(Provider{listed->second, statement});
 }
 
 app::Status Resolver::enter(const std::string& symbol) {

@@ -45,9 +45,10 @@ class Resolver {
   // The snapshot, group version and context must outlive the resolver.
   Resolver(const Snapshot& snapshot, const Scope& scope, const Context& context, algebra::Budget& budget);
 
+  // A defining member and its meaning as read, both kept by the resolver.
   struct Provider {
-    ItemRef item;
-    algebra::Meaning meaning;
+    const ItemRef* item;
+    const algebra::Meaning* meaning;
   };
 
   // The resolved meaning of one member line.
@@ -55,8 +56,9 @@ class Resolver {
   // The resolved form of `expr`, read from `reference` at `path`.
   app::Result<scalar::Expr> expr(const scalar::Expr& expr, const ItemRef& reference, const Path& path);
 
-  // A member's meaning, noting the member as used.
-  app::Result<algebra::Meaning> item(const ItemRef& reference);
+  // A member's meaning, read once and kept by the resolver, noting the member
+  // as used.
+  app::Result<const algebra::Meaning*> item(const ItemRef& reference);
   // The member that defines `symbol` through the group's bindings; none for a
   // free scalar.
   app::Result<std::optional<Provider>> provider(const std::string& symbol, bool function);
