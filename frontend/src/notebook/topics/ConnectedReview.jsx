@@ -13,6 +13,7 @@ import { Dialog } from "../Dialog.jsx";
 import { refOf } from "../document/items.js";
 import { groupOf } from "../mathitems.js";
 import { symbolName } from "./geometry.js";
+import { GroupField } from "./GroupField.jsx";
 
 const w = words.connectedReviewWords;
 const ROLES = ["acceptMeaning", "definition", "given", "retainDraft"];
@@ -105,17 +106,7 @@ export function ConnectedReview({ controller, view, start, onClose }) {
       }
     >
       <div className="nb-row tp-grid">
-        <label className="nb-field-label">
-          {w.group}
-          <select aria-label={w.groupLabel} value={state.scopeId} onChange={(event) => change({ scopeId: event.target.value })}>
-            <option value="">{w.newGroup}</option>
-            {groups.map((g) => (
-              <option key={g.ref?.scopeId} value={g.ref?.scopeId}>
-                {g.title}
-              </option>
-            ))}
-          </select>
-        </label>
+        <GroupField label={w.group} ariaLabel={w.groupLabel} newGroup={w.newGroup} groups={groups} value={state.scopeId} onChange={(scopeId) => change({ scopeId })} />
         {state.scopeId ? null : (
           <label className="nb-field-label">
             {w.groupTitle}

@@ -12,6 +12,7 @@ import { parseRational, rationalLatex, sameRational } from "../rational.js";
 import { Dialog } from "../Dialog.jsx";
 import { ConnectedReview } from "./ConnectedReview.jsx";
 import { symbolName } from "./geometry.js";
+import { useWorkingSteps } from "./workingSteps.js";
 
 const w = words.connectedWorkspaceWords;
 const rw = words.connectedReviewWords;
@@ -267,18 +268,7 @@ function ConnectedWorking({ controller, view, group, members = [], onAsk }) {
       setRechecks((old) => ({ ...old, [stepId]: { error } }));
     }
   };
-  const ids = view.mathDocument?.document?.workingStepIds || [];
-  const [steps, setSteps] = useState([]);
-  const key = ids.join(",");
-  useEffect(() => {
-    let live = true;
-    Promise.all(ids.map((stepId) => controller.read("read_working_step", { notebookId: view.notebook.id, stepId }).then((answer) => ({ stepId, answer }), () => null))).then(
-      (list) => live && setSteps(list.filter(Boolean)),
-    );
-    return () => {
-      live = false;
-    };
-  }, [key]);
+  const steps = useWorkingSteps(controller, view);
   const mine = steps.filter(({ answer }) => answer?.step?.algebra?.inputs?.scope?.scopeId === group.ref?.scopeId);
   if (!mine.length) return <p className="nb-muted">{w.workingEmpty}</p>;
   return (

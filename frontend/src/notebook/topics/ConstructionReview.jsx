@@ -10,6 +10,7 @@ import { errorText } from "../../errors.js";
 import { words } from "../../use-color-mode.js";
 import { Dialog } from "../Dialog.jsx";
 import { BRANCHES, TOOL_KINDS, TOOLS, blankObject, fits, givenLines, objectRecord, parameterLines, rowFault } from "./geometry.js";
+import { GroupField } from "./GroupField.jsx";
 
 const w = words.constructionReviewWords;
 
@@ -154,17 +155,7 @@ export function ConstructionReview({ controller, view, start = null, onClose }) 
           {w.constructionTitle}
           <input value={state.title} placeholder={w.defaultTitle} maxLength={120} onChange={(event) => change({ title: event.target.value })} />
         </label>
-        <label className="nb-field-label">
-          {w.group}
-          <select aria-label={w.group} value={state.scopeId} onChange={(event) => change({ scopeId: event.target.value })}>
-            <option value="">{w.newGroup}</option>
-            {groups.map((g) => (
-              <option key={g.ref?.scopeId} value={g.ref?.scopeId}>
-                {g.title}
-              </option>
-            ))}
-          </select>
-        </label>
+        <GroupField label={w.group} newGroup={w.newGroup} groups={groups} value={state.scopeId} onChange={(scopeId) => change({ scopeId })} />
         <label className="nb-field-label">
           {w.givens}
           <textarea rows={2} value={state.givens} spellCheck={false} onChange={(event) => change({ givens: event.target.value })} />

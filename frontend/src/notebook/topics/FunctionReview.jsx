@@ -10,6 +10,7 @@ import { errorText } from "../../errors.js";
 import { words } from "../../use-color-mode.js";
 import { Dialog } from "../Dialog.jsx";
 import { domainLatex, givenLines, symbolName } from "./geometry.js";
+import { GroupField } from "./GroupField.jsx";
 
 const w = words.functionReviewWords;
 
@@ -194,17 +195,7 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
       <p className="nb-muted">{w.examples}</p>
       <p className="nb-muted">{w.radians}</p>
       <div className="nb-row tp-grid">
-        <label className="nb-field-label">
-          {w.group}
-          <select aria-label={w.group} value={fields.scopeId} onChange={(event) => change({ scopeId: event.target.value })}>
-            <option value="">{w.newGroup}</option>
-            {groups.map((g) => (
-              <option key={g.ref?.scopeId} value={g.ref?.scopeId}>
-                {g.title}
-              </option>
-            ))}
-          </select>
-        </label>
+        <GroupField label={w.group} newGroup={w.newGroup} groups={groups} value={fields.scopeId} onChange={(scopeId) => change({ scopeId })} />
         <label className="nb-field-label">
           {w.givens}
           <textarea rows={2} value={fields.givens} placeholder={w.givensPlaceholder} spellCheck={false} onChange={(event) => change({ givens: event.target.value })} />

@@ -11,6 +11,7 @@ import { errorText } from "../../errors.js";
 import { words } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
 import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, domainSource, dragValues, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
+import { useWorkingSteps } from "./workingSteps.js";
 
 const fw = words.functionsWorkspaceWords;
 const pw = words.functionPlotWords;
@@ -603,18 +604,7 @@ export function ConstructionPanel({ controller, view, construction, bounds, onBo
 // The calculations kept in Working for this function or construction, each
 // with the inputs it was made from.
 export function GeometryWorking({ controller, view, refs, onAsk }) {
-  const ids = view.mathDocument?.document?.workingStepIds || [];
-  const [steps, setSteps] = useState([]);
-  const key = ids.join(",");
-  useEffect(() => {
-    let live = true;
-    Promise.all(ids.map((stepId) => controller.read("read_working_step", { notebookId: view.notebook.id, stepId }).then((answer) => ({ stepId, answer }), () => null))).then(
-      (list) => live && setSteps(list.filter(Boolean)),
-    );
-    return () => {
-      live = false;
-    };
-  }, [key]);
+  const steps = useWorkingSteps(controller, view);
   const wanted = new Set(refs);
   const mine = steps.filter(({ answer }) => answer?.step?.algebra?.family === "functions-geometry" && (answer.step.premises || []).some((p) => wanted.has(p.itemId)));
   if (!mine.length) return <p className="nb-muted">{fw.workingEmpty}</p>;

@@ -14,6 +14,7 @@ import { CountingResult, CountingScreen } from "./CountingScreen.jsx";
 import { NumbersResult, NumbersScreen } from "./NumbersScreen.jsx";
 import { SequenceResult, SequenceScreen } from "./SequenceScreen.jsx";
 import { operationSelection, stepsOfItem, TOPICS } from "./topics.js";
+import { useWorkingSteps } from "./workingSteps.js";
 import { editItemState, itemState } from "./viewState.js";
 import "./topics.css";
 
@@ -36,23 +37,6 @@ function useDetail(controller, notebookId, item) {
     };
   }, [controller, notebookId, item.versionId]);
   return state;
-}
-
-// The kept steps of this item, read one by one from the document's list.
-function useKeptSteps(controller, view, relation, itemId) {
-  const ids = view.mathDocument?.document?.workingStepIds || [];
-  const key = ids.join(",");
-  const [steps, setSteps] = useState([]);
-  useEffect(() => {
-    let live = true;
-    Promise.all(ids.map((stepId) => controller.read("read_working_step", { notebookId: view.notebook.id, stepId }).catch(() => null))).then(
-      (read) => live && setSteps(stepsOfItem(read.filter(Boolean), relation, itemId)),
-    );
-    return () => {
-      live = false;
-    };
-  }, [controller, view.notebook.id, key, itemId]);
-  return steps;
 }
 
 // The value of every local input or parameter, and which are linked.
@@ -251,7 +235,8 @@ export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}
   const [selection, setSelection] = useState(saved.selection || null);
   const turn = useRef(0);
   const requests = useRef(new Set());
-  const steps = useKeptSteps(controller, view, spec.relation, item.itemId);
+  const kept = useWorkingSteps(controller, view);
+  const steps = stepsOfItem(kept.map((entry) => entry.answer), spec.relation, item.itemId);
   const documentId = view.mathDocument?.document?.id ?? null;
   const scroll = useSavedScroll(controller, view, topic, item.itemId, Boolean(detail.answer));
 

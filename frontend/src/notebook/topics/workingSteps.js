@@ -1,0 +1,20 @@
+// The document's kept working steps, read one by one in the document's order,
+// each with its id; a step that cannot be read is left out. Read again when
+// the list of steps changes.
+import { useEffect, useState } from "react";
+
+export function useWorkingSteps(controller, view) {
+  const ids = view.mathDocument?.document?.workingStepIds || [];
+  const key = ids.join(",");
+  const [steps, setSteps] = useState([]);
+  useEffect(() => {
+    let live = true;
+    Promise.all(ids.map((stepId) => controller.read("read_working_step", { notebookId: view.notebook.id, stepId }).then((answer) => ({ stepId, answer }), () => null))).then(
+      (list) => live && setSteps(list.filter(Boolean)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [controller, view.notebook.id, key]);
+  return steps;
+}
