@@ -23,7 +23,6 @@
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
-#include "app/foundation/connected/operations/operation.hpp"
 #include "app/foundation/operations.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/service/arms.hpp"
@@ -37,10 +36,6 @@ using Flag = std::shared_ptr<std::atomic<bool>>;
 model::AppError tracking_unavailable() {
   return model::AppError("request_unavailable", "Computation tracking is unavailable.");
 }
-
-std::optional<std::pair<std::string, std::shared_ptr<std::atomic<bool>>>> register_run(AppService& service,
-                                                                                     const json::Value& args);
-void unregister_run(AppService& service, const std::pair<std::string, std::shared_ptr<std::atomic<bool>>>& run);
 
 Task<Answer> counting_runner(AppService& service, json::Value args) {
   return run_topic(service, counting_run(), std::move(args));
@@ -74,9 +69,9 @@ constexpr std::array<Profile, 6> kProfiles = {{
     {"functions-geometry", geometry_runner},
 }};
 // The runners chosen by the other rules, in the order the rules are tried.
-constexpr Runner kGeometry = geometry_runner;  // a "constructionRef" member, null included
+constexpr Runner kGeometry = geometry_runner;    // a "constructionRef" member, null included
 constexpr Runner kConnected = connected_runner;  // a "scope" or "system" that is not null
-constexpr Runner kLogic = nullptr;      // a "proofRef" member, or an item of the family "logic-v1"
+constexpr Runner kLogic = nullptr;               // a "proofRef" member, or an item of the family "logic-v1"
 
 Task<Answer> run_with(Runner runner, AppService& service, json::Value args) {
   if (runner == nullptr) co_return std::unexpected(unknown_command());

@@ -176,23 +176,30 @@ std::optional<std::string> cache_key_text(const TopicRunner& runner, const json:
                                           const json::Value& captured) {
   json::Value request = args;
   if (request.is_object()) request.erase("requestId");
-  json::Value key = json::Value::object();
-  if (runner.key == CacheKey::Geometry) {
-    key["input"] = captured;
-    key["parameters"] = std::move(request);
-    key["profileVersion"] = 1;
-  } else {
-    key["arguments"] = std::move(request);
-    key["input"] = captured;
-    key["profile"] = std::string(runner.profile);
-    key["version"] = 1;
-  }
+  // The members in byte order, as json::write orders an object's; the
+  // captured view, the large part, is written where it stands.
+  std::string key;
   try {
-    return json::write(key);
+    if (runner.key == CacheKey::Geometry) {
+      key.append("{\"input\":");
+      json::write(key, captured);
+      key.append(",\"parameters\":");
+      json::write(key, request);
+      key.append(",\"profileVersion\":1}");
+    } else {
+      key.append("{\"arguments\":");
+      json::write(key, request);
+      key.append(",\"input\":");
+      json::write(key, captured);
+      key.append(",\"profile\":");
+      json::write_string(key, runner.profile);
+      key.append(",\"version\":1}");
+    }
   } catch (...) {
     // A text that is not valid UTF-8 cannot be written.
     return std::nullopt;
   }
+  return key;
 }
 
 app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::ResultCache& cache,
@@ -222,7 +229,7 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
     if (auto held = cache.lock()) {
       auto& entries = **held;
       if (!entries.contains(*key) && entries.size() >= kCacheEntries) entries.erase(entries.begin());
-      entries.insert_or_assign(*key, answer);
+      entries.insert_or_assign(std::move(*key), answer);
     }
   }
   return answer;

@@ -132,6 +132,17 @@ TEST(ResultCache, PartialAnswersLongKeysAndAStoppedBudgetAreNeverAnsweredFromThe
   EXPECT_EQ(canceled.error().code, "canceled");
 }
 
+TEST(ResultCache, TheKeyTextIsTheKeyObjectWrittenCompactWithoutTheRequestId) {
+  const json::Value args = {{"requestId", "r"}, {"notebookId", "n"}, {"x", {{"b", 1}, {"a", "é"}}}};
+  const json::Value captured = {{"z", nullptr}, {"documentId", "d"}};
+  json::Value parameters = args;
+  parameters.erase("requestId");
+  EXPECT_EQ(arms::cache_key_text(runner(arms::CacheKey::Topic, false), args, captured),
+            json::write({{"arguments", parameters}, {"input", captured}, {"profile", "test-profile-v1"}, {"version", 1}}));
+  EXPECT_EQ(arms::cache_key_text(runner(arms::CacheKey::Geometry, true), args, captured),
+            json::write({{"input", captured}, {"parameters", parameters}, {"profileVersion", 1}}));
+}
+
 TEST(ResultCache, HoldsAtMostThirtyTwoAnswers) {
   AppService::ResultCache cache;
   const foundation::Snapshot snapshot;
