@@ -49,14 +49,21 @@ export function ConnectedReview({ controller, view, start, onClose }) {
   const { busy, error, setError, run } = useBusyCall();
   useEffect(() => {
     if (lines || !start?.batchId) return;
+    let live = true;
     controller.read("review_math_items", { notebookId: view.notebook.id, batchId: start.batchId }).then(
       (batch) => {
+        if (!live) return;
         const texts = (batch?.items || []).map((i) => i.text ?? i.authoredText ?? i.capability?.result?.notation ?? "");
-        setLines(texts);
-        setState((old) => ({ ...old, roles: texts.map(() => "acceptMeaning") }));
+        // The lines arrive once: an answer that comes after them never resets
+        // the roles the learner has chosen meanwhile.
+        setLines((old) => old ?? texts);
+        setState((old) => (old.roles.length ? old : { ...old, roles: texts.map(() => "acceptMeaning") }));
       },
-      (failure) => setError(failure),
+      (failure) => live && setError(failure),
     );
+    return () => {
+      live = false;
+    };
   }, [start?.batchId]);
   const change = (patch) => {
     setState((old) => ({ ...old, ...patch }));

@@ -1,7 +1,7 @@
 // The connected group screen: the group's members and systems, the operations
 // of the connected catalogue on the selected item or system, the shared
 // context (number domain and given values) and a branch of the group.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
@@ -381,9 +381,11 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
   };
 
   // Opening, a new selection or another view runs the view's operation at
-  // once; a new version of the group runs the chosen operation again.
+  // once; a new version of the group runs the chosen operation again. In the
+  // commit that made the change, so that an operation chosen right after it
+  // is never overwritten by the view's.
   const opened = useRef(null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!answer || !catalogue || (!selected && !system)) return;
     const key = `${selection.itemId}:${selection.systemId}:${lens}`;
     const id = opened.current === key ? op.id : viewOperation(lens, system, selected);
