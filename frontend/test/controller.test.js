@@ -2,7 +2,7 @@
 // pause, and the ordering of service events.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { DRAFT_DELAY_MS, NotebookController } from "../src/notebook/controller.js";
+import { BUSY_RETRY_MS, DRAFT_DELAY_MS, NotebookController } from "../src/notebook/controller.js";
 
 function view(revision, draft = { id: "d0", text: "" }) {
   return {
@@ -186,5 +186,45 @@ describe("interpretation of writing", () => {
       expect(adopted.length).toBe(typed ? 0 : 1);
       controller.stop();
     }
+  });
+});
+
+describe("reads while the computation permits are taken", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  const busy = { code: "computation_busy", message: "Mathematical review is busy. Your input remains available." };
+
+  it("asks a read refused as busy again after a pause, and answers what it then gets", async () => {
+    let asked = 0;
+    const invoke = vi.fn(async () => {
+      asked += 1;
+      if (asked < 3) throw busy;
+      return { summary: "ok" };
+    });
+    const controller = new NotebookController({ invoke, uuid: () => "u" });
+    const answer = controller.read("review_algebra_scope", { notebookId: "n1" });
+    await vi.advanceTimersByTimeAsync(BUSY_RETRY_MS[0] + BUSY_RETRY_MS[1]);
+    await expect(answer).resolves.toEqual({ summary: "ok" });
+    expect(invoke).toHaveBeenCalledTimes(3);
+  });
+
+  it("shows the failure once the pauses are spent, and never asks again after any other failure", async () => {
+    const always = vi.fn(async () => {
+      throw busy;
+    });
+    const controller = new NotebookController({ invoke: always, uuid: () => "u" });
+    const answer = controller.read("review_algebra_scope", {});
+    const settled = answer.catch((error) => error);
+    await vi.advanceTimersByTimeAsync(BUSY_RETRY_MS.reduce((a, b) => a + b, 0));
+    expect(await settled).toBe(busy);
+    expect(always).toHaveBeenCalledTimes(BUSY_RETRY_MS.length + 1);
+
+    const refused = vi.fn(async () => {
+      throw { code: "invalid_request", message: "Choose a group." };
+    });
+    const other = new NotebookController({ invoke: refused, uuid: () => "u" });
+    await expect(other.read("review_algebra_scope", {})).rejects.toMatchObject({ code: "invalid_request" });
+    expect(refused).toHaveBeenCalledTimes(1);
   });
 });

@@ -10,6 +10,8 @@ import { adoptView, applyMutation, isMutationAnswer, isView, unwrap, withDefault
 import { sortNotebooks } from "./navigation.js";
 
 export const DRAFT_DELAY_MS = 400;
+// The pauses before a read refused as busy is asked again.
+export const BUSY_RETRY_MS = [100, 200, 400, 800];
 export const VIEW_DELAY_MS = 350;
 export const WORKING_DELAY_MS = 400;
 export const INTERPRET_DELAY_MS = 700;
@@ -122,8 +124,19 @@ export class NotebookController {
   }
 
   // A read or review command of the current notebook, outside the queue.
-  read(command, args = {}) {
-    return this.deps.invoke(command, args);
+  // Reviews and reads take a computation permit only when one is free, so a
+  // moment when both are taken answers "computation_busy": such a command,
+  // which changes nothing, is asked again after a short pause, a few times,
+  // before its failure is shown.
+  async read(command, args = {}) {
+    for (let attempt = 0; ; attempt += 1) {
+      try {
+        return await this.deps.invoke(command, args);
+      } catch (error) {
+        if (error?.code !== "computation_busy" || attempt >= BUSY_RETRY_MS.length) throw error;
+        await new Promise((resolve) => this.deps.setTimeout(resolve, BUSY_RETRY_MS[attempt]));
+      }
+    }
   }
 
   setError(error) {
