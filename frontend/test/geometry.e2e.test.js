@@ -102,10 +102,20 @@ async function connectLines(page, w) {
   return dialog;
 }
 
+// A member chosen in the group, as the learner sees it: the selection is the
+// notebook's own, so it shows once the service has kept it, and the view's
+// operation runs for it then. An operation chosen before that would be the
+// old selection's.
+async function selectMember(page, text) {
+  const member = page.getByRole("button", { name: text, exact: true });
+  await member.click();
+  await expect.poll(() => member.getAttribute("aria-pressed")).toBe("true");
+}
+
 // Solving the selected equation of the group for x.
 async function solveForX(page, w) {
   await page.locator(".cn-workspace").waitFor();
-  await page.getByRole("button", { name: "a*x + b = 0" }).click();
+  await selectMember(page, "a*x + b = 0");
   await page.getByLabel(w.operation).selectOption("solve");
   await page.getByLabel(w.target).selectOption({ label: "x" });
   await page.getByRole("button", { name: w.calculate, exact: true }).click();
@@ -233,7 +243,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await expect.poll(groupsShown).toContain("A new branch");
     await page.locator(".cn-workspace").waitFor();
     await expect.poll(() => page.getByLabel("Shared given a").inputValue()).toBe("4");
-    await page.getByRole("button", { name: "a*x + b = 0" }).click();
+    await selectMember(page, "a*x + b = 0");
     await page.getByLabel(EN.operation).selectOption("solve");
     await page.getByLabel(EN.target).selectOption({ label: "x" });
     await page.getByRole("button", { name: EN.calculate, exact: true }).click();

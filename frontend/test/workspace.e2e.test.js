@@ -76,6 +76,14 @@ const shownRoots = (page) => page.locator('[data-testid="root-summary"]').evalua
 
 // The service's exact roots keep the radicand of the discriminant:
 // √20 / 2 = √5 and √8 / 2 = √2.
+// The slider once it can be moved: while the accepted value's result is being
+// worked out it is disabled, and a press on it then changes nothing.
+async function slider(page) {
+  const control = page.locator("#nb-c-slider");
+  await expect.poll(() => control.isEnabled()).toBe(true);
+  return control;
+}
+
 const ROOTS_AT_MINUS_TWO = "1 - \\frac{\\sqrt{20}}{2}i,\\; 1 + \\frac{\\sqrt{20}}{2}i";
 const ROOTS_AT_FOUR = "-2 - \\frac{\\sqrt{8}}{2}i,\\; -2 + \\frac{\\sqrt{8}}{2}i";
 const ROOTS_AT_ONE = "-\\frac{1}{2} - \\frac{\\sqrt{23}}{2}i,\\; -\\frac{1}{2} + \\frac{\\sqrt{23}}{2}i";
@@ -126,7 +134,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
 
     // The slider (−2..4; c = 5 sits at its end): Home keeps c = −2 and End
     // c = 4. No real roots there (c² < 24); the complex roots are exact.
-    await page.locator("#nb-c-slider").focus();
+    await (await slider(page)).focus();
     await page.keyboard.press("Home");
     await page.getByText("Changed c from 5 to -2").waitFor();
     await expect.poll(() => shownRoots(page)).toBe("No real roots");
@@ -134,25 +142,25 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.getByText("Changed to complex numbers").waitFor();
     // x² − 2x + 6: 1 ± i√5.
     await expect.poll(() => shownRoots(page)).toBe(ROOTS_AT_MINUS_TWO);
-    await page.locator("#nb-c-slider").focus();
+    await (await slider(page)).focus();
     await page.keyboard.press("End");
     await page.getByText("Changed c from -2 to 4").waitFor();
     // x² + 4x + 6: −2 ± i√2.
     await expect.poll(() => shownRoots(page)).toBe(ROOTS_AT_FOUR);
     // A third position, the slider's middle: x² + x + 6, −1/2 ± i√23/2.
-    const track = await page.locator("#nb-c-slider").boundingBox();
+    const track = await (await slider(page)).boundingBox();
     await page.mouse.click(track.x + track.width / 2, track.y + track.height / 2);
     await page.getByText("Changed c from 4 to 1").waitFor();
     await expect.poll(() => shownRoots(page)).toBe(ROOTS_AT_ONE);
     await page.getByRole("button", { name: /Switch domain/ }).click();
     await page.getByText("Changed to real numbers").waitFor();
-    await page.locator("#nb-c-slider").focus();
+    await (await slider(page)).focus();
     await page.keyboard.press("Home");
     await page.getByText("Changed c from 1 to -2").waitFor();
 
     // A fast drag across the slider: previews, one in flight at a time, and
     // the release keeps the last value.
-    const box = await page.locator("#nb-c-slider").boundingBox();
+    const box = await (await slider(page)).boundingBox();
     await page.mouse.move(box.x + 2, box.y + box.height / 2);
     await page.mouse.down();
     for (let i = 1; i <= 30; i += 1) await page.mouse.move(box.x + 2 + ((box.width - 4) * i) / 30, box.y + box.height / 2);
