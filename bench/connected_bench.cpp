@@ -22,6 +22,7 @@
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/connected/operations/operation.hpp"
 #include "app/foundation/connected/operations/resolve.hpp"
+#include "app/foundation/connected/operations/resolver.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/algebra/form.hpp"
@@ -127,6 +128,47 @@ void BM_ResolveOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ResolveOnly)->Unit(benchmark::kMicrosecond);
+
+// Where the resolution's time goes: the members' stored meanings read, the
+// resolver's indexes over the group, the expansion of the line alone (without
+// the answer's records) and the polynomial form of the resolved line.
+void BM_ReadMeanings(benchmark::State& state) {
+  for (auto _ : state)
+    for (const foundation::Item& item : snapshot().items) benchmark::DoNotOptimize(connected::meaning(item));
+}
+BENCHMARK(BM_ReadMeanings)->Unit(benchmark::kMicrosecond);
+
+void BM_ResolverIndexes(benchmark::State& state) {
+  const foundation::Snapshot& group = snapshot();
+  for (auto _ : state) {
+    auto budget = algebra::Budget::default_();
+    connected::operations::Resolver resolver(group, group.connected.scopes.front(), group.contexts.front(), budget);
+    benchmark::DoNotOptimize(resolver);
+  }
+}
+BENCHMARK(BM_ResolverIndexes)->Unit(benchmark::kMicrosecond);
+
+void BM_ExpandOnly(benchmark::State& state) {
+  const foundation::Snapshot& group = snapshot();
+  const foundation::ItemRef line = group.items.back().reference();
+  for (auto _ : state) {
+    auto budget = algebra::Budget::default_();
+    connected::operations::Resolver resolver(group, group.connected.scopes.front(), group.contexts.front(), budget);
+    benchmark::DoNotOptimize(resolver.meaning(line));
+  }
+}
+BENCHMARK(BM_ExpandOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_FormOnly(benchmark::State& state) {
+  auto budget = algebra::Budget::default_();
+  auto resolved = connected::operations::resolve(snapshot(), request(), budget);
+  const scalar::Expr& line = std::get<algebra::Meaning::Expression>(resolved->meanings.front()).value;
+  for (auto _ : state) {
+    auto form_budget = algebra::Budget::default_();
+    benchmark::DoNotOptimize(algebra::polynomial::Form::from_expr(line, form_budget));
+  }
+}
+BENCHMARK(BM_FormOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_ResolveOperation(benchmark::State& state) {
   if (!operation_once()) {

@@ -70,8 +70,23 @@ core::Result<Form> convert(const Expr& expr, Budget& budget) {
           f.numerator = Poly::neg(f.numerator);
           return f;
         } else if constexpr (std::is_same_v<T, Expr::Add>) {
+          // Terms over a denominator of 1 are added into the sum in place, with
+          // the charges and checks Form::add makes, rather than copying the
+          // sum for every term.
           Form sum = Form::constant(Rational::zero());
-          for (const Expr& term : node.terms) sum = LUMARO_TRY(Form::add(sum, LUMARO_TRY(Form::from_expr(term, budget)), budget));
+          for (const Expr& term : node.terms) {
+            Form next = LUMARO_TRY(Form::from_expr(term, budget));
+            if (!is_one(sum.denominator) || !is_one(next.denominator)) {
+              sum = LUMARO_TRY(Form::add(sum, next, budget));
+            } else if (sum.numerator.is_zero() && sum.conditions.empty()) {
+              if (!next.numerator.terms.empty()) LUMARO_CHECK(budget.charge(next.numerator.terms.size()));
+              sum = std::move(next);
+            } else {
+              for (const auto& [monomial, coefficient] : next.numerator.terms)
+                LUMARO_CHECK(Poly::put(sum.numerator, monomial, coefficient, budget));
+              LUMARO_CHECK(Form::inherited(sum.conditions, next.conditions));
+            }
+          }
           return sum;
         } else if constexpr (std::is_same_v<T, Expr::Multiply>) {
           Form product = Form::constant(Rational::one());

@@ -165,6 +165,36 @@ TEST(Form, ScalarExprAndArithmetic) {
   EXPECT_EQ(zero_divisor.error().message, kUndefined);
 }
 
+// A sum's form is the fold of Form::add over its terms' forms, with the same
+// conditions in the same order and the same work charged, whether the terms
+// sit over a denominator of 1 or not, nest or cancel.
+TEST(Form, SumsAreTheFoldOfTheirTerms) {
+  const std::vector<std::vector<Expr>> sums = {
+      {x(), num(2), num(3)},
+      {add(add(x(), num(2)), num(2)), num(3)},
+      {div(pow(x(), 2), x()), num(1), div(add(x(), num(-1)), add(x(), num(-1)))},
+      {num(1), div(num(1), x()), x()},
+      {x(), neg(x())},
+      {div(num(1), x()), neg(div(num(1), x())), num(4)},
+      {num(0), pow(x(), -1), div(x(), x())},
+  };
+  for (const std::vector<Expr>& terms : sums) {
+    Budget folded_budget = Budget::default_();
+    Form folded = Form::constant(Rational::zero());
+    for (const Expr& term : terms) {
+      auto next = Form::from_expr(term, folded_budget);
+      ASSERT_TRUE(next.has_value());
+      folded = Form::add(folded, *next, folded_budget).value();
+    }
+    Budget budget = Budget::default_();
+    auto sum = Form::from_expr(Expr::Add{terms}, budget);
+    ASSERT_TRUE(sum.has_value()) << sum.error().debug();
+    EXPECT_EQ(*sum, folded) << json::write(Expr(Expr::Add{terms}).json_value());
+    // The sum node itself is one unit more.
+    EXPECT_EQ(budget.work, folded_budget.work + 1);
+  }
+}
+
 TEST(Form, ConversionChargesTheBudget) {
   auto flag = std::make_shared<std::atomic<bool>>(true);
   Budget cancelled = Budget::new_(flag);

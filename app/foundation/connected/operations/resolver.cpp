@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <utility>
 
 #include "app/foundation/connected/lookups.hpp"
@@ -17,12 +18,6 @@ using scalar::Expr;
 
 std::string named(const std::string& symbol) { return std::string(algebra::name(symbol)); }
 
-Path child(const Path& path, std::uint32_t index) {
-  Path out = path;
-  out.push_back(index);
-  return out;
-}
-
 // `expr` with every symbol `symbol` replaced by a copy of `replacement`, which
 // is not searched again.
 Expr replaced(const Expr& expr, const std::string& symbol, const Expr& replacement) {
@@ -32,8 +27,6 @@ Expr replaced(const Expr& expr, const std::string& symbol, const Expr& replaceme
     return std::nullopt;
   });
 }
-
-std::string key(const std::string& item_id, const std::string& version_id) { return item_id + '\x1f' + version_id; }
 
 // Placeholders are symbols whose identity no learner's symbol can have.
 constexpr char kPlaceholder = '\x01';
@@ -48,6 +41,9 @@ std::optional<std::size_t> placeholder_index(const Expr& e) {
   return index;
 }
 
+const Path kFirst{0};
+const Path kSecond{1};
+
 std::size_t occurrences(const Expr& expr, const std::string& symbol) {
   const auto* found = std::get_if<Expr::Symbol>(&expr);
   std::size_t n = found != nullptr && found->id == symbol ? 1 : 0;
@@ -57,19 +53,37 @@ std::size_t occurrences(const Expr& expr, const std::string& symbol) {
 
 }  // namespace
 
+std::size_t Resolver::KeyHash::operator()(const Key& key) const noexcept {
+  const std::size_t first = std::hash<std::string_view>{}(key.first);
+  return first ^ (std::hash<std::string_view>{}(key.second) + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2));
+}
+
+Path Resolver::path_of(const Trail& trail) {
+  std::vector<std::uint32_t> inner;
+  const Trail* at = &trail;
+  for (; at->start == nullptr; at = at->parent) inner.push_back(at->index);
+  Path out = *at->start;
+  out.insert(out.end(), inner.rbegin(), inner.rend());
+  return out;
+}
+
 Resolver::Resolver(const Snapshot& snapshot, const Scope& scope, const Context& context, algebra::Budget& budget)
     : snapshot_(snapshot), scope_(scope), context_(context), budget_(budget) {
+  bindings_.reserve(scope_.bindings.size());
   for (const Binding& binding : scope_.bindings) bindings_.emplace(binding.symbol_id, &binding);
+  providers_.reserve(scope_.members.size());
+  listed_.reserve(scope_.members.size());
   for (const ItemRef& reference : scope_.members) {
     providers_.emplace(reference.item_id, &reference);
-    listed_.insert(key(reference.item_id, reference.version_id));
+    listed_.insert(Key{reference.item_id, reference.version_id});
   }
+  items_.reserve(scope_.members.size());
   for (const Item& item : snapshot_.items)
-    if (item.scope_id == scope_.scope_id) items_.emplace(key(item.item_id, item.id), &item);
+    if (item.scope_id == scope_.scope_id) items_.emplace(Key{item.item_id, item.id}, &item);
 }
 
 app::Result<const Item*> Resolver::find(const ItemRef& reference) {
-  const std::string k = key(reference.item_id, reference.version_id);
+  const Key k{reference.item_id, reference.version_id};
   if (listed_.contains(k))
     if (const auto found = items_.find(k); found != items_.end()) return found->second;
   return member(snapshot_, scope_, reference);  // its refusal
@@ -81,14 +95,13 @@ app::Status Resolver::node() {
 }
 
 app::Result<const algebra::Meaning*> Resolver::item(const ItemRef& reference) {
-  std::string k = key(reference.item_id, reference.version_id);
-  if (const auto earlier = read_.find(k); earlier != read_.end()) return &earlier->second;
   const Item* found = LUMARO_TRY(find(reference));
+  if (const auto earlier = read_.find(found); earlier != read_.end()) return &earlier->second;
   if (found->interpretation_diagnostic) return std::unexpected(*found->interpretation_diagnostic);
-  if (used_.insert(k).second) used_items.push_back(reference);
   algebra::Meaning statement = LUMARO_TRY(connected::meaning(*found));
+  used_items.push_back(reference);
   // Nodes of an unordered map stay where they are: the pointer holds.
-  return &read_.emplace(std::move(k), std::move(statement)).first->second;
+  return &read_.emplace(found, std::move(statement)).first->second;
 }
 
 app::Result<algebra::Meaning> Resolver::meaning(const ItemRef& reference) {
@@ -97,14 +110,14 @@ app::Result<algebra::Meaning> Resolver::meaning(const ItemRef& reference) {
       [&](auto& m) -> app::Result<algebra::Meaning> {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, algebra::Meaning::Expression>) {
-          m.value = LUMARO_TRY(expr(m.value, reference, Path{0}));
+          m.value = LUMARO_TRY(expr(m.value, reference, kFirst));
         } else if constexpr (std::is_same_v<M, algebra::Meaning::Relation>) {
-          m.left = LUMARO_TRY(expr(m.left, reference, Path{0}));
-          m.right = LUMARO_TRY(expr(m.right, reference, Path{1}));
+          m.left = LUMARO_TRY(expr(m.left, reference, kFirst));
+          m.right = LUMARO_TRY(expr(m.right, reference, kSecond));
         } else if constexpr (std::is_same_v<M, algebra::Meaning::FunctionDefinition>) {
-          m.body = LUMARO_TRY(expr(m.body, reference, Path{0}));
+          m.body = LUMARO_TRY(expr(m.body, reference, kFirst));
         } else {
-          m.value = LUMARO_TRY(expr(m.value, reference, Path{0}));
+          m.value = LUMARO_TRY(expr(m.value, reference, kFirst));
         }
         return algebra::Meaning(std::move(m));
       },
@@ -135,9 +148,9 @@ app::Result<std::optional<Expr>> Resolver::given(const std::string& symbol) {
   return std::optional<Expr>();
 }
 
-void Resolver::condition(const Expr& expression, const ItemRef& reference, const Path& path) {
+void Resolver::condition(const Expr& expression, const ItemRef& reference, const Trail& trail) {
   json::Value nodes = json::Value::array();
-  for (const std::uint32_t i : path) nodes.push_back(i);
+  for (const std::uint32_t i : path_of(trail)) nodes.push_back(i);
   json::Value origin = json::Value::object();
   origin["item"] = json::to_value(reference);
   origin["nodePath"] = std::move(nodes);
@@ -148,13 +161,13 @@ void Resolver::condition(const Expr& expression, const ItemRef& reference, const
   conditions.push_back(std::move(record));
 }
 
-app::Result<Expr> Resolver::expand(const Expr& e, const ItemRef& reference, const Path& path) {
+app::Result<Expr> Resolver::expand(const Expr& e, const ItemRef& reference, const Trail& trail) {
   LUMARO_CHECK(node());
   if (std::holds_alternative<Expr::Rational>(e)) return e;
 
   if (const auto* symbol = std::get_if<Expr::Symbol>(&e)) {
     if (std::optional<Expr> value = LUMARO_TRY(given(symbol->id))) return std::move(*value);
-    if (const auto earlier = expansions.find(symbol->id); earlier != expansions.end()) {
+    if (const auto earlier = expansions_.find(symbol->id); earlier != expansions_.end()) {
       Expr copy = placeholder(earlier->second);
       LUMARO_CHECK(count(copy));
       return copy;
@@ -162,26 +175,28 @@ app::Result<Expr> Resolver::expand(const Expr& e, const ItemRef& reference, cons
     std::optional<Provider> found = LUMARO_TRY(provider(symbol->id, false));
     if (!found) return e;
     const auto& definition = std::get<algebra::Meaning::ScalarDefinition>(*found->meaning);
-    LUMARO_CHECK(enter(symbol->id));
-    Expr value = LUMARO_TRY(expand(definition.value, *found->item, Path{0}));
+    // The definition's own name, which the resolver keeps, is what the
+    // indexes view; the node's may belong to a caller's passing expression.
+    LUMARO_CHECK(enter(definition.symbol));
+    Expr value = LUMARO_TRY(expand(definition.value, *found->item, Trail{&kFirst}));
     leave();
     const std::size_t nodes = size(value);
     stored_.push_back(Stored{std::move(value), nodes});
-    expansions.insert_or_assign(symbol->id, stored_.size() - 1);
+    expansions_.insert_or_assign(definition.symbol, stored_.size() - 1);
     return placeholder(stored_.size() - 1);
   }
 
   if (const auto* call = std::get_if<Expr::Call>(&e)) {
-    Expr argument = LUMARO_TRY(expand(*call->argument, reference, child(path, 0)));
+    Expr argument = LUMARO_TRY(expand(*call->argument, reference, Trail{nullptr, &trail, 0}));
     const Expr plain = materialize(argument);
     arguments.push_back(plain);
     std::optional<Provider> found = LUMARO_TRY(provider(call->function, true));
     const auto* definition = found ? std::get_if<algebra::Meaning::FunctionDefinition>(found->meaning) : nullptr;
     if (definition == nullptr) return refusal("invalid_request", "Choose a function definition.");
-    LUMARO_CHECK(enter(call->function));
+    LUMARO_CHECK(enter(definition->function));
     const std::size_t conditions_before = conditions.size();
     const std::size_t arguments_before = arguments.size();
-    Expr body = LUMARO_TRY(expand(definition->body, *found->item, Path{0}));
+    Expr body = LUMARO_TRY(expand(definition->body, *found->item, Trail{&kFirst}));
     leave();
     for (std::size_t i = conditions_before; i < conditions.size(); ++i) {
       json::Result<Expr> read = json::from_value<Expr>(conditions[i]["expression"]);
@@ -202,17 +217,20 @@ app::Result<Expr> Resolver::expand(const Expr& e, const ItemRef& reference, cons
                                               std::string(e.kind()) + "\".");
   std::vector<Expr> resolved;
   std::uint32_t index = 0;
-  for (const Expr& c : algebra::children(e)) resolved.push_back(LUMARO_TRY(expand(c, reference, child(path, index++))));
+  for (const Expr& c : algebra::children(e)) {
+    resolved.push_back(LUMARO_TRY(expand(c, reference, Trail{nullptr, &trail, index})));
+    ++index;
+  }
 
   if (std::holds_alternative<Expr::Negate>(e)) return Expr::Negate{std::move(resolved[0])};
   if (std::holds_alternative<Expr::Add>(e)) return Expr::Add{std::move(resolved)};
   if (std::holds_alternative<Expr::Multiply>(e)) return Expr::Multiply{std::move(resolved)};
   if (std::holds_alternative<Expr::Divide>(e)) {
-    condition(resolved[1], reference, child(path, 1));
+    condition(resolved[1], reference, Trail{nullptr, &trail, 1});
     return Expr::Divide{std::move(resolved[0]), std::move(resolved[1])};
   }
   const auto& power = std::get<Expr::IntegerPower>(e);
-  if (power.exponent <= 0) condition(resolved[0], reference, path);
+  if (power.exponent <= 0) condition(resolved[0], reference, trail);
   return Expr::IntegerPower{std::move(resolved[0]), power.exponent};
 }
 
@@ -235,17 +253,17 @@ app::Result<std::optional<Resolver::Provider>> Resolver::provider(const std::str
   return std::optional<Provider>(Provider{listed->second, statement});
 }
 
-app::Status Resolver::enter(const std::string& symbol) {
-  if (stack.size() >= kMaxDefinitionDepth || entered_.contains(symbol))
+app::Status Resolver::enter(std::string_view symbol) {
+  if (stack_.size() >= kMaxDefinitionDepth || entered_.contains(symbol))
     return refusal("definition_cycle", "The selected definitions contain a cycle.");
-  stack.push_back(symbol);
+  stack_.push_back(symbol);
   entered_.insert(symbol);
   return {};
 }
 
 void Resolver::leave() {
-  entered_.erase(stack.back());
-  stack.pop_back();
+  entered_.erase(stack_.back());
+  stack_.pop_back();
 }
 
 Expr Resolver::materialize(const Expr& e) const {
@@ -263,7 +281,7 @@ std::size_t Resolver::size(const Expr& e) const {
 }
 
 app::Result<Expr> Resolver::expr(const Expr& e, const ItemRef& reference, const Path& path) {
-  return materialize(LUMARO_TRY(expand(e, reference, path)));
+  return materialize(LUMARO_TRY(expand(e, reference, Trail{&path})));
 }
 
 app::Status Resolver::count(const Expr& e) {

@@ -25,6 +25,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -63,7 +65,8 @@ class Resolver {
   // free scalar.
   app::Result<std::optional<Provider>> provider(const std::string& symbol, bool function);
   // Starts the expansion of `symbol`, refusing a circle and a 101st level.
-  app::Status enter(const std::string& symbol);
+  // `symbol` must outlive the expansion.
+  app::Status enter(std::string_view symbol);
   // Charges one expansion node for every node of `expr`.
   app::Status count(const scalar::Expr& expr);
   // `expr` with `symbol` replaced by `replacement`, charging the replacement's
@@ -74,15 +77,23 @@ class Resolver {
   std::vector<ItemRef> used_items;        // in order of first use
   std::vector<json::Value> conditions;    // {"expression", "origins", "relation": "nonzero"}
   std::vector<scalar::Expr> arguments;    // resolved arguments of every call met
-  std::vector<std::string> stack;         // definitions being expanded, outermost first
   std::set<std::string> used_givens;
-  std::map<std::string, std::size_t> expansions;  // symbol -> its entry in stored_
 
  private:
+  // Where a node sits: the path of the line's node the walk started from, then
+  // the child positions taken since, innermost last. Only a condition makes a
+  // Path of it, so the walk itself copies no path.
+  struct Trail {
+    const Path* start = nullptr;
+    const Trail* parent = nullptr;
+    std::uint32_t index = 0;
+  };
+  static Path path_of(const Trail& trail);
+
   app::Status node();
   // The resolved form of `expr`, in which every reused scalar expansion stands
   // as a placeholder for its stored entry (see stored_).
-  app::Result<scalar::Expr> expand(const scalar::Expr& expr, const ItemRef& reference, const Path& path);
+  app::Result<scalar::Expr> expand(const scalar::Expr& expr, const ItemRef& reference, const Trail& trail);
   // `expr` with every placeholder replaced by a copy of what it stands for.
   scalar::Expr materialize(const scalar::Expr& expr) const;
   // The nodes `expr` has once its placeholders are replaced.
@@ -92,19 +103,28 @@ class Resolver {
   // indexes made once so that a long group costs no repeated scans.
   app::Result<const Item*> find(const ItemRef& reference);
   app::Result<std::optional<scalar::Expr>> given(const std::string& symbol);
-  void condition(const scalar::Expr& expression, const ItemRef& reference, const Path& path);
+  void condition(const scalar::Expr& expression, const ItemRef& reference, const Trail& trail);
+
+  // An item id and a version id, as views of strings the snapshot holds.
+  using Key = std::pair<std::string_view, std::string_view>;
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const noexcept;
+  };
 
   const Snapshot& snapshot_;
   const Scope& scope_;
   const Context& context_;
   algebra::Budget& budget_;
-  std::unordered_map<std::string, const Binding*> bindings_;   // by symbol, the first binding
-  std::unordered_map<std::string, const ItemRef*> providers_;  // by item id, the first member
-  std::unordered_set<std::string> listed_;                     // the members' keys
-  std::unordered_map<std::string, const Item*> items_;         // the snapshot's items of the group, by key
-  std::unordered_map<std::string, algebra::Meaning> read_;     // members' meanings once read, by key
-  std::unordered_set<std::string> used_;                       // keys of used_items
-  std::unordered_set<std::string> entered_;                    // the entries of stack
+  // The indexes hold views of the snapshot's, group's and read meanings'
+  // strings, which outlive the resolver.
+  std::unordered_map<std::string_view, const Binding*> bindings_;   // by symbol, the first binding
+  std::unordered_map<std::string_view, const ItemRef*> providers_;  // by item id, the first member
+  std::unordered_set<Key, KeyHash> listed_;                         // the members
+  std::unordered_map<Key, const Item*, KeyHash> items_;             // the snapshot's items of the group
+  std::unordered_map<const Item*, algebra::Meaning> read_;          // members' meanings once read
+  std::vector<std::string_view> stack_;                             // definitions being expanded, outermost first
+  std::unordered_set<std::string_view> entered_;                    // the entries of stack_
+  std::unordered_map<std::string_view, std::size_t> expansions_;    // symbol -> its entry in stored_
   // Scalar expansions, each kept once. A resolved tree refers to one through a
   // placeholder symbol, so that a chain of definitions inside one another
   // costs work in proportion to its length, not to its square; the answers
