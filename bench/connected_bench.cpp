@@ -7,8 +7,7 @@
 // group and brings it into polynomial form (x + 5051) under a budget of its
 // own; SymPy substitutes every definition with subs, outermost first, and
 // simplifies. A line using four of the deepest definitions
-// (d100 + d99 + d98 + d97, 896 nodes) resolves, but its polynomial form then
-// passes the exact engine's work limit of 16,384 units.
+// (d100 + d99 + d98 + d97, 896 nodes) resolves and has a polynomial form too.
 //
 // The goal is at least 100 times SymPy's rate.
 #include <benchmark/benchmark.h>
