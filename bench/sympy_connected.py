@@ -7,7 +7,10 @@ and writes one JSON object:
 The group defines d1 = x + 2 and dk = d(k-1) + k for k = 2..d; the line is the
 sum of the named d's. Each round substitutes every definition into the line,
 outermost first, with subs, and simplifies the outcome; "value" is the last
-outcome as text.
+outcome as text. Each round starts from an empty cache, as the engine's side
+computes every resolution afresh: otherwise SymPy would find the outcome of
+every subs and of the simplification from the round before ("seconds" leaves
+the clearing out).
 """
 import json
 import sys
@@ -24,13 +27,15 @@ def main():
     d = sp.symbols(f"d1:{depth + 1}")
     definitions = [x + 2] + [d[k - 2] + k for k in range(2, depth + 1)]
     value = None
-    start = time.perf_counter()
+    seconds = 0.0
     for _ in range(rounds):
+        sp.core.cache.clear_cache()
+        start = time.perf_counter()
         line = sp.Add(*[d[k - 1] for k in uses])
         for k in range(depth, 0, -1):
             line = line.subs(d[k - 1], definitions[k - 1])
         value = sp.simplify(line)
-    seconds = time.perf_counter() - start
+        seconds += time.perf_counter() - start
     json.dump({"ground": GROUND_TYPES, "seconds": seconds, "done": rounds, "value": str(value)}, sys.stdout)
 
 

@@ -75,6 +75,14 @@ core::Result<Form> convert(const Expr& expr, Budget& budget) {
           // sum for every term.
           Form sum = Form::constant(Rational::zero());
           for (const Expr& term : node.terms) {
+            // A number goes straight into the sum, charged as its own form
+            // and its addition would be.
+            if (const auto* number = std::get_if<Expr::Rational>(&term); number != nullptr && is_one(sum.denominator)) {
+              LUMARO_CHECK(budget.charge(1));
+              if (number->value != Rational::zero())
+                LUMARO_CHECK(Poly::put(sum.numerator, Monomial{}, number->value, budget));
+              continue;
+            }
             Form next = LUMARO_TRY(Form::from_expr(term, budget));
             if (!is_one(sum.denominator) || !is_one(next.denominator)) {
               sum = LUMARO_TRY(Form::add(sum, next, budget));
