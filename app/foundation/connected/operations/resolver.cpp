@@ -72,20 +72,21 @@ Resolver::Resolver(const Snapshot& snapshot, const Scope& scope, const Context& 
   bindings_.reserve(scope_.bindings.size());
   for (const Binding& binding : scope_.bindings) bindings_.emplace(binding.symbol_id, &binding);
   providers_.reserve(scope_.members.size());
-  listed_.reserve(scope_.members.size());
+  members_.reserve(scope_.members.size());
   for (const ItemRef& reference : scope_.members) {
     providers_.emplace(reference.item_id, &reference);
-    listed_.insert(Key{reference.item_id, reference.version_id});
+    members_.emplace(Key{reference.item_id, reference.version_id}, nullptr);
   }
-  items_.reserve(scope_.members.size());
-  for (const Item& item : snapshot_.items)
-    if (item.scope_id == scope_.scope_id) items_.emplace(Key{item.item_id, item.id}, &item);
+  for (const Item& item : snapshot_.items) {
+    if (item.scope_id != scope_.scope_id) continue;
+    const auto listed = members_.find(Key{item.item_id, item.id});
+    if (listed != members_.end() && listed->second == nullptr) listed->second = &item;
+  }
 }
 
 app::Result<const Item*> Resolver::find(const ItemRef& reference) {
-  const Key k{reference.item_id, reference.version_id};
-  if (listed_.contains(k))
-    if (const auto found = items_.find(k); found != items_.end()) return found->second;
+  const auto listed = members_.find(Key{reference.item_id, reference.version_id});
+  if (listed != members_.end() && listed->second != nullptr) return listed->second;
   return member(snapshot_, scope_, reference);  // its refusal
 }
 

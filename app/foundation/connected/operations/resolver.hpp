@@ -119,8 +119,9 @@ class Resolver {
   // strings, which outlive the resolver.
   std::unordered_map<std::string_view, const Binding*> bindings_;   // by symbol, the first binding
   std::unordered_map<std::string_view, const ItemRef*> providers_;  // by item id, the first member
-  std::unordered_set<Key, KeyHash> listed_;                         // the members
-  std::unordered_map<Key, const Item*, KeyHash> items_;             // the snapshot's items of the group
+  // The members, each with the snapshot's first item of the group that it
+  // names (null when the snapshot has none).
+  std::unordered_map<Key, const Item*, KeyHash> members_;
   std::unordered_map<const Item*, algebra::Meaning> read_;          // members' meanings once read
   std::vector<std::string_view> stack_;                             // definitions being expanded, outermost first
   std::unordered_set<std::string_view> entered_;                    // the entries of stack_
