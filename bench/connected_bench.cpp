@@ -161,6 +161,10 @@ BENCHMARK(BM_ExpandOnly)->Unit(benchmark::kMicrosecond);
 void BM_FormOnly(benchmark::State& state) {
   auto budget = algebra::Budget::default_();
   auto resolved = connected::operations::resolve(snapshot(), request(), budget);
+  if (!resolved) {
+    state.SkipWithError("the line was not resolved");
+    return;
+  }
   const scalar::Expr& line = std::get<algebra::Meaning::Expression>(resolved->meanings.front()).value;
   for (auto _ : state) {
     auto form_budget = algebra::Budget::default_();
