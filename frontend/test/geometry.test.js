@@ -5,7 +5,7 @@ import { describe, expect, it } from "vitest";
 
 import { PREVIEW_GAP_MS, PreviewQueue, TOOL_KINDS, domainLatex, domainSource, dragValue, dragValues, exprSource, equalScale, fits, givenLines, objectRecord, panned, parameterLines, rowFault, zoomed } from "../src/notebook/topics/geometry.js";
 import { revisionStart } from "../src/notebook/topics/GeometryScreen.jsx";
-import { defaultTarget, givenPayload, offeredOperations, viewOperation } from "../src/notebook/topics/ConnectedScreen.jsx";
+import { defaultTarget, givenPayload, offeredOperations, selectionKey, viewOperation } from "../src/notebook/topics/ConnectedScreen.jsx";
 
 // A clock and timers the test moves by hand.
 function fakeTime() {
@@ -217,6 +217,12 @@ describe("connected group", () => {
     expect(defaultTarget(group, null)).toBe("g:x");
     expect(defaultTarget(group, { meaning: { payload: { kind: "functionSpec", argument: "f:argument:t" } } })).toBe("f:argument:t");
     expect([viewOperation("solutions", null, { meaning: { payload: { operator: "eq" } } }), viewOperation("solutions", null, { meaning: { payload: { operator: "lt" } } }), viewOperation("graph", { systemId: "s" }, null)]).toEqual(["solve", "solve_inequality", "solve_system"]);
+  });
+
+  it("takes a selection answered with or without its empty system for the same one, and a new member or lens for another", () => {
+    const chosen = selectionKey({ scopeId: "g", itemId: "i", systemId: null }, "graph");
+    expect(selectionKey({ scopeId: "g", itemId: "i" }, "graph")).toBe(chosen);
+    expect([selectionKey({ scopeId: "g", itemId: "j" }, "graph"), selectionKey({ scopeId: "g", itemId: "i" }, "solutions"), selectionKey({ scopeId: "g", systemId: "i" }, "graph")]).not.toContain(chosen);
   });
 
   it("sends each non-empty given as an exact value, keeping its sources only when unchanged", () => {

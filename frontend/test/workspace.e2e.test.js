@@ -239,10 +239,16 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
         if (!command || command === "review_expression") return original(url, init);
         const entry = { command, args: JSON.parse(body).payload?.args };
         sent.push(entry);
-        const response = await original(url, init);
-        const text = await response.text();
-        entry.answer = JSON.parse(text).value;
-        return new Response(text, { status: response.status, headers: response.headers });
+        globalThis.__inFlight = (globalThis.__inFlight || 0) + 1;
+        try {
+          const response = await original(url, init);
+          const text = await response.text();
+          entry.answer = JSON.parse(text).value;
+          return new Response(text, { status: response.status, headers: response.headers });
+        } finally {
+          entry.done = true;
+          globalThis.__inFlight -= 1;
+        }
       };
     });
     await page.goto(address);
@@ -293,9 +299,18 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await chooser.waitFor();
     await chooser.selectOption(await chooser.locator("option", { hasText: "2x + 3 = 7" }).first().getAttribute("value"));
     await page.getByRole("tab", { name: "Working" }).click();
+    await page.evaluate(() => {
+      globalThis.__sent.length = 0;
+    });
     await page.getByLabel("Working conclusion").fill("2x = 4");
-    await page.waitForTimeout(450);
-    await page.waitForFunction(() => !document.querySelector('[role="status"]')?.textContent?.includes("Saving"));
+    // The line's own save (400 ms after the typing) answered, and nothing
+    // else on its way: a timer can fire late on a busy machine.
+    await page.waitForFunction(
+      () =>
+        globalThis.__sent.some((entry) => entry.command === "set_math_view" && JSON.stringify(entry.args).includes('"workingDraft":"2x = 4"') && entry.done) &&
+        !globalThis.__inFlight &&
+        !document.querySelector('[role="status"]')?.textContent?.includes("Saving"),
+    );
     const step = await page.evaluate(() => {
       globalThis.__sent.length = 0;
       [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Keep and check step").click();

@@ -47,6 +47,13 @@ export function viewOperation(lens, system, selected) {
   return "resolve";
 }
 
+// What a view's operation runs for: the selected member or system and the
+// lens. A selection the service answers with an empty system and one it
+// answers without it are the same selection.
+export function selectionKey(selection, lens) {
+  return JSON.stringify([selection?.itemId ?? null, selection?.systemId ?? null, lens]);
+}
+
 // The set_algebra_context given values: each non-empty given as an exact
 // value, its sources kept when the value is unchanged; { error } otherwise.
 export function givenPayload(texts, saved) {
@@ -387,7 +394,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
   const opened = useRef(null);
   useLayoutEffect(() => {
     if (!answer || !catalogue || (!selected && !system)) return;
-    const key = `${selection.itemId}:${selection.systemId}:${lens}`;
+    const key = selectionKey(selection, lens);
     const id = opened.current === key ? op.id : viewOperation(lens, system, selected);
     opened.current = key;
     setOp((old) => ({ ...old, id }));
