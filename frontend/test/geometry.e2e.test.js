@@ -52,6 +52,7 @@ async function open(address, { locale = "en-US", scheme = "light" } = {}) {
       // A refusing storage keeps the shell's languages.
     }
   }, locale);
+  await bridgeSetup.watchCommands(context);
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error));
@@ -235,7 +236,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.getByRole("button", { name: "Use dark mode" }).click();
     await expectDrawn(page, "connected-dark");
 
-    await page.waitForTimeout(600);
+    await bridgeSetup.settled(page);
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();
     await chooser(page).waitFor();
@@ -452,7 +453,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await chooser(page).selectOption({ label: "Circumcircle" });
     await expect.poll(centre).toBeCloseTo(moved, 0);
 
-    await page.waitForTimeout(600);
+    await bridgeSetup.settled(page);
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();
     await chooser(page).waitFor();
@@ -536,7 +537,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await expect.poll(() => point.count()).toBe(1);
     await page.getByRole("button", { name: "Undo construction inputs" }).waitFor();
 
-    await page.waitForTimeout(600);
+    await bridgeSetup.settled(page);
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();
     await chooser(page).waitFor();

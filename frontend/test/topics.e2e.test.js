@@ -41,6 +41,7 @@ async function open(address, { locale = "en-US", scheme = "light" } = {}) {
       // A refusing storage keeps the shell's languages.
     }
   }, locale);
+  await bridgeSetup.watchCommands(context);
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error));
@@ -248,7 +249,7 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
 
     // After a reload: every item, the Numbers calculations run again, the
     // sequence's kept proof in Working.
-    await page.waitForTimeout(600);
+    await bridgeSetup.settled(page);
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();
     await chooser(page).waitFor();
@@ -266,7 +267,7 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await scroller.evaluate((node) => {
       node.scrollTop = 100;
     });
-    await page.waitForTimeout(900);
+    await bridgeSetup.settled(page);
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();
     await page.getByRole("tablist", { name: "Numbers views" }).waitFor();

@@ -48,3 +48,40 @@ export async function startBridge(args, { env } = {}) {
   };
   return { address, child, stop };
 }
+
+// Watches the commands the page sends the service, so that a test can wait
+// until the page has said everything it had to say (a save that waits for the
+// typing to stop among them) before it reloads.
+export async function watchCommands(context) {
+  await context.addInitScript(() => {
+    const original = globalThis.fetch.bind(globalThis);
+    const commands = { out: 0, last: 0 };
+    globalThis.__commands = commands;
+    globalThis.fetch = async (url, init) => {
+      if (!String(url).endsWith("/invoke")) return original(url, init);
+      commands.out += 1;
+      commands.last = performance.now();
+      try {
+        return await original(url, init);
+      } finally {
+        commands.out -= 1;
+        commands.last = performance.now();
+      }
+    };
+  });
+}
+
+// Resolves once no command of the page has been on its way for `quiet` ms,
+// counted from the call at the earliest.
+export async function settled(page, quiet = 800) {
+  const since = await page.evaluate(() => performance.now());
+  await page.waitForFunction(
+    ({ since, quiet }) => {
+      const commands = globalThis.__commands;
+      if (!commands) throw new Error("the page's commands are not watched");
+      return commands.out === 0 && performance.now() - Math.max(commands.last, since) >= quiet;
+    },
+    { since, quiet },
+    { polling: 50 },
+  );
+}
