@@ -226,6 +226,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
   // save goes first and the accept names the version that save answered.
   it("sends the accept and a kept step within the press, the accept after the save of a draft typed just before", async () => {
     const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US" });
+    await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
@@ -239,7 +240,6 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
         if (!command || command === "review_expression") return original(url, init);
         const entry = { command, args: JSON.parse(body).payload?.args };
         sent.push(entry);
-        globalThis.__inFlight = (globalThis.__inFlight || 0) + 1;
         try {
           const response = await original(url, init);
           const text = await response.text();
@@ -247,7 +247,6 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
           return new Response(text, { status: response.status, headers: response.headers });
         } finally {
           entry.done = true;
-          globalThis.__inFlight -= 1;
         }
       };
     });
@@ -308,7 +307,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.waitForFunction(
       () =>
         globalThis.__sent.some((entry) => entry.command === "set_math_view" && JSON.stringify(entry.args).includes('"workingDraft":"2x = 4"') && entry.done) &&
-        !globalThis.__inFlight &&
+        globalThis.__commands.out === 0 &&
         !document.querySelector('[role="status"]')?.textContent?.includes("Saving"),
     );
     const step = await page.evaluate(() => {
