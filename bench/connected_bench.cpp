@@ -2,17 +2,23 @@
 // same substitution its own way.
 //
 // The group is at the resolver's limits: a chain of 100 scalar definitions
-// (d1 := x + 2, dk := d(k-1) + k), the deepest the resolver expands, and the
-// line d100 (302 expansion nodes). The engine resolves the line through the
-// group and brings it into polynomial form (x + 5051) under a budget of its
-// own; SymPy substitutes every definition with subs, outermost first, and
-// simplifies. A line using four of the deepest definitions
-// (d100 + d99 + d98 + d97, 896 nodes) resolves and has a polynomial form too.
+// (d1 := x + 2, dk := d(k-1) + k), the deepest the resolver expands. Two lines
+// use it: d100 (302 expansion nodes) and d100 + d99 + d98 + d97 (896 nodes,
+// near the 1,024 the resolver allows). The resolver reads the group's members
+// from their stored meanings, resolves the line, and the resolved line is
+// brought into polynomial form (x + 5051) under a budget of its own; SymPy
+// substitutes every definition with subs, outermost first, and simplifies.
+//
+// Beside the resolver, the same line is timed through the resolution of an
+// operation's inputs (which also writes the inputs record: the closure, the
+// bindings read, the context) and through the whole "resolve" operation with
+// its envelope.
 //
 // The goal is at least 100 times SymPy's rate.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -34,7 +40,12 @@ namespace connected = foundation::connected;
 using scalar::Expr;
 
 constexpr int kDepth = 100;
-const std::vector<int> kUses = {100};
+// The lines of the group that use the chain, by item id.
+struct Use {
+  const char* item;
+  std::vector<int> uses;
+};
+const std::vector<Use> kLines = {{"use", {100}}, {"wide", {100, 99, 98, 97}}};
 
 Expr symbol(const std::string& name) { return Expr::Symbol{"g:" + name}; }
 Expr number(std::int64_t n) { return Expr::Rational{algebra::rational(n)}; }
@@ -68,9 +79,11 @@ foundation::Snapshot group() {
     line(name, algebra::Meaning::ScalarDefinition{"g:" + name, std::move(value)});
     scope.bindings.push_back(connected::Binding{"g:" + name, name});
   }
-  std::vector<Expr> terms;
-  for (int k : kUses) terms.push_back(symbol("d" + std::to_string(k)));
-  line("use", algebra::Meaning::Expression{Expr::Add{std::move(terms)}});
+  for (const Use& use : kLines) {
+    std::vector<Expr> terms;
+    for (int k : use.uses) terms.push_back(symbol("d" + std::to_string(k)));
+    line(use.item, algebra::Meaning::Expression{Expr::Add{std::move(terms)}});
+  }
   snapshot.connected.scopes.push_back(std::move(scope));
   snapshot.contexts.push_back(std::move(context));
   return snapshot;
@@ -81,35 +94,84 @@ const foundation::Snapshot& snapshot() {
   return built;
 }
 
+json::Value request(const std::string& item) {
+  return json::Value{{"scope", {{"scopeId", "g"}, {"versionId", "gv"}}},
+                     {"item", {{"itemId", item}, {"versionId", item + "v"}}},
+                     {"operation", {{"id", "resolve"}, {"version", 1}}}};
+}
+
 const json::Value& request() {
-  static const json::Value payload{{"scope", {{"scopeId", "g"}, {"versionId", "gv"}}},
-                                   {"item", {{"itemId", "use"}, {"versionId", "usev"}}},
-                                   {"operation", {{"id", "resolve"}, {"version", 1}}}};
+  static const json::Value payload = request("use");
   return payload;
 }
 
-// The resolved line in polynomial form, as LaTeX; empty when refused.
-std::string resolve_once(std::uint64_t* nodes = nullptr) {
-  auto budget = algebra::Budget::default_();
-  auto resolved = connected::operations::resolve(snapshot(), request(), budget);
-  if (!resolved) return {};
-  if (nodes != nullptr) *nodes = budget.nodes;
-  // The polynomial form, as SymPy's simplify gives it, is work of its own:
-  // the resolution may have used most of its budget.
+foundation::ItemRef line_of(const std::string& item) {
+  for (const foundation::Item& version : snapshot().items)
+    if (version.item_id == item) return version.reference();
+  std::abort();
+}
+
+// `line` in polynomial form, as LaTeX; empty when it has none within its own
+// budget. The polynomial form, as SymPy's simplify gives it, is work of its
+// own: the resolution may have used most of its budget.
+std::string polynomial(const scalar::Expr& line) {
   auto form_budget = algebra::Budget::default_();
-  auto form = algebra::polynomial::Form::from_expr(
-      std::get<algebra::Meaning::Expression>(resolved->meanings.front()).value, form_budget);
+  auto form = algebra::polynomial::Form::from_expr(line, form_budget);
   if (!form) return {};
   return algebra::polynomial::Form::latex(*form);
 }
 
-bool operation_once() {
+// The resolver over the group resolves the line, which is then brought into
+// polynomial form, as LaTeX; empty when refused.
+std::string resolver_once(const foundation::ItemRef& line, std::uint64_t* nodes = nullptr) {
+  const foundation::Snapshot& group = snapshot();
   auto budget = algebra::Budget::default_();
-  auto envelope = connected::operations::operation(snapshot(), request(), budget);
+  connected::operations::Resolver resolver(group, group.connected.scopes.front(), group.contexts.front(), budget);
+  auto resolved = resolver.meaning(line);
+  if (!resolved) return {};
+  if (nodes != nullptr) *nodes = budget.nodes;
+  return polynomial(std::get<algebra::Meaning::Expression>(*resolved).value);
+}
+
+// The same through the resolution of the operation's inputs, which writes the
+// inputs record too.
+std::string resolve_once(const json::Value& payload = request()) {
+  auto budget = algebra::Budget::default_();
+  auto resolved = connected::operations::resolve(snapshot(), payload, budget);
+  if (!resolved) return {};
+  return polynomial(std::get<algebra::Meaning::Expression>(resolved->meanings.front()).value);
+}
+
+bool operation_once(const json::Value& payload = request()) {
+  auto budget = algebra::Budget::default_();
+  auto envelope = connected::operations::operation(snapshot(), payload, budget);
   return envelope && (*envelope)["outcome"] == "established";
 }
 
-void BM_ResolveChain(benchmark::State& state) {
+void BM_Resolver(benchmark::State& state) {
+  const foundation::ItemRef line = line_of("use");
+  if (resolver_once(line).empty()) {
+    state.SkipWithError("the line was not resolved");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(resolver_once(line));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Resolver)->Unit(benchmark::kMicrosecond);
+
+void BM_ResolverWide(benchmark::State& state) {
+  const foundation::ItemRef line = line_of("wide");
+  if (resolver_once(line).empty()) {
+    state.SkipWithError("the line was not resolved");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(resolver_once(line));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ResolverWide)->Unit(benchmark::kMicrosecond);
+
+// Through the resolution of the operation's inputs, with the polynomial form.
+void BM_ResolveInputs(benchmark::State& state) {
   if (resolve_once().empty()) {
     state.SkipWithError("the line was not resolved");
     return;
@@ -117,9 +179,9 @@ void BM_ResolveChain(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(resolve_once());
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ResolveChain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResolveInputs)->Unit(benchmark::kMicrosecond);
 
-// The resolution alone, without the polynomial form.
+// The resolution of the inputs alone, without the polynomial form.
 void BM_ResolveOnly(benchmark::State& state) {
   for (auto _ : state) {
     auto budget = algebra::Budget::default_();
@@ -183,39 +245,83 @@ void BM_ResolveOperation(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveOperation)->Unit(benchmark::kMicrosecond);
 
+// Calls per second of `once`, over a span of 20 ms.
 double rate(const std::function<bool()>& once) {
-  return bench::per_second([&] {
-    once();
-    return std::size_t{1};
-  });
+  return bench::per_second(
+      [&] {
+        once();
+        return std::size_t{1};
+      },
+      std::chrono::milliseconds(20));
 }
 
+// Round by round, so that both sides are timed under the same load on this
+// shared machine: each round times the engine's three roads for 20 ms each,
+// then asks SymPy for one round of its own. The medians over the rounds are
+// printed, with the median of the per-round ratios.
 void compare_with_sympy() {
-  std::uint64_t nodes = 0;
-  const std::string ours = resolve_once(&nodes);
-  const double resolved = rate([] { return !resolve_once().empty(); });
-  const double operations = rate(operation_once);
-  const auto sympy = bench::run_sympy("sympy_connected.py",
-                                      json::Value{{"depth", kDepth}, {"uses", kUses}, {"rounds", 20}});
-  std::printf("line resolved (%llu expansion nodes): %s\n", static_cast<unsigned long long>(nodes), ours.c_str());
-  if (!sympy) {
-    std::printf("resolutions per second: engine %.0f (whole operation %.0f); SymPy could not be run\n", resolved,
-                operations);
-    return;
+  constexpr int kRounds = 15;
+  for (const Use& use : kLines) {
+    const foundation::ItemRef line = line_of(use.item);
+    const json::Value payload = request(use.item);
+    std::uint64_t nodes = 0;
+    const std::string ours = resolver_once(line, &nodes);
+    std::printf("line %s resolved (%llu expansion nodes): %s\n", use.item, static_cast<unsigned long long>(nodes),
+                ours.c_str());
+    bench::SympySession sympy("sympy_connected.py", "--interleaved");
+    const auto ground = sympy.ask(json::Value{{"depth", kDepth}, {"uses", use.uses}});
+    // SymPy's first round pays for its warming up.
+    if (!ground || !sympy.ask(json::Value{{"round", true}})) {
+      std::printf("  SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
+      continue;
+    }
+    std::vector<double> resolver, inputs, operations, theirs, ratios, input_ratios, operation_ratios;
+    std::string value;
+    for (int round = 0; round < kRounds; ++round) {
+      resolver.push_back(rate([&] { return !resolver_once(line).empty(); }));
+      inputs.push_back(rate([&] { return !resolve_once(payload).empty(); }));
+      operations.push_back(rate([&] { return operation_once(payload); }));
+      const auto asked = sympy.ask(json::Value{{"round", true}});
+      if (!asked) {
+        std::printf("  SymPy stopped answering at round %d\n", round);
+        return;
+      }
+      const double seconds = (*asked)["seconds"].get<double>();
+      value = (*asked)["value"].get<std::string>();
+      theirs.push_back(seconds > 0 ? 1.0 / seconds : 0.0);
+      if (seconds <= 0) continue;
+      ratios.push_back(resolver.back() * seconds);
+      input_ratios.push_back(inputs.back() * seconds);
+      operation_ratios.push_back(operations.back() * seconds);
+    }
+    std::printf("  per second, medians of %d rounds: resolver %.0f, with the inputs record %.0f, whole operation "
+                "%.0f; SymPy subs + simplify (number backend %s) %.1f\n",
+                kRounds, bench::median(resolver), bench::median(inputs), bench::median(operations),
+                (*ground)["ground"].get<std::string>().c_str(), bench::median(theirs));
+    std::printf("  median of the per-round ratios: resolver %.0fx (goal at least 100x), with the inputs record %.0fx, "
+                "whole operation %.0fx; SymPy's value %s\n",
+                bench::median(ratios), bench::median(input_ratios), bench::median(operation_ratios), value.c_str());
   }
-  const double seconds = (*sympy)["seconds"].get<double>();
-  const double theirs = seconds > 0 ? (*sympy)["done"].get<double>() / seconds : 0.0;
-  std::printf("resolutions per second: engine %.0f (whole operation %.0f); SymPy subs + simplify (number backend "
-              "%s) %.1f, %.0fx (%.0fx for the operation); SymPy's value %s\n",
-              resolved, operations, (*sympy)["ground"].get<std::string>().c_str(), theirs,
-              theirs > 0 ? resolved / theirs : 0.0, theirs > 0 ? operations / theirs : 0.0,
-              (*sympy)["value"].get<std::string>().c_str());
+}
+
+// With LUMARO_COUNT_ROUNDS=n in the environment the program resolves the line
+// d100 n times through `counted_rounds` and stops, so that an instruction
+// counter (valgrind's callgrind, collecting inside counted_rounds) can divide
+// by a known number of resolutions.
+[[gnu::noinline]] void counted_rounds(int rounds) {
+  const foundation::ItemRef line = line_of("use");
+  for (int i = 0; i < rounds; ++i) benchmark::DoNotOptimize(resolver_once(line));
 }
 
 }  // namespace
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
+  if (const char* rounds = std::getenv("LUMARO_COUNT_ROUNDS")) {
+    lumaro::resolver_once(lumaro::line_of("use"));  // builds the group outside the count
+    lumaro::counted_rounds(std::atoi(rounds));
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

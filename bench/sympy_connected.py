@@ -11,6 +11,11 @@ outcome as text. Each round starts from an empty cache, as the engine's side
 computes every resolution afresh: otherwise SymPy would find the outcome of
 every subs and of the simplification from the round before ("seconds" leaves
 the clearing out).
+
+With the argument "--interleaved" the script answers one JSON line per line
+asked instead, so that the benchmark can time both sides round by round under
+the same load: first {"depth": d, "uses": [k...]}, answered {"ground": ...};
+then {"round": true} for each round it wants, answered {"seconds", "value"}.
 """
 import json
 import sys
@@ -20,23 +25,50 @@ import sympy as sp
 from sympy.external.gmpy import GROUND_TYPES
 
 
-def main():
-    data = json.load(sys.stdin)
-    depth, uses, rounds = data["depth"], data["uses"], data["rounds"]
+def chain(depth):
     x = sp.Symbol("x")
     d = sp.symbols(f"d1:{depth + 1}")
-    definitions = [x + 2] + [d[k - 2] + k for k in range(2, depth + 1)]
+    return d, [x + 2] + [d[k - 2] + k for k in range(2, depth + 1)]
+
+
+def one_round(d, definitions, uses):
+    """The simplified line and the seconds it took, from an empty cache."""
+    sp.core.cache.clear_cache()
+    start = time.perf_counter()
+    line = sp.Add(*[d[k - 1] for k in uses])
+    for k in range(len(definitions), 0, -1):
+        line = line.subs(d[k - 1], definitions[k - 1])
+    value = sp.simplify(line)
+    return value, time.perf_counter() - start
+
+
+def interleaved():
+    d = definitions = uses = None
+    for line in sys.stdin:
+        question = json.loads(line)
+        if "depth" in question:
+            d, definitions = chain(question["depth"])
+            uses = question["uses"]
+            reply = {"ground": GROUND_TYPES}
+        else:
+            value, seconds = one_round(d, definitions, uses)
+            reply = {"seconds": seconds, "value": str(value)}
+        sys.stdout.write(json.dumps(reply) + "\n")
+        sys.stdout.flush()
+
+
+def main():
+    if sys.argv[1:] == ["--interleaved"]:
+        interleaved()
+        return
+    data = json.load(sys.stdin)
+    d, definitions = chain(data["depth"])
     value = None
     seconds = 0.0
-    for _ in range(rounds):
-        sp.core.cache.clear_cache()
-        start = time.perf_counter()
-        line = sp.Add(*[d[k - 1] for k in uses])
-        for k in range(depth, 0, -1):
-            line = line.subs(d[k - 1], definitions[k - 1])
-        value = sp.simplify(line)
-        seconds += time.perf_counter() - start
-    json.dump({"ground": GROUND_TYPES, "seconds": seconds, "done": rounds, "value": str(value)}, sys.stdout)
+    for _ in range(data["rounds"]):
+        value, spent = one_round(d, definitions, data["uses"])
+        seconds += spent
+    json.dump({"ground": GROUND_TYPES, "seconds": seconds, "done": data["rounds"], "value": str(value)}, sys.stdout)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,8 @@
 #include "core/algebra/meaning.hpp"
 
+#include <string_view>
+#include <utility>
+
 #include "core/budget/budget.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/json/record.hpp"
@@ -65,6 +68,72 @@ std::string mapped(const std::map<std::string, std::string>& names, const std::s
   return it == names.end() ? id : it->second;
 }
 
+// The reader's direct road for a meaning with exactly the tag and its kind's
+// own members, as the writers give it; false for anything else, leaving
+// `into` as it was, and the record reader reads it instead, so that the
+// outcome and every failure stay those of the records above.
+bool read_plain(const json::Value& value, Meaning& into) {
+  if (!value.is_object()) return false;
+  std::string_view kind;
+  bool tagged = false;
+  std::size_t others = 0;
+  std::pair<std::string_view, const json::Value*> fields[3];
+  for (const auto& [key, member] : value.get_ref<const json::Value::object_t&>()) {
+    if (std::string_view(key) == "kind") {
+      if (!member.is_string()) return false;
+      kind = member.get_ref<const std::string&>();
+      tagged = true;
+    } else if (others == 3) {
+      return false;
+    } else {
+      fields[others++] = {key, &member};
+    }
+  }
+  if (!tagged) return false;
+  const auto member = [&](std::string_view key) -> const json::Value* {
+    for (std::size_t i = 0; i < others; ++i)
+      if (fields[i].first == key) return fields[i].second;
+    return nullptr;
+  };
+  const auto text = [&](std::string_view key, std::string& out) {
+    const json::Value* v = member(key);
+    if (v == nullptr || !v->is_string()) return false;
+    out = v->get_ref<const std::string&>();
+    return true;
+  };
+  const auto expr = [&](std::string_view key, Expr& out) {
+    const json::Value* v = member(key);
+    return v != nullptr && static_cast<bool>(Expr::json_read(*v, out));
+  };
+
+  if (kind == "scalarDefinition" && others == 2) {
+    meaning::ScalarDefinition read;
+    if (!text("symbol", read.symbol) || !expr("value", read.value)) return false;
+    into = std::move(read);
+    return true;
+  }
+  if (kind == "expression" && others == 1) {
+    meaning::Expression read;
+    if (!expr("value", read.value)) return false;
+    into = std::move(read);
+    return true;
+  }
+  if (kind == "relation" && others == 3) {
+    meaning::Relation read;
+    if (!text("operator", read.operator_) || !expr("left", read.left) || !expr("right", read.right)) return false;
+    into = std::move(read);
+    return true;
+  }
+  if (kind == "functionDefinition" && others == 3) {
+    meaning::FunctionDefinition read;
+    if (!text("function", read.function) || !text("argument", read.argument) || !expr("body", read.body))
+      return false;
+    into = std::move(read);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const json::Variant& Meaning::json_alternatives() {
@@ -91,6 +160,7 @@ void Meaning::json_text(std::string& out) const {
 json::Value Meaning::json_value() const { return json::variant_value(json_alternatives(), this); }
 
 json::Status Meaning::json_read(const json::Value& value, Meaning& into) {
+  if (read_plain(value, into)) return {};
   return scalar::json_form::read_tagged(json_alternatives(), &into, value);
 }
 

@@ -6,8 +6,12 @@
 // recurse with the tree; reading is bounded by the JSON reader's nesting limit.
 #include "core/scalar/expr.hpp"
 
+#include <cstdint>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "core/json/record.hpp"
 #include "core/scalar/json_form.hpp"
@@ -88,6 +92,118 @@ LUMARO_EXPR_RECORD(Count, field<&Node::which>("which"), field<&Node::n>("n"), fi
 
 #undef LUMARO_EXPR_RECORD
 
+// The reader's direct road, for the kinds that most stored lines hold (numbers,
+// symbols, negation, sums, products, quotients, integer powers and calls) in
+// exactly the shape the writers give them: the tag and the kind's own members,
+// nothing else. It answers false for anything else, leaving `into` as it was,
+// and the record reader then reads the node, so that the outcome and every
+// failure stay those of the tables above; only the work differs.
+bool read_plain(const json::Value& value, Expr& into);
+
+// A child through the direct road, else through the record reader.
+bool read_child(const json::Value& value, Expr& into) {
+  return read_plain(value, into) || static_cast<bool>(json_form::read_tagged(Expr::json_alternatives(), &into, value));
+}
+
+bool read_list(const json::Value* value, std::vector<Expr>& into) {
+  if (value == nullptr || !value->is_array()) return false;
+  into.reserve(value->size());
+  for (const json::Value& element : *value)
+    if (!read_child(element, into.emplace_back())) return false;
+  return true;
+}
+
+bool read_plain(const json::Value& value, Expr& into) {
+  if (!value.is_object()) return false;
+  // One pass over the handful of members, without a search of the tree for
+  // each key.
+  std::string_view kind;
+  bool tagged = false;
+  std::size_t others = 0;
+  std::pair<std::string_view, const json::Value*> fields[2];
+  for (const auto& [key, member] : value.get_ref<const json::Value::object_t&>()) {
+    if (std::string_view(key) == "kind") {
+      if (!member.is_string()) return false;
+      kind = member.get_ref<const std::string&>();
+      tagged = true;
+    } else if (others == 2) {
+      return false;
+    } else {
+      fields[others++] = {key, &member};
+    }
+  }
+  if (!tagged) return false;
+  // The member `key`, when the object has exactly `count` members besides the tag.
+  const auto member = [&](std::string_view key, std::size_t count) -> const json::Value* {
+    if (others != count) return nullptr;
+    for (std::size_t i = 0; i < others; ++i)
+      if (fields[i].first == key) return fields[i].second;
+    return nullptr;
+  };
+  const auto text = [](const json::Value* v) { return v != nullptr && v->is_string(); };
+
+  if (kind == "rational") {
+    const json::Value* number = member("value", 1);
+    Expr::Rational read;
+    if (number == nullptr || !lumaro::Rational::json_read(*number, read.value)) return false;
+    into = std::move(read);
+    return true;
+  }
+  if (kind == "symbol") {
+    const json::Value* id = member("id", 1);
+    if (!text(id)) return false;
+    into = Expr::Symbol{id->get<std::string>()};
+    return true;
+  }
+  if (kind == "add" || kind == "multiply") {
+    const bool sum = kind == "add";
+    std::vector<Expr> list;
+    if (!read_list(member(sum ? "terms" : "factors", 1), list)) return false;
+    if (sum)
+      into = Expr::Add{std::move(list)};
+    else
+      into = Expr::Multiply{std::move(list)};
+    return true;
+  }
+  if (kind == "negate") {
+    const json::Value* operand = member("value", 1);
+    Expr read;
+    if (operand == nullptr || !read_child(*operand, read)) return false;
+    into = Expr::Negate{std::move(read)};
+    return true;
+  }
+  if (kind == "divide") {
+    const json::Value* numerator = member("numerator", 2);
+    const json::Value* denominator = member("denominator", 2);
+    Expr top, bottom;
+    if (numerator == nullptr || denominator == nullptr || !read_child(*numerator, top) ||
+        !read_child(*denominator, bottom))
+      return false;
+    into = Expr::Divide{std::move(top), std::move(bottom)};
+    return true;
+  }
+  if (kind == "integerPower") {
+    const json::Value* base = member("base", 2);
+    const json::Value* exponent = member("exponent", 2);
+    std::int32_t power = 0;
+    Expr read;
+    if (base == nullptr || exponent == nullptr || !json::Codec<std::int32_t>::read(*exponent, power) ||
+        !read_child(*base, read))
+      return false;
+    into = Expr::IntegerPower{std::move(read), power};
+    return true;
+  }
+  if (kind == "call") {
+    const json::Value* function = member("function", 2);
+    const json::Value* argument = member("argument", 2);
+    Expr read;
+    if (!text(function) || argument == nullptr || !read_child(*argument, read)) return false;
+    into = Expr::Call{function->get<std::string>(), std::move(read)};
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const json::Variant& Expr::json_alternatives() {
@@ -130,6 +246,7 @@ void Expr::json_text(std::string& out) const { json_form::write_sorted_variant(o
 json::Value Expr::json_value() const { return json::variant_value(json_alternatives(), this); }
 
 json::Status Expr::json_read(const json::Value& value, Expr& into) {
+  if (read_plain(value, into)) return {};
   return json_form::read_tagged(json_alternatives(), &into, value);
 }
 

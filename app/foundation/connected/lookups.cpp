@@ -1,6 +1,8 @@
 #include "app/foundation/connected/lookups.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -11,6 +13,17 @@ namespace {
 const json::Value& family() {
   static const json::Value kFamily{{"id", "scalar-v1"}, {"version", 2}};
   return kFamily;
+}
+
+// The family as the envelope writes it, {"id": "scalar-v1", "version": 2},
+// known without building a comparison; anything else goes to json::equal.
+bool is_family(const json::Value& tagged) {
+  if (!tagged.is_object() || tagged.size() != 2) return false;
+  const auto& members = tagged.get_ref<const json::Value::object_t&>();
+  const auto& [id_key, id] = *members.begin();
+  const auto& [version_key, version] = *std::next(members.begin());
+  return std::string_view(id_key) == "id" && id.is_string() && id.get_ref<const std::string&>() == "scalar-v1" &&
+         std::string_view(version_key) == "version" && version.is_number_integer() && version == 2;
 }
 
 }  // namespace
@@ -69,11 +82,20 @@ app::Result<std::vector<const Item*>> members(const Snapshot& snapshot, const Sc
 app::Result<algebra::Meaning> meaning(const Item& item) {
   if (!item.meaning) return invalid_request("Interpret this item before connecting it.");
   const json::Value& stored = *item.meaning;
-  const json::Value* tagged = stored.is_object() && stored.contains("family") ? &stored["family"] : nullptr;
-  if (tagged == nullptr || !json::equal(*tagged, family())) return invalid_request("Choose a connected algebra item.");
+  // One pass over the envelope's members: every member of a group is read
+  // this way for every operation on the group.
+  const json::Value* tagged = nullptr;
+  const json::Value* payload = nullptr;
+  if (stored.is_object()) {
+    for (const auto& [key, member] : stored.get_ref<const json::Value::object_t&>()) {
+      if (std::string_view(key) == "family") tagged = &member;
+      if (std::string_view(key) == "payload") payload = &member;
+    }
+  }
+  if (tagged == nullptr || !(is_family(*tagged) || json::equal(*tagged, family())))
+    return invalid_request("Choose a connected algebra item.");
   static const json::Value kNull;
-  const auto payload = stored.find("payload");
-  json::Result<algebra::Meaning> read = json::from_value<algebra::Meaning>(payload == stored.end() ? kNull : *payload);
+  json::Result<algebra::Meaning> read = json::from_value<algebra::Meaning>(payload == nullptr ? kNull : *payload);
   if (!read) return invalid_data();
   return std::move(*read);
 }

@@ -72,6 +72,9 @@ TEST(ConnectedLookups, ContextMembersAndMeanings) {
   Item line;
   line.meaning = envelope(statement);
   EXPECT_EQ(meaning(line).value().json_value(), statement.json_value());
+  // Read back from its stored text, where the version is an unsigned number.
+  line.meaning = json::Value::parse(json::write(envelope(statement)));
+  EXPECT_EQ(meaning(line).value().json_value(), statement.json_value());
   const std::pair<const char*, const char*> refused[] = {
       {R"({"family":{"id":"scalar-v1","version":1},"payload":{}})", "Choose a connected algebra item."},
       {R"({"family":{"id":"scalar-v1","version":2.0},"payload":{}})", "Choose a connected algebra item."},

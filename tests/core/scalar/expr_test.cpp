@@ -171,6 +171,39 @@ TEST(ScalarExprJson, RefusesWhatIsNotAnExpression) {
   EXPECT_EQ(json::from_value<Expr>(repeated).value(), var("s:y"));
 }
 
+// Plain kinds and the others nest inside one another in either order, and a
+// failure deep inside a plain kind is reported with the members that lead to it.
+TEST(ScalarExprJson, ReadsMixedTreesAndNamesTheRoadToAFailure) {
+  const Expr product = Expr::Multiply{{num("2"), Expr(Expr::Trig{"sen", var("s:x")})}};
+  const Expr power = Expr::Power{var("s:x"), Expr(Expr::IntegerPower{var("s:y"), -1})};
+  const Expr quotient = Expr::Divide{Expr(Expr::Constant{"pi"}), Expr(Expr::Negate{num("1", "3")})};
+  const Expr mixed = Expr::Add{{Expr(Expr::Root{product}), Expr(Expr::Call{"s:f", power}), quotient}};
+  const json::Value value = json::to_value(mixed);
+  EXPECT_EQ(json::from_value<Expr>(value).value(), mixed);
+  EXPECT_EQ(json::from_text<Expr>(json::to_text(mixed)).value(), mixed);
+
+  struct Case {
+    std::string text;
+    std::vector<std::string> parts;  // each a part of the reader's description
+  };
+  const std::vector<Case> cases = {
+      {R"({"kind":"add","terms":[)" + X + R"(,{"kind":"root"}]})",
+       {"missing field \"radicand\"", "(field \"terms\" of Expr::Add)"}},
+      {R"({"kind":"call","function":"s:f","argument":{"kind":"negate","value":{"kind":"symbol","id":3}}})",
+       {"expected a string", "(field \"value\" of Expr::Negate)", "(field \"argument\" of Expr::Call)"}},
+      {R"({"kind":"divide","numerator":)" + X + R"(,"denominator":{"kind":"rational","value":{"numerator":"1","denominator":"0"}}})",
+       {"A rational denominator must be nonzero.", "(field \"denominator\" of Expr::Divide)"}},
+      {R"({"kind":"integerPower","base":{"kind":"trig","function":"cos"},"exponent":2})",
+       {"missing field \"angle\"", "(field \"base\" of Expr::IntegerPower)"}},
+  };
+  for (const Case& c : cases) {
+    const auto read = json::from_text<Expr>(c.text);
+    ASSERT_FALSE(read) << c.text;
+    for (const std::string& part : c.parts)
+      EXPECT_NE(read.error().message.find(part), std::string::npos) << c.text << "\n  " << read.error().message;
+  }
+}
+
 TEST(ScalarExprCopy, CopiesShareNothing) {
   const Expr source = Expr::Add{{var("s:x"), Expr::Negate{var("s:y")},
                                  Expr::Derivative{var("s:f"), "", 1, Box<Expr>(num("3"))}}};

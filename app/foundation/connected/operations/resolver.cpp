@@ -53,9 +53,18 @@ std::size_t occurrences(const Expr& expr, const std::string& symbol) {
 
 }  // namespace
 
+std::size_t Resolver::TextHash::operator()(std::string_view text) const noexcept {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
 std::size_t Resolver::KeyHash::operator()(const Key& key) const noexcept {
-  const std::size_t first = std::hash<std::string_view>{}(key.first);
-  return first ^ (std::hash<std::string_view>{}(key.second) + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2));
+  const std::size_t first = TextHash{}(key.first);
+  return first ^ (TextHash{}(key.second) + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2));
 }
 
 Path Resolver::path_of(const Trail& trail) {
@@ -255,10 +264,9 @@ app::Result<std::optional<Resolver::Provider>> Resolver::provider(const std::str
 }
 
 app::Status Resolver::enter(std::string_view symbol) {
-  if (stack_.size() >= kMaxDefinitionDepth || entered_.contains(symbol))
+  if (stack_.size() >= kMaxDefinitionDepth || !entered_.insert(symbol).second)
     return refusal("definition_cycle", "The selected definitions contain a cycle.");
   stack_.push_back(symbol);
-  entered_.insert(symbol);
   return {};
 }
 

@@ -104,11 +104,18 @@ class Resolver {
   app::Result<std::optional<scalar::Expr>> given(const std::string& symbol);
   void condition(const scalar::Expr& expression, const ItemRef& reference, const Trail& trail);
 
+  // The indexes' keys are short identifiers, hashed inline (FNV-1a): a group
+  // at its limits looks one up several times for every definition expanded.
+  struct TextHash {
+    std::size_t operator()(std::string_view text) const noexcept;
+  };
   // An item id and a version id, as views of strings the snapshot holds.
   using Key = std::pair<std::string_view, std::string_view>;
   struct KeyHash {
     std::size_t operator()(const Key& key) const noexcept;
   };
+  template <class V>
+  using TextMap = std::unordered_map<std::string_view, V, TextHash>;
 
   const Snapshot& snapshot_;
   const Scope& scope_;
@@ -116,15 +123,15 @@ class Resolver {
   algebra::Budget& budget_;
   // The indexes hold views of the snapshot's, group's and read meanings'
   // strings, which outlive the resolver.
-  std::unordered_map<std::string_view, const Binding*> bindings_;   // by symbol, the first binding
-  std::unordered_map<std::string_view, const ItemRef*> providers_;  // by item id, the first member
+  TextMap<const Binding*> bindings_;   // by symbol, the first binding
+  TextMap<const ItemRef*> providers_;  // by item id, the first member
   // The members, each with the snapshot's first item of the group that it
   // names (null when the snapshot has none).
   std::unordered_map<Key, const Item*, KeyHash> members_;
   std::unordered_map<const Item*, algebra::Meaning> read_;          // members' meanings once read
   std::vector<std::string_view> stack_;                             // definitions being expanded, outermost first
-  std::unordered_set<std::string_view> entered_;                    // the entries of stack_
-  std::unordered_map<std::string_view, std::size_t> expansions_;    // symbol -> its entry in stored_
+  std::unordered_set<std::string_view, TextHash> entered_;          // the entries of stack_
+  TextMap<std::size_t> expansions_;                                 // symbol -> its entry in stored_
   // Scalar expansions, each kept once. A resolved tree refers to one through a
   // placeholder symbol, so that a chain of definitions inside one another
   // costs work in proportion to its length, not to its square; the answers
