@@ -1,4 +1,6 @@
 """Timing shared by the SymPy peer scripts of the benchmarks."""
+import json
+import sys
 import time
 
 
@@ -23,3 +25,16 @@ def first_call(run):
     begin = time.perf_counter()
     answer = run()
     return answer, time.perf_counter() - begin
+
+
+def serve(answer):
+    """Answers each JSON line read from standard input with the JSON line
+    `answer(question)`, flushed at once, until the input ends: the
+    "--interleaved" mode of the peer scripts, where the benchmark times both
+    sides one case at a time under the same load."""
+    while True:
+        line = sys.stdin.readline()
+        if not line:
+            break
+        sys.stdout.write(json.dumps(answer(json.loads(line))) + "\n")
+        sys.stdout.flush()

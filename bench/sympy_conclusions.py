@@ -22,7 +22,7 @@ import sys
 import sympy
 from sympy.external.gmpy import GROUND_TYPES
 
-from peer_timing import best_of
+from peer_timing import best_of, serve
 
 
 def decider(data):
@@ -48,22 +48,17 @@ def decider(data):
 
 
 def interleaved():
-    pairs = None
-    decide = None
-    while True:
-        line = sys.stdin.readline()
-        if not line:
-            break
-        question = json.loads(line)
+    state = {}
+
+    def answer(question):
         if "pairs" in question:
-            pairs, decide = decider(question)
-            reply = {"ground": GROUND_TYPES}
-        else:
-            pair = pairs[question["pair"]]
-            answer, seconds = best_of(lambda: decide(*pair))
-            reply = {"answer": answer, "seconds": seconds}
-        sys.stdout.write(json.dumps(reply) + "\n")
-        sys.stdout.flush()
+            state["pairs"], state["decide"] = decider(question)
+            return {"ground": GROUND_TYPES}
+        pair = state["pairs"][question["pair"]]
+        answer, seconds = best_of(lambda: state["decide"](*pair))
+        return {"answer": answer, "seconds": seconds}
+
+    serve(answer)
 
 
 def main():

@@ -24,6 +24,8 @@ import time
 import sympy as sp
 from sympy.external.gmpy import GROUND_TYPES
 
+from peer_timing import serve
+
 
 def chain(depth):
     x = sp.Symbol("x")
@@ -43,18 +45,17 @@ def one_round(d, definitions, uses):
 
 
 def interleaved():
-    d = definitions = uses = None
-    for line in sys.stdin:
-        question = json.loads(line)
+    state = {}
+
+    def answer(question):
         if "depth" in question:
-            d, definitions = chain(question["depth"])
-            uses = question["uses"]
-            reply = {"ground": GROUND_TYPES}
-        else:
-            value, seconds = one_round(d, definitions, uses)
-            reply = {"seconds": seconds, "value": str(value)}
-        sys.stdout.write(json.dumps(reply) + "\n")
-        sys.stdout.flush()
+            state["d"], state["definitions"] = chain(question["depth"])
+            state["uses"] = question["uses"]
+            return {"ground": GROUND_TYPES}
+        value, seconds = one_round(state["d"], state["definitions"], state["uses"])
+        return {"seconds": seconds, "value": str(value)}
+
+    serve(answer)
 
 
 def main():

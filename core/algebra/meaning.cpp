@@ -1,5 +1,6 @@
 #include "core/algebra/meaning.hpp"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -73,28 +74,11 @@ std::string mapped(const std::map<std::string, std::string>& names, const std::s
 // `into` as it was, and the record reader reads it instead, so that the
 // outcome and every failure stay those of the records above.
 bool read_plain(const json::Value& value, Meaning& into) {
-  if (!value.is_object()) return false;
-  std::string_view kind;
-  bool tagged = false;
-  std::size_t others = 0;
-  std::pair<std::string_view, const json::Value*> fields[3];
-  for (const auto& [key, member] : value.get_ref<const json::Value::object_t&>()) {
-    if (std::string_view(key) == "kind") {
-      if (!member.is_string()) return false;
-      kind = member.get_ref<const std::string&>();
-      tagged = true;
-    } else if (others == 3) {
-      return false;
-    } else {
-      fields[others++] = {key, &member};
-    }
-  }
-  if (!tagged) return false;
-  const auto member = [&](std::string_view key) -> const json::Value* {
-    for (std::size_t i = 0; i < others; ++i)
-      if (fields[i].first == key) return fields[i].second;
-    return nullptr;
-  };
+  const std::optional<scalar::json_form::Plain> plain = scalar::json_form::split_plain(value, 3);
+  if (!plain) return false;
+  const std::string_view kind = plain->kind;
+  const std::size_t others = plain->count;
+  const auto member = [&](std::string_view key) { return plain->find(key); };
   const auto text = [&](std::string_view key, std::string& out) {
     const json::Value* v = member(key);
     if (v == nullptr || !v->is_string()) return false;

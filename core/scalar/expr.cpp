@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -114,31 +115,12 @@ bool read_list(const json::Value* value, std::vector<Expr>& into) {
 }
 
 bool read_plain(const json::Value& value, Expr& into) {
-  if (!value.is_object()) return false;
-  // One pass over the handful of members, without a search of the tree for
-  // each key.
-  std::string_view kind;
-  bool tagged = false;
-  std::size_t others = 0;
-  std::pair<std::string_view, const json::Value*> fields[2];
-  for (const auto& [key, member] : value.get_ref<const json::Value::object_t&>()) {
-    if (std::string_view(key) == "kind") {
-      if (!member.is_string()) return false;
-      kind = member.get_ref<const std::string&>();
-      tagged = true;
-    } else if (others == 2) {
-      return false;
-    } else {
-      fields[others++] = {key, &member};
-    }
-  }
-  if (!tagged) return false;
+  const std::optional<json_form::Plain> plain = json_form::split_plain(value, 2);
+  if (!plain) return false;
+  const std::string_view kind = plain->kind;
   // The member `key`, when the object has exactly `count` members besides the tag.
   const auto member = [&](std::string_view key, std::size_t count) -> const json::Value* {
-    if (others != count) return nullptr;
-    for (std::size_t i = 0; i < others; ++i)
-      if (fields[i].first == key) return fields[i].second;
-    return nullptr;
+    return plain->count == count ? plain->find(key) : nullptr;
   };
   const auto text = [](const json::Value* v) { return v != nullptr && v->is_string(); };
 

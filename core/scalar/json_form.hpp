@@ -12,8 +12,11 @@
 // order, and reads the alternative's members (unknown keys skipped).
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/json/record.hpp"
 #include "core/numbers/rational.hpp"
@@ -28,6 +31,22 @@ void write_sorted_variant(std::string& out, const json::Variant& variant, const 
 
 // Reads the object form of a tagged record; arrays and other values are refused.
 json::Status read_tagged(const json::Variant& variant, void* object, const json::Value& value);
+
+// A tagged object's members split from its "kind" tag in one pass, for the
+// readers' direct roads over records of a few members.
+struct Plain {
+  static constexpr std::size_t kMaxMembers = 3;
+  std::string_view kind;
+  std::size_t count = 0;  // members besides the tag
+  std::pair<std::string_view, const json::Value*> members[kMaxMembers];
+
+  // The member `key`, or null.
+  const json::Value* find(std::string_view key) const;
+};
+
+// `value` split so, when it is an object with a text "kind" and at most
+// `most` (up to Plain::kMaxMembers) other members; nothing otherwise.
+std::optional<Plain> split_plain(const json::Value& value, std::size_t most);
 
 // A rational with its keys sorted: "denominator" before "numerator".
 void write_rational(std::string& out, const Rational& value);

@@ -272,7 +272,10 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await page.getByRole("button", { name: "Continue" }).click();
     await page.getByRole("tablist", { name: "Numbers views" }).waitFor();
     await expect.poll(() => page.getByTestId("topic-scroll").evaluate((node) => Math.round(node.scrollTop))).toBe(100);
+    // The Numbers screen has a Working lens too: wait for the sequence's own
+    // screen before opening its lens.
     await choose(page, "s_n = 2n - 1");
+    await page.getByRole("tablist", { name: "Sequence views" }).waitFor();
     await lensTab(page, "Working").click();
     await page.locator(".tp-kept").getByTestId("formula-outcome").getByText("Established").waitFor();
     await page.getByRole("button", { name: "Use dark mode" }).click();
