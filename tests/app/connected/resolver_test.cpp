@@ -131,6 +131,42 @@ TEST(ConnectedResolver, Refusals) {
   }
 }
 
+// A group may list two versions of one item: the later one is read on its own,
+// and the binding still names the first member with the item id.
+TEST(ConnectedResolver, ALaterMemberOfTheSameItem) {
+  Group group;
+  const ItemRef first = group.line("i1", define("a", num(1)));
+  group.bind("a", "i1");
+  Item later = group.snapshot.items.back();
+  later.id = "i1w";
+  later.meaning = envelope(expression(add({sym("a"), num(2)})));
+  group.snapshot.items.push_back(later);
+  group.scope().members.push_back(group.snapshot.items.back().reference());
+  const ItemRef second = group.scope().members.back();
+  Resolution resolution(group, second);
+  EXPECT_EQ(resolution.outcome(), text(expression(add({num(1), num(2)}))));
+  EXPECT_EQ(resolution.resolver->used_items, (std::vector<ItemRef>{second, first}));
+  // Read once: asking again adds nothing.
+  ASSERT_TRUE(resolution.resolver->meaning(second));
+  EXPECT_EQ(resolution.resolver->used_items.size(), 2u);
+}
+
+// Entering a definition already being expanded is a cycle, whether or not the
+// group binds the symbol.
+TEST(ConnectedResolver, EnteringTwice) {
+  Group group;
+  group.line("i1", define("a", num(1)));
+  group.bind("a", "i1");
+  algebra::Budget budget = algebra::Budget::default_();
+  Resolver resolver(group.snapshot, group.scope(), group.context(), budget);
+  for (const char* symbol : {"g:a", "g:free"}) {
+    EXPECT_TRUE(resolver.enter(symbol)) << symbol;
+    const app::Status again = resolver.enter(symbol);
+    ASSERT_FALSE(again) << symbol;
+    EXPECT_EQ(again.error().code, "definition_cycle");
+  }
+}
+
 TEST(ConnectedResolver, ConditionsAndArgumentsOfFunctions) {
   Group group;
   const ItemRef f = group.line("i1", function("i1", "f", divide(num(1), bound("i1", "x"))));

@@ -31,7 +31,11 @@ Expr replaced(const Expr& expr, const std::string& symbol, const Expr& replaceme
 // Placeholders are symbols whose identity no learner's symbol can have.
 constexpr char kPlaceholder = '\x01';
 
-Expr placeholder(std::size_t index) { return Expr::Symbol{std::string(1, kPlaceholder) + std::to_string(index)}; }
+Expr placeholder(std::size_t index) {
+  char text[24] = {kPlaceholder};
+  const char* end = std::to_chars(text + 1, text + sizeof text, index).ptr;
+  return Expr::Symbol{std::string(text, static_cast<std::size_t>(end - text))};
+}
 
 std::optional<std::size_t> placeholder_index(const Expr& e) {
   const auto* symbol = std::get_if<Expr::Symbol>(&e);
@@ -62,10 +66,6 @@ std::size_t Resolver::TextHash::operator()(std::string_view text) const noexcept
   return static_cast<std::size_t>(hash);
 }
 
-std::size_t Resolver::KeyHash::operator()(const Key& key) const noexcept {
-  const std::size_t first = TextHash{}(key.first);
-  return first ^ (TextHash{}(key.second) + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2));
-}
 
 Path Resolver::path_of(const Trail& trail) {
   std::vector<std::uint32_t> inner;
@@ -78,25 +78,16 @@ Path Resolver::path_of(const Trail& trail) {
 
 Resolver::Resolver(const Snapshot& snapshot, const Scope& scope, const Context& context, algebra::Budget& budget)
     : snapshot_(snapshot), scope_(scope), context_(context), budget_(budget) {
-  bindings_.reserve(scope_.bindings.size());
-  for (const Binding& binding : scope_.bindings) bindings_.emplace(binding.symbol_id, &binding);
-  providers_.reserve(scope_.members.size());
+  symbols_.reserve(scope_.bindings.size());
+  for (const Binding& binding : scope_.bindings) symbols_.try_emplace(binding.symbol_id, Bound{&binding});
   members_.reserve(scope_.members.size());
-  for (const ItemRef& reference : scope_.members) {
-    providers_.emplace(reference.item_id, &reference);
-    members_.emplace(Key{reference.item_id, reference.version_id}, nullptr);
-  }
+  for (const ItemRef& reference : scope_.members) members_.try_emplace(reference.item_id, Member{&reference});
   for (const Item& item : snapshot_.items) {
     if (item.scope_id != scope_.scope_id) continue;
-    const auto listed = members_.find(Key{item.item_id, item.id});
-    if (listed != members_.end() && listed->second == nullptr) listed->second = &item;
+    const auto listed = members_.find(item.item_id);
+    if (listed != members_.end() && listed->second.item == nullptr && listed->second.reference->version_id == item.id)
+      listed->second.item = &item;
   }
-}
-
-app::Result<const Item*> Resolver::find(const ItemRef& reference) {
-  const auto listed = members_.find(Key{reference.item_id, reference.version_id});
-  if (listed != members_.end() && listed->second != nullptr) return listed->second;
-  return member(snapshot_, scope_, reference);  // its refusal
 }
 
 app::Status Resolver::node() {
@@ -105,13 +96,26 @@ app::Status Resolver::node() {
 }
 
 app::Result<const algebra::Meaning*> Resolver::item(const ItemRef& reference) {
-  const Item* found = LUMARO_TRY(find(reference));
-  if (const auto earlier = read_.find(found); earlier != read_.end()) return &earlier->second;
+  const auto listed = members_.find(reference.item_id);
+  if (listed != members_.end() && listed->second.item != nullptr &&
+      listed->second.reference->version_id == reference.version_id)
+    return read(listed->second);
+  // A later member of the same item, or the refusal member() gives.
+  const Item* found = LUMARO_TRY(member(snapshot_, scope_, reference));
+  if (const auto earlier = others_.find(found); earlier != others_.end()) return &earlier->second;
   if (found->interpretation_diagnostic) return std::unexpected(*found->interpretation_diagnostic);
   algebra::Meaning statement = LUMARO_TRY(connected::meaning(*found));
   used_items.push_back(reference);
   // Nodes of an unordered map stay where they are: the pointer holds.
-  return &read_.emplace(found, std::move(statement)).first->second;
+  return &others_.emplace(found, std::move(statement)).first->second;
+}
+
+app::Result<const algebra::Meaning*> Resolver::read(Member& entry) {
+  if (entry.meaning) return &*entry.meaning;
+  if (entry.item->interpretation_diagnostic) return std::unexpected(*entry.item->interpretation_diagnostic);
+  entry.meaning = LUMARO_TRY(connected::meaning(*entry.item));
+  used_items.push_back(*entry.reference);
+  return &*entry.meaning;
 }
 
 app::Result<algebra::Meaning> Resolver::meaning(const ItemRef& reference) {
@@ -177,22 +181,23 @@ app::Result<Expr> Resolver::expand(const Expr& e, const ItemRef& reference, cons
 
   if (const auto* symbol = std::get_if<Expr::Symbol>(&e)) {
     if (std::optional<Expr> value = LUMARO_TRY(given(symbol->id))) return std::move(*value);
-    if (const auto earlier = expansions_.find(symbol->id); earlier != expansions_.end()) {
-      Expr copy = placeholder(earlier->second);
+    const auto bound = symbols_.find(symbol->id);
+    if (bound == symbols_.end()) return e;  // a free symbol of the group
+    if (bound->second.expansion != kNotExpanded) {
+      Expr copy = placeholder(bound->second.expansion);
       LUMARO_CHECK(count(copy));
       return copy;
     }
-    std::optional<Provider> found = LUMARO_TRY(provider(symbol->id, false));
-    if (!found) return e;
+    std::optional<Provider> found = LUMARO_TRY(provider(bound->second, symbol->id, false));
     const auto& definition = std::get<algebra::Meaning::ScalarDefinition>(*found->meaning);
-    // The definition's own name, which the resolver keeps, is what the
-    // indexes view; the node's may belong to a caller's passing expression.
-    LUMARO_CHECK(enter(definition.symbol));
+    // The definition's own name, which the resolver keeps, is what the stack
+    // views; the node's may belong to a caller's passing expression.
+    LUMARO_CHECK(enter(definition.symbol, &bound->second));
     Expr value = LUMARO_TRY(expand(definition.value, *found->item, Trail{&kFirst}));
     leave();
     const std::size_t nodes = size(value);
     stored_.push_back(Stored{std::move(value), nodes});
-    expansions_.insert_or_assign(definition.symbol, stored_.size() - 1);
+    bound->second.expansion = stored_.size() - 1;
     return placeholder(stored_.size() - 1);
   }
 
@@ -225,9 +230,11 @@ app::Result<Expr> Resolver::expand(const Expr& e, const ItemRef& reference, cons
   if (!known)
     return refusal("profile_unavailable", "This algebra procedure cannot expand the expression kind \"" +
                                               std::string(e.kind()) + "\".");
+  const auto kids = algebra::children(e);
   std::vector<Expr> resolved;
+  resolved.reserve(kids.size());
   std::uint32_t index = 0;
-  for (const Expr& c : algebra::children(e)) {
+  for (const Expr& c : kids) {
     resolved.push_back(LUMARO_TRY(expand(c, reference, Trail{nullptr, &trail, index})));
     ++index;
   }
@@ -245,33 +252,52 @@ app::Result<Expr> Resolver::expand(const Expr& e, const ItemRef& reference, cons
 }
 
 app::Result<std::optional<Resolver::Provider>> Resolver::provider(const std::string& symbol, bool function) {
-  const auto binding = bindings_.find(symbol);
-  if (binding == bindings_.end()) {
+  const auto bound = symbols_.find(symbol);
+  if (bound == symbols_.end()) {
     if (function) return refusal("missing_definition", "Choose a definition for " + named(symbol) + ".");
     return std::optional<Provider>();
   }
-  const auto listed = providers_.find(binding->second->provider_item_id);
-  if (listed == providers_.end())
+  return provider(bound->second, symbol, function);
+}
+
+app::Result<std::optional<Resolver::Provider>> Resolver::provider(Bound& bound, const std::string& symbol,
+                                                                   bool function) {
+  const auto listed = members_.find(bound.binding->provider_item_id);
+  if (listed == members_.end())
     return refusal("missing_dependency", "The selected definition of " + named(symbol) + " was removed.");
-  const algebra::Meaning* statement = LUMARO_TRY(item(*listed->second));
+  Member& entry = listed->second;
+  const algebra::Meaning* statement = LUMARO_TRY(entry.item != nullptr ? read(entry) : item(*entry.reference));
   const auto* as_function = std::get_if<algebra::Meaning::FunctionDefinition>(statement);
   const auto* as_scalar = std::get_if<algebra::Meaning::ScalarDefinition>(statement);
   const bool defines = function ? as_function != nullptr && as_function->function == symbol
                                 : as_scalar != nullptr && as_scalar->symbol == symbol;
   if (!defines)
     return refusal("missing_dependency", "The selected provider no longer defines " + named(symbol) + ".");
-  return std::optional<Provider>(Provider{listed->second, statement});
+  return std::optional<Provider>(Provider{entry.reference, statement});
 }
 
 app::Status Resolver::enter(std::string_view symbol) {
-  if (stack_.size() >= kMaxDefinitionDepth || !entered_.insert(symbol).second)
+  const auto bound = symbols_.find(symbol);
+  return enter(symbol, bound == symbols_.end() ? nullptr : &bound->second);
+}
+
+app::Status Resolver::enter(std::string_view symbol, Bound* bound) {
+  const bool again = bound != nullptr ? bound->entered : !entered_.insert(symbol).second;
+  if (stack_.size() >= kMaxDefinitionDepth || again) {
+    if (bound == nullptr && !again) entered_.erase(symbol);
     return refusal("definition_cycle", "The selected definitions contain a cycle.");
-  stack_.push_back(symbol);
+  }
+  if (bound != nullptr) bound->entered = true;
+  stack_.push_back(Entered{symbol, bound});
   return {};
 }
 
 void Resolver::leave() {
-  entered_.erase(stack_.back());
+  const Entered& last = stack_.back();
+  if (last.bound != nullptr)
+    last.bound->entered = false;
+  else
+    entered_.erase(last.symbol);
   stack_.pop_back();
 }
 

@@ -98,9 +98,6 @@ class Resolver {
   // The nodes `expr` has once its placeholders are replaced.
   std::size_t size(const scalar::Expr& expr) const;
   void leave();
-  // The member `reference` names, as member() finds it, looked up through
-  // indexes made once so that a long group costs no repeated scans.
-  app::Result<const Item*> find(const ItemRef& reference);
   app::Result<std::optional<scalar::Expr>> given(const std::string& symbol);
   void condition(const scalar::Expr& expression, const ItemRef& reference, const Trail& trail);
 
@@ -109,13 +106,35 @@ class Resolver {
   struct TextHash {
     std::size_t operator()(std::string_view text) const noexcept;
   };
-  // An item id and a version id, as views of strings the snapshot holds.
-  using Key = std::pair<std::string_view, std::string_view>;
-  struct KeyHash {
-    std::size_t operator()(const Key& key) const noexcept;
-  };
   template <class V>
   using TextMap = std::unordered_map<std::string_view, V, TextHash>;
+
+  static constexpr std::size_t kNotExpanded = static_cast<std::size_t>(-1);
+  // A bound symbol: its first binding, whether its definition is being
+  // expanded, and its scalar expansion's entry in stored_ once made.
+  struct Bound {
+    const Binding* binding = nullptr;
+    bool entered = false;
+    std::size_t expansion = kNotExpanded;
+  };
+  // The first member with an item id, the snapshot's first item of the group
+  // that it names (null when the snapshot has none), and its meaning once read.
+  struct Member {
+    const ItemRef* reference = nullptr;
+    const Item* item = nullptr;
+    std::optional<algebra::Meaning> meaning;
+  };
+  // A definition being expanded, and its symbol's entry (null for a symbol the
+  // group binds to nothing, which entered_ holds instead).
+  struct Entered {
+    std::string_view symbol;
+    Bound* bound = nullptr;
+  };
+
+  // The meaning of the member `entry` indexes, which names an item, read once.
+  app::Result<const algebra::Meaning*> read(Member& entry);
+  app::Result<std::optional<Provider>> provider(Bound& bound, const std::string& symbol, bool function);
+  app::Status enter(std::string_view symbol, Bound* bound);
 
   const Snapshot& snapshot_;
   const Scope& scope_;
@@ -123,15 +142,13 @@ class Resolver {
   algebra::Budget& budget_;
   // The indexes hold views of the snapshot's, group's and read meanings'
   // strings, which outlive the resolver.
-  TextMap<const Binding*> bindings_;   // by symbol, the first binding
-  TextMap<const ItemRef*> providers_;  // by item id, the first member
-  // The members, each with the snapshot's first item of the group that it
-  // names (null when the snapshot has none).
-  std::unordered_map<Key, const Item*, KeyHash> members_;
-  std::unordered_map<const Item*, algebra::Meaning> read_;          // members' meanings once read
-  std::vector<std::string_view> stack_;                             // definitions being expanded, outermost first
-  std::unordered_set<std::string_view, TextHash> entered_;          // the entries of stack_
-  TextMap<std::size_t> expansions_;                                 // symbol -> its entry in stored_
+  TextMap<Bound> symbols_;   // by symbol id
+  TextMap<Member> members_;  // by item id
+  // Members read that the index does not hold (a later member with the same
+  // item id), by the item found.
+  std::unordered_map<const Item*, algebra::Meaning> others_;
+  std::vector<Entered> stack_;                            // outermost first
+  std::unordered_set<std::string_view, TextHash> entered_;  // unbound entries of stack_
   // Scalar expansions, each kept once. A resolved tree refers to one through a
   // placeholder symbol, so that a chain of definitions inside one another
   // costs work in proportion to its length, not to its square; the answers
