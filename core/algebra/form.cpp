@@ -73,8 +73,25 @@ core::Result<Form> convert(const Expr& expr, Budget& budget) {
           // Terms over a denominator of 1 are added into the sum in place, with
           // the charges and checks Form::add makes, rather than copying the
           // sum for every term.
-          Form sum = Form::constant(Rational::zero());
+          // The sum starts as zero, made only once a term needs it: a first
+          // term over 1 becomes the sum as it is.
+          std::optional<Form> started;
+          const auto sum_so_far = [&]() -> Form& {
+            if (!started) started.emplace(Form::constant(Rational::zero()));
+            return *started;
+          };
           for (const Expr& term : node.terms) {
+            if (!started && !std::holds_alternative<Expr::Rational>(term)) {
+              Form first = LUMARO_TRY(Form::from_expr(term, budget));
+              if (is_one(first.denominator)) {
+                if (!first.numerator.terms.empty()) LUMARO_CHECK(budget.charge(first.numerator.terms.size()));
+                started.emplace(std::move(first));
+              } else {
+                started.emplace(LUMARO_TRY(Form::add(Form::constant(Rational::zero()), first, budget)));
+              }
+              continue;
+            }
+            Form& sum = sum_so_far();
             // A number goes straight into the sum, charged as its own form
             // and its addition would be.
             if (const auto* number = std::get_if<Expr::Rational>(&term); number != nullptr && is_one(sum.denominator)) {
@@ -95,7 +112,7 @@ core::Result<Form> convert(const Expr& expr, Budget& budget) {
               LUMARO_CHECK(Form::inherited(sum.conditions, next.conditions));
             }
           }
-          return sum;
+          return std::move(sum_so_far());
         } else if constexpr (std::is_same_v<T, Expr::Multiply>) {
           Form product = Form::constant(Rational::one());
           for (const Expr& factor : node.factors)

@@ -1,6 +1,5 @@
 #include "core/algebra/meaning.hpp"
 
-#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -74,11 +73,11 @@ std::string mapped(const std::map<std::string, std::string>& names, const std::s
 // `into` as it was, and the record reader reads it instead, so that the
 // outcome and every failure stay those of the records above.
 bool read_plain(const json::Value& value, Meaning& into) {
-  const std::optional<scalar::json_form::Plain> plain = scalar::json_form::split_plain(value, 3);
-  if (!plain) return false;
-  const std::string_view kind = plain->kind;
-  const std::size_t others = plain->count;
-  const auto member = [&](std::string_view key) { return plain->find(key); };
+  scalar::json_form::Plain plain;
+  if (!scalar::json_form::split_plain(value, 3, plain)) return false;
+  const std::string_view kind = plain.kind;
+  const std::size_t others = plain.count;
+  const auto member = [&](std::string_view key) { return plain.find(key); };
   const auto text = [&](std::string_view key, std::string& out) {
     const json::Value* v = member(key);
     if (v == nullptr || !v->is_string()) return false;
@@ -90,25 +89,25 @@ bool read_plain(const json::Value& value, Meaning& into) {
     return v != nullptr && static_cast<bool>(Expr::json_read(*v, out));
   };
 
-  if (kind == "scalarDefinition" && others == 2) {
+  if (scalar::json_form::is(kind, "scalarDefinition") && others == 2) {
     meaning::ScalarDefinition read;
     if (!text("symbol", read.symbol) || !expr("value", read.value)) return false;
     into = std::move(read);
     return true;
   }
-  if (kind == "expression" && others == 1) {
+  if (scalar::json_form::is(kind, "expression") && others == 1) {
     meaning::Expression read;
     if (!expr("value", read.value)) return false;
     into = std::move(read);
     return true;
   }
-  if (kind == "relation" && others == 3) {
+  if (scalar::json_form::is(kind, "relation") && others == 3) {
     meaning::Relation read;
     if (!text("operator", read.operator_) || !expr("left", read.left) || !expr("right", read.right)) return false;
     into = std::move(read);
     return true;
   }
-  if (kind == "functionDefinition" && others == 3) {
+  if (scalar::json_form::is(kind, "functionDefinition") && others == 3) {
     meaning::FunctionDefinition read;
     if (!text("function", read.function) || !text("argument", read.argument) || !expr("body", read.body))
       return false;

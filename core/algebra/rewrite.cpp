@@ -2,35 +2,37 @@
 
 namespace lumaro::algebra {
 
-std::vector<std::reference_wrapper<const Expr>> children(const Expr& expr) {
-  std::vector<std::reference_wrapper<const Expr>> out;
+Children children(const Expr& expr) {
+  Children out;
   auto list = [&out](const std::vector<Expr>& items) {
-    out.reserve(items.size());
-    for (const Expr& e : items) out.push_back(std::cref(e));
+    out.list_ = items.data();
+    out.size_ = items.size();
+  };
+  auto boxed = [&out](const Expr& first, const Expr* second = nullptr) {
+    out.boxed_[0] = &first;
+    out.boxed_[1] = second;
+    out.size_ = second != nullptr ? 2 : 1;
   };
   std::visit(
       [&](const auto& node) {
         using T = std::decay_t<decltype(node)>;
         if constexpr (std::is_same_v<T, Expr::Negate> || std::is_same_v<T, Expr::Absolute> ||
                       std::is_same_v<T, Expr::Factorial>) {
-          out.push_back(std::cref(*node.value));
+          boxed(*node.value);
         } else if constexpr (std::is_same_v<T, Expr::Root> || std::is_same_v<T, Expr::NthRoot>) {
-          out.push_back(std::cref(*node.radicand));
+          boxed(*node.radicand);
         } else if constexpr (std::is_same_v<T, Expr::IntegerPower>) {
-          out.push_back(std::cref(*node.base));
+          boxed(*node.base);
         } else if constexpr (std::is_same_v<T, Expr::Call> || std::is_same_v<T, Expr::Real>) {
-          out.push_back(std::cref(*node.argument));
+          boxed(*node.argument);
         } else if constexpr (std::is_same_v<T, Expr::Trig>) {
-          out.push_back(std::cref(*node.angle));
+          boxed(*node.angle);
         } else if constexpr (std::is_same_v<T, Expr::Divide>) {
-          out.push_back(std::cref(*node.numerator));
-          out.push_back(std::cref(*node.denominator));
+          boxed(*node.numerator, &*node.denominator);
         } else if constexpr (std::is_same_v<T, Expr::Power>) {
-          out.push_back(std::cref(*node.base));
-          out.push_back(std::cref(*node.exponent));
+          boxed(*node.base, &*node.exponent);
         } else if constexpr (std::is_same_v<T, Expr::Count>) {
-          out.push_back(std::cref(*node.n));
-          out.push_back(std::cref(*node.k));
+          boxed(*node.n, &*node.k);
         } else if constexpr (std::is_same_v<T, Expr::Add>) {
           list(node.terms);
         } else if constexpr (std::is_same_v<T, Expr::Multiply>) {

@@ -11,6 +11,7 @@
 // so the plain recursion here stays shallow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -89,8 +90,39 @@ Expr map_expr(const Expr& expr, Rewrite&& rewrite) {
 }
 
 // The direct sub-expressions of a node, in the order map_expr visits them; a
-// derivative lists none.
-std::vector<std::reference_wrapper<const Expr>> children(const Expr& expr);
+// derivative lists none. A view into the node, which must outlive it: walking
+// a tree this way allocates nothing.
+class Children {
+ public:
+  class iterator {
+   public:
+    const Expr& operator*() const { return (*of_)[at_]; }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const iterator& other) const { return at_ == other.at_; }
+
+   private:
+    friend class Children;
+    iterator(const Children* of, std::size_t at) : of_(of), at_(at) {}
+    const Children* of_;
+    std::size_t at_;
+  };
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Expr& operator[](std::size_t i) const { return list_ != nullptr ? list_[i] : *boxed_[i]; }
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, size_); }
+
+ private:
+  friend Children children(const Expr& expr);
+  const Expr* list_ = nullptr;  // a list node's elements
+  const Expr* boxed_[2] = {nullptr, nullptr};
+  std::size_t size_ = 0;
+};
+Children children(const Expr& expr);
 
 // Symbols with a value become rational nodes; the others stay symbols.
 Expr substitute(const Expr& expr, const std::map<std::string, Rational>& values);

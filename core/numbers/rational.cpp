@@ -478,7 +478,10 @@ json::Status Rational::json_read(const json::Value& value, Rational& into) {
   const std::string* numerator = nullptr;
   const std::string* denominator = nullptr;
   for (const auto& [key, member] : value.get_ref<const json::Value::object_t&>()) {
-    const std::string** slot = key == "numerator" ? &numerator : key == "denominator" ? &denominator : nullptr;
+    const std::string_view name = key;
+    const std::string** slot = name == std::string_view("numerator")     ? &numerator
+                               : name == std::string_view("denominator") ? &denominator
+                                                                         : nullptr;
     if (slot == nullptr) return json::fail("unknown field \"" + key + "\" in a rational, expected numerator and denominator");
     if (!member.is_string()) return json::wrong_type("a string", member);
     *slot = &member.get_ref<const std::string&>();

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -115,30 +114,30 @@ bool read_list(const json::Value* value, std::vector<Expr>& into) {
 }
 
 bool read_plain(const json::Value& value, Expr& into) {
-  const std::optional<json_form::Plain> plain = json_form::split_plain(value, 2);
-  if (!plain) return false;
-  const std::string_view kind = plain->kind;
+  json_form::Plain plain;
+  if (!json_form::split_plain(value, 2, plain)) return false;
+  const std::string_view kind = plain.kind;
   // The member `key`, when the object has exactly `count` members besides the tag.
   const auto member = [&](std::string_view key, std::size_t count) -> const json::Value* {
-    return plain->count == count ? plain->find(key) : nullptr;
+    return plain.count == count ? plain.find(key) : nullptr;
   };
   const auto text = [](const json::Value* v) { return v != nullptr && v->is_string(); };
 
-  if (kind == "rational") {
+  if (json_form::is(kind, "rational")) {
     const json::Value* number = member("value", 1);
     Expr::Rational read;
     if (number == nullptr || !lumaro::Rational::json_read(*number, read.value)) return false;
     into = std::move(read);
     return true;
   }
-  if (kind == "symbol") {
+  if (json_form::is(kind, "symbol")) {
     const json::Value* id = member("id", 1);
     if (!text(id)) return false;
-    into = Expr::Symbol{id->get<std::string>()};
+    into = Expr::Symbol{id->get_ref<const std::string&>()};
     return true;
   }
-  if (kind == "add" || kind == "multiply") {
-    const bool sum = kind == "add";
+  if (json_form::is(kind, "add") || json_form::is(kind, "multiply")) {
+    const bool sum = json_form::is(kind, "add");
     std::vector<Expr> list;
     if (!read_list(member(sum ? "terms" : "factors", 1), list)) return false;
     if (sum)
@@ -147,14 +146,14 @@ bool read_plain(const json::Value& value, Expr& into) {
       into = Expr::Multiply{std::move(list)};
     return true;
   }
-  if (kind == "negate") {
+  if (json_form::is(kind, "negate")) {
     const json::Value* operand = member("value", 1);
     Expr read;
     if (operand == nullptr || !read_child(*operand, read)) return false;
     into = Expr::Negate{std::move(read)};
     return true;
   }
-  if (kind == "divide") {
+  if (json_form::is(kind, "divide")) {
     const json::Value* numerator = member("numerator", 2);
     const json::Value* denominator = member("denominator", 2);
     Expr top, bottom;
@@ -164,7 +163,7 @@ bool read_plain(const json::Value& value, Expr& into) {
     into = Expr::Divide{std::move(top), std::move(bottom)};
     return true;
   }
-  if (kind == "integerPower") {
+  if (json_form::is(kind, "integerPower")) {
     const json::Value* base = member("base", 2);
     const json::Value* exponent = member("exponent", 2);
     std::int32_t power = 0;
@@ -175,12 +174,12 @@ bool read_plain(const json::Value& value, Expr& into) {
     into = Expr::IntegerPower{std::move(read), power};
     return true;
   }
-  if (kind == "call") {
+  if (json_form::is(kind, "call")) {
     const json::Value* function = member("function", 2);
     const json::Value* argument = member("argument", 2);
     Expr read;
     if (!text(function) || argument == nullptr || !read_child(*argument, read)) return false;
-    into = Expr::Call{function->get<std::string>(), std::move(read)};
+    into = Expr::Call{function->get_ref<const std::string&>(), std::move(read)};
     return true;
   }
   return false;

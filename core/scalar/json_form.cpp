@@ -84,29 +84,22 @@ json::Status read_tagged(const json::Variant& variant, void* object, const json:
                     tag_list(variant));
 }
 
-const json::Value* Plain::find(std::string_view key) const {
-  for (std::size_t i = 0; i < count; ++i)
-    if (members[i].first == key) return members[i].second;
-  return nullptr;
-}
-
-std::optional<Plain> split_plain(const json::Value& value, std::size_t most) {
-  if (!value.is_object()) return std::nullopt;
-  Plain plain;
+bool split_plain(const json::Value& value, std::size_t most, Plain& into) {
+  if (!value.is_object()) return false;
+  into.count = 0;
   bool tagged = false;
   for (const auto& [key, member] : value.get_ref<const json::Value::object_t&>()) {
-    if (std::string_view(key) == "kind") {
-      if (!member.is_string()) return std::nullopt;
-      plain.kind = member.get_ref<const std::string&>();
+    if (is(key, "kind")) {
+      if (!member.is_string()) return false;
+      into.kind = member.get_ref<const std::string&>();
       tagged = true;
-    } else if (plain.count == most || plain.count == Plain::kMaxMembers) {
-      return std::nullopt;
+    } else if (into.count == most || into.count == Plain::kMaxMembers) {
+      return false;
     } else {
-      plain.members[plain.count++] = {key, &member};
+      into.members[into.count++] = {key, &member};
     }
   }
-  if (!tagged) return std::nullopt;
-  return plain;
+  return tagged;
 }
 
 void write_rational(std::string& out, const Rational& value) {

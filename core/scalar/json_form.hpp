@@ -13,7 +13,7 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +32,13 @@ void write_sorted_variant(std::string& out, const json::Variant& variant, const 
 // Reads the object form of a tagged record; arrays and other values are refused.
 json::Status read_tagged(const json::Variant& variant, void* object, const json::Value& value);
 
+// Whether `text` is `word`, a literal, compared with its length known when
+// compiling: the readers' direct roads compare every key and tag this way.
+template <std::size_t N>
+bool is(std::string_view text, const char (&word)[N]) {
+  return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
+}
+
 // A tagged object's members split from its "kind" tag in one pass, for the
 // readers' direct roads over records of a few members.
 struct Plain {
@@ -41,12 +48,16 @@ struct Plain {
   std::pair<std::string_view, const json::Value*> members[kMaxMembers];
 
   // The member `key`, or null.
-  const json::Value* find(std::string_view key) const;
+  const json::Value* find(std::string_view key) const {
+    for (std::size_t i = 0; i < count; ++i)
+      if (members[i].first == key) return members[i].second;
+    return nullptr;
+  }
 };
 
-// `value` split so, when it is an object with a text "kind" and at most
-// `most` (up to Plain::kMaxMembers) other members; nothing otherwise.
-std::optional<Plain> split_plain(const json::Value& value, std::size_t most);
+// Splits `value` into `into` when it is an object with a text "kind" and at
+// most `most` (up to Plain::kMaxMembers) other members; false otherwise.
+bool split_plain(const json::Value& value, std::size_t most, Plain& into);
 
 // A rational with its keys sorted: "denominator" before "numerator".
 void write_rational(std::string& out, const Rational& value);

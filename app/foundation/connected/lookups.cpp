@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -95,9 +96,10 @@ app::Result<algebra::Meaning> meaning(const Item& item) {
   if (tagged == nullptr || !(is_family(*tagged) || json::equal(*tagged, family())))
     return invalid_request("Choose a connected algebra item.");
   static const json::Value kNull;
-  json::Result<algebra::Meaning> read = json::from_value<algebra::Meaning>(payload == nullptr ? kNull : *payload);
-  if (!read) return invalid_data();
-  return std::move(*read);
+  // Read in place: a group's members are all read for every operation on it.
+  app::Result<algebra::Meaning> read(std::in_place);
+  if (!json::Codec<algebra::Meaning>::read(payload == nullptr ? kNull : *payload, *read)) return invalid_data();
+  return read;
 }
 
 json::Value envelope(const algebra::Meaning& meaning) {

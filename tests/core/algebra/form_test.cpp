@@ -177,6 +177,10 @@ TEST(Form, SumsAreTheFoldOfTheirTerms) {
       {x(), neg(x())},
       {div(num(1), x()), neg(div(num(1), x())), num(4)},
       {num(0), pow(x(), -1), div(x(), x())},
+      {},
+      {div(num(1), x()), num(2)},
+      {add(x(), neg(x())), num(1), x()},
+      {add(div(num(1), x()), num(1)), x()},
   };
   for (const std::vector<Expr>& terms : sums) {
     Budget folded_budget = Budget::default_();

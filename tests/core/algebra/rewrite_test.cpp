@@ -72,9 +72,27 @@ TEST(Children, ListsSubExpressionsInOrder) {
   const Expr c = Expr::Count{"comb", num(5), num(2)};
   auto kids = children(c);
   ASSERT_EQ(kids.size(), 2u);
-  EXPECT_EQ(kids[0].get(), num(5));
-  EXPECT_EQ(kids[1].get(), num(2));
+  EXPECT_EQ(kids[0], num(5));
+  EXPECT_EQ(kids[1], num(2));
   EXPECT_EQ(children(every_kind()).size(), 12u);
+  // Each kind's children, in order, walked as a range.
+  const std::vector<std::pair<Expr, std::vector<Expr>>> kinds = {
+      {neg(x()), {x()}},
+      {div(x(), y()), {x(), y()}},
+      {Expr::Power{x(), y()}, {x(), y()}},
+      {pow(y(), 3), {y()}},
+      {Expr::Call{"s:f", x()}, {x()}},
+      {Expr::Trig{"sen", y()}, {y()}},
+      {Expr::Common{true, {num(4), num(6)}}, {num(4), num(6)}},
+      {mul(x(), y()), {x(), y()}},
+      {derivative(x(), "s:x", y()), {}},
+      {Expr::Constant{"pi"}, {}},
+  };
+  for (const auto& [node, expected] : kinds) {
+    std::vector<Expr> walked;
+    for (const Expr& child : children(node)) walked.push_back(child);
+    EXPECT_EQ(walked, expected) << node.kind();
+  }
 }
 
 TEST(Substitute, PutsValuesInPlaceKeepingOrder) {

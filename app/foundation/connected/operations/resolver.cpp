@@ -81,6 +81,8 @@ Resolver::Resolver(const Snapshot& snapshot, const Scope& scope, const Context& 
   symbols_.reserve(scope_.bindings.size());
   for (const Binding& binding : scope_.bindings) symbols_.try_emplace(binding.symbol_id, Bound{&binding});
   members_.reserve(scope_.members.size());
+  used_items.reserve(scope_.members.size());
+  stored_.reserve(scope_.bindings.size());
   for (const ItemRef& reference : scope_.members) members_.try_emplace(reference.item_id, Member{&reference});
   for (const Item& item : snapshot_.items) {
     if (item.scope_id != scope_.scope_id) continue;
@@ -113,7 +115,9 @@ app::Result<const algebra::Meaning*> Resolver::item(const ItemRef& reference) {
 app::Result<const algebra::Meaning*> Resolver::read(Member& entry) {
   if (entry.meaning) return &*entry.meaning;
   if (entry.item->interpretation_diagnostic) return std::unexpected(*entry.item->interpretation_diagnostic);
-  entry.meaning = LUMARO_TRY(connected::meaning(*entry.item));
+  app::Result<algebra::Meaning> statement = connected::meaning(*entry.item);
+  if (!statement) return std::unexpected(std::move(statement).error());
+  entry.meaning.emplace(std::move(*statement));
   used_items.push_back(*entry.reference);
   return &*entry.meaning;
 }
