@@ -148,8 +148,9 @@ bool operation_once(const json::Value& payload = request()) {
   return envelope && (*envelope)["outcome"] == "established";
 }
 
-void BM_Resolver(benchmark::State& state) {
-  const foundation::ItemRef line = line_of("use");
+// The resolver on one line of the group, named by its item id.
+void BM_Resolver(benchmark::State& state, const char* item) {
+  const foundation::ItemRef line = line_of(item);
   if (resolver_once(line).empty()) {
     state.SkipWithError("the line was not resolved");
     return;
@@ -157,18 +158,8 @@ void BM_Resolver(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(resolver_once(line));
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Resolver)->Unit(benchmark::kMicrosecond);
-
-void BM_ResolverWide(benchmark::State& state) {
-  const foundation::ItemRef line = line_of("wide");
-  if (resolver_once(line).empty()) {
-    state.SkipWithError("the line was not resolved");
-    return;
-  }
-  for (auto _ : state) benchmark::DoNotOptimize(resolver_once(line));
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_ResolverWide)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Resolver, d100, "use")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Resolver, wide, "wide")->Unit(benchmark::kMicrosecond);
 
 // Through the resolution of the operation's inputs, with the polynomial form.
 void BM_ResolveInputs(benchmark::State& state) {
