@@ -66,7 +66,6 @@ std::size_t Resolver::TextHash::operator()(std::string_view text) const noexcept
   return static_cast<std::size_t>(hash);
 }
 
-
 Path Resolver::path_of(const Trail& trail) {
   std::vector<std::uint32_t> inner;
   const Trail* at = &trail;
@@ -105,21 +104,24 @@ app::Result<const algebra::Meaning*> Resolver::item(const ItemRef& reference) {
   // A later member of the same item, or the refusal member() gives.
   const Item* found = LUMARO_TRY(member(snapshot_, scope_, reference));
   if (const auto earlier = others_.find(found); earlier != others_.end()) return &earlier->second;
-  if (found->interpretation_diagnostic) return std::unexpected(*found->interpretation_diagnostic);
-  algebra::Meaning statement = LUMARO_TRY(connected::meaning(*found));
-  used_items.push_back(reference);
+  algebra::Meaning statement = LUMARO_TRY(first_read(*found, reference));
   // Nodes of an unordered map stay where they are: the pointer holds.
   return &others_.emplace(found, std::move(statement)).first->second;
 }
 
 app::Result<const algebra::Meaning*> Resolver::read(Member& entry) {
   if (entry.meaning) return &*entry.meaning;
-  if (entry.item->interpretation_diagnostic) return std::unexpected(*entry.item->interpretation_diagnostic);
-  app::Result<algebra::Meaning> statement = connected::meaning(*entry.item);
+  app::Result<algebra::Meaning> statement = first_read(*entry.item, *entry.reference);
   if (!statement) return std::unexpected(std::move(statement).error());
   entry.meaning.emplace(std::move(*statement));
-  used_items.push_back(*entry.reference);
   return &*entry.meaning;
+}
+
+app::Result<algebra::Meaning> Resolver::first_read(const Item& item, const ItemRef& reference) {
+  if (item.interpretation_diagnostic) return std::unexpected(*item.interpretation_diagnostic);
+  app::Result<algebra::Meaning> statement = connected::meaning(item);
+  if (statement) used_items.push_back(reference);
+  return statement;
 }
 
 app::Result<algebra::Meaning> Resolver::meaning(const ItemRef& reference) {

@@ -133,6 +133,9 @@ class Resolver {
 
   // The meaning of the member `entry` indexes, which names an item, read once.
   app::Result<const algebra::Meaning*> read(Member& entry);
+  // The meaning of `item`, read for the first time through `reference`, which
+  // is noted as used.
+  app::Result<algebra::Meaning> first_read(const Item& item, const ItemRef& reference);
   app::Result<std::optional<Provider>> provider(Bound& bound, const std::string& symbol, bool function);
   app::Status enter(std::string_view symbol, Bound* bound);
 
