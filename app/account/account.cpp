@@ -75,7 +75,10 @@ bool safe_base(std::string_view base) {
   if (base.starts_with("https://")) return base.size() > 8;
   if (!base.starts_with("http://")) return false;
   std::string_view host = base.substr(7);
-  host = host.substr(0, host.find('/'));
+  host = host.substr(0, host.find_first_of("/?#"));
+  // A user part ("name@") would put the real host after it: an address to
+  // this computer never needs one.
+  if (host.find('@') != std::string_view::npos) return false;
   if (host.starts_with("[::1]")) return host.size() == 5 || host[5] == ':';
   const std::string_view name = host.substr(0, host.find(':'));
   return name == "127.0.0.1" || name == "localhost";

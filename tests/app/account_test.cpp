@@ -86,6 +86,13 @@ TEST(AccountConfig, SaysWhenTheServiceAddressIsRefused) {
       {"http://me:secret@lumaro.example/api", true},
       {"ftp://lumaro.example", true},
       {"http://localhost.evil.example", true},
+      // The host is what follows a user part, wherever a ":" stands before it.
+      {"http://localhost:1@lumaro.example/", true},
+      {"http://127.0.0.1:x@lumaro.example", true},
+      {"http://[::1]:x@lumaro.example", true},
+      {"http://localhost@lumaro.example", true},
+      {"http://localhost:8080/a@b", false},
+      {"http://localhost?@lumaro.example", false},
   };
   for (const auto& c : cases) {
     std::map<std::string, std::string> env;
