@@ -52,6 +52,9 @@ int log_close(sqlite3_file* file) {
 
 int log_write(sqlite3_file* file, const void* data, int size, sqlite3_int64 offset) {
   LogFile* log = log_file(file);
+  // Known before an early flush forgets it: the page of a commit frame whose
+  // header was gathered, even where the page starts a fresh gathered write.
+  const bool commit_page = size != kFrameHeaderSize && log->ends_commit;
   const bool follows = offset == log->start + static_cast<sqlite3_int64>(log->gathered.size());
   if (!log->gathered.empty() && (!follows || log->gathered.size() + static_cast<std::size_t>(size) > kMostGathered)) {
     if (const int rc = flush(log); rc != SQLITE_OK) return rc;
@@ -65,7 +68,7 @@ int log_write(sqlite3_file* file, const void* data, int size, sqlite3_int64 offs
     log->ends_commit = (header[4] | header[5] | header[6] | header[7]) != 0;
     return SQLITE_OK;
   }
-  return log->ends_commit ? flush(log) : SQLITE_OK;
+  return commit_page ? flush(log) : SQLITE_OK;
 }
 
 // The remaining calls see the file as it would be without gathering.

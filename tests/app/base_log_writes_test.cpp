@@ -1,7 +1,7 @@
 // The write-ahead log under the file layer that gathers its writes: what a
 // commit wrote is in the file before another connection can be told of it,
 // whatever the synchronous setting; a commit larger than one gathered write
-// arrives whole; a transaction that spills pages reads them back, rolls them
+// arrives whole, wherever its commit frame falls; a transaction that spills pages reads them back, rolls them
 // back and commits them.
 #include <gtest/gtest.h>
 
@@ -73,6 +73,35 @@ TEST_F(LogWrites, EveryCommitIsInTheFileBeforeAnotherConnectionReadsIt) {
     auto reopened = open("");
     expect_rows(*reopened, 12, mixed_size);
     EXPECT_EQ(*reopened->query_row("PRAGMA integrity_check", {}, text_column), "ok");
+  }
+}
+
+TEST_F(LogWrites, ACommitFrameThatStartsAFreshGatheredWriteIsWritten) {
+  // Commits of 1 to 40 rows of about a page each put the commit frame at
+  // every place of a gathered write, among them the one where its header
+  // still fits and its page does not.
+  for (const std::string_view synchronous : {"NORMAL", "OFF"}) {
+    SCOPED_TRACE(synchronous);
+    auto writer = open("PRAGMA synchronous=" + std::string(synchronous) + "; PRAGMA wal_autocheckpoint=0;");
+    auto reader = open("");
+    ASSERT_TRUE(writer->execute_batch("DELETE FROM t;"));
+    std::int64_t rows = 0;
+    for (int count = 1; count <= 40; ++count) {
+      SCOPED_TRACE(count);
+      {
+        auto transaction = writer->transaction();
+        ASSERT_TRUE(transaction);
+        for (int i = 0; i < count; ++i) {
+          ++rows;
+          insert(*writer, rows, 3'000);
+        }
+        ASSERT_TRUE(transaction->commit());
+      }
+      const auto seen = reader->query_row("SELECT count(*) FROM t", {}, whole_number);
+      ASSERT_TRUE(seen) << seen.error().display();
+      ASSERT_EQ(*seen, rows);
+      ASSERT_EQ(*reader->query_row("SELECT body FROM t WHERE id=?1", {rows}, text_column), body(rows, 3'000));
+    }
   }
 }
 
