@@ -49,6 +49,11 @@ app::Result<json::Value> sequence_capture(const foundation::Snapshot& s, const j
   return foundation::sequences::capture(s, a);
 }
 
+// The permits are closed for good (the service is going away).
+AppError computation_unavailable() {
+  return AppError("computation_unavailable", "Computation permits are unavailable.");
+}
+
 constexpr std::string_view kCalculationRunning = "This calculation is already running.";
 constexpr std::string_view kRequestRunning = "This request is already running.";
 
@@ -84,7 +89,7 @@ class GrantOrCycle {
 
 Task<app::Result<Permit>> wait_for_permit(AppService& service, const Flag& flag) {
   std::shared_ptr<PermitRequest> request = service.permits().request_computation();
-  if (request == nullptr) co_return std::unexpected(computation_busy());
+  if (request == nullptr) co_return std::unexpected(computation_unavailable());
   const auto deadline = std::chrono::steady_clock::now() + kPermitWait;
   while (!request->granted()) {
     co_await GrantOrCycle(service.runtime(), request);
@@ -94,7 +99,7 @@ Task<app::Result<Permit>> wait_for_permit(AppService& service, const Flag& flag)
       // Granted while the wait ended: the permit is ours after all.
       if (std::optional<Permit> late = service.permits().withdraw(request)) co_return std::move(*late);
       if (canceled) co_return std::unexpected(AppError("canceled", "The calculation was canceled."));
-      if (service.permits().computations_closed()) co_return std::unexpected(computation_busy());
+      if (service.permits().computations_closed()) co_return std::unexpected(computation_unavailable());
       co_return std::unexpected(
           AppError("computation_limit", "The calculation reached its deadline while waiting."));
     }

@@ -284,6 +284,22 @@ TEST_F(TopicRuns, AWaitingRunEndsAtItsDeadlineOrWhenCanceledAndThePermitGoesToTh
   EXPECT_TRUE(service_->run("run_math_operation", euclid("late")));
 }
 
+TEST_F(TopicRuns, ClosedPermitsEndARunAtOnceOrWhileItWaits) {
+  std::vector<Permit> held = hold_both();
+  std::future<Answer> waiting = started(euclid("waiting"));
+  std::this_thread::sleep_for(50ms);
+  service_->permits().close_computations();
+  ASSERT_EQ(waiting.wait_for(1s), std::future_status::ready);
+  held.clear();
+  for (Answer answer : {waiting.get(), service_->run("run_math_operation", euclid("later"))}) {
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().code, "computation_unavailable");
+    EXPECT_EQ(answer.error().message, "Computation permits are unavailable.");
+  }
+  // Neither run keeps its key.
+  EXPECT_TRUE((*service_->cancel_flags().lock())->empty());
+}
+
 TEST_F(TopicRuns, AnEqualRequestIsAnsweredAgainWithItsOwnRequestId) {
   const json::Value first = ok("run_math_operation", euclid("one"));
   const json::Value second = ok("run_math_operation", euclid("two"));
