@@ -1,7 +1,7 @@
 // Page image preparation: recognise, check, decode, turn upright, reduce,
 // flatten onto white, and encode the eight derivatives.
 //
-// Decoders: libjpeg-turbo, libpng (its simplified reader) and libwebp; the
+// Decoders: libjpeg-turbo, libpng and libwebp; the
 // EXIF orientation is read with libexif from the JPEG's APP1 segment, a PNG's
 // eXIf chunk or a WebP's EXIF chunk. The libjpeg error paths use setjmp and
 // longjmp: every function that calls setjmp keeps its C++ objects outside the
@@ -11,7 +11,9 @@
 #include "core/support/result.hpp"
 
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // libjpeg's header needs FILE and size_t declared first.
@@ -291,30 +293,116 @@ app::Result<Decoded> decode_jpeg(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-struct PngFree {
-  void operator()(png_image* image) const { png_image_free(image); }
+// ---- PNG -----------------------------------------------------------------
+
+// The reader's own memory, counted against the decoding limit: each block
+// carries its size in front of it.
+struct PngMemory {
+  std::uint64_t used = 0;
+};
+constexpr std::size_t kPngBlockHeader = alignof(std::max_align_t);
+
+png_voidp png_allocate(png_structp png, png_alloc_size_t size) {
+  auto* memory = static_cast<PngMemory*>(png_get_mem_ptr(png));
+  if (size > kMaxDecoderMemory - memory->used) return nullptr;
+  void* block = std::malloc(size + kPngBlockHeader);
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, &size, sizeof size);
+  memory->used += size;
+  return static_cast<unsigned char*>(block) + kPngBlockHeader;
+}
+
+void png_release(png_structp png, png_voidp pointer) {
+  if (pointer == nullptr) return;
+  unsigned char* block = static_cast<unsigned char*>(pointer) - kPngBlockHeader;
+  png_alloc_size_t size = 0;
+  std::memcpy(&size, block, sizeof size);
+  static_cast<PngMemory*>(png_get_mem_ptr(png))->used -= size;
+  std::free(block);
+}
+
+struct PngSource {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at;
+};
+
+void png_source_read(png_structp png, png_bytep out, png_size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > source->size - source->at) png_error(png, "truncated");
+  std::memcpy(out, source->data + source->at, length);
+  source->at += length;
+}
+
+[[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// Warnings (a damaged ancillary chunk, which is skipped) are never printed.
+void png_warn(png_structp, png_const_charp) {}
+
+struct PngDecoder {
+  png_structp png;
+  png_infop info;
+  PngMemory memory;
+  PngSource source;
+};
+
+// Opens the reader with the decoding limits and reads the header; false when
+// the header cannot be read. Text chunks are skipped unread, so that their
+// compressed text is never unpacked.
+bool png_open(PngDecoder& decoder, std::span<const std::uint8_t> bytes) {
+  decoder.source = {bytes.data(), bytes.size(), 0};
+  decoder.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_warn, &decoder.memory,
+                                         png_allocate, png_release);
+  if (decoder.png == nullptr) return false;
+  if (setjmp(png_jmpbuf(decoder.png)) != 0) return false;
+  decoder.info = png_create_info_struct(decoder.png);
+  if (decoder.info == nullptr) return false;
+  png_set_user_limits(decoder.png, kMaxSide, kMaxSide);
+  static constexpr png_byte kText[] = "tEXt\0zTXt\0iTXt";
+  png_set_keep_unknown_chunks(decoder.png, PNG_HANDLE_CHUNK_NEVER, kText, 3);
+  png_set_read_fn(decoder.png, &decoder.source, png_source_read);
+  png_read_info(decoder.png, decoder.info);
+  return true;
+}
+
+// Decodes the whole image as 8-bit sRGB RGBA, straight alpha, into the rows
+// the caller made; false on any error.
+bool png_decode(PngDecoder& decoder, png_bytepp rows, std::size_t stride) {
+  if (setjmp(png_jmpbuf(decoder.png)) != 0) return false;
+  png_set_expand(decoder.png);
+  png_set_scale_16(decoder.png);
+  png_set_gray_to_rgb(decoder.png);
+  png_set_add_alpha(decoder.png, 0xff, PNG_FILLER_AFTER);
+  png_set_alpha_mode(decoder.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  png_set_interlace_handling(decoder.png);
+  png_read_update_info(decoder.png, decoder.info);
+  if (png_get_rowbytes(decoder.png, decoder.info) != stride) return false;
+  png_read_image(decoder.png, rows);
+  png_read_end(decoder.png, nullptr);
+  return true;
+}
+
+struct PngDecoderHolder {
+  PngDecoder decoder{};
+  ~PngDecoderHolder() {
+    if (decoder.png != nullptr) png_destroy_read_struct(&decoder.png, decoder.info != nullptr ? &decoder.info : nullptr, nullptr);
+  }
 };
 
 app::Result<Decoded> decode_png(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> exif) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
-    png_image_free(&image);
-    return std::unexpected(undecodable());
-  }
-  std::unique_ptr<png_image, PngFree> held(&image);
+  PngDecoderHolder holder;
+  if (!png_open(holder.decoder, bytes)) return std::unexpected(undecodable());
   Decoded out;
-  out.header = {image.width, image.height};
+  out.header = {png_get_image_width(holder.decoder.png, holder.decoder.info),
+                png_get_image_height(holder.decoder.png, holder.decoder.info)};
   LUMARO_CHECK(check_pixels(out.header));
   out.orientation = LUMARO_TRY(exif_orientation(exif, true));
-  image.format = PNG_FORMAT_RGBA;
-  out.image.width = image.width;
-  out.image.height = image.height;
-  out.image.pixels.resize(PNG_IMAGE_SIZE(image));
-  const int done = png_image_finish_read(&image, nullptr, out.image.pixels.data(), 0, nullptr);
-  held.release();  // finish_read frees the reader whatever its outcome
-  if (done == 0) return std::unexpected(damaged());
+  out.image.width = out.header.width;
+  out.image.height = out.header.height;
+  const std::size_t stride = std::size_t{out.header.width} * 4;
+  out.image.pixels.resize(stride * out.header.height);
+  std::vector<png_bytep> rows(out.header.height);
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = out.image.pixels.data() + y * stride;
+  if (!png_decode(holder.decoder, rows.data(), stride)) return std::unexpected(damaged());
   return out;
 }
 

@@ -70,6 +70,7 @@ app::Result<PreparedAsset> jpeg(const Rgb& image, std::uint8_t quality);
 inline constexpr std::size_t kMaxInput = 20'971'520;
 inline constexpr std::uint64_t kMaxPixels = 40'000'000;
 inline constexpr std::uint64_t kMaxDecoderMemory = 268'435'456;
+inline constexpr std::uint32_t kMaxSide = 40'000'000;
 inline constexpr std::uint32_t kWorkingSide = 3072;
 inline constexpr std::uint32_t kThumbnailSide = 384;
 inline constexpr std::size_t kPreviewBytes = 1'400'000;

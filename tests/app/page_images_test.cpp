@@ -1,10 +1,16 @@
 // Page image preparation on files made here: refusals by size, signature,
-// animation, pixel count, orientation tag and damage, and the upright,
+// animation, pixel count, orientation tag and damage, the decoding limits of
+// a PNG, and the upright,
 // flattened, reduced derivatives of a good file.
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#include <png.h>
 #include <webp/encode.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/page_images/page_images.hpp"
 #include "tests/support/images.hpp"
@@ -118,6 +124,57 @@ TEST(PageImages, RefusesWhatItCannotTrustBeforeDecodingPixels) {
     EXPECT_EQ(prepared.error().code, c.code);
     EXPECT_EQ(prepared.error().message, c.message);
   }
+}
+
+// An RGB PNG of the picture with `count` compressed text chunks before its
+// pixels, each unpacking to `text_size` bytes.
+ImageBytes png_with_texts(std::uint32_t width, std::uint32_t height, int count, std::size_t text_size) {
+  const std::vector<std::uint8_t> rgb = testing::picture(width, height);
+  std::string text(text_size, 'a');
+  std::vector<png_text> texts(static_cast<std::size_t>(count));
+  for (png_text& entry : texts) {
+    entry = {};
+    entry.compression = PNG_TEXT_COMPRESSION_zTXt;
+    entry.key = const_cast<char*>("Comment");
+    entry.text = text.data();
+    entry.text_length = text.size();
+  }
+  ImageBytes file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("png with texts");
+  }
+  png_set_write_fn(png, &file, testing::detail::append_png, testing::detail::flush_png);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_text(png, info, texts.data(), count);
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < height; ++y)
+    png_write_row(png, const_cast<std::uint8_t*>(rgb.data() + std::size_t{y} * width * 3));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return file;
+}
+
+TEST(PageImages, APngIsReadWithinTheDecodingLimits) {
+  // Text chunks that would unpack to more than the decoder's 256 MiB are
+  // skipped unread; the pixels are decoded as ever.
+  const ImageBytes texts = png_with_texts(64, 48, 34, 7'900'000);
+  ASSERT_LT(texts.size(), 1'000'000U);
+  const auto read = prepare(texts);
+  ASSERT_TRUE(read.has_value()) << read.error().message;
+  EXPECT_EQ(read->width, 64U);
+  EXPECT_EQ(read->height, 48U);
+  EXPECT_LT(decode(read->derivatives[1].asset.bytes).at(2, 2)[0], 40);  // the dark corner
+
+  // A side may reach 40,000,000 pixels within the 40 megapixels.
+  const auto wide = prepare(testing::png_bomb(1'000'001, 2));
+  ASSERT_TRUE(wide.has_value()) << wide.error().message;
+  EXPECT_EQ(wide->width, 1'000'001U);
+  EXPECT_EQ(wide->height, 2U);
+  EXPECT_EQ(wide->derivatives[1].asset.width, kWorkingSide);
 }
 
 TEST(PageImages, TurnsAPhotographUprightByItsExifOrientation) {
