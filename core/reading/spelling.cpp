@@ -101,7 +101,7 @@ void superscripts(std::string& text) {
   const auto close = [&] {
     if (run.empty()) return;
     out += '^';
-    out += wrap(run);
+    out += wrap_operand(run);
     run.clear();
   };
   for (std::size_t at = 0; at < text.size();) {
@@ -154,18 +154,26 @@ std::vector<std::size_t> partners(std::string_view text) {
 // holds a backslash, "^" or "_", and what a mark is rewritten into holds "/",
 // "√", "^" or "_", so a stretch is plain after the rewrites inside it exactly
 // when it was plain before them: the test reads the text as it was.
+// A stretch is an operand (see wrap_operand) when it is plain and either one
+// character or without letters, which the same argument carries over.
 class Plainness {
  public:
-  explicit Plainness(std::string_view text) : before_(text.size() + 1, 0) {
-    for (std::size_t at = 0; at < text.size(); ++at) before_[at + 1] = before_[at] + (plain(text[at]) ? 0 : 1);
+  explicit Plainness(std::string_view text) : before_(text.size() + 1, 0), letters_(text.size() + 1, 0) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      before_[at + 1] = before_[at] + (plain(text[at]) ? 0 : 1);
+      letters_[at + 1] = letters_[at] + (letter(text[at]) ? 1 : 0);
+    }
   }
   bool plain(std::size_t from, std::size_t to) const { return to > from && before_[to] == before_[from]; }
+  bool operand(std::size_t from, std::size_t to) const {
+    return plain(from, to) && (to - from == 1 || letters_[to] == letters_[from]);
+  }
 
  private:
-  static bool plain(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ',' || c == '.';
-  }
-  std::vector<std::size_t> before_;  // characters that are not plain, before each position
+  static bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+  static bool plain(char c) { return letter(c) || (c >= '0' && c <= '9') || c == ',' || c == '.'; }
+  std::vector<std::size_t> before_;   // characters that are not plain, before each position
+  std::vector<std::size_t> letters_;  // letters before each position
 };
 
 // One rewrite of a pass: the bytes [at, at + size) become `put`.
@@ -223,7 +231,7 @@ void fractions(std::string& text) {
     const std::size_t numerator_end = closes[at + 5];
     const std::size_t denominator_end = closes[numerator_end + 1];
     const bool plain_numerator = plainness.plain(at + 6, numerator_end);
-    const bool plain_denominator = plainness.plain(numerator_end + 2, std::min(denominator_end, text.size()));
+    const bool plain_denominator = plainness.operand(numerator_end + 2, std::min(denominator_end, text.size()));
     edits.push_back({at, 6, plain_numerator ? "" : "("});
     edits.push_back({numerator_end, 2, std::string(plain_numerator ? "" : ")") + "/" + (plain_denominator ? "" : "(")});
     const std::string_view closing = plain_denominator ? "" : ")";
@@ -265,7 +273,8 @@ void scripts(std::string& text, std::string_view mark) {
   std::string tail;
   for (const std::size_t at : marks) {
     const std::size_t close = closes[at + 1];
-    const bool plain = plainness.plain(at + 2, std::min(close, text.size()));
+    const std::size_t end = std::min(close, text.size());
+    const bool plain = mark[0] == '^' ? plainness.operand(at + 2, end) : plainness.plain(at + 2, end);
     edits.push_back({at, 2, std::string(1, mark[0]) + (plain ? "" : "(")});
     const std::string_view closing = plain ? "" : ")";
     if (close == std::string::npos) {
@@ -309,6 +318,12 @@ Group group(std::string_view text, std::size_t start) {
     }
   }
   return {text.substr(start + 1), text.size()};
+}
+
+std::string wrap_operand(std::string_view text) {
+  const bool number = !text.empty() && text.find_first_not_of("0123456789,.") == std::string_view::npos;
+  if (number) return std::string(text);
+  return text.size() == 1 ? wrap(text) : "(" + std::string(text) + ")";
 }
 
 std::string wrap(std::string_view text) {

@@ -46,6 +46,10 @@ Group group(std::string_view text, std::size_t start);
 // The text as it stands when it is plain (only ASCII letters and digits, ","
 // and "."), otherwise in brackets; the empty text becomes "()".
 std::string wrap(std::string_view text);
+// The same for a denominator or an exponent, which stands bare only when it is
+// one number (ASCII digits, "," and ".") or one ASCII letter: "1/2x" and
+// "x^2n" would be read as (1/2)·x and x²·n.
+std::string wrap_operand(std::string_view text);
 
 // The spelling of a text that grows by pieces joined with one space (the
 // tokens of a statement, as it takes in the next piece or the line below),

@@ -35,6 +35,15 @@ TEST(ReadingSpelling, WritesOneSpellingOfEveryNotation) {
       {"\\frac{\\frac{1}{2}}{3}", "(1/2)/3"},
       {"\\tfrac{x}{y}", "x/y"},
       {"\\frac{1}{2}+\\frac{3}{4}", "1/2+3/4"},
+      // A denominator or exponent of more than one letter or a number with
+      // letters keeps its brackets; a numerator or an index does not need them.
+      {"\\frac{1}{2x} = 3", "1/(2x)=3"},
+      {"\\frac{1}{ab}", "1/(ab)"},
+      {"\\frac{2x}{3}", "2x/3"},
+      {"x^{2x}", "x^(2x)"},
+      {"x^{n}", "x^n"},
+      {"x^{1,5}", "x^1,5"},
+      {"a_{ij}", "a_ij"},
       // A fraction without its second group stops the fractions to its left,
       // not the roots and powers.
       {"\\frac{1}", "\\frac{1}"},
@@ -95,6 +104,14 @@ TEST(ReadingSpelling, WrapsAllButPlainTexts) {
   EXPECT_EQ(wrap("x+1"), "(x+1)");
   EXPECT_EQ(wrap("é"), "(é)");
   EXPECT_EQ(wrap(""), "()");
+
+  EXPECT_EQ(wrap_operand("2,5"), "2,5");
+  EXPECT_EQ(wrap_operand("x"), "x");
+  EXPECT_EQ(wrap_operand("7"), "7");
+  EXPECT_EQ(wrap_operand("2x"), "(2x)");
+  EXPECT_EQ(wrap_operand("ab"), "(ab)");
+  EXPECT_EQ(wrap_operand("-"), "(-)");
+  EXPECT_EQ(wrap_operand(""), "()");
 }
 
 TEST(ReadingSpelling, StripsSpacesAndInformationSeparators) {
@@ -159,7 +176,7 @@ std::string by_the_rules(std::string text) {
     const Group numerator = group(text, at + 5);
     if (numerator.end >= text.size() || text[numerator.end] != '{') return false;
     const Group denominator = group(text, numerator.end);
-    text.replace(at, denominator.end - at, wrap(numerator.inner) + "/" + wrap(denominator.inner));
+    text.replace(at, denominator.end - at, wrap(numerator.inner) + "/" + wrap_operand(denominator.inner));
     return true;
   });
   from_the_last("\\sqrt{", [&](std::size_t at) {
@@ -170,7 +187,8 @@ std::string by_the_rules(std::string text) {
   for (const std::string_view mark : {"^{", "_{"}) {
     from_the_last(mark, [&](std::size_t at) {
       const Group inside = group(text, at + 1);
-      text.replace(at, inside.end - at, std::string(1, mark[0]) + wrap(inside.inner));
+      text.replace(at, inside.end - at,
+                   std::string(1, mark[0]) + (mark[0] == '^' ? wrap_operand(inside.inner) : wrap(inside.inner)));
       return true;
     });
   }
@@ -181,7 +199,7 @@ std::string by_the_rules(std::string text) {
 
 TEST(ReadingSpelling, RewritesBracesInOnePassAsTheRulesDoMarkByMark) {
   const std::vector<std::string_view> pieces = {"\\frac{", "\\frac", "\\sqrt{", "^{", "_{", "{", "}", "}{",
-                                                "x",       "12",     "+",        ",",  "(",  "a_", "\\sqrt"};
+                                                "x",       "12",     "+",        ",",  "(",  "a_", "\\sqrt", "y"};
   std::mt19937 random(49);
   for (int round = 0; round < 20000; ++round) {
     std::string text;
