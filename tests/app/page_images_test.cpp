@@ -8,7 +8,6 @@
 #include <png.h>
 #include <webp/encode.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -139,23 +138,10 @@ ImageBytes png_with_texts(std::uint32_t width, std::uint32_t height, int count, 
     entry.text = text.data();
     entry.text_length = text.size();
   }
-  ImageBytes file;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("png with texts");
-  }
-  png_set_write_fn(png, &file, testing::detail::append_png, testing::detail::flush_png);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_text(png, info, texts.data(), count);
-  png_write_info(png, info);
-  for (std::uint32_t y = 0; y < height; ++y)
-    png_write_row(png, const_cast<std::uint8_t*>(rgb.data() + std::size_t{y} * width * 3));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return file;
+  return testing::png_written(
+      width, height, 8, PNG_COLOR_TYPE_RGB,
+      [&](png_structp png, png_infop info) { png_set_text(png, info, texts.data(), count); },
+      [&](std::uint32_t y) { return rgb.data() + std::size_t{y} * width * 3; });
 }
 
 TEST(PageImages, APngIsReadWithinTheDecodingLimits) {

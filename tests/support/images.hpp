@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -127,27 +128,41 @@ inline void append_png(png_structp png, png_bytep data, png_size_t length) {
 inline void flush_png(png_structp) {}
 }  // namespace detail
 
-// A whole, valid PNG of `side` × `side` one-bit grey pixels, all black: a
-// decompression bomb of a few dozen kilobytes for 20,000 × 20,000.
-inline ImageBytes png_bomb(std::uint32_t width = 20000, std::uint32_t height = 20000) {
+// A PNG written row by row with libpng's writer: `settings(png, info)` runs
+// before the header is set (limits, compression, text chunks), and `row(y)`
+// gives the bytes of each row.
+inline ImageBytes png_written(std::uint32_t width, std::uint32_t height, int depth, int colour,
+                              const std::function<void(png_structp, png_infop)>& settings,
+                              const std::function<const std::uint8_t*(std::uint32_t)>& row) {
   ImageBytes file;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("png bomb");
+    throw std::runtime_error("png write");
   }
   png_set_write_fn(png, &file, detail::append_png, detail::flush_png);
-  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-  png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  settings(png, info);
+  png_set_IHDR(png, info, width, height, depth, colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::vector<std::uint8_t> row((width + 7) / 8, 0);
-  for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+  for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, const_cast<std::uint8_t*>(row(y)));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return file;
+}
+
+// A whole, valid PNG of `side` × `side` one-bit grey pixels, all black: a
+// decompression bomb of a few dozen kilobytes for 20,000 × 20,000.
+inline ImageBytes png_bomb(std::uint32_t width = 20000, std::uint32_t height = 20000) {
+  const std::vector<std::uint8_t> black((width + 7) / 8, 0);
+  return png_written(
+      width, height, 1, PNG_COLOR_TYPE_GRAY,
+      [](png_structp png, png_infop) {
+        png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+        png_set_compression_level(png, 9);
+      },
+      [&](std::uint32_t) { return black.data(); });
 }
 
 // Lower-case hexadecimal SHA-256 and standard Base64 are the service's own

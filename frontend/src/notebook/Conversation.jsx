@@ -340,7 +340,7 @@ export function Composer({ controller, view, state, context = null, onContext = 
       {attached ? (
         <div className="nb-row nb-question-context">
           <span className="small-label">{words.questionAbout}</span>
-          <span>{words.contextNames[attached.kind] || attached.kind}</span>
+          <span>{Object.hasOwn(words.contextNames, attached.kind) ? words.contextNames[attached.kind] : words.contextNames.other}</span>
           {attached.text ? <span className="nb-muted">{String(attached.text).slice(0, 160)}</span> : null}
           <Button type="button" size="sm" variant="ghost" onClick={() => onContext(null)}>
             {words.general}

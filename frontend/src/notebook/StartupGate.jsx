@@ -48,7 +48,7 @@ export function StartupGate({ children, invoke = invokeCommand, clipboard, onRet
       (failure) => {
         take.current({
           status: "blocked",
-          error: { code: "startup_unavailable", message: errorText(failure) },
+          error: failure ?? { code: "startup_unavailable" },
           storePath: null,
         });
       },
@@ -116,7 +116,8 @@ export function StartupGate({ children, invoke = invokeCommand, clipboard, onRet
   };
 
   const blocked = state.status === "blocked" || contentFailed;
-  const error = contentFailed ? { code: "module_unavailable", message: words.loadFailed } : state.error;
+  // The shell's own failures are worded by the service tables like any other.
+  const error = contentFailed ? words.loadFailed : state.error ? errorText(state.error) : null;
   const storePath = typeof state.storePath === "string" ? state.storePath : null;
   return (
     <main className="nb-startup app">
@@ -124,7 +125,7 @@ export function StartupGate({ children, invoke = invokeCommand, clipboard, onRet
         <LogoMark />
         <div className="eyebrow">{words.eyebrow}</div>
         <h1>{state.status === "opening" && !contentFailed ? words.opening : words.reopen}</h1>
-        {error ? <p role="alert">{String(error.message ?? "")}</p> : null}
+        {error ? <p role="alert">{error}</p> : null}
         {storePath !== null ? (
           <>
             <div className="small-label">{words.location}</div>

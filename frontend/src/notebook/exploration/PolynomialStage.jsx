@@ -7,7 +7,7 @@ import { useEffect, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
-import { polynomialViewsWords as words, workspaceSplitWords as splitWords } from "../../use-color-mode.js";
+import { polynomialViewsWords as words, workingWords, workspaceSplitWords as splitWords } from "../../use-color-mode.js";
 import { Split } from "../Panes.jsx";
 import { addRational, parseRational, rationalFromSlider, rationalLatex, rationalNumber, rationalText } from "../rational.js";
 import { GraphView } from "./GraphView.jsx";
@@ -109,7 +109,7 @@ export function PolynomialStage({
     return controller.mutate(command, payload).catch(() => {});
   };
   const applyExact = (text, command, key) => {
-    const read = parseRational(text);
+    const read = parseRational(text, workingWords);
     if (read.error) {
       setInputError(read.error);
       return;

@@ -1,0 +1,102 @@
+// @vitest-environment happy-dom
+// Screens read in Portuguese: what the composer says a question is about, a
+// refused exact value of the polynomial workspace and the shell's own failure
+// at start-up all come from the word tables, never an internal name or an
+// English sentence.
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+
+const roots = [];
+afterEach(() => {
+  for (const root of roots.splice(0)) act(() => root.unmount());
+  document.body.replaceChildren();
+  localStorage.clear();
+  vi.resetModules();
+});
+
+async function portuguese(module) {
+  vi.resetModules();
+  localStorage.setItem("lumaro-locale", "pt-BR");
+  return import(module);
+}
+
+async function mount(element) {
+  const host = document.createElement("div");
+  document.body.append(host);
+  const root = createRoot(host);
+  roots.push(root);
+  await act(async () => root.render(element));
+  await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  return host;
+}
+
+const r = (n, d = 1) => ({ numerator: String(n), denominator: String(d) });
+const quadratic = {
+  expression: "x^2 + cx + 6", degree: 2, domain: "real", parameter: r(-5), dependsOnC: true,
+  coefficients: { a: r(1), b: r(-5), constant: r(6) }, forms: { expanded: "x^{2} - 5x + 6", factored: "(x - 2)(x - 3)" },
+  vertex: { x: r(5, 2), y: r(-1, 4) }, rootSet: "finite",
+  roots: [{ exact: "2", real: 2, imaginary: 0, multiplicity: 1 }, { exact: "3", real: 3, imaginary: 0, multiplicity: 1 }], checks: [],
+};
+const view = {
+  notebook: { id: "n", title: "T", revision: 3 }, sourceRevision: { id: "s", activeStrokeIds: [] },
+  mathRevision: { id: "m", parameter: r(-5), domain: "real", expression: "x^2 + cx + 6", acceptedInput: "x^2 + cx + 6" },
+  result: quadratic, evaluation: null, history: [], messages: [], guides: [], candidate: null,
+  draft: { id: "d1", text: "", origin: { kind: "typed" } }, mathDocument: null,
+};
+const controller = {
+  view: () => view,
+  read: vi.fn(() => Promise.reject({ code: "unknown_command", message: "No." })),
+  mutate: vi.fn(() => Promise.resolve({})),
+  cancel: vi.fn(() => Promise.resolve(null)),
+  refreshActivity: vi.fn(),
+  setError: vi.fn(),
+};
+
+describe("on a Portuguese screen", () => {
+  it("the composer names every kind of question context in words", async () => {
+    const table = [
+      ["integerSelection", "seleção de números"],
+      ["sequenceSelection", "seleção de sequência"],
+      ["countingSelection", "seleção de contagem"],
+      ["algebraSystem", "sistema de equações salvo"],
+      ["item", "item matemático salvo"],
+      ["someLaterKind", "seleção salva"],
+    ];
+    for (const [kind, shown] of table) {
+      const { Composer } = await portuguese("../src/notebook/Conversation.jsx");
+      const context = { kind, text: "resultado", record: { kind } };
+      const page = await mount(<Composer controller={controller} view={view} state={{ providers: { tutorAvailable: true } }} context={context} />);
+      const row = page.querySelector(".nb-question-context").textContent;
+      expect(row).toContain(`Pergunta sobre:${shown}`);
+      if (/[A-Z]/.test(kind)) expect(row).not.toContain(kind);
+    }
+  });
+
+  it("a refused exact c is told in Portuguese", async () => {
+    const { PolynomialStage } = await portuguese("../src/notebook/exploration/PolynomialStage.jsx");
+    const exploration = { preview: null, previewError: null, ask: () => {}, keep: () => {}, settle: () => Promise.resolve(), animate: () => {}, animating: false };
+    const page = await mount(
+      <PolynomialStage controller={controller} view={view} exploration={exploration} lens="graph" onLens={() => {}} onExplore={() => {}} graphMode="features" setGraphMode={() => {}} />,
+    );
+    const input = page.querySelector("#nb-exact-c");
+    for (const [typed, said] of [["abc", "Use um número inteiro, decimal ou fração."], ["1/0", "O denominador não pode ser zero."]]) {
+      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+      await act(async () => {
+        setter.call(input, typed);
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+      await act(async () => input.form.dispatchEvent(new Event("submit", { bubbles: true, cancelable: true })));
+      expect(page.querySelector('.nb-draft-error[role="alert"]').textContent).toBe(said);
+    }
+  });
+
+  it("the start-up gate words the shell's failure from the service tables", async () => {
+    const { StartupGate } = await portuguese("../src/notebook/StartupGate.jsx");
+    const answer = { status: "blocked", error: { code: "storage_unavailable", message: "The application data folder is unavailable." }, storePath: null };
+    const page = await mount(<StartupGate invoke={() => Promise.resolve(answer)} initial={answer}><p>caderno</p></StartupGate>);
+    expect(page.querySelector('[role="alert"]').textContent).toBe("O arquivo dos cadernos não está disponível agora.");
+  });
+});
