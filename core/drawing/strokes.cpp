@@ -54,9 +54,14 @@ __int128 squared(const GridPoint& a, const GridPoint& b) {
 Read grid_line(const Referencial& grid, const Stroke& stroke) {
   const double s = static_cast<double>(grid.step);
   std::vector<GridPoint> candidates;
-  for (std::int64_t gx = grid.x[0]; gx <= grid.x[1]; gx += grid.step)
-    for (std::int64_t gy = grid.y[0]; gy <= grid.y[1]; gy += grid.step)
-      if (distance_to_stroke(as_point({gx, gy}), stroke) <= s / 4) candidates.push_back({gx, gy});
+  // By node count, so that no walk steps past the grid's edge (and the 64-bit range).
+  const std::int64_t columns = (grid.x[1] - grid.x[0]) / grid.step;
+  const std::int64_t rows = (grid.y[1] - grid.y[0]) / grid.step;
+  for (std::int64_t i = 0; i <= columns; ++i)
+    for (std::int64_t j = 0; j <= rows; ++j) {
+      const GridPoint g{grid.x[0] + i * grid.step, grid.y[0] + j * grid.step};
+      if (distance_to_stroke(as_point(g), stroke) <= s / 4) candidates.push_back(g);
+    }
   if (candidates.empty()) return {Read::LineOff{}};
 
   std::optional<std::pair<GridPoint, GridPoint>> best;
@@ -119,10 +124,14 @@ Read curve(const Referencial& grid, const Stroke& stroke) {
   // Columns outside the grid give nothing: start at its left edge (a multiple
   // of the step, so on the column sequence) and stop at its right edge.
   g = std::max(g, grid.x[0]);
+  if (g > grid.x[1]) return {Read::CurveOff{}};
 
   std::vector<GridPoint> samples;
-  for (; g <= grid.x[1] && static_cast<double>(g) <= max_x; g += grid.step) {
-    const double column = static_cast<double>(g);
+  const std::int64_t columns = (grid.x[1] - grid.x[0]) / grid.step;
+  for (std::int64_t i = (g - grid.x[0]) / grid.step; i <= columns; ++i) {
+    const std::int64_t x = grid.x[0] + i * grid.step;
+    const double column = static_cast<double>(x);
+    if (column > max_x) break;
     const auto q = std::find_if(sorted.begin(), sorted.end(), [&](Point2 p) { return p.x >= column; });
     if (q == sorted.end()) continue;
     double y = 0.0;
@@ -136,7 +145,7 @@ Read curve(const Referencial& grid, const Stroke& stroke) {
     const double snapped = snap(y, s);
     if (snapped < static_cast<double>(grid.y[0]) || snapped > static_cast<double>(grid.y[1])) continue;
     if (std::abs(y - snapped) > s / 3) continue;
-    samples.push_back({g, saturate(snapped)});
+    samples.push_back({x, saturate(snapped)});
   }
   if (samples.size() < 2) return {Read::CurveOff{}};
   return {Read::Curve{std::move(samples)}};
@@ -163,7 +172,28 @@ Read line(const Referencial& grid, const Stroke& points) {
   return straight ? grid_line(grid, points) : curve(grid, points);
 }
 
-std::vector<Read> read(const Referencial& grid, const std::vector<Stroke>& strokes, double width, double height) {
+namespace {
+
+// A read on the grid moved to the origin, moved back to where the grid lies.
+void moved_back(Read& read, std::int64_t dx, std::int64_t dy) {
+  const auto move = [&](GridPoint& g) {
+    g[0] += dx;
+    g[1] += dy;
+  };
+  if (auto* point = std::get_if<Read::Point>(&read.value)) {
+    point->x += dx;
+    point->y += dy;
+  } else if (auto* straight = std::get_if<Read::Line>(&read.value)) {
+    move(straight->from);
+    move(straight->to);
+  } else if (auto* drawn = std::get_if<Read::Curve>(&read.value)) {
+    for (GridPoint& g : drawn->points) move(g);
+  }
+}
+
+// The strokes read on `grid`, whose lower corner is at the origin.
+std::vector<Read> read_from_origin(const Referencial& grid, const std::vector<Stroke>& strokes, double width,
+                                   double height) {
   const double s = static_cast<double>(grid.step);
   const double x0 = static_cast<double>(grid.x[0]);
   const double y1 = static_cast<double>(grid.y[1]);
@@ -190,6 +220,19 @@ std::vector<Read> read(const Referencial& grid, const std::vector<Stroke>& strok
     }
     out.push_back(line(grid, points));
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Read> read(const Referencial& grid, const std::vector<Stroke>& strokes, double width, double height) {
+  // The grid is read with its lower corner moved to the origin: its span is at
+  // most 60, so every coordinate of the work is small and exact in a double
+  // and no walk along it can overflow, wherever the grid lies; the grid points
+  // found are moved back in integers.
+  const Referencial origin{{0, grid.x[1] - grid.x[0]}, {0, grid.y[1] - grid.y[0]}, grid.step};
+  std::vector<Read> out = read_from_origin(origin, strokes, width, height);
+  for (Read& one : out) moved_back(one, grid.x[0], grid.y[0]);
   return out;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "core/drawing/curve_text.hpp"
 #include "core/json/record.hpp"
@@ -109,6 +111,37 @@ TEST(Read, CurvesAreSampledOnTheColumns) {
             (Read{Read::Curve{{{0, 0}, {1, 1}, {2, 4}, {3, 9}}}}));
   // One column inside the grid is not enough.
   EXPECT_EQ(one(drawn({{4.6, 0}, {5, 1}, {5.8, 0}})), Read{Read::CurveOff{}});
+}
+
+TEST(Read, AGridAtTheEdgeOfTheIntegersReadsAsNearTheOrigin) {
+  // The same strokes on the grid moved by a multiple of the step up to the
+  // 64-bit limits, or to the origin, give the same grid points moved alike.
+  constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max() / 10 * 10;
+  constexpr std::int64_t bottom = std::numeric_limits<std::int64_t>::min() / 10 * 10;
+  const Stroke strokes[] = {drawn({{2, 3}}), drawn({{-3, -2}, {-1.02, 0.01}, {1, 2.03}, {3, 4}}),
+                            drawn({{0, 0.5}, {1.5, 0.5}, {3, 0.5}}), sampled(-2.1, 2.1, 0.05, square),
+                            drawn({{4.6, 0}, {5, 1}, {5.8, 0}})};
+  using Shift = std::pair<std::int64_t, std::int64_t>;
+  for (const auto& [dx, dy] : {Shift{top - 5, bottom + 5}, Shift{bottom + 5, top - 10}, Shift{5, -5}}) {
+    SCOPED_TRACE(testing::Message() << dx << ", " << dy);
+    const Referencial moved{{kGrid.x[0] + dx, kGrid.x[1] + dx}, {kGrid.y[0] + dy, kGrid.y[1] + dy}, 1};
+    ASSERT_TRUE(moved.valid());
+    for (const Stroke& stroke : strokes) {
+      Read expected = one(stroke);
+      if (auto* point = std::get_if<Read::Point>(&expected.value)) *point = {point->x + dx, point->y + dy};
+      if (auto* straight = std::get_if<Read::Line>(&expected.value))
+        *straight = {{straight->from[0] + dx, straight->from[1] + dy}, {straight->to[0] + dx, straight->to[1] + dy}};
+      if (auto* curve = std::get_if<Read::Curve>(&expected.value))
+        for (GridPoint& g : curve->points) g = {g[0] + dx, g[1] + dy};
+      EXPECT_EQ(one(stroke, moved), expected);
+    }
+  }
+  // A grid of step 5 whose right edge is the last multiple of 5.
+  const std::int64_t edge = std::numeric_limits<std::int64_t>::max() / 5 * 5;
+  const Referencial last{{edge - 60, edge}, {-30, 30}, 5};
+  EXPECT_EQ(one({{5, 0.5}, {5, 14.5}}, last), (Read{Read::Line{{edge - 30, 25}, {edge - 30, -25}}}));
+  EXPECT_EQ(one({{0.5, 7.5}, {9.5, 7.5}}, last), (Read{Read::Line{{edge - 55, 0}, {edge - 5, 0}}}));
+  EXPECT_EQ(one({{9.9, 0.1}}, last), (Read{Read::Point{edge, 30}}));
 }
 
 TEST(Read, SkipsEmptyStrokesAndKeepsStrokeOrder) {
