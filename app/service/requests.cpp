@@ -328,6 +328,16 @@ Task<app::Status> tutor_call(std::shared_ptr<AppService> service, std::shared_pt
     std::lock_guard lock(streaming->mutex);
     if (!streaming->gathered.empty() && write_due(*raw, *streaming)) write_gathered(*raw, *task, *streaming);
   };
+  // A cancel or the shutdown ends the message at once: what was received
+  // before is written first.
+  if (auto active = raw->active()) {
+    const auto found = (*active)->find(task->request_id);
+    if (found != (*active)->end())
+      found->second.save_received = [raw, task, streaming] {
+        std::lock_guard lock(streaming->mutex);
+        write_gathered(*raw, *task, *streaming);
+      };
+  }
 
   auto outcome = std::make_shared<std::optional<providers::ChatOutcome>>();
   Offload call(
@@ -525,14 +535,17 @@ app::Status cancel_steps(AppService& service, const std::string& request_id, con
       return std::unexpected(model::AppError("not_found", "This request does not belong to the notebook."));
   }
   json::Value duration(nullptr);
+  std::function<void()> save_received;
   {
     auto active = LUMARO_TRY(service.active());
     const auto found = active->find(request_id);
     if (found != active->end()) {
       found->second.cancel.send(true);
       duration = elapsed_ms(service, found->second.started);
+      save_received = found->second.save_received;
     }
   }
+  if (save_received) save_received();
   bool guide = false;
   {
     auto guard = LUMARO_TRY(service.store());

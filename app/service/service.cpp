@@ -254,14 +254,17 @@ void AppService::tidy_once() {
 
 std::vector<Interrupted> AppService::shutdown() {
   std::vector<Interrupted> noted;
+  std::vector<std::function<void()>> saves;
   if (auto active = active_.lock()) {
     const Clock::Monotonic now = clock_->monotonic();
     for (const auto& [id, request] : **active) {
       request.cancel.send(true);
       const auto elapsed = std::chrono::floor<std::chrono::milliseconds>(now - request.started).count();
       noted.push_back({id, elapsed < 0 ? 0 : elapsed});
+      if (request.save_received) saves.push_back(request.save_received);
     }
   }
+  for (const auto& save : saves) save();
   auto guard = store();
   if (!guard) return noted;
   store_calls::end_running_page_job(**guard);

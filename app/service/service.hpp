@@ -65,6 +65,10 @@ struct Opened {
 struct ActiveRequest {
   WatchSender cancel;
   Clock::Monotonic started;
+  // Writes what the request has received and not yet saved (a streamed
+  // answer's gathered text); called with no lock held before the request is
+  // ended from outside (a cancel, the shutdown).
+  std::function<void()> save_received;
 };
 using ActiveRequests = std::map<std::string, ActiveRequest, std::less<>>;
 using ActiveGuard = Guarded<ActiveRequests>::Guard;

@@ -283,6 +283,34 @@ TEST_F(ServiceRequests, GatheredTextIsWrittenWhenTheIntervalPassesWithoutNewPiec
   EXPECT_EQ(tutor_message(request)["text"], "First second");
 }
 
+// A cancel or the shutdown ends the answer at once: the text received and
+// still waiting for the interval is written first, and kept.
+TEST_F(ServiceRequests, ACanceledOrInterruptedAnswerKeepsEveryPieceReceived) {
+  for (const bool canceled : {true, false}) {
+    SCOPED_TRACE(canceled ? "canceled" : "interrupted");
+    auto clock = std::make_shared<ManualClock>();
+    TearDown();  // the service again, on a clock that moves only when told
+    open(services_.providers(), nullptr, clock);
+    services_.script({{delta("First"), delta(" second")}, 1ms, false, true});
+    const std::string notebook = create();
+    const std::string request = ask(notebook);
+    EXPECT_EQ(wait_for("tutorDelta", request)["delta"], "First");
+    std::this_thread::sleep_for(200ms);  // " second" has arrived and waits for the interval
+    ASSERT_EQ(tutor_message(request)["text"], "First");
+    if (canceled) {
+      json::Value args = json::Value::object();
+      args["requestId"] = request;
+      args["notebookId"] = notebook;
+      ok("cancel_request", args);
+      wait_idle(request);
+    } else {
+      service_->shutdown();
+    }
+    EXPECT_EQ(tutor_message(request)["text"], "First second");
+    EXPECT_EQ(request_status(request), canceled ? "canceled" : "interrupted");
+  }
+}
+
 TEST_F(ServiceRequests, AContinuationCarriesTheHistory) {
   services_.script({{delta("First half", "length"), sse("[DONE]")}});
   const std::string notebook = create();
