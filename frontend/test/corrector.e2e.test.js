@@ -293,7 +293,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-hand-refused-pt-BR-light-narrow.png") });
 
     await page.getByRole("button", { name: "Desfazer" }).click();
-    expect(await page.locator(".cx-ink").count()).toBe(0);
+    await expect.poll(() => page.locator(".cx-ink").count()).toBe(0);
     await page.getByRole("button", { name: "Escrever com o teclado" }).click();
     await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
     await page.keyboard.type("2x + 3 = 7");
@@ -442,7 +442,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     // A thick red pen, remembered on the device, goes with the stroke.
     await page.getByRole("radio", { name: "Grossa" }).click();
     await page.getByRole("radio", { name: "Vermelho" }).click();
-    expect(await page.evaluate(() => localStorage.getItem("lumaro-pen"))).toBe("bv");
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("lumaro-pen"))).toBe("bv");
     answers.push(reading("2x+3=7", { request: 41 }));
     await drawInBand(page, 0);
     const margin = page.locator(".cx-margin-band");

@@ -418,7 +418,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     expect(await dialog.getByRole("heading").textContent()).toBe("Edit construction");
     await dialog.getByText("12 objects").waitFor();
     await dialog.locator(".gm-objects li", { hasText: "k · Circle" }).getByRole("button", { name: "Edit" }).click();
-    expect(await dialog.getByLabel("Radius", { exact: true }).inputValue()).toMatch(/^sqrt\(/);
+    await expect.poll(() => dialog.getByLabel("Radius", { exact: true }).inputValue()).toMatch(/^sqrt\(/);
     await dialog.getByRole("button", { name: "Cancel edit" }).click();
     await dialog.getByRole("button", { name: "Cancel", exact: true }).click();
     await dialog.waitFor({ state: "detached" });

@@ -604,7 +604,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.getByRole("dialog").getByRole("heading", { name: "Study a sequence" }).waitFor();
     expect(await page.getByRole("dialog").getByLabel("Mathematical reading").inputValue()).toBe("x^2 - 4 = 0\nx + 1 = 3");
     await page.keyboard.press("Escape");
-    expect(await page.getByRole("dialog").count()).toBe(0);
+    await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-items.png"), fullPage: true });
 
     // The exact solutions of x² − 4 = 0; keeping only one of them is checked
