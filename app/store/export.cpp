@@ -17,6 +17,7 @@
 #include "app/store/frame/notebook.hpp"
 #include "app/store/frame/v3.hpp"
 #include "app/store/pages/page_export.hpp"
+#include "app/store/requests/guide_reads.hpp"
 #include "app/store/records.hpp"
 #include "app/store/schema.hpp"
 #include "app/store/store.hpp"
@@ -57,7 +58,7 @@ app::Result<json::Value> Store::export_notebook(std::string_view notebook_id) {
 
   LUMARO_CHECK(v3::extend_export(db, notebook_id, out));
   LUMARO_CHECK(pages::extend_export(db, notebook_id, out));
-  // The guide store's members come here, before the document's.
+  LUMARO_CHECK(guides::extend_export(db, notebook_id, out));
   LUMARO_CHECK(foundation::extend_export(db, notebook_id, out));
   return out;
 }

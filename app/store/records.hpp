@@ -91,6 +91,12 @@ model::AppError invalid_data();
 // A stored text read as a plain JSON value: a repeated key keeps its last value.
 app::Result<json::Value> read_json_value(std::string_view text);
 
+// The first column of every row `sql` answers for the notebook (bound as ?1),
+// each text read as a JSON value, in the statement's order: how the export
+// copies what a table keeps.
+app::Result<json::Value> parsed_rows(base::Connection& connection, std::string_view sql,
+                                     std::string_view notebook_id);
+
 // Math revisions, their results and evaluations, expression draft versions,
 // the actions of the editing history and the versions of the mathematical
 // document (documents, items, working steps) never change once stored, and

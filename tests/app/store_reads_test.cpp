@@ -15,6 +15,7 @@
 #include "app/store/document/math_document.hpp"
 #include "app/store/frame/v3.hpp"
 #include "app/store/records.hpp"
+#include "app/store/requests/guide_reads.hpp"
 #include "app/store/store.hpp"
 #include "app/store/summaries.hpp"
 #include "core/json/record.hpp"
@@ -544,6 +545,48 @@ TEST_F(StoreReads, ExportCarriesRowsInInsertionOrderWithNullsForAbsentColumns) {
   run("UPDATE requests SET metadata=NULL WHERE id='r1'");
   run("UPDATE draft_versions SET data='{' WHERE notebook_id=?1", notebook);
   EXPECT_EQ(v3::extend_export(db(), notebook, failed).error().code, "invalid_data");
+}
+
+TEST_F(StoreReads, ExportCarriesTheGuideTablesOfThisNotebookOnly) {
+  const std::string notebook = create();
+  const std::string other = create();
+  for (const std::string& book : {other, notebook}) {
+    const std::string tag = book == notebook ? "" : "other-";
+    run("INSERT INTO requests VALUES(?1,?2,'tutor',NULL,NULL,NULL,'complete',NULL)", {tag + "g1", book});
+    run("INSERT INTO guide_attempts VALUES(?1,?2,'{\"anchor\":{}}','raw text',NULL)", {tag + "g1", book});
+    run("INSERT INTO guide_positions VALUES(?1,'{\"guideId\":\"g1\",\"open\":true,\"stepId\":\"s1\"}')", book);
+    run("INSERT INTO question_contexts VALUES((SELECT id FROM question_draft_versions WHERE notebook_id=?1),?1,"
+        "'{\"kind\":\"current\"}')",
+        book);
+    add_message(book, tag + "m1", 1, "tutor");
+    run("INSERT INTO guide_message_contexts VALUES(?1,?2,'{\"kind\":\"guide\"}')", {tag + "m1", book});
+  }
+  run("INSERT INTO requests VALUES('g2',?1,'tutor',NULL,NULL,NULL,'complete',NULL)", notebook);
+  run("INSERT INTO guide_attempts VALUES('g2',?1,'{\"n\":2}','',?2)", {notebook, R"({"title":"Roots"})"});
+
+  json::Value out = json::Value::object();
+  ASSERT_TRUE(guides::extend_export(db(), notebook, out).has_value());
+  EXPECT_EQ(out.size(), 4U);
+  EXPECT_EQ(json::write(out["guides"]),
+            R"([{"attempt":{"anchor":{}},"rawResponse":"raw text","result":null},)"
+            R"({"attempt":{"n":2},"rawResponse":"","result":{"title":"Roots"}}])");
+  EXPECT_EQ(json::write(out["guidePositions"]), R"([{"guideId":"g1","open":true,"stepId":"s1"}])");
+  ASSERT_EQ(out["questionContexts"].size(), 1U);
+  EXPECT_EQ(out["questionContexts"][0]["draftId"],
+            text("SELECT id FROM question_draft_versions WHERE notebook_id=?1", notebook));
+  EXPECT_EQ(json::write(out["questionContexts"][0]["context"]), R"({"kind":"current"})");
+  EXPECT_EQ(json::write(out["guideMessageContexts"]), R"([{"context":{"kind":"guide"},"messageId":"m1"}])");
+
+  // The whole export holds them, with every other store's members.
+  auto exported = store().export_notebook(notebook);
+  ASSERT_TRUE(exported.has_value());
+  EXPECT_EQ(exported->size(), 75U);
+  for (const char* key : {"guides", "guidePositions", "questionContexts", "guideMessageContexts"})
+    EXPECT_TRUE(json::equal(exported->at(key), out.at(key))) << key;
+
+  run("UPDATE guide_positions SET data='{' WHERE notebook_id=?1", notebook);
+  json::Value failed = json::Value::object();
+  EXPECT_EQ(guides::extend_export(db(), notebook, failed).error().code, "invalid_data");
 }
 
 }  // namespace

@@ -58,15 +58,6 @@ constexpr Member kMembers[] = {
      "ORDER BY rowid"},
 };
 
-app::Result<json::Value> parsed_rows(base::Connection& connection, std::string_view sql, std::string_view notebook_id) {
-  base::Statement statement = LUMARO_TRY(connection.prepare(sql));
-  const std::vector<std::string> texts = LUMARO_TRY(base::collect(
-      LUMARO_TRY(statement.query_map(notebook_id, [](const base::Row& row) { return row.get<std::string>(0); }))));
-  json::Value out = json::Value::array();
-  for (const std::string& text : texts) out.push_back(LUMARO_TRY(read_json_value(text)));
-  return out;
-}
-
 }  // namespace
 
 app::Status extend_export(base::Connection& connection, std::string_view notebook_id, json::Value& out) {

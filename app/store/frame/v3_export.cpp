@@ -44,17 +44,6 @@ struct Result3 {
   std::optional<std::string> evaluation;
 };
 
-// Every row's first column as text, parsed as JSON, in the database's order.
-app::Result<json::Value> parsed_rows(base::Connection& connection, std::string_view sql,
-                                     std::string_view notebook_id) {
-  base::Statement statement = LUMARO_TRY(connection.prepare(sql));
-  const std::vector<std::string> texts = LUMARO_TRY(base::collect(
-      LUMARO_TRY(statement.query_map(notebook_id, [](const base::Row& row) { return row.get<std::string>(0); }))));
-  json::Value out = json::Value::array();
-  for (const std::string& text : texts) out.push_back(LUMARO_TRY(read_json_value(text)));
-  return out;
-}
-
 app::Result<json::Value> origins(base::Connection& connection, std::string_view notebook_id) {
   base::Statement statement = LUMARO_TRY(connection.prepare(kOrigins));
   const auto rows = LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map(notebook_id, two_texts))));

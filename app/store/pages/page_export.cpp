@@ -51,12 +51,6 @@ app::Result<json::Value> parsed(const std::vector<std::string>& texts) {
   return out;
 }
 
-app::Result<json::Value> rows(base::Connection& connection, std::string_view sql, std::string_view notebook_id) {
-  base::Statement statement = LUMARO_TRY(connection.prepare(sql));
-  return parsed(LUMARO_TRY(base::collect(
-      LUMARO_TRY(statement.query_map(notebook_id, [](const base::Row& row) { return row.get<std::string>(0); })))));
-}
-
 app::Result<json::Value> id_of(const json::Value& record) {
   const auto id = record.find("id");
   if (id == record.end() || !id->is_string()) return std::unexpected(invalid_data());
@@ -68,8 +62,8 @@ app::Result<json::Value> id_of(const json::Value& record) {
 app::Status extend_export(base::Connection& connection, std::string_view notebook_id, json::Value& out) {
   for (const Stored& stored : kRecords)
     out[std::string(stored.member)] = LUMARO_TRY(parsed(LUMARO_TRY(all_texts(connection, stored.table, notebook_id))));
-  out["imageAssets"] = LUMARO_TRY(rows(connection, kAssets, notebook_id));
-  for (const Linked& link : kLinks) out[std::string(link.member)] = LUMARO_TRY(rows(connection, link.sql, notebook_id));
+  out["imageAssets"] = LUMARO_TRY(parsed_rows(connection, kAssets, notebook_id));
+  for (const Linked& link : kLinks) out[std::string(link.member)] = LUMARO_TRY(parsed_rows(connection, link.sql, notebook_id));
   out["pageCollectionId"] = LUMARO_TRY(id_of(LUMARO_TRY(collection(connection, notebook_id))));
   out["pageReviewStateId"] = LUMARO_TRY(id_of(LUMARO_TRY(review_state(connection, notebook_id))));
   out["exportKind"] = "manifest";

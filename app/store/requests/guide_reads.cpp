@@ -22,6 +22,23 @@ constexpr std::string_view kSummary =
 constexpr std::string_view kQuestionContext =
     "SELECT data FROM question_contexts WHERE notebook_id=?1 AND draft_id=?2";
 
+struct Exported {
+  std::string_view key;
+  std::string_view sql;
+};
+constexpr Exported kExported[] = {
+    {"guides",
+     "SELECT json_object('attempt',json(data),'rawResponse',raw_response,'result',json(result)) FROM guide_attempts "
+     "WHERE notebook_id=?1 ORDER BY rowid"},
+    {"guidePositions", "SELECT data FROM guide_positions WHERE notebook_id=?1"},
+    {"questionContexts",
+     "SELECT json_object('draftId',draft_id,'context',json(data)) FROM question_contexts WHERE notebook_id=?1 "
+     "ORDER BY rowid"},
+    {"guideMessageContexts",
+     "SELECT json_object('messageId',message_id,'context',json(data)) FROM guide_message_contexts WHERE "
+     "notebook_id=?1 ORDER BY rowid"},
+};
+
 base::Result<std::string> text(const base::Row& row) { return row.get<std::string>(0); }
 
 struct SummaryRow {
@@ -101,6 +118,12 @@ app::Result<std::optional<json::Value>> step_context(base::Connection& connectio
   // A guide step's context comes from its resolved guide, which the guide
   // commands keep.
   return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+}
+
+app::Status extend_export(base::Connection& connection, std::string_view notebook_id, json::Value& out) {
+  for (const Exported& member : kExported)
+    out[std::string(member.key)] = LUMARO_TRY(parsed_rows(connection, member.sql, notebook_id));
+  return {};
 }
 
 }  // namespace lumaro::store::guides

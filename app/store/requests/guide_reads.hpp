@@ -45,4 +45,9 @@ app::Result<lumaro::guides::QuestionContext> question_context(base::Connection& 
 app::Result<std::optional<json::Value>> step_context(base::Connection& connection, std::string_view notebook_id,
                                                      const lumaro::guides::QuestionContext& context);
 
+// Sets the export's "guides", "guidePositions", "questionContexts" and
+// "guideMessageContexts": the notebook's rows of the four guide tables, each
+// array in the order its table keeps them.
+app::Status extend_export(base::Connection& connection, std::string_view notebook_id, json::Value& out);
+
 }  // namespace lumaro::store::guides
