@@ -10,7 +10,7 @@ import { ConnectedReview } from "../src/notebook/topics/ConnectedReview.jsx";
 import { ConnectedScreen, systemLatex } from "../src/notebook/topics/ConnectedScreen.jsx";
 import { ConstructionReview } from "../src/notebook/topics/ConstructionReview.jsx";
 import { FunctionReview } from "../src/notebook/topics/FunctionReview.jsx";
-import { ConstructionPanel, GeometryScreen } from "../src/notebook/topics/GeometryScreen.jsx";
+import { ConstructionPanel, FunctionPanel, GeometryScreen } from "../src/notebook/topics/GeometryScreen.jsx";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
@@ -145,6 +145,32 @@ describe("the function review", () => {
   });
 });
 
+describe("solving a level", () => {
+  const closed = (a, b) => ({ intervals: [{ lower: n(a), upper: n(b), lowerClosed: true, upperClosed: true }], excludedPoints: [] });
+  const cases = [
+    ["finite", { set: "finite", values: [n(3)], formattedValues: [{ latex: "3", exact: n(3) }], complete: true }, ["1 solution: "], ["3"]],
+    ["empty", { set: "empty", values: [], formattedValues: [], complete: true }, ["No solutions in this window"], []],
+    ["every input of the window", { set: "domainWindow", domain: closed(-6, 6), values: [], formattedValues: [], complete: true }, ["Every input of this set is a solution: "], ["[-6, 6]"]],
+    ["a piecewise function", { set: "piecewise", parts: [{ set: "finite", values: [n(-1)] }, { set: "empty", values: [] }, { set: "finite", values: [n(2)] }], complete: true }, ["2 solutions: "], ["-1,\\; 2"]],
+    ["a piece solved by every input", { set: "piecewise", parts: [{ set: "domainWindow", domain: closed(0, 1), values: [] }, { set: "finite", values: [n(2)] }], complete: true }, ["Every input of this set is a solution: ", "1 solution: "], ["[0, 1]", "2"]],
+    ["a numerical search", { kind: "numericalCandidates", candidates: [{ input: -0.7548776662, residual: 1e-12 }], complete: false, partial: false }, ["1 approximate solution: ", "Found by a bounded numerical search: these values are approximate, and other solutions may exist."], ["\\approx -0.754878"]],
+    ["a numerical search cut short", { kind: "numericalCandidates", candidates: [], complete: false, partial: true }, ["No approximate solutions found in this window", "The numerical search stopped early: part of the window was not searched, and other solutions may exist."], []],
+  ];
+
+  it.each(cases)("shows the answer for %s", async (_, answer, sentences, formulas) => {
+    const controller = fakeController({
+      read_geometry_construction: () => ({ notation: "f(x) = x - x", specification: { name: "f", argument: "x", domain: "R", codomain: "R" } }),
+      run_math_operation: (args) => ({ result: args.operation === "levelRoots" ? answer : { segments: [] } }),
+    });
+    const page = await mount(<FunctionPanel controller={controller} view={view()} item={{ itemId: "f", versionId: "f1", authoredText: "f(x) = x - x" }} bounds={{ left: -6, right: 6, bottom: -4, top: 4 }} onBounds={() => {}} onReview={() => {}} onAsk={() => {}} />);
+    await choose(labelled(page, "Operation"), "levelRoots");
+    await click(page, "Calculate");
+    const shown = [...page.querySelectorAll(".gm-result p")];
+    expect(shown.map((p) => [...p.childNodes].filter((c) => c.nodeType === 3).map((c) => c.textContent).join(""))).toEqual(sentences);
+    expect(shown.flatMap((p) => [...p.querySelectorAll("annotation")].map((a) => a.textContent))).toEqual(formulas);
+  });
+});
+
 describe("the construction editor", () => {
   it("adds objects by tool with earlier objects as references, reviews and uses them", async () => {
     const controller = fakeController({ review_geometry_construction: (args) => ({ baseDocumentId: "doc", evaluation: args.objects.map((o) => ({ id: o.id, status: "exact" })) }) });
@@ -250,6 +276,15 @@ describe("dragging a free point", () => {
     expect(cx()).not.toBe(before);
     await act(async () => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
     expect(cx()).toBe(before);
+    // The abandoned drag neither previews nor saves before the next press.
+    const previews = () => controller.read.mock.calls.filter(([c]) => c === "preview_geometry_inputs").length;
+    const sent = previews();
+    await act(async () => svg.dispatchEvent(new PointerEvent("pointermove", { bubbles: true, clientX: 20, clientY: 0 })));
+    await act(async () => svg.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, clientX: 20, clientY: 0 })));
+    await wait(20);
+    expect(previews()).toBe(sent);
+    expect(cx()).toBe(before);
+    expect(controller.mutate).not.toHaveBeenCalled();
   });
 });
 
@@ -385,6 +420,21 @@ describe("the connected screens", () => {
         { symbolId: "g:x", value: { numerator: "1", denominator: "2" }, sources: [] },
       ],
     });
+  });
+
+  it("says an identity holds for every value and an impossible equation for none", async () => {
+    let set = null;
+    const run = (args) => (args.operation.id === "solve" ? { outcome: "established", result: { kind: "solutions", set, targetSymbolId: "g:x", values: [] } } : solved());
+    const controller = fakeController({ read_algebra_scope: scopeRead, algebra_definitions: catalogue, run_math_operation: run });
+    const current = view({ connected: { groups: [group], systems: [], viewState: { selection: { scopeId: "g", itemId: "lin" } } } });
+    const page = await mount(<ConnectedScreen controller={controller} view={current} group={group} />);
+    await choose(labelled(page, "Connected operation"), "solve");
+    for (const [answered, shown] of [["domain", "Every value"], ["all", "Every value"], ["empty", "No solutions"]]) {
+      set = answered;
+      await click(page, "Calculate");
+      expect(page.querySelector(".cn-result p").textContent).toBe(shown);
+      expect(page.querySelector(".cn-result annotation")).toBeNull();
+    }
   });
 
   it("rechecks a kept step on the group's current versions and says whether its result still holds", async () => {

@@ -93,6 +93,53 @@ describe("on a Portuguese screen", () => {
     }
   });
 
+  it("a refused given or exact value of the function, construction and connected screens is told in Portuguese", async () => {
+    const { ConnectedScreen } = await portuguese("../src/notebook/topics/ConnectedScreen.jsx");
+    const { functionPayload } = await import("../src/notebook/topics/FunctionReview.jsx");
+    const { constructionPayload } = await import("../src/notebook/topics/ConstructionReview.jsx");
+    const { errorText } = await import("../src/errors.js");
+    const given = "Escreva cada valor dado como nome = valor exato.";
+    const shared = "Use nome = valor exato para cada valor compartilhado.";
+    expect(errorText(functionPayload({ givens: "a" }, null, []).error)).toBe(given);
+    for (const fields of [{ givens: "a" }, { givens: "", parameters: ": R" }]) expect(errorText(constructionPayload(fields, null, []).error)).toBe(shared);
+
+    const scope = { scopeId: "g", versionId: "g1" };
+    const group = { ref: scope, title: "Retas", members: [{ itemId: "lin", versionId: "lin1" }] };
+    const read = (command) =>
+      Promise.resolve(
+        {
+          read_algebra_scope: { scope: { bindings: [] }, context: { domain: "real", symbols: [{ id: "g:x", name: "x", role: "scalar" }], givenValues: [] }, graph: { edges: [], missing: [] }, members: [{ id: "lin1", itemId: "lin", authoredText: "2*x = 1", meaning: { payload: { kind: "relation", operator: "eq" } } }] },
+          algebra_definitions: { operations: [{ id: "resolve" }, { id: "evaluate" }] },
+          run_math_operation: { outcome: "established", result: { kind: "relation" } },
+        }[command],
+      );
+    const connected = { read: vi.fn(read), mutate: vi.fn(() => Promise.resolve({})), editView: vi.fn() };
+    const current = { ...view, mathDocument: { document: { id: "doc", items: [], workingStepIds: [] }, items: [], connected: { groups: [group], systems: [], viewState: { selection: { scopeId: "g", itemId: "lin" } } } } };
+    const page = await mount(<ConnectedScreen controller={connected} view={current} group={group} />);
+    const alert = () => page.querySelector('.nb-draft-error[role="alert"]').textContent;
+    const type = (input, value) =>
+      act(async () => {
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+    const press = (name) => act(async () => [...page.querySelectorAll("button")].find((b) => b.textContent === name).click());
+    const operation = page.querySelector('select[aria-label="Operação conectada"]');
+    await act(async () => {
+      operation.value = "evaluate";
+      operation.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await type(page.querySelector('input[aria-label="Valor da avaliação conectada"]'), "dois");
+    await press("Calcular");
+    expect(alert()).toBe("Escreva um valor exato como 2, -3/4 ou 0.5.");
+    await type(page.querySelector('input[aria-label="Valor da avaliação conectada"]'), "2");
+    await press("Calcular");
+    expect(page.querySelector('.nb-draft-error[role="alert"]')).toBeNull();
+    await type(page.querySelector('input[aria-label="Valor compartilhado de x"]'), "dois");
+    await press("Aplicar valores compartilhados");
+    expect(alert()).toBe("Escreva um valor exato como 2, -3/4 ou 0.5.");
+    expect(connected.mutate).not.toHaveBeenCalled();
+  });
+
   it("the start-up gate words the shell's failure from the service tables", async () => {
     const { StartupGate } = await portuguese("../src/notebook/StartupGate.jsx");
     const answer = { status: "blocked", error: { code: "storage_unavailable", message: "The application data folder is unavailable." }, storePath: null };

@@ -6,6 +6,8 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { NumbersResult } from "../src/notebook/topics/NumbersScreen.jsx";
+import { SequenceResult } from "../src/notebook/topics/SequenceScreen.jsx";
 import { TopicReview } from "../src/notebook/topics/TopicReview.jsx";
 import { TopicWorkspace } from "../src/notebook/topics/TopicWorkspace.jsx";
 import { editItemState, forgetTopicViews, itemState, saveReviewDraft } from "../src/notebook/topics/viewState.js";
@@ -208,6 +210,45 @@ describe("the workspace", () => {
     const controller = fakeController(current, { read_math_item: () => ({ item: { itemId: "s" }, capability: { diagnostic: null } }) });
     const page = await mount(<TopicWorkspace controller={controller} view={current} topic="sequence" item={{ itemId: "s", versionId: "vs" }} />);
     expect(page.querySelector("[role=alert]").textContent).toBe("This sequence requires a supported meaning version.");
+  });
+});
+
+describe("the result cards", () => {
+  const cases = [
+    ["the divisors of 12", NumbersResult, { kind: "divisors", status: "exact", input: "12", collection: "finite", count: "6", rows: ["1", "2", "3", "4", "6", "12"] }, "12 has 6 positive divisors:1, 2, 3, 4, 6, 12"],
+    ["the divisors of 0", NumbersResult, { kind: "divisors", status: "exact", input: "0", collection: "infinite", count: null, rows: ["1", "2", "3"] }, "Every positive integer divides 0, among them:1, 2, 3"],
+    ["a factorisation cut short", NumbersResult, { kind: "factorisation", status: "partial", complete: false, cofactor: "1000003", latex: "n=2\\cdot 1000003" }, "The search stopped; the cofactor 1000003 is not yet resolved."],
+    ["a primality search cut short", NumbersResult, { kind: "primality", status: "partial", classification: "unresolved", input: "1000003" }, "Whether 1000003 is prime was not settled within the search."],
+    ["a divisor listing cut short", NumbersResult, { kind: "divisors", status: "partial", rows: [], count: null }, "No exact result for these inputs."],
+    ["a formula checked over a finite range", SequenceResult, { kind: "formulaCheck", outcome: "established", conclusion: { claim: "term" }, certificate: { rule: "finite-enumeration-v1", from: 5, count: 8, vacuous: false, checked: [] } }, "Checked at every index: 8 indices from 5."],
+    ["a formula checked at one index", SequenceResult, { kind: "formulaCheck", outcome: "established", conclusion: { claim: "term" }, certificate: { rule: "finite-enumeration-v1", from: 3, count: 1, vacuous: false, checked: [] } }, "Checked at every index: 1 index from 3."],
+    ["a formula over an empty range", SequenceResult, { kind: "formulaCheck", outcome: "established", conclusion: { claim: "term" }, certificate: { rule: "finite-enumeration-v1", from: 5, count: 0, vacuous: true, checked: [] } }, "No index lies in the range from 5, so the claim holds vacuously."],
+    ["a formula proved by induction", SequenceResult, { kind: "formulaCheck", outcome: "established", conclusion: { claim: "term" }, certificate: { rule: "induction-v1", baseIndex: 1, baseCases: [{}], step: {} } }, "Base: 1 case checked from 1."],
+  ];
+
+  it.each(cases)("tells %s in words", async (_, Result, result, shown) => {
+    const page = await mount(<Result result={result} />);
+    const text = [...page.querySelectorAll("p, li")].filter((e) => !e.querySelector(".katex")).map((e) => e.textContent);
+    expect(text.join("")).toContain(shown);
+  });
+
+  it("names the rule of each stage of a product's count", async () => {
+    const current = view();
+    const stage = (id, n) => ({ id, count: { kind: "count", status: "exact", value: n, evidence: { rule: "fallingProduct", conditions: { n, k: "1" } } } });
+    const controller = fakeController(current, {
+      read_math_item: countingDetail,
+      run_math_operation: (args) => ({ arguments: args, result: { kind: "count", status: "exact", value: "12", evidence: { rule: "independentProduct", children: [stage("part-1", "4"), stage("part-2", "3")] } } }),
+    });
+    const page = await mount(<TopicWorkspace controller={controller} view={current} topic="counting" item={{ itemId: "c", versionId: "vc", kind: "countingInvestigation" }} />);
+    await act(async () => [...page.querySelectorAll("[role=tab]")].find((t) => t.textContent === "Reasoning").click());
+    await click(page, "Calculate");
+    await flush();
+    expect([...page.querySelectorAll(".tp-evidence li")].map((li) => li.firstChild.textContent)).toEqual([
+      "Independent stages: the product of their counts",
+      "Ordered, without repetition: n·(n−1)·…·(n−k+1)",
+      "Ordered, without repetition: n·(n−1)·…·(n−k+1)",
+    ]);
+    expect([...page.querySelectorAll(".tp-evidence li li .nb-muted")].map((s) => s.textContent)).toEqual([" · n = 4, k = 1", " · n = 3, k = 1"]);
   });
 });
 

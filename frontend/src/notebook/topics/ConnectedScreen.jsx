@@ -61,7 +61,7 @@ export function givenPayload(texts, saved) {
   for (const [symbolId, text] of Object.entries(texts)) {
     if (!String(text ?? "").trim()) continue;
     const read = parseRational(text);
-    if (read.error) return { error: { message: w.valueFault } };
+    if (read.error) return { error: w.valueFault };
     const before = saved.find((g) => g.symbolId === symbolId);
     const sources = before && sameRational(before.value, read.value) ? before.sources || [] : [];
     list.push({ symbolId, value: read.value, sources });
@@ -75,7 +75,8 @@ function ResultView({ run }) {
   if (r.kind === "solutions") {
     const target = symbolName(r.targetSymbolId);
     if (r.set === "empty") return <p>{w.noSolutions}</p>;
-    if (r.set === "all") return <p>{w.allValues}</p>;
+    // An identity holds for every value where the equation is defined.
+    if (r.set === "all" || r.set === "domain") return <p>{w.allValues}</p>;
     const values = (r.values || []).map((v) => v.notation || exactSolutionLatex(v, rationalLatex)).join(",\\; ");
     return <MathText text={`${target} \\in \\left\\{${values}\\right\\}`} display />;
   }
@@ -367,7 +368,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
     const key = ARGUMENT_OF[id];
     if (key === "value") {
       const value = parseRational(op.argument);
-      if (value.error) return setAlert({ message: w.valueFault });
+      if (value.error) return setAlert(w.valueFault);
       args.value = value.value;
     } else if (key) args[key] = op.argument.trim();
     setRunning(true);

@@ -17,9 +17,9 @@ const w = words.constructionReviewWords;
 // The review arguments for the editor's state, or { error }.
 export function constructionPayload(state, start, groups) {
   const read = givenLines(state.givens);
-  if (read.error) return { error: { message: w.givenFault } };
+  if (read.error) return { error: w.givenFault };
   const params = parameterLines(state.parameters, start?.parameters || []);
-  if (params.error) return { error: { message: w.givenFault } };
+  if (params.error) return { error: w.givenFault };
   const payload = {
     title: state.title.trim() || w.defaultTitle,
     parameters: params.parameters,

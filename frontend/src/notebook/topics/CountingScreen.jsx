@@ -33,7 +33,7 @@ function Reasoning({ evidence }) {
       {(evidence.children || []).length ? (
         <ul>
           {evidence.children.map((child, i) => (
-            <Reasoning key={i} evidence={child.evidence ?? child} />
+            <Reasoning key={i} evidence={child.count?.evidence ?? child.evidence ?? child} />
           ))}
         </ul>
       ) : null}

@@ -31,7 +31,7 @@ function fieldsOf(start) {
 // The review arguments for the dialog's fields, or { error }.
 export function functionPayload(fields, start, groups) {
   const read = givenLines(fields.givens);
-  if (read.error) return { error: { message: w.givenFault } };
+  if (read.error) return { error: w.givenFault };
   const specification = { name: fields.name.trim(), argument: fields.argument.trim(), domain: fields.domain.trim(), codomain: fields.codomain.trim() };
   if (fields.form === "pieces") specification.pieces = fields.pieces.map((p) => ({ domain: p.domain.trim(), expression: p.expression.trim() }));
   else specification.expression = fields.expression.trim();

@@ -10,7 +10,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { words } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
-import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, domainSource, dragValues, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
+import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, domainSource, dragValues, exprLatex, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
 import { useWorkingSteps } from "./workingSteps.js";
 
 const fw = words.functionsWorkspaceWords;
@@ -30,6 +30,15 @@ export function Plane({ bounds, onBounds, curves = [], figures = [], draggable =
   const sy = (y) => ((shown.top - y) / (shown.top - shown.bottom)) * H;
   const gesture = useRef(null);
   const svg = useRef(null);
+  // Escape abandons a point's drag: the moves and the release that follow do
+  // nothing until the next press.
+  useEffect(() => {
+    const onKey = (event) => {
+      if (event.key === "Escape" && gesture.current?.id) gesture.current = null;
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
   const world = (event) => {
     const box = svg.current.getBoundingClientRect();
     const px = ((event.clientX - box.left) / (box.width || W)) * W;
@@ -159,20 +168,47 @@ function useRuns(controller, view) {
   };
 }
 
+// The answers of a level's parts: one answer, or for a piecewise function
+// the answers of its pieces in order.
+const levelParts = (r) => (r?.set === "piecewise" ? (r.parts || []).flatMap(levelParts) : r ? [r] : []);
+
+function levelRootsView(r) {
+  if (r.kind === "numericalCandidates") {
+    const inputs = (r.candidates || []).map((c) => c.input).filter(Number.isFinite);
+    return (
+      <>
+        <p>
+          {fw.candidates(inputs.length)}
+          {inputs.length ? ": " : ""}
+          {inputs.length ? <MathText text={inputs.map((x) => `\\approx ${exprLatex(x)}`).join(",\\; ")} /> : null}
+        </p>
+        <p className="nb-muted">{r.partial ? fw.searchPartial : fw.candidatesNote}</p>
+      </>
+    );
+  }
+  const parts = levelParts(r);
+  // Where every input of a set is a solution, the set itself is the answer.
+  const whole = parts.filter((p) => p.set === "all" || p.set === "domainWindow");
+  const values = parts.filter((p) => !whole.includes(p)).flatMap((p) => p.formattedValues || p.values || []);
+  const sets = whole.map((p) => p.domain).filter(Boolean);
+  return (
+    <>
+      {whole.length ? <p>{sets.length ? <>{fw.everyInputIn} <MathText text={sets.map(domainLatex).join(" \\cup ")} /></> : fw.allInputs}</p> : null}
+      {values.length || !whole.length ? (
+        <p>
+          {fw.roots(values.length)}
+          {values.length ? ": " : ""}
+          {values.length ? <MathText text={values.map((v) => valueLatex(v) ?? exprLatex(v)).join(",\\; ")} /> : null}
+        </p>
+      ) : null}
+    </>
+  );
+}
+
 function resultView(run) {
   const r = run?.result;
   if (!r) return null;
-  if (run.operation === "levelRoots") {
-    if (r.set === "all") return <p>{fw.allInputs}</p>;
-    const values = r.formattedValues || r.values || [];
-    return (
-      <p>
-        {fw.roots(values.length)}
-        {values.length ? ": " : ""}
-        {values.length ? <MathText text={values.map((v) => valueLatex(v) ?? "").join(",\\; ")} /> : null}
-      </p>
-    );
-  }
+  if (run.operation === "levelRoots") return levelRootsView(r);
   if (run.operation === "range") {
     const range = r.range ?? r.analysis?.range;
     return range ? <MathText text={domainLatex(range)} display /> : null;

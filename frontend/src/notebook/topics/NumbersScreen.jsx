@@ -45,7 +45,9 @@ const neg = (text) => (String(text).startsWith("-") ? `(${text})` : String(text)
 export function NumbersResult({ result, notation = null }) {
   if (!result) return null;
   const row = notation ? notationFor(notation) : null;
-  if (result.status && result.status !== "exact" && result.kind !== "claim") {
+  // A factorisation or primality search cut short still says what it found.
+  const partialSearch = result.status === "partial" && (result.kind === "factorisation" || result.kind === "primality");
+  if (result.status && result.status !== "exact" && result.kind !== "claim" && !partialSearch) {
     return <p className="nb-muted">{result.diagnostic ? errorText(result.diagnostic) : rw.notExact}</p>;
   }
   switch (result.kind) {
@@ -86,7 +88,7 @@ export function NumbersResult({ result, notation = null }) {
     case "divisors":
       return (
         <div className="tp-result">
-          <p>{rw.divisorsOf(result.input, Number(result.count))}</p>
+          <p>{result.collection === "infinite" || result.count === null || result.count === undefined ? rw.everyDivisorOf(result.input) : rw.divisorsOf(result.input, Number(result.count))}</p>
           <p className="tp-list">{(result.rows || []).join(", ")}</p>
         </div>
       );

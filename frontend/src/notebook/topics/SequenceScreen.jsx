@@ -68,7 +68,11 @@ function FormulaOutcome({ result }) {
       </p>
       {result.outcome === "established" && certificate.rule ? (
         <ul className="tp-evidence">
-          <li>{rw.baseCase(certificate.baseIndex ?? 0, (certificate.baseCases || []).length)}</li>
+          {certificate.rule === "finite-enumeration-v1" ? (
+            <li>{rw.enumerated(Number(certificate.count ?? 0), certificate.from ?? 0)}</li>
+          ) : (
+            <li>{rw.baseCase(certificate.baseIndex ?? 0, (certificate.baseCases || []).length)}</li>
+          )}
           {certificate.step ? (
             <li>
               {rw.inductionStep}{" "}
