@@ -11,6 +11,7 @@
 //  - it lists no version of the group: new versions of both, the item marked
 //    "missing_dependency" with the topic's `removed` message; an item already
 //    marked is left alone while the group stays away.
+// The first reference of the document naming the group decides.
 // The new versions join the change and the document lists the new item
 // versions. A context that cannot be found fails the whole change.
 #pragma once
@@ -65,9 +66,9 @@ app::Status follow_groups(const Snapshot& before, Prepared& change, bool (*is_to
     const C* found = LUMARO_TRY(context_of(before, item));
     if (!found->scalar_scope) continue;
     const ScopeRef linked = *found->scalar_scope;
-    if (std::find(groups.begin(), groups.end(), linked) != groups.end()) continue;
     const auto now = std::find_if(groups.begin(), groups.end(),
                                   [&](const ScopeRef& g) { return g.scope_id == linked.scope_id; });
+    if (now != groups.end() && *now == linked) continue;
     const bool rebinding = now != groups.end();
     const bool marked =
         item.interpretation_diagnostic && item.interpretation_diagnostic->code == "missing_dependency";

@@ -651,6 +651,12 @@ TEST(SequencePropagation, FollowsMovedAndRemovedGroups) {
   Prepared later = change_with(orphan.snapshot, {});
   ASSERT_TRUE(propagate(orphan.snapshot, later));
   EXPECT_TRUE(later.items.empty());
+  // Two versions of the group listed: the first decides, even when the
+  // sequence's own version comes later.
+  Prepared first = change_with(linked.snapshot, {ScopeRef{"g", "gv2"}, ScopeRef{"g", "gv1"}});
+  ASSERT_TRUE(propagate(linked.snapshot, first));
+  ASSERT_EQ(first.items.size(), 1U);
+  EXPECT_EQ(first.sequence.contexts[0].scalar_scope, (ScopeRef{"g", "gv2"}));
   Prepared back = change_with(orphan.snapshot, {ScopeRef{"g", "gv4"}});
   ASSERT_TRUE(propagate(orphan.snapshot, back));
   ASSERT_EQ(back.items.size(), 1U);
