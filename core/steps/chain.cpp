@@ -398,8 +398,11 @@ std::optional<Poly> poly(const Expr& e) {
   auto form = algebra::polynomial::Form::from_expr(e, budget);
   if (!form) return std::nullopt;
   if (Poly::has_root(form->numerator) || Poly::has_root(form->denominator)) return std::nullopt;
+  // A condition on a letter is a factor cancelled from a denominator: the
+  // polynomial alone would hide the values the line forbids, so such a line
+  // is not read as one.
   for (const Poly& condition : form->conditions)
-    if (Poly::has_root(condition)) return std::nullopt;
+    if (Poly::has_root(condition) || !Poly::scalar(condition)) return std::nullopt;
   std::optional<Rational> denominator = Poly::scalar(form->denominator);
   if (!denominator || *denominator == Rational::zero()) return std::nullopt;
   core::Result<Rational> inverse = Rational::one().div(*denominator);

@@ -137,10 +137,18 @@ TEST(StepChains, PolynomialReadingsAgreeWithTheGeneralForm) {
     if (!d || *d == Rational::zero()) return std::nullopt;
     return Poly::scale(form->numerator, Rational::one().div(*d).value(), budget).value();
   };
-  for (const char* text : {"(6x+4)/2", "2(x+1)^2-3x", "-(x-y)·(x+y)", "x/2/3", "(x^2-1)/(x-1)", "(x+1)^0",
-                           "3-(-x)^3", "0·x+0", "(2x+1)/(1/2)"}) {
+  for (const char* text : {"(6x+4)/2", "2(x+1)^2-3x", "-(x-y)·(x+y)", "x/2/3", "3-(-x)^3", "0·x+0",
+                           "(2x+1)/(1/2)"}) {
     const Expr e = expr(text);
     EXPECT_EQ(poly(e), general(e)) << text;
+  }
+  // A factor with a letter cancelled, or a letter's power zero: the general
+  // form keeps the value it forbids only as a condition, so no polynomial
+  // stands for the line.
+  for (const char* text : {"(x^2-1)/(x-1)", "(x+1)^0", "x/x+x", "2x^2/x"}) {
+    const Expr e = expr(text);
+    EXPECT_TRUE(general(e)) << text;
+    EXPECT_EQ(poly(e), std::nullopt) << text;
   }
   const Expr over_zero = div(x(), add(num(2), neg(num(2))));
   EXPECT_EQ(poly(over_zero), std::nullopt);

@@ -121,6 +121,10 @@ TEST(WorkingAttempt, WeighAndAnnotate) {
   EXPECT_EQ(labels[1]->does, "subtract");
   EXPECT_EQ(labels[2]->does, "divide");
   EXPECT_EQ(annotate({"2x+4=10", "x=3"})[1]->does, "combined");
+  // Cancelling a letter's factor gains the value the first line forbids: no
+  // book move explains the steps that follow.
+  EXPECT_EQ(to_json(annotate({"(x^2-1)/(x-1)=2", "x+1=2", "x=1"})).dump(), "[null,null,{\"axioms\":[2],\"by\":\"1\",\"by_latex\":\"1\",\"does\":\"subtract\"}]");
+  EXPECT_EQ(to_json(annotate({"x/x+x=1", "x=0"})).dump(), "[null,null]");
 }
 
 TEST(WorkingHints, OffersWithTheirValues) {
