@@ -79,6 +79,56 @@ describe("draft saving", () => {
   });
 });
 
+describe("the question draft", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  // The store's answer to a question saved: the mutation record with the new
+  // version (its context left out when it is the current mathematics).
+  function questions() {
+    let revision = 1;
+    let question = { id: "q0", notebookId: "n1", parentId: null, text: "" };
+    const sent = [];
+    const invoke = vi.fn(async (command, args) => {
+      if (command === "open_notebook") return { ...view(revision), questionDraft: question };
+      if (command !== "save_question_draft") throw { code: "unknown_command", message: "This notebook command is unavailable." };
+      sent.push(args.payload);
+      const baseRevision = revision;
+      revision += 1;
+      const { context, text } = args.payload;
+      question = { id: `q${revision}`, notebookId: "n1", parentId: question.id, text, ...(context && context.kind !== "current" ? { context } : {}) };
+      return { kind: "notebookMutation", version: 1, commandId: args.commandId, baseRevision, notebook: view(revision).notebook, changes: { questionDraft: question, editing: { headActionId: null, undo: null, redo: null } } };
+    });
+    let n = 0;
+    return { controller: new NotebookController({ invoke, uuid: () => `u${++n}` }), sent };
+  }
+
+  const item = { kind: "item", itemRef: { itemId: "a", versionId: "va" }, contextVersionId: "ca" };
+
+  it("is saved with its context after a pause, and a settling flush sends the newer text at once", async () => {
+    const { controller, sent } = questions();
+    await controller.open("n1");
+    controller.editQuestion("Why", item);
+    controller.editQuestion("Why?", item);
+    await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS - 1);
+    expect(sent).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    await controller.queue.idle();
+    expect(sent).toEqual([{ text: "Why?", context: item, baseDraftId: "q0" }]);
+    expect(controller.questionDraft()).toMatchObject({ text: "Why?", context: item, dirty: false, baseDraftId: "q2" });
+
+    controller.editQuestion("Why? And how?");
+    await controller.flushPending();
+    expect(sent.at(-1)).toEqual({ text: "Why? And how?", context: item, baseDraftId: "q2" });
+    expect(controller.view().questionDraft).toMatchObject({ id: "q3", text: "Why? And how?", context: item });
+
+    controller.editQuestion("About the notebook", null);
+    await controller.flushDrafts();
+    expect(sent.at(-1)).toEqual({ text: "About the notebook", context: { kind: "current" }, baseDraftId: "q3" });
+    expect(controller.questionDraft()).toMatchObject({ context: { kind: "current" }, dirty: false });
+  });
+});
+
 describe("saving, as the screens see it", () => {
   it("a command shows Saving from the press on, and its answer ends it in the same change, with no change after", async () => {
     const { controller, gates } = scripted();
@@ -152,14 +202,37 @@ describe("interpretation of writing", () => {
     let revision = 1;
     let candidate = null;
     let draft = { id: "d0", text: "", origin: { kind: "typed" } };
+    let requests = 0;
     const sent = [];
+    const answers = [];
     const invoke = vi.fn(async (command, args) => {
       if (command === "provider_status") return { recognitionAvailable: true, tutorAvailable: false, tutorModel: "" };
       if (command === "open_notebook") {
         return { ...view(revision, draft), sourceRevision: { id: "s1", activeStrokeIds: ["a"] }, strokes: [{ id: "a", samples: [] }], candidate };
       }
       sent.push({ command, ...args });
-      if (command === "recognize_source") return { requestId: "r1" };
+      if (command === "recognize_source") {
+        // The admitted change, with the request id beside it.
+        const requestId = `r${++requests}`;
+        if (held) await new Promise((resolve) => answers.push(resolve));
+        const baseRevision = revision;
+        revision += 1;
+        const attempt = { requestId, sourceRevisionId: "s1", status: "pending", error: null };
+        return {
+          admission: {
+            kind: "notebookMutation",
+            version: 1,
+            commandId: args.commandId,
+            baseRevision,
+            notebook: view(revision).notebook,
+            changes: {
+              source: { revision: { id: "s1", activeStrokeIds: ["a"] }, addedStrokes: [], candidate, recognition: { currentSourceAttempt: attempt, activeAttempt: attempt } },
+              paperExtent: { width: 300, height: 280 },
+            },
+          },
+          requestId,
+        };
+      }
       if (command === "save_expression_draft") {
         revision += 1;
         draft = { id: `d${revision}`, text: args.payload.expression, origin: { kind: "ink", corrected: false } };
@@ -168,8 +241,57 @@ describe("interpretation of writing", () => {
       return [];
     });
     const controller = new NotebookController({ invoke, uuid: () => crypto.randomUUID() });
-    return { controller, sent, setCandidate: (next) => (candidate = next) };
+    let held = false;
+    return { controller, sent, answers, hold: () => (held = true), setCandidate: (next) => (candidate = next) };
   }
+
+  const running = (controller) => controller.interpretation.get("n1")?.running ?? null;
+  const failed = { code: "provider_error", message: "The handwriting service could not read this page." };
+
+  it("an attempt takes its id from the answer and ends at its terminal event; the learner can then ask again", async () => {
+    const { controller, sent } = recognizing();
+    const asked = () => sent.filter((item) => item.command === "recognize_source").length;
+    await controller.start();
+    await controller.open("n1");
+    await controller.recognize("n1", true);
+    expect(running(controller)).toEqual({ requestId: "r1", sourceRevisionId: "s1" });
+    controller.onEvent({ kind: "recognitionStarted", notebookId: "n1", requestId: "r1", sourceRevisionId: "s1", mathRevisionId: null });
+    controller.onEvent({ kind: "requestFailed", notebookId: "n1", requestId: "r1", sourceRevisionId: "s1", mathRevisionId: null, error: failed });
+    expect(running(controller)).toBeNull();
+    expect(controller.getState().error).toEqual(failed);
+    await controller.recognize("n1", true);
+    expect(asked()).toBe(2);
+    expect(running(controller)).toEqual({ requestId: "r2", sourceRevisionId: "s1" });
+    controller.stop();
+  });
+
+  it("an attempt whose events come before its answer learns its id from them and ends with the answer", async () => {
+    const { controller, answers, hold } = recognizing();
+    await controller.start();
+    await controller.open("n1");
+    hold();
+    const asked = controller.recognize("n1", true);
+    await vi.waitFor(() => expect(answers).toHaveLength(1));
+    expect(running(controller).requestId).toBe("starting");
+    controller.onEvent({ kind: "recognitionStarted", notebookId: "n1", requestId: "r1", sourceRevisionId: "s1", mathRevisionId: null });
+    // Stoppable from here on.
+    expect(running(controller)).toEqual({ requestId: "r1", sourceRevisionId: "s1" });
+    controller.onEvent({ kind: "requestFailed", notebookId: "n1", requestId: "r1", sourceRevisionId: "s1", mathRevisionId: null, error: failed });
+    expect(running(controller)).toBeNull();
+    answers.shift()();
+    await asked;
+    expect(running(controller)).toBeNull();
+
+    // Without the started event, the answer of an attempt already ended ends it at once.
+    const asked2 = controller.recognize("n1", true);
+    await vi.waitFor(() => expect(answers).toHaveLength(1));
+    controller.onEvent({ kind: "requestFailed", notebookId: "n1", requestId: "r2", sourceRevisionId: "s1", mathRevisionId: null, error: failed });
+    expect(running(controller).requestId).toBe("starting");
+    answers.shift()();
+    await asked2;
+    expect(running(controller)).toBeNull();
+    controller.stop();
+  });
 
   it("a candidate for the current writing becomes the draft only when the learner has not typed", async () => {
     for (const typed of [false, true]) {

@@ -357,6 +357,65 @@ describe("readings and passages through the controller", () => {
   });
 });
 
+describe("an edit made while its reading is being saved", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  // Each save waits for the test; its answer is the mutation record the store
+  // sends, and the page's reading in the view moves to the saved one.
+  function gated() {
+    const entry = { pageId: "p1", pageVersionId: "v1", readingId: "rd1" };
+    const view = { notebook: { id: "n1", revision: 1 }, pages: { entries: [entry], review: { id: "s1", passages: [] } } };
+    const invoke = vi.fn(async (command, args) => {
+      if (command === "read_page_reading") return { id: args.readingId ?? entry.readingId, text: "x = 1" };
+      if (command === "page_extraction_activity") return null;
+      throw { code: "unknown_command" };
+    });
+    const saves = [];
+    const gates = [];
+    const notebooks = {
+      getState: () => ({ currentId: "n1" }),
+      view: () => view,
+      mutateFor: vi.fn(async (_id, command, payload) => {
+        saves.push(payload);
+        await new Promise((resolve) => gates.push(resolve));
+        const baseRevision = view.notebook.revision;
+        view.notebook = { ...view.notebook, revision: baseRevision + 1 };
+        entry.readingId = `rd${saves.length + 1}`;
+        return { kind: "notebookMutation", version: 1, baseRevision, notebook: view.notebook, changes: { pages: view.pages } };
+      }),
+      inputGeneration: 0,
+    };
+    const pages = new PageSourceController({ invoke, notebooks, words: words.useSourcePagesWords });
+    return { pages, entry, saves, gates };
+  }
+
+  it("is saved after the running save, and leaving waits until it is", async () => {
+    for (const leaving of [false, true]) {
+      const { pages, entry, saves, gates } = gated();
+      await pages.load(entry);
+      pages.edit("v1", "x = 2");
+      await vi.advanceTimersByTimeAsync(500);
+      expect(saves.map((payload) => payload.text)).toEqual(["x = 2"]);
+      pages.edit("v1", "x = 22");
+      let left = false;
+      const flushed = leaving ? pages.flush().then(() => (left = true)) : null;
+      // Its pause ends while the first save still runs.
+      await vi.advanceTimersByTimeAsync(500);
+      gates.shift()();
+      await vi.advanceTimersByTimeAsync(leaving ? 0 : 500);
+      expect(saves.map((payload) => payload.text)).toEqual(["x = 2", "x = 22"]);
+      expect(saves[1].baseReadingId).toBe("rd2");
+      expect(left).toBe(false);
+      gates.shift()();
+      await vi.advanceTimersByTimeAsync(0);
+      if (leaving) await flushed;
+      expect(left).toBe(leaving);
+      expect(pages.buffer("v1")).toMatchObject({ text: "x = 22", dirty: false, saving: false, base: "rd3" });
+    }
+  });
+});
+
 describe("a reading saved over a newer one", () => {
   it("a conflict keeps the edit; keeping the correction saves it over the latest reading", async () => {
     const entry = { pageId: "p1", pageVersionId: "v1", readingId: "rd1" };

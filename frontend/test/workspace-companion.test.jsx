@@ -6,6 +6,7 @@ import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, onTestFinished, vi } from "vitest";
 
 import { conceptMap } from "../src/notebook/conceptmap.js";
+import { DRAFT_DELAY_MS, NotebookController } from "../src/notebook/controller.js";
 import { Composer, Conversation, useSavedQuestionContext } from "../src/notebook/Conversation.jsx";
 import { PolynomialStage } from "../src/notebook/exploration/PolynomialStage.jsx";
 import { GuideOpening, GuideStage, guideStep, openGuide } from "../src/notebook/Guide.jsx";
@@ -83,6 +84,63 @@ function fakeController(view, answers = {}) {
     setError: vi.fn(),
   };
 }
+
+// The notebook controller over a scripted store that answers as the native
+// side does: a saved question as a mutation record, a tutor request or a guide
+// as its admission with the request id beside it (the question then emptied).
+// Its pauses run when the test says.
+async function questionController(view) {
+  let revision = view.notebook.revision;
+  let question = view.questionDraft ?? null;
+  const timers = new Map();
+  let clock = 0;
+  const sent = [];
+  const mutation = (args, changes) => {
+    const baseRevision = revision;
+    revision += 1;
+    return { kind: "notebookMutation", version: 1, commandId: args.commandId, baseRevision, notebook: { ...view.notebook, revision }, changes };
+  };
+  const invoke = vi.fn(async (command, args) => {
+    if (command === "open_notebook") return { ...view, notebook: { ...view.notebook, revision }, questionDraft: question };
+    sent.push([command, args.payload]);
+    if (command === "save_question_draft") {
+      const { text, context } = args.payload;
+      question = { id: `qd${revision + 1}`, notebookId: view.notebook.id, parentId: question?.id ?? null, text, ...(context.kind !== "current" ? { context } : {}) };
+      return mutation(args, { questionDraft: question });
+    }
+    if (command === "ask_tutor" || command === "start_guide") {
+      question = { id: `qd${revision + 1}`, notebookId: view.notebook.id, parentId: question?.id ?? null, text: "" };
+      return { admission: mutation(args, { questionDraft: question, messages: [] }), requestId: "r1" };
+    }
+    throw { code: "unknown_command", message: "This notebook command is unavailable." };
+  });
+  const controller = new NotebookController({
+    invoke,
+    uuid: () => crypto.randomUUID(),
+    setTimeout: (fn, ms) => {
+      timers.set(++clock, { fn, ms });
+      return clock;
+    },
+    clearTimeout: (id) => timers.delete(id),
+  });
+  await controller.open(view.notebook.id);
+  const pause = async (ms) => {
+    for (const [id, timer] of [...timers]) {
+      if (timer.ms !== ms) continue;
+      timers.delete(id);
+      timer.fn();
+    }
+    await act(() => controller.queue.idle());
+  };
+  return { controller, sent, pause };
+}
+
+const type = (field, text) =>
+  act(async () => {
+    const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
+    setter.call(field, text);
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  });
 
 describe("the concept map", () => {
   it("a quadratic with an evaluation links its forms to its roots, turning point and graph", () => {
@@ -346,27 +404,52 @@ describe("the composer", () => {
       ["finite-data-v1", null],
     ];
     for (const [profile, revision] of table) {
-      const controller = fakeController(view);
-      controller.mutate = vi.fn((command) => Promise.resolve(command === "save_question_draft" ? { changes: { questionDraft: { id: "qd" } } } : {}));
+      const { controller, sent } = await questionController(view);
       const onContext = vi.fn();
       const context = { kind: "guideStep", title: "Factor", profile, record: { kind: "guideStep", guideId: "g", stepId: "s1" } };
-      const page = await mount(<Composer controller={controller} view={view} state={{ providers }} context={context} onContext={onContext} />);
+      const page = await mount(<Composer controller={controller} view={controller.view()} state={{ providers }} context={context} onContext={onContext} />);
       expect(page.textContent).toContain("Question about step:Factor");
-      const field = page.querySelector("#nb-question");
-      await act(async () => {
-        const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
-        setter.call(field, "Why a product?");
-        field.dispatchEvent(new Event("input", { bubbles: true }));
-      });
+      await type(page.querySelector("#nb-question"), "Why a product?");
       await click(button(page, "Send question"));
       await flush();
-      expect(controller.mutate).toHaveBeenCalledWith("save_question_draft", { text: "Why a product?", context: context.record, baseDraftId: null });
-      expect(controller.mutate).toHaveBeenCalledWith("ask_tutor", { questionDraftVersionId: "qd", mathRevisionId: revision });
+      // One save, sent at once rather than after the pause, then the request.
+      expect(sent).toEqual([
+        ["save_question_draft", { text: "Why a product?", context: context.record, baseDraftId: null }],
+        ["ask_tutor", { questionDraftVersionId: "qd4", mathRevisionId: revision }],
+      ]);
+      expect(page.querySelector("#nb-question").value).toBe("");
       await click(button(page, "Return to current mathematics"));
       expect(onContext).toHaveBeenCalledWith(null);
+      controller.stop();
     }
     const untitled = await mount(<Composer controller={fakeController(view)} view={view} state={{ providers }} context={{ kind: "guideStep", title: null, record: { kind: "guideStep" } }} />);
     expect(untitled.textContent).toContain("Question about step:Saved guide step");
+  });
+
+  it("a typed question is saved after a pause with its context and outlives the composer", async () => {
+    const { controller, sent, pause } = await questionController(baseView());
+    const record = { kind: "workingStep", stepId: "w" };
+    const context = { kind: "workingStep", text: "x = 2", record };
+    const page = await mount(<Composer key="n" controller={controller} view={controller.view()} state={{ providers }} context={context} />);
+    await type(page.querySelector("#nb-question"), "Why x = 2?");
+    expect(sent).toEqual([]);
+    await pause(DRAFT_DELAY_MS);
+    expect(sent).toEqual([["save_question_draft", { text: "Why x = 2?", context: record, baseDraftId: null }]]);
+
+    // Another context chosen for the typed question is saved with it.
+    await act(async () => root.render(<Composer key="n" controller={controller} view={controller.view()} state={{ providers }} context={null} />));
+    await pause(DRAFT_DELAY_MS);
+    expect(sent.at(-1)).toEqual(["save_question_draft", { text: "Why x = 2?", context: { kind: "current" }, baseDraftId: "qd4" }]);
+    await type(page.querySelector("#nb-question"), "Why x = 2? And 3?");
+    act(() => root.unmount());
+    root = null;
+    // Closing the window settles the input: the newer text is saved at once.
+    await controller.flushPending();
+    expect(sent.at(-1)).toEqual(["save_question_draft", { text: "Why x = 2? And 3?", context: { kind: "current" }, baseDraftId: "qd5" }]);
+    expect(sent).toHaveLength(3);
+    const again = await mount(<Composer key="n" controller={controller} view={controller.view()} state={{ providers }} context={null} />);
+    expect(again.querySelector("#nb-question").value).toBe("Why x = 2? And 3?");
+    controller.stop();
   });
 
   it("names a guide of this notebook at work and a response in another, with their actions", async () => {

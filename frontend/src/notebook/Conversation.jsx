@@ -288,9 +288,29 @@ export function selectionContext(view) {
 }
 
 export function Composer({ controller, view, state, context = null, onContext = () => {}, onOpenNotebook = null }) {
-  const [text, setText] = useState(view.questionDraft?.text || "");
+  const notebookId = view.notebook.id;
+  // The question is kept in the notebook's question draft, saved after a
+  // pause: it outlives the composer (another notebook, closing the window).
+  const [text, setText] = useState(() => controller.questionDraft?.(notebookId)?.text ?? view.questionDraft?.text ?? "");
   const attached = context && context.kind !== "current" && context.kind !== "guideStep" ? context : null;
   const step = context?.kind === "guideStep" ? context : null;
+  const questionContext = attached ? attached.record : step ? step.record : { kind: "current" };
+  const contextKey = sortedText(questionContext);
+  const edit = (next) => {
+    setText(next);
+    controller.editQuestion?.(next, questionContext, notebookId);
+  };
+  // A question already typed is saved again when another context is chosen
+  // for it.
+  const savedContext = useRef(contextKey);
+  useEffect(() => {
+    if (savedContext.current === contextKey) return;
+    savedContext.current = contextKey;
+    if (text) controller.editQuestion?.(text, questionContext, notebookId);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [contextKey]);
+  // A save that failed keeps the text here; the next edit sends it again.
+  const questionError = controller.questionDraft?.(notebookId)?.error ?? null;
   const [sending, setSending] = useState(false);
   const selection = selectionContext(view);
   const useSelection =
@@ -314,9 +334,13 @@ export function Composer({ controller, view, state, context = null, onContext = 
     if (!canSend) return;
     setSending(true);
     try {
-      const questionContext = attached ? attached.record : step ? step.record : { kind: "current" };
-      const saved = await controller.mutate("save_question_draft", { text, context: questionContext, baseDraftId: view.questionDraft?.id ?? null });
-      const draftId = saved?.changes?.questionDraft?.id ?? saved?.questionDraft?.id ?? null;
+      // The question is asked as its draft is saved: with this text and context.
+      const buffer = controller.questionDraft(notebookId);
+      if (buffer.text !== text || sortedText(buffer.context ?? { kind: "current" }) !== contextKey) {
+        controller.editQuestion(text, questionContext, notebookId);
+      }
+      const saved = await controller.prepareQuestion(notebookId);
+      const draftId = saved?.id ?? null;
       // A question about a guide step keeps the revision only for a guide of
       // the polynomial exploration.
       const keepRevision = !attached && (!step || step.profile === POLYNOMIAL_PROFILE);
@@ -372,7 +396,7 @@ export function Composer({ controller, view, state, context = null, onContext = 
         maxLength={QUESTION_LIMIT}
         placeholder={words.askPlaceholder}
         value={text}
-        onChange={(event) => setText(event.target.value)}
+        onChange={(event) => edit(event.target.value)}
         onKeyDown={(event) => {
           if (event.key === "Enter" && !event.shiftKey && !event.nativeEvent.isComposing) {
             event.preventDefault();
@@ -380,6 +404,7 @@ export function Composer({ controller, view, state, context = null, onContext = 
           }
         }}
       />
+      {questionError ? <p className="nb-draft-error">{errorText(questionError)}</p> : null}
       <div className="nb-row">
         <Button type="button" size="sm" variant="outline" disabled={!canSend || !guideOk} title={guideTip} onClick={() => send("start_guide")}>
           {words.guideMe}

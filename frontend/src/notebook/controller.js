@@ -40,8 +40,11 @@ const VIEW_COMMANDS = {
 const TOPIC_VIEWS = new Set(["data", "probability", "counting", "integer", "sequence"]);
 
 function newBuffer() {
-  return { text: "", generation: 0, savedGeneration: 0, baseDraftId: null, origin: null, dirty: false, error: null, key: null };
+  return { text: "", context: null, generation: 0, savedGeneration: 0, baseDraftId: null, origin: null, dirty: false, error: null, key: null };
 }
+
+// The context a question is saved with when none was chosen.
+const CURRENT_CONTEXT = { kind: "current" };
 
 export class NotebookController {
   // deps: { invoke, listenProgress, uuid, setTimeout, clearTimeout, now, words }
@@ -353,27 +356,72 @@ export class NotebookController {
     );
   }
 
+  // The question typed in the composer, with the context it is asked about
+  // (null: the one kept with the saved question).
+  questionDraft(id = this.snapshot.currentId) {
+    const view = this.view(id);
+    const buffer = id ? this.buffers(id).question : newBuffer();
+    if (buffer.generation === 0 && view) return { ...buffer, text: view.questionDraft?.text || "", context: view.questionDraft?.context ?? null };
+    return buffer;
+  }
+
+  // An edit of the question; `context` (when given) is the question context
+  // it is to be saved with.
+  editQuestion(text, context, id = this.snapshot.currentId) {
+    if (!id) return;
+    const buffer = this.buffers(id).question;
+    if (buffer.generation === 0) {
+      const view = this.view(id);
+      buffer.baseDraftId = view?.questionDraft?.id ?? null;
+      buffer.context = view?.questionDraft?.context ?? null;
+    }
+    buffer.text = text;
+    if (context !== undefined) buffer.context = context;
+    buffer.generation += 1;
+    buffer.dirty = true;
+    this.inputGeneration += 1;
+    this.later(`${id}:question`, DRAFT_DELAY_MS, () => this.saveQuestion(id));
+    this.changed();
+  }
+
   // Sends the dirty expression buffer: an unsealed queued save is replaced by
   // the newer text under the same key.
   saveExpression(id) {
-    const buffer = this.buffers(id).expression;
-    if (this.timers.has(`${id}:expression`)) {
-      this.deps.clearTimeout(this.timers.get(`${id}:expression`));
-      this.timers.delete(`${id}:expression`);
+    return this.saveDraft(id, "expression");
+  }
+
+  saveQuestion(id) {
+    return this.saveDraft(id, "question");
+  }
+
+  saveDraft(id, which) {
+    const buffer = this.buffers(id)[which];
+    const timer = `${id}:${which}`;
+    if (this.timers.has(timer)) {
+      this.deps.clearTimeout(this.timers.get(timer));
+      this.timers.delete(timer);
     }
     if (!buffer.dirty) return buffer.pending || Promise.resolve();
     if (buffer.pending && buffer.pendingGeneration === buffer.generation) return buffer.pending;
     if (!buffer.key || !this.queue.isWaiting(buffer.key)) buffer.key = this.deps.uuid();
     const generation = buffer.generation;
-    const payload = { expression: buffer.text, intent: "user-edit" };
-    if (buffer.baseDraftId) payload.originDraftVersionId = buffer.baseDraftId;
-    const promise = this.queue.enqueue({ key: buffer.key, notebookId: id, command: "save_expression_draft", payload });
+    let command = "save_expression_draft";
+    let payload;
+    if (which === "expression") {
+      payload = { expression: buffer.text, intent: "user-edit" };
+      if (buffer.baseDraftId) payload.originDraftVersionId = buffer.baseDraftId;
+    } else {
+      command = "save_question_draft";
+      payload = { text: buffer.text, context: buffer.context ?? CURRENT_CONTEXT };
+    }
+    const promise = this.queue.enqueue({ key: buffer.key, notebookId: id, command, payload });
     buffer.pending = promise;
     buffer.pendingGeneration = generation;
     promise.then(
       (answer) => {
-        const saved = unwrap(answer)?.changes?.draft ?? unwrap(answer)?.draft ?? null;
-        if (saved) this.acknowledge(buffer, saved, generation);
+        const member = which === "expression" ? "draft" : "questionDraft";
+        const saved = unwrap(answer)?.changes?.[member] ?? unwrap(answer)?.[member] ?? null;
+        if (saved) this.acknowledge(buffer, saved, generation, which);
         buffer.error = null;
         buffer.key = null;
         if (buffer.pendingGeneration === generation) buffer.pending = null;
@@ -389,11 +437,12 @@ export class NotebookController {
     return promise.catch(() => {});
   }
 
-  acknowledge(buffer, saved, generation) {
+  acknowledge(buffer, saved, generation, which = "expression") {
     buffer.baseDraftId = saved.id;
     if (generation === buffer.generation) {
       buffer.text = saved.text;
-      buffer.origin = saved.origin ?? buffer.origin;
+      if (which === "question") buffer.context = saved.context ?? CURRENT_CONTEXT;
+      else buffer.origin = saved.origin ?? buffer.origin;
       buffer.dirty = false;
     }
   }
@@ -407,6 +456,29 @@ export class NotebookController {
       buffer.text = view.draftExpression || "";
       buffer.baseDraftId = view.draft?.id ?? null;
       buffer.origin = view.draft?.origin ?? null;
+    }
+    const question = entry.question;
+    if (!question.dirty && !question.pending) {
+      question.text = view.questionDraft?.text || "";
+      question.baseDraftId = view.questionDraft?.id ?? null;
+      question.context = view.questionDraft?.context ?? null;
+    }
+  }
+
+  // Saves the question now, its save no longer replaceable, and answers the
+  // saved version a tutor request or a guide is asked with.
+  async prepareQuestion(id = this.snapshot.currentId) {
+    if (!id) return null;
+    const buffer = this.buffers(id).question;
+    if (buffer.dirty) this.saveQuestion(id);
+    if (buffer.key) this.queue.seal(buffer.key);
+    if (!buffer.pending) return this.view(id)?.questionDraft ?? null;
+    try {
+      const answer = await buffer.pending;
+      return unwrap(answer)?.changes?.questionDraft ?? unwrap(answer)?.questionDraft ?? this.view(id)?.questionDraft ?? null;
+    } catch (error) {
+      if (id === this.snapshot.currentId) this.setError(error);
+      throw error;
     }
   }
 
@@ -461,7 +533,7 @@ export class NotebookController {
 
   flushDrafts(id = this.snapshot.currentId) {
     if (!id) return Promise.resolve();
-    return this.saveExpression(id);
+    return Promise.all([this.saveExpression(id), this.saveQuestion(id)]);
   }
 
   // Flushes drafts and view states and waits for the queue, until the input
@@ -470,7 +542,7 @@ export class NotebookController {
     for (let pass = 0; pass < 20; pass += 1) {
       const before = this.inputGeneration;
       const saves = [];
-      for (const id of this.drafts.keys()) saves.push(this.saveExpression(id));
+      for (const id of this.drafts.keys()) saves.push(this.saveExpression(id), this.saveQuestion(id));
       for (const key of [...this.viewStates.keys()]) saves.push(this.flushView(key));
       await Promise.all(saves);
       await this.queue.idle();
@@ -541,14 +613,30 @@ export class NotebookController {
     state.running = { requestId: "starting", sourceRevisionId: source };
     this.changed();
     try {
+      // The request id comes beside the admitted change, not inside it; the
+      // service's "recognitionStarted" may have brought it already, and the
+      // attempt may even have ended before this answer.
       const answer = await this.mutateFor(id, "recognize_source", {});
-      const requestId = unwrap(answer)?.requestId;
-      if (requestId && state.running) state.running = { requestId, sourceRevisionId: source };
+      const requestId = answer?.requestId ?? unwrap(answer)?.requestId;
+      const running = state.running;
+      if (requestId && running && running.sourceRevisionId === source && (running.requestId === "starting" || running.requestId === requestId)) {
+        if (this.finished.has(`${id}:${requestId}`)) this.endAttempt(id, state);
+        else state.running = { requestId, sourceRevisionId: source };
+      }
     } catch {
       state.running = null;
       await this.refresh(id);
     }
     this.changed();
+  }
+
+  // Ends the running attempt and sends a queued one, when its writing is still
+  // the current one.
+  endAttempt(id, state) {
+    state.running = null;
+    if (!state.queued) return;
+    state.queued = false;
+    this.recognize(id, false);
   }
 
   // A candidate for the current writing becomes the expression draft only
@@ -615,7 +703,18 @@ export class NotebookController {
       }
       return;
     }
-    if (kind === "pagesChanged" || kind === "recognitionStarted") {
+    if (kind === "pagesChanged") {
+      this.refresh(id);
+      return;
+    }
+    if (kind === "recognitionStarted") {
+      // The attempt still waiting for its answer learns its id here.
+      const state = this.interpretation.get(id);
+      const running = state?.running;
+      if (running?.requestId === "starting" && event.requestId && running.sourceRevisionId === event.sourceRevisionId && !this.finished.has(`${id}:${event.requestId}`)) {
+        state.running = { requestId: event.requestId, sourceRevisionId: running.sourceRevisionId };
+        this.changed();
+      }
       this.refresh(id);
       return;
     }

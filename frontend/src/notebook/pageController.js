@@ -403,7 +403,13 @@ export class PageSourceController {
       this.deps.clearTimeout(this.timers.get(buffer.key));
       this.timers.delete(buffer.key);
     }
-    if (!buffer.dirty || buffer.saving) return buffer.pending;
+    if (!buffer.dirty) return buffer.pending;
+    // An edit made while its reading is being saved goes in a save of its
+    // own once that one has ended.
+    if (buffer.saving) {
+      this.later(buffer.key, READING_DELAY_MS, () => this.save(buffer, { over }).catch(() => {}));
+      return buffer.pending;
+    }
     const generation = buffer.generation;
     buffer.saving = true;
     this.changed();
@@ -447,8 +453,10 @@ export class PageSourceController {
     if (this.run) await this.run.catch(() => {});
     const failed = this.records.find((record) => record.error && !record.stopped);
     if (failed) throw refusal(this.words.finishFirst(failed.name));
+    // A save that ends with an edit made meanwhile leaves the buffer dirty:
+    // it is saved again, until nothing is left or a save fails.
     for (const buffer of this.buffers.values()) {
-      if (buffer.dirty || buffer.saving) await (buffer.pending || this.save(buffer));
+      while (buffer.dirty || buffer.saving) await (buffer.pending || this.save(buffer));
     }
     if (this.snapshot.activity?.status === "save-failed") throw refusal(this.words.resultWaiting);
   }
