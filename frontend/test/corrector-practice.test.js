@@ -48,9 +48,9 @@ describe("the table the corrector carries", () => {
     expect(practiceReference({ slip: "substitution-sign", exercise: "substitute-1" })).toEqual({
       slip: "substitution-sign",
       exercise: "substitute-1",
-      system: ["y = 2x − 1", "x + y = 5"],
+      system: ["y = 2x − 1", "3x − y = 4"],
     });
-    expect(practiceReference({ slip: "angles-to-half-turn", exercise: "angles-1" })).toMatchObject({ equation: "a + 60 + 40 = 180", facts: ["b = 60", "c = 40"] });
+    expect(practiceReference({ slip: "angles-to-half-turn", exercise: "angles-1" })).toMatchObject({ equation: "α + 30 = 90", facts: ["α + 30 = 90"] });
     // An inequality carries no form: the exercise names its problem.
     expect(practiceReference({ slip: "sign-not-turned", exercise: "ineq-turn-1" })).toEqual({ slip: "sign-not-turned", exercise: "ineq-turn-1" });
     expect(practiceReference({ slip: "minus-square", exercise: "gone" })).toEqual({ slip: "minus-square", exercise: "gone" });

@@ -80,11 +80,11 @@ describe("the theme table", () => {
     }
   });
 
-  it("gives every slip with three exercises a lesson", () => {
+  it("teaches only slips offered for practice: each lesson's slip has three exercises", () => {
     const bySlip = new Map();
     for (const exercise of EXERCISES) bySlip.set(exercise.slip, (bySlip.get(exercise.slip) ?? 0) + 1);
-    const taught = new Set(THEMES.flatMap((theme) => theme.lessons.map((each) => each.slip)));
-    for (const [slip, count] of bySlip) if (count >= 3) expect(taught.has(slip), slip).toBe(true);
+    const taught = new Set(THEMES.flatMap((theme) => theme.lessons.map((each) => each.slip)).filter(Boolean));
+    for (const slip of taught) expect(bySlip.get(slip) ?? 0, slip).toBeGreaterThanOrEqual(3);
   });
 
   it("has an English file for each theme whose keys name text parts of the Portuguese, and no text part left without one", () => {
