@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/foundation/operations.hpp"
 #include "app/foundation/operations/graphs.hpp"
 #include "core/budget/budget.hpp"
 #include "core/lines/lines.hpp"
@@ -326,8 +327,13 @@ app::Status find_slip(const Item& item, const Context& context, const scalar::Sc
     std::optional<scalar::ScalarResult> wrong = line_result(item, context, c.wrong, with);
     if (!wrong) continue;
     scalar::Budget counter = fresh_counter(with);
-    const bool same = LUMARO_TRY(
+    bool same = LUMARO_TRY(
         with.same_meaning(*wrong, *learner_result, is_equation(c.wrong), is_equation(learner), counter));
+    // Every equation without a solution has the same empty set: the slip
+    // explains the learner's line only when it writes that very equation, up
+    // to a factor.
+    if (same && is_equation(learner) && learner_result->result.root_set == "empty")
+      same = LUMARO_TRY(equivalent(*wrong, *learner_result, counter));
     if (same) {
       confirmed = &c;
       break;

@@ -128,6 +128,15 @@ TEST(FindSlip, FormulaModeTriesOnlyTheFormulaKinds) {
   EXPECT_EQ(kind_of(record_of("2x+3=7", "2x=7+3", json::Value{{"formula", true}})), "moved-keeps-sign");
 }
 
+TEST(FindSlip, ALineWithoutSolutionsIsExplainedOnlyByTheEquationTheSlipWrites) {
+  // x^2 + 1 = 0 has no solution, as the x^2 = -9 of a kept sign has none:
+  // sharing the empty set is not writing that line.
+  EXPECT_EQ(kind_of(record_of("x^2-9=0", "x^2=-9")), "moved-keeps-sign");
+  EXPECT_EQ(kind_of(record_of("x^2-9=0", "-x^2=9")), "moved-keeps-sign");
+  EXPECT_EQ(answered("x^2-9=0", "x^2+1=0")["result"], nullptr);
+  EXPECT_EQ(answered("2x+3=7", "0x=5")["result"], nullptr);
+}
+
 TEST(FindSlip, TrigonometricSwapsAgreeWithTheWrittenFunctions) {
   // cos 30° is worth √3/2 too, but the learner wrote no cosine.
   EXPECT_EQ(kind_of(record_of("sen 30°", "√3/2")), "trig-value-swapped");
