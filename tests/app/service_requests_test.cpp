@@ -148,6 +148,24 @@ class ServiceRequests : public testing_support::ProvidedServiceTest {
     return service_->run("ask_tutor", command("ask_tutor", notebook, payload));
   }
 
+  // The service again, on a clock that moves only when told, answering a
+  // question in two pieces: "First" is written, " second" has arrived and
+  // waits for the gathering interval.
+  struct Waiting {
+    std::string notebook;
+    std::string request;
+  };
+  Waiting second_piece_waiting(const std::shared_ptr<ManualClock>& clock) {
+    TearDown();
+    open(services_.providers(), nullptr, clock);
+    services_.script({{delta("First"), delta(" second")}, 1ms, false, true});
+    Waiting waiting{create(), {}};
+    waiting.request = ask(waiting.notebook);
+    EXPECT_EQ(wait_for("tutorDelta", waiting.request)["delta"], "First");
+    std::this_thread::sleep_for(200ms);
+    return waiting;
+  }
+
   // Waits for the first event of this kind and request; fails the test after 10 s.
   json::Value wait_for(std::string_view kind, const std::string& request) {
     std::unique_lock lock(mutex_);
@@ -260,13 +278,7 @@ TEST_F(ServiceRequests, AnAnswerInOneCharacterPiecesCostsAFewSyncs) {
 // service sends nothing more, and not before.
 TEST_F(ServiceRequests, GatheredTextIsWrittenWhenTheIntervalPassesWithoutNewPieces) {
   auto clock = std::make_shared<ManualClock>();
-  TearDown();  // the service again, on a clock that moves only when told
-  open(services_.providers(), nullptr, clock);
-  services_.script({{delta("First"), delta(" second")}, 1ms, false, true});
-  const std::string notebook = create();
-  const std::string request = ask(notebook);
-  EXPECT_EQ(wait_for("tutorDelta", request)["delta"], "First");
-  std::this_thread::sleep_for(200ms);  // " second" has long arrived: it waits for the interval
+  const auto [notebook, request] = second_piece_waiting(clock);
   EXPECT_EQ(tutor_message(request)["text"], "First");
   EXPECT_EQ(events_of("tutorDelta", request).size(), 1U);
   clock->advance(250ms);
@@ -289,13 +301,7 @@ TEST_F(ServiceRequests, ACanceledOrInterruptedAnswerKeepsEveryPieceReceived) {
   for (const bool canceled : {true, false}) {
     SCOPED_TRACE(canceled ? "canceled" : "interrupted");
     auto clock = std::make_shared<ManualClock>();
-    TearDown();  // the service again, on a clock that moves only when told
-    open(services_.providers(), nullptr, clock);
-    services_.script({{delta("First"), delta(" second")}, 1ms, false, true});
-    const std::string notebook = create();
-    const std::string request = ask(notebook);
-    EXPECT_EQ(wait_for("tutorDelta", request)["delta"], "First");
-    std::this_thread::sleep_for(200ms);  // " second" has arrived and waits for the interval
+    const auto [notebook, request] = second_piece_waiting(clock);
     ASSERT_EQ(tutor_message(request)["text"], "First");
     if (canceled) {
       json::Value args = json::Value::object();
