@@ -114,6 +114,13 @@ app::Result<json::Value> parsed_rows(base::Connection& connection, std::string_v
   return out;
 }
 
+app::Status export_rows(base::Connection& connection, std::span<const ExportedRows> members,
+                        std::string_view notebook_id, json::Value& out) {
+  for (const ExportedRows& member : members)
+    out[std::string(member.key)] = LUMARO_TRY(parsed_rows(connection, member.sql, notebook_id));
+  return {};
+}
+
 app::Result<HistoryPage<std::string>> paged_texts(base::Connection& connection, Table table,
                                                   std::string_view notebook_id,
                                                   const std::optional<std::string>& cursor) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -96,6 +97,17 @@ app::Result<json::Value> read_json_value(std::string_view text);
 // copies what a table keeps.
 app::Result<json::Value> parsed_rows(base::Connection& connection, std::string_view sql,
                                      std::string_view notebook_id);
+
+// One member of the export: its key and the statement of its rows.
+struct ExportedRows {
+  std::string_view key;
+  std::string_view sql;
+};
+
+// Sets each member's key of `out` to its `parsed_rows`, in order; the first
+// failure ends it.
+app::Status export_rows(base::Connection& connection, std::span<const ExportedRows> members,
+                        std::string_view notebook_id, json::Value& out);
 
 // Math revisions, their results and evaluations, expression draft versions,
 // the actions of the editing history and the versions of the mathematical

@@ -10,14 +10,9 @@
 namespace lumaro::store::foundation {
 namespace {
 
-struct Member {
-  std::string_view key;
-  std::string_view sql;
-};
-
 // In table order: the document, then logic, algebra groups, functions and
 // geometry, sequences, integers, counting, probability, data and page markings.
-constexpr Member kMembers[] = {
+constexpr ExportedRows kMembers[] = {
     {"mathDocuments", "SELECT data FROM math_documents WHERE notebook_id=?1 ORDER BY rowid"},
     {"mathItems", "SELECT data FROM math_items WHERE notebook_id=?1 ORDER BY rowid"},
     {"mathContexts", "SELECT data FROM math_contexts WHERE notebook_id=?1 ORDER BY rowid"},
@@ -61,8 +56,7 @@ constexpr Member kMembers[] = {
 }  // namespace
 
 app::Status extend_export(base::Connection& connection, std::string_view notebook_id, json::Value& out) {
-  for (const Member& member : kMembers) out[std::string(member.key)] = LUMARO_TRY(parsed_rows(connection, member.sql, notebook_id));
-  return {};
+  return export_rows(connection, kMembers, notebook_id, out);
 }
 
 }  // namespace lumaro::store::foundation

@@ -27,11 +27,7 @@ constexpr Stored kRecords[] = {
     {"pageExtractionAttempts", Table::PageExtractionAttempts},
 };
 
-struct Linked {
-  std::string_view member;
-  std::string_view sql;
-};
-constexpr Linked kLinks[] = {
+constexpr ExportedRows kLinks[] = {
     {"sourcePages",
      "SELECT json_object('id',id,'notebookId',notebook_id,'createdAt',created_at) FROM source_pages WHERE "
      "notebook_id=?1 ORDER BY rowid"},
@@ -63,7 +59,7 @@ app::Status extend_export(base::Connection& connection, std::string_view noteboo
   for (const Stored& stored : kRecords)
     out[std::string(stored.member)] = LUMARO_TRY(parsed(LUMARO_TRY(all_texts(connection, stored.table, notebook_id))));
   out["imageAssets"] = LUMARO_TRY(parsed_rows(connection, kAssets, notebook_id));
-  for (const Linked& link : kLinks) out[std::string(link.member)] = LUMARO_TRY(parsed_rows(connection, link.sql, notebook_id));
+  LUMARO_CHECK(export_rows(connection, kLinks, notebook_id, out));
   out["pageCollectionId"] = LUMARO_TRY(id_of(LUMARO_TRY(collection(connection, notebook_id))));
   out["pageReviewStateId"] = LUMARO_TRY(id_of(LUMARO_TRY(review_state(connection, notebook_id))));
   out["exportKind"] = "manifest";

@@ -22,11 +22,7 @@ constexpr std::string_view kSummary =
 constexpr std::string_view kQuestionContext =
     "SELECT data FROM question_contexts WHERE notebook_id=?1 AND draft_id=?2";
 
-struct Exported {
-  std::string_view key;
-  std::string_view sql;
-};
-constexpr Exported kExported[] = {
+constexpr ExportedRows kExported[] = {
     {"guides",
      "SELECT json_object('attempt',json(data),'rawResponse',raw_response,'result',json(result)) FROM guide_attempts "
      "WHERE notebook_id=?1 ORDER BY rowid"},
@@ -121,9 +117,7 @@ app::Result<std::optional<json::Value>> step_context(base::Connection& connectio
 }
 
 app::Status extend_export(base::Connection& connection, std::string_view notebook_id, json::Value& out) {
-  for (const Exported& member : kExported)
-    out[std::string(member.key)] = LUMARO_TRY(parsed_rows(connection, member.sql, notebook_id));
-  return {};
+  return export_rows(connection, kExported, notebook_id, out);
 }
 
 }  // namespace lumaro::store::guides
