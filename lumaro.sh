@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Lumaro on Debian 12.
 #   ./lumaro.sh run     install what building and running need, build the
-#                       optimised application (preset "app", build/app), start it
+#                       optimised application as it ships (preset "app",
+#                       build/app: the corrector), start it
+#   ./lumaro.sh run notebook
+#                       the same with the notebook interface (preset
+#                       "notebook", build/notebook), its own data folder
 #   ./lumaro.sh test    install what is missing, build with sanitizers (preset
 #                       "dev", build/dev), run every test
 #   ./lumaro.sh bench   install what is missing, build optimised with the
@@ -13,7 +17,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 # What building and running the application need.
 build_packages=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache mold
   libcurl4-openssl-dev
   nlohmann-json3-dev libgmp-dev libre2-dev libssl-dev libsqlite3-dev
   libboost-dev libmimalloc-dev
@@ -40,10 +44,11 @@ packages_for() {
   esac
 }
 
-# The preset (and build folder under build/) a command builds.
+# The preset (and build folder under build/) a command builds; "run notebook"
+# builds the notebook interface.
 preset_for() {
   case "$1" in
-    run) echo app ;;
+    run) [ "${2:-}" = notebook ] && echo notebook || echo app ;;
     test) echo dev ;;
     bench) echo release ;;
   esac
@@ -127,6 +132,12 @@ build() {
   # Sources compiled with the precompiled headers are cached only when ccache
   # may trust the headers' macros and time stamps.
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
+  # One compiler cache for every folder of this checkout and for other clones
+  # on this machine (a CI run's clean clone reuses what the change's own build
+  # compiled): paths under the checkout are hashed relative to it, and the
+  # build folder's own path is left out of the hash (objects of another clone
+  # keep that clone's build folder in their debug information).
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
   if needs_configure "$preset" "build/$preset"; then
     echo "lumaro: configuring build/$preset (preset \"$preset\")"
     cmake --preset "$preset" >/dev/null
@@ -138,10 +149,13 @@ main() {
   local command=${1:-}
   case "$command" in
     run)
+      local preset
+      preset=$(preset_for run "${2:-}")
+      [ "$preset" = notebook ] && shift
       install_missing run
       frontend_packages
-      build app
-      exec build/app/desktop/lumaro "${@:2}"
+      build "$preset"
+      exec "build/$preset/desktop/lumaro" "${@:2}"
       ;;
     test)
       install_missing test
@@ -166,7 +180,7 @@ main() {
       node bench/frontend/corrector-write.mjs
       ;;
     *)
-      echo "usage: ./lumaro.sh run | test | bench" >&2
+      echo "usage: ./lumaro.sh run [notebook] | test | bench" >&2
       exit 2
       ;;
   esac

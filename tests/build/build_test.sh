@@ -25,6 +25,7 @@ set +e
 
 # ---- which build each command makes, and what it installs ----
 expect_eq "run's preset" "$(preset_for run)" app
+expect_eq "run notebook's preset" "$(preset_for run notebook)" notebook
 expect_eq "test's preset" "$(preset_for test)" dev
 expect_eq "bench's preset" "$(preset_for bench)" release
 for p in libgtest-dev libgmock-dev libbenchmark-dev xvfb chromium python3-sympy; do
@@ -48,10 +49,13 @@ folders=$(node -e '
   const p = require(process.argv[1]);
   const dir = (n) => { const c = p.configurePresets.find((x) => x.name === n); return c.binaryDir ?? dir(c.inherits); };
   const target = (n) => JSON.stringify(p.buildPresets.find((x) => x.name === n).targets ?? null);
-  console.log([dir("dev"), dir("app"), dir("frontend-dev"), target("app")].join(" "));
+  console.log([dir("dev"), dir("app"), dir("notebook"), dir("frontend-dev"), target("app"), target("notebook")].join(" "));
 ' "$source_dir/CMakePresets.json")
-expect_eq "build folders and run's target" "$folders" \
-  '${sourceDir}/build/dev ${sourceDir}/build/app ${sourceDir}/build/frontend-dev ["lumaro"]'
+expect_eq "build folders and run's targets" "$folders" \
+  '${sourceDir}/build/dev ${sourceDir}/build/app ${sourceDir}/build/notebook ${sourceDir}/build/frontend-dev ["lumaro"] ["lumaro"]'
+expect_eq "the corrector's identifier" "$(setting app LUMARO_IDENTIFIER)" org.lumaro.app
+expect_eq "the notebook's identifier" "$(setting notebook LUMARO_IDENTIFIER)" org.lumaro.dev
+expect_eq "the notebook's build type" "$(setting notebook CMAKE_BUILD_TYPE)" Release
 
 # ---- a build folder is configured again when its cache left the preset ----
 folder="$work/dev"
@@ -82,6 +86,31 @@ if (cd "$source_dir" && cmake --preset dev -B "$work/dev-preset") >"$work/dev-pr
   grep -q -- '-Werror' "$work/dev-preset/compile_commands.json" || fail "the dev preset does not treat warnings as errors"
 else
   fail "the dev preset does not configure: $(tail -5 "$work/dev-preset.log")"
+fi
+
+# ---- every build batches its sources as the development build does ----
+# The user's build (the app preset), a plain build with the tests and the fuzz
+# programs' copy of the engine: each compiles whatever the development build
+# compiles, a source whose batch supplies a header it forgot included.
+same_batches() {
+  local name=$1
+  shift
+  if cmake -S "$source_dir" -B "$work/$name" -G Ninja "$@" >"$work/$name.log" 2>&1; then
+    node "$source_dir/tests/build/batches.mjs" "$work/dev-preset" "$work/$name" >/dev/null 2>"$work/$name.batches" ||
+      fail "the $name build batches its sources otherwise than the dev build: $(head -3 "$work/$name.batches")"
+  else
+    fail "the $name build does not configure: $(tail -5 "$work/$name.log")"
+  fi
+}
+same_batches plain -DCMAKE_BUILD_TYPE=Release -DLUMARO_TESTS=ON -DLUMARO_BENCH=OFF
+same_batches fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARO_FUZZ=ON -DLUMARO_SANITIZE=ON -DLUMARO_TESTS=OFF -DLUMARO_BENCH=OFF
+if (cd "$source_dir" && cmake --preset app -B "$work/app-preset") >"$work/app-preset.log" 2>&1; then
+  node "$source_dir/tests/build/batches.mjs" "$work/dev-preset" "$work/app-preset" >/dev/null 2>"$work/app.batches" ||
+    fail "the app preset batches its sources otherwise than the dev build: $(head -3 "$work/app.batches")"
+  grep -q 'LUMARO_IDENTIFIER:STRING=org.lumaro.app' "$work/app-preset/CMakeCache.txt" ||
+    fail "the app preset does not build the production bundle"
+else
+  fail "the app preset does not configure: $(tail -5 "$work/app-preset.log")"
 fi
 for type in RelWithDebInfo MinSizeRel; do
   if cmake -S "$source_dir" -B "$work/$type" -G Ninja -DCMAKE_BUILD_TYPE=$type -DLUMARO_TESTS=OFF -DLUMARO_BENCH=OFF \

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/review.hpp"
+#include "app/foundation/geometry/values.hpp"
 #include "tests/app/geometry/fixture.hpp"
 
 namespace lumaro::foundation::geometry::settling {
