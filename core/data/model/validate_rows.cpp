@@ -1,12 +1,13 @@
 // Row validation in one pass over the table: identities go into a set of views
 // of the rows' own texts, a column's cell is found in the row's ordered map,
-// and the snapshot text is built once and measured.
+// and the snapshot's compact text is measured row by row.
 #include "core/data/model/validate_rows.hpp"
 
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::data::model {
@@ -57,11 +58,18 @@ core::Result<void> validate_rows(const Specification& specification, std::span<c
     }
   }
 
-  // Writing cannot fail here: every value is a JSON value already, and every
-  // text came through a UTF-8 check.
-  std::string snapshot;
-  write_rows(snapshot, rows);
-  if (snapshot.size() > kMaxSnapshot) return refuse("data_limit", "Keep the interpreted snapshot within 32 MiB.");
+  // The snapshot's length, measured a row at a time in one reused buffer:
+  // the same bytes as the whole array's text, without holding up to 32 MiB
+  // of it. Writing cannot fail here: every value is a JSON value already.
+  std::size_t length = 2 + (rows.empty() ? 0 : rows.size() - 1);  // the brackets and commas
+  std::string buffer;
+  for (const Row& row : rows) {
+    buffer.clear();
+    json::Codec<Row>::text(buffer, row);
+    length += buffer.size();
+    if (length > kMaxSnapshot) break;
+  }
+  if (length > kMaxSnapshot) return refuse("data_limit", "Keep the interpreted snapshot within 32 MiB.");
   return {};
 }
 

@@ -33,6 +33,15 @@ std::unexpected<MathError> out_of_bounds() {
 
 bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+constexpr std::uint64_t kLow = 0x0101010101010101ULL;
+constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+
+// Whether one of the eight bytes of `word` is `byte`.
+bool holds(std::uint64_t word, char byte) {
+  const std::uint64_t x = word ^ (kLow * static_cast<unsigned char>(byte));
+  return ((x - kLow) & ~x & kHigh) != 0;
+}
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool valid_utf8(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -87,12 +96,57 @@ std::vector<std::string> generated_headers(std::size_t width) {
 class Reader {
  public:
   Reader(char delimiter, const Cancel& cancel, const core::MonotonicClock& clock)
-      : delimiter_(delimiter), cancel_(cancel), clock_(clock), start_(clock.monotonic()) {}
+      : delimiter_(delimiter), cancel_(cancel), clock_(clock), start_(clock.monotonic()) {
+    for (int b = 0; b < 256; ++b) {
+      in_quotes_[b] = b != '"';
+      unquoted_[b] = b != '"' && b != '\r' && b != '\n' && b != static_cast<unsigned char>(delimiter);
+    }
+  }
 
   core::Result<std::vector<Record>> read(std::string_view text) {
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (continuation(byte)) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+      // A run of bytes that only extend the current field goes in at once;
+      // it stops before the next character that is due for a check.
+      if (!after_cr_ && !pending_quote_ && !closed_) {
+        const bool* const ordinary = quoted_ ? in_quotes_ : unquoted_;
+        const std::size_t allowed = kCheckEvery - 1 - characters_ % kCheckEvery;
+        std::size_t j = i, counted = 0;
+        // Eight bytes at a time while none of them ends the run.
+        for (; j + 8 <= size; j += 8) {
+          std::uint64_t word;
+          std::memcpy(&word, data + j, sizeof word);
+          const bool ends = holds(word, '"') || (!quoted_ && (holds(word, '\n') || holds(word, '\r') ||
+                                                              holds(word, delimiter_)));
+          if (ends) break;
+          // A byte 10xxxxxx continues a character; the multiplication adds up
+          // the eight flags into the top byte.
+          const std::uint64_t continues = (word & ~(word << 1) & kHigh) >> 7;
+          const auto characters = static_cast<std::size_t>(8 - ((continues * kLow) >> 56));
+          if (counted + characters > allowed) break;
+          counted += characters;
+        }
+        for (; j < size; ++j) {
+          const auto byte = static_cast<unsigned char>(data[j]);
+          if (!ordinary[byte]) break;
+          if (!continuation(byte)) {
+            if (counted == allowed) break;
+            ++counted;
+          }
+        }
+        if (j > i) {
+          field_.append(data + i, j - i);
+          characters_ += counted;
+          started_ = true;
+          if (field_.size() > kMaxFieldBytes) return out_of_bounds();
+          i = j;
+          continue;
+        }
+      }
+      const char c = data[i++];
+      if (continuation(static_cast<unsigned char>(c))) {
         // The rest of a character whose first byte was taken into the field.
         LUMARO_CHECK(append(c));
         continue;
@@ -137,8 +191,7 @@ class Reader {
       return append(c);
     }
     if (c == delimiter_) {
-      record_.push_back(std::move(field_));
-      field_.clear();
+      complete_field();
       closed_ = false;
       started_ = true;
       if (record_.size() > kMaxFields) return out_of_bounds();
@@ -164,11 +217,18 @@ class Reader {
     return {};
   }
 
-  void complete_record() {
-    record_.push_back(std::move(field_));
+  // The field's text is copied out so that its buffer serves the next field.
+  void complete_field() {
+    record_.emplace_back(field_);
     field_.clear();
+  }
+
+  void complete_record() {
+    complete_field();
+    const std::size_t width = record_.size();
     records_.push_back(std::move(record_));
-    record_.clear();
+    record_ = Record();
+    record_.reserve(width);
     closed_ = false;
     started_ = false;
   }
@@ -194,6 +254,9 @@ class Reader {
   bool closed_ = false;         // the field's quoted part has just been closed
   bool started_ = false;        // a character has been read since the last line end
   bool after_cr_ = false;       // the last character was a CR ending a line
+  // The bytes that only extend a field, inside and outside quotes.
+  bool in_quotes_[256];
+  bool unquoted_[256];
 };
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include "core/data/parsing/number_text.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -43,6 +46,30 @@ mpz_class power_of_ten(long exponent) {
   mpz_class value;
   mpz_ui_pow_ui(value.get_mpz_t(), 10, static_cast<unsigned long>(exponent));
   return value;
+}
+
+// Most number text is a few digits with a small shift: its value and the
+// power of ten fit in 64 bits, and so does their reduction.
+std::optional<Number> machine_word(std::string_view digits, long shift, bool negative) {
+  constexpr long kWordDigits = 19;  // 10^19 < 2^64
+  if (static_cast<long>(digits.size()) + (shift > 0 ? shift : 0) >= kWordDigits || shift <= -kWordDigits)
+    return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  std::uint64_t scale = 1;
+  for (long i = 0; i < (shift < 0 ? -shift : shift); ++i) scale *= 10;
+  std::uint64_t denominator = 1;
+  if (shift >= 0) {
+    value *= scale;
+  } else {
+    const std::uint64_t common = std::gcd(value, scale);
+    value /= common;
+    denominator = scale / common;
+  }
+  mpq_class fraction;
+  mpq_set_ui(fraction.get_mpq_t(), value, denominator);
+  if (negative) mpq_neg(fraction.get_mpq_t(), fraction.get_mpq_t());
+  return Number::checked(std::move(fraction)).value();
 }
 
 core::Result<Number> bounded(mpq_class fraction) {
@@ -111,9 +138,11 @@ core::Result<Number> parse_number(std::string_view text, std::string_view mark) 
     joined.append(whole).append(after);
     digits = joined;
   }
-  mpz_class value = LUMARO_TRY(integer(digits));
+  if (digits.size() > kMaxDigits) return refuse("Use a signed decimal integer.");
   const long shift = exponent - static_cast<long>(after.size());
   if (shift < -kMaxShift || shift > kMaxShift) return refuse("Decimal exceeds the numeric bound.");
+  if (auto small = machine_word(digits, shift, negative)) return std::move(*small);
+  mpz_class value = from_digits(digits);
   if (negative) value = -value;
   if (shift >= 0) {
     if (shift > 0) value *= power_of_ten(shift);
