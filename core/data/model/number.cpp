@@ -2,7 +2,11 @@
 // record, the text form and the two JSON forms.
 #include "core/data/model/number.hpp"
 
+#include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -54,35 +58,88 @@ std::optional<mpz_class> json_part(const json::Value::object_t& members, std::st
   return value;
 }
 
-void write_digits(std::string& out, const mpz_class& value) {
-  out.push_back('"');
-  out.append(value.get_str());
-  out.push_back('"');
-}
-
 }  // namespace
 
 std::size_t bit_length(const mpz_class& value) {
   return sgn(value) == 0 ? 0 : mpz_sizeinbase(value.get_mpz_t(), 2);
 }
 
-Number Number::int_(std::int64_t n) {
-  static_assert(sizeof(unsigned long) == sizeof(std::uint64_t));
-  const std::uint64_t magnitude = n < 0 ? ~static_cast<std::uint64_t>(n) + 1 : static_cast<std::uint64_t>(n);
-  mpz_class value(static_cast<unsigned long>(magnitude));
-  if (n < 0) value = -value;
-  return Number(mpq_class(value));
+namespace {
+
+using Wide = __int128;
+using UWide = unsigned __int128;
+
+std::uint64_t magnitude(std::int64_t n) {
+  return n < 0 ? ~static_cast<std::uint64_t>(n) + 1 : static_cast<std::uint64_t>(n);
 }
 
+UWide wide_gcd(UWide a, UWide b) {
+  while (b != 0) {
+    const UWide r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
+// Whether a wide integer is a word other than the most negative one.
+bool word(Wide n) { return n > INT64_MIN && n <= INT64_MAX; }
+
+mpz_class to_mpz(std::int64_t n) { return mpz_class(static_cast<long>(n)); }
+
+}  // namespace
+
+Number Number::from_gmp(mpq_class value) {
+  Number number;
+  const mpz_class& num = value.get_num();
+  const mpz_class& den = value.get_den();
+  if (mpz_fits_slong_p(num.get_mpz_t()) && num != LONG_MIN && mpz_fits_slong_p(den.get_mpz_t())) {
+    number.num_ = num.get_si();
+    number.den_ = den.get_si();
+  } else {
+    number.big_ = std::make_unique<mpq_class>(std::move(value));
+  }
+  return number;
+}
+
+Number Number::int_(std::int64_t n) {
+  if (n == INT64_MIN) return from_gmp(mpq_class(to_mpz(n)));
+  return lowest(n, 1);
+}
+
+Number Number::lowest(std::int64_t numerator, std::int64_t denominator) {
+  if (numerator == INT64_MIN || denominator <= 0) {
+    mpq_class value(to_mpz(numerator), to_mpz(denominator));
+    value.canonicalize();
+    return from_gmp(std::move(value));
+  }
+  const std::int64_t common = std::gcd(numerator, denominator);
+  Number number;
+  number.num_ = numerator / common;
+  number.den_ = denominator / common;
+  return number;
+}
+
+mpq_class Number::gmp() const {
+  if (big_) return *big_;
+  return mpq_class(to_mpz(num_), to_mpz(den_));
+}
+
+mpz_class Number::numerator() const { return big_ ? mpz_class(big_->get_num()) : to_mpz(num_); }
+mpz_class Number::denominator() const { return big_ ? mpz_class(big_->get_den()) : to_mpz(den_); }
+
+int Number::sign() const { return big_ ? sgn(*big_) : (num_ > 0) - (num_ < 0); }
+
 bool Number::within(std::size_t bits) const {
-  return bit_length(value_.get_num()) <= bits && bit_length(value_.get_den()) <= bits;
+  if (big_) return bit_length(big_->get_num()) <= bits && bit_length(big_->get_den()) <= bits;
+  return static_cast<std::size_t>(std::bit_width(magnitude(num_))) <= bits &&
+         static_cast<std::size_t>(std::bit_width(static_cast<std::uint64_t>(den_))) <= bits;
 }
 
 core::Result<Number> Number::checked(mpq_class fraction) {
-  Number number(std::move(fraction));
-  if (!number.within(kArithmeticBits))
+  if (bit_length(fraction.get_num()) > kArithmeticBits || bit_length(fraction.get_den()) > kArithmeticBits)
     return std::unexpected(MathError{kArithmeticLimit, "Data arithmetic exceeds 512 bits."});
-  return number;
+  return from_gmp(std::move(fraction));
 }
 
 core::Result<Number> Number::normalised(mpz_class numerator, mpz_class denominator) {
@@ -91,18 +148,49 @@ core::Result<Number> Number::normalised(mpz_class numerator, mpz_class denominat
   return checked(std::move(fraction));
 }
 
-core::Result<Number> Number::add(const Number& rhs) const { return checked(value_ + rhs.value_); }
-core::Result<Number> Number::sub(const Number& rhs) const { return checked(value_ - rhs.value_); }
-core::Result<Number> Number::mul(const Number& rhs) const { return checked(value_ * rhs.value_); }
+// Two short operands: the exact result in 128-bit words (every product of two
+// words fits), reduced, and kept in words when it fits them.
+core::Result<Number> Number::add(const Number& rhs) const {
+  if (!big_ && !rhs.big_) {
+    const Wide num = Wide{num_} * rhs.den_ + Wide{rhs.num_} * den_;
+    const Wide den = Wide{den_} * rhs.den_;
+    const UWide common = wide_gcd(num < 0 ? -static_cast<UWide>(num) : static_cast<UWide>(num), den);
+    const Wide n = num / static_cast<Wide>(common), d = den / static_cast<Wide>(common);
+    if (word(n) && word(d)) return lowest(static_cast<std::int64_t>(n), static_cast<std::int64_t>(d));
+  }
+  return checked(gmp() + rhs.gmp());
+}
+
+core::Result<Number> Number::sub(const Number& rhs) const {
+  if (!rhs.big_ && rhs.num_ != INT64_MIN) return add(lowest(-rhs.num_, rhs.den_));
+  return checked(gmp() - rhs.gmp());
+}
+
+core::Result<Number> Number::mul(const Number& rhs) const {
+  if (!big_ && !rhs.big_) {
+    // Cross-reduced first, so the products are already in lowest terms.
+    // The denominators are positive, so neither divisor is zero.
+    const std::int64_t g1 = std::gcd(num_, rhs.den_), g2 = std::gcd(rhs.num_, den_);
+    const Wide n = Wide{num_ / g1} * (rhs.num_ / g2);
+    const Wide d = Wide{den_ / g2} * (rhs.den_ / g1);
+    if (n == 0) return Number();
+    if (word(n) && word(d)) return lowest(static_cast<std::int64_t>(n), static_cast<std::int64_t>(d));
+  }
+  return checked(gmp() * rhs.gmp());
+}
 
 core::Result<Number> Number::div(const Number& rhs) const {
   if (rhs.is_zero()) return std::unexpected(MathError{kUndefined, "Division by zero."});
-  return checked(value_ / rhs.value_);
+  return checked(gmp() / rhs.gmp());
 }
 
 double Number::approximate() const {
-  const mpz_class& num = value_.get_num();
-  const mpz_class& den = value_.get_den();
+  constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
+  if (!big_ && magnitude(num_) < kExact && static_cast<std::uint64_t>(den_) < kExact)
+    return static_cast<double>(num_) / static_cast<double>(den_);
+  const mpq_class value = gmp();
+  const mpz_class& num = value.get_num();
+  const mpz_class& den = value.get_den();
   if (sgn(num) == 0) return 0.0;
   // The quotient scaled to 55 or 56 bits, with a sticky bit for the remainder,
   // rounded once to 53 bits: the nearest double, ties to even. A value within
@@ -123,20 +211,21 @@ double Number::approximate() const {
   unsigned long mantissa = q.get_ui();
   const unsigned long half = 1UL << (shift - 1);
   if (low > half || (low == half && (sticky || (mantissa & 1U) != 0))) ++mantissa;
-  const double magnitude = std::ldexp(static_cast<double>(mantissa), static_cast<int>(static_cast<long>(shift) - k));
-  return sgn(num) < 0 ? -magnitude : magnitude;
+  const double result = std::ldexp(static_cast<double>(mantissa), static_cast<int>(static_cast<long>(shift) - k));
+  return sgn(num) < 0 ? -result : result;
 }
 
 json::Value Number::square_root() const {
   json::Value record = json::Value::object();
+  const mpz_class magnitude = abs(numerator());
+  const mpz_class den = denominator();
   mpz_class num_root, den_root;
-  const mpz_class magnitude = abs(value_.get_num());
   mpz_sqrt(num_root.get_mpz_t(), magnitude.get_mpz_t());
-  mpz_sqrt(den_root.get_mpz_t(), value_.get_den_mpz_t());
-  const bool exact = sign() >= 0 && num_root * num_root == magnitude && den_root * den_root == value_.get_den();
+  mpz_sqrt(den_root.get_mpz_t(), den.get_mpz_t());
+  const bool exact = sign() >= 0 && num_root * num_root == magnitude && den_root * den_root == den;
   if (exact) {
     // Roots of coprime squares are coprime: the fraction is already normal.
-    record["exact"] = Number(mpq_class(num_root, den_root)).json_value();
+    record["exact"] = from_gmp(mpq_class(num_root, den_root)).json_value();
   } else {
     record["radicand"] = json_value();
   }
@@ -146,28 +235,40 @@ json::Value Number::square_root() const {
 }
 
 std::string Number::text() const {
-  std::string out = value_.get_num().get_str();
-  if (value_.get_den() != 1) {
+  if (!big_) return den_ == 1 ? std::to_string(num_) : std::to_string(num_) + "/" + std::to_string(den_);
+  std::string out = big_->get_num().get_str();
+  if (big_->get_den() != 1) {
     out.push_back('/');
-    out.append(value_.get_den().get_str());
+    out.append(big_->get_den().get_str());
   }
   return out;
 }
 
 void Number::json_text(std::string& out) const {
-  out.append("{\"denominator\":");
-  write_digits(out, value_.get_den());
-  out.append(",\"numerator\":");
-  write_digits(out, value_.get_num());
-  out.push_back('}');
+  out.append("{\"denominator\":\"");
+  out.append(big_ ? big_->get_den().get_str() : std::to_string(den_));
+  out.append("\",\"numerator\":\"");
+  out.append(big_ ? big_->get_num().get_str() : std::to_string(num_));
+  out.append("\"}");
 }
 
 json::Value Number::json_value() const {
   json::Value v = json::Value::object();
   auto& members = v.get_ref<json::Value::object_t&>();
-  members.emplace("denominator", value_.get_den().get_str());
-  members.emplace("numerator", value_.get_num().get_str());
+  members.emplace("denominator", big_ ? big_->get_den().get_str() : std::to_string(den_));
+  members.emplace("numerator", big_ ? big_->get_num().get_str() : std::to_string(num_));
   return v;
+}
+
+bool operator==(const Number& a, const Number& b) {
+  if (!a.big_ && !b.big_) return a.num_ == b.num_ && a.den_ == b.den_;
+  if (a.big_ && b.big_) return *a.big_ == *b.big_;
+  return false;  // the form follows the value
+}
+
+bool operator<(const Number& a, const Number& b) {
+  if (!a.big_ && !b.big_) return Wide{a.num_} * b.den_ < Wide{b.num_} * a.den_;
+  return a.gmp() < b.gmp();
 }
 
 json::Status Number::json_read(const json::Value& value, Number& into) {

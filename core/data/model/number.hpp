@@ -8,7 +8,9 @@
 // 512 bits, enforced by Number::checked. The bounds are tested on the bit
 // length of the GMP integers themselves, never by a fixed-width type.
 //
-// Values are immutable once built; the operations answer new ones.
+// Values are immutable once built; the operations answer new ones. A value
+// whose parts fit in machine words is held in two words; only a longer one
+// lives in a GMP fraction.
 //
 // JSON: written as {"denominator":"<decimal>","numerator":"<decimal>"} (that
 // order in both forms); read from that object or from a string of number text
@@ -17,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <gmpxx.h>
@@ -39,9 +42,23 @@ class Number {
  public:
   // Zero.
   Number() = default;
+  Number(const Number& other) : num_(other.num_), den_(other.den_) {
+    if (other.big_) big_ = std::make_unique<mpq_class>(*other.big_);
+  }
+  // A moved-from value is still a valid value (zero, or its old value).
+  Number(Number&& other) noexcept = default;
+  Number& operator=(const Number& other) {
+    if (this != &other) *this = Number(other);
+    return *this;
+  }
+  Number& operator=(Number&& other) noexcept = default;
+  ~Number() = default;
 
   // n/1.
   static Number int_(std::int64_t n);
+  // numerator/denominator of machine integers (denominator positive), in
+  // lowest terms.
+  static Number lowest(std::int64_t numerator, std::int64_t denominator);
   // Admits a fraction in lowest terms with a positive denominator when both
   // parts are within 512 bits: "arithmetic_limit" otherwise.
   static core::Result<Number> checked(mpq_class fraction);
@@ -62,10 +79,11 @@ class Number {
   // "5", "-7", "0", "-3/4", "22/7".
   std::string text() const;
 
-  const mpq_class& value() const { return value_; }
-  mpz_class numerator() const { return value_.get_num(); }
-  mpz_class denominator() const { return value_.get_den(); }
-  int sign() const { return sgn(value_); }
+  // GMP copies of the value and of its parts.
+  mpq_class gmp() const;
+  mpz_class numerator() const;
+  mpz_class denominator() const;
+  int sign() const;
   bool is_zero() const { return sign() == 0; }
   // Whether both parts are within `bits`.
   bool within(std::size_t bits) const;
@@ -77,12 +95,22 @@ class Number {
   json::Value json_value() const;
   static json::Status json_read(const json::Value& value, Number& into);
 
-  friend bool operator==(const Number& a, const Number& b) { return a.value_ == b.value_; }
-  friend bool operator<(const Number& a, const Number& b) { return a.value_ < b.value_; }
+  friend bool operator==(const Number& a, const Number& b);
+  friend bool operator<(const Number& a, const Number& b);
 
  private:
-  explicit Number(mpq_class value) : value_(std::move(value)) {}
-  mpq_class value_;
+  // Takes a fraction in lowest terms with a positive denominator into the
+  // form its size calls for.
+  static Number from_gmp(mpq_class value);
+
+  // The value is num_/den_ (lowest terms, den_ > 0, neither part the most
+  // negative word) while big_ is null; otherwise *big_, with a part outside
+  // those words, and num_ and den_ kept at 0 and 1. The form follows from the
+  // value, so equal values have equal forms. Most data values are short, and
+  // this keeps them out of GMP's allocations.
+  std::int64_t num_ = 0;
+  std::int64_t den_ = 1;
+  std::unique_ptr<mpq_class> big_;
 };
 
 }  // namespace lumaro::data::model

@@ -6,15 +6,23 @@
 // Only ASCII characters (the delimiter, the quote, CR and LF) steer the
 // machine, so the text is walked byte by byte: the bytes that continue a
 // multi-byte character follow its first byte into the same field, and only
-// first bytes count as characters for the 4,096-character checks.
+// first bytes count as characters for the 4,096-character checks. Runs of
+// bytes that only extend a field are found sixteen (SSE2) or eight (one
+// 64-bit word) at a time and appended at once, never past a character that is
+// due for a check.
 #include "core/data/parsing/delimited.hpp"
 
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "core/support/result.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumaro::data::parsing {
 namespace {
@@ -47,6 +55,17 @@ bool valid_utf8(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();
   while (p < end) {
+#if defined(__SSE2__)
+    // Thirty-two ASCII bytes at a time.
+    if (end - p >= 32) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) {
+        p += 32;
+        continue;
+      }
+    }
+#endif
     // Eight ASCII bytes at a time.
     if (end - p >= 8) {
       std::uint64_t word;
@@ -114,6 +133,25 @@ class Reader {
         const bool* const ordinary = quoted_ ? in_quotes_ : unquoted_;
         const std::size_t allowed = kCheckEvery - 1 - characters_ % kCheckEvery;
         std::size_t j = i, counted = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while none of them ends the run.
+        const __m128i quote = _mm_set1_epi8('"'), line = _mm_set1_epi8('\n'), back = _mm_set1_epi8('\r'),
+                      comma = _mm_set1_epi8(delimiter_), top = _mm_set1_epi8(static_cast<char>(0xC0)),
+                      follow = _mm_set1_epi8(static_cast<char>(0x80));
+        for (; j + 16 <= size; j += 16) {
+          const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + j));
+          __m128i ends = _mm_cmpeq_epi8(block, quote);
+          if (!quoted_)
+            ends = _mm_or_si128(_mm_or_si128(ends, _mm_cmpeq_epi8(block, line)),
+                                _mm_or_si128(_mm_cmpeq_epi8(block, back), _mm_cmpeq_epi8(block, comma)));
+          if (_mm_movemask_epi8(ends) != 0) break;
+          const auto continues =
+              static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(block, top), follow)));
+          const std::size_t characters = 16 - static_cast<std::size_t>(continues == 0 ? 0 : std::popcount(continues));
+          if (counted + characters > allowed) break;
+          counted += characters;
+        }
+#endif
         // Eight bytes at a time while none of them ends the run.
         for (; j + 8 <= size; j += 8) {
           std::uint64_t word;

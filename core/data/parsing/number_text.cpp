@@ -49,27 +49,17 @@ mpz_class power_of_ten(long exponent) {
 }
 
 // Most number text is a few digits with a small shift: its value and the
-// power of ten fit in 64 bits, and so does their reduction.
+// power of ten are below 10^18, so they and their reduction fit in 64 bits.
 std::optional<Number> machine_word(std::string_view digits, long shift, bool negative) {
-  constexpr long kWordDigits = 19;  // 10^19 < 2^64
+  constexpr long kWordDigits = 19;  // at most 18 digits: below 10^18 < 2^63
   if (static_cast<long>(digits.size()) + (shift > 0 ? shift : 0) >= kWordDigits || shift <= -kWordDigits)
     return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  std::uint64_t scale = 1;
+  std::int64_t value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
+  std::int64_t scale = 1;
   for (long i = 0; i < (shift < 0 ? -shift : shift); ++i) scale *= 10;
-  std::uint64_t denominator = 1;
-  if (shift >= 0) {
-    value *= scale;
-  } else {
-    const std::uint64_t common = std::gcd(value, scale);
-    value /= common;
-    denominator = scale / common;
-  }
-  mpq_class fraction;
-  mpq_set_ui(fraction.get_mpq_t(), value, denominator);
-  if (negative) mpq_neg(fraction.get_mpq_t(), fraction.get_mpq_t());
-  return Number::checked(std::move(fraction)).value();
+  if (shift >= 0) return Number::int_(negative ? -(value * scale) : value * scale);
+  return Number::lowest(negative ? -value : value, scale);
 }
 
 core::Result<Number> bounded(mpq_class fraction) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,42 @@ TEST(DataNumber, ArithmeticIsExactAndBoundedAt512Bits) {
   EXPECT_EQ(model::bit_length(mpz_class(0)), 0u);
   EXPECT_EQ(model::bit_length(mpz_class(255)), 8u);
   EXPECT_EQ(model::bit_length(mpz_class(256)), 9u);
+}
+
+TEST(DataNumber, ShortAndLongFormsAgreeWithGmp) {
+  // Values around the 64-bit words, where the short form gives way to GMP's.
+  std::mt19937_64 random(7);
+  const std::vector<std::string> edges = {"9223372036854775807", "-9223372036854775807", "-9223372036854775808",
+                                          "9223372036854775808", "1", "-1", "0", "3037000499", "4294967296"};
+  const auto pick = [&]() -> mpq_class {
+    const auto part = [&]() -> mpz_class {
+      if (random() % 3 == 0) return mpz_class(edges[random() % edges.size()]);
+      return mpz_class(static_cast<long>(random() >> (random() % 64)));
+    };
+    mpz_class den = part();
+    if (den == 0) den = 1;
+    mpq_class value(part(), den);
+    value.canonicalize();
+    return value;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const mpq_class a = pick(), b = pick();
+    const Number x = *Number::checked(a), y = *Number::checked(b);
+    EXPECT_EQ(x.gmp(), a);
+    EXPECT_EQ(x.text(), a.get_str());
+    EXPECT_EQ(x.add(y)->gmp(), a + b);
+    EXPECT_EQ(x.sub(y)->gmp(), a - b);
+    EXPECT_EQ(x.mul(y)->gmp(), a * b);
+    if (sgn(b) != 0) {
+      EXPECT_EQ(x.div(y)->gmp(), a / b);
+    }
+    EXPECT_EQ(x < y, a < b);
+    EXPECT_EQ(x == y, a == b);
+    // Equal values have equal forms, whichever way they were made.
+    EXPECT_EQ(*x.add(y)->sub(y), x);
+  }
+  EXPECT_EQ(Number::lowest(6, 4).text(), "3/2");
+  EXPECT_EQ(Number::lowest(-9'223'372'036'854'775'807 - 1, 2).text(), "-4611686018427387904");
 }
 
 TEST(DataNumber, SquareRootRecord) {
