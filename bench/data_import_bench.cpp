@@ -1,0 +1,239 @@
+// The data import: an 8 MiB delimited table read and typed, beside Python's
+// csv module with fractions.Fraction doing the same work.
+//
+// The table is the largest the import admits: a header and 10,000
+// observations of 10 columns (100,000 cells), 8 MiB less a few bytes, CR LF
+// line ends. Six columns are numbers (integers, one- and two-place decimals,
+// fractions, exponent forms, negative decimals), four are texts: a name, a
+// quoted city with an embedded comma, a quoted comment with doubled quotes and
+// a line break, and long notes. Timed on the engine's side:
+//   read            the delimited reader alone (records of field texts);
+//   read and type   the reader, then every cell typed under the suggested
+//                   specification: the same work as Python's csv.reader with
+//                   Fraction on each numeric field;
+//   interpret       the reader, then the typed rows with their provenance and
+//                   the whole-table row validation.
+// The goals: reading and typing at least 20 times Python's rate, and at least
+// 50 MB/s of raw input on one core. Both sides' exact column sums are compared
+// before any figure is printed.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/support/sympy.hpp"
+#include "bench/support/timing.hpp"
+#include "core/data/model/cell_value.hpp"
+#include "core/data/parsing/cells.hpp"
+#include "core/data/parsing/delimited.hpp"
+#include "core/json/json.hpp"
+
+namespace lumaro {
+namespace {
+
+using data::CellValue;
+using data::Number;
+using data::Parsed;
+using data::Specification;
+
+constexpr std::size_t kTarget = 8u * 1024u * 1024u - 16;
+constexpr std::size_t kObservations = 10'000;
+const std::vector<int> kNumeric = {0, 1, 2, 3, 4, 5};
+
+const data::parsing::Cancel& never() {
+  static const data::parsing::Cancel cancel = [] { return false; };
+  return cancel;
+}
+
+// The table, the same on every run.
+const std::string& table() {
+  static const std::string text = [] {
+    std::mt19937_64 random(20261227);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const char* const names[] = {"Ana", "Rui", "Inês", "João", "Maria", "Tomás", "Beatriz", "Zoë"};
+    const char* const cities[] = {"Lisboa, Portugal", "Porto, Portugal", "São Paulo, Brasil", "Luanda, Angola"};
+    std::vector<std::string> rows;
+    std::size_t used = 0;
+    std::string header = "id,height,weight,ratio,reading,temperature,name,city,comment,notes\r\n";
+    used += header.size();
+    for (std::size_t i = 0; i < kObservations; ++i) {
+      std::string row = std::to_string(i + 1) + ",";
+      row += std::to_string(pick(140, 199)) + "." + std::to_string(pick(0, 9)) + ",";
+      row += std::to_string(pick(30, 120)) + "." + std::to_string(pick(10, 99)) + ",";
+      row += std::to_string(pick(1, 999)) + "/" + std::to_string(pick(1, 100)) + ",";
+      row += std::to_string(pick(1, 9)) + "." + std::to_string(pick(100, 999)) + "e-" + std::to_string(pick(1, 12)) + ",";
+      row += (pick(0, 1) ? "-" : "") + std::to_string(pick(0, 40)) + "." + std::to_string(pick(0, 9)) + ",";
+      row += std::string(names[pick(0, 7)]) + ",\"" + cities[pick(0, 3)] + "\",";
+      row += "\"measured \"\"" + std::to_string(pick(1, 9)) + "\"\" times\nsecond line\",";
+      used += row.size() + 2;  // and the line end
+      rows.push_back(std::move(row));
+    }
+    // The notes fill the rest.
+    const std::size_t left = kTarget - used;
+    const std::string words = "the sample was taken at noon under a clear sky and written down at once ";
+    std::string text = header;
+    text.reserve(kTarget);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::size_t length = left / rows.size() + (i < left % rows.size() ? 1 : 0);
+      text += rows[i];
+      for (std::size_t k = 0; k < length; ++k) text.push_back(words[k % words.size()]);
+      text += "\r\n";
+    }
+    return text;
+  }();
+  return text;
+}
+
+Parsed read() {
+  auto parsed = data::parsing::parse_delimited_guarded(table(), U',', true, never());
+  if (!parsed) {
+    std::fprintf(stderr, "the table was refused: %s\n", parsed.error().message.c_str());
+    std::abort();
+  }
+  return std::move(*parsed);
+}
+
+const Specification& specification() {
+  static const Specification s = data::parsing::suggest(read());
+  return s;
+}
+
+// Every cell typed under the suggested specification.
+std::vector<CellValue> read_and_type() {
+  const Parsed parsed = read();
+  const Specification& s = specification();
+  std::vector<CellValue> values;
+  values.reserve(parsed.records.size() * s.columns.size());
+  for (const data::parsing::Record& record : parsed.records)
+    for (std::size_t j = 0; j < record.size(); ++j) values.push_back(data::parsing::read_value(s.columns[j], record[j]));
+  return values;
+}
+
+std::size_t interpret() {
+  const Parsed parsed = read();
+  auto rows = data::parsing::interpret(specification(), parsed.records, "bench");
+  if (!rows) {
+    std::fprintf(stderr, "the rows were refused: %s\n", rows.error().message.c_str());
+    std::abort();
+  }
+  return rows->size();
+}
+
+void BM_Read(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(read());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(table().size()));
+}
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAndType(benchmark::State& state) {
+  (void)specification();
+  for (auto _ : state) benchmark::DoNotOptimize(read_and_type());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(table().size()));
+}
+BENCHMARK(BM_ReadAndType)->Unit(benchmark::kMillisecond);
+
+void BM_Interpret(benchmark::State& state) {
+  (void)specification();
+  for (auto _ : state) benchmark::DoNotOptimize(interpret());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(table().size()));
+}
+BENCHMARK(BM_Interpret)->Unit(benchmark::kMillisecond);
+
+// The exact sum of each numeric column of the typed cells.
+std::vector<std::string> sums(const std::vector<CellValue>& values, std::size_t width) {
+  std::vector<std::string> out;
+  for (const int column : kNumeric) {
+    Number sum;
+    for (std::size_t i = static_cast<std::size_t>(column); i < values.size(); i += width) {
+      const auto* numeric = std::get_if<CellValue::Numeric>(&values[i]);
+      if (numeric == nullptr) return {};
+      sum = sum.add(numeric->value).value();
+    }
+    out.push_back(sum.text());
+  }
+  return out;
+}
+
+struct Timing {
+  double wall = 0;  // the fastest round, seconds
+  double cpu = 0;   // the fastest round's CPU time of this thread, seconds
+};
+
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The fastest of `rounds` rounds, by the wall clock and by this thread's CPU
+// time: on a loaded machine the CPU time is the steadier figure, and Python's
+// side reports the same two.
+Timing timed(const std::function<void()>& work, int rounds) {
+  Timing best{1e9, 1e9};
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = thread_seconds();
+    work();
+    best.cpu = std::min(best.cpu, thread_seconds() - cpu);
+    best.wall = std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+void compare_with_python() {
+  constexpr int kRounds = 7;
+  const std::string& text = table();
+  const auto python = bench::run_sympy(
+      "python_csv_import.py", json::Value{{"text", text}, {"delimiter", ","}, {"numeric", kNumeric}, {"rounds", kRounds}});
+  const std::vector<CellValue> values = read_and_type();
+  const std::vector<std::string> ours = sums(values, specification().columns.size());
+  std::printf("table: %zu bytes, %zu observations, %zu cells\n", text.size(), values.size() / 10, values.size());
+  constexpr int kEngineRounds = 20;
+  const Timing reading = timed([] { benchmark::DoNotOptimize(read()); }, kEngineRounds);
+  const Timing typing = timed([] { benchmark::DoNotOptimize(read_and_type()); }, kEngineRounds);
+  const Timing rows = timed([] { benchmark::DoNotOptimize(interpret()); }, kEngineRounds / 4);
+  const double megabytes = static_cast<double>(text.size()) / 1e6;
+  const auto line = [&](const char* what, const Timing& t) {
+    std::printf("%s: %.1f ms CPU (%.0f MB/s), %.1f ms wall (%.0f MB/s)\n", what, t.cpu * 1e3, megabytes / t.cpu,
+                t.wall * 1e3, megabytes / t.wall);
+  };
+  line("engine, read", reading);
+  line("engine, read and type", typing);
+  line("engine, typed rows with provenance and row validation", rows);
+  if (!python) {
+    std::printf("Python could not be run (/usr/bin/python3 with its standard library)\n");
+    return;
+  }
+  std::vector<std::string> theirs;
+  for (const json::Value& sum : (*python)["sums"]) theirs.push_back(sum.get<std::string>());
+  if (theirs != ours || (*python)["rows"].get<std::size_t>() != kObservations) {
+    std::printf("Python and the engine disagree on the table's values: no figures\n");
+    return;
+  }
+  const Timing peer{(*python)["seconds"].get<double>(), (*python)["cpu"].get<double>()};
+  line("Python csv + Fraction, read and type", peer);
+  std::printf("read and type, engine / Python: %.1fx by CPU time, %.1fx by the wall clock (goal 20x)\n",
+              peer.cpu / typing.cpu, peer.wall / typing.wall);
+}
+
+}  // namespace
+}  // namespace lumaro
+
+// --engine-only leaves out the side-by-side run (for profiling).
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const bool engine_only = argc > 1 && std::string_view(argv[1]) == "--engine-only";
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!engine_only) lumaro::compare_with_python();
+  return 0;
+}

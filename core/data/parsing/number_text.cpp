@@ -1,0 +1,146 @@
+// The reader of number text, step by step: the length and mark, a fraction, an
+// exponent, the sign, the digits around the mark, the decimal shift, and the
+// 256-bit bound on the result.
+#include "core/data/parsing/number_text.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/support/result.hpp"
+
+namespace lumaro::data::parsing {
+namespace {
+
+constexpr std::string_view kInvalid = "invalid_number";
+constexpr std::size_t kMaxText = 512;
+constexpr std::size_t kMaxDigits = 160;
+constexpr long kMaxExponent = 32;
+constexpr long kMaxShift = 160;
+
+std::unexpected<MathError> refuse(std::string_view message) {
+  return std::unexpected(MathError{kInvalid, std::string(message)});
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The integer of a text of ASCII digits only (at most 160 of them).
+mpz_class from_digits(std::string_view digits) {
+  if (digits.size() <= 18) {
+    unsigned long value = 0;
+    for (const char c : digits) value = value * 10 + static_cast<unsigned long>(c - '0');
+    return mpz_class(value);
+  }
+  char buffer[kMaxDigits + 1];
+  digits.copy(buffer, digits.size());
+  buffer[digits.size()] = '\0';
+  mpz_class value;
+  mpz_set_str(value.get_mpz_t(), buffer, 10);
+  return value;
+}
+
+mpz_class power_of_ten(long exponent) {
+  mpz_class value;
+  mpz_ui_pow_ui(value.get_mpz_t(), 10, static_cast<unsigned long>(exponent));
+  return value;
+}
+
+// Most number text is a few digits with a small shift: its value and the
+// power of ten are below 10^18, so they and their reduction fit in 64 bits.
+std::optional<Number> machine_word(std::string_view digits, long shift, bool negative) {
+  constexpr long kWordDigits = 19;  // at most 18 digits: below 10^18 < 2^63
+  if (static_cast<long>(digits.size()) + (shift > 0 ? shift : 0) >= kWordDigits || shift <= -kWordDigits)
+    return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
+  std::int64_t scale = 1;
+  for (long i = 0; i < (shift < 0 ? -shift : shift); ++i) scale *= 10;
+  if (shift >= 0) return Number::int_(negative ? -(value * scale) : value * scale);
+  return Number::lowest(negative ? -value : value, scale);
+}
+
+core::Result<Number> bounded(mpq_class fraction) {
+  if (model::bit_length(fraction.get_num()) > model::kTextBits ||
+      model::bit_length(fraction.get_den()) > model::kTextBits)
+    return refuse("Numeric inputs use at most 256 bits.");
+  return Number::checked(std::move(fraction));
+}
+
+core::Result<Number> fraction(std::string_view text, std::size_t slash) {
+  const mpz_class numerator = LUMARO_TRY(integer(text.substr(0, slash)));
+  const mpz_class denominator = LUMARO_TRY(integer(text.substr(slash + 1)));
+  if (sgn(denominator) == 0) return refuse("A fraction needs a nonzero denominator.");
+  mpq_class value(numerator, denominator);
+  value.canonicalize();
+  return bounded(std::move(value));
+}
+
+}  // namespace
+
+core::Result<mpz_class> integer(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.size() > kMaxDigits) return refuse("Use a signed decimal integer.");
+  for (const char c : text)
+    if (!is_digit(c)) return refuse("Use a signed decimal integer.");
+  mpz_class value = from_digits(text);
+  if (negative) value = -value;
+  return value;
+}
+
+core::Result<Number> parse_number(std::string_view text, std::string_view mark) {
+  if (text.size() > kMaxText || (mark != "." && mark != ",")) return refuse("Numeric literal exceeds its bounds.");
+  if (const std::size_t slash = text.find('/'); slash != std::string_view::npos) return fraction(text, slash);
+
+  long exponent = 0;
+  std::string_view mantissa = text;
+  if (const std::size_t e = text.find_first_of("eE"); e != std::string_view::npos) {
+    const mpz_class written = LUMARO_TRY(integer(text.substr(e + 1)));
+    if (written < -kMaxExponent || written > kMaxExponent) return refuse("Use an exponent between \u221232 and 32.");
+    exponent = written.get_si();
+    mantissa = text.substr(0, e);
+  }
+
+  const bool negative = !mantissa.empty() && mantissa.front() == '-';
+  if (!mantissa.empty() && (mantissa.front() == '-' || mantissa.front() == '+')) mantissa.remove_prefix(1);
+
+  // One or two pieces around the mark, at least one of them not empty, digits only.
+  const char point = mark.front();
+  const std::size_t at = mantissa.find(point);
+  std::string_view whole = mantissa.substr(0, at);
+  std::string_view after = at == std::string_view::npos ? std::string_view{} : mantissa.substr(at + 1);
+  if (after.find(point) != std::string_view::npos || (whole.empty() && after.empty()))
+    return refuse("Use an exact integer, fraction or finite decimal.");
+  for (const std::string_view piece : {whole, after})
+    for (const char c : piece)
+      if (!is_digit(c)) return refuse("Use an exact integer, fraction or finite decimal.");
+
+  std::string joined;
+  std::string_view digits = whole;
+  if (!after.empty()) {
+    joined.reserve(whole.size() + after.size());
+    joined.append(whole).append(after);
+    digits = joined;
+  }
+  if (digits.size() > kMaxDigits) return refuse("Use a signed decimal integer.");
+  const long shift = exponent - static_cast<long>(after.size());
+  if (shift < -kMaxShift || shift > kMaxShift) return refuse("Decimal exceeds the numeric bound.");
+  if (auto small = machine_word(digits, shift, negative)) return std::move(*small);
+  mpz_class value = from_digits(digits);
+  if (negative) value = -value;
+  if (shift >= 0) {
+    if (shift > 0) value *= power_of_ten(shift);
+    return bounded(mpq_class(value));
+  }
+  mpq_class result(value, power_of_ten(-shift));
+  result.canonicalize();
+  return bounded(std::move(result));
+}
+
+}  // namespace lumaro::data::parsing

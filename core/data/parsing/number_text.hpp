@@ -1,0 +1,30 @@
+// The reader of number text: what a learner typed or a file holds, turned into
+// an exact data Number.
+//
+// Number text is an integer, a fraction "p/q" of two integers, or a finite
+// decimal with an optional exponent between -32 and 32; the decimal mark is "."
+// or "," as the column's reading rules say. Nothing is trimmed and no group
+// separators are accepted: whoever wants trimming does it first. Every
+// refusal has the code "invalid_number" and a sentence saying which rule the
+// text broke; the bounds (512 bytes of text, 160 digits, a decimal shift of at
+// most 160 places, parts of at most 256 bits) are tested before any value grows
+// past them.
+#pragma once
+
+#include <string_view>
+
+#include <gmpxx.h>
+
+#include "core/data/model/number.hpp"
+#include "core/failures/math_error.hpp"
+
+namespace lumaro::data::parsing {
+
+// An optional single "+" or "-", then 1 to 160 ASCII digits (leading zeros
+// allowed; "-0" is zero).
+core::Result<mpz_class> integer(std::string_view text);
+
+// Reads number text under the decimal mark `mark` ("." or ",").
+core::Result<Number> parse_number(std::string_view text, std::string_view mark);
+
+}  // namespace lumaro::data::parsing

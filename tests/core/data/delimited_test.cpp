@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/data/parsing/delimited.hpp"
+#include "tests/core/data/support.hpp"
+
+namespace lumaro::data::delimited_tests {
+namespace {
+
+using parsing::parse_delimited_guarded;
+using parsing::Record;
+
+constexpr std::string_view kWidth = "Every logical record must have the same number of fields.";
+constexpr std::string_view kBounds = "The table exceeds its row, column or cell bounds.";
+constexpr std::string_view kObservations = "Use at most 10,000 observations and 100,000 cells.";
+constexpr std::string_view kInput = "Choose comma, semicolon or tab and a file within 8 MiB.";
+
+// A clock that moves only when the test (or the callback) moves it.
+class HandClock : public core::MonotonicClock {
+ public:
+  Monotonic monotonic() const override { return now; }
+  Monotonic now{};
+};
+
+const parsing::Cancel kNever = [] { return false; };
+
+core::Result<parsing::Parsed> parse(std::string_view text, bool header = false, char32_t delimiter = U',') {
+  return parse_delimited_guarded(text, delimiter, header, kNever);
+}
+
+std::vector<Record> records(std::string_view text, char32_t delimiter = U',') {
+  auto parsed = parse(text, false, delimiter);
+  EXPECT_TRUE(parsed.has_value()) << text << ": " << (parsed ? "" : parsed.error().message);
+  return parsed ? parsed->records : std::vector<Record>{};
+}
+
+// `count` records of one field each, every one ended by a line end or not.
+std::string lines(std::size_t count, std::size_t width = 1, bool final_line_end = true) {
+  std::string row(width * 2 - 1, ',');
+  for (std::size_t i = 0; i < width; ++i) row[2 * i] = '1';
+  std::string text;
+  text.reserve(count * (row.size() + 1));
+  for (std::size_t i = 0; i < count; ++i) {
+    text += row;
+    if (final_line_end || i + 1 < count) text += '\n';
+  }
+  return text;
+}
+
+TEST(DataDelimited, RecordsFieldsAndHeaders) {
+  struct Case {
+    std::string text;
+    std::vector<Record> expected;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"\xEF\xBB\xBF", {}},
+      {"a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}},
+      {"a,b\n1,2", {{"a", "b"}, {"1", "2"}}},
+      {"a\n\nb\n", {{"a"}, {""}, {"b"}}},
+      {"a\n\n", {{"a"}, {""}}},
+      {"a\r\nb\rc\nd", {{"a"}, {"b"}, {"c"}, {"d"}}},
+      {"a\r\n\r\nb", {{"a"}, {""}, {"b"}}},
+      {"\"1,5\",x\n", {{"1,5", "x"}}},
+      {"\"say \"\"hi\"\"\",\"a\r\nb\"\n", {{"say \"hi\"", "a\r\nb"}}},
+      {"\"\",x", {{"", "x"}}},
+      {"\"\"", {{""}}},
+      {"x,\"\"", {{"x", ""}}},
+      {",", {{"", ""}}},
+      {"\"a\"", {{"a"}}},
+      {"\xEF\xBB\xBF" "a,b", {{"a", "b"}}},
+      {" a , b ", {{" a ", " b "}}},
+      {"\xC3\xA9,\xE2\x82\xAC,\xF0\x9F\x99\x82", {{"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x99\x82"}}},
+      {"a;b", {{"a;b"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(records(c.text), c.expected) << c.text;
+  EXPECT_EQ(records("a;b\n1,5;2", U';'), (std::vector<Record>{{"a", "b"}, {"1,5", "2"}}));
+  EXPECT_EQ(records("a\tb\n\"x\ty\"\tz", U'\t'), (std::vector<Record>{{"a", "b"}, {"x\ty", "z"}}));
+
+  const auto with_header = parse("a,b\n1,2\n", true);
+  ASSERT_TRUE(with_header.has_value());
+  EXPECT_EQ(with_header->headers, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(with_header->records, (std::vector<Record>{{"1", "2"}}));
+  EXPECT_TRUE(with_header->header);
+  EXPECT_EQ(with_header->delimiter, U',');
+  const auto generated = parse("1,2,3\n", false);
+  EXPECT_EQ(generated->headers, (std::vector<std::string>{"Column 1", "Column 2", "Column 3"}));
+  for (const bool header : {true, false}) {
+    for (const std::string_view text : {"", "\xEF\xBB\xBF"}) {
+      const auto empty = parse(text, header);
+      EXPECT_EQ(empty->headers, std::vector<std::string>{"Column 1"});
+      EXPECT_TRUE(empty->records.empty());
+    }
+  }
+}
+
+TEST(DataDelimited, QuotingAndShapeRefusals) {
+  struct Case {
+    std::string text;
+    std::string_view message;
+  };
+  const std::vector<Case> cases = {
+      {"ab\"c\n", "A quote must begin a quoted field."},
+      {"  \"a\"\n", "A quote must begin a quoted field."},
+      {"\"a\" \n", "Characters follow a closed quoted field."},
+      {"\"a\"b", "Characters follow a closed quoted field."},
+      {"\"a\"\xC3\xA9", "Characters follow a closed quoted field."},
+      {"\"abc", "Close the quoted field."},
+      {"x,\"ab\"\"", "Close the quoted field."},
+      {"a,b\n1\n", kWidth},
+      {"a\n\nb,c\n", kWidth},
+      {"a,b\n\n", kWidth},
+  };
+  for (const Case& c : cases) {
+    const auto result = parse(c.text);
+    ASSERT_FALSE(result.has_value()) << c.text;
+    EXPECT_EQ(result.error(), testing::error("invalid_csv", std::string(c.message))) << c.text;
+  }
+  // The closing quote may be followed by the delimiter or any line end.
+  EXPECT_EQ(records("\"a\",\"b\"\r\n\"c\",\"d\"\r\"e\",\"f\"\n"),
+            (std::vector<Record>{{"a", "b"}, {"c", "d"}, {"e", "f"}}));
+}
+
+TEST(DataDelimited, InputChecksComeFirst) {
+  EXPECT_EQ(parse("a", false, U'|').error(), testing::error("import_limit", std::string(kInput)));
+  EXPECT_EQ(parse("a", false, U'\u00a7').error().message, kInput);
+  EXPECT_EQ(parse("a\xFF").error(), testing::error("invalid_utf8", "The original is not UTF-8."));
+  for (const std::string_view bad : {"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xC3(",
+                                     "\xEF\xBB"})
+    EXPECT_EQ(parse(bad).error().code, "invalid_utf8") << bad;
+
+  std::string exact(parsing::kMaxImportBytes, 'a');
+  for (std::size_t i = 800; i < exact.size(); i += 800) exact[i] = '\n';
+  // Exactly 8 MiB passes the size check (and then meets the table's bounds).
+  EXPECT_EQ(parse(exact).error().message, kBounds);
+  exact.push_back('a');
+  EXPECT_EQ(parse(exact).error().message, kInput);
+
+  // A cancel that answers true at once wins over everything else.
+  const auto canceled = parse_delimited_guarded(exact, U'|', false, [] { return true; });
+  EXPECT_EQ(canceled.error(), testing::error("canceled", "Table review was canceled."));
+}
+
+TEST(DataDelimited, FieldAndRecordBounds) {
+  EXPECT_EQ(records(std::string(4096, 'x')).front().front().size(), 4096u);
+  EXPECT_EQ(parse(std::string(4097, 'x')).error(), testing::error("import_limit", std::string(kBounds)));
+  EXPECT_EQ(parse("\"" + std::string(4097, 'x') + "\"").error().message, kBounds);
+  // A field of 4,096 bytes of two-byte characters is 2,048 characters.
+  std::string accents;
+  for (int i = 0; i < 2048; ++i) accents += "\xC3\xA9";
+  EXPECT_TRUE(parse(accents).has_value());
+  EXPECT_EQ(parse(accents + "\xC3\xA9").error().message, kBounds);
+
+  EXPECT_EQ(records(lines(1, 32)).front().size(), 32u);
+  EXPECT_EQ(parse(lines(1, 33)).error(), testing::error("invalid_csv", std::string(kWidth)));
+  // The 33rd delimiter fails at once, before the record's shape is known.
+  EXPECT_EQ(parse(lines(1, 34) + "\"").error().message, kBounds);
+}
+
+TEST(DataDelimited, ObservationAndCellBounds) {
+  EXPECT_EQ(parse(lines(10'000))->records.size(), 10'000u);
+  EXPECT_EQ(parse(lines(10'001)).error(), testing::error("import_limit", std::string(kObservations)));
+  // With a header: 10,000 observations pass; 10,001 fail while reading when
+  // every record ends with a line end, at the end otherwise.
+  EXPECT_EQ(parse(lines(10'001), true)->records.size(), 10'000u);
+  EXPECT_EQ(parse(lines(10'002), true).error(), testing::error("import_limit", std::string(kBounds)));
+  EXPECT_EQ(parse(lines(10'002, 1, false), true).error(), testing::error("import_limit", std::string(kObservations)));
+  EXPECT_EQ(parse(lines(5'000, 20))->records.size(), 5'000u);
+  EXPECT_EQ(parse(lines(5'001, 20)).error().message, kObservations);
+}
+
+TEST(DataDelimited, CancelAndTimeAreAskedEvery4096Characters) {
+  // Asked at the start, then before characters 4096, 8192, ...: 10,000
+  // characters (multi-byte ones counted once) make three calls.
+  std::string text;
+  for (int i = 0; i < 9'999; ++i) text += (i % 50 == 49) ? "\n" : "\xC3\xA9";
+  text += "x";
+  int calls = 0;
+  ASSERT_TRUE(parse_delimited_guarded(text, U',', false, [&] { return ++calls > 3; }).has_value());
+  EXPECT_EQ(calls, 3);
+  calls = 0;
+  EXPECT_EQ(parse_delimited_guarded(text, U',', false, [&] { return ++calls == 3; }).error().code, "canceled");
+
+  // Time passes only in the callback: at the first check 10 s have passed
+  // (allowed), at the second a little more (refused).
+  auto clock = std::make_shared<HandClock>();
+  int checks = 0;
+  const auto tick = [&] {
+    if (++checks == 2) clock->now += std::chrono::seconds(10);
+    if (checks == 3) clock->now += std::chrono::nanoseconds(1);
+    return false;
+  };
+  EXPECT_EQ(parse_delimited_guarded(text, U',', false, tick, clock).error(),
+            testing::error("import_limit", "Table parsing reached its ten-second limit."));
+  EXPECT_EQ(checks, 3);
+  // A slow reading that stays short of the check points is answered.
+  checks = 0;
+  EXPECT_TRUE(parse_delimited_guarded(text.substr(0, 4000), U',', false, tick, clock).has_value());
+}
+
+}  // namespace
+}  // namespace lumaro::data::delimited_tests

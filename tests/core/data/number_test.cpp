@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/data/model/number.hpp"
+#include "core/data/parsing/number_text.hpp"
+#include "core/json/record.hpp"
+#include "tests/core/data/support.hpp"
+
+namespace lumaro::data::number_tests {
+namespace {
+
+using parsing::parse_number;
+using testing::J;
+
+constexpr std::string_view kBounds = "Numeric literal exceeds its bounds.";
+constexpr std::string_view kZeroDenominator = "A fraction needs a nonzero denominator.";
+constexpr std::string_view kExponent = "Use an exponent between \u221232 and 32.";
+constexpr std::string_view kShape = "Use an exact integer, fraction or finite decimal.";
+constexpr std::string_view kInteger = "Use a signed decimal integer.";
+constexpr std::string_view kShift = "Decimal exceeds the numeric bound.";
+constexpr std::string_view kBits = "Numeric inputs use at most 256 bits.";
+
+std::string pow2(unsigned bits, int plus = 0) {
+  mpz_class value;
+  mpz_ui_pow_ui(value.get_mpz_t(), 2, bits);
+  value += plus;
+  return value.get_str();
+}
+
+Number number(std::string_view text) {
+  auto read = parse_number(text, ".");
+  EXPECT_TRUE(read.has_value()) << text;
+  return read ? *read : Number();
+}
+
+struct TextCase {
+  std::string text;
+  std::string mark;
+  std::string expected;  // the text form of the value, or the refusal's message
+  bool refused = false;
+};
+
+TEST(DataNumberText, ReadsAndRefusesByTheRulesInOrder) {
+  const std::string digits160(160, '7');
+  const std::string digits161(161, '7');
+  const std::vector<TextCase> cases = {
+      {"0.1", ".", "1/10"},
+      {"-2.50", ".", "-5/2"},
+      {"1e-3", ".", "1/1000"},
+      {"+.5", ".", "1/2"},
+      {"5.", ".", "5"},
+      {"05.50", ".", "11/2"},
+      {"6/4", ".", "3/2"},
+      {"3/-4", ".", "-3/4"},
+      {"-6/-4", ".", "3/2"},
+      {"-0", ".", "0"},
+      {"0/7", ".", "0"},
+      {"1E2", ".", "100"},
+      {"-1.5e+2", ".", "-150"},
+      {"1,5", ",", "3/2"},
+      {"-0,25e1", ",", "-5/2"},
+      {"1e32", ".", "100000000000000000000000000000000"},
+      {"1e-32", ".", "1/100000000000000000000000000000000"},
+      {"1.5", ",", std::string(kShape), true},
+      {"1,5", ".", std::string(kShape), true},
+      {".", ".", std::string(kShape), true},
+      {"", ".", std::string(kShape), true},
+      {"1.2.3", ".", std::string(kShape), true},
+      {" 1", ".", std::string(kShape), true},
+      {"1 ", ".", std::string(kShape), true},
+      {"1_000", ".", std::string(kShape), true},
+      {"inf", ".", std::string(kShape), true},
+      {"\u22125", ".", std::string(kShape), true},
+      {"--5", ".", std::string(kShape), true},
+      {"e5", ".", std::string(kShape), true},
+      {"1e33", ".", std::string(kExponent), true},
+      {"1e-33", ".", std::string(kExponent), true},
+      {"1e99999999999999999999", ".", std::string(kExponent), true},
+      {"1e", ".", std::string(kInteger), true},
+      {"1e+", ".", std::string(kInteger), true},
+      {"1e1.5", ".", std::string(kInteger), true},
+      {"1/2e3", ".", std::string(kInteger), true},
+      {"1/2/3", ".", std::string(kInteger), true},
+      {"1.5/2", ".", std::string(kInteger), true},
+      {"/2", ".", std::string(kInteger), true},
+      {"3/0", ".", std::string(kZeroDenominator), true},
+      {"3/-0", ".", std::string(kZeroDenominator), true},
+      {"1", "", std::string(kBounds), true},
+      {"1", "..", std::string(kBounds), true},
+      {"1", ";", std::string(kBounds), true},
+      {std::string(159, '0') + "7", ".", "7"},
+      {digits161, ".", std::string(kInteger), true},
+      {"7." + digits160, ".", std::string(kInteger), true},
+      {digits161 + "/1", ".", std::string(kInteger), true},
+      {"1/" + digits161, ".", std::string(kInteger), true},
+      {"0." + std::string(129, '0') + "e-32", ".", std::string(kShift), true},
+      {"1" + std::string(128, '0') + "e32", ".", std::string(kBits), true},
+      {pow2(256, -1), ".", pow2(256, -1)},
+      {pow2(256), ".", std::string(kBits), true},
+      {"-" + pow2(256), ".", std::string(kBits), true},
+      {"1/" + pow2(256, -1), ".", "1/" + pow2(256, -1)},
+      {"1/" + pow2(256), ".", std::string(kBits), true},
+      {std::string(513, '1'), ".", std::string(kBounds), true},
+      {std::string(513, 'x'), ".", std::string(kBounds), true},
+  };
+  for (const TextCase& c : cases) {
+    const auto read = parse_number(c.text, c.mark);
+    if (c.refused) {
+      ASSERT_FALSE(read.has_value()) << c.text;
+      EXPECT_EQ(read.error().code, "invalid_number") << c.text;
+      EXPECT_EQ(read.error().message, c.expected) << c.text;
+    } else {
+      ASSERT_TRUE(read.has_value()) << c.text << ": " << read.error().message;
+      EXPECT_EQ(read->text(), c.expected) << c.text;
+    }
+  }
+}
+
+TEST(DataNumberText, ShiftOfMinus160PassesItsStep) {
+  // 128 digits after the mark and the exponent -32: a shift of -160, within
+  // the step; the value 1/10^160 then needs 532 bits and meets the 256-bit bound.
+  const std::string text = "0." + std::string(127, '0') + "1e-32";
+  EXPECT_EQ(parse_number(text, ".").error().message, kBits);
+  // The same shift with a value that fits.
+  EXPECT_EQ(parse_number("0." + std::string(128, '0') + "e-32", ".")->text(), "0");
+  EXPECT_EQ(parse_number("5" + std::string(31, '0') + "." + std::string(128, '0') + "e-32", ".")->text(), "1/2");
+  // A text of exactly 512 bytes is read.
+  const std::string long_zero = std::string(1, '0') + "." + std::string(510, '0');
+  EXPECT_EQ(parse_number(long_zero, ".").error().message, kInteger);  // 511 digits in all
+}
+
+TEST(DataNumberText, IntegerText) {
+  EXPECT_EQ(parsing::integer("-0")->get_str(), "0");
+  EXPECT_EQ(parsing::integer("+007")->get_str(), "7");
+  for (const std::string& text : std::vector<std::string>{"", "+", "-", "+-1", "1.0", " 1", std::string(161, '1')})
+    EXPECT_EQ(parsing::integer(text).error().message, kInteger) << text;
+  EXPECT_TRUE(parsing::integer("-" + std::string(160, '9')).has_value());
+}
+
+TEST(DataNumber, ArithmeticIsExactAndBoundedAt512Bits) {
+  EXPECT_EQ(number("1/3").add(number("1/6"))->text(), "1/2");
+  EXPECT_EQ(number("1/3").sub(number("1/2"))->text(), "-1/6");
+  EXPECT_EQ(number("-2/3").mul(number("9/4"))->text(), "-3/2");
+  EXPECT_EQ(number("3/4").div(number("-3/8"))->text(), "-2");
+  EXPECT_EQ(Number().div(number("5"))->text(), "0");
+  EXPECT_EQ(number("1").div(Number()).error(), testing::error("undefined", "Division by zero."));
+
+  // 2^511 + 2^511 = 2^512 needs 513 bits; 2^511 + (2^511 - 1) needs exactly 512.
+  const Number half = *Number::normalised(mpz_class(pow2(511)), 1);
+  const Number below = *Number::normalised(mpz_class(pow2(511, -1)), 1);
+  EXPECT_EQ(half.add(half).error(), testing::error("arithmetic_limit", "Data arithmetic exceeds 512 bits."));
+  const auto sum = half.add(below);
+  ASSERT_TRUE(sum.has_value());
+  EXPECT_EQ(model::bit_length(sum->numerator()), 512u);
+  // A denominator over 512 bits is bounded too.
+  EXPECT_EQ(Number::normalised(1, mpz_class(pow2(512))).error().code, "arithmetic_limit");
+  EXPECT_TRUE(Number::normalised(1, mpz_class(pow2(511))).has_value());
+  // Products of two 256-bit values stay within the bound; three do not.
+  const Number big = number(pow2(256, -1));
+  const Number square = *big.mul(big);
+  EXPECT_EQ(square.mul(big).error().code, "arithmetic_limit");
+  EXPECT_EQ(Number::int_(-9'223'372'036'854'775'807 - 1).text(), "-9223372036854775808");
+  EXPECT_EQ(model::bit_length(mpz_class(0)), 0u);
+  EXPECT_EQ(model::bit_length(mpz_class(255)), 8u);
+  EXPECT_EQ(model::bit_length(mpz_class(256)), 9u);
+}
+
+TEST(DataNumber, ShortAndLongFormsAgreeWithGmp) {
+  // Values around the 64-bit words, where the short form gives way to GMP's.
+  std::mt19937_64 random(7);
+  const std::vector<std::string> edges = {"9223372036854775807", "-9223372036854775807", "-9223372036854775808",
+                                          "9223372036854775808", "1", "-1", "0", "3037000499", "4294967296"};
+  const auto pick = [&]() -> mpq_class {
+    const auto part = [&]() -> mpz_class {
+      if (random() % 3 == 0) return mpz_class(edges[random() % edges.size()]);
+      return mpz_class(static_cast<long>(random() >> (random() % 64)));
+    };
+    mpz_class den = part();
+    if (den == 0) den = 1;
+    mpq_class value(part(), den);
+    value.canonicalize();
+    return value;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const mpq_class a = pick(), b = pick();
+    const Number x = *Number::checked(a), y = *Number::checked(b);
+    EXPECT_EQ(x.gmp(), a);
+    EXPECT_EQ(x.text(), a.get_str());
+    EXPECT_EQ(x.add(y)->gmp(), a + b);
+    EXPECT_EQ(x.sub(y)->gmp(), a - b);
+    EXPECT_EQ(x.mul(y)->gmp(), a * b);
+    if (sgn(b) != 0) {
+      EXPECT_EQ(x.div(y)->gmp(), a / b);
+    }
+    EXPECT_EQ(x < y, a < b);
+    EXPECT_EQ(x == y, a == b);
+    // Equal values have equal forms, whichever way they were made.
+    EXPECT_EQ(*x.add(y)->sub(y), x);
+  }
+  EXPECT_EQ(Number::lowest(6, 4).text(), "3/2");
+  EXPECT_EQ(Number::lowest(-9'223'372'036'854'775'807 - 1, 2).text(), "-4611686018427387904");
+}
+
+TEST(DataNumber, SquareRootRecord) {
+  const auto root = [](std::string_view text) { return json::write(number(text).square_root()); };
+  EXPECT_EQ(root("9/4"), R"({"approximate":1.5,"exact":{"denominator":"2","numerator":"3"}})");
+  EXPECT_EQ(root("2"), R"({"approximate":1.4142135623730951,"radicand":{"denominator":"1","numerator":"2"}})");
+  EXPECT_EQ(root("0"), R"({"approximate":0.0,"exact":{"denominator":"1","numerator":"0"}})");
+  EXPECT_EQ(root("-4"), R"({"approximate":null,"radicand":{"denominator":"1","numerator":"-4"}})");
+  EXPECT_EQ(root("8/2"), R"({"approximate":2.0,"exact":{"denominator":"1","numerator":"2"}})");
+  // A 512-bit value still has a finite double and an exact root.
+  const Number wide = *number(pow2(256, -1)).mul(number(pow2(256, -1)));
+  EXPECT_EQ(wide.square_root()["exact"], number(pow2(256, -1)).json_value());
+  EXPECT_TRUE(wide.square_root()["approximate"].is_number_float());
+}
+
+TEST(DataNumber, NearestDouble) {
+  EXPECT_EQ(number("1/3").approximate(), 1.0 / 3.0);
+  EXPECT_EQ(number("-0.1").approximate(), -0.1);
+  EXPECT_EQ(number("123456789012345678901234567890").approximate(), 123456789012345678901234567890.0);
+  // 2^53 + 1 is a tie between 2^53 and 2^53 + 2: to even.
+  EXPECT_EQ(number(pow2(53, 1)).approximate(), 9007199254740992.0);
+  EXPECT_EQ(number(pow2(53, 3)).approximate(), 9007199254740996.0);
+}
+
+TEST(DataNumber, TextAndJsonForms) {
+  EXPECT_EQ(number("3/1").text(), "3");
+  EXPECT_EQ(number("-1/3").text(), "-1/3");
+  EXPECT_EQ(json::to_text(number("-3/4")), R"({"denominator":"4","numerator":"-3"})");
+  EXPECT_EQ(json::write(json::to_value(number("-0"))), R"({"denominator":"1","numerator":"0"})");
+
+  struct ReadCase {
+    std::string json;
+    std::string expected;  // the value's text, or the reading failure
+    bool refused = false;
+  };
+  const std::vector<ReadCase> cases = {
+      {R"("7")", "7"},
+      {R"("0.25")", "1/4"},
+      {R"("-3/4")", "-3/4"},
+      {R"("1e3")", "1000"},
+      {R"("1,5")", std::string(kShape), true},
+      {R"({"numerator":"6","denominator":"4"})", "3/2"},
+      {R"({"numerator":"-6","denominator":"+4","note":1})", "-3/2"},
+      {R"({"numerator":"+6","denominator":"4"})", "3/2"},
+      {R"({"numerator":"-0","denominator":"4"})", "0"},
+      {"7", "Invalid numerator", true},
+      {"true", "Invalid numerator", true},
+      {"null", "Invalid numerator", true},
+      {R"(["1","2"])", "Invalid numerator", true},
+      {R"({"denominator":"4"})", "Invalid numerator", true},
+      {R"({"numerator":6,"denominator":"4"})", "Invalid numerator", true},
+      {R"({"numerator":"-+6","denominator":"4"})", "Invalid numerator", true},
+      {R"({"numerator":"--6","denominator":"4"})", "Invalid numerator", true},
+      {R"({"numerator":"6.0","denominator":"4"})", "Invalid numerator", true},
+      {R"({"numerator":"","denominator":"4"})", "Invalid numerator", true},
+      {R"({"numerator":")" + std::string(161, '1') + R"(","denominator":"4"})", "Invalid numerator", true},
+      {R"({"numerator":"6","denominator":"0"})", "Invalid positive denominator", true},
+      {R"({"numerator":"6","denominator":"-0"})", "Invalid positive denominator", true},
+      {R"({"numerator":"6","denominator":"-4"})", "Invalid positive denominator", true},
+      {R"({"numerator":"6"})", "Invalid positive denominator", true},
+      {R"({"numerator":"6","denominator":4})", "Invalid positive denominator", true},
+  };
+  for (const ReadCase& c : cases) {
+    const auto read = json::from_value<Number>(J(c.json));
+    if (c.refused) {
+      ASSERT_FALSE(read.has_value()) << c.json;
+      EXPECT_EQ(read.error().message, c.expected) << c.json;
+    } else {
+      ASSERT_TRUE(read.has_value()) << c.json << ": " << read.error().message;
+      EXPECT_EQ(read->text(), c.expected) << c.json;
+    }
+  }
+  // The object form admits parts over 256 bits and holds the 512-bit bound:
+  // 154 nines need 512 bits, 155 nines 515.
+  const auto object = [](const std::string& numerator, const std::string& denominator) {
+    return json::from_value<Number>(
+        J(R"({"numerator":")" + numerator + R"(","denominator":")" + denominator + "\"}"));
+  };
+  EXPECT_EQ(object(std::string(154, '9'), "1")->text(), std::string(154, '9'));
+  EXPECT_EQ(object("1", std::string(154, '9'))->text(), "1/" + std::string(154, '9'));
+  EXPECT_EQ(object(std::string(155, '9'), "1").error().message, "Data arithmetic exceeds 512 bits.");
+  EXPECT_EQ(object("2", std::string(155, '9') + "8").error().message, "Data arithmetic exceeds 512 bits.");
+  // Normalised before the bound: 10^155 / 10^154 is 10.
+  EXPECT_EQ(object("1" + std::string(155, '0'), "1" + std::string(154, '0'))->text(), "10");
+  // A value written and read back is the same value.
+  const Number value = number("-22/7");
+  EXPECT_EQ(*json::from_text<Number>(json::to_text(value)), value);
+}
+
+}  // namespace
+}  // namespace lumaro::data::number_tests
