@@ -1,7 +1,8 @@
 // Box<T>: an owning pointer with value semantics, for the sub-formulas of a
 // formula. Copying a box copies its whole subtree, so formulas never share a
-// node. A box always holds a value (a moved-from box holds a fresh default
-// one), and its JSON form is that of the value it holds.
+// node. A box always holds a value, except after it has been moved from: a
+// moved-from box may only be assigned to or destroyed. Its JSON form is that
+// of the value it holds.
 #pragma once
 
 #include <memory>
