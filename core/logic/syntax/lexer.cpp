@@ -1,0 +1,267 @@
+// The formula lexer. It works on the UTF-8 bytes: the LaTeX commands are ASCII
+// and their replacements whole characters, so rewriting bytes is rewriting
+// characters, and the scan decodes one character at a time.
+#include "core/logic/syntax/lexer.hpp"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "core/logic/syntax/validate.hpp"
+
+namespace lumaro::logic::syntax {
+namespace {
+
+// The LaTeX commands, in the order they are rewritten. A command that begins
+// another comes after it ("\leftrightarrow" before "\left", "\top" before "\to").
+constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kLatex{{
+    {"\\Longleftrightarrow", "\u2194"},
+    {"\\longleftrightarrow", "\u2194"},
+    {"\\Leftrightarrow", "\u2194"},
+    {"\\iff", "\u2194"},
+    {"\\Longrightarrow", "\u2192"},
+    {"\\longrightarrow", "\u2192"},
+    {"\\Rightarrow", "\u2192"},
+    {"\\implies", "\u2192"},
+    {"\\sim", "\u00AC"},
+    {"\\leftrightarrow", "\u2194"},
+    {"\\rightarrow", "\u2192"},
+    {"\\forall", "\u2200"},
+    {"\\exists", "\u2203"},
+    {"\\wedge", "\u2227"},
+    {"\\land", "\u2227"},
+    {"\\vee", "\u2228"},
+    {"\\lor", "\u2228"},
+    {"\\neg", "\u00AC"},
+    {"\\lnot", "\u00AC"},
+    {"\\top", "\u22A4"},
+    {"\\bot", "\u22A5"},
+    {"\\to", "\u2192"},
+    {"\\left", ""},
+    {"\\right", ""},
+    {"\\neq", "\u2260"},
+}};
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// One character decoded at `at`: its value and its length in bytes. A byte that
+// starts no well-formed sequence (or an overlong, surrogate or out-of-range
+// one) is one U+FFFD of one byte.
+std::pair<char32_t, std::size_t> decode(std::string_view s, std::size_t at) {
+  const auto b0 = static_cast<unsigned char>(s[at]);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t length = 0;
+  char32_t c = 0;
+  char32_t least = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    length = 2, c = b0 & 0x1F, least = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, c = b0 & 0x0F, least = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, c = b0 & 0x07, least = 0x10000;
+  } else {
+    return {kReplacement, 1};
+  }
+  if (at + length > s.size()) return {kReplacement, 1};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto b = static_cast<unsigned char>(s[at + i]);
+    if ((b & 0xC0) != 0x80) return {kReplacement, 1};
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {kReplacement, 1};
+  return {c, length};
+}
+
+std::size_t count_characters(std::string_view s, std::size_t stop_after) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < s.size() && count <= stop_after; ++count) at += decode(s, at).second;
+  return count;
+}
+
+bool white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool word_character(char32_t c) { return ascii_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+// The length in bytes of the white space that ends `s`.
+std::size_t trailing_white_space(std::string_view s) {
+  // Walk back to the start of each character: UTF-8 continuation bytes are
+  // 10xxxxxx; an invalid tail is not white space.
+  std::size_t end = s.size();
+  while (end > 0) {
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    const auto [c, length] = decode(s, start);
+    if (start + length != end || !white_space(c)) break;
+    end = start;
+  }
+  return s.size() - end;
+}
+
+std::string_view trim(std::string_view s) {
+  std::size_t at = 0;
+  while (at < s.size()) {
+    const auto [c, length] = decode(s, at);
+    if (!white_space(c)) break;
+    at += length;
+  }
+  s.remove_prefix(at);
+  s.remove_suffix(trailing_white_space(s));
+  while (!s.empty() && s.front() == '$') s.remove_prefix(1);
+  while (!s.empty() && s.back() == '$') s.remove_suffix(1);
+  return s;
+}
+
+void replace_all(std::string& s, std::string_view find, std::string_view put) {
+  std::size_t at = s.find(find);
+  if (at == std::string::npos) return;
+  std::string out;
+  out.reserve(s.size());
+  std::size_t from = 0;
+  for (; at != std::string::npos; at = s.find(find, from)) {
+    out.append(s, from, at - from);
+    out.append(put);
+    from = at + find.size();
+  }
+  out.append(s, from, std::string::npos);
+  s = std::move(out);
+}
+
+std::string encode(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+  return out;
+}
+
+[[gnu::cold]] std::unexpected<LogicError> unsupported(char32_t c) {
+  return fail("unsupported_notation",
+              "The logic profile does not interpret \u2018" + encode(c) + "\u2019. The original text remains available.");
+}
+
+// The token of a one-character sign, or none.
+std::optional<Token::Kind> sign(char32_t c) {
+  switch (c) {
+    case U'~':
+    case U'\u00AC':
+    case U'\u223C': return Token::Not;
+    case U'&':
+    case U'\u2227': return Token::And;
+    case U'|':
+    case U'\u2228': return Token::Or;
+    case U'\u2192':
+    case U'\u21D2':
+    case U'\u27F9': return Token::Implies;
+    case U'\u2194':
+    case U'\u21D4':
+    case U'\u27FA': return Token::Iff;
+    case U'\u2200': return Token::Forall;
+    case U'\u2203': return Token::Exists;
+    case U'\u22A4': return Token::Top;
+    case U'\u22A5': return Token::Bottom;
+    case U'\u2260': return Token::NotEqual;
+    case U'(':
+    case U'{': return Token::LeftParen;
+    case U')':
+    case U'}': return Token::RightParen;
+    case U',': return Token::Comma;
+    case U'.': return Token::Dot;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<Token::Kind> keyword(std::string_view word) {
+  if (word == "not") return Token::Not;
+  if (word == "and") return Token::And;
+  if (word == "or") return Token::Or;
+  if (word == "true") return Token::Top;
+  if (word == "false") return Token::Bottom;
+  if (word == "forall") return Token::Forall;
+  if (word == "exists") return Token::Exists;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::vector<Token>> lex(std::string_view text) {
+  if (text.size() > kMaxFormulaCharacters && count_characters(text, kMaxFormulaCharacters) > kMaxFormulaCharacters)
+    return fail("logic_limit", "A formula admits at most 1,024 characters.");
+  std::string s(trim(text));
+  // Every command starts with a backslash: a text without one has nothing to rewrite.
+  if (s.find('\\') != std::string::npos)
+    for (const auto& [command, replacement] : kLatex) replace_all(s, command, replacement);
+
+  std::vector<Token> tokens;
+  const auto next_is = [&](std::size_t at, char c) { return at < s.size() && s[at] == c; };
+  std::size_t at = 0;
+  while (at < s.size()) {
+    const auto [c, length] = decode(s, at);
+    if (white_space(c)) {
+      at += length;
+      continue;
+    }
+    if (const auto kind = sign(c)) {
+      tokens.push_back(Token{*kind, {}});
+      at += length;
+      continue;
+    }
+    switch (c) {
+      case U'=':
+        if (next_is(at + 1, '>')) {
+          tokens.push_back(Token{Token::Implies, {}});
+          at += 2;
+        } else {
+          tokens.push_back(Token{Token::Equal, {}});
+          at += 1;
+        }
+        continue;
+      case U'-':
+        if (!next_is(at + 1, '>')) return unsupported(c);
+        tokens.push_back(Token{Token::Implies, {}});
+        at += 2;
+        continue;
+      case U'!':
+        if (!next_is(at + 1, '=')) return unsupported(c);
+        tokens.push_back(Token{Token::NotEqual, {}});
+        at += 2;
+        continue;
+      case U'<':
+        if ((next_is(at + 1, '-') || next_is(at + 1, '=')) && next_is(at + 2, '>')) {
+          tokens.push_back(Token{Token::Iff, {}});
+          at += 3;
+          continue;
+        }
+        return unsupported(c);
+      default: break;
+    }
+    if (!ascii_letter(c)) return unsupported(c);
+    std::size_t end = at + 1;
+    while (end < s.size() && word_character(static_cast<unsigned char>(s[end]))) ++end;
+    const std::string_view word(s.data() + at, end - at);
+    if (!identifier(word)) return fail("invalid_formula", "An identifier is too long.");
+    if (const auto kind = keyword(word))
+      tokens.push_back(Token{*kind, {}});
+    else
+      tokens.push_back(Token{Token::Ident, std::string(word)});
+    at = end;
+  }
+  return tokens;
+}
+
+}  // namespace lumaro::logic::syntax
