@@ -228,6 +228,8 @@ core::Result<json::Value> calculate(const engine::Engine& engine, std::string_vi
     result = LUMARO_TRY(event(engine, g, request, budget));
   else if (name == "probability_tree")
     result = LUMARO_TRY(tree(engine, g, request, budget));
+  else if (name == "probability_distribution")
+    result = LUMARO_TRY(distribution(engine, g.given, g.mass, request, budget));
   else
     return refuse("Unknown probability operation.");
   result["given"] = model::to_value(g.given);

@@ -7,11 +7,12 @@
 // rationals are {"denominator", "numerator"} decimal texts; every result
 // carries "given" and "denominator" (P(G)).
 //
-// Built here: "probability_law" (a paged table of outcomes),
-// "probability_event" (an event's probability, or a lower bound when the
-// enumeration stops early) and "probability_tree" (the counting tree with
-// probabilities). The relation, claim, distribution and order-group
-// operations are not part of this dispatcher yet and are refused as unknown.
+// Built: "probability_law" (a paged table of outcomes), "probability_event"
+// (an event's probability, or a lower bound when the enumeration stops
+// early), "probability_tree" (the counting tree with probabilities) and
+// "probability_distribution" (distribution.cpp). The relation, claim and
+// order-group operations are not part of this dispatcher yet: they are
+// refused as unknown, which the entry point answers as unavailable.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,11 @@ namespace lumaro::probability::operations {
 // The result of one named operation on a built engine.
 core::Result<json::Value> calculate(const engine::Engine& engine, std::string_view name, const json::Value& request,
                                     algebra::Budget& budget);
+
+// The distribution of the request's "variableId" under the condition.
+core::Result<json::Value> distribution(const engine::Engine& engine, const model::EventExpr& given,
+                                       const Rational& given_mass, const json::Value& request,
+                                       algebra::Budget& budget);
 
 // The event argument value[key]: null ("given" only: the whole space), an
 // event identity, or a typed expression; checked against the model.

@@ -85,6 +85,17 @@ TEST(ProbabilityAgreement, GeneratedModelsAgreeWithBruteForce) {
       ASSERT_TRUE(walked.has_value()) << walked.error().message;
       EXPECT_EQ(engine_mean, mean) << spec.variables[v].id;
       EXPECT_EQ(engine_square - engine_mean * engine_mean, variance) << spec.variables[v].id;
+      // The same through the entry point, with the distribution's rows.
+      auto fresh = testing::budget();
+      auto answer = calculate(spec, c.values, "probability_distribution",
+                              json::Value{{"variableId", spec.variables[v].id}, {"count", 256}}, fresh);
+      ASSERT_TRUE(answer.has_value());
+      ASSERT_EQ((*answer)["status"], "exact") << json::write(*answer);
+      EXPECT_EQ(from_json((*answer)["expectation"]), mean);
+      EXPECT_EQ(from_json((*answer)["variance"]), variance);
+      mpq_class listed = 0;
+      for (const json::Value& row : (*answer)["rows"]) listed += from_json(row["probability"]);
+      EXPECT_EQ(listed, 1);
       questions += 2;
     }
   }

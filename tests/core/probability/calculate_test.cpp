@@ -158,6 +158,82 @@ TEST(ProbabilityCalculate, ValidateValuesPassesOverWhatCannotBeJudged) {
                  "At least one outcome needs positive mass.");
 }
 
+TEST(ProbabilityCalculate, TreeRowsCarryTheirMassesUnderTheCondition) {
+  json::Value m = testing::counting_model("[" + testing::named_pool(3) + "]", testing::draw("d", 2, true, false));
+  m["events"] = J(R"([{"id":"noFirst","name":"","expression":{"kind":"primitive","path":[],"predicate":
+      {"kind":"positionIs","position":0,"member":{"poolId":"p","memberId":"p0"}}}}])");
+  const json::Value setup{{"model", m}, {"values", json::Value::object()}};
+  auto root = run(setup, "probability_tree", "{}");
+  ASSERT_TRUE(root.has_value());
+  ASSERT_EQ((*root)["status"], "exact") << json::write(*root);
+  EXPECT_EQ(json::write((*root)["parentMass"]), R"({"denominator":"1","numerator":"1"})");
+  ASSERT_EQ((*root)["rows"].size(), 3u) << json::write(*root);
+  for (const json::Value& row : (*root)["rows"]) {
+    EXPECT_EQ(json::write(row["mass"]), R"({"denominator":"3","numerator":"1"})");
+    EXPECT_EQ(json::write(row["probability"]), R"({"denominator":"3","numerator":"1"})");
+  }
+  // Under a condition the first member p0 has mass 0 and the others 1/2 of it.
+  auto given = run(setup, "probability_tree", R"({"given":{"kind":"not","term":{"kind":"ref","eventId":"noFirst"}}})");
+  ASSERT_TRUE(given.has_value());
+  EXPECT_EQ(json::write((*given)["parentMass"]), R"({"denominator":"3","numerator":"2"})");
+  EXPECT_EQ(json::write((*given)["rows"][0]["probability"]), R"({"denominator":"1","numerator":"0"})");
+  EXPECT_EQ(json::write((*given)["rows"][1]["probability"]), R"({"denominator":"2","numerator":"1"})");
+  auto bad = run(setup, "probability_tree", R"({"path":{"kind":"productPart"}})");
+  EXPECT_EQ((*bad)["diagnostic"]["message"], "Choose a primitive path.");
+  auto atoms = run(json::Value{{"model", testing::atoms_model(2)}, {"values", json::Value::object()}},
+                   "probability_tree", "{}");
+  EXPECT_EQ((*atoms)["diagnostic"]["message"], "This selector requires a Counting space.");
+  // The operations not built yet are answered unavailable, never guessed.
+  auto relation = run(setup, "probability_relation", "{}");
+  ASSERT_TRUE(relation.has_value());
+  EXPECT_EQ((*relation)["status"], "unavailable");
+}
+
+TEST(ProbabilityCalculate, DistributionsListValuesInOrderWithExactMoments) {
+  json::Value m = testing::atoms_model(4);
+  m["variables"] = J(R"([{"id":"X","name":"","definition":{"kind":"valueTable","entries":[
+      {"outcome":{"kind":"atom","id":"a"},"inputId":"two"},{"outcome":{"kind":"atom","id":"b"},"inputId":"minus"},
+      {"outcome":{"kind":"atom","id":"c"},"inputId":"two"},{"outcome":{"kind":"atom","id":"d"},"inputId":"half"}]}}])");
+  m["events"] = J(R"([{"id":"notD","name":"","expression":{"kind":"not","term":{"kind":"outcomes","keys":[{"kind":"atom","id":"d"}]}}}])");
+  const json::Value setup{{"model", m},
+                          {"values", J(R"({"two":{"status":"exact","value":"2"},"minus":{"status":"exact","value":"-1"},
+                                           "half":{"status":"exact","value":"1/2"}})")}};
+  auto whole = run(setup, "probability_distribution", R"({"variableId":"X","count":2})");
+  ASSERT_TRUE(whole.has_value());
+  // Values -1, 1/2, 2 with masses 1/4, 1/4, 1/2: E = 7/8, E(X^2) = 1/4 + 1/16 + 2 = 37/16.
+  EXPECT_EQ(json::write((*whole)["expectation"]), R"({"denominator":"8","numerator":"7"})");
+  EXPECT_EQ(json::write((*whole)["secondMoment"]), R"({"denominator":"16","numerator":"37"})");
+  EXPECT_EQ(json::write((*whole)["variance"]), R"({"denominator":"64","numerator":"99"})");
+  EXPECT_EQ((*whole)["valueCount"], 3);
+  ASSERT_EQ((*whole)["rows"].size(), 2u);
+  EXPECT_EQ(json::write((*whole)["rows"][0]),
+            R"({"members":[{"id":"b","kind":"atom"}],"membersExtent":"prefix","probability":{"denominator":"4",)"
+            R"("numerator":"1"},"value":{"denominator":"1","numerator":"-1"}})");
+  EXPECT_EQ(json::write((*whole)["nextCursor"]), R"({"offset":"2"})");
+  EXPECT_EQ((*whole)["distributionStatus"], "exact");
+  auto last = run(setup, "probability_distribution", R"({"variableId":"X","offset":"2"})");
+  EXPECT_EQ((*last)["rows"].size(), 1u);
+  EXPECT_EQ((*last)["rows"][0]["members"].size(), 2u);
+  EXPECT_TRUE((*last)["nextCursor"].is_null());
+  // Under the condition "not d": values -1 and 2 with 1/3 and 2/3.
+  auto given = run(setup, "probability_distribution", R"({"variableId":"X","given":"notD"})");
+  EXPECT_EQ(json::write((*given)["expectation"]), R"({"denominator":"1","numerator":"1"})");
+  EXPECT_EQ((*given)["valueCount"], 2);
+  auto absent = run(setup, "probability_distribution", R"({"variableId":7})");
+  EXPECT_EQ((*absent)["diagnostic"]["message"], "Choose a variable.");
+  auto unknown = run(setup, "probability_distribution", R"({"variableId":"Y"})");
+  EXPECT_EQ((*unknown)["diagnostic"]["message"], "Choose a numeric variable in this model.");
+  // A scan stopped by the candidate limit is partial.
+  auto tight = testing::budget();
+  tight.candidates = 99'998;
+  auto partial = run(setup, "probability_distribution", R"({"variableId":"X"})", std::move(tight));
+  ASSERT_TRUE(partial.has_value());
+  EXPECT_EQ((*partial)["status"], "partial");
+  EXPECT_EQ((*partial)["scanned"], 2);
+  EXPECT_EQ(json::write((*partial)["examinedMass"]), R"({"denominator":"2","numerator":"1"})");
+  EXPECT_EQ((*partial)["momentsStatus"], "unavailable");
+}
+
 TEST(ProbabilityOperations, ConjunctionsAndPrefixEvents) {
   const model::EventExpr whole = model::EventExpr::Whole{};
   const model::EventExpr empty = model::EventExpr::Empty{};

@@ -189,6 +189,16 @@ TEST(ProbabilityEngine, CountingSpacesResolveCountAndEnumerateInRankOrder) {
   const model::Specification huge = testing::read(testing::counting_model(
       R"([{"kind":"indexed","id":"p","name":"P","size":{"kind":"literal","value":"4"}}])", testing::draw("d", 128, true, true)));
   expect_failure(Engine::new_(huge, none, budget), "computation_limit", "Space cardinality exceeds 256 bits.");
+  // Just below the bound: 3 * 4^127 = 3 * 2^254 outcomes.
+  const model::Specification below = testing::read(testing::counting_model(
+      R"([{"kind":"indexed","id":"p","name":"P","size":{"kind":"literal","value":"4"}},)"
+      R"({"kind":"indexed","id":"q","name":"Q","size":{"kind":"literal","value":"3"}}])",
+      R"({"kind":"product","id":"pr","parts":[{"id":"a","label":"","choice":)" + testing::draw("da", 127, true, true) +
+          R"(},{"id":"b","label":"","choice":)" + testing::draw("db", 1, true, true, "q") + "}]}"));
+  auto near = Engine::new_(below, none, budget);
+  ASSERT_TRUE(near.has_value()) << near.error().message;
+  EXPECT_EQ(near->cardinality(), counting::power_of_two(254) * 3);
+  EXPECT_EQ(near->mass(json::Value())->denominator(), counting::decimal(counting::power_of_two(254) * 3));
   // A counting parameter read from the same input values.
   const model::Specification sized = testing::read(testing::counting_model(
       R"([{"kind":"indexed","id":"p","name":"P","size":{"kind":"parameter","parameterId":"n"}}])",
@@ -220,7 +230,17 @@ TEST(ProbabilityEngine, CandidateLimitAtAndPastItsBound) {
   expect_failure(e->each(budget, count), "computation_limit", "This traversal reached 100,000 candidates.");
   EXPECT_EQ(seen, 100'000u);
 
-  // One outcome more: the visitor sees 100,000, then the walk fails.
+  // A filtered space whose base has 150,000 arrangements cannot be counted.
+  const std::string wide = R"({"kind":"constrained","id":"c","base":)" + testing::draw("d", 1, true, true) +
+                           R"(,"predicate":{"kind":"positionIs","position":0,"member":{"poolId":"p","index":"7"}}})";
+  const model::Specification sieve_wide = testing::read(testing::counting_model(
+      R"([{"kind":"indexed","id":"p","name":"P","size":{"kind":"literal","value":"150000"}}])", wide));
+  auto wide_budget = testing::frozen_budget();
+  expect_failure(Engine::new_(sieve_wide, none, wide_budget), "computation_limit",
+                 "The filtered space has only a partial count.");
+
+  // Past the bound: with 99,998 outcomes examined already, a walk of three sees
+  // two and fails on the third.
   auto small_budget = testing::budget();
   const model::Specification three = testing::read(atoms_model(3));
   auto atoms = Engine::new_(three, none, small_budget);
