@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,7 @@ void compare_with_sympy() {
   const std::vector<Prepared> prepared = prepare(cases);
   bench::SympySession sympy("sympy_probability.py", "--interleaved");
   std::vector<double> ratios, ours, theirs;
+  std::map<std::string, std::vector<double>> by_family;
   std::size_t answered = 0, agreed = 0, compared = 0, asked = 0;
   std::string ground = "?";
   for (const Prepared& p : prepared) {
@@ -118,6 +120,7 @@ void compare_with_sympy() {
     ours.push_back(mine / static_cast<double>(questions(p)));
     theirs.push_back(seconds / static_cast<double>(questions(p)));
     ratios.push_back(seconds / mine);
+    by_family[p.source->description["family"].get<std::string>()].push_back(ratios.back());
     const Answers a = answer(p);
     const auto check = [&](const std::vector<std::string>& engine, const json::Value& peer) {
       for (std::size_t i = 0; i < engine.size() && i < peer.size(); ++i) {
@@ -143,6 +146,9 @@ void compare_with_sympy() {
   std::printf("median of the per-model ratios (SymPy time / engine time): %.0fx (goal at least 100x); lowest %.0fx, "
               "highest %.0fx\n",
               bench::median(ratios), sorted.empty() ? 0.0 : sorted.front(), sorted.empty() ? 0.0 : sorted.back());
+  for (const auto& [family, family_ratios] : by_family)
+    std::printf("  %s: %zu models, median ratio %.0fx, lowest %.0fx\n", family.c_str(), family_ratios.size(),
+                bench::median(family_ratios), *std::min_element(family_ratios.begin(), family_ratios.end()));
 }
 
 }  // namespace
