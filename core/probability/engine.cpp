@@ -1,6 +1,11 @@
 // Building an engine, and the outcome space it enumerates.
 #include "core/probability/engine.hpp"
 
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "core/counting/counts.hpp"
 #include "core/counting/traversal.hpp"
 #include "core/support/result.hpp"

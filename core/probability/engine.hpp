@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/budget/budget.hpp"
 #include "core/counting/inputs.hpp"

@@ -7,6 +7,8 @@
 // holds on every path. "all" and "any" evaluate every term, so what an
 // outcome costs does not depend on which term decides it.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/probability/engine.hpp"
 #include "core/support/result.hpp"

@@ -2,6 +2,10 @@
 // tree operations.
 #include "core/probability/operations.hpp"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/counting/calculate.hpp"
 #include "core/counting/inputs.hpp"
 #include "core/support/result.hpp"
