@@ -1,0 +1,126 @@
+// "probability_distribution": the exact distribution of one random variable
+// under the condition, page by page in ascending order of value, with its
+// expectation, second moment and variance.
+//
+// One scan of the space fills an ordered table from value to mass and a few
+// listed members. The table is bounded (4,096 values, 64 members per value,
+// 65,536 bytes of members in all); past its bound it is dropped while the
+// moments stay exact. A scan stopped by the budget or by a value that
+// cannot be found answers a partial result carrying the reason.
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "core/counting/inputs.hpp"
+#include "core/probability/operations.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::probability::operations {
+namespace {
+
+constexpr std::size_t kMaxValues = 4'096;
+constexpr std::size_t kMaxMembers = 64;
+constexpr std::size_t kMemberBytes = 65'536;
+constexpr std::size_t kRowBytes = 184'320;
+
+struct ValueEntry {
+  Rational mass;
+  std::vector<json::Value> members;
+};
+
+}  // namespace
+
+core::Result<json::Value> distribution(const engine::Engine& engine, const model::EventExpr& given,
+                                       const Rational& given_mass, const json::Value& request,
+                                       algebra::Budget& budget) {
+  const auto id = request.is_object() ? request.find("variableId") : request.end();
+  if (!request.is_object() || id == request.end() || !id->is_string())
+    return std::unexpected(invalid("Choose a variable."));
+  const model::Variable* variable = LUMARO_TRY(engine.named_variable(id->get_ref<const std::string&>()));
+  LUMARO_CHECK(engine.validate_variable(variable->definition, budget));
+
+  std::map<Rational, ValueEntry> table;
+  bool exact = true;
+  std::size_t member_bytes = 0;
+  std::uint32_t scanned = 0;
+  Rational examined, first, second;
+  std::string text;
+  auto walked = engine.each(budget, [&](const json::Value& outcome, const Rational& mass) -> core::Result<void> {
+    ++scanned;
+    const Rational x = LUMARO_TRY(engine.variable(variable->definition, outcome, budget));
+    if (!LUMARO_TRY(engine.event(given, outcome, budget))) return {};
+    examined = LUMARO_TRY(examined.add(mass));
+    const Rational weighted = LUMARO_TRY(x.mul(mass));
+    first = LUMARO_TRY(first.add(weighted));
+    second = LUMARO_TRY(second.add(LUMARO_TRY(weighted.mul(x))));
+    if (!exact) return {};
+    auto found = table.find(x);
+    if (found == table.end()) {
+      if (table.size() >= kMaxValues) {
+        table.clear();
+        exact = false;
+        return {};
+      }
+      found = table.emplace(x, ValueEntry{}).first;
+    }
+    ValueEntry& entry = found->second;
+    entry.mass = LUMARO_TRY(entry.mass.add(mass));
+    if (entry.members.size() < kMaxMembers) {
+      text.clear();
+      json::write(text, outcome);
+      if (member_bytes + text.size() + 1 <= kMemberBytes) {
+        member_bytes += text.size() + 1;
+        entry.members.push_back(outcome);
+      }
+    }
+    return {};
+  });
+  if (!walked) {
+    const MathError& stop = walked.error();
+    return json::Value{{"diagnostic", {{"code", std::string(stop.code)}, {"message", stop.message}}},
+                       {"distributionStatus", "unavailable"},
+                       {"examinedMass", examined.json_value()},
+                       {"kind", "distribution"},
+                       {"momentsStatus", "unavailable"},
+                       {"scanned", scanned},
+                       {"status", "partial"}};
+  }
+  const Rational expectation = LUMARO_TRY(first.div(given_mass));
+  const Rational moment = LUMARO_TRY(second.div(given_mass));
+  const Rational variance = LUMARO_TRY(moment.sub(LUMARO_TRY(expectation.mul(expectation))));
+
+  const auto [offset, count] = LUMARO_TRY(page(request));
+  const std::uint64_t skip = counting::word(offset).value_or(std::numeric_limits<std::uint64_t>::max());
+  json::Value rows = json::Value::array();
+  std::size_t bytes = 0;
+  std::uint64_t index = 0;
+  for (const auto& [value, entry] : table) {
+    if (index++ < skip) continue;
+    if (rows.size() >= count) break;
+    json::Value row{{"members", entry.members},
+                    {"membersExtent", "prefix"},
+                    {"probability", LUMARO_TRY(entry.mass.div(given_mass)).json_value()},
+                    {"value", value.json_value()}};
+    bytes += json::write(row).size();
+    if (bytes > kRowBytes) break;
+    rows.push_back(std::move(row));
+  }
+  const std::uint64_t returned = rows.size();
+  const std::uint64_t end =
+      skip > std::numeric_limits<std::uint64_t>::max() - returned ? std::numeric_limits<std::uint64_t>::max() : skip + returned;
+  const bool exhausted = end >= table.size();
+  return json::Value{{"distributionStatus", exact ? "exact" : "limitExceeded"},
+                     {"exhausted", exhausted},
+                     {"expectation", expectation.json_value()},
+                     {"kind", "distribution"},
+                     {"momentsStatus", "exact"},
+                     {"nextCursor", exhausted ? json::Value() : json::Value{{"offset", std::to_string(end)}}},
+                     {"rows", std::move(rows)},
+                     {"secondMoment", moment.json_value()},
+                     {"status", "exact"},
+                     {"valueCount", exact ? json::Value(table.size()) : json::Value()},
+                     {"variableId", *id},
+                     {"variance", variance.json_value()}};
+}
+
+}  // namespace lumaro::probability::operations

@@ -1,0 +1,121 @@
+// The probability engine: a validated model and its input values turned into
+// an exact, enumerable finite space.
+//
+// `Engine::new_` validates the model, resolves its space (the atoms, or the
+// counting construction resolved and counted exactly below 2^256), checks a
+// table law against the space and normalises it. Afterwards every outcome has
+// an exact mass, and the outcomes are enumerated one at a time in canonical
+// order (atoms in the author's order, counting outcomes by rank, a filtered
+// counting space by the rank of its base draw); the space is never
+// materialised. Events, variables and counting conditions are checked against
+// the resolved space and evaluated on single outcomes (events.cpp).
+//
+// An engine borrows the model and the input values and must not outlive
+// them. It keeps no budget: every operation takes the calculation's budget,
+// whose counters add up over everything one calculation does. At most
+// 100,000 outcomes are examined per calculation (the candidate counter,
+// shared with the counting engine's scans) and 1,000,000 integer operations
+// are counted (3 per enumerated outcome, 1 per membership test and per
+// evaluation step, plus what the counting engine charges).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/budget/budget.hpp"
+#include "core/counting/inputs.hpp"
+#include "core/counting/resolve.hpp"
+#include "core/numbers/rational.hpp"
+#include "core/probability/inputs.hpp"
+#include "core/probability/model.hpp"
+
+namespace lumaro::probability::engine {
+
+using counting::BigUint;
+
+// The most outcomes all the enumerations of one calculation examine.
+inline constexpr std::uint64_t kCandidateLimit = 100'000;
+
+// Called once per outcome with its exact mass; a failure stops the walk.
+using Visitor = std::function<core::Result<void>(const json::Value& outcome, const Rational& mass)>;
+
+class Engine {
+ public:
+  static core::Result<Engine> new_(const model::Specification& specification, const InputValues& values,
+                                   algebra::Budget& budget);
+
+  Engine(Engine&&) noexcept = default;
+  Engine& operator=(Engine&&) noexcept = default;
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine() = default;
+
+  const model::Specification& specification() const { return *specification_; }
+  const InputValues& values() const { return *values_; }
+  // The resolved construction of a counting space; none for atoms.
+  const counting::Resolved* resolved() const { return resolved_ ? &*resolved_ : nullptr; }
+  const BigUint& cardinality() const { return cardinality_; }
+  // 1 for a uniform law; the exact sum of the raw table values otherwise.
+  const Rational& normalization() const { return normalization_; }
+
+  // ---- the space (engine.cpp) ----
+  // Every outcome in canonical order with its mass.
+  core::Result<void> each(algebra::Budget& budget, const Visitor& visitor) const;
+  // The outcome at an index of the canonical order; none past the end.
+  core::Result<std::optional<json::Value>> row(const BigUint& index, algebra::Budget& budget) const;
+  // The normalised mass of an outcome (membership is not tested).
+  core::Result<Rational> mass(const json::Value& outcome) const;
+  // Exactly one row for every outcome of the space, at most 256.
+  core::Result<void> coverage(const std::vector<model::Entry>& rows, algebra::Budget& budget) const;
+  // Whether the value is an outcome of the space.
+  core::Result<void> require_member(const json::Value& outcome, algebra::Budget& budget) const;
+  // An occurrence bound as a machine count.
+  static core::Result<std::uint64_t> size(const InputValues& values, const counting::SizeRef& bound);
+
+  // ---- events, variables and conditions (events.cpp) ----
+  core::Result<void> validate_event(const model::EventExpr& expression, algebra::Budget& budget) const;
+  core::Result<void> validate_variable(const model::VariableExpr& definition, algebra::Budget& budget) const;
+  core::Result<void> validate_predicate(const counting::Predicate& condition, const counting::Primitive& primitive,
+                                        algebra::Budget& budget) const;
+  // The primitive draw or arrangement of the resolved construction at a path.
+  core::Result<const counting::Primitive*> primitive_at(const model::Path& path) const;
+  core::Result<bool> event(const model::EventExpr& expression, const json::Value& outcome,
+                           algebra::Budget& budget) const;
+  // The exact probability of an event; empty, whole, outcomes, ref and not
+  // (over those) without enumerating the space.
+  core::Result<Rational> event_mass(const model::EventExpr& expression, algebra::Budget& budget) const;
+  core::Result<Rational> variable(const model::VariableExpr& definition, const json::Value& outcome,
+                                  algebra::Budget& budget) const;
+  // A counting condition on the value a path reached in an outcome.
+  core::Result<bool> predicate(const counting::Predicate& condition, const json::Value& value,
+                               algebra::Budget& budget) const;
+  // The component of an outcome a path addresses; null when the outcome took
+  // another alternative on the way.
+  static core::Result<const json::Value*> path_outcome(const model::Specification& specification,
+                                                       const model::Path& path, const json::Value& outcome);
+  core::Result<const model::Event*> named_event(std::string_view id) const;
+  core::Result<const model::Variable*> named_variable(std::string_view id) const;
+
+ private:
+  Engine(const model::Specification& specification, const InputValues& values)
+      : specification_(&specification), values_(&values) {}
+
+  const model::Specification* specification_;
+  const InputValues* values_;
+  std::optional<counting::Resolved> resolved_;
+  BigUint cardinality_;
+  // Table laws: normalised mass by outcome key.
+  std::optional<std::map<std::string, Rational, std::less<>>> masses_;
+  Rational normalization_ = Rational::one();
+  Rational uniform_;  // 1/cardinality, for a uniform law
+};
+
+// Exact comparison by one of the words "eq", "ne", "lt", "le", "gt", "ge".
+core::Result<bool> compare(const Rational& value, const Rational& threshold, std::string_view comparison);
+
+}  // namespace lumaro::probability::engine

@@ -1,0 +1,346 @@
+// Events, random variables and counting conditions against the resolved space:
+// the checks that need the construction and the input values, evaluation on
+// one outcome, and the exact probability of an event.
+//
+// Every check and evaluation step counts one integer operation (with the
+// checkpoint it includes), so cancellation is seen and the one-million limit
+// holds on every path. "all" and "any" evaluate every term, so what an
+// outcome costs does not depend on which term decides it.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/probability/engine.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::probability::engine {
+namespace {
+
+std::unexpected<MathError> refuse(std::string_view message) { return std::unexpected(invalid(message)); }
+
+constexpr std::string_view kNamedEvent = "Choose a named event in this model.";
+constexpr std::string_view kNamedVariable = "Choose a numeric variable in this model.";
+constexpr std::string_view kTotalValue = "Select a total primitive value.";
+
+const json::Value& null_value() {
+  static const json::Value null;
+  return null;
+}
+
+const counting::ResolvedChild* child(const counting::Resolved& node, const std::string& id) {
+  for (const counting::ResolvedChild& c : node.children)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+const counting::Resolved& through_filter(const counting::Resolved& node) {
+  return node.kind == counting::Resolved::Kind::Constrained ? *node.base : node;
+}
+
+std::uint64_t occurrences(const json::Value& list, const json::Value& member) {
+  return static_cast<std::uint64_t>(
+      std::count_if(list.begin(), list.end(), [&](const json::Value& e) { return json::equal(e, member); }));
+}
+
+core::Result<Rational> threshold(const InputValues& values, const model::ScalarRef& ref) {
+  if (const auto* parameter = std::get_if<model::ScalarRef::Parameter>(&ref)) return input(values, parameter->parameterId);
+  return parse(std::get<model::ScalarRef::Literal>(ref).value);
+}
+
+}  // namespace
+
+core::Result<bool> compare(const Rational& value, const Rational& threshold, std::string_view comparison) {
+  if (comparison == "eq") return value == threshold;
+  if (comparison == "ne") return value != threshold;
+  if (comparison == "lt") return value < threshold;
+  if (comparison == "le") return value <= threshold;
+  if (comparison == "gt") return value > threshold;
+  if (comparison == "ge") return value >= threshold;
+  return refuse("Choose a numeric comparison.");
+}
+
+core::Result<const model::Event*> Engine::named_event(std::string_view id) const {
+  for (const model::Event& event : specification_->events)
+    if (event.id == id) return &event;
+  return refuse(kNamedEvent);
+}
+
+core::Result<const model::Variable*> Engine::named_variable(std::string_view id) const {
+  for (const model::Variable& variable : specification_->variables)
+    if (variable.id == id) return &variable;
+  return refuse(kNamedVariable);
+}
+
+core::Result<const counting::Primitive*> Engine::primitive_at(const model::Path& path) const {
+  if (!resolved_) return refuse("Select a Counting space.");
+  const counting::Resolved* at = &*resolved_;
+  for (const model::PathStep& step : path) {
+    at = &through_filter(*at);
+    const counting::ResolvedChild* next = nullptr;
+    if (const auto* part = std::get_if<model::PathStep::ProductPart>(&step)) {
+      if (at->kind == counting::Resolved::Kind::Product) next = child(*at, part->partId);
+    } else if (at->kind == counting::Resolved::Kind::TaggedUnion) {
+      next = child(*at, std::get<model::PathStep::Alternative>(step).alternativeId);
+    }
+    if (next == nullptr) return refuse("Select a captured primitive path.");
+    at = &next->node;
+  }
+  at = &through_filter(*at);
+  if (at->kind != counting::Resolved::Kind::Primitive) return refuse("Select a primitive.");
+  return &at->primitive;
+}
+
+core::Result<const json::Value*> Engine::path_outcome(const model::Specification& specification,
+                                                      const model::Path& path, const json::Value& outcome) {
+  LUMARO_TRY(specification.choice(path));
+  const json::Value* at = &outcome;
+  for (const model::PathStep& step : path) {
+    if (const auto* part = std::get_if<model::PathStep::ProductPart>(&step)) {
+      const auto found = at->is_object() ? at->find(part->partId) : at->end();
+      if (!at->is_object() || found == at->end()) return refuse("Missing product component.");
+      at = &*found;
+      continue;
+    }
+    const std::string& wanted = std::get<model::PathStep::Alternative>(step).alternativeId;
+    if (!at->is_object()) return nullptr;
+    const auto tag = at->find("alternativeId");
+    if (tag == at->end() || !tag->is_string() || tag->get_ref<const std::string&>() != wanted) return nullptr;
+    const auto inner = at->find("outcome");
+    at = inner == at->end() ? &null_value() : &*inner;
+  }
+  return at;
+}
+
+// ---- checks against the built model -------------------------------------------
+
+core::Result<void> Engine::validate_event(const model::EventExpr& expression, algebra::Budget& budget) const {
+  LUMARO_CHECK(budget.integer_visit(1));
+  using E = model::EventExpr;
+  if (const auto* node = std::get_if<E::Outcomes>(&expression)) {
+    for (const json::Value& k : node->keys) LUMARO_CHECK(require_member(k, budget));
+    return {};
+  }
+  if (const auto* node = std::get_if<E::Primitive>(&expression)) {
+    const counting::Primitive* primitive = LUMARO_TRY(primitive_at(node->path));
+    return validate_predicate(node->predicate, *primitive, budget);
+  }
+  if (const auto* node = std::get_if<E::Ref>(&expression)) {
+    const model::Event* named = LUMARO_TRY(named_event(node->eventId));
+    return validate_event(named->expression, budget);
+  }
+  if (const auto* node = std::get_if<E::Not>(&expression)) return validate_event(*node->term, budget);
+  const std::vector<E>* terms = nullptr;
+  if (const auto* node = std::get_if<E::All>(&expression)) terms = &node->terms;
+  if (const auto* node = std::get_if<E::Any>(&expression)) terms = &node->terms;
+  if (terms != nullptr) {
+    for (const E& term : *terms) LUMARO_CHECK(validate_event(term, budget));
+    return {};
+  }
+  if (const auto* node = std::get_if<E::ValueCompare>(&expression)) {
+    const model::Variable* named = LUMARO_TRY(named_variable(node->variableId));
+    LUMARO_CHECK(validate_variable(named->definition, budget));
+    if (const auto* parameter = std::get_if<model::ScalarRef::Parameter>(&node->value))
+      LUMARO_TRY(input(*values_, parameter->parameterId));
+    return {};
+  }
+  return {};  // empty, whole, tagIs (the model's validation checked its path)
+}
+
+core::Result<void> Engine::validate_variable(const model::VariableExpr& definition, algebra::Budget& budget) const {
+  LUMARO_CHECK(budget.integer_visit(1));
+  using V = model::VariableExpr;
+  if (const auto* table = std::get_if<V::ValueTable>(&definition)) {
+    LUMARO_CHECK(coverage(table->entries, budget));
+    for (const model::Entry& row : table->entries) LUMARO_TRY(input(*values_, row.inputId));
+    return {};
+  }
+  if (const auto* indicator = std::get_if<V::Indicator>(&definition)) {
+    const model::Event* named = LUMARO_TRY(named_event(indicator->eventId));
+    return validate_event(named->expression, budget);
+  }
+  if (const auto* occurrences = std::get_if<V::Occurrences>(&definition)) {
+    const counting::Primitive* primitive = LUMARO_TRY(primitive_at(occurrences->path));
+    LUMARO_TRY(primitive->index(occurrences->member));
+    return {};
+  }
+  const auto& sum = std::get<V::MemberSum>(definition);
+  if (!resolved_) return refuse("Select Counting members.");
+  const counting::Resolved* at = &*resolved_;
+  for (const model::PathStep& step : sum.path) {
+    at = &through_filter(*at);
+    const auto* part = std::get_if<model::PathStep::ProductPart>(&step);
+    const counting::ResolvedChild* next =
+        part != nullptr && at->kind == counting::Resolved::Kind::Product ? child(*at, part->partId) : nullptr;
+    if (next == nullptr) return refuse("Choose a mandatory primitive path.");
+    at = &next->node;
+  }
+  at = &through_filter(*at);
+  if (at->kind != counting::Resolved::Kind::Primitive) return refuse("Select a primitive.");
+  if (counting::big(sum.values.size()) != counting::big(at->primitive.n))
+    return refuse("Supply a value for every member, including zero-mass members.");
+  for (const model::MemberValue& value : sum.values) {
+    LUMARO_TRY(at->primitive.index(value.member));
+    LUMARO_TRY(input(*values_, value.inputId));
+  }
+  return {};
+}
+
+core::Result<void> Engine::validate_predicate(const counting::Predicate& condition,
+                                              const counting::Primitive& primitive, algebra::Budget& budget) const {
+  LUMARO_CHECK(budget.integer_visit(1));
+  using P = counting::Predicate;
+  if (const auto* node = std::get_if<P::Occurrences>(&condition)) {
+    LUMARO_TRY(primitive.index(node->member));
+    LUMARO_TRY(size(*values_, node->bound));
+    return {};
+  }
+  if (const auto* node = std::get_if<P::PositionIs>(&condition)) {
+    LUMARO_TRY(primitive.index(node->member));
+    if (node->position >= primitive.k) return refuse("The position is outside this draw.");
+    return {};
+  }
+  const std::vector<P>* terms = nullptr;
+  if (const auto* node = std::get_if<P::All>(&condition)) terms = &node->terms;
+  if (const auto* node = std::get_if<P::Any>(&condition)) terms = &node->terms;
+  if (terms != nullptr) {
+    for (const P& term : *terms) LUMARO_CHECK(validate_predicate(term, primitive, budget));
+    return {};
+  }
+  return validate_predicate(*std::get<P::Not>(condition).term, primitive, budget);
+}
+
+// ---- evaluation on one outcome ------------------------------------------------
+
+core::Result<bool> Engine::event(const model::EventExpr& expression, const json::Value& outcome,
+                                 algebra::Budget& budget) const {
+  LUMARO_CHECK(budget.integer_visit(1));
+  using E = model::EventExpr;
+  switch (expression.index()) {
+    case 0: return false;  // empty
+    case 1: return true;   // whole
+    default: break;
+  }
+  if (const auto* node = std::get_if<E::Outcomes>(&expression))
+    return std::any_of(node->keys.begin(), node->keys.end(), [&](const json::Value& k) { return json::equal(k, outcome); });
+  if (const auto* node = std::get_if<E::Primitive>(&expression)) {
+    const json::Value* value = LUMARO_TRY(path_outcome(*specification_, node->path, outcome));
+    if (value == nullptr) return false;
+    return predicate(node->predicate, *value, budget);
+  }
+  if (const auto* node = std::get_if<E::TagIs>(&expression)) {
+    const json::Value* value = LUMARO_TRY(path_outcome(*specification_, node->path, outcome));
+    if (value == nullptr || !value->is_object()) return false;
+    const auto tag = value->find("alternativeId");
+    return tag != value->end() && tag->is_string() && tag->get_ref<const std::string&>() == node->alternativeId;
+  }
+  if (const auto* node = std::get_if<E::Ref>(&expression)) {
+    const model::Event* named = LUMARO_TRY(named_event(node->eventId));
+    return event(named->expression, outcome, budget);
+  }
+  if (const auto* node = std::get_if<E::Not>(&expression)) return !LUMARO_TRY(event(*node->term, outcome, budget));
+  if (const auto* node = std::get_if<E::All>(&expression)) {
+    bool all = true;
+    for (const E& term : node->terms) all = LUMARO_TRY(event(term, outcome, budget)) && all;
+    return all;
+  }
+  if (const auto* node = std::get_if<E::Any>(&expression)) {
+    bool any = false;
+    for (const E& term : node->terms) any = LUMARO_TRY(event(term, outcome, budget)) || any;
+    return any;
+  }
+  const auto& node = std::get<E::ValueCompare>(expression);
+  const model::Variable* named = LUMARO_TRY(named_variable(node.variableId));
+  const Rational value = LUMARO_TRY(variable(named->definition, outcome, budget));
+  const Rational bound = LUMARO_TRY(threshold(*values_, node.value));
+  return compare(value, bound, node.comparison);
+}
+
+core::Result<Rational> Engine::event_mass(const model::EventExpr& expression, algebra::Budget& budget) const {
+  using E = model::EventExpr;
+  LUMARO_CHECK(budget.integer_visit(1));
+  const E* at = &expression;
+  for (;;) {
+    LUMARO_CHECK(budget.charge(0));
+    const auto* ref = std::get_if<E::Ref>(at);
+    if (ref == nullptr) break;
+    at = &LUMARO_TRY(named_event(ref->eventId))->expression;
+    LUMARO_CHECK(budget.integer_visit(1));
+  }
+  if (std::holds_alternative<E::Empty>(*at)) return Rational::zero();
+  if (std::holds_alternative<E::Whole>(*at)) return Rational::one();
+  if (const auto* node = std::get_if<E::Outcomes>(at)) {
+    Rational sum;
+    for (const json::Value& k : node->keys) {
+      LUMARO_CHECK(require_member(k, budget));
+      sum = LUMARO_TRY(sum.add(LUMARO_TRY(mass(k))));
+    }
+    return sum;
+  }
+  if (const auto* node = std::get_if<E::Not>(at)) return Rational::one().sub(LUMARO_TRY(event_mass(*node->term, budget)));
+  Rational sum;
+  LUMARO_CHECK(each(budget, [&](const json::Value& outcome, const Rational& m) -> core::Result<void> {
+    if (LUMARO_TRY(event(*at, outcome, budget))) sum = LUMARO_TRY(sum.add(m));
+    return {};
+  }));
+  return sum;
+}
+
+core::Result<Rational> Engine::variable(const model::VariableExpr& definition, const json::Value& outcome,
+                                        algebra::Budget& budget) const {
+  LUMARO_CHECK(budget.integer_visit(1));
+  using V = model::VariableExpr;
+  if (const auto* table = std::get_if<V::ValueTable>(&definition)) {
+    for (const model::Entry& row : table->entries)
+      if (json::equal(row.outcome, outcome)) return input(*values_, row.inputId);
+    return refuse("This variable has no value for this outcome.");
+  }
+  if (const auto* indicator = std::get_if<V::Indicator>(&definition)) {
+    const model::Event* named = LUMARO_TRY(named_event(indicator->eventId));
+    return LUMARO_TRY(event(named->expression, outcome, budget)) ? Rational::one() : Rational::zero();
+  }
+  if (const auto* occurrences_of = std::get_if<V::Occurrences>(&definition)) {
+    const json::Value* list = LUMARO_TRY(path_outcome(*specification_, occurrences_of->path, outcome));
+    if (list == nullptr || !list->is_array()) return refuse(kTotalValue);
+    return rat(occurrences(*list, occurrences_of->member));
+  }
+  const auto& sum = std::get<V::MemberSum>(definition);
+  const json::Value* list = LUMARO_TRY(path_outcome(*specification_, sum.path, outcome));
+  if (list == nullptr || !list->is_array()) return refuse(kTotalValue);
+  Rational total;
+  for (const json::Value& element : *list) {
+    const auto found = std::find_if(sum.values.begin(), sum.values.end(),
+                                    [&](const model::MemberValue& v) { return json::equal(v.member, element); });
+    if (found == sum.values.end()) return refuse("A member value is missing.");
+    total = LUMARO_TRY(total.add(LUMARO_TRY(input(*values_, found->inputId))));
+  }
+  return total;
+}
+
+core::Result<bool> Engine::predicate(const counting::Predicate& condition, const json::Value& value,
+                                     algebra::Budget& budget) const {
+  LUMARO_CHECK(budget.integer_visit(1));
+  if (!value.is_array()) return refuse("Select a primitive outcome.");
+  using P = counting::Predicate;
+  if (const auto* node = std::get_if<P::Occurrences>(&condition)) {
+    const std::uint64_t c = occurrences(value, node->member);
+    const std::uint64_t b = LUMARO_TRY(size(*values_, node->bound));
+    if (node->comparison == "eq") return c == b;
+    if (node->comparison == "ge") return c >= b;
+    return c <= b;
+  }
+  if (const auto* node = std::get_if<P::PositionIs>(&condition))
+    return node->position < value.size() && json::equal(value[node->position], node->member);
+  if (const auto* node = std::get_if<P::All>(&condition)) {
+    bool all = true;
+    for (const P& term : node->terms) all = LUMARO_TRY(predicate(term, value, budget)) && all;
+    return all;
+  }
+  if (const auto* node = std::get_if<P::Any>(&condition)) {
+    bool any = false;
+    for (const P& term : node->terms) any = LUMARO_TRY(predicate(term, value, budget)) || any;
+    return any;
+  }
+  return !LUMARO_TRY(predicate(*std::get<P::Not>(condition).term, value, budget));
+}
+
+}  // namespace lumaro::probability::engine

@@ -1,0 +1,340 @@
+// Validation of a probability model: the checks every model passes before it
+// is computed with, in a fixed order, stopping at the first broken rule.
+//
+// Validation needs no input values and no resolved space; it compares
+// nothing with the outcomes of the space and charges no budget. Its own
+// limits bound its work: 128 expression nodes per run (every expansion of a
+// reference counted again), 256 rows or keys per list, 4,096 input
+// identities and 131,072 bytes of compact text.
+#include <algorithm>
+#include <string_view>
+
+#include "core/counting/validate.hpp"
+#include "core/probability/inputs.hpp"
+#include "core/probability/model.hpp"
+#include "core/scalar/text.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::probability::model {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 128;
+constexpr std::size_t kMaxExperimentBytes = 4'096;
+constexpr std::size_t kMaxParameters = 16;
+constexpr std::size_t kMaxEvents = 16;
+constexpr std::size_t kMaxVariables = 8;
+constexpr std::size_t kMaxModelBytes = 131'072;
+constexpr std::size_t kMaxIdentityBytes = 128;
+constexpr std::size_t kMaxAtoms = 256;
+constexpr std::size_t kMaxInputs = 4'096;
+constexpr std::size_t kMaxRows = 256;
+constexpr std::size_t kMaxDepth = 8;
+constexpr std::size_t kMaxNodes = 128;
+
+constexpr std::string_view kLimits = "Name this finite experiment and keep its definition within the model limits.";
+constexpr std::string_view kIdentities = "Use distinct bounded identities and labels.";
+constexpr std::string_view kAtoms = "An atom space supports at most 256 outcomes.";
+constexpr std::string_view kCountingParameters =
+    "Counting parameters must share the declared Probability identities and names.";
+constexpr std::string_view kInputs = "Use at most 4,096 bounded input identities.";
+constexpr std::string_view kRows = "Use one row per distinct outcome, at most 256.";
+constexpr std::string_view kNodes = "Keep definitions within eight levels and 128 expression nodes.";
+constexpr std::string_view kKeys = "Use distinct canonical outcomes, at most 256.";
+constexpr std::string_view kTag = "Select an alternative of this tagged space.";
+constexpr std::string_view kCycle = "Events and variables form a cyclic definition.";
+constexpr std::string_view kUnknownEvent = "Unknown event identity.";
+constexpr std::string_view kTerms = "Combine two to eight events.";
+constexpr std::string_view kComparison = "Choose an exact comparison.";
+constexpr std::string_view kUnknownParameter = "Unknown parameter identity.";
+constexpr std::string_view kUnknownVariable = "Unknown variable identity.";
+constexpr std::string_view kUnknownIndicator = "Unknown indicator event.";
+constexpr std::string_view kTotal = "A numeric variable needs a total definition on every alternative.";
+constexpr std::string_view kMemberValues = "Give each distinct member exactly one value.";
+constexpr std::string_view kSelector = "This selector requires a Counting space.";
+constexpr std::string_view kForeignPath = "This outcome path does not belong to the captured construction.";
+constexpr std::string_view kCountingSpace = "Select a Counting space.";
+constexpr std::string_view kPrimitive = "Select a primitive draw or arrangement.";
+
+std::unexpected<MathError> refuse(std::string_view message) { return std::unexpected(invalid(message)); }
+
+bool blank(std::string_view text) {
+  const std::u32string decoded = scalar::text::decode(text);
+  return std::all_of(decoded.begin(), decoded.end(), scalar::text::is_white_space);
+}
+
+core::Result<void> identity(const std::string& id, std::size_t label_bytes, std::set<std::string, std::less<>>& seen) {
+  if (id.empty() || id.size() > kMaxIdentityBytes || label_bytes > kMaxIdentityBytes || seen.contains(id))
+    return refuse(kIdentities);
+  seen.insert(id);
+  return {};
+}
+
+// At most 256 values with pairwise different canonical keys.
+template <class Row, class Project>
+bool distinct_keys(const std::vector<Row>& rows, Project project) {
+  if (rows.size() > kMaxRows) return false;
+  std::set<std::string, std::less<>> keys;
+  for (const Row& row : rows)
+    if (!keys.insert(key(project(row))).second) return false;
+  return true;
+}
+
+core::Result<void> validate_entries(const std::vector<Entry>& rows) {
+  if (!distinct_keys(rows, [](const Entry& row) -> const json::Value& { return row.outcome; })) return refuse(kRows);
+  return {};
+}
+
+bool product_parts_only(const Path& path) {
+  return std::all_of(path.begin(), path.end(),
+                     [](const PathStep& step) { return std::holds_alternative<PathStep::ProductPart>(step); });
+}
+
+// The condition whose check tells whether a member belongs to the primitive
+// at a path: it always holds, and the counting engine checks its member.
+counting::Predicate membership(const json::Value& member) {
+  return counting::Predicate::Occurrences{member, "ge", counting::SizeRef::Literal{"0"}};
+}
+
+template <class Named>
+const Named* first_named(const std::vector<Named>& items, std::string_view id) {
+  for (const Named& item : items)
+    if (item.id == id) return &item;
+  return nullptr;
+}
+
+// One run of the expression checks: the chain of references being expanded
+// and the nodes entered so far.
+struct Run {
+  const Specification& spec;
+  std::vector<std::string_view> visiting;
+  std::size_t nodes = 0;
+
+  core::Result<void> enter(std::size_t depth) {
+    ++nodes;
+    if (depth > kMaxDepth || nodes > kMaxNodes) return refuse(kNodes);
+    return {};
+  }
+
+  core::Result<void> push(std::string_view id) {
+    if (std::find(visiting.begin(), visiting.end(), id) != visiting.end()) return refuse(kCycle);
+    visiting.push_back(id);
+    return {};
+  }
+
+  core::Result<void> event(const EventExpr& expression, std::size_t depth) {
+    LUMARO_CHECK(enter(depth));
+    if (const auto* node = std::get_if<EventExpr::Outcomes>(&expression)) {
+      if (!distinct_keys(node->keys, [](const json::Value& v) -> const json::Value& { return v; }))
+        return refuse(kKeys);
+      return {};
+    }
+    if (const auto* node = std::get_if<EventExpr::Primitive>(&expression))
+      return spec.predicate(node->path, node->predicate);
+    if (const auto* node = std::get_if<EventExpr::TagIs>(&expression)) {
+      const counting::Choice* chosen = LUMARO_TRY(spec.choice(node->path));
+      const auto* tagged = std::get_if<counting::Choice::TaggedUnion>(chosen);
+      if (tagged == nullptr || first_named(tagged->alternatives, node->alternativeId) == nullptr) return refuse(kTag);
+      return {};
+    }
+    if (const auto* node = std::get_if<EventExpr::Ref>(&expression)) {
+      LUMARO_CHECK(push(node->eventId));
+      const Event* named = first_named(spec.events, node->eventId);
+      if (named == nullptr) return refuse(kUnknownEvent);
+      LUMARO_CHECK(event(named->expression, depth + 1));
+      visiting.pop_back();
+      return {};
+    }
+    if (const auto* node = std::get_if<EventExpr::Not>(&expression)) return event(*node->term, depth + 1);
+    const std::vector<EventExpr>* terms = nullptr;
+    if (const auto* node = std::get_if<EventExpr::All>(&expression)) terms = &node->terms;
+    if (const auto* node = std::get_if<EventExpr::Any>(&expression)) terms = &node->terms;
+    if (terms != nullptr) {
+      if (terms->size() < 2 || terms->size() > 8) return refuse(kTerms);
+      for (const EventExpr& term : *terms) LUMARO_CHECK(event(term, depth + 1));
+      return {};
+    }
+    if (const auto* node = std::get_if<EventExpr::ValueCompare>(&expression)) {
+      static constexpr std::string_view kWords[] = {"eq", "ne", "lt", "le", "gt", "ge"};
+      if (std::find(std::begin(kWords), std::end(kWords), node->comparison) == std::end(kWords))
+        return refuse(kComparison);
+      if (const auto* parameter = std::get_if<ScalarRef::Parameter>(&node->value)) {
+        if (first_named(spec.parameters, parameter->parameterId) == nullptr) return refuse(kUnknownParameter);
+      } else {
+        LUMARO_TRY(parse(std::get<ScalarRef::Literal>(node->value).value));
+      }
+      LUMARO_CHECK(push(node->variableId));
+      const Variable* named = first_named(spec.variables, node->variableId);
+      if (named == nullptr) return refuse(kUnknownVariable);
+      LUMARO_CHECK(variable(named->definition, depth + 1));
+      visiting.pop_back();
+      return {};
+    }
+    return {};  // empty, whole
+  }
+
+  core::Result<void> variable(const VariableExpr& definition, std::size_t depth) {
+    LUMARO_CHECK(enter(depth));
+    if (const auto* table = std::get_if<VariableExpr::ValueTable>(&definition)) return validate_entries(table->entries);
+    if (const auto* indicator = std::get_if<VariableExpr::Indicator>(&definition)) {
+      LUMARO_CHECK(push(indicator->eventId));
+      const Event* named = first_named(spec.events, indicator->eventId);
+      if (named == nullptr) return refuse(kUnknownIndicator);
+      LUMARO_CHECK(event(named->expression, depth + 1));
+      visiting.pop_back();
+      return {};
+    }
+    if (const auto* occurrences = std::get_if<VariableExpr::Occurrences>(&definition)) {
+      if (!product_parts_only(occurrences->path)) return refuse(kTotal);
+      return spec.predicate(occurrences->path, membership(occurrences->member));
+    }
+    const auto& sum = std::get<VariableExpr::MemberSum>(definition);
+    if (!product_parts_only(sum.path)) return refuse(kTotal);
+    if (!distinct_keys(sum.values, [](const MemberValue& v) -> const json::Value& { return v.member; }))
+      return refuse(kMemberValues);
+    for (const MemberValue& value : sum.values) LUMARO_CHECK(spec.predicate(sum.path, membership(value.member)));
+    return {};
+  }
+};
+
+}  // namespace
+
+core::Result<void> Specification::validate() const {
+  // 1. Limits.
+  if (kind != "probabilityInvestigation" || blank(name) || name.size() > kMaxNameBytes ||
+      experiment.size() > kMaxExperimentBytes || parameters.size() > kMaxParameters || events.size() > kMaxEvents ||
+      variables.size() > kMaxVariables || to_text(*this).size() > kMaxModelBytes)
+    return refuse(kLimits);
+
+  // 2. One namespace for the identities of parameters, events and variables.
+  std::set<std::string, std::less<>> ids;
+  for (const counting::Parameter& parameter : parameters) LUMARO_CHECK(identity(parameter.id, parameter.name.size(), ids));
+  for (const Event& event : events) LUMARO_CHECK(identity(event.id, event.name.size(), ids));
+  for (const Variable& variable : variables) LUMARO_CHECK(identity(variable.id, variable.name.size(), ids));
+
+  // 3. The space.
+  if (const auto* counted = std::get_if<Space::Counting>(&space)) {
+    LUMARO_CHECK(counted->specification.validate());
+    for (const counting::Parameter& used : counted->specification.parameters) {
+      const counting::Parameter* declared = first_named(parameters, used.id);
+      if (declared == nullptr || declared->name != used.name) return refuse(kCountingParameters);
+    }
+  } else {
+    const auto& atoms = std::get<Space::Atoms>(space);
+    if (atoms.outcomes.size() > kMaxAtoms) return refuse(kAtoms);
+    std::set<std::string, std::less<>> outcome_ids;
+    for (const counting::Member& outcome : atoms.outcomes)
+      LUMARO_CHECK(identity(outcome.id, outcome.label.size(), outcome_ids));
+  }
+
+  // 4. Input identities.
+  const std::set<std::string> inputs = input_ids();
+  if (inputs.size() > kMaxInputs) return refuse(kInputs);
+  for (const std::string& id : inputs)
+    if (id.empty() || id.size() > kMaxIdentityBytes) return refuse(kInputs);
+
+  // 5. Law rows.
+  if (const std::vector<Entry>* rows = law.entries()) LUMARO_CHECK(validate_entries(*rows));
+
+  // 6, 7. Events, then variables, under one node count.
+  Run run{*this, {}, 0};
+  for (const Event& event : events) {
+    run.visiting.assign(1, event.id);
+    LUMARO_CHECK(run.event(event.expression, 0));
+  }
+  for (const Variable& variable : variables) {
+    run.visiting.assign(1, variable.id);
+    LUMARO_CHECK(run.variable(variable.definition, 0));
+  }
+  return {};
+}
+
+core::Result<void> Specification::validate_event_request(const EventExpr& expression) const {
+  Run run{*this, {}, 0};
+  return run.event(expression, 0);
+}
+
+std::set<std::string> Specification::input_ids() const {
+  std::set<std::string> out;
+  for (const counting::Parameter& parameter : parameters) out.insert(parameter.id);
+  if (const std::vector<Entry>* rows = law.entries())
+    for (const Entry& row : *rows) out.insert(row.inputId);
+  for (const Variable& variable : variables) {
+    if (const auto* table = std::get_if<VariableExpr::ValueTable>(&variable.definition))
+      for (const Entry& row : table->entries) out.insert(row.inputId);
+    if (const auto* sum = std::get_if<VariableExpr::MemberSum>(&variable.definition))
+      for (const MemberValue& value : sum->values) out.insert(value.inputId);
+  }
+  return out;
+}
+
+core::Result<const counting::Choice*> Specification::choice(const Path& path) const {
+  const auto* counted = std::get_if<Space::Counting>(&space);
+  if (counted == nullptr) return refuse(kSelector);
+  const counting::Choice* at = &counted->specification.root;
+  for (const PathStep& step : path) {
+    if (const auto* constrained = std::get_if<counting::Choice::Constrained>(at)) at = &*constrained->base;
+    const std::vector<counting::Part>* parts = nullptr;
+    const std::string* id = nullptr;
+    if (const auto* part = std::get_if<PathStep::ProductPart>(&step)) {
+      if (const auto* product = std::get_if<counting::Choice::Product>(at)) parts = &product->parts;
+      id = &part->partId;
+    } else {
+      if (const auto* tagged = std::get_if<counting::Choice::TaggedUnion>(at)) parts = &tagged->alternatives;
+      id = &std::get<PathStep::Alternative>(step).alternativeId;
+    }
+    const counting::Part* next = parts != nullptr ? first_named(*parts, *id) : nullptr;
+    if (next == nullptr) return refuse(kForeignPath);
+    at = &next->choice;
+  }
+  return at;
+}
+
+core::Result<void> Specification::predicate(const Path& path, const counting::Predicate& condition) const {
+  const auto* counted = std::get_if<Space::Counting>(&space);
+  if (counted == nullptr) return refuse(kCountingSpace);
+  const counting::Choice* at = LUMARO_TRY(choice(path));
+  if (const auto* constrained = std::get_if<counting::Choice::Constrained>(at)) at = &*constrained->base;
+  if (!std::holds_alternative<counting::Choice::Draw>(*at) &&
+      !std::holds_alternative<counting::Choice::MultisetArrangement>(*at))
+    return refuse(kPrimitive);
+  const counting::Specification& construction = counted->specification;
+  std::size_t counter = 0;
+  return counting::validate_pred(construction, *at, condition, 0, counter, construction.validate_predicate());
+}
+
+bool Specification::has_duplicate_labels() const {
+  if (const auto* counted = std::get_if<Space::Counting>(&space)) return counted->specification.has_duplicate_labels();
+  std::set<std::string_view> labels;
+  for (const counting::Member& outcome : std::get<Space::Atoms>(space).outcomes)
+    if (!labels.insert(outcome.label).second) return true;
+  return false;
+}
+
+std::string Specification::notation() const {
+  // Braces and backslashes go. The other characters that LaTeX reads as
+  // commands inside \text are escaped, as the counting engine does, so that a
+  // name like "50% off" cannot comment out the closing brace.
+  std::string out = "\\text{";
+  for (const char c : name) {
+    switch (c) {
+      case '{':
+      case '}':
+      case '\\': break;
+      case '#':
+      case '$':
+      case '%':
+      case '&':
+      case '_':
+        out.push_back('\\');
+        out.push_back(c);
+        break;
+      case '^': out.append("\\^{}"); break;
+      case '~': out.append("\\~{}"); break;
+      default: out.push_back(c);
+    }
+  }
+  out.push_back('}');
+  return out;
+}
+
+}  // namespace lumaro::probability::model
