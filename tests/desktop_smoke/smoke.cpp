@@ -222,7 +222,8 @@ int signals(const char* lumaro) {
         ::waitpid(started->pid, nullptr, 0);
       } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         failures += fail(name + ": lumaro ended with status " +
-                         std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)));
+                         std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)) +
+                         "; its standard error: " + read_file(started->errors));
       } else {
         std::fprintf(stderr, "desktop_smoke: %s: ended %lld ms after SIGTERM\n", name.c_str(),
                      static_cast<long long>(took.count()));
