@@ -83,6 +83,13 @@ TEST(DataSpecification, ValidationRulesInOrder) {
          for (int i = 0; i < 43; ++i) s.columns[0].id += "\u20ac";
        },
        kColumn},
+      {"column id of 128 bytes", [](Specification& s) { s.columns[0].id = std::string(128, 'i'); }, ""},
+      {"256 levels",
+       [](Specification& s) {
+         s.columns[1].categoryLevels.clear();
+         for (int i = 0; i < 256; ++i) s.columns[1].categoryLevels.push_back({std::to_string(i), ""});
+       },
+       ""},
       {"empty column id", [](Specification& s) { s.columns[0].id.clear(); }, kColumn},
       {"ids a and A", [](Specification& s) { s.columns = {column("a"), column("A")}; }, ""},
       {"ids a and a", [](Specification& s) { s.columns = {column("a"), column("a")}; }, kColumn},
