@@ -58,7 +58,8 @@ async function expectDrawn(page, where) {
 const formulas = (locator) => locator.locator("annotation").allTextContents();
 const chooser = (page) => page.locator(".nb-item-bar select");
 
-describe.skipIf(!present)("a new learner's first hour against the real service", () => {
+// Each test walks a long road on a machine shared with other builds.
+describe.skipIf(!present)("a new learner's first hour against the real service", { timeout: 240000 }, () => {
   beforeAll(async () => {
     outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
     folders.push(outDir);
@@ -179,6 +180,20 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
     await context.close();
   });
 
+  it("draws the exploration of a first polynomial whole at the size of a small computer", async () => {
+    const address = await startBridge("en-US");
+    const { context, page, errors } = await openNotebook(address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x^2 - 4");
+    const use = page.getByRole("button", { name: "Use expression" });
+    await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
+    await use.click();
+    await page.getByText("Give x a value to see where it lands.").waitFor();
+    await expectDrawn(page, "exploration");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("reads decimal commas in every input of a notebook whose notation writes them", async () => {
     const address = await startBridge("pt-BR");
     const { context, page, errors } = await openNotebook(address, { locale: "pt-BR" });
@@ -194,6 +209,7 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
     await page.getByRole("button", { name: "Avaliar", exact: true }).click();
     await expect.poll(() => formulas(page.locator(".nb-evaluation-value"))).toEqual(["p(\\frac{1}{2}) = 0"]);
     expect(await page.locator(".nb-evaluation [role=alert], .nb-draft-error").count()).toBe(0);
+    await expectDrawn(page, "exploration-pt-BR");
     expect(errors).toEqual([]);
     await context.close();
   });
