@@ -161,7 +161,8 @@ const WorkingStep = memo(function WorkingStep({ controller, notebookId, step, sy
         </button>
       </div>
       <ConclusionView conclusion={step.conclusion} />
-      <StepVerdict check={check} symbols={symbols} />
+      {/* Unfolded, the evidence says the outcome itself. */}
+      {open ? null : <StepVerdict check={check} symbols={symbols} />}
       <div className="nb-row">
         <Button size="sm" variant="ghost" aria-expanded={open} onClick={toggle}>
           {ww.inspect}
