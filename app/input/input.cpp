@@ -267,6 +267,14 @@ model::AppError at_first_of_kind(model::AppError error, const std::optional<std:
 
 }  // namespace
 
+std::string decimal_points(std::string_view text) {
+  std::string out(text);
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 1; i + 1 < out.size(); ++i)
+    if (out[i] == ',' && digit(out[i - 1]) && digit(out[i + 1])) out[i] = '.';
+  return out;
+}
+
 app::Result<ParsedInput> parse_input(std::string_view text) {
   if (characters(text) > kMaxCharacters) return refuse(kTooLong);
   const Shape shape = LUMARO_TRY(shape_of(trim(text)));

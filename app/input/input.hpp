@@ -44,6 +44,11 @@ struct ParsedInput {
 
 app::Result<ParsedInput> parse_input(std::string_view text);
 
+// A block typed where the decimal mark is a comma ("x^2 - 2,5x + 1",
+// "c = 0,5"), as parse_input reads it: every comma between two digits made a
+// point. The learner's own text is kept as they typed it.
+std::string decimal_points(std::string_view text);
+
 // The value on the right of "c =" or "x =": an integer, a terminating decimal
 // or a fraction of integers (also \frac, \dfrac, \tfrac).
 app::Result<Rational> parse_literal(std::string_view text, std::string_view letter);

@@ -69,6 +69,9 @@ Task<app::Result<Exchange>> Engine::change(std::string name, json::Value payload
   Task<app::Status> open = reopen();
   app::Status reopened = co_await open;
   if (!reopened) co_return std::unexpected(std::move(reopened.error()));
+  // A store that could not keep the change (a full disk, a lost folder) is
+  // the run's failure, never a judgement about the line it carried.
+  if (held.refused && held.refused->code.starts_with("storage_")) co_return std::unexpected(std::move(*held.refused));
   co_return held;
 }
 

@@ -87,7 +87,8 @@ class Engine {
   std::map<put_in::Key, Known> known_at(std::size_t at) const;
   // Sends one notebook-changing command in the revision envelope, then
   // re-opens the notebook whatever its outcome. A failed re-opening is the
-  // failure (a refusal held before it is dropped).
+  // failure (a refusal held before it is dropped), and so is a refusal of the
+  // store itself ("storage_..."): only the notebook's own refusals are held.
   Task<app::Result<Exchange>> change(std::string name, json::Value payload);
   // Turns a text into an accepted item of the notebook's document.
   Task<app::Result<Given>> give(std::string text);

@@ -65,8 +65,10 @@ Task<Answer> review_expression(AppService& service, std::string, json::Value arg
 
   const Rational parameter = context->parameter();
   const Domain domain = context->current ? context->current->domain : Domain::Real;
+  // Read as the accept reads it: in the notebook's decimal mark.
+  std::string block = context->decimal_comma() ? input::decimal_points(*input) : std::string(*input);
   Task<app::Result<model::ReviewExpression>> work = service.compute<model::ReviewExpression>(
-      [input = std::string(*input), parameter, domain] { return input::review_input(input, parameter, domain); });
+      [input = std::move(block), parameter, domain] { return input::review_input(input, parameter, domain); });
   app::Result<model::ReviewExpression> review = co_await work;
   if (!review) co_return std::unexpected(std::move(review.error()));
 

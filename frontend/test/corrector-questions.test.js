@@ -140,6 +140,7 @@ describe("answers and refusals", () => {
   it.each([
     ["closed", "As perguntas com as tuas palavras não estão abertas agora. As de cima respondem já."],
     ["offline", "Sem ligação. A pergunta fica escrita; envia-a quando houver rede."],
+    ["unconfigured", "Não há nenhum serviço de explicações configurado neste computador, por isso aqui as perguntas não têm resposta. A pergunta fica escrita."],
     ["unchecked", "Esta resposta tinha uma conta errada, e não ta mostro. Diz a pergunta de outra maneira, ou abre a resolução."],
     ["refused", "Não consigo responder a isto aqui. Pergunta sobre a lição ou o exercício."],
     ["size", "A pergunta pode ter até 600 caracteres."],
@@ -170,7 +171,13 @@ describe("answers and refusals", () => {
     const answered = await askLesson(async (name, args) => (sent.push([name, args]), { ok: true, resposta: "R", request: 5 }), { pergunta: "P" }, "pagina:n1");
     expect(answered).toEqual({ ok: true, resposta: "R", pedido: 5 });
     expect(sent).toEqual([["account_lesson_ask", { contexto: { pergunta: "P" }, lugar: "pagina:n1" }]]);
-    expect(await askLesson(async () => Promise.reject({ code: "storage_unavailable" }), {}, "pagina:n1")).toEqual({ ok: false, refused: "offline" });
+    // A failed call is offline while an online service is set up; with none
+    // set up at all (or none known), the question cannot be answered here.
+    const withService = async (name) => (name === "account_status" ? { service: true } : Promise.reject({ code: "storage_unavailable" }));
+    expect(await askLesson(withService, {}, "pagina:n1")).toEqual({ ok: false, refused: "offline" });
+    const offlineAnswer = async (name) => (name === "account_status" ? { service: false } : { ok: false, refused: "offline" });
+    expect(await askLesson(offlineAnswer, {}, "pagina:n1")).toEqual({ ok: false, refused: "unconfigured" });
+    expect(await askLesson(async () => Promise.reject({ code: "storage_unavailable" }), {}, "pagina:n1")).toEqual({ ok: false, refused: "unconfigured" });
   });
 });
 

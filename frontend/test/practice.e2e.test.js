@@ -85,14 +85,14 @@ describe.skipIf(!present)("practice against the real service", () => {
     await page.getByText("Escolhido para treinar o que falhou na tua página.").waitFor();
     expect(await page.locator(".cx-eyebrow").first().innerText()).toBe("Exercício 1 de 3");
     expect(await page.locator(".cx-practice-mark.cx-filled").count()).toBe(1);
-    await page.getByText("Calcule x.").waitFor();
+    await page.getByText("Calcula x.").waitFor();
     await page.getByRole("button", { name: "Lembrar a regra" }).click();
     await page.locator(".cx-practice-rule").waitFor();
 
     // Written and marked: the page answers the exercise.
     await page.getByRole("button", { name: "Escrever no teclado" }).click();
     await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
-    await page.locator(".cx-practice-carried").getByText("Calcule x.").waitFor();
+    await page.locator(".cx-practice-carried").getByText("Calcula x.").waitFor();
     await typeLines(page, ["x = -2^2 + 7", "x = -4 + 7", "x = 3"]);
     // Its first line is compared with the exercise's own statement.
     expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Certo", "Certo", "Certo"]);

@@ -599,10 +599,12 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     expect(await dialog.getByRole("heading").textContent()).toBe("What could happen?");
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-topic-dialog.png") });
     await dialog.getByRole("button", { name: "Close" }).click();
-    // A sequence is studied in its own review dialog, the draft as its reading.
+    // A sequence is studied in its own review dialog; the draft's equations
+    // are no sequence, so the reading starts empty, with its example.
     await page.getByRole("tab", { name: "Sequence" }).click();
     await page.getByRole("dialog").getByRole("heading", { name: "Study a sequence" }).waitFor();
-    expect(await page.getByRole("dialog").getByLabel("Mathematical reading").inputValue()).toBe("x^2 - 4 = 0\nx + 1 = 3");
+    expect(await page.getByRole("dialog").getByLabel("Mathematical reading").inputValue()).toBe("");
+    expect(await page.getByRole("dialog").getByLabel("Mathematical reading").getAttribute("placeholder")).toBe("a_n = 2n - 1");
     await page.keyboard.press("Escape");
     await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-items.png"), fullPage: true });

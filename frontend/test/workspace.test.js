@@ -3,6 +3,8 @@
 // working payloads of mathematical items.
 import { describe, expect, it } from "vitest";
 
+import { notationFor, setNotebookNotation } from "../src/frame/notation.js";
+
 import { axisNumber, curveValue, graphViewport, GRAPH_NOTES, SAMPLES } from "../src/notebook/graph.js";
 import { allowedLink, MATH_LIMIT, renderMessage } from "../src/notebook/markdown.js";
 import {
@@ -53,6 +55,24 @@ describe("exact rationals", () => {
       expect(parseRational(text).error, text).toBe("Use a whole number, decimal or fraction.");
     }
     expect(parseRational("1/0").error).toBe("The denominator must be nonzero.");
+  });
+
+  it("reads a decimal in the open notebook's notation, as every input of the notebook does", () => {
+    const pt = notationFor("pt");
+    const en = notationFor("en");
+    expect(parseRational("0,5", undefined, pt)).toEqual({ value: r(1, 2) });
+    expect(parseRational("-2,25", undefined, pt)).toEqual({ value: r(-9, 4) });
+    expect(parseRational("1\u202f000,5", undefined, pt)).toEqual({ value: r(2001, 2) });
+    expect(parseRational("3/4", undefined, pt)).toEqual({ value: r(3, 4) });
+    expect(parseRational("0,5", undefined, en).error).toBe("Use a whole number, decimal or fraction.");
+    expect(parseRational("0.5", undefined, en)).toEqual({ value: r(1, 2) });
+    // The notebook's row, once a notebook is open, whatever the page's language.
+    setNotebookNotation("pt");
+    try {
+      expect(parseRational("0,5")).toEqual({ value: r(1, 2) });
+    } finally {
+      setNotebookNotation(null);
+    }
   });
 
   it("writes, adds and shifts exactly", () => {

@@ -143,6 +143,23 @@ TEST(ParseLiteral, ReadsIntegersDecimalsAndFractions) {
   EXPECT_EQ(parse_literal("\\over{1}{2}", "c").error().message, kSetC);
 }
 
+// Under a decimal comma, a block reads as the learner's notation writes it:
+// the commas between digits are decimal marks, every other comma stays.
+TEST(DecimalPoints, TheCommasBetweenDigitsBecomePoints) {
+  const std::vector<std::pair<std::string, std::string>> table = {
+      {"x^2 - 2,5x + 1", "x^2 - 2.5x + 1"},
+      {"c = 0,5\nx = -1,25", "c = 0.5\nx = -1.25"},
+      {"f(x, y) = x,y", "f(x, y) = x,y"},
+      {",5 + 5,", ",5 + 5,"},
+      {"1,2,3", "1.2.3"},
+  };
+  for (const auto& [typed, read] : table) EXPECT_EQ(decimal_points(typed), read) << typed;
+  // The block that the decimal comma refused now reads.
+  auto parsed = parse_input(decimal_points("x^2 - 2,5x + 1\nx = 0,5"));
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
+  EXPECT_EQ(parsed->evaluation_argument, q("1", "2"));
+}
+
 TEST(ReviewInput, ReviewsTheBlockUnderItsOwnOrTheDefaultParameter) {
   auto plain = review_input("x^2 - 2x", q("5"), Domain::Real);
   ASSERT_TRUE(plain.has_value()) << plain.error().message;

@@ -9,11 +9,17 @@
 //
 //   desktop_smoke <path of lumaro>
 //   desktop_smoke --signals <path of lumaro>
+//   desktop_smoke --import <path of the scripted lumaro> <script>
 //
 // With --signals, the program is started several times and sent SIGTERM at a
 // different moment of its start-up each time: each must end promptly with
 // status 0. One of the starts names a plain-http service address, which the
 // program must refuse in exactly one line on standard error.
+//
+// With --import, the window built with the script hook (the same window, page
+// and service as lumaro) runs tests/desktop_smoke/import_page.js in its page:
+// a PNG chosen under Pages › Add pages must be saved as a page through the
+// window's own bridge, leaving no unfinished import behind.
 //
 // Exits 0 on success, 77 (skipped) without a display, 1 on a failure.
 #include <X11/Xatom.h>
@@ -240,17 +246,84 @@ int signals(const char* lumaro) {
   return failures == 0 ? 0 : 1;
 }
 
+// The scripted window imports an image through its own bridge; the script
+// says what became of it on the program's output and closes the program.
+int import_page(const char* scripted, const char* script) {
+  char pattern[] = "/tmp/lumaro-smoke-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return fail("mkdtemp failed");
+  const fs::path home = pattern;
+  for (const char* sub : {"data", "cache", "config", "runtime"}) fs::create_directories(home / sub);
+  fs::permissions(home / "runtime", fs::perms::owner_all);
+  const fs::path out = home / "out.txt";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    // English words, which the script looks for on the buttons.
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::setenv("LANGUAGE", "en_US", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("LUMARO_WINDOW_BENCH_SCRIPT", script, 1);
+    ::unsetenv("LUMARO_SERVICE_URL");
+    const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (output >= 0) {
+      ::dup2(output, 1);
+      ::dup2(output, 2);
+    }
+    ::execl(scripted, scripted, static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 150s;
+  int status = 0;
+  bool ended = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(child, &status, WNOHANG) == child) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  // The web view's process writes its last lines as it ends, after the window.
+  std::string said;
+  for (int wait = 0; wait < 50; ++wait) {
+    said = read_file(out);
+    if (said.find("desktop-import unfinished imports:") != std::string::npos ||
+        said.find("desktop-import failed") != std::string::npos)
+      break;
+    std::this_thread::sleep_for(100ms);
+  }
+  std::error_code ignored;
+  fs::remove_all(home, ignored);
+  if (!ended) return fail("the scripted window did not close within 150 s; its output: " + said);
+  if (said.find("desktop-import saved") == std::string::npos)
+    return fail("the image was not imported through the window's bridge; its output: " + said);
+  if (said.find("desktop-import unfinished imports: 0") == std::string::npos)
+    return fail("an unfinished import was left behind; its output: " + said);
+  std::fputs("desktop_smoke: the image was imported through the window's bridge\n", stderr);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool signal_mode = argc == 3 && std::string_view(argv[1]) == "--signals";
-  if (argc != 2 && !signal_mode) return fail("usage: desktop_smoke [--signals] <lumaro>");
+  const bool import_mode = argc == 4 && std::string_view(argv[1]) == "--import";
+  if (argc != 2 && !signal_mode && !import_mode)
+    return fail("usage: desktop_smoke [--signals] <lumaro> | --import <scripted lumaro> <script>");
   const char* display_name = std::getenv("DISPLAY");
   if (display_name == nullptr || *display_name == '\0') {
     std::fputs("desktop_smoke: no display; skipped\n", stderr);
     return 77;
   }
   if (signal_mode) return signals(argv[2]);
+  if (import_mode) return import_page(argv[2], argv[3]);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return fail("cannot open the display");
 

@@ -1,6 +1,7 @@
 #include "app/foundation/geometry/graph.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/geometry/items.hpp"
@@ -101,14 +102,29 @@ app::Status gather_functions(const Snapshot& snapshot, const Document& document,
   return {};
 }
 
-// Every id in the message replaced by its label, ids taken in byte order.
+constexpr std::string_view kCycle = "Dependency cycle: ";
+constexpr std::string_view kArrow = " \u2192 ";
+
+// The cycle's message with each object it names given by its label. Only the
+// names between the arrows are replaced, each as a whole: an id is often a
+// short text ("e", "P1") that also occurs inside the message's words and in
+// other labels. A message that names no objects (the budget's) is kept.
 model::AppError in_labels(model::AppError error, const Labels& labels) {
-  for (const auto& [id, label] : labels) {
-    if (id.empty()) continue;
-    std::string& message = error.message;
-    for (std::size_t at = message.find(id); at != std::string::npos; at = message.find(id, at + label.size()))
-      message.replace(at, id.size(), label);
+  std::string_view message = error.message;
+  if (!message.starts_with(kCycle) || !message.ends_with('.')) return error;
+  std::string_view names = message.substr(kCycle.size(), message.size() - kCycle.size() - 1);
+  std::string rewritten(kCycle);
+  for (bool first = true;; first = false) {
+    const std::size_t arrow = names.find(kArrow);
+    const std::string_view name = names.substr(0, arrow);
+    if (!first) rewritten += kArrow;
+    const auto label = labels.find(name);
+    rewritten += label != labels.end() && !name.empty() ? std::string_view(label->second) : name;
+    if (arrow == std::string_view::npos) break;
+    names.remove_prefix(arrow + kArrow.size());
   }
+  rewritten += '.';
+  error.message = std::move(rewritten);
   return error;
 }
 
@@ -125,10 +141,10 @@ app::Status visit(const std::string& node, const Graph& graph, std::vector<std::
     return std::unexpected(model::math_error(std::move(charged.error())));
   if (done.contains(node)) return {};
   if (std::find(path.begin(), path.end(), node) != path.end()) {
-    std::string message = "Dependency cycle: ";
+    std::string message(kCycle);
     for (const std::string& step : path) {
       message += step;
-      message += " \u2192 ";
+      message += kArrow;
     }
     message += node;
     message += ".";

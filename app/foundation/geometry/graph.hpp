@@ -7,9 +7,9 @@
 // expressions; a function item on the providers of its body's symbols and
 // called functions, and on the objects it measures. Only the versions the
 // document lists are gathered. A cycle is refused as "definition_cycle"
-// "Dependency cycle: a → b → a." with every id in the message replaced by its
+// "Dependency cycle: a → b → a." with every object it names given by its
 // label (the authored text or the object's label), so the learner reads the
-// lines they wrote. A cycle inside one construction is found by the geometry
+// lines they wrote; the rest of the message is left as it is. A cycle inside one construction is found by the geometry
 // engine first and keeps its own message.
 //
 // Result: {"edges": {id: [ids depended on, in the order found]}, "labels":

@@ -11,6 +11,7 @@
 #include "app/store/records.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
+#include "core/notation/notation.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store::v3 {
@@ -62,7 +63,8 @@ app::Result<PreparedMath> prepare_accept(const json::Value& payload, MathContext
     return std::unexpected(model::AppError(
         "stale_candidate", "This draft belongs to earlier writing. Review current writing or choose Use as typed."));
 
-  input::ParsedInput parsed = LUMARO_TRY(input::parse_input(expression));
+  input::ParsedInput parsed = LUMARO_TRY(
+      input::parse_input(context.decimal_comma() ? input::decimal_points(expression) : std::string(expression)));
   const Rational parameter = parsed.parameter ? *parsed.parameter : context.parameter();
   const Domain domain = context.current ? context.current->domain : Domain::Real;
   core::Result<MathResult> result = parsed.compiled.evaluate(parameter, domain);
@@ -132,6 +134,11 @@ app::Result<PreparedMath> prepare_setting(std::string_view name, const json::Val
 }  // namespace
 
 Rational MathContext::parameter() const { return current ? current->parameter : Rational::one(); }
+
+bool MathContext::decimal_comma() const {
+  const notation::Notation* row = notation::Notation::row(notebook.notation);
+  return row != nullptr && row->decimal == ",";
+}
 
 bool needs_math(std::string_view name) {
   return name == "set_domain" || name == "set_parameter" || name == "restore_revision" ||

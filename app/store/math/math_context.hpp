@@ -45,6 +45,9 @@ struct MathContext {
 
   // The parameter of `current` (a copy); 1 when the notebook has none yet.
   Rational parameter() const;
+  // Whether the notebook's notation writes decimals with a comma: its typed
+  // blocks are then read with their decimal commas made points.
+  bool decimal_comma() const;
 };
 
 struct PreparedMath {

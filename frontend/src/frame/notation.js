@@ -19,3 +19,27 @@ export function notationFor(key) {
 export function currentNotation() {
   return notationFor(notationOf());
 }
+
+// The notation row the open notebook is written in, which every input of the
+// notebook reads (its decimal mark and its list separator); the page's own
+// row while no notebook is open.
+let notebookRow = null;
+export function setNotebookNotation(key) {
+  notebookRow = typeof key === "string" && key ? notationFor(key) : null;
+}
+export function notebookNotation() {
+  return notebookRow ?? currentNotation();
+}
+
+// A number typed in a row's notation as the engine reads it: the row's
+// decimal mark becomes ".", the row's thousands separator (a space, a thin
+// space, or a point where the decimal mark is a comma) goes.
+export function sourceNumber(text, row = notebookNotation()) {
+  let out = String(text ?? "").trim();
+  if (row?.decimal === ",") {
+    out = out.replace(/[\s\u202f\u00a0]/g, "");
+    if (row.thousands === ".") out = out.replace(/\.(?=\d{3}(?!\d))/g, "");
+    out = out.replace(",", ".");
+  }
+  return out;
+}

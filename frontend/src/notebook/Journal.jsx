@@ -78,7 +78,13 @@ export function Journal({ state, invoke, onCreate, onOpen, onRename, onExport })
                 <button type="button" className="nb-row-title" onClick={() => onOpen(item.id)}>
                   {item.title}
                 </button>
-                {extra.expression ? <MathText text={extra.expression} /> : <p className="nb-muted">{words.originalWriting}</p>}
+                {extra.expression ? (
+                  <p className="nb-journal-expression">
+                    <MathText text={extra.expression} />
+                  </p>
+                ) : (
+                  <p className="nb-muted">{words.originalWriting}</p>
+                )}
                 {extra.questionExcerpt ? <p className="nb-excerpt">{extra.questionExcerpt}</p> : null}
                 <span className="nb-tag">{words.savedOnDevice}</span>
                 {extra.parameter ? (

@@ -11,6 +11,7 @@ import { LogoMark } from "../components/LogoMark.jsx";
 import { errorText } from "../errors.js";
 import { invokeCommand, listenCloseRequested, listenProgress } from "../frame/client.js";
 import { notationOf } from "../frame/locale.js";
+import { setNotebookNotation } from "../frame/notation.js";
 import {
   inkWords,
   navbarWords as nav,
@@ -52,6 +53,27 @@ const LATER_GROUPS = [Workspace, Journal, RenameDialog, CompareDialog, NotationD
 function Navbar({ route, view, history, onNavigate, onBack, onForward, layout, setLayout, onMenu, colorMode, toggleColorMode }) {
   const [menuOpen, setMenuOpen] = useState(false);
   const menuButton = useRef(null);
+  const menuHolder = useRef(null);
+  // The open menu closes with Escape wherever the focus is, with a press
+  // outside it, and when the page changes under it.
+  useEffect(() => {
+    if (!menuOpen) return undefined;
+    const onKey = (event) => {
+      if (event.key !== "Escape") return;
+      setMenuOpen(false);
+      menuButton.current?.focus();
+    };
+    const onPress = (event) => {
+      if (!menuHolder.current?.contains(event.target)) setMenuOpen(false);
+    };
+    document.addEventListener("keydown", onKey);
+    document.addEventListener("pointerdown", onPress);
+    return () => {
+      document.removeEventListener("keydown", onKey);
+      document.removeEventListener("pointerdown", onPress);
+    };
+  }, [menuOpen]);
+  useEffect(() => setMenuOpen(false), [route.page]);
   const choose = (item) => {
     setMenuOpen(false);
     onMenu(item);
@@ -108,7 +130,7 @@ function Navbar({ route, view, history, onNavigate, onBack, onForward, layout, s
         <Button variant="ghost" size="sm" onClick={toggleColorMode}>
           {colorMode === "dark" ? nav.lightMode : nav.darkMode}
         </Button>
-        <div className="nb-menu">
+        <div className="nb-menu" ref={menuHolder}>
           <Button
             ref={menuButton}
             variant="ghost"
@@ -260,6 +282,9 @@ export function NotebookApp({ invoke = invokeCommand }) {
   const exportDone = useRef(Promise.resolve());
   const route = currentRoute(history);
   const view = state.currentId ? controller.view(state.currentId) : null;
+  // The open notebook's notation row, which its inputs read numbers in; set
+  // while rendering, so that the inputs drawn now read with it.
+  setNotebookNotation(view?.notebook?.notation ?? null);
 
   // Preferences are written after every change, except while a divider is
   // being dragged (the drag's end writes them).

@@ -410,6 +410,12 @@ export function CaptureDialog({ view, onClose, opening = "upload", retake: first
   const replacing = Boolean(retake || resume);
   const staged = state.stagedFor === notebookId ? state.staged.filter((item) => item.status !== "complete" && item.status !== "discarded") : [];
   const active = new Set(state.imports.map((record) => record.id));
+  // Once nothing is left unfinished (saved, stopped or discarded), the
+  // reason the dialog could not close no longer holds.
+  const unfinished = state.imports.length + staged.length;
+  useEffect(() => {
+    if (unfinished === 0) setClosing(null);
+  }, [unfinished]);
 
   const close = async () => {
     setClosing(null);

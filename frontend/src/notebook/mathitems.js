@@ -194,7 +194,7 @@ export function itemBarGroups(part, words) {
       const id = memberId(member);
       grouped.add(id);
       const item = byId.get(id);
-      options.push({ value: `item:${id}`, label: shortText(item?.authoredText ?? id, 60) });
+      options.push({ value: `item:${id}`, label: shortText(itemLabel(item?.authoredText ?? id), 60) });
     }
     const systems = (part.connected?.systems || []).filter((s) => (s.scope?.scopeId ?? s.scope) === group.ref?.scopeId);
     systems.forEach((system, n) => {
@@ -211,7 +211,7 @@ export function itemBarGroups(part, words) {
   const proofs = part?.logic?.proofs || [];
   if (proofs.length) groups.push({ label: words.arguments, options: proofs.map((p) => ({ value: `proof:${p.proofId}`, label: p.title || "" })) });
   const independent = items.filter((i) => !grouped.has(i.itemId) && !geometric.has(i.itemId));
-  if (independent.length) groups.push({ label: words.independent, options: independent.map((i) => ({ value: `item:${i.itemId}`, label: shortText(i.authoredText, 60) })) });
+  if (independent.length) groups.push({ label: words.independent, options: independent.map((i) => ({ value: `item:${i.itemId}`, label: shortText(itemLabel(i.authoredText), 60) })) });
   return groups;
 }
 
@@ -268,8 +268,12 @@ export function functionFields(text) {
   const value = String(text ?? "").trim();
   const match = /^\s*([A-Za-z][A-Za-z0-9_]*)\s*\(\s*([A-Za-z][A-Za-z0-9_]*)\s*\)\s*:?=\s*([\s\S]*)$/.exec(value);
   if (match) return { name: match[1], argument: match[2], expression: match[3].trim() };
-  const assigned = /^[^=]*:?=\s*([\s\S]*)$/.exec(value);
-  return { name: "f", argument: "x", expression: (assigned ? assigned[1] : value).trim() };
+  // "y = 3x" names the value of a function; a bare expression is its rule.
+  // Any other relation (an equation such as "2(x + 3) = 14", an inequality)
+  // is not a function: the field starts empty.
+  const assigned = /^\s*[A-Za-z]\s*:?=\s*([^=<>≤≥]*)$/.exec(value);
+  if (assigned) return { name: "f", argument: "x", expression: assigned[1].trim() };
+  return { name: "f", argument: "x", expression: /[=<>≤≥]/.test(value) ? "" : value };
 }
 
 // The saved scroll position of an item's view, or 0.
@@ -288,4 +292,92 @@ export function solutionSetLatex(value, latexOf) {
   else if (value?.set === "empty") set = "\\varnothing";
   else set = `\\left\\{${(value?.values || []).map((v) => exactSolutionLatex(v, latexOf)).join(",\\; ")}\\right\\}`;
   return `${target} \\in ${set}`;
+}
+
+// ---- function notation as the learner reads it ------------------------------
+
+// The engine writes a subtracted term as an added negation ("x + -\left(1\right)");
+// shown, it reads as the subtraction it is ("x - 1").
+const ATOM = String.raw`(?:[A-Za-z0-9.]+|\\pi|\\frac\{[^{}]*\}\{[^{}]*\})`;
+export function tidyLatex(latex) {
+  let out = String(latex ?? "");
+  const simple = new RegExp(String.raw`-\\left\((${ATOM})\\right\)`, "g");
+  out = out.replace(simple, "-$1");
+  out = out.replace(/\+\s*-\s*/g, "- ");
+  return out;
+}
+
+// The text inside the braces that open at `at` (at the "{"), and where it ends.
+function braced(text, at) {
+  let depth = 0;
+  for (let i = at; i < text.length; i += 1) {
+    if (text[i] === "{") depth += 1;
+    else if (text[i] === "}") {
+      depth -= 1;
+      if (depth === 0) return { inner: text.slice(at + 1, i), end: i + 1 };
+    }
+  }
+  return { inner: text.slice(at + 1), end: text.length };
+}
+
+const SYMBOLS = { "\\cdot": "·", "\\pi": "π", "\\in": " ∈ ", "\\infty": "∞", "\\cup": " ∪ ", "\\setminus": " ∖ ", "\\varnothing": "∅", "\\le": " ≤ ", "\\ge": " ≥ ", "\\quad": "  ", "\\;": " ", "\\,": " ", "\\!": "" };
+const SETS = { R: "ℝ", Z: "ℤ", N: "ℕ", Q: "ℚ", C: "ℂ" };
+const grouped = (text) => (/^[A-Za-z0-9.π]+$/.test(text) ? text : `(${text})`);
+
+// A formula of the engine as plain text, for places that cannot typeset (the
+// options of a list): f(x) = (x − 1)/(x + 2).
+export function latexPlain(latex) {
+  const text = tidyLatex(latex);
+  let out = "";
+  for (let i = 0; i < text.length; ) {
+    if (text[i] !== "\\") {
+      if (text[i] === "^" && text[i + 1] === "{") {
+        const { inner, end } = braced(text, i + 1);
+        out += `^${grouped(latexPlain(inner))}`;
+        i = end;
+      } else if (text[i] === "{" || text[i] === "}") {
+        i += 1;
+      } else {
+        out += text[i] === "-" ? "−" : text[i];
+        i += 1;
+      }
+      continue;
+    }
+    const name = /^\\([A-Za-z]+|.)/.exec(text.slice(i))[0];
+    i += name.length;
+    if (name === "\\frac" && text[i] === "{") {
+      const top = braced(text, i);
+      const bottom = text[top.end] === "{" ? braced(text, top.end) : { inner: "", end: top.end };
+      out += `${grouped(latexPlain(top.inner))}/${grouped(latexPlain(bottom.inner))}`;
+      i = bottom.end;
+    } else if (name === "\\sqrt" && text[i] === "{") {
+      const { inner, end } = braced(text, i);
+      out += `√${grouped(latexPlain(inner))}`;
+      i = end;
+    } else if ((name === "\\operatorname" || name === "\\text" || name === "\\mathrm") && text[i] === "{") {
+      const { inner, end } = braced(text, i);
+      out += inner;
+      i = end;
+    } else if (name === "\\mathbb" && text[i] === "{") {
+      const { inner, end } = braced(text, i);
+      out += SETS[inner] ?? inner;
+      i = end;
+    } else if (name === "\\left" || name === "\\right") {
+      // The bracket that follows stands for itself ("." for none).
+      if (text[i] === ".") i += 1;
+      else if (text[i] === "\\" && (text[i + 1] === "{" || text[i + 1] === "}")) i += 1;
+    } else if (name === "\\{" || name === "\\}") {
+      out += name[1];
+    } else {
+      out += SYMBOLS[name] ?? "";
+    }
+  }
+  return out.replace(/ {2,}/g, " ").trim();
+}
+
+// The label of an item in a list: its authored text, a formula of the engine
+// (a function's definition) written out as plain text.
+export function itemLabel(text) {
+  const value = String(text ?? "");
+  return value.includes("\\") ? latexPlain(value) : value;
 }

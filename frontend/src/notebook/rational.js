@@ -1,6 +1,7 @@
 // Exact rationals as the service exchanges them: `numerator` and `denominator`
 // as decimal text, the denominator positive and the fraction reduced. Big
 // integers keep every digit the learner typed.
+import { notebookNotation, sourceNumber } from "../frame/notation.js";
 
 export const RATIONAL_MESSAGES = {
   malformed: "Use a whole number, decimal or fraction.",
@@ -35,8 +36,11 @@ function parts(value) {
 
 // Reads exact text: "a/b" with optional signs and blanks around the slash, or
 // a decimal ("-1.25", ".5", "3."). Answers { value } or { error }.
-export function parseRational(text, messages = RATIONAL_MESSAGES) {
-  const input = String(text ?? "").trim().replace(/\u2212/g, "-");
+// A decimal is read in the open notebook's notation ("0,5" where the decimal
+// mark is a comma), or in `row`.
+export function parseRational(text, messages = RATIONAL_MESSAGES, row = notebookNotation()) {
+  const typed = String(text ?? "").trim().replace(/\u2212/g, "-");
+  const input = typed.includes("/") ? typed : sourceNumber(typed, row);
   const fraction = /^([+-]?\d+)\s*\/\s*([+-]?\d+)$/.exec(input);
   if (fraction) {
     const d = BigInt(fraction[2]);

@@ -60,6 +60,7 @@ export default {
     linked: "Linked",
     form: "Function definition form",
     expression: "Expression",
+    expressionPlaceholder: "x^2 - 4",
     pieces: "Interval pieces",
     pieceInterval: (i) => `Interval of piece ${i}`,
     pieceExpression: (i) => `Expression of piece ${i}`,

@@ -60,6 +60,7 @@ export default {
     linked: "Ligada",
     form: "Forma da definição",
     expression: "Expressão",
+    expressionPlaceholder: "x^2 - 4",
     pieces: "Partes por intervalo",
     pieceInterval: (i) => `Intervalo da parte ${i}`,
     pieceExpression: (i) => `Expressão da parte ${i}`,

@@ -7,6 +7,7 @@
 //   - two controls, texts or typeset formulas that overlap where they show,
 //     or a control or formula that touches another on one line with no gap
 //     (they read as one);
+//   - a list box too narrow for the choice it shows;
 //   - a scroll area inside another scroll area, both scrolling, or an area
 //     that scrolls sideways.
 // The function is self-contained: it is handed to page.evaluate as it stands.
@@ -117,6 +118,21 @@ export function layoutFaults() {
   }
 
   // Scroll areas inside scroll areas, and sideways scrolling.
+  // A list box too narrow for the choice it shows ("Expression, relation or
+  // functio"): the chosen option's words measured in the box's own type.
+  const ruler = document.createElement("canvas").getContext("2d");
+  for (const select of document.querySelectorAll("select")) {
+    if (!shown(select) || covered(select) || select.multiple || select.size > 1) continue;
+    const option = select.options[select.selectedIndex];
+    if (!option) continue;
+    const style = getComputedStyle(select);
+    ruler.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+    const room = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    // The arrow of the box takes about one line's height of its right side.
+    const arrow = parseFloat(style.paddingRight) >= parseFloat(style.fontSize) ? 0 : parseFloat(style.fontSize);
+    if (ruler.measureText(option.text.trim()).width > room - arrow + 1) faults.push(`${name(select)} cuts off its choice “${option.text.trim().slice(0, 50)}”`);
+  }
+
   // A text field scrolls its own text, as every field does.
   for (const element of document.querySelectorAll("body *")) {
     if (!shown(element) || element.matches("textarea, input, select")) continue;

@@ -598,6 +598,16 @@ TEST(ConnectedSystems, MakesAVersion) {
   ASSERT_TRUE(review.has_value());
   EXPECT_EQ((*review)["baseDocumentId"], "d1");
   EXPECT_EQ((*review)["proposal"], payload);
+
+  // A proposal naming the current document is reviewed; one naming another
+  // (another notebook's, or an older one) is refused, never echoed.
+  json::Value based = payload;
+  based["baseDocumentId"] = "d1";
+  ASSERT_TRUE(review_system(book.group.snapshot, based).has_value());
+  based["baseDocumentId"] = "another notebook's document";
+  expect_error(review_system(book.group.snapshot, based), "stale_document", "Review the current notebook.");
+  based["baseDocumentId"] = nullptr;
+  expect_error(review_system(book.group.snapshot, based), "stale_document", "Review the current notebook.");
 }
 
 TEST(ConnectedSystems, Refusals) {

@@ -74,6 +74,18 @@ TEST(GeometryGraph, ConstructionsAndFunctions) {
   EXPECT_EQ(checked(book.snapshot), "definition_cycle Dependency cycle: R \u2192 f(x) = a + h(x) \u2192 R.");
 }
 
+// Ids are often single letters that also occur inside the message's words and
+// inside other labels: only the names between the arrows are replaced.
+TEST(GeometryGraph, ShortIdsReplacedOnlyWhereTheMessageNamesThem) {
+  Notebook book;
+  book.construction("k");
+  const ItemRef e = book.object("k", "e", Constructor::PointOnFunction{"c", n(1)});
+  (*book.item("e").meaning)["payload"]["label"] = "Point P";
+  book.function("c", "f", s("c:argument:x"), Measurement{book.find("k").reference(), e, "x", "k:parameter:t", std::nullopt},
+                "f(x) = e + c");
+  EXPECT_EQ(checked(book.snapshot), "definition_cycle Dependency cycle: f(x) = e + c \u2192 Point P \u2192 f(x) = e + c.");
+}
+
 TEST(GeometryGraph, RefusalsAndLimits) {
   Notebook none;
   none.snapshot.document.reset();

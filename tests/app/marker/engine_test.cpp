@@ -461,11 +461,12 @@ struct StepScript {
   Script script;
   std::string outcome = "established";
   bool refuse_append = false;
+  std::string refusal = "stale_document";
   std::vector<std::string> steps = {"w1"};
 
   StepScript() {
     script.respond = [this](const std::string& name, const json::Value&) -> Answer {
-      if (name == "append_working_step") return refuse_append ? refused("stale_document") : json::Value::object();
+      if (name == "append_working_step") return refuse_append ? refused(refusal) : json::Value::object();
       if (name == "open_notebook") return view_at(3, document_with({"i1"}, steps));
       if (name == "read_working_step" && steps.empty()) return refused("invalid_request");
       return json::Value{{"evidence", {{{"outcome", outcome}}}}, {"conclusion", {{"itemId", "i9"}, {"id", "v9"}}}};
@@ -512,6 +513,16 @@ TEST(ScratchEngine, RecordAnswersTheConcludedItemOrReportsADisagreement) {
   recorded = now(record(engine, item("i1"), "x", "equivalent", "refuted", 0, "say \"x\""));
   ASSERT_FALSE(recorded.has_value());
   EXPECT_EQ(recorded.error().message, "Line 1 (\"say \\\"x\\\"\") was refuted when asked and stale_document when recorded.");
+
+  // A store that cannot write (a nearly full disk) fails as itself: it says
+  // nothing about the line.
+  for (const char* code : {"storage_unwritable", "storage_unavailable"}) {
+    notebook.refusal = code;
+    recorded = now(record(engine, item("i1"), "x = 4", "equivalent", "established", 10, "x = 4"));
+    ASSERT_FALSE(recorded.has_value());
+    EXPECT_EQ(recorded.error().code, code);
+    EXPECT_EQ(recorded.error().message, "refused");
+  }
 }
 
 }  // namespace

@@ -75,9 +75,15 @@ app::Result<System> make_system(const Snapshot& snapshot, const json::Value& pay
 }
 
 app::Result<json::Value> review_system(const Snapshot& snapshot, const json::Value& payload) {
+  // A proposal made over another document (an older one, or another
+  // notebook's) is refused before it is reviewed, as the other reviews do: its
+  // echo would otherwise carry that document past the staleness check.
+  const json::Value current = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
+  if (payload.is_object() && payload.contains("baseDocumentId") && !json::equal(payload["baseDocumentId"], current))
+    return refusal("stale_document", "Review the current notebook.");
   const System system = LUMARO_TRY(make_system(snapshot, payload));
   json::Value answer = json::Value::object();
-  answer["baseDocumentId"] = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
+  answer["baseDocumentId"] = current;
   answer["proposal"] = payload;
   answer["system"] = system.to_value();
   return answer;

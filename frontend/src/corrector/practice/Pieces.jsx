@@ -5,6 +5,7 @@ import { currentLocale } from "../../frame/locale.js";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { currentNotation, localizeLatex, ruleToRemember, toLatex, words } from "../strings.js";
+import { CLEAN_CODES } from "../pages/list.js";
 import { pageSlip, slipsToPractise } from "./choose.js";
 import { exercisesOf, keepUnits, taskIn } from "./table.js";
 
@@ -65,6 +66,22 @@ export function PracticeOffer({ marking, nav }) {
     <div className="cx-actions cx-practice-offer">
       <Button variant="secondary" onClick={() => nav.go({ screen: "practice", slip, from: "page" })}>
         {words.practiceWords.offer(exercisesOf(slip).length)}
+      </Button>
+    </div>
+  );
+}
+
+// The next exercise of the slip, under a practice page that holds: the
+// exercise after this one, wrapping round to the first.
+export function PracticeNext({ marking, practice, nav }) {
+  if (!practice?.slip || !nav || !CLEAN_CODES.includes(marking?.verdict?.code)) return null;
+  const list = exercisesOf(practice.slip);
+  const at = list.findIndex((exercise) => exercise.id === practice.exercise);
+  if (list.length < 2 || at < 0) return null;
+  return (
+    <div className="cx-actions cx-practice-next">
+      <Button onClick={() => nav.go({ screen: "practice", slip: practice.slip, from: "page" })}>
+        {words.practiceWords.next(((at + 1) % list.length) + 1, list.length)}
       </Button>
     </div>
   );

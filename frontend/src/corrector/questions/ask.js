@@ -20,7 +20,7 @@ export function questionText(text) {
 export function refusalText(refused, words) {
   const r = words.refusals;
   if (refused === "size") return r.size(QUESTION_LIMIT);
-  return ["closed", "offline", "unchecked", "refused", "limit"].includes(refused) ? r[refused] : r.other;
+  return ["closed", "offline", "unconfigured", "unchecked", "refused", "limit"].includes(refused) ? r[refused] : r.other;
 }
 
 // The service's answer as the box reads it: {ok: true, resposta, pedido} or
@@ -34,13 +34,28 @@ export function readAnswer(answer) {
   return { ok: false, refused: "service" };
 }
 
-// Sends one question with its context; a call that fails is "offline".
-export async function askLesson(invoke, contexto, lugar) {
+// Whether an online service is set up for this application at all (a failed
+// `account_status` counts as none).
+async function serviceSetUp(invoke) {
   try {
-    return readAnswer(await invoke("account_lesson_ask", { contexto, lugar }));
+    return (await invoke("account_status", {}))?.service === true;
   } catch {
-    return { ok: false, refused: "offline" };
+    return false;
   }
+}
+
+// Sends one question with its context; a call that fails is "offline". An
+// unanswered question when no online service is set up at all is
+// "unconfigured": no network would answer it.
+export async function askLesson(invoke, contexto, lugar) {
+  let answer;
+  try {
+    answer = readAnswer(await invoke("account_lesson_ask", { contexto, lugar }));
+  } catch {
+    answer = { ok: false, refused: "offline" };
+  }
+  if (answer.refused === "offline" && !(await serviceSetUp(invoke))) return { ok: false, refused: "unconfigured" };
+  return answer;
 }
 
 // ---- questions about a page ------------------------------------------------------

@@ -5,8 +5,6 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { copyWords, currentNotation, listed, megabytes, notationFor, slips, toLatex, words } from "../strings.js";
-import { explanation } from "../pages/explain.js";
-import { Parts } from "./Explain.jsx";
 import { correctable } from "../pages/correct.js";
 import { explainable, steppable } from "../pages/explain.js";
 import { nextThemeFor } from "../pages/offers.js";
@@ -28,10 +26,11 @@ import {
 import { debuggingPages, keptNote, noteReadIn } from "../shell/keeping.js";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
 import { readJson, readKey, writeKey } from "../shell/storage.js";
-import { PracticeOffer } from "../practice/Pieces.jsx";
+import { PracticeNext, PracticeOffer } from "../practice/Pieces.jsx";
 import { practiceReference } from "../practice/table.js";
 import { PageHead, PageMenu } from "./PageHead.jsx";
 import { SheetPane } from "./SheetPane.jsx";
+import { WhyCard } from "./WhyCard.jsx";
 import { PagePhoto, PhotoButtons, ringsOf } from "./Photo.jsx";
 
 const LEARNING_HELP = "lumaro-learning-help";
@@ -163,35 +162,6 @@ function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation
       </ol>
     </section>
   );
-}
-
-// On the wide page, the first wrong line's explanation in short beside the page.
-function WhyCard({ marking, notebookId, nav }) {
-  const w = words.explainWords;
-  for (const { exercise, index } of shownExercises(marking)) {
-    for (let at = 0; at < exercise.lines.length; at += 1) {
-      const told = explanation(marking, index, at, w, slips);
-      if (!told) continue;
-      const rule = told.steps.find((step) => step.name === "rule");
-      return (
-        <section className="cx-card cx-why" aria-label={w.card(told.number)}>
-          <h3>{w.card(told.number)}</h3>
-          {rule ? (
-            <p>
-              {rule.title ? <strong>{rule.title}. </strong> : null}
-              <Parts parts={rule.parts} />
-            </p>
-          ) : null}
-          <div className="cx-actions">
-            <Button variant="secondary" onClick={() => nav.go({ screen: "explanation", notebookId, exercise: index, line: at, fromPage: true })}>
-              {w.open}
-            </Button>
-          </div>
-        </section>
-      );
-    }
-  }
-  return null;
 }
 
 // The foot of a marked page: where to go next.
@@ -437,6 +407,7 @@ export function PagePane({ notebookId, justPhotographed = false, onState, nav = 
         narrow={narrow}
       />
       {state.state === "marked" ? <PracticeOffer marking={state.marking} nav={nav} /> : null}
+      {state.state === "marked" ? <PracticeNext marking={state.marking} practice={state.marking?.practice} nav={nav} /> : null}
     </>
   );
 }

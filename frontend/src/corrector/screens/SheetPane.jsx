@@ -5,10 +5,11 @@ import { useMemo, useRef } from "react";
 
 import { currentNotation, listed, words } from "../strings.js";
 import { pageHeading } from "../pages/marking.js";
-import { PracticeOffer } from "../practice/Pieces.jsx";
+import { PracticeNext, PracticeOffer } from "../practice/Pieces.jsx";
 import { LinedSheet } from "./LinedSheet.jsx";
 import { PageHead, PageMenu } from "./PageHead.jsx";
 import { usePageWriter } from "./usePageWriter.js";
+import { WhyCard } from "./WhyCard.jsx";
 
 export function SheetPane({ notebookId, marking: first, nav }) {
   const notation = useMemo(() => currentNotation(), []);
@@ -37,7 +38,9 @@ export function SheetPane({ notebookId, marking: first, nav }) {
         triangle={Boolean(marking?.practice?.facts)}
         exercisePoints={[]}
       />
+      {nav ? <WhyCard marking={marking} notebookId={notebookId} nav={nav} /> : null}
       <PracticeOffer marking={marking} nav={nav} />
+      <PracticeNext marking={marking} practice={marking?.practice} nav={nav} />
     </article>
   );
 }

@@ -7,7 +7,7 @@ import { Button } from "../../components/Button.jsx";
 import { currentNotation, words } from "../strings.js";
 import { MarkedLines, markedLines, slipTitle } from "../pages/MarkedLines.jsx";
 import { invoke, pageList } from "../shell/shared.js";
-import { ExerciseStatement } from "../practice/Pieces.jsx";
+import { ExerciseStatement, PracticeNext } from "../practice/Pieces.jsx";
 import { exerciseNamed, isDrawn } from "../practice/table.js";
 import { pointsNamed } from "./axes.js";
 import { AxesPad } from "./AxesPad.jsx";
@@ -211,6 +211,7 @@ export function Write({ route, nav, wide = false }) {
         <section className="cx-practice-carried" aria-label={words.practiceWords.exercise}>
           <p className="cx-eyebrow">{words.practiceWords.practising(slipTitle({ slip: { kind: exercise.slip } }) ?? "")}</p>
           <ExerciseStatement exercise={exercise} notation={notation} />
+          <PracticeNext marking={marking} practice={route.practice} nav={nav} />
         </section>
       ) : null}
 

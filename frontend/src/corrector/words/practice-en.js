@@ -9,6 +9,7 @@ export default {
     title: (slip) => `Practice · ${slip}`,
     lessonTitle: (theme) => `Your turn · ${theme.charAt(0).toLowerCase()}${theme.slice(1)}`,
     position: (k, n) => `Exercise ${k} of ${n}`,
+    next: (k, n) => `Next exercise · ${k} of ${n}`,
     choosing: "Choosing the exercise…",
     exercise: "The exercise",
     way: {

@@ -8,6 +8,7 @@ export default {
     title: (slip) => `Praticar · ${slip}`,
     lessonTitle: (theme) => `Agora tu · ${theme.charAt(0).toLowerCase()}${theme.slice(1)}`,
     position: (k, n) => `Exercício ${k} de ${n}`,
+    next: (k, n) => `Exercício seguinte · ${k} de ${n}`,
     choosing: "A escolher o exercício…",
     exercise: "O exercício",
     way: {

@@ -21,6 +21,7 @@ export default {
     refusals: {
       closed: "Questions in your own words aren't open right now. The ones above answer straight away.",
       offline: "No connection. The question stays written; send it when there's a network.",
+      unconfigured: "No tutor service is set up on this computer, so questions can't be answered here. The question stays written.",
       unchecked: "This answer had a wrong calculation, so I won't show it. Ask the question another way, or open the solution.",
       refused: "I can't answer that here. Ask about the lesson or the exercise.",
       size: (n) => `A question can be up to ${plural(n, "character", "characters")} long.`,

@@ -21,9 +21,10 @@ export default {
     refusals: {
       closed: "As perguntas com as tuas palavras não estão abertas agora. As de cima respondem já.",
       offline: "Sem ligação. A pergunta fica escrita; envia-a quando houver rede.",
+      unconfigured: "Não há nenhum serviço de explicações configurado neste computador, por isso aqui as perguntas não têm resposta. A pergunta fica escrita.",
       unchecked: "Esta resposta tinha uma conta errada, e não ta mostro. Diz a pergunta de outra maneira, ou abre a resolução.",
       refused: "Não consigo responder a isto aqui. Pergunta sobre a lição ou o exercício.",
-      size: (n) => `A pergunta pode ter até ${plural(n, "caractere", "caracteres")}.`,
+      size: (n) => `A pergunta pode ter até ${plural(n, "carácter", "caracteres")}.`,
       limit: "Já se fizeram muitas perguntas hoje a partir desta rede. Voltam amanhã.",
       other: "A Lumaro não conseguiu responder agora. Tenta outra vez daqui a pouco.",
     },

@@ -11,7 +11,9 @@ import { rationalLatex } from "../rational.js";
 import { itemLine, refOf } from "./items.js";
 import { LimitedText } from "../LimitedText.jsx";
 
-function ConclusionView({ conclusion }) {
+// Drawn again only when the conclusion changes (not when the step's check
+// arrives).
+const ConclusionView = memo(function ConclusionView({ conclusion }) {
   if (!conclusion) return null;
   if (conclusion.kind === "solutions") {
     return (
@@ -24,7 +26,7 @@ function ConclusionView({ conclusion }) {
   if (conclusion.kind === "scalar" && conclusion.exact) return <MathText text={conclusion.exact} />;
   if (conclusion.authoredText) return <p>{conclusion.authoredText}</p>;
   return <p className="nb-muted">{ww.savedResult}</p>;
-}
+});
 
 // The name a learner gave a symbol: from the item's context when it lists
 // the symbol, else the last part of its id (ids are "<scope>:<name>").
@@ -85,6 +87,36 @@ export function Evidence({ check, symbols = null }) {
   );
 }
 
+// The verdict of a kept step, on its card: the outcome of its check (the
+// first evidence), with the counterexample of a refuted step or the reason a
+// step is unchecked.
+export function StepVerdict({ check, symbols = null }) {
+  if (!check || check.loading) return <p className="nb-step-verdict nb-muted">{ww.openingEvidence}</p>;
+  if (check.error) return <p className="nb-step-verdict nb-draft-error">{errorText(check.error)}</p>;
+  const evidence = check.answer?.evidence?.[0];
+  if (!evidence) return null;
+  const key = outcomeKey(evidence.outcome);
+  const witness = evidence.witness || null;
+  return (
+    <p className={`nb-step-verdict nb-evidence-${key}`} data-testid="step-verdict">
+      <strong>{ww.outcomes[key]}</strong>
+      {key === "counterexample" && witness?.value ? (
+        <>
+          {" · "}
+          {ww.at} <MathText text={`${symbolName(witness.targetSymbolId, symbols)} = ${typeof witness.value === "object" ? rationalLatex(witness.value) : witness.value}`} />
+        </>
+      ) : null}
+      {key === "counterexample" && witness?.missingSolution ? (
+        <>
+          {" · "}
+          {ww.omits} <MathText text={exactSolutionLatex(witness.missingSolution, rationalLatex)} />
+        </>
+      ) : null}
+      {key !== "checked" && key !== "counterexample" && evidence.diagnostic ? <span className="nb-muted">{` · ${errorText(evidence.diagnostic)}`}</span> : null}
+    </p>
+  );
+}
+
 // A side of a substitution: a rational record, or text as it came.
 function sideLatex(side) {
   if (side && typeof side === "object" && "numerator" in side) return rationalLatex(side);
@@ -103,16 +135,20 @@ function isZero(value) {
 const WorkingStep = memo(function WorkingStep({ controller, notebookId, step, symbols, actions, canAsk, canAssume }) {
   const [check, setCheck] = useState(null);
   const [open, setOpen] = useState(false);
-  const toggle = () => {
-    setOpen((was) => !was);
-    if (!check) {
-      setCheck({ loading: true });
-      controller.read("read_working_step", { notebookId, stepId: step.id }).then(
-        (answer) => setCheck({ answer }),
-        (error) => setCheck({ error }),
-      );
-    }
-  };
+  // The check is read with the step: its outcome is the step's verdict, shown
+  // on the card; "Inspect the check" unfolds the whole evidence.
+  useEffect(() => {
+    let live = true;
+    setCheck({ loading: true });
+    controller.read("read_working_step", { notebookId, stepId: step.id }).then(
+      (answer) => live && setCheck({ answer }),
+      (error) => live && setCheck({ error }),
+    );
+    return () => {
+      live = false;
+    };
+  }, [controller, notebookId, step.id]);
+  const toggle = () => setOpen((was) => !was);
   return (
     <li className="nb-working-step" data-step-id={step.id}>
       <div className="nb-row">
@@ -125,6 +161,8 @@ const WorkingStep = memo(function WorkingStep({ controller, notebookId, step, sy
         </button>
       </div>
       <ConclusionView conclusion={step.conclusion} />
+      {/* Unfolded, the evidence says the outcome itself. */}
+      {open ? null : <StepVerdict check={check} symbols={symbols} />}
       <div className="nb-row">
         <Button size="sm" variant="ghost" aria-expanded={open} onClick={toggle}>
           {ww.inspect}

@@ -172,6 +172,11 @@ function useComparison(api, otherId, windowArgs) {
   return shown;
 }
 
+// Whether a membership claim says the outcome belongs. The draft keeps it as
+// text ("true" or "false"), as the view keeps every draft field; a draft kept
+// before held it as a flag.
+const holdsOf = (claim) => claim.holds !== false && claim.holds !== "false";
+
 export function CountingScreen({ api }) {
   const { detail, lens, state } = api;
   const spec = detail.specification;
@@ -184,7 +189,7 @@ export function CountingScreen({ api }) {
   const [count, setCount] = useState(null);
   const [outcomes, setOutcomes] = useState(null);
   const [prefix, setPrefix] = useState([]);
-  const [claim, setClaim] = useState(() => ({ kind: "count", value: "", outcome: "", holds: true, outcomes: "", meaning: "sample", ...(state.claimDraft || {}) }));
+  const [claim, setClaim] = useState(() => ({ kind: "count", value: "", outcome: "", holds: "true", outcomes: "", meaning: "sample", ...(state.claimDraft || {}) }));
   const [checked, setChecked] = useState(null);
   const [problem, setProblem] = useState(null);
   const shownMode = modes.includes(mode) ? mode : "table";
@@ -231,7 +236,7 @@ export function CountingScreen({ api }) {
     const record = { kind: claim.kind, nodeId: node.id };
     try {
       if (claim.kind === "count") record.value = claim.value.trim();
-      if (claim.kind === "membership") Object.assign(record, { outcome: JSON.parse(claim.outcome), holds: claim.holds !== false });
+      if (claim.kind === "membership") Object.assign(record, { outcome: JSON.parse(claim.outcome), holds: holdsOf(claim) });
       if (claim.kind === "outcomeList") Object.assign(record, { outcomes: JSON.parse(claim.outcomes), meaning: claim.meaning });
     } catch {
       setProblem(words.outcomesFormat);
@@ -328,7 +333,7 @@ export function CountingScreen({ api }) {
                 </label>
                 <label className="nb-field-label">
                   {words.relation}
-                  <select value={claim.holds === false ? "false" : "true"} onChange={(event) => changeClaim({ holds: event.target.value === "true" })}>
+                  <select value={holdsOf(claim) ? "true" : "false"} onChange={(event) => changeClaim({ holds: event.target.value })}>
                     <option value="true">{words.belongs}</option>
                     <option value="false">{words.doesNotBelong}</option>
                   </select>

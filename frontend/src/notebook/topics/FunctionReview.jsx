@@ -11,6 +11,7 @@ import { words } from "../../use-color-mode.js";
 import { Dialog } from "../Dialog.jsx";
 import { domainLatex, givenLines, symbolName } from "./geometry.js";
 import { GroupField } from "./GroupField.jsx";
+import { tidyLatex } from "../mathitems.js";
 
 const w = words.functionReviewWords;
 
@@ -161,7 +162,7 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
             ))}
           </fieldset>
           {fields.form === "expression" ? (
-            text(w.expression, "expression")
+            text(w.expression, "expression", { placeholder: w.expressionPlaceholder })
           ) : (
             <ol className="tp-cards">
               {fields.pieces.map((piece, i) => (
@@ -209,7 +210,7 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
       {reviewed ? (
         <section className="tp-card" aria-label={w.reviewed}>
           <div className="small-label">{w.reviewed}</div>
-          <MathText text={reviewed.notation || ""} display />
+          <MathText text={tidyLatex(reviewed.notation || "")} display />
           {analysis ? (
             <ul className="tp-model">
               <li>

@@ -12,6 +12,7 @@ import { words } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
 import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, domainSource, dragValues, exprLatex, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
 import { useWorkingSteps } from "./workingSteps.js";
+import { tidyLatex } from "../mathitems.js";
 
 const fw = words.functionsWorkspaceWords;
 const pw = words.functionPlotWords;
@@ -213,7 +214,7 @@ function resultView(run) {
     const range = r.range ?? r.analysis?.range;
     return range ? <MathText text={domainLatex(range)} display /> : null;
   }
-  if (run.operation === "inverse" && r.specification) return <MathText text={r.notation || r.specification.notation || ""} display />;
+  if (run.operation === "inverse" && r.specification) return <MathText text={tidyLatex(r.notation || r.specification.notation || "")} display />;
   if (r.status === "outsideDomain") return <p>{fw.outsideDomain}</p>;
   const latex = valueLatex(r.value ?? r);
   return latex ? <MathText text={latex} display /> : null;
@@ -320,7 +321,7 @@ export function FunctionPanel({ controller, view, item, bounds, onBounds, onRevi
           {errorText(detail.error)}
         </p>
       ) : null}
-      <MathText text={detail.answer?.notation || item.authoredText || ""} display />
+      <MathText text={tidyLatex(detail.answer?.notation || item.authoredText || "")} display />
       {spec ? (
         <p className="nb-muted">
           {fw.input} {symbolName(spec.argument)} {fw.domain} <MathText text={domainLatex(spec.domain)} /> {fw.codomain} <MathText text={domainLatex(spec.codomain)} />

@@ -12,14 +12,14 @@ import { countingReviewWords, integerReviewWords, sequenceReviewWords } from "..
 import { Dialog } from "../Dialog.jsx";
 import { BoundValue } from "./BoundValue.jsx";
 import { CountingEditor, freshEditor } from "./CountingEditor.jsx";
-import { countingSpecification, draftFits, editorOf, MAX_INPUTS, numbersFields, sequenceFields, TOPICS } from "./topics.js";
+import { countingSpecification, draftFits, editorOf, MAX_INPUTS, numbersFields, sequenceFields, topicText, TOPICS } from "./topics.js";
 import { reviewDraftOf, saveReviewDraft } from "./viewState.js";
 
 const WORDS = { numbers: integerReviewWords, sequence: sequenceReviewWords, counting: countingReviewWords };
 
 // The start of a fresh dialog of each topic, from an optional reading.
 function freshForm(topic, words, start) {
-  const given = start?.text ?? "";
+  const given = topicText(topic, start?.text ?? "");
   // A bare integer copied from another result becomes a named input.
   const bare = /^[+-]?[0-9]+$/.test(given.trim());
   const text = bare && topic === "numbers" ? `a = ${given.trim()}` : given;

@@ -77,6 +77,26 @@ export function rowCount(text, limit) {
   return Math.min(Number(value), limit);
 }
 
+// The part of a line the learner wrote that a topic's dialog may start from,
+// or "" when the line is not of the topic (an equation such as
+// "2(x + 3) = 14" is neither numbers nor a sequence): the field then stays
+// empty and shows its example instead.
+const NAMED_INTEGER = /^[A-Za-z][A-Za-z0-9_]*\s*=\s*[+-]?[0-9]+$/;
+const INTEGERS = /^[+-]?[0-9]+(\s*[,;]\s*[+-]?[0-9]+)*$/;
+const SEQUENCE_LINE = /^[A-Za-z][A-Za-z0-9]*(_\{?[A-Za-z0-9+\- ]+\}?|\([A-Za-z0-9+\- ]+\))\s*=\s*\S/;
+const TERM_LIST = /^[A-Za-z][A-Za-z0-9]*\s*=\s*[^=,;]+([,;][^=,;]+){2,}$/;
+export function topicText(topic, text) {
+  const lines = String(text ?? "").split("\n").map((line) => line.trim()).filter(Boolean);
+  if (!lines.length) return "";
+  const all = (test) => lines.every((line) => test.test(line));
+  if (topic === "numbers") return all(NAMED_INTEGER) || all(INTEGERS) ? lines.join("\n") : "";
+  if (topic === "sequence") return all(SEQUENCE_LINE) || (lines.length === 1 && TERM_LIST.test(lines[0])) ? lines.join("\n") : "";
+  // A counting space is read from the problem's own words, never from a line
+  // of mathematics; a bare whole number is its size (the dialog's own rule).
+  if (topic === "counting") return lines.length === 1 && isInteger(lines[0]) ? lines[0] : "";
+  return lines.join("\n");
+}
+
 export const isInteger = (text) => /^[+-]?[0-9]+$/.test(String(text ?? "").trim());
 
 // "2^3, 7" or lines of "base^exponent" read as factors; { error } names the
