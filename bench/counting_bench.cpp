@@ -6,8 +6,10 @@
 // The counts are of draws and arrangements of every kind, from small pools to
 // pools of a million members and up to 128 positions; the unrankings are of
 // permutations of 12 members at spread ranks; a page is the first 32 outcomes
-// of a draw, written as the engine's JSON window. The goal is at least 100
-// times SymPy's rate for each.
+// of a draw, written as the engine's JSON window, at offsets 0, 10^6 and
+// 10^18. Beside SymPy, every case is timed cold on both sides (SymPy's cache
+// cleared before each call) and the figure is the median of the per-case
+// ratios. The goal is at least 100 times SymPy's rate for each.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -83,13 +85,23 @@ struct PageCase {
   std::uint64_t n, k;
   bool ordered, repetition;
 };
+// Every draw has more than 10^18 outcomes, so that a page at each offset is full.
 const std::vector<PageCase>& page_cases() {
-  static const std::vector<PageCase> cases = {{30, 5, true, false}, {10, 4, true, true}, {40, 6, false, false}, {20, 5, false, true}};
+  static const std::vector<PageCase> cases = {
+      {200, 10, true, false}, {100, 12, true, true}, {400, 10, false, false}, {300, 10, false, true}};
   return cases;
 }
 
+// Pages are asked at the start, a million outcomes in and 10^18 outcomes in.
+const std::vector<std::string>& page_offsets() {
+  static const std::vector<std::string> offsets = {"0", "1000000", "1000000000000000000"};
+  return offsets;
+}
+
+json::Value page_request(const std::string& offset) { return json::Value{{"count", 32}, {"offset", offset}}; }
+
 const json::Value& page_request() {
-  static const json::Value request = json::Value{{"count", 32}};
+  static const json::Value request = page_request("0");
   return request;
 }
 
@@ -158,44 +170,114 @@ void BM_OutcomePages(benchmark::State& state) {
 }
 BENCHMARK(BM_OutcomePages)->Unit(benchmark::kMicrosecond);
 
-// Rounds of `work` per second from a plain timed loop.
-double rounds_per_second(const std::function<void()>& work) {
-  return bench::per_second(
-      [&] {
-        work();
-        return std::size_t{1};
-      },
-      std::chrono::milliseconds(500));
+// One page of each draw at each offset.
+void BM_OutcomePageAt(benchmark::State& state) {
+  const std::vector<Resolved> nodes = page_nodes();
+  const std::string& offset = page_offsets()[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel("offset " + offset);
+  const json::Value request = page_request(offset);
+  for (auto _ : state)
+    for (const Resolved& node : nodes) {
+      algebra::Budget budget = algebra::Budget::default_();
+      benchmark::DoNotOptimize(counting::traversal::window(node, request, budget));
+    }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(nodes.size()));
+}
+BENCHMARK(BM_OutcomePageAt)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// The engine's side of the comparison, timed as SymPy's is: one call per case,
+// cold (a fresh budget, nothing kept from an earlier call), the median of
+// `repeats` such calls.
+template <class Work>
+double cold_seconds(int repeats, Work work) {
+  std::vector<double> times;
+  for (int r = 0; r < repeats; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return bench::median(std::move(times));
+}
+
+// Each case's ratio (SymPy's time over the engine's), printed, and their
+// median, so that no single slow case decides the figure.
+void report(const char* what, const std::vector<std::string>& labels, const std::vector<double>& ours,
+            const json::Value& theirs) {
+  std::vector<double> ratios;
+  std::printf("%s (cold, per case: engine us, SymPy us, ratio)\n", what);
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    if (!theirs[i].is_number()) {
+      std::printf("  %-34s %10.2f          -      - (SymPy cannot start a listing there)\n", labels[i].c_str(),
+                  ours[i] * 1e6);
+      continue;
+    }
+    const double peer = theirs[i].get<double>();
+    const double ratio = ours[i] > 0 ? peer / ours[i] : 0;
+    ratios.push_back(ratio);
+    std::printf("  %-34s %10.2f %10.1f %7.0fx\n", labels[i].c_str(), ours[i] * 1e6, peer * 1e6, ratio);
+  }
+  std::printf("  median of per-case ratios: %.0fx over %zu cases\n", bench::median(ratios), ratios.size());
 }
 
 void compare_with_sympy() {
-  constexpr int kRounds = 20;
+  constexpr int kRepeats = 5;
   json::Value counts = json::Value::array();
-  for (const CountCase& c : count_cases()) counts.push_back(json::Value::array({c.kind, c.n, c.k, c.multiplicities}));
+  std::vector<std::string> count_labels;
+  for (const CountCase& c : count_cases()) {
+    counts.push_back(json::Value::array({c.kind, c.n, c.k, c.multiplicities}));
+    count_labels.push_back(c.kind + " " + std::to_string(c.n) + " " + std::to_string(c.k));
+  }
   json::Value permutations = json::Value::array();
-  for (const std::uint64_t rank : ranks()) permutations.push_back(json::Value::array({kPermutationSize, rank}));
+  std::vector<std::string> rank_labels;
+  for (const std::uint64_t rank : ranks()) {
+    permutations.push_back(json::Value::array({kPermutationSize, rank}));
+    rank_labels.push_back("unrank 12 at " + std::to_string(rank));
+  }
   json::Value pages = json::Value::array();
-  for (const PageCase& c : page_cases()) pages.push_back(json::Value::array({c.n, c.k, c.ordered, c.repetition, 32}));
-  const auto sympy = bench::run_sympy(
-      "sympy_counting.py",
-      json::Value{{"counts", counts}, {"permutations", permutations}, {"pages", pages}, {"rounds", kRounds}});
+  std::vector<std::string> page_labels;
+  for (const PageCase& c : page_cases())
+    for (const std::string& offset : page_offsets()) {
+      pages.push_back(json::Value::array({c.n, c.k, c.ordered, c.repetition, 32, std::stoull(offset)}));
+      page_labels.push_back(std::string(c.ordered ? "ordered " : "unordered ") + (c.repetition ? "rep " : "") +
+                            std::to_string(c.n) + " " + std::to_string(c.k) + " at " + offset);
+    }
+  const auto sympy = bench::run_sympy("sympy_counting.py", json::Value{{"counts", counts},
+                                                                       {"permutations", permutations},
+                                                                       {"pages", pages},
+                                                                       {"repeats", kRepeats}});
   if (!sympy) {
     std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
     return;
   }
+  std::printf("SymPy number backend: %s\n", (*sympy)["ground"].get<std::string>().c_str());
+
+  std::vector<double> ours;
+  for (const Resolved& node : count_nodes())
+    ours.push_back(cold_seconds(kRepeats, [&] {
+      algebra::Budget budget = algebra::Budget::default_();
+      benchmark::DoNotOptimize(counting::exact_count(node, counting::counting_ceiling(), budget));
+    }));
+  report("exact counts", count_labels, ours, (*sympy)["counts"]);
+
+  ours.clear();
   const Resolved permutation = permutation_node();
-  const std::vector<Resolved> nodes = page_nodes();
-  const double ours[] = {rounds_per_second(count_all), rounds_per_second([&] { unrank_all(permutation.primitive); }),
-                         rounds_per_second([&] { page_all(nodes); })};
-  const char* names[] = {"counts", "unranks", "pages"};
-  const char* what[] = {"exact counts (12 primitives)", "permutation unrankings (6 ranks of 12 members)",
-                        "outcome pages (4 draws, 32 rows)"};
-  for (int i = 0; i < 3; ++i) {
-    const double seconds = (*sympy)[names[i]].get<double>();
-    const double theirs = seconds > 0 ? kRounds / seconds : 0;
-    std::printf("%s, rounds per second: engine %.0f; SymPy (number backend %s) %.1f, %.0fx\n", what[i], ours[i],
-                (*sympy)["ground"].get<std::string>().c_str(), theirs, theirs > 0 ? ours[i] / theirs : 0.0);
-  }
+  for (const std::uint64_t rank : ranks())
+    ours.push_back(cold_seconds(kRepeats, [&] {
+      algebra::Budget budget = algebra::Budget::default_();
+      benchmark::DoNotOptimize(counting::traversal::unrank_primitive(permutation.primitive, counting::big(rank), budget));
+    }));
+  report("permutation unrankings", rank_labels, ours, (*sympy)["unranks"]);
+
+  ours.clear();
+  for (const Resolved& node : page_nodes())
+    for (const std::string& offset : page_offsets()) {
+      const json::Value request = page_request(offset);
+      ours.push_back(cold_seconds(kRepeats, [&] {
+        algebra::Budget budget = algebra::Budget::default_();
+        benchmark::DoNotOptimize(counting::traversal::window(node, request, budget));
+      }));
+    }
+  report("outcome pages of 32 rows", page_labels, ours, (*sympy)["pages"]);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 // injectivity, with the sample refutations) is set against SymPy's
 // function_range on the same domain, which finds the range alone; the
 // engine's level roots against SymPy's solveset of f(x) = c on the domain
-// within the window. Functions and sets are built once on both sides. The
-// goal is at least 100 times SymPy's rate on each.
+// within the window. Functions and sets are built once on both sides. Each
+// case is timed cold on both sides (SymPy's cache cleared before each call),
+// and the figure is the median of the per-case ratios. The goal is at least
+// 100 times SymPy's rate on each.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -150,23 +152,46 @@ void compare_with_sympy() {
   json::Value list = json::Value::array();
   for (const Case& c : corpus())
     list.push_back(json::Value{{"body", c.body}, {"domain", c.domain}, {"level", c.level}, {"window", c.window}});
-  const auto sympy = bench::run_sympy("sympy_function_analysis.py", json::Value{{"functions", list}, {"rounds", 2}});
-  const double analyses = bench::per_second([&] { return analyse_all(functions); });
-  const double root_lists = bench::per_second([&] { return roots_all(functions); });
+  const auto sympy = bench::run_sympy("sympy_function_analysis.py", json::Value{{"functions", list}, {"rounds", 3}});
   if (!sympy) {
-    std::printf("engine: %.0f analyses/s, %.0f level-root lists/s; SymPy could not be run (is python3-sympy "
-                "installed for /usr/bin/python3?)\n",
-                analyses, root_lists);
+    std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
     return;
   }
-  const double rounds = (*sympy)["rounds"].get<double>();
-  const double count = rounds * static_cast<double>(functions.size());
-  const double sympy_range = count / (*sympy)["range_seconds"].get<double>();
-  const double sympy_roots = count / (*sympy)["roots_seconds"].get<double>();
-  std::printf("analyses per second: engine %.0f; SymPy function_range (number backend %s) %.1f, %.0fx\n", analyses,
-              (*sympy)["ground"].get<std::string>().c_str(), sympy_range, analyses / sympy_range);
-  std::printf("level-root lists per second: engine %.0f; SymPy solveset %.1f, %.0fx\n", root_lists, sympy_roots,
-              root_lists / sympy_roots);
+  // Each case cold on both sides, the median of three calls; the figure is the
+  // median of the per-case ratios, so that one slow case (SymPy's solveset on
+  // a shifted cosine takes seconds) does not decide it.
+  const auto cold = [](auto work) {
+    std::vector<double> times;
+    for (int r = 0; r < 3; ++r) {
+      algebra::Budget budget = algebra::Budget::default_();
+      const auto start = std::chrono::steady_clock::now();
+      work(budget);
+      times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return bench::median(std::move(times));
+  };
+  std::vector<double> range_ratios, roots_ratios;
+  std::printf("%-16s %12s %12s %8s %12s %12s %8s\n", "function", "engine us", "SymPy us", "range", "engine us",
+              "SymPy us", "roots");
+  for (std::size_t i = 0; i < functions.size(); ++i) {
+    const Built& b = functions[i];
+    const double analysed = cold([&](algebra::Budget& budget) {
+      benchmark::DoNotOptimize(functions::properties::analyse(b.function, {}, budget));
+    });
+    const double solved = cold([&](algebra::Budget& budget) {
+      benchmark::DoNotOptimize(functions::properties::level_roots(b.function, {}, b.level, b.window, budget));
+    });
+    const double their_range = (*sympy)["range_times"][i].get<double>();
+    const double their_roots = (*sympy)["roots_times"][i].get<double>();
+    range_ratios.push_back(their_range / analysed);
+    roots_ratios.push_back(their_roots / solved);
+    std::printf("%-16s %12.1f %12.0f %7.0fx %12.1f %12.0f %7.0fx\n", corpus()[i].body.c_str(), analysed * 1e6,
+                their_range * 1e6, range_ratios.back(), solved * 1e6, their_roots * 1e6, roots_ratios.back());
+  }
+  std::printf("analyses beside SymPy function_range (number backend %s): median of per-case ratios %.0fx\n",
+              (*sympy)["ground"].get<std::string>().c_str(), bench::median(range_ratios));
+  std::printf("level-root lists beside SymPy solveset: median of per-case ratios %.0fx\n",
+              bench::median(roots_ratios));
   std::printf("%-16s %-34s %-28s %-30s %s\n", "function", "engine range", "SymPy range", "engine roots",
               "SymPy roots");
   for (std::size_t i = 0; i < functions.size(); ++i) {

@@ -13,10 +13,10 @@
 //   trial division proves only by trying every candidate up to the square
 //   root) and half composites; PARI's isprime, which proves its answers too.
 //
-// Answers are checked against PARI's before anything is timed. Each case is
-// timed alone by the best of three runs (eight calls a run for the quick
-// ones); the median over the cases is printed for each side with the ratio
-// engine / PARI. The Google Benchmark cases time the engine alone, one whole
+// Each case is timed by its first call on both sides (neither keeps anything
+// from an earlier call on the case), and the answers of those calls are checked
+// against each other; the median over the cases is printed for each side with
+// the median of the per-case ratios engine / PARI. The Google Benchmark cases time the engine alone, one whole
 // set per iteration.
 #include <benchmark/benchmark.h>
 
@@ -145,22 +145,97 @@ void BM_Primality(benchmark::State& state) {
 }
 BENCHMARK(BM_Primality)->Unit(benchmark::kMillisecond);
 
-// Seconds per call: the best of three runs of `calls` calls.
+// Seconds of one call: the first call on a case, as a learner's question
+// meets it (both sides are timed so: nothing kept from an earlier call).
 template <class F>
-double best_of_three(int calls, F run) {
-  double best = 1e300;
-  for (int round = 0; round < 3; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < calls; ++k) run();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best / calls;
+double first_call(F run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The medians of both sides, and the median of the per-case ratios engine /
+// PARI, which no single slow case decides.
 [[maybe_unused]] void report(const char* operation, const std::vector<double>& ours, const std::vector<double>& theirs) {
-  const double engine = bench::median(ours), peer = bench::median(theirs);
-  std::printf("%s (%zu cases): engine median %.3g us; PARI %.3g us; engine / PARI %.1fx\n", operation, ours.size(),
-              engine * 1e6, peer * 1e6, engine / peer);
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+    if (theirs[i] > 0) ratios.push_back(ours[i] / theirs[i]);
+  std::printf("%s (%zu cases, first call each): engine median %.3g us; PARI %.3g us; median engine / PARI %.2fx\n",
+              operation, ours.size(), bench::median(ours) * 1e6, bench::median(theirs) * 1e6, bench::median(ratios));
+}
+
+// The floors the engine's certificates are held to: plain GMP loops that do
+// the same arithmetic and write the same numbers as decimal text, with no
+// budget, no bounds and no JSON.
+//
+// Euclid: every row's dividend, divisor, quotient, remainder and the two
+// coefficients of the remainder, as text, and the row's "a=q\cdot b+r" line.
+std::size_t plain_euclid_rows(const mpz_class& a, const mpz_class& b) {
+  std::vector<std::string> texts;
+  const bool swapped = abs(a) < abs(b);
+  mpz_class r0 = swapped ? abs(b) : abs(a), r1 = swapped ? abs(a) : abs(b);
+  mpz_class s0 = 1, s1 = 0, t0 = 0, t1 = 1, q, r;
+  while (sgn(r1) != 0) {
+    mpz_tdiv_qr(q.get_mpz_t(), r.get_mpz_t(), r0.get_mpz_t(), r1.get_mpz_t());
+    mpz_submul(s0.get_mpz_t(), q.get_mpz_t(), s1.get_mpz_t());
+    mpz_submul(t0.get_mpz_t(), q.get_mpz_t(), t1.get_mpz_t());
+    std::string ta = r0.get_str(), tb = r1.get_str(), tq = q.get_str(), tr = r.get_str();
+    texts.push_back(ta + "=" + tq + "\\cdot " + tb + "+" + tr);
+    texts.push_back(std::move(ta));
+    texts.push_back(std::move(tb));
+    texts.push_back(std::move(tq));
+    texts.push_back(std::move(tr));
+    texts.push_back(s0.get_str());
+    texts.push_back(t0.get_str());
+    mpz_swap(r0.get_mpz_t(), r1.get_mpz_t());
+    mpz_swap(r1.get_mpz_t(), r.get_mpz_t());
+    mpz_swap(s0.get_mpz_t(), s1.get_mpz_t());
+    mpz_swap(t0.get_mpz_t(), t1.get_mpz_t());
+  }
+  benchmark::DoNotOptimize(texts);
+  return texts.size();
+}
+
+// Trial division over the candidates the engine tries (2, then the odd
+// numbers), within the same 100,000 trials, the factors written as text.
+std::size_t plain_trial_division(const mpz_class& n) {
+  mpz_class m = abs(n);
+  unsigned long d = 2;
+  std::uint64_t trials = 0;
+  std::vector<std::string> factors;
+  while (mpz_cmp_ui(m.get_mpz_t(), d * d) >= 0 && trials < algebra::Budget::kStepLimit) {
+    ++trials;
+    if (mpz_divisible_ui_p(m.get_mpz_t(), d) != 0) {
+      mpz_divexact_ui(m.get_mpz_t(), m.get_mpz_t(), d);
+      factors.push_back(std::to_string(d));
+    } else {
+      d += d == 2 ? 1 : 2;
+    }
+  }
+  if (m >= 2) factors.push_back(m.get_str());
+  benchmark::DoNotOptimize(factors);
+  return factors.size();
+}
+
+// The engine beside those floors, case by case, each case's first call.
+void compare_with_plain_loops() {
+  std::vector<double> ratios;
+  for (const auto& [a, b] : cases().pairs) {
+    const double ours = first_call([&] { benchmark::DoNotOptimize(euclid_of(a, b)); });
+    const double plain = first_call([&] { benchmark::DoNotOptimize(plain_euclid_rows(a, b)); });
+    ratios.push_back(ours / plain);
+  }
+  std::printf("gcd with its trace beside a plain GMP loop writing the same rows as text: median %.2fx (goal 3x)\n",
+              bench::median(ratios));
+  ratios.clear();
+  for (const mpz_class& n : cases().smooth) {
+    const double ours = first_call([&] { benchmark::DoNotOptimize(factor_of(n)); });
+    const double plain = first_call([&] { benchmark::DoNotOptimize(plain_trial_division(n)); });
+    ratios.push_back(ours / plain);
+  }
+  std::printf("factorisation beside a plain GMP trial-division loop over the same candidates: median %.2fx "
+              "(goal 2x)\n",
+              bench::median(ratios));
 }
 
 #ifdef LUMARO_HAVE_PARI
@@ -203,25 +278,19 @@ void compare_with_pari() {
   std::vector<double> ours, theirs, euclid_alone;
   for (const auto& [a, b] : cases().pairs) {
     const GEN pa = held(a), pb = held(b);
-    const json::Value result = euclid_of(a, b);
+    json::Value result;
+    ours.push_back(first_call([&] { result = euclid_of(a, b); }));
+    euclid_alone.push_back(first_call([&] {
+      auto budget = algebra::Budget::default_();
+      benchmark::DoNotOptimize(euclid_pair(a, b, budget));
+    }));
     const pari_sp top = avma;
-    GEN u, v;
-    const GEN d = bezout(pa, pb, &u, &v);
+    GEN u, v, d;
+    theirs.push_back(first_call([&] { d = bezout(pa, pb, &u, &v); }));
     if (result["gcd"] != from_pari(d).get_str() || result["u"] != from_pari(u).get_str() ||
         result["v"] != from_pari(v).get_str())
       ++disagreements;
     set_avma(top);
-    ours.push_back(best_of_three(1, [&] { benchmark::DoNotOptimize(euclid_of(a, b)); }));
-    euclid_alone.push_back(best_of_three(1, [&] {
-      auto budget = algebra::Budget::default_();
-      benchmark::DoNotOptimize(euclid_pair(a, b, budget));
-    }));
-    theirs.push_back(best_of_three(8, [&] {
-      const pari_sp frame = avma;
-      GEN pu, pv;
-      benchmark::DoNotOptimize(bezout(pa, pb, &pu, &pv));
-      set_avma(frame);
-    }));
     gunclone(pa);
     gunclone(pb);
   }
@@ -233,15 +302,13 @@ void compare_with_pari() {
   std::vector<double> trials;
   for (const mpz_class& n : cases().smooth) {
     const GEN pn = held(n);
-    const json::Value result = factor_of(n);
+    json::Value result;
+    ours.push_back(first_call([&] { result = factor_of(n); }));
+    const pari_sp frame = avma;
+    theirs.push_back(first_call([&] { benchmark::DoNotOptimize(Z_factor(pn)); }));
+    set_avma(frame);
     if (result["complete"] != true || engine_factors(result) != pari_factors(pn)) ++disagreements;
     trials.push_back(result["search"]["trials"].get<double>());
-    ours.push_back(best_of_three(1, [&] { benchmark::DoNotOptimize(factor_of(n)); }));
-    theirs.push_back(best_of_three(8, [&] {
-      const pari_sp frame = avma;
-      benchmark::DoNotOptimize(Z_factor(pn));
-      set_avma(frame);
-    }));
     gunclone(pn);
   }
   report("factorisation within the trial-division budget", ours, theirs);
@@ -253,15 +320,14 @@ void compare_with_pari() {
     theirs.clear();
     for (const mpz_class& n : primes ? cases().primes : cases().composites) {
       const GEN pn = held(n);
-      const json::Value result = prime_of(n);
+      json::Value result;
+      ours.push_back(first_call([&] { result = prime_of(n); }));
+      long pari_prime = 0;
+      const pari_sp frame = avma;
+      theirs.push_back(first_call([&] { pari_prime = isprime(pn); }));
+      set_avma(frame);
       const bool proven = result["classification"] == "prime";
-      if (proven != (isprime(pn) == 1) || result["status"] != "exact") ++disagreements;
-      ours.push_back(best_of_three(1, [&] { benchmark::DoNotOptimize(prime_of(n)); }));
-      theirs.push_back(best_of_three(8, [&] {
-        const pari_sp frame = avma;
-        benchmark::DoNotOptimize(isprime(pn));
-        set_avma(frame);
-      }));
+      if (proven != (pari_prime == 1) || result["status"] != "exact") ++disagreements;
       gunclone(pn);
     }
     report(primes ? "primality of primes below 200,001^2" : "primality of composites below 200,001^2", ours, theirs);
@@ -284,6 +350,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  lumaro::integers::compare_with_plain_loops();
   lumaro::integers::compare_with_pari();
   return 0;
 }

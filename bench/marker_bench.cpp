@@ -14,6 +14,9 @@
 //     notebook already holds the items (the notebook the marking left), which
 //     adds the command layer, the snapshot of the document read for each
 //     question and the hand-over to a worker.
+// MarkLines is cold: each iteration opens a service of its own (untimed), so
+// the service's memo of markings never answers it; MarkLinesGrowth is the same
+// at 10, 20, 40 and 80 lines, to show the cost per line staying flat.
 // MarkingByCommand shows where a 20-line marking spends its time, by scratch
 // command (ms per exercise). PageParts marks a page of three exercises of ten
 // lines each as the page marking does: one permit, one scratch service, the
@@ -133,17 +136,38 @@ struct Opened {
   ~Opened() { app.reset(); }
 };
 
+// One "mark_lines" as a learner meets it: cold, in a service opened for the
+// iteration (untimed), so that nothing the service keeps of an earlier
+// marking of the same lines answers it.
+double mark_cold(benchmark::State& state, const json::Value& args) {
+  Opened opened;
+  const auto start = std::chrono::steady_clock::now();
+  service::Answer answer = opened.app->run("mark_lines", args);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!answer) state.SkipWithError(answer.error().code.c_str());
+  benchmark::DoNotOptimize(answer);
+  return took;
+}
+
 void BM_MarkLines(benchmark::State& state) {
   const auto [kind, lines] = exercise_of(state);
-  Opened opened;
   const json::Value args = mark_lines_args(kind, lines);
   for (auto _ : state) {
-    service::Answer answer = opened.app->run("mark_lines", args);
-    if (!answer) {
-      state.SkipWithError(answer.error().code.c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(answer);
+    state.SetIterationTime(mark_cold(state, args));
+    if (state.error_occurred()) return;
+  }
+  state.counters["per_line"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// How marking grows with the exercise: the linear working of 10, 20, 40 and
+// 80 lines, each cold. "per_line" should stay about the same.
+void BM_MarkLinesGrowth(benchmark::State& state) {
+  const auto lines = static_cast<std::size_t>(state.range(0));
+  const json::Value args = mark_lines_args(0, lines);
+  for (auto _ : state) {
+    state.SetIterationTime(mark_cold(state, args));
+    if (state.error_occurred()) return;
   }
   state.counters["per_line"] =
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -310,9 +334,12 @@ std::vector<std::vector<LineIn>> page() {
 }
 
 void BM_PageParts(benchmark::State& state) {
-  Opened opened;
   std::size_t units = 0;
   for (auto _ : state) {
+    // A service of the iteration's own: the page is marked cold, not found
+    // in the memo of the one before.
+    Opened opened;
+    const auto start = std::chrono::steady_clock::now();
     auto done = std::make_shared<std::promise<app::Result<std::vector<service::marker::MarkedUnit>>>>();
     auto ready = done->get_future();
     auto marking = std::make_shared<std::optional<service::Task<app::Result<std::vector<service::marker::MarkedUnit>>>>>(
@@ -322,6 +349,7 @@ void BM_PageParts(benchmark::State& state) {
           std::move(**marking), [done](auto result) { done->set_value(std::move(result)); });
     });
     auto result = ready.get();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (!result) {
       state.SkipWithError(result.error().code.c_str());
       return;
@@ -345,10 +373,11 @@ void long_exercises(benchmark::internal::Benchmark* b) {
   for (std::size_t kind = 0; kind < kinds().size(); ++kind) b->Args({static_cast<std::int64_t>(kind), 20});
 }
 
-BENCHMARK(BM_MarkLines)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MarkLines)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_MarkLinesGrowth)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_DirectQuestions)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuestionsAsCommands)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PageParts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageParts)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_MarkingByCommand)->Apply(long_exercises)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -10,6 +10,9 @@
 // marker given the same chosen lines and sentences in one marking run (permit,
 // scratch service, units), as "mark_page" gives them.
 //
+// Both are cold: each iteration marks in fresh services (one for the page, one
+// for the marking alone), so the service's memo of markings never answers.
+//
 // Counters: the median milliseconds of each, and the page layer's share over
 // the marking alone, in per cent of the marking.
 #include <benchmark/benchmark.h>
@@ -164,10 +167,6 @@ double median(std::vector<double> values) {
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_PageLayer(benchmark::State& state) {
-  Page page;
-  if (!page.failure.empty()) return state.SkipWithError(page.failure.c_str());
-  page.revision = page.current_revision();
-
   // What "mark_page" hands the marker, made once from the same reading.
   json::Value reading{{"lines", page_lines()}, {"width", 48}, {"height", 32}};
   auto chosen = marking::choice::choose(reading);
@@ -185,20 +184,28 @@ void BM_PageLayer(benchmark::State& state) {
   }
 
   std::vector<double> whole, alone;
-  std::size_t n = 0;
   for (auto _ : state) {
+    // Each side in a service of its own, made for the iteration (untimed): the
+    // service keeps what it marked, and a marking found there is not the job
+    // a learner waits for.
+    state.PauseTiming();
+    Page page;
+    Page beside;
+    if (!page.failure.empty()) return state.SkipWithError(page.failure.c_str());
+    if (!beside.failure.empty()) return state.SkipWithError(beside.failure.c_str());
+    page.revision = page.current_revision();
+    state.ResumeTiming();
     const auto start = Clock::now();
-    const json::Value marked = page.run(
-        "mark_page", envelope("mark-" + std::to_string(++n), page.notebook, page.revision,
-                              {{"pageVersionId", page.page}, {"extractionId", page.extraction}}));
+    const json::Value marked =
+        page.run("mark_page", envelope("mark", page.notebook, page.revision,
+                                       {{"pageVersionId", page.page}, {"extractionId", page.extraction}}));
     const auto between = Clock::now();
-    auto units = await(page.runtime, service::marker::mark_parts_said(page.app, exercises, {}, sentences,
-                                                                        notation::Notation::of("pt"), std::nullopt));
+    auto units = await(beside.runtime, service::marker::mark_parts_said(beside.app, exercises, {}, sentences,
+                                                                          notation::Notation::of("pt"), std::nullopt));
     const auto end = Clock::now();
     if (!page.failure.empty()) return state.SkipWithError(page.failure.c_str());
     if (!units) return state.SkipWithError(units.error().message.c_str());
     if (marked["exercises"].size() != 3 || units->size() != 3) return state.SkipWithError("not three exercises");
-    ++page.revision;
     state.SetIterationTime(std::chrono::duration<double>(between - start).count());
     whole.push_back(ms(between - start));
     alone.push_back(ms(end - between));

@@ -1,27 +1,37 @@
-"""SymPy's side of counting_bench: the same counts, unrankings and pages.
+"""SymPy's side of counting_bench: the same counts, unrankings and pages, each
+case timed cold.
 
 Reads one JSON object from standard input:
   {"counts": [[kind, n, k, [multiplicities]], ...], "permutations": [[size, rank], ...],
-   "pages": [[n, k, ordered, repetition, rows], ...], "rounds": r}
+   "pages": [[n, k, ordered, repetition, rows, offset], ...], "repeats": r}
 and writes one JSON object:
-  {"ground": "gmpy" or "python", "counts": s1, "unranks": s2, "pages": s3}
-the seconds of r rounds of each list:
+  {"ground": "gmpy" or "python", "counts": [s, ...], "unranks": [s, ...], "pages": [s or null, ...]}
+the median seconds, over r repeats, of one call on each case, SymPy's cache
+cleared before every call, so that no call finds what an earlier one computed
+(the engine keeps nothing between calls either):
   counts        nP / nC (with replacement for multisets), n**k, and the
                 multinomial as nP of the multiset taken whole
   permutations  Permutation.unrank_lex(size, rank): the permutation at a rank
-  pages         the first `rows` outcomes of a draw, by variations / subsets
-                (itertools order, the engine's rank order) materialised as lists
+  pages         `rows` outcomes of a draw from `offset` on, by variations /
+                subsets (itertools order, the engine's rank order) materialised
+                as lists; SymPy has no way to start a listing at an offset but
+                to walk past every outcome before it, so a page beyond
+                10**7 outcomes is not timed (null)
 """
 import itertools
 import json
+import statistics
 import sys
 import time
 
 import sympy
 from sympy.combinatorics import Permutation
+from sympy.core.cache import clear_cache
 from sympy.external.gmpy import GROUND_TYPES
 from sympy.functions.combinatorial.numbers import nC, nP
 from sympy.utilities.iterables import subsets, variations
+
+WALKED_AT_MOST = 10**7
 
 
 def count(kind, n, k, multiplicities):
@@ -37,36 +47,35 @@ def count(kind, n, k, multiplicities):
     return nP(multiset, len(multiset))
 
 
-def page(n, k, ordered, repetition, rows):
+def page(n, k, ordered, repetition, rows, offset):
     members = list(range(n))
     if ordered:
         outcomes = variations(members, k, repetition)
     else:
         outcomes = subsets(members, k, repetition)
-    return [list(o) for o in itertools.islice(outcomes, rows)]
+    return [list(o) for o in itertools.islice(outcomes, offset, offset + rows)]
 
 
-def timed(rounds, work):
-    start = time.perf_counter()
-    for _ in range(rounds):
+def cold(repeats, work):
+    times = []
+    for _ in range(repeats):
+        clear_cache()
+        start = time.perf_counter()
         work()
-    return time.perf_counter() - start
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
 
 
 def main():
     data = json.load(sys.stdin)
-    rounds = data["rounds"]
-    counts = data["counts"]
-    permutations = data["permutations"]
-    pages = data["pages"]
-    # Each list once outside the timing, so that caches are warm for both sides.
-    for c in counts:
-        count(*c)
+    repeats = data["repeats"]
     out = {
         "ground": GROUND_TYPES,
-        "counts": timed(rounds, lambda: [count(*c) for c in counts]),
-        "unranks": timed(rounds, lambda: [Permutation.unrank_lex(size, rank) for size, rank in permutations]),
-        "pages": timed(rounds, lambda: [page(*p) for p in pages]),
+        "counts": [cold(repeats, lambda c=c: count(*c)) for c in data["counts"]],
+        "unranks": [cold(repeats, lambda p=p: Permutation.unrank_lex(*p)) for p in data["permutations"]],
+        "pages": [
+            cold(repeats, lambda p=p: page(*p)) if p[5] <= WALKED_AT_MOST else None for p in data["pages"]
+        ],
     }
     json.dump(out, sys.stdout)
 

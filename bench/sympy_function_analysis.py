@@ -6,21 +6,24 @@ Reads one JSON object from standard input:
 (bodies and levels in SymPy's own syntax, domains and windows in the
 engine's typed syntax: "R", or intervals such as "[0,inf)" joined by ";")
 and writes one JSON object:
-  {"ground": "gmpy" or "python", "rounds": n, "range_seconds": s1,
-   "roots_seconds": s2, "ranges": [...], "roots": [[...], ...]}
-where s1 is the time of n rounds of function_range(f, x, domain) over every
-function and s2 of solveset(Eq(f, level), x, domain ∩ window), the functions
-and sets built once beforehand; "ranges" and "roots" are SymPy's answers (as
+  {"ground": "gmpy" or "python", "rounds": n, "range_times": [s, ...],
+   "roots_times": [s, ...], "ranges": [...], "roots": [[...], ...]}
+where range_times holds, for each function, the median seconds of n cold
+calls of function_range(f, x, domain) (SymPy's cache cleared before each) and
+roots_times the same of solveset(Eq(f, level), x, domain ∩ window), the
+functions and sets built once beforehand; "ranges" and "roots" are SymPy's answers (as
 text, roots as floating values) for the comparison printed beside the
 engine's.
 """
 import json
+import statistics
 import sys
 import time
 
 import sympy
 from sympy import Eq, Intersection, Interval, S, Union, solveset
 from sympy.calculus.util import function_range
+from sympy.core.cache import clear_cache
 from sympy.external.gmpy import GROUND_TYPES
 from sympy.parsing.sympy_parser import convert_xor, parse_expr, standard_transformations
 
@@ -50,17 +53,20 @@ def main():
     functions = [(read(f["body"]), typed_set(f["domain"]), read(f["level"]),
                   Intersection(typed_set(f["domain"]), typed_set(f["window"]))) for f in data["functions"]]
 
-    start = time.perf_counter()
-    for _ in range(rounds):
-        for f, domain, _, _ in functions:
-            function_range(f, x, domain)
-    range_seconds = time.perf_counter() - start
+    # Each case cold: SymPy's cache cleared before every call, the median of
+    # `rounds` calls per case.
+    def cold(work):
+        times = []
+        for _ in range(rounds):
+            clear_cache()
+            start = time.perf_counter()
+            work()
+            times.append(time.perf_counter() - start)
+        return statistics.median(times)
 
-    start = time.perf_counter()
-    for _ in range(rounds):
-        for f, _, level, window in functions:
-            solveset(Eq(f, level), x, window)
-    roots_seconds = time.perf_counter() - start
+    range_times = [cold(lambda f=f, domain=domain: function_range(f, x, domain)) for f, domain, _, _ in functions]
+    roots_times = [cold(lambda f=f, level=level, window=window: solveset(Eq(f, level), x, window))
+                   for f, _, level, window in functions]
 
     ranges = [str(function_range(f, x, domain)) for f, domain, _, _ in functions]
     roots = []
@@ -68,8 +74,8 @@ def main():
         found = solveset(Eq(f, level), x, window)
         roots.append(sorted(float(r) for r in found) if isinstance(found, sympy.FiniteSet) or found == S.EmptySet
                      else str(found))
-    json.dump({"ground": GROUND_TYPES, "rounds": rounds, "range_seconds": range_seconds,
-               "roots_seconds": roots_seconds, "ranges": ranges, "roots": roots}, sys.stdout)
+    json.dump({"ground": GROUND_TYPES, "rounds": rounds, "range_times": range_times,
+               "roots_times": roots_times, "ranges": ranges, "roots": roots}, sys.stdout)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,9 @@
 // ("mark_lines"), as the corrector does while the line is written, untimed in
 // the keep: the keep then finds the page's marking in the service's memo.
 //
+// BM_WritePageOfLines keeps one page of 10, 20, 40 or 80 lines at once, each
+// in a fresh notebook, to show how the marking grows with the page.
+//
 // Counters: the median, the 95th percentile and the longest keep in
 // milliseconds, and the keep of the fiftieth line, over every keep of every
 // iteration; with the live mark, its median and 95th percentile too.
@@ -138,9 +141,34 @@ void write_pages(benchmark::State& state, bool preview) {
   }
 }
 
+// One "write_page" of N typed lines in a fresh notebook (made untimed), as a
+// page that arrives whole: how the cost of a page grows with its lines.
+// "per_line" should stay about the same from 10 to 80 lines.
+void BM_WritePageOfLines(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  json::Value rows = json::Value::array();
+  for (int n = 0; n < lines; ++n) rows.push_back(line_of(n));
+  for (auto _ : state) {
+    Notebook book;
+    if (!book.failure.empty()) return state.SkipWithError(book.failure.c_str());
+    json::Value args{{"commandId", "write"},
+                     {"notebookId", book.notebook},
+                     {"expectedRevision", book.revision()},
+                     {"payload", {{"lines", rows}}}};
+    const auto start = Clock::now();
+    const json::Value kept = book.run("write_page", std::move(args));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (!book.failure.empty()) return state.SkipWithError(book.failure.c_str());
+    if (kept["exercises"][0]["lines"].size() != rows.size()) return state.SkipWithError("a line was not marked");
+  }
+  state.counters["per_line"] =
+      benchmark::Counter(lines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_WritePageLineByLine(benchmark::State& state) { write_pages(state, false); }
 void BM_WritePageAfterLiveMark(benchmark::State& state) { write_pages(state, true); }
 
+BENCHMARK(BM_WritePageOfLines)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_WritePageLineByLine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_WritePageAfterLiveMark)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 

@@ -1,6 +1,8 @@
 #include "app/runtime/runtime.hpp"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -44,10 +46,12 @@ void WaitingCaller::finish() {
 }
 
 namespace {
-// How long a waiting caller stays awake for the step a worker hands back: about
-// what a quick computation and the worker's own wake-up take, so that it is
-// not put to sleep and woken again just before it would have had its step.
-constexpr std::chrono::microseconds kSpinFor{200};
+// How long a waiting thread stays awake before it parks: a step or a job that
+// comes this soon is taken without a sleep and a wake-up, and one that comes
+// later finds the thread asleep, so that a waiting thread never competes for
+// long with the thread it waits for (on one or two cores, that is the thread
+// that would have to run for the wait to end).
+constexpr std::chrono::microseconds kSpinFor{3};
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -63,7 +67,7 @@ template <class Done>
 bool spin_until(std::chrono::microseconds awake, Done done) {
   const auto until = std::chrono::steady_clock::now() + awake;
   while (std::chrono::steady_clock::now() < until)
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 16; ++i) {
       if (done()) return true;
       relax();
     }
@@ -185,7 +189,9 @@ void Runtime::outside(std::move_only_function<void()> job) {
 
 namespace {
 // About the longest a command reads the store before its computation: a woken
-// worker that has had no job by then goes back to sleep.
+// worker that has had no job by then goes back to the pool. It waits parked
+// (after the same few microseconds awake as a waiting caller), so that on a
+// small machine it leaves the core to the command reading the store.
 constexpr std::chrono::microseconds kWokenFor{200};
 enum HandoffState : int { kWaiting, kHanded, kReleased };
 }  // namespace
@@ -196,6 +202,16 @@ struct Runtime::Handoff {
   // the worker to kReleased when its wait runs out.
   std::atomic<int> state{kWaiting};
   std::move_only_function<void()> job;
+  // What the parked worker sleeps on. The side that moves `state` on takes
+  // the mutex once after doing so, before notifying, so that a worker that
+  // looked at `state` under the mutex and went to sleep is always woken.
+  std::mutex mutex;
+  std::condition_variable moved_on;
+
+  void wake() {
+    { const std::lock_guard<std::mutex> held(mutex); }
+    moved_on.notify_one();
+  }
 };
 
 Runtime::Woken& Runtime::Woken::operator=(Woken&& other) noexcept {
@@ -211,7 +227,7 @@ Runtime::Woken::~Woken() { release(); }
 void Runtime::Woken::release() {
   if (handoff_ == nullptr) return;
   int waiting = kWaiting;
-  handoff_->state.compare_exchange_strong(waiting, kReleased, std::memory_order_acq_rel);
+  if (handoff_->state.compare_exchange_strong(waiting, kReleased, std::memory_order_acq_rel)) handoff_->wake();
   handoff_ = nullptr;
 }
 
@@ -219,9 +235,14 @@ Runtime::Woken Runtime::wake_blocking() {
   auto handoff = std::make_shared<Handoff>();
   asio::post(impl_->workers, [handoff, held = asio::make_work_guard(impl_->io)]() mutable {
     const auto moved_on = [&] { return handoff->state.load(std::memory_order_acquire) != kWaiting; };
-    if (!spin_until(kWokenFor, moved_on)) {
-      int waiting = kWaiting;
-      if (handoff->state.compare_exchange_strong(waiting, kReleased, std::memory_order_acq_rel)) return;
+    if (!spin_until(kSpinFor, moved_on)) {
+      std::unique_lock<std::mutex> parked(handoff->mutex);
+      const bool came = handoff->moved_on.wait_for(parked, kWokenFor, moved_on);
+      parked.unlock();
+      if (!came) {
+        int waiting = kWaiting;
+        if (handoff->state.compare_exchange_strong(waiting, kReleased, std::memory_order_acq_rel)) return;
+      }
     }
     if (handoff->state.load(std::memory_order_acquire) != kHanded) return;
     std::move_only_function<void()> job = std::move(handoff->job);
@@ -237,7 +258,10 @@ void Runtime::blocking(std::move_only_function<void()> job, Woken woken) {
   if (std::shared_ptr<Handoff> handoff = std::move(woken.handoff_)) {
     handoff->job = std::move(job);
     int waiting = kWaiting;
-    if (handoff->state.compare_exchange_strong(waiting, kHanded, std::memory_order_acq_rel)) return;
+    if (handoff->state.compare_exchange_strong(waiting, kHanded, std::memory_order_acq_rel)) {
+      handoff->wake();
+      return;
+    }
     // The worker stopped waiting and will not look at the job again.
     job = std::move(handoff->job);
   }

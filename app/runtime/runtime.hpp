@@ -61,7 +61,7 @@ class WaitingCaller {
   void wait(const std::shared_ptr<WaitingCaller>& self);
 
  private:
-  // Waits a short while, awake, for a step or the end.
+  // Waits a few microseconds, awake, for a step or the end before parking.
   void spin() const;
 
   Runtime* runtime_;
@@ -101,9 +101,9 @@ class Runtime {
  public:
   // A blocking worker woken ahead of a job its caller is about to hand it
   // (`wake_blocking`), so that the job does not also wait for a sleeping
-  // thread to wake. The worker waits awake for at most 200 µs; a job handed
-  // over later goes the ordinary way, and dropping the handle unused lets the
-  // worker go at once.
+  // thread to wake. The worker waits for at most 200 µs, awake for only the
+  // first few and parked after that; a job handed over later goes the ordinary
+  // way, and dropping the handle unused lets the worker go at once.
   class Woken {
    public:
     Woken() = default;

@@ -27,6 +27,7 @@
 #include "app/store/document/topics/probability.hpp"
 #include "app/store/document/topics/sequences.hpp"
 #include "app/store/frame/notation.hpp"
+#include "app/store/document/document_cache.hpp"
 #include "app/store/frame/source_cache.hpp"
 #include "app/store/frame/v3.hpp"
 #include "app/store/pages/marking.hpp"
@@ -331,6 +332,7 @@ Store::Store(std::filesystem::path path, std::unique_ptr<base::Connection> conne
     : path_(std::move(path)),
       connection_(std::move(connection)),
       sources_(std::make_unique<SourceCache>()),
+      documents_(std::make_unique<DocumentCache>()),
       lock_(std::move(lock)) {}
 Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;

@@ -38,6 +38,7 @@ struct NotebookView;
 namespace lumaro::store {
 
 class SourceCache;
+class DocumentCache;
 
 // The folder beside the database where marking runs keep their throw-away
 // stores, one folder each, each locked by its own store while its run lasts.
@@ -251,6 +252,7 @@ class Store {
   std::filesystem::path path_;
   std::unique_ptr<base::Connection> connection_;
   std::unique_ptr<SourceCache> sources_;  // see frame/source_cache.hpp
+  std::unique_ptr<DocumentCache> documents_;  // see document/document_cache.hpp
   LockFile lock_;  // declared last: released after the connection has closed
 };
 

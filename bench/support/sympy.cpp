@@ -9,16 +9,15 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/peer_input.hpp"
+
 namespace lumaro::bench {
 
 std::optional<json::Value> run_sympy(std::string_view script, const json::Value& input) {
-  char path[] = "/tmp/lumaro-bench-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return std::nullopt;
-  close(fd);
-  std::ofstream(path) << json::write(input);
-  const std::string command =
-      std::string("/usr/bin/python3 ") + LUMARO_BENCH_DIR + "/" + std::string(script) + " < " + path;
+  const std::optional<std::string> path = write_peer_input(input);
+  if (!path) return std::nullopt;
+  const std::string command = std::string("/usr/bin/python3 ") + shell_quoted(std::string(LUMARO_BENCH_DIR) + "/" + std::string(script)) +
+                              " < " + shell_quoted(*path);
   FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   if (pipe != nullptr) {
@@ -27,7 +26,7 @@ std::optional<json::Value> run_sympy(std::string_view script, const json::Value&
     while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
     if (pclose(pipe) != 0) output.clear();
   }
-  std::remove(path);
+  std::remove(path->c_str());
   auto parsed = json::parse(output);
   if (!parsed) return std::nullopt;
   return *parsed;

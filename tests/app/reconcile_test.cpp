@@ -167,6 +167,68 @@ class Reconcile : public ::testing::Test {
   int commands = 0;
 };
 
+// The store keeps what it read of the current document for the next command
+// on it: every snapshot must still list exactly the records the stored
+// document names, as a read straight from the rows gives them, when the
+// document is read again unchanged, grows, and is undone to an earlier one.
+TEST_F(Reconcile, SnapshotsListTheStoredRecordsOfTheCurrentDocumentAfterEveryChange) {
+  const std::string draft = current_draft();
+  const json::Value typed = {{"draftVersionId", draft}, {"kind", "typed"}};
+  // The items, contexts and document of a snapshot, and the same read from
+  // the rows of the notebook's current head.
+  const auto listed = [&] {
+    const app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
+      auto guard = fixture.service().store();  // released before the rows are read below
+      if (!guard) return std::unexpected(guard.error());
+      return (*guard)->foundation_snapshot({{"notebookId", notebook}});
+    }();
+    EXPECT_TRUE(snapshot) << (snapshot ? "" : snapshot.error().code);
+    json::Value seen = json::Value::object();
+    if (!snapshot || !snapshot->document) return std::pair{seen, seen};
+    seen["document"] = json::to_value(*snapshot->document);
+    seen["items"] = json::to_value(snapshot->items);
+    seen["contexts"] = json::Value::array();
+    for (const foundation::Context& context : snapshot->contexts) seen["contexts"].push_back(context.to_value());
+    json::Value rows = json::Value::object();
+    rows["document"] = json::to_value(*json::from_value<foundation::Document>(stored("math_documents", head())));
+    rows["items"] = json::Value::array();
+    rows["contexts"] = json::Value::array();
+    for (const json::Value& ref : rows["document"]["items"]) {
+      const json::Value item = json::to_value(*json::from_value<foundation::Item>(stored("math_items", ref["versionId"])));
+      rows["items"].push_back(item);
+      rows["contexts"].push_back(
+          json::from_value<foundation::Context>(stored("math_contexts", item["contextVersionId"]))->to_value());
+    }
+    return std::pair{seen, rows};
+  };
+
+  document_with("x + 1 = 3", {typed});
+  const auto [first, first_rows] = listed();
+  EXPECT_EQ(first, first_rows);
+  ASSERT_EQ(first["items"].size(), 1U);
+  const auto [again, again_rows] = listed();  // the same document, read again
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again_rows, first_rows);
+  const std::string one_line = head();
+
+  const json::Value second_item = document_with("2x = 4", {typed});
+  const auto [grown, grown_rows] = listed();
+  EXPECT_EQ(grown, grown_rows);
+  ASSERT_EQ(grown["items"].size(), 2U);
+  EXPECT_EQ(grown["items"][1]["id"], second_item["versionId"]);
+  EXPECT_EQ(solve(second_item)["outcome"], "established");
+
+  const json::Value undone = change("undo_edit", json::Value::object());
+  ASSERT_FALSE(undone.contains("error")) << json::write(undone);
+  EXPECT_EQ(head(), one_line);
+  const auto [back, back_rows] = listed();
+  EXPECT_EQ(back, back_rows);
+  EXPECT_EQ(back, first);
+  const json::Value stale = solve(second_item);
+  ASSERT_TRUE(stale.contains("error")) << json::write(stale);
+  EXPECT_EQ(stale["error"]["code"], "stale_item");
+}
+
 TEST_F(Reconcile, LinesReadFromInkLeaveWhenTheirStrokesAreErased) {
   ASSERT_FALSE(ink("s1", {"s1"}).contains("error"));
   ASSERT_FALSE(ink("s2", {"s1", "s2"}).contains("error"));

@@ -1,8 +1,10 @@
 // Building what an edit of a notebook's mathematical document reads.
 //
-// The Snapshot is read afresh for every command from the notebook's current
-// document head: the items the document lists (in its order) with the
-// contexts of its scalar items, its working steps, the expression draft, the
+// The Snapshot is made for every command from the notebook's current
+// document head (the records the head lists are taken from the store's
+// document cache when they were read before, see document_cache.hpp): the
+// items the document lists (in its order) with the contexts of its scalar
+// items, its working steps, the expression draft, the
 // review batch the command names or the one cut from the selected page
 // passages or else from the current draft, and, while the notebook has no
 // document yet, the typed mathematics that becomes its first item. Nothing is written; the snapshot is the caller's value.
@@ -13,6 +15,7 @@
 // constructions and what they and the named function reach. The other topic
 // parts (logic proofs and the other investigation contexts) are left empty:
 // no topic preparer in this build reads them.
+#include <memory>
 #include <string>
 
 #include "app/base/connection.hpp"
@@ -23,6 +26,7 @@
 #include "app/foundation/review.hpp"
 #include "app/model/math.hpp"
 #include "app/pages/passage.hpp"
+#include "app/store/document/document_cache.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/projection_steps.hpp"
@@ -116,19 +120,29 @@ app::Status read_sequence_context(base::Connection& db, std::string_view noteboo
   return {};
 }
 
-// Every item the snapshot's document lists, with the contexts of its items.
-app::Status read_items(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot) {
+// Every item the snapshot's document lists, with the contexts of its items;
+// those records that `earlier` (what was read for another version of the
+// document) holds are taken from it.
+app::Status read_items(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot,
+                       const DocumentRead* earlier) {
   for (const lumaro::foundation::ItemRef& ref : snapshot.document->items) {
+    const lumaro::foundation::Item* known = earlier != nullptr ? earlier->item(ref.version_id) : nullptr;
     lumaro::foundation::Item item =
-        LUMARO_TRY(v3::object<lumaro::foundation::Item>(db, Table::MathItems, notebook_id, ref.version_id));
+        known != nullptr ? *known
+                         : LUMARO_TRY(v3::object<lumaro::foundation::Item>(db, Table::MathItems, notebook_id, ref.version_id));
     if (item.context_version_id && !of_topic_family(item)) {
-      const json::Value stored =
-          LUMARO_TRY(v3::object<json::Value>(db, Table::MathContexts, notebook_id, *item.context_version_id));
-      const std::string* kind = text_member(stored, "kind");
-      if (kind == nullptr || *kind != "logic") {
-        json::Result<lumaro::foundation::Context> context = json::from_value<lumaro::foundation::Context>(stored);
-        if (!context) return std::unexpected(invalid_data());
-        snapshot.contexts.push_back(std::move(*context));
+      const lumaro::foundation::Context* held = earlier != nullptr ? earlier->context(*item.context_version_id) : nullptr;
+      if (held != nullptr) {
+        snapshot.contexts.push_back(*held);
+      } else {
+        const json::Value stored =
+            LUMARO_TRY(v3::object<json::Value>(db, Table::MathContexts, notebook_id, *item.context_version_id));
+        const std::string* kind = text_member(stored, "kind");
+        if (kind == nullptr || *kind != "logic") {
+          json::Result<lumaro::foundation::Context> context = json::from_value<lumaro::foundation::Context>(stored);
+          if (!context) return std::unexpected(invalid_data());
+          snapshot.contexts.push_back(std::move(*context));
+        }
       }
     }
     if (item.context_version_id && lumaro::foundation::counting::is_counting(item))
@@ -142,13 +156,37 @@ app::Status read_items(base::Connection& db, std::string_view notebook_id, Snaps
   return {};
 }
 
-app::Status read_document(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot) {
+// The notebook's current document and what it lists, into a snapshot that
+// holds none of it yet: from what the cache kept for this very document
+// version, or read and then kept.
+app::Status read_document(base::Connection& db, DocumentCache& cache, std::string_view notebook_id,
+                          Snapshot& snapshot) {
   const std::optional<std::string> head = LUMARO_TRY(foundation::head(db, notebook_id));
   if (!head) return {};
+  if (const std::shared_ptr<const DocumentRead> kept = cache.find(notebook_id, *head)) {
+    snapshot.document = kept->document;
+    snapshot.items = kept->items;
+    snapshot.contexts = kept->contexts;
+    snapshot.steps = kept->steps;
+    snapshot.counting.contexts = kept->counting;
+    snapshot.integer = kept->integer;
+    snapshot.sequence = kept->sequence;
+    return {};
+  }
+  const std::shared_ptr<const DocumentRead> earlier = cache.last(notebook_id);
   snapshot.document = LUMARO_TRY(v3::object<lumaro::foundation::Document>(db, Table::MathDocuments, notebook_id, *head));
-  LUMARO_CHECK(read_items(db, notebook_id, snapshot));
-  for (const std::string& step_id : snapshot.document->working_step_ids)
-    snapshot.steps.push_back(LUMARO_TRY(v3::object<lumaro::foundation::Step>(db, Table::MathSteps, notebook_id, step_id)));
+  LUMARO_CHECK(read_items(db, notebook_id, snapshot, earlier.get()));
+  for (const std::string& step_id : snapshot.document->working_step_ids) {
+    const lumaro::foundation::Step* known = earlier != nullptr ? earlier->step(step_id) : nullptr;
+    snapshot.steps.push_back(known != nullptr ? *known
+                                              : LUMARO_TRY(v3::object<lumaro::foundation::Step>(
+                                                    db, Table::MathSteps, notebook_id, step_id)));
+  }
+  auto read = std::make_shared<DocumentRead>(DocumentRead{*snapshot.document, snapshot.items, snapshot.contexts,
+                                                          snapshot.steps, snapshot.counting.contexts,
+                                                          snapshot.integer, snapshot.sequence});
+  read->index();
+  cache.keep(notebook_id, *head, std::move(read));
   return {};
 }
 
@@ -281,7 +319,7 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
       kNotebookMath, notebook_id, [](const base::Row& row) { return row.get<std::optional<std::string>>(0); })));
   if (!math_id) return std::unexpected(model::AppError("not_found", "This notebook is unavailable."));
 
-  LUMARO_CHECK(read_document(db, notebook_id, snapshot));
+  LUMARO_CHECK(read_document(db, *documents_, notebook_id, snapshot));
 
   if (const std::string* draft_id = text_member(payload, "draftVersionId"))
     snapshot.draft = LUMARO_TRY(v3::object<model::DraftVersion>(db, Table::DraftVersions, notebook_id, *draft_id));
@@ -334,7 +372,7 @@ app::Result<Snapshot> foundation::topic_snapshot(base::Connection& db, std::stri
   snapshot.draft = LUMARO_TRY(v3::draft(db, notebook_id));
   snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
   snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
-  LUMARO_CHECK(read_items(db, notebook_id, snapshot));
+  LUMARO_CHECK(read_items(db, notebook_id, snapshot, nullptr));
   return snapshot;
 }
 

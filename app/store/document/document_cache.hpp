@@ -1,0 +1,103 @@
+// The records a notebook's current document lists, as last read, kept in
+// memory so that the many commands asked of one unchanged document (a marking
+// run asks several questions of every line it gives) do not read and parse
+// every item, context and working step of the document again.
+//
+// Why no invalidation is needed: a document version, an item version, a
+// context version and a working step are never changed once written, and each
+// is found by an identifier of its own (a random UUID), so what a document
+// version lists, and every record it lists, is fixed by that version's
+// identifier. A snapshot looks its notebook up with the head the notebook
+// holds now; anything else kept for that notebook is simply not used. A head
+// read inside a transaction that later rolls back names records that the
+// rollback removed, but its identifier is never the head again afterwards
+// (a prepared edit that is applied again writes the same records under the
+// same identifiers), so nothing wrong is ever read back.
+//
+// A document version that is not the one kept is read with the records it
+// shares with the kept one taken from it (they are the same immutable
+// records), and only the others read from the store.
+//
+// The part kept is exactly what reading the document gives a snapshot that
+// started empty: the document, its items in order, the contexts of its scalar
+// items, its working steps, and the contexts of its counting, integer and
+// sequence items.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/foundation/snapshot.hpp"
+
+namespace lumaro::store {
+
+struct DocumentRead {
+  lumaro::foundation::Document document;
+  std::vector<lumaro::foundation::Item> items;
+  std::vector<lumaro::foundation::Context> contexts;
+  std::vector<lumaro::foundation::Step> steps;
+  std::vector<lumaro::foundation::counting::CountingContext> counting;
+  std::vector<lumaro::foundation::integers::IntegerContext> integer;
+  std::vector<lumaro::foundation::sequences::SequenceContext> sequence;
+
+  // The records above by their identifiers, so that the read of the next
+  // document version (which mostly lists the same records) takes them from
+  // here instead of from the store.
+  const lumaro::foundation::Item* item(std::string_view version_id) const { return find(items_by_id, items, version_id); }
+  const lumaro::foundation::Context* context(std::string_view id) const {
+    return find(contexts_by_id, contexts, id);
+  }
+  const lumaro::foundation::Step* step(std::string_view id) const { return find(steps_by_id, steps, id); }
+
+  // Fills the indices once the lists are final.
+  void index() {
+    for (std::size_t i = 0; i < items.size(); ++i) items_by_id.emplace(items[i].id, i);
+    for (std::size_t i = 0; i < contexts.size(); ++i) contexts_by_id.emplace(contexts[i].id, i);
+    for (std::size_t i = 0; i < steps.size(); ++i) steps_by_id.emplace(steps[i].id, i);
+  }
+
+  // Places in the lists above, by identifier (filled by `index`).
+  using Index = std::map<std::string, std::size_t, std::less<>>;
+  Index items_by_id = {};
+  Index contexts_by_id = {};
+  Index steps_by_id = {};
+
+  template <class T>
+  static const T* find(const Index& index, const std::vector<T>& list, std::string_view id) {
+    const auto found = index.find(id);
+    return found == index.end() ? nullptr : &list[found->second];
+  }
+};
+
+class DocumentCache {
+ public:
+  // What was read for the notebook's document `head`, when that is what is kept.
+  std::shared_ptr<const DocumentRead> find(std::string_view notebook_id, std::string_view head) const {
+    const auto found = by_notebook_.find(notebook_id);
+    if (found == by_notebook_.end() || found->second.first != head) return nullptr;
+    return found->second.second;
+  }
+  // What was last read for any document version of the notebook.
+  std::shared_ptr<const DocumentRead> last(std::string_view notebook_id) const {
+    const auto found = by_notebook_.find(notebook_id);
+    return found == by_notebook_.end() ? nullptr : found->second.second;
+  }
+
+  void keep(std::string_view notebook_id, std::string head, std::shared_ptr<const DocumentRead> read) {
+    if (by_notebook_.size() >= kMaxNotebooks && !by_notebook_.contains(notebook_id)) by_notebook_.clear();
+    by_notebook_.insert_or_assign(std::string(notebook_id), std::pair{std::move(head), std::move(read)});
+  }
+
+ private:
+  // A learner works in a few notebooks at a time; past this many the cache
+  // starts afresh rather than grow with every notebook ever opened.
+  static constexpr std::size_t kMaxNotebooks = 16;
+  std::map<std::string, std::pair<std::string, std::shared_ptr<const DocumentRead>>, std::less<>> by_notebook_;
+};
+
+}  // namespace lumaro::store
