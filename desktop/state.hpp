@@ -49,8 +49,10 @@ struct AppState {
   Guarded<std::deque<json::Value>> opened_copies;
   // ExportState: the running export, by export id: its notebook and cancel flag.
   Guarded<std::map<std::string, ExportEntry, std::less<>>> exports;
-  // The update state of the production bundle.
-  Guarded<Updates> updates;
+  // The update state of the production bundle, and its self-updater (none
+  // outside it, or with no update service set).
+  Updates updates;
+  std::shared_ptr<updater::Updater> updater;
 
   // Opens the application service over the data folder; `runtime::open` unless
   // a test puts something else here.

@@ -34,6 +34,7 @@
 #include "desktop/runtime.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/state.hpp"
+#include "desktop/updates.hpp"
 
 namespace lumaro::desktop::gtk {
 namespace {
@@ -593,6 +594,10 @@ void set_up(Program& program, const std::vector<std::string>& arguments, const f
   // Copies are made and received in the application's cache folder.
   copy::set_folder(cache);
   for (const std::string& location : opened_copy_locations(arguments)) copy_opened_by_system(program.state, location);
+  // The production bundle updates itself; every other build has no updater.
+  // It restarts as the program alone: copies named at start-up were taken.
+  program.state.updater = production_updater(
+      program.state, {arguments.empty() ? std::string(config::kExecutableName) : arguments.front()}, stderr);
   std::string interface = program.state.production ? "corrector" : "notebook";
   std::optional<fs::path> folder = data;
   program.tasks.blocking([&program, folder, interface = std::move(interface)]() mutable {

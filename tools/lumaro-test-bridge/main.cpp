@@ -3,6 +3,7 @@
 //
 //   lumaro-test-bridge --data DIR --page DIR [--port N] [--languages en-US,pt-BR]
 //                      [--interface notebook|corrector] [--page-reader URL]
+//                      [--update-key KEY] [--update-program FILE]
 //
 // It builds the service over the data folder DIR as the command runner does,
 // serves the built page of DIR from http://127.0.0.1:PORT/ (its index.html
@@ -28,8 +29,19 @@
 // "unknown_command". Provider keys come from the environment and DIR's
 // providers.env as in the application; --page-reader sends page photographs
 // (and hand rows) to a reader on 127.0.0.1 instead of the real service, so
-// that a test can stand its own fake reader in. The first line on standard output is "listening URL";
-// the program ends when its standard input closes.
+// that a test can stand its own fake reader in.
+//
+// With --interface corrector the bridge is the production bundle for the four
+// update commands, which run through the shell's own update state and
+// self-updater: the update service is LUMARO_UPDATE_URL (on 127.0.0.1 only),
+// packages are verified against --update-key (the Base64 of a minisign
+// public-key file the test made), and "update_apply" puts the package in
+// place of --update-program (default DIR/lumaro-program) and, where the
+// application would execute it, writes "restarting FILE" on standard output
+// and ends. Without an update address "update_check" answers null.
+//
+// The first line on standard output is "listening URL"; the program ends when
+// its standard input closes.
 //
 // Only 127.0.0.1 is bound, and the command endpoints answer only requests
 // whose Host is this server's own address and whose body is JSON, so another
@@ -64,6 +76,11 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/runner.hpp"
 #include "app/service/service.hpp"
+#include "desktop/bridge.hpp"
+#include "desktop/shell.hpp"
+#include "desktop/state.hpp"
+#include "desktop/updater.hpp"
+#include "desktop/updates.hpp"
 
 namespace {
 
@@ -76,7 +93,8 @@ using namespace lumaro;
 
 int usage() {
   std::fputs("usage: lumaro-test-bridge --data DIR --page DIR [--port N] [--languages TAG,TAG] "
-      "[--interface notebook|corrector] [--page-reader http://127.0.0.1:PORT/PATH]\n", stderr);
+      "[--interface notebook|corrector] [--page-reader http://127.0.0.1:PORT/PATH] [--update-key KEY] "
+      "[--update-program FILE]\n", stderr);
   return 2;
 }
 
@@ -117,8 +135,27 @@ class EventLog {
   std::vector<json::Value> events_;
 };
 
+// The shell's side the update commands need: events go to the bridge's log.
+class BridgeShell final : public desktop::Shell {
+ public:
+  explicit BridgeShell(EventLog& events) : events_(events) {}
+  bool emit(std::string_view event, const json::Value& payload) override {
+    events_.add(std::string(event), payload);
+    return true;
+  }
+  void ask_to_close(std::move_only_function<void(bool)> answered) override { answered(false); }
+  void request_exit(int) override {}
+  bool open_link(const std::string&) override { return false; }
+
+ private:
+  EventLog& events_;
+};
+
 struct Bridge {
   std::shared_ptr<service::AppService> app;
+  // The shell's state for the update commands (the corrector only).
+  std::unique_ptr<BridgeShell> shell;
+  std::unique_ptr<desktop::AppState> shell_state;
   fs::path data;
   fs::path page;
   std::vector<std::string> languages;
@@ -159,6 +196,14 @@ json::Value invoke(Bridge& bridge, const std::string& body) {
   }
   if (name == "startup_status" || name == "retry_open_store") return reply(true, status(bridge));
   if (name == "finish_close") return reply(true, nullptr);
+  if (bridge.shell_state && name.starts_with("update_")) {
+    std::promise<desktop::Reply> answered;
+    auto future = answered.get_future();
+    desktop::handle_command(*bridge.shell_state, name, (*parsed).value("payload", json::Value::object()),
+                            [&answered](desktop::Reply reply) mutable { answered.set_value(std::move(reply)); });
+    desktop::Reply answer = future.get();
+    return reply(answer.ok, std::move(answer.value));
+  }
   std::promise<service::Answer> promise;
   auto future = promise.get_future();
   bridge.app->start(name, std::move(args),
@@ -310,6 +355,8 @@ int main(int argc, char** argv) {
   unsigned short port = 0;
   std::string languages = "en-US";
   std::optional<std::string> reader;
+  std::string update_key;
+  fs::path update_program;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) return usage();
@@ -327,6 +374,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--interface") {
       bridge.interface = argv[++i];
       if (bridge.interface != "notebook" && bridge.interface != "corrector") return usage();
+    } else if (arg == "--update-key") {
+      update_key = argv[++i];
+    } else if (arg == "--update-program") {
+      update_program = argv[++i];
     }
     else
       return usage();
@@ -344,6 +395,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   bridge.app = std::move(*opened);
+  if (bridge.interface == "corrector") {
+    bridge.shell = std::make_unique<BridgeShell>(bridge.events);
+    bridge.shell_state = std::make_unique<desktop::AppState>(*bridge.shell, runtime);
+    desktop::AppState& state = *bridge.shell_state;
+    state.production = true;
+    const std::optional<std::string> address = desktop::updater::update_address();
+    if (address && address->starts_with("http://127.0.0.1:") && !update_key.empty()) {
+      if (update_program.empty()) update_program = bridge.data / "lumaro-program";
+      state.updater = desktop::updater::Updater::make(desktop::updater::Settings{
+          .address = *address,
+          .public_key = update_key,
+          .installed = std::string(desktop::config::kVersion),
+          .program = update_program,
+          .arguments = {update_program.string()},
+          .launch = [](const desktop::updater::Settings& settings) -> std::string {
+            std::cout << "restarting " << settings.program.string() << std::endl;
+            std::_Exit(0);
+          }});
+    }
+  }
 
   asio::io_context io;
   tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));

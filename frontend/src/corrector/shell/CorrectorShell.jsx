@@ -30,6 +30,8 @@ import { sidePlace } from "./route.js";
 import { Blocked, Loading, NotHere } from "./Screens.jsx";
 import { catalogue, invoke, pageList } from "./shared.js";
 import { LOCALE_KEY_READ, watchPreferences } from "./storage.js";
+import { UpdateCard } from "./Update.jsx";
+import { useUpdates } from "./updates.js";
 
 const ACCOUNT_EVERY_MS = 30 * 60 * 1000;
 const coarsePointer = () => globalThis.matchMedia?.("(pointer: coarse)").matches ?? false;
@@ -146,7 +148,7 @@ function useOffline() {
   return offline;
 }
 
-function Side({ route, nav, folded, onFold }) {
+function Side({ route, nav, folded, onFold, updates }) {
   const place = sidePlace(route);
   const { pages } = usePageList(pageList);
   const places = [
@@ -185,6 +187,7 @@ function Side({ route, nav, folded, onFold }) {
           </ul>
         </section>
       ) : null}
+      {!folded ? <UpdateCard updates={updates} /> : null}
       <button type="button" className="cx-fold" onClick={onFold}>
         {folded ? words.shellWords.unfold : words.shellWords.fold}
       </button>
@@ -206,6 +209,7 @@ export function CorrectorShell() {
   const offline = useOffline();
   const started = Boolean(startup) && startup.status !== "opening" && startup.status !== "blocked";
   const account = useAccount(started, mirror, historyRef);
+  const updates = useUpdates(started, { invoke, onNotices: () => setNotices(readNotices()) });
 
   useEffect(() => {
     document.title = words.shellWords.title;
@@ -322,6 +326,7 @@ export function CorrectorShell() {
           route={route}
           nav={nav}
           folded={arranged === "rail"}
+          updates={updates}
           onFold={() => {
             writeSideFolded(!folded);
             setFolded(!folded);
@@ -329,7 +334,7 @@ export function CorrectorShell() {
         />
       ) : null}
       <div className="cx-stage">{body}</div>
-      <Overlays offline={offline} embedded={embedded} />
+      <Overlays offline={offline} embedded={embedded} updates={updates} />
     </div>
   );
 }

@@ -1,11 +1,12 @@
 // The layers drawn above every screen. Each belongs to a part of the corrector
 // of its own (the tools dock, the entry dock and reading bar, the live desk,
 // the introduction, the carrying banner and the update sheet); this build
-// keeps their places in the drawing order and shows only the network line of
-// the foot banner.
+// keeps their places in the drawing order and shows the network line of the
+// foot banner and the update sheet.
 import { words } from "../strings.js";
+import { UpdateSheet } from "./Update.jsx";
 
-export function Overlays({ offline, embedded }) {
+export function Overlays({ offline, embedded, updates }) {
   return (
     <>
       {/* tools dock */}
@@ -17,7 +18,7 @@ export function Overlays({ offline, embedded }) {
           {words.shellWords.offline}
         </div>
       ) : null}
-      {/* update sheet */}
+      {!embedded && updates ? <UpdateSheet updates={updates} /> : null}
     </>
   );
 }

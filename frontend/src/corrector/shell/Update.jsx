@@ -1,0 +1,125 @@
+// The update offer as the learner sees it: the card in the side column of the
+// wide layout and the sheet with the release notes. Both read the offer and
+// status of `useUpdates` and act through it.
+import { Button } from "../../components/Button.jsx";
+import { words } from "../strings.js";
+import { paragraphsOf, percentOf } from "./updates.js";
+
+function Progress({ status }) {
+  const w = words.updateWords;
+  const percent = percentOf(status);
+  return (
+    <>
+      <div className="cx-update-bar" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={percent ?? undefined}>
+        <span style={{ width: `${percent ?? 0}%` }} />
+      </div>
+      <p>{percent === null ? w.keepWorking : w.progress(percent)}</p>
+    </>
+  );
+}
+
+// The card of a "restart" offer while its stage is not "none".
+export function UpdateCard({ updates }) {
+  const { offer, status } = updates;
+  if (!offer || offer.how !== "restart" || !status || status.stage === "none") return null;
+  const w = words.updateWords;
+  const version = offer.version;
+  let body;
+  switch (status.stage) {
+    case "fetching":
+      body = (
+        <>
+          <h2>{w.fetching(version)}</h2>
+          <Progress status={status} />
+        </>
+      );
+      break;
+    case "ready":
+      body = (
+        <>
+          <h2>{w.ready(version)}</h2>
+          <p>{w.readyNote}</p>
+          <Button size="sm" onClick={updates.apply}>
+            {w.apply}
+          </Button>
+        </>
+      );
+      break;
+    case "failed": {
+      const why = status.why === "signature" || status.why === "install" ? status.why : "network";
+      body = (
+        <>
+          <h2>{w.failed[why].title(version)}</h2>
+          <p>{w.failed[why].note}</p>
+          {why === "network" ? (
+            <Button size="sm" variant="secondary" onClick={updates.fetchUpdate}>
+              {w.retry}
+            </Button>
+          ) : null}
+        </>
+      );
+      break;
+    }
+    default:
+      body = (
+        <>
+          <h2>{w.noticeTitle(version)}</h2>
+          <div className="cx-update-actions">
+            <Button size="sm" variant="secondary" onClick={updates.openSheet}>
+              {w.whatsNew}
+            </Button>
+            <Button size="sm" onClick={updates.fetchUpdate}>
+              {w.fetch}
+            </Button>
+          </div>
+        </>
+      );
+  }
+  return (
+    <section className="cx-update-card" aria-label={w.cardLabel}>
+      {body}
+    </section>
+  );
+}
+
+// The sheet of an offer's notes, with what can be done in its stage.
+export function UpdateSheet({ updates }) {
+  const { offer, status, sheet } = updates;
+  if (!sheet || !offer) return null;
+  const w = words.updateWords;
+  const stage = status?.stage ?? "found";
+  const size = typeof offer.size === "number" ? offer.size : null;
+  return (
+    <div className="cx-update-layer">
+      <section className="cx-update-sheet" role="dialog" aria-modal="true" aria-label={w.sheetTitle(offer.version)}>
+        <h2>{w.sheetTitle(offer.version)}</h2>
+        <p className="cx-update-version">{w.version(offer.version, size)}</p>
+        {paragraphsOf(offer.notes).map((paragraph, index) => (
+          <p key={index}>{paragraph}</p>
+        ))}
+        <p>{w.staysNote}</p>
+        {stage === "fetching" ? <Progress status={status} /> : null}
+        <div className="cx-update-actions">
+          <Button size="sm" variant="secondary" onClick={updates.closeSheet}>
+            {w.later}
+          </Button>
+          {stage === "found" ? (
+            <Button size="sm" onClick={updates.fetchUpdate}>
+              {w.fetch}
+            </Button>
+          ) : null}
+          {stage === "ready" ? (
+            <Button size="sm" onClick={updates.apply}>
+              {w.apply}
+            </Button>
+          ) : null}
+          {stage === "failed" && status?.why === "network" ? (
+            <Button size="sm" onClick={updates.fetchUpdate}>
+              {w.retry}
+            </Button>
+          ) : null}
+        </div>
+      </section>
+    </div>
+  );
+}

@@ -1,0 +1,186 @@
+// The update offer end to end: the built page in Debian's Chromium against the
+// loopback test bridge acting as the production bundle, whose self-updater
+// talks to a small fake update service on 127.0.0.1. The test makes its own
+// minisign key (Ed25519 through Node's crypto) and signs the packages with it.
+// A first version comes with a signature that does not hold: the card says it
+// was not installed. A newer one is offered next: its card and sheet show the
+// notes, the download runs with its progress, the learner restarts, and the
+// signed package is what stands in place of the program. Screenshots go to
+// build/artifacts/.
+import { createHash, generateKeyPairSync, randomBytes, sign } from "node:crypto";
+import { createServer } from "node:http";
+import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import * as bridgeSetup from "./support/bridge.js";
+import { openCorrector, wordFaults } from "./support/corrector-checks.js";
+
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+
+const ARCH = { x64: "x86_64", arm64: "aarch64", ia32: "i686", arm: "armv7", riscv64: "riscv64" }[process.arch] ?? "unknown";
+
+// A minisign key made for this run: the Base64 of its public-key file, and
+// the Base64 of the .minisig file of a package whose trusted comment names
+// its version.
+function minisignKey() {
+  const { publicKey, privateKey } = generateKeyPairSync("ed25519");
+  const id = randomBytes(8);
+  const raw = Buffer.from(publicKey.export({ format: "jwk" }).x, "base64url");
+  const file = `untrusted comment: minisign public key\n${Buffer.concat([Buffer.from("Ed"), id, raw]).toString("base64")}\n`;
+  const signature = (bytes, version) => {
+    const digest = createHash("blake2b512").update(bytes).digest();
+    const mark = sign(null, digest, privateKey);
+    const trusted = `timestamp:1767000000 file:lumaro version:${version}`;
+    const global = sign(null, Buffer.concat([mark, Buffer.from(trusted)]), privateKey);
+    const text =
+      "untrusted comment: signature from minisign secret key\n" +
+      `${Buffer.concat([Buffer.from("ED"), id, mark]).toString("base64")}\n` +
+      `trusted comment: ${trusted}\n${global.toString("base64")}\n`;
+    return Buffer.from(text).toString("base64");
+  };
+  return { publicKey: Buffer.from(file).toString("base64"), signature };
+}
+
+// The update service: the manifest the test sets, and the package sent in
+// pieces over about a second so that the download's progress shows.
+function startUpdates() {
+  const state = { manifest: null, package: Buffer.alloc(0), downloads: 0 };
+  const server = createServer((request, response) => {
+    if (request.url === `/v1/updates/linux/${ARCH}`) {
+      if (!state.manifest) {
+        response.writeHead(204);
+        return response.end();
+      }
+      response.writeHead(200, { "content-type": "application/json" });
+      return response.end(JSON.stringify(state.manifest));
+    }
+    if (request.url === "/package") {
+      state.downloads += 1;
+      const bytes = state.package;
+      response.writeHead(200, { "content-type": "application/octet-stream", "content-length": bytes.length });
+      const pieces = 8;
+      const size = Math.ceil(bytes.length / pieces);
+      let sent = 0;
+      const next = () => {
+        if (sent >= bytes.length) return response.end();
+        response.write(bytes.subarray(sent, sent + size));
+        sent += size;
+        setTimeout(next, 150);
+      };
+      return next();
+    }
+    response.writeHead(404);
+    response.end();
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () => resolve({ state, server, url: `http://127.0.0.1:${server.address().port}` }));
+  });
+}
+
+let outDir;
+let dataDir;
+let bridge;
+let updates;
+let browser;
+let key;
+let said = "";
+
+describe.skipIf(!present)("the update offer in the corrector", () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    await mkdir(ARTIFACTS, { recursive: true });
+    await writeFile(path.join(dataDir, "lumaro-program"), "the old program");
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    key = minisignKey();
+    updates = await startUpdates();
+    bridge = await startBridge(
+      ["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector", "--update-key", key.publicKey],
+      { env: { ...process.env, LUMARO_UPDATE_URL: updates.url } },
+    );
+    bridge.child.stdout.on("data", (piece) => (said += piece.toString("utf8")));
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await bridge?.stop();
+    await new Promise((resolve) => (updates ? updates.server.close(resolve) : resolve()));
+    if (outDir) await rm(outDir, { recursive: true, force: true });
+    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+  });
+
+  const offer = (version, bytes, { signedAs = version } = {}) => {
+    updates.state.package = bytes;
+    updates.state.manifest = {
+      version,
+      url: `${updates.url}/package`,
+      signature: key.signature(bytes, signedAs),
+      notes: "A correção marca mais depressa. As linhas escritas à mão leem-se melhor.\n\nHá três lições novas sobre frações.",
+      size: bytes.length,
+      pub_date: "2026-12-20T10:00:00Z",
+    };
+  };
+
+  it("offers, refuses a package whose signature fails, downloads a good one and restarts into it", async () => {
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale: "pt-BR" });
+    const card = page.getByRole("region", { name: "Nova versão" });
+    const shot = (name) => page.screenshot({ path: path.join(ARTIFACTS, `corrector-update-${name}.png`) });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    // Nothing offered yet: no card.
+    expect(await card.count()).toBe(0);
+
+    // A package signed for another version does not pass the check.
+    offer("0.2.0", Buffer.from("the package of 0.2.0 ".repeat(4000)), { signedAs: "0.1.9" });
+    await page.reload();
+    await card.getByRole("heading", { name: "Nova versão · 0.2.0" }).waitFor();
+    await card.getByRole("button", { name: "Atualizar" }).click();
+    await card.getByRole("heading", { name: "A 0.2.0 não foi instalada" }).waitFor();
+    await card.getByText("Não passou na verificação.").waitFor();
+    await shot("refused");
+    expect(await readFile(path.join(dataDir, "lumaro-program"), "utf8")).toBe("the old program");
+
+    // A newer version, signed as it should be.
+    const good = Buffer.from("#!/bin/sh\n# the package of 0.3.0\n".repeat(3000));
+    offer("0.3.0", good);
+    await page.reload();
+    await card.getByRole("heading", { name: "Nova versão · 0.3.0" }).waitFor();
+    const notices = await page.evaluate(() => JSON.parse(localStorage.getItem("lumaro-notices") ?? "[]"));
+    expect(notices.find((entry) => entry.id === "update-0.3.0")).toMatchObject({
+      kind: "update",
+      title: "Nova versão · 0.3.0",
+      text: "A correção marca mais depressa.",
+      action: { label: "Atualizar", to: "update" },
+    });
+
+    await card.getByRole("button", { name: "Novidades" }).click();
+    const sheet = page.getByRole("dialog", { name: "Novidades da 0.3.0" });
+    await sheet.getByText("Há três lições novas sobre frações.").waitFor();
+    await sheet.getByText("As tuas páginas e o que aprendeste ficam como estão.").waitFor();
+    await sheet.getByText(/^Versão 0\.3\.0/).waitFor();
+    expect.soft(await wordFaults(page), "words of the sheet").toEqual([]);
+    await shot("sheet");
+    await sheet.getByRole("button", { name: "Atualizar" }).click();
+    await sheet.getByText(/^\d+ % · podes continuar a trabalhar\.$/).waitFor();
+    await shot("fetching");
+    await sheet.getByRole("button", { name: "Reiniciar e atualizar" }).waitFor({ timeout: 15_000 });
+    await card.getByRole("heading", { name: "A 0.3.0 está pronta" }).waitFor();
+    await shot("ready");
+    expect(errors).toEqual([]);
+
+    // Restarting puts the signed package in place and ends the process (the
+    // bridge says where it would start the new program).
+    const ended = new Promise((resolve) => bridge.child.once("exit", resolve));
+    await sheet.getByRole("button", { name: "Reiniciar e atualizar" }).click();
+    await ended;
+    expect(said).toContain(`restarting ${path.join(dataDir, "lumaro-program")}`);
+    expect(Buffer.compare(await readFile(path.join(dataDir, "lumaro-program")), good)).toBe(0);
+    expect(updates.state.downloads).toBe(2);
+    await context.close();
+  });
+});
