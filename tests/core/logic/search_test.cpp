@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "core/json/json.hpp"
@@ -9,6 +10,7 @@
 #include "core/logic/budget.hpp"
 #include "core/logic/model/search.hpp"
 #include "core/logic/syntax/parser.hpp"
+#include "core/support/clock.hpp"
 #include "tests/core/logic/support.hpp"
 
 namespace lumaro::logic::model::search_tests {
@@ -17,6 +19,15 @@ namespace {
 using namespace lumaro::logic::testing;
 using syntax::Formula;
 using syntax::Role;
+
+// A clock that never moves, so that the two-second deadline cannot cut a long
+// table or search short on a loaded machine.
+class StillClock final : public core::MonotonicClock {
+ public:
+  Monotonic monotonic() const override { return Monotonic{}; }
+};
+
+Budget patient() { return Budget::default_(std::make_shared<StillClock>()); }
 
 Formula parsed(std::string_view text, const syntax::Signature& signature) {
   auto f = syntax::parse(text, signature, {}, "t");
@@ -35,7 +46,7 @@ Result<SearchResult> hunt(std::vector<std::string_view> premises, std::optional<
 
 Result<SearchResult> hunt(std::vector<std::string_view> premises, std::optional<std::string_view> goal,
                             const syntax::Signature& signature) {
-  Budget budget = Budget::default_();
+  Budget budget = patient();
   return hunt(std::move(premises), goal, signature, budget);
 }
 

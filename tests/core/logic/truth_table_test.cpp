@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "core/json/json.hpp"
@@ -9,6 +10,7 @@
 #include "core/logic/budget.hpp"
 #include "core/logic/model/truth_table.hpp"
 #include "core/logic/syntax/parser.hpp"
+#include "core/support/clock.hpp"
 #include "tests/core/logic/support.hpp"
 
 namespace lumaro::logic::model::truth_table_tests {
@@ -17,6 +19,15 @@ namespace {
 using namespace lumaro::logic::testing;
 using syntax::Formula;
 using syntax::Role;
+
+// A clock that never moves, so that the two-second deadline cannot cut a long
+// table or search short on a loaded machine.
+class StillClock final : public core::MonotonicClock {
+ public:
+  Monotonic monotonic() const override { return Monotonic{}; }
+};
+
+Budget patient() { return Budget::default_(std::make_shared<StillClock>()); }
 
 syntax::Signature letters(std::vector<std::string> names) {
   syntax::Signature s;
@@ -36,7 +47,7 @@ Result<TruthTable> table(std::vector<std::string_view> premises, std::optional<s
   for (auto p : premises) ps.push_back(parsed(p, signature));
   std::optional<Formula> g;
   if (goal) g = parsed(*goal, signature);
-  Budget budget = Budget::default_();
+  Budget budget = patient();
   return truth_table(ps, g, signature, budget);
 }
 
