@@ -21,7 +21,7 @@ Status validate_argument(std::span<const Formula> premises, const std::optional<
   return {};
 }
 
-std::size_t power(std::size_t n, std::size_t k) {
+std::size_t cells_of(std::size_t n, std::size_t k) {
   std::size_t out = 1;
   for (std::size_t i = 0; i < k; ++i) out *= n;
   return out;
@@ -34,7 +34,7 @@ std::vector<std::size_t> radices(std::span<const syntax::Symbol> signature, std:
     if (s.role == Role::Constant || s.role == Role::FreeVariable)
       out.push_back(n);
     else
-      out.insert(out.end(), power(n, s.arity), s.role == Role::Function ? n : 2);
+      out.insert(out.end(), cells_of(n, s.arity), s.role == Role::Function ? n : 2);
   }
   return out;
 }
@@ -50,7 +50,7 @@ Interpretation candidate(std::span<const syntax::Symbol> signature, std::size_t 
     } else if (s.role == Role::FreeVariable) {
       m.variables[s.id] = digits[at++];
     } else if (s.role == Role::Function) {
-      const std::size_t cells = power(n, s.arity);
+      const std::size_t cells = cells_of(n, s.arity);
       m.functions[s.id] = std::vector<std::size_t>(digits.begin() + static_cast<std::ptrdiff_t>(at),
                                                    digits.begin() + static_cast<std::ptrdiff_t>(at + cells));
       at += cells;
@@ -103,7 +103,7 @@ const json::Record& SearchResult::json_record() {
 
 std::vector<Tuple> tuples(std::size_t n, std::size_t k) {
   std::vector<Tuple> out;
-  const std::size_t count = power(n, k);
+  const std::size_t count = cells_of(n, k);
   for (std::size_t p = 0; p < count; ++p) {
     Tuple t(k);
     std::size_t rest = p;
