@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/counting/inputs.hpp"
+#include "core/counting/text_notation.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::counting {
@@ -246,7 +247,7 @@ bool Specification::has_duplicate_labels() const {
   return nodes(root);
 }
 
-std::string Specification::notation() const {
+std::string text_notation(std::string_view name) {
   // Braces and backslashes go; the other characters that LaTeX reads as
   // commands inside \text are escaped, so that a name like "50% off" cannot
   // comment out the closing brace.
@@ -272,5 +273,7 @@ std::string Specification::notation() const {
   out.push_back('}');
   return out;
 }
+
+std::string Specification::notation() const { return text_notation(name); }
 
 }  // namespace lumaro::counting

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/counting/text_notation.hpp"
 #include "core/counting/validate.hpp"
 #include "core/probability/inputs.hpp"
 #include "core/probability/model.hpp"
@@ -310,31 +311,8 @@ bool Specification::has_duplicate_labels() const {
   return false;
 }
 
-std::string Specification::notation() const {
-  // Braces and backslashes go. The other characters that LaTeX reads as
-  // commands inside \text are escaped, as the counting engine does, so that a
-  // name like "50% off" cannot comment out the closing brace.
-  std::string out = "\\text{";
-  for (const char c : name) {
-    switch (c) {
-      case '{':
-      case '}':
-      case '\\': break;
-      case '#':
-      case '$':
-      case '%':
-      case '&':
-      case '_':
-        out.push_back('\\');
-        out.push_back(c);
-        break;
-      case '^': out.append("\\^{}"); break;
-      case '~': out.append("\\~{}"); break;
-      default: out.push_back(c);
-    }
-  }
-  out.push_back('}');
-  return out;
-}
+// A model is named as a counting specification is, with LaTeX's special
+// characters escaped.
+std::string Specification::notation() const { return counting::text_notation(name); }
 
 }  // namespace lumaro::probability::model
