@@ -9,7 +9,7 @@
 // a line break, and long notes. Timed on the engine's side:
 //   read            the delimited reader alone (records of field texts);
 //   read and type   the reader, then every cell typed under the suggested
-//                   specification: the same work as Python's csv.reader with
+//                   dataset description: the same work as Python's csv.reader with
 //                   Fraction on each numeric field;
 //   interpret       the reader, then the typed rows with their provenance and
 //                   the whole-table row validation.
@@ -107,7 +107,7 @@ const Specification& specification() {
   return s;
 }
 
-// Every cell typed under the suggested specification.
+// Every cell typed under the suggested dataset description.
 std::vector<CellValue> read_and_type() {
   const Parsed parsed = read();
   const Specification& s = specification();

@@ -1,4 +1,4 @@
-// A name written as LaTeX text, for a counting specification's name and the
+// A name written as LaTeX text, for a counting construction's name and the
 // probability models built on them.
 #pragma once
 

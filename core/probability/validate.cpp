@@ -311,7 +311,7 @@ bool Specification::has_duplicate_labels() const {
   return false;
 }
 
-// A model is named as a counting specification is, with LaTeX's special
+// A model is named as a counting construction is, with LaTeX's special
 // characters escaped.
 std::string Specification::notation() const { return counting::text_notation(name); }
 

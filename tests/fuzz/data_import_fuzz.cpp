@@ -2,7 +2,7 @@
 // first byte picks the delimiter, the header flag and the decimal mark; the
 // rest is the file. The delimited reader must answer records or one of its
 // refusals, never crash, leak or trip a sanitizer, and what it answers must
-// keep the table's bounds; the suggested specification must be valid (unless
+// keep the table's bounds; the suggested dataset description must be valid (unless
 // a header is no column name: blank, or longer than 128 characters), and
 // the rows read under it must pass row validation unless the snapshot bound
 // or a cell bound refuses them. Every field, and the whole rest of the input,

@@ -38,7 +38,7 @@ struct Recipe {
 
 // The recipe of a calculation's arguments: the member "recipe" (an empty one
 // when there is none), read and its policy checked ("invalid_recipe"). The
-// filter is validated by the calculation against its specification.
+// filter is validated by the calculation against its dataset description.
 core::Result<Recipe> recipe_of(const json::Value& arguments);
 
 }  // namespace lumaro::data::model

@@ -1,5 +1,5 @@
 // One observation of a dataset: a Row holds one Cell per column of its
-// specification, keyed by the column's identity, with the row's own identity
+// dataset description, keyed by the column's identity, with the row's own identity
 // and origin. A Cell keeps side by side the text its source gave, the typed
 // value read from it, where it came from and which sources it depends on.
 //

@@ -1,4 +1,4 @@
-// The member tables of the specification records, their reading defaults, and
+// The member tables of the dataset description records, their reading defaults, and
 // the validation rules in their order.
 #include "core/data/model/specification.hpp"
 

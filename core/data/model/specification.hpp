@@ -9,7 +9,7 @@
 // "interpretation" gets the default reading rules, whose boolean tokens are
 // "false" and "true"; an interpretation object read without "booleanTokenMap"
 // has no boolean tokens at all. Whether the values are admissible is decided by
-// Specification::validate, which whoever reads a specification runs before
+// `Specification::validate`, which whoever reads a dataset description runs before
 // relying on it.
 //
 // Both forms write every member: the compact text (the bytes that are hashed)
@@ -87,7 +87,7 @@ struct Specification {
   friend bool operator==(const Specification&, const Specification&) = default;
 };
 
-// The compact JSON text of a specification (declaration order, no spaces).
+// The compact JSON text of a dataset description (declaration order, no spaces).
 std::string specification_text(const Specification& specification);
 
 }  // namespace lumaro::data::model

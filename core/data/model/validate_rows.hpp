@@ -1,5 +1,5 @@
-// The whole-table check of typed observations against their specification:
-// the specification itself, the table's size, distinct row identities, one
+// The whole-table check of typed observations against their dataset description:
+// the dataset description itself, the table's size, distinct row identities, one
 // cell per column, values that agree with their column's reviewed meaning,
 // bounded raw texts, and the size of the table written as compact JSON.
 //

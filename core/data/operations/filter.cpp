@@ -1,5 +1,5 @@
 // Filters are read straight from their JSON tree, for validation once and for
-// every row in evaluation; columns are found in the specification's list and
+// every row in evaluation; columns are found in the dataset description's list and
 // cells in the row's ordered map.
 #include "core/data/operations/filter.hpp"
 

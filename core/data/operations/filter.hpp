@@ -1,5 +1,5 @@
 // Row filters: a small JSON tree of conditions on cells and row identities,
-// checked once against the specification and then interpreted directly on
+// checked once against the dataset description and then interpreted directly on
 // every row, giving a four-valued Truth. A condition on a missing cell is
 // undecided (Unknown) and one on an invalid cell is flagged (InvalidOperand),
 // so that a calculation can count such rows instead of dropping them.
@@ -34,7 +34,7 @@ using algebra::Budget;
 
 enum class Truth { True, False, Unknown, InvalidOperand };
 
-// Checks `filter` against the specification. The caller passes depth 0 and a
+// Checks `filter` against the dataset description. The caller passes depth 0 and a
 // counter at 0; the counter is shared by the whole tree.
 core::Result<void> validate_filter(const Specification& specification, const json::Value& filter, std::size_t depth,
                                    std::size_t& nodes);

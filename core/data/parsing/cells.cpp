@@ -1,6 +1,6 @@
 // Cell reading in its order (length, trimming, blank, missing tokens, then the
 // column's kind), the typed reading of whole sources, and the proposal of a
-// first specification.
+// first dataset description.
 #include "core/data/parsing/cells.hpp"
 
 #include <utility>

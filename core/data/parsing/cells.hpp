@@ -1,5 +1,5 @@
 // Reading cells under their column's reviewed meaning, and the first
-// specification proposed for a freshly imported table.
+// dataset description proposed for a freshly imported table.
 //
 //   cell       one raw text under one column: missing, a number, a category,
 //              a truth value, a text, or an invalid reading with its code;
