@@ -221,7 +221,7 @@ function resultView(run) {
 }
 
 // The function review's fields for revising a saved function: its
-// dataset description written back as text.
+// definition written back as text.
 export function revisionStart(spec, ref) {
   const argument = symbolName(spec?.argument ?? "x");
   const names = spec?.argument ? { [spec.argument]: argument } : {};
