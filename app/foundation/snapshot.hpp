@@ -6,9 +6,10 @@
 // commits the Prepared (see commit.hpp) only while the notebook's current
 // document is still the one the edit started from.
 //
-// Both are plain values that live for one command: copied deeply (each
-// preparation branch works on its own copy of the snapshot), moved between the
-// store and the worker, never shared between threads, never compared and never
+// Both are plain values that live for one command: copied (each preparation
+// branch works on its own copy of the snapshot; the document's records are
+// shared by the copies until one changes them), moved between the store and
+// the worker, never used by two threads at once, never compared and never
 // written as JSON.
 #pragma once
 
@@ -28,6 +29,7 @@
 #include "app/foundation/logic/parts.hpp"
 #include "app/foundation/probability/parts.hpp"
 #include "app/foundation/sequences/parts.hpp"
+#include "app/foundation/shared_list.hpp"
 #include "app/foundation/step.hpp"
 #include "app/model/editing.hpp"
 #include "app/model/math.hpp"
@@ -55,11 +57,13 @@ struct Snapshot {
   logic::LogicSnapshot logic;
   std::string notebook_id;
   std::optional<Document> document;  // none while the notebook has no document
-  std::vector<Item> items;           // those `document` lists, in its order
+  // The records below are shared with the store's document cache and with
+  // copies of the snapshot until one of them changes (see shared_list.hpp).
+  SharedList<Item> items;  // those `document` lists, in its order
   // The contexts the scalar items name, in item order; topic items keep
   // theirs in the topic parts.
-  std::vector<Context> contexts;
-  std::vector<Step> steps;          // in the order of the document's workingStepIds
+  SharedList<Context> contexts;
+  SharedList<Step> steps;  // in the order of the document's workingStepIds
   model::DraftVersion draft;        // the draft the request works from
   std::optional<Batch> batch;       // the review batch the request names or submits
   std::optional<Seed> mathematics;  // only without a document, with a current revision

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -286,6 +288,56 @@ TEST_F(DocumentReads, CurrencyFollowsPremisesThroughTheDocument) {
   put_document("old", {a_old, c}, {"c-from-old-a"}, false);
   EXPECT_EQ(got("list_working_steps", {{"documentId", "old"}})["items"][0]["premisesCurrent"], true);
   EXPECT_EQ(got("list_working_steps", {{"documentId", "doc"}})["items"][1]["premisesCurrent"], false);
+}
+
+// A long chain of lines, each resting on the one before, with a branch that
+// rests on a line waiting for its review: every read of one version and the
+// list of steps (many judgements in one pass) agree with the chain; a step of
+// the document that cannot be read is the answer once a walk reaches it.
+TEST_F(DocumentReads, CurrencyAlongLongChainsAndSharedPremises) {
+  constexpr std::size_t kLines = 300;
+  const std::vector<ItemRef> lines = items(kLines);
+  Item reviewed;
+  reviewed.id = "r1";
+  reviewed.notebook_id = notebook;
+  reviewed.item_id = "r";
+  reviewed.authored_text = "y";
+  reviewed.scope_id = "s";
+  reviewed.interpretation_diagnostic = model::AppError("source_review_required", "Review the sources.");
+  ASSERT_TRUE(foundation::insert(db(), notebook, reviewed.id, reviewed).has_value());
+  const auto concludes = [](const ItemRef& ref) {
+    return json::Value{{"ref", {{"itemId", ref.item_id}, {"versionId", ref.version_id}}}};
+  };
+  // Line n rests on line n - 1 and on line 0 (a premise shared by every step);
+  // line 200 also rests on the line waiting for review.
+  std::vector<std::string> steps;
+  for (std::size_t n = 1; n < kLines; ++n) {
+    steps.push_back("s" + std::to_string(n));
+    std::vector<ItemRef> premises{lines[n - 1], lines[0]};
+    if (n == 200) premises.push_back(reviewed.reference());
+    put_step(steps.back(), premises, concludes(lines[n]));
+  }
+  std::vector<ItemRef> listed = lines;
+  listed.push_back(reviewed.reference());
+  put_document("chain", listed, steps);
+
+  for (std::size_t n : {0, 1, 150, 199, 200, 201, 299})
+    EXPECT_EQ(got("read_math_item", {{"versionId", "v" + std::to_string(n)}})["dependenciesCurrent"], n < 200) << n;
+  for (std::uint64_t cursor : {0, 100}) {
+    const json::Value page = got("list_working_steps", {{"documentId", "chain"}, {"cursor", cursor}});
+    for (std::size_t at = 0; at < page["items"].size(); ++at) {
+      const std::size_t n = cursor + at + 1;  // step sn concludes line n
+      EXPECT_EQ(page["items"][at]["premisesCurrent"], n < 200) << n;
+    }
+  }
+
+  // A step id the document lists but the store does not hold.
+  put_step("early", {lines[0]}, concludes(lines[1]));
+  put_document("broken", lines, {"early", "missing", "s1"});
+  const app::Result<json::Value> reached = read("read_math_item", {{"versionId", "v1"}});
+  ASSERT_FALSE(reached.has_value());
+  EXPECT_EQ(reached.error().code, read("read_working_step", {{"stepId", "missing"}}).error().code);
+  EXPECT_EQ(got("read_math_item", {{"versionId", "r1"}})["dependenciesCurrent"], false);  // not listed
 }
 
 TEST_F(DocumentReads, WithoutACurrentDocument) {

@@ -232,7 +232,7 @@ TEST(Snapshot, CopiesAreIndependent) {
   original.data.rows["chunk"].push_back(json::Value(1));
 
   Snapshot copy = original;
-  copy.items[0].authored_text = "x+2";
+  copy.items.edit()[0].authored_text = "x+2";
   copy.items.push_back(Item{.id = "v2"});
   copy.document->items.clear();
   copy.batch->items[0] = json::Value("y");

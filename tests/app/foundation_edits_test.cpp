@@ -322,7 +322,7 @@ TEST(BaseEdits, ReplacementsKeepTheirPlaceAndWhatStillFits) {
                             R"(:a", "value": {"numerator": "5", "denominator": "1"}})"),
                       parse(R"({"sources": [], "symbolId": "s:gone", "value": {"numerator": "1", "denominator": "1"}})")};
   old.domain = Domain::Complex;
-  snapshot.items[1].context_version_id = "ctx-old";
+  snapshot.items.edit()[1].context_version_id = "ctx-old";
   snapshot.contexts = {old};
   // The first scalar symbol (a) would be the target, whose value is never kept.
   const json::Value choices = json::Value::array(
@@ -394,8 +394,8 @@ TEST(BaseEdits, ContextChangesAreCheckedInTheItemsScope) {
   const json::Value assume_other = json::Value{{"item", named(after.items[0])}, {"assumptions", {named(after.items[1])}}};
   EXPECT_EQ(failure(prepare("set_math_context", args_with(assume_other), after)),
             "invalid_request: Assumptions must name a relation in the item's scope.");
-  after.items[2].scope_id = after.items[0].scope_id;
-  after.items[1].scope_id = after.items[0].scope_id;
+  after.items.edit()[2].scope_id = after.items.edit()[0].scope_id;
+  after.items.edit()[1].scope_id = after.items.edit()[0].scope_id;
   const json::Value expression = json::Value{{"item", named(after.items[0])}, {"assumptions", {named(after.items[2])}}};
   EXPECT_EQ(failure(prepare("set_math_context", args_with(expression), after)),
             "invalid_request: An assumption must be a relation.");

@@ -186,7 +186,7 @@ TEST_F(Reconcile, SnapshotsListTheStoredRecordsOfTheCurrentDocumentAfterEveryCha
     json::Value seen = json::Value::object();
     if (!snapshot || !snapshot->document) return std::pair{seen, seen};
     seen["document"] = json::to_value(*snapshot->document);
-    seen["items"] = json::to_value(snapshot->items);
+    seen["items"] = json::to_value(snapshot->items.list());
     seen["contexts"] = json::Value::array();
     for (const foundation::Context& context : snapshot->contexts) seen["contexts"].push_back(context.to_value());
     json::Value rows = json::Value::object();

@@ -140,7 +140,7 @@ TEST(ScalarCatalogue, CapabilitiesOfItemsTheCalculationRefuses) {
   scalar::Expr::Add sum;
   for (int i = 0; i < 20'000; ++i) sum.terms.emplace_back(scalar::Expr::Symbol{"s1:x"});
   scalar::ScalarItem::Relation relation{"eq", scalar::Expr(std::move(sum)), scalar::Expr(scalar::Expr::Rational{Rational::one()})};
-  Item& item = document.snapshot.items.front();
+  Item& item = document.snapshot.items.edit().front();
   item.meaning = json::Value{{"family", {{"id", "scalar-v1"}, {"version", 1}}},
                              {"payload", scalar::ScalarItem(std::move(relation)).json_value()}};
   EXPECT_EQ(statuses(capabilities(item, &document.snapshot.contexts.front())),

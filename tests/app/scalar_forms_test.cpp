@@ -56,7 +56,7 @@ struct Forms {
 Outcome run(const Forms& f) {
   Document document;
   document.add({.text = f.premise, .given = f.given, .scope = "s1"});
-  Context& context = document.snapshot.contexts.front();
+  Context& context = document.snapshot.contexts.edit().front();
   const scalar::Interpretation more = *scalar::interpret(f.more_symbols.empty() ? "0" : f.more_symbols, "s1");
   if (!f.more_symbols.empty())
     for (scalar::Symbol s : more.symbols) {

@@ -387,7 +387,7 @@ TEST(ScalarOperations, ExplainAndCompare) {
   ASSERT_TRUE(uncalculated) << text(uncalculated);
   EXPECT_EQ(uncalculated->at("diagnostic").at("code"), "degree_unavailable");
   // Without a meaning "explain" fails with the item's own error.
-  document.snapshot.items.back().meaning.reset();
+  document.snapshot.items.edit().back().meaning.reset();
   const app::Result<json::Value> meaningless = document.run(cubic, "explain");
   ASSERT_FALSE(meaningless);
   EXPECT_EQ(meaningless.error().code, "interpretation_needed");

@@ -12,7 +12,7 @@ Snapshot working_snapshot(const Snapshot& snapshot, const Prepared& prepared, co
                           const Context& context) {
   Snapshot working = snapshot;
   for (const Item& item : prepared.items) {
-    std::erase_if(working.items, [&](const Item& held) { return held.id == item.id; });
+    std::erase_if(working.items.edit(), [&](const Item& held) { return held.id == item.id; });
     working.items.push_back(item);
   }
   working.contexts.push_back(context);

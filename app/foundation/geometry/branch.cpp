@@ -240,8 +240,8 @@ app::Result<Prepared> branch(const Snapshot& snapshot, const json::Value& payloa
     const ScopeRef scope = LUMARO_TRY(function_scope(item));
     if (scope != source.scope_ref) continue;
     const Snapshot more = LUMARO_TRY(closure_of(snapshot, json::Value{{"item", json::to_value(reference)}}, budget));
-    append_new(closure.items, more.items);
-    append_new(closure.contexts, more.contexts);
+    append_new(closure.items.edit(), more.items.list());
+    append_new(closure.contexts.edit(), more.contexts.list());
     append_new(closure.connected.scopes, more.connected.scopes);
     append_new(closure.geometry.constructions, more.geometry.constructions);
   }

@@ -19,8 +19,8 @@ void replace_by_id(std::vector<T>& versions, const std::vector<T>& added) {
 Snapshot merge(const Snapshot& snapshot, const Prepared& prepared) {
   Snapshot merged = snapshot;
   if (prepared.document) merged.document = prepared.document;
-  replace_by_id(merged.items, prepared.items);
-  merged.contexts.insert(merged.contexts.end(), prepared.contexts.begin(), prepared.contexts.end());
+  replace_by_id(merged.items.edit(), prepared.items);
+  merged.contexts.edit().insert(merged.contexts.end(), prepared.contexts.begin(), prepared.contexts.end());
   replace_by_id(merged.connected.scopes, prepared.connected.scopes);
   replace_by_id(merged.geometry.constructions, prepared.geometry.constructions);
   return merged;

@@ -32,15 +32,17 @@
 #include <utility>
 #include <vector>
 
+#include "app/foundation/shared_list.hpp"
 #include "app/foundation/snapshot.hpp"
 
 namespace lumaro::store {
 
 struct DocumentRead {
   lumaro::foundation::Document document;
-  std::vector<lumaro::foundation::Item> items;
-  std::vector<lumaro::foundation::Context> contexts;
-  std::vector<lumaro::foundation::Step> steps;
+  // Shared with the snapshots started from this read (see shared_list.hpp).
+  lumaro::foundation::SharedList<lumaro::foundation::Item> items;
+  lumaro::foundation::SharedList<lumaro::foundation::Context> contexts;
+  lumaro::foundation::SharedList<lumaro::foundation::Step> steps;
   std::vector<lumaro::foundation::counting::CountingContext> counting;
   std::vector<lumaro::foundation::integers::IntegerContext> integer;
   std::vector<lumaro::foundation::sequences::SequenceContext> sequence;
@@ -68,7 +70,7 @@ struct DocumentRead {
   Index steps_by_id = {};
 
   template <class T>
-  static const T* find(const Index& index, const std::vector<T>& list, std::string_view id) {
+  static const T* find(const Index& index, const lumaro::foundation::SharedList<T>& list, std::string_view id) {
     const auto found = index.find(id);
     return found == index.end() ? nullptr : &list[found->second];
   }

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/foundation/context.hpp"
@@ -46,15 +50,27 @@ const std::string* concluded_version(const Step& step) {
 
 // Judges item references against one document version, reading each working
 // step and each item version it needs at most once.
+//
+// The steps are indexed once by the version their conclusion names, so a walk
+// looks only at the steps that conclude the version in hand instead of at
+// every step of the document for every version on its way. When the
+// document's steps form no cycle, a version's answer does not depend on the
+// path it was reached by, so fresh walks (`current`) remember each answer:
+// a long chain of lines, or premises shared by many steps, is judged once.
 class Currency {
  public:
   Currency(base::Connection& connection, std::string_view notebook_id, const Document& document)
-      : db_(connection), notebook_id_(notebook_id), document_(document), steps_(document.working_step_ids.size()) {}
+      : db_(connection), notebook_id_(notebook_id), document_(document), steps_(document.working_step_ids.size()) {
+    for (const ItemRef& listed : document_.items) listed_.insert(listing_key(listed));
+  }
 
   // With a fresh path set.
   app::Result<bool> current(const ItemRef& reference) {
     std::unordered_set<std::string> path;
-    return walk(reference, path);
+    remember_ = LUMARO_TRY(acyclic());
+    const app::Result<bool> judged = walk(reference, path);
+    remember_ = false;
+    return judged;
   }
 
   // True when every premise is current, each judged with a fresh path set; a
@@ -68,29 +84,112 @@ class Currency {
   }
 
   app::Result<bool> walk(const ItemRef& reference, std::unordered_set<std::string>& path) {
-    const bool listed = std::find(document_.items.begin(), document_.items.end(), reference) != document_.items.end();
-    if (!listed) return false;
+    if (!listed_.contains(listing_key(reference))) return false;
+    if (remember_)
+      if (const auto known = answers_.find(reference.version_id); known != answers_.end()) return known->second;
     if (!path.insert(reference.version_id).second) return false;
-    if (LUMARO_TRY(awaits_review(reference.version_id))) return false;
-    const json::Value written = reference_value(reference);
-    for (std::size_t i = 0; i < steps_.size(); ++i) {
-      const Step* step = LUMARO_TRY(step_at(i));
-      const json::Value* ref = member(step->conclusion, "ref");
-      if (ref == nullptr || !json::equal(*ref, written)) continue;
-      for (const ItemRef& premise : step->premises)
-        if (!LUMARO_TRY(walk(premise, path))) return false;
-    }
-    path.erase(reference.version_id);
-    return true;
+    const bool judged = LUMARO_TRY(judge(reference, path));
+    if (judged) path.erase(reference.version_id);
+    if (remember_) answers_.emplace(reference.version_id, judged);
+    return judged;
   }
 
  private:
-  // The memo hands out pointers into itself, valid while the Currency lives.
-  app::Result<const Step*> step_at(std::size_t i) {
-    std::optional<app::Result<Step>>& slot = steps_[i];
-    if (!slot) slot = v3::object<Step>(db_, Table::MathSteps, notebook_id_, document_.working_step_ids[i]);
-    if (!*slot) return std::unexpected(slot->error());
-    return &**slot;
+  // Listed versions are looked up by item id and version id together.
+  static std::string listing_key(const ItemRef& reference) { return reference.version_id + '\n' + reference.item_id; }
+
+  // The steps in document order that conclude `reference`, each premise
+  // walked in turn; a step that cannot be read, met in that order, is the
+  // answer.
+  app::Result<bool> judge(const ItemRef& reference, std::unordered_set<std::string>& path) {
+    if (LUMARO_TRY(awaits_review(reference.version_id))) return false;
+    LUMARO_CHECK(index());
+    const json::Value written = reference_value(reference);
+    const auto concluding = concluding_.find(reference.version_id);
+    const std::vector<std::size_t> none;
+    const std::vector<std::size_t>& candidates = concluding == concluding_.end() ? none : concluding->second;
+    for (std::size_t c = 0;; ++c) {
+      // The next unreadable step before the next candidate answers first.
+      const std::size_t next = c < candidates.size() ? candidates[c] : steps_.size();
+      if (!unreadable_.empty() && unreadable_.front() < next)
+        return std::unexpected(steps_[unreadable_.front()]->error());
+      if (c == candidates.size()) break;
+      const Step& step = **steps_[next];
+      const json::Value* ref = member(step.conclusion, "ref");
+      if (ref == nullptr || !json::equal(*ref, written)) continue;
+      for (const ItemRef& premise : step.premises)
+        if (!LUMARO_TRY(walk(premise, path))) return false;
+    }
+    return true;
+  }
+
+  // Reads every working step once and lists, by the version its conclusion
+  // names, the steps that may conclude it; unreadable steps are kept in order.
+  app::Status index() {
+    if (indexed_) return {};
+    indexed_ = true;
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+      steps_[i] = v3::object<Step>(db_, Table::MathSteps, notebook_id_, document_.working_step_ids[i]);
+      if (!*steps_[i]) {
+        unreadable_.push_back(i);
+        continue;
+      }
+      if (const std::string* version = concluded_version(**steps_[i])) concluding_[*version].push_back(i);
+    }
+    return {};
+  }
+
+  // Whether no version reaches itself through the premises of the steps that
+  // conclude it (counting every step whose conclusion names the version, so a
+  // doubt only ever stops the remembering). A step that cannot be read leaves
+  // the question open (false): the walks then judge path by path.
+  app::Result<bool> acyclic() {
+    if (acyclic_) return *acyclic_;
+    LUMARO_CHECK(index());
+    acyclic_ = unreadable_.empty() && !has_cycle();
+    return *acyclic_;
+  }
+
+  bool has_cycle() {
+    enum class Mark : unsigned char { open, done };
+    std::unordered_map<std::string_view, Mark> marks;
+    // An explicit stack: a chain of lines may be as long as the document.
+    struct Frame {
+      std::string_view version;
+      std::vector<std::string_view> next;
+      std::size_t at = 0;
+    };
+    const auto premises_of = [&](std::string_view version) {
+      std::vector<std::string_view> next;
+      const auto concluding = concluding_.find(std::string(version));
+      if (concluding == concluding_.end()) return next;
+      for (std::size_t i : concluding->second)
+        for (const ItemRef& premise : (*steps_[i])->premises) next.push_back(premise.version_id);
+      return next;
+    };
+    for (const auto& [start, steps] : concluding_) {
+      if (marks.contains(start)) continue;
+      std::vector<Frame> stack;
+      stack.push_back(Frame{start, premises_of(start)});
+      marks[start] = Mark::open;
+      while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.at == top.next.size()) {
+          marks[top.version] = Mark::done;
+          stack.pop_back();
+          continue;
+        }
+        const std::string_view version = top.next[top.at++];
+        const auto seen = marks.find(version);
+        if (seen != marks.end()) {
+          if (seen->second == Mark::open) return true;
+          continue;
+        }
+        marks[version] = Mark::open;
+        stack.push_back(Frame{version, premises_of(version)});
+      }
+    }
+    return false;
   }
 
   // Whether the version was kept for a source review, read once.
@@ -109,7 +208,14 @@ class Currency {
   base::Connection& db_;
   std::string_view notebook_id_;
   const Document& document_;
+  std::unordered_set<std::string> listed_;
   std::vector<std::optional<app::Result<Step>>> steps_;
+  bool indexed_ = false;
+  std::unordered_map<std::string, std::vector<std::size_t>> concluding_;
+  std::vector<std::size_t> unreadable_;
+  std::optional<bool> acyclic_;
+  bool remember_ = false;
+  std::unordered_map<std::string, bool> answers_;
   std::unordered_map<std::string, app::Result<bool>> review_;
 };
 

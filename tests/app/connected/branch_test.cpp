@@ -300,7 +300,7 @@ struct Adopting : Notebook {
   Adopting() {
     group.context().symbols.push_back({"g:c", "c", "scalar"});
     quotient = line_of("q", "1/x");
-    group.snapshot.items.back().sources = {json::Value{{"kind", "typed"}, {"draftVersionId", "dq"}}};
+    group.snapshot.items.edit().back().sources = {json::Value{{"kind", "typed"}, {"draftVersionId", "dq"}}};
     linear = line_of("lin", "c*x + 1 = 0");
   }
   json::Value adopt(const std::string& operation, const ItemRef& item, json::Value arguments = json::Value::object()) {
@@ -774,9 +774,9 @@ TEST(ConnectedAccept, GivenValuesCarriedAndReplaced) {
   previous.given_values = {json::Value{{"symbolId", "loose:a"}, {"value", rational(2)}, {"sources", json::Value::array()}}};
   book.group.snapshot.contexts.push_back(previous);
   ItemRef one = book.free_line("l1", "a + 1", json::Value{{"kind", "typed"}, {"draftVersionId", "d-1"}});
-  book.group.snapshot.items.back().context_version_id = "pc";
+  book.group.snapshot.items.edit().back().context_version_id = "pc";
   ItemRef two = book.free_line("l2", "a*2", json::Value{{"kind", "typed"}, {"draftVersionId", "d-2"}});
-  book.group.snapshot.items.back().context_version_id = "pc";
+  book.group.snapshot.items.edit().back().context_version_id = "pc";
   const json::Value both{json::to_value(one), json::to_value(two)};
   auto made = prepare_scope(book.group.snapshot,
                             json::Value{{"items", both}, {"choices", {json::Value::object(), json::Value::object()}}});
@@ -784,11 +784,11 @@ TEST(ConnectedAccept, GivenValuesCarriedAndReplaced) {
   ASSERT_EQ(made->context.given_values.size(), 1u);
   EXPECT_EQ(made->context.given_values[0]["symbolId"], made->scope.scope_id + ":a");
 
-  book.group.snapshot.contexts.back().given_values[0]["value"] = rational(3);
+  book.group.snapshot.contexts.edit().back().given_values[0]["value"] = rational(3);
   Context other = previous;
   other.id = "pc2";
   book.group.snapshot.contexts.push_back(other);
-  book.group.snapshot.items.back().context_version_id = "pc2";
+  book.group.snapshot.items.edit().back().context_version_id = "pc2";
   auto differ = prepare_scope(book.group.snapshot,
                               json::Value{{"items", both}, {"choices", {json::Value::object(), json::Value::object()}}});
   expect_error(differ, "conflicting_given", "The selected items give different values to a.");

@@ -108,7 +108,7 @@ TEST(ConnectedCapture, Refusals) {
        "invalid_request: Choose the captured system."},
       {"unreadable system", [](Captured&) {}, R"({"scope":{"scopeId":"g","versionId":"gv"},"system":"s"})",
        "invalid_data: The notebook command or stored record is invalid."},
-      {"a member missing from the snapshot", [](Captured& g) { g.snapshot.items.erase(g.snapshot.items.begin() + 1); },
+      {"a member missing from the snapshot", [](Captured& g) { g.snapshot.items.edit().erase(g.snapshot.items.edit().begin() + 1); },
        R"({"scope":{"scopeId":"g","versionId":"gv"}})", "invalid_request: The recorded member is unavailable."},
       {"a line of no member", [](Captured&) {},
        R"({"scope":{"scopeId":"g","versionId":"gv"},"item":{"itemId":"lin","versionId":"old"}})",

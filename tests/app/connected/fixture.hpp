@@ -51,7 +51,7 @@ struct Group {
   }
 
   Scope& scope() { return snapshot.connected.scopes.front(); }
-  Context& context() { return snapshot.contexts.front(); }
+  Context& context() { return snapshot.contexts.edit().front(); }
 
   // A member line with the item id `item` (version `item` + "v").
   ItemRef line(const std::string& item, const M& meaning) {

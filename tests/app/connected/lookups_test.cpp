@@ -55,7 +55,7 @@ TEST(ConnectedLookups, ContextMembersAndMeanings) {
   group.snapshot.items.push_back(other);
   EXPECT_EQ(member(group.snapshot, group.scope(), other.reference()).error().message,
             "Choose a member of this exact group version.");
-  group.snapshot.items[0].scope_id = "elsewhere";
+  group.snapshot.items.edit()[0].scope_id = "elsewhere";
   EXPECT_EQ(member(group.snapshot, group.scope(), a).error().message, "The recorded member is unavailable.");
 
   // The member listing stops at the first member that fails.
@@ -64,7 +64,7 @@ TEST(ConnectedLookups, ContextMembersAndMeanings) {
   three.line("i2", define("b", num(2)));
   three.line("i3", define("c", num(3)));
   EXPECT_EQ(members(three.snapshot, three.scope()).value().size(), 3u);
-  three.snapshot.items.erase(three.snapshot.items.begin() + 1);
+  three.snapshot.items.edit().erase(three.snapshot.items.edit().begin() + 1);
   EXPECT_EQ(members(three.snapshot, three.scope()).error().message, "The recorded member is unavailable.");
 
   // A meaning reads back from its envelope; other families and shapes do not.

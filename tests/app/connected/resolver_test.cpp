@@ -119,7 +119,7 @@ TEST(ConnectedResolver, Refusals) {
       {"a line kept uninterpreted",
        [](Group& g) {
          const ItemRef line = g.line("i1", expression(num(1)));
-         g.snapshot.items.back().interpretation_diagnostic = model::AppError("syntax_error", "Unreadable.");
+         g.snapshot.items.edit().back().interpretation_diagnostic = model::AppError("syntax_error", "Unreadable.");
          return line;
        },
        "syntax_error: Unreadable."},

@@ -98,11 +98,11 @@ TEST(ConnectedSteps, BranchCounterparts) {
 TEST(ConnectedSteps, RawGroupInputs) {
   Group group;
   const ItemRef line = group.line("i1", define("a", num(2)));
-  group.snapshot.items[0].authored_text = "a = 2";
-  group.snapshot.items[0].sources = {json::Value{{"kind", "typed"}, {"draftVersionId", "d1"}}};
-  group.snapshot.items[0].context_version_id = "c";
+  group.snapshot.items.edit()[0].authored_text = "a = 2";
+  group.snapshot.items.edit()[0].sources = {json::Value{{"kind", "typed"}, {"draftVersionId", "d1"}}};
+  group.snapshot.items.edit()[0].context_version_id = "c";
   const ItemRef loose = group.line("i2", define("b", num(3)));
-  group.snapshot.items[1].scope_id = "other";
+  group.snapshot.items.edit()[1].scope_id = "other";
 
   const auto inputs = review::raw_inputs(json::Value::array({json::to_value(line), json::to_value(loose)}), group.snapshot);
   ASSERT_TRUE(inputs) << failure(inputs.error());

@@ -46,7 +46,7 @@ struct Notebook {
           std::string(k_binding) + R"(,"sources":[]}]})")));
   }
   CountingContext& context() { return snapshot.counting.contexts.front(); }
-  Item& item() { return snapshot.items.front(); }
+  Item& item() { return snapshot.items.edit().front(); }
 };
 
 json::Value payload(std::string_view rest = "") {

@@ -50,7 +50,7 @@ struct Notebook {
         std::string(b_binding) + R"(,"sources":[]}]})")));
   }
   IntegerContext& context() { return snapshot.integer.front(); }
-  Item& item() { return snapshot.items.front(); }
+  Item& item() { return snapshot.items.edit().front(); }
 
   // Adds a counting item ci (version cv) whose count is 12: the source of a
   // copied value.

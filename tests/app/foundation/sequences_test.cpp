@@ -81,7 +81,7 @@ struct Book {
     snapshot.sequence.push_back(*read);
   }
   SequenceContext& context() { return snapshot.sequence.front(); }
-  Item& item() { return snapshot.items.front(); }
+  Item& item() { return snapshot.items.edit().front(); }
 };
 
 json::Value asked(std::string_view rest = "") {

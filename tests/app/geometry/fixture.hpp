@@ -120,7 +120,7 @@ struct Notebook : connected::testing::Group {
   }
 
   Item& item(const std::string& item_id) {
-    for (Item& i : snapshot.items)
+    for (Item& i : snapshot.items.edit())
       if (i.item_id == item_id) return i;
     throw std::logic_error("no item " + item_id);
   }

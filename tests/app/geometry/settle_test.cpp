@@ -77,7 +77,7 @@ struct Settle : ::testing::Test {
   }
 
   static void in_context(Notebook& notebook) {
-    for (Item& item : notebook.snapshot.items) item.context_version_id = "c";
+    for (Item& item : notebook.snapshot.items.edit()) item.context_version_id = "c";
   }
 
   // The edit's change before settling: a new document version.
