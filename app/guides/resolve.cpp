@@ -42,7 +42,10 @@ app::Result<std::uint32_t> checker_version(const json::Value& definitions) {
 app::Result<ResolvedGuide> resolve_with_budgets(std::string_view answer, const GuideAnchor& anchor,
                                                 const CancelProbe& canceled, logic::Budget logic,
                                                 algebra::Budget algebra, const ProfileTable& table) {
-  const auto ask = [&] { return canceled && canceled(); };
+  // The profiles call the probe as it is; an empty one never cancels.
+  const CancelProbe never = [] { return false; };
+  const CancelProbe& probe = canceled ? canceled : never;
+  const auto ask = [&] { return probe(); };
 
   GuidePlan plan = LUMARO_TRY(decode(answer, anchor, table));
   const MathematicalProfile& profile = *LUMARO_TRY(table.choose(plan.profile));
@@ -60,7 +63,7 @@ app::Result<ResolvedGuide> resolve_with_budgets(std::string_view answer, const G
   steps.reserve(plan.steps.size());
   for (const StepProposal& proposal : plan.steps) {
     if (ask()) return stopped();
-    steps.push_back(profile.step(proposal, cases, budget, canceled));
+    steps.push_back(profile.step(proposal, cases, budget, probe));
   }
   if (ask()) return stopped();
 

@@ -89,6 +89,13 @@ TEST_F(GuideResolution, APlanWithoutCasesStillHasTheCurrentCase) {
   EXPECT_EQ(guide->cases[0].id, "current");
 }
 
+TEST_F(GuideResolution, WithoutAProbeNothingCancelsAndStepsStillGetOne) {
+  auto guide = resolve_with_budgets(plan("", step("s1", R"("current")")), anchor(), CancelProbe{},
+                                    logic::Budget::default_(), algebra::Budget::default_(), table_);
+  ASSERT_TRUE(guide.has_value()) << failure(guide);
+  EXPECT_TRUE(counting_.every_step_had_a_probe);
+}
+
 TEST_F(GuideResolution, GradesFromTheStepsStatuses) {
   struct Case {
     std::vector<std::string> statuses;

@@ -26,6 +26,7 @@ class ScriptedProfile final : public MathematicalProfile {
 
   json::Value definitions_value = json::Value::parse(R"({"checkerVersion":3,"rules":[{"id":"look","version":1}]})");
   std::function<void()> after_step;  // run when a step has finished
+  mutable bool every_step_had_a_probe = true;
 
   ProfileId identity() const override { return {id_, 1}; }
   json::Value definitions() const override { return definitions_value; }
@@ -49,6 +50,7 @@ class ScriptedProfile final : public MathematicalProfile {
 
   GuideStep step(const StepProposal& proposal, std::span<const GuideCase> cases, WorkBudget& budget,
                  const CancelProbe& canceled) const override {
+    every_step_had_a_probe = every_step_had_a_probe && static_cast<bool>(canceled);
     GuideStep out{proposal.id, proposal.title, proposal.explanation, proposal.operation, "look", {}, "passed", {}};
     const json::Value& arguments = proposal.operation.arguments;
     const auto fail = [&](model::AppError error) {
