@@ -1,0 +1,59 @@
+#include "app/guides/profile.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace lumaro::guides {
+namespace {
+
+// The profile references this version of Lumaro knows. FunctionsProfile serves
+// two of them, each instance holding the id it answers for. An entry whose
+// topic profile is not part of this build has no instance and is refused like
+// an unknown reference.
+constexpr std::array<ProfileEntry, 11> kProfiles = {{
+    {"finite-data-v1", nullptr},
+    {"finite-probability-v1", nullptr},
+    {"finite-counting-v1", nullptr},
+    {"integer-number-theory-v1", nullptr},
+    {"rational-sequences-v1", nullptr},
+    {"real-functions-v1", nullptr},
+    {"euclidean-plane-v1", nullptr},
+    {"connected-algebra-v1", nullptr},
+    {"logic-classical-v1", nullptr},
+    {"scalar-algebra-v1", nullptr},
+    {"polynomial-guide-v1", nullptr},
+}};
+
+constexpr ProfileTable kTable{kProfiles};
+
+}  // namespace
+
+model::AppError unsupported_profile() {
+  return {"unsupported_guide_profile", "This mathematical profile is unavailable in this version of Lumaro."};
+}
+
+model::AppError computation_limit() {
+  return {"guide_computation_limit", "This guide exceeds the bounded computation allowance."};
+}
+
+app::Status WorkBudget::count_computation() {
+  if (computations != UINT64_MAX) ++computations;
+  if (computations > kComputationLimit) return std::unexpected(computation_limit());
+  return {};
+}
+
+app::Result<const MathematicalProfile*> ProfileTable::choose(const ProfileId& reference) const {
+  if (reference.version != 1) return std::unexpected(unsupported_profile());
+  for (const ProfileEntry& entry : entries_) {
+    if (entry.id != reference.id) continue;
+    if (entry.instance == nullptr) break;
+    return entry.instance;
+  }
+  return std::unexpected(unsupported_profile());
+}
+
+const ProfileTable& profiles() { return kTable; }
+
+app::Result<const MathematicalProfile*> profile(const ProfileId& reference) { return kTable.choose(reference); }
+
+}  // namespace lumaro::guides
