@@ -246,8 +246,19 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
         await card.waitFor();
         await expectCorrectorDrawn(page, `the wide page's explanation card ${locale}`);
         await page.screenshot({ path: path.join(ARTIFACTS, `first-hour-why-card-${locale}-${scheme}.png`) });
+        const why = page.getByRole("heading", { name: pt ? "Porque é que a linha 2 está errada" : "Why line 2 is wrong" });
+        // The wrong line's mark in the sheet's margin opens its explanation,
+        // as its "why" beside it does, and as the narrow page's line does.
+        const margin = page.getByRole("list", { name: pt ? "A margem da Lumaro" : "Lumaro's margin" });
+        await margin.getByRole("button", { name: pt ? "Errado" : "Wrong", exact: true }).click();
+        await why.waitFor();
+        await page.goBack();
+        await card.waitFor();
+        await margin.getByRole("button", { name: pt ? "Ver porquê" : "See why", exact: true }).click();
+        await why.waitFor();
+        await page.goBack();
         await card.getByRole("button").click();
-        await page.getByRole("heading", { name: pt ? "Porque é que a linha 2 está errada" : "Why line 2 is wrong" }).waitFor();
+        await why.waitFor();
 
         // No online service is set up here: the question is not "offline".
         await page.getByRole("button", { name: pt ? "Fazer uma pergunta sobre esta linha" : "Ask a question about this line" }).click();
