@@ -100,6 +100,16 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
     // At x = 2 the premise holds and x = 4 does not.
     expect(await formulas(verdicts.nth(1))).toEqual(["x = 2"]);
     expect(await page.getByRole("button", { name: "Inspect the check", expanded: true }).count()).toBe(0);
+    // The composer under the conversation shows whole, its status line
+    // included, instead of scrolling in a strip of the companion column.
+    const credentials = page.getByRole("status").filter({ hasText: "Companion credentials needed" });
+    expect(
+      await credentials.evaluate((line) => {
+        const pane = line.closest(".nb-split-pane");
+        const [shown, room] = [line.getBoundingClientRect(), pane.getBoundingClientRect()];
+        return { whole: shown.top >= room.top - 1 && shown.bottom <= room.bottom + 1, scrolls: pane.scrollHeight > pane.clientHeight + 1 };
+      }),
+    ).toEqual({ whole: true, scrolls: false });
     await expectDrawn(page, "working-verdicts");
 
     // An equation is neither numbers nor a function: the dialogs opened
