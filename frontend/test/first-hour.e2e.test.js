@@ -207,16 +207,20 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
   it("reads decimal commas in every input of a notebook whose notation writes them", async () => {
     const address = await startBridge("pt-BR");
     const { context, page, errors } = await openNotebook(address, { locale: "pt-BR" });
-    await page.getByRole("button", { name: "Começar a pensar" }).click();
+    // The notebook interface speaks English under a Portuguese locale; its
+    // notebooks are written in the Portuguese notation.
+    await page.getByRole("button", { name: "Start thinking" }).waitFor();
+    expect(await page.evaluate(() => document.body.innerText)).not.toMatch(/Começar a pensar|Aonde a sua/);
+    await page.getByRole("button", { name: "Start thinking" }).click();
     await page.locator("#nb-expression").fill("x^2 - 2,5x + 1");
-    const use = page.getByRole("button", { name: "Usar expressão" });
+    const use = page.getByRole("button", { name: "Use expression" });
     await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
     await use.click();
     // The value of x typed with its decimal comma, as the corrector takes it.
-    const x = page.getByLabel("x exato");
+    const x = page.getByLabel("Exact x");
     await expect.poll(() => x.isEnabled()).toBe(true);
     await x.fill("0,5");
-    await page.getByRole("button", { name: "Avaliar", exact: true }).click();
+    await page.getByRole("button", { name: "Evaluate", exact: true }).click();
     await expect.poll(() => formulas(page.locator(".nb-evaluation-value"))).toEqual(["p(\\frac{1}{2}) = 0"]);
     expect(await page.locator(".nb-evaluation [role=alert], .nb-draft-error").count()).toBe(0);
     await expectDrawn(page, "exploration-pt-BR");
