@@ -48,6 +48,8 @@ describe("the numbers workspace's fields", () => {
 
   it("reads factors as base^exponent separated by commas or lines, and refuses a non-digit exponent", () => {
     expect(parseFactors("2^2, 3\n7^1")).toEqual({ factors: [{ base: "2", exponent: 2 }, { base: "3", exponent: 1 }, { base: "7", exponent: 1 }] });
+    // The list separator of a notation whose decimal mark is a comma.
+    expect(parseFactors("2^2; 3; 7")).toEqual({ factors: [{ base: "2", exponent: 2 }, { base: "3", exponent: 1 }, { base: "7", exponent: 1 }] });
     expect(parseFactors("2^x")).toEqual({ error: "factors" });
     expect(parseFactors("2^2^2")).toEqual({ error: "factors" });
   });
