@@ -6,9 +6,11 @@ import { tableOf } from "./frame/locale.js";
 import { deepMerge } from "./disk.js";
 import en from "./words/en.js";
 import enGB from "./words/en-GB.js";
-import ptBR from "./words/pt-BR.js";
 
-const overlays = { "en-GB": enGB, "pt-BR": ptBR };
+// The notebook interface speaks English: its one overlay is British English.
+// Under any other locale (Portuguese among them) it shows the English base,
+// while its mathematics keeps the notebook's own notation row.
+const overlays = { "en-GB": enGB };
 
 // Assembled once, after the language is chosen (this module loads only after
 // the interface chooser has settled).

@@ -100,6 +100,16 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
     // At x = 2 the premise holds and x = 4 does not.
     expect(await formulas(verdicts.nth(1))).toEqual(["x = 2"]);
     expect(await page.getByRole("button", { name: "Inspect the check", expanded: true }).count()).toBe(0);
+    // The composer under the conversation shows whole, its status line
+    // included, instead of scrolling in a strip of the companion column.
+    const credentials = page.getByRole("status").filter({ hasText: "Companion credentials needed" });
+    expect(
+      await credentials.evaluate((line) => {
+        const pane = line.closest(".nb-split-pane");
+        const [shown, room] = [line.getBoundingClientRect(), pane.getBoundingClientRect()];
+        return { whole: shown.top >= room.top - 1 && shown.bottom <= room.bottom + 1, scrolls: pane.scrollHeight > pane.clientHeight + 1 };
+      }),
+    ).toEqual({ whole: true, scrolls: false });
     await expectDrawn(page, "working-verdicts");
 
     // An equation is neither numbers nor a function: the dialogs opened
@@ -197,16 +207,20 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
   it("reads decimal commas in every input of a notebook whose notation writes them", async () => {
     const address = await startBridge("pt-BR");
     const { context, page, errors } = await openNotebook(address, { locale: "pt-BR" });
-    await page.getByRole("button", { name: "Começar a pensar" }).click();
+    // The notebook interface speaks English under a Portuguese locale; its
+    // notebooks are written in the Portuguese notation.
+    await page.getByRole("button", { name: "Start thinking" }).waitFor();
+    expect(await page.evaluate(() => document.body.innerText)).not.toMatch(/Começar a pensar|Aonde a sua/);
+    await page.getByRole("button", { name: "Start thinking" }).click();
     await page.locator("#nb-expression").fill("x^2 - 2,5x + 1");
-    const use = page.getByRole("button", { name: "Usar expressão" });
+    const use = page.getByRole("button", { name: "Use expression" });
     await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
     await use.click();
     // The value of x typed with its decimal comma, as the corrector takes it.
-    const x = page.getByLabel("x exato");
+    const x = page.getByLabel("Exact x");
     await expect.poll(() => x.isEnabled()).toBe(true);
     await x.fill("0,5");
-    await page.getByRole("button", { name: "Avaliar", exact: true }).click();
+    await page.getByRole("button", { name: "Evaluate", exact: true }).click();
     await expect.poll(() => formulas(page.locator(".nb-evaluation-value"))).toEqual(["p(\\frac{1}{2}) = 0"]);
     expect(await page.locator(".nb-evaluation [role=alert], .nb-draft-error").count()).toBe(0);
     await expectDrawn(page, "exploration-pt-BR");
@@ -246,8 +260,19 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
         await card.waitFor();
         await expectCorrectorDrawn(page, `the wide page's explanation card ${locale}`);
         await page.screenshot({ path: path.join(ARTIFACTS, `first-hour-why-card-${locale}-${scheme}.png`) });
+        const why = page.getByRole("heading", { name: pt ? "Porque é que a linha 2 está errada" : "Why line 2 is wrong" });
+        // The wrong line's mark in the sheet's margin opens its explanation,
+        // as its "why" beside it does, and as the narrow page's line does.
+        const margin = page.getByRole("list", { name: pt ? "A margem da Lumaro" : "Lumaro's margin" });
+        await margin.getByRole("button", { name: pt ? "Errado" : "Wrong", exact: true }).click();
+        await why.waitFor();
+        await page.goBack();
+        await card.waitFor();
+        await margin.getByRole("button", { name: pt ? "Ver porquê" : "See why", exact: true }).click();
+        await why.waitFor();
+        await page.goBack();
         await card.getByRole("button").click();
-        await page.getByRole("heading", { name: pt ? "Porque é que a linha 2 está errada" : "Why line 2 is wrong" }).waitFor();
+        await why.waitFor();
 
         // No online service is set up here: the question is not "offline".
         await page.getByRole("button", { name: pt ? "Fazer uma pergunta sobre esta linha" : "Ask a question about this line" }).click();

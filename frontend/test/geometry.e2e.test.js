@@ -4,7 +4,7 @@
 // reviews f(x) = x² − 4 on [−3, 3] and finds its exact range and roots;
 // builds a triangle with its circumcircle by the tools and drags a vertex,
 // the circle following; undoes across them and finds everything after a
-// reload; in English and Brazilian Portuguese, light and dark, with nothing
+// reload; in English (also under a Portuguese locale), light and dark, with nothing
 // blank, cut off or missing a word. Screenshots go to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -140,20 +140,20 @@ const EN = {
   calculate: "Calculate",
 };
 const PT = {
-  start: "Começar a pensar",
-  connectedTab: "Conectada",
-  reviewMath: "Revisar a matemática",
-  reviewWriting: "Revisar a escrita atual",
-  role: (i) => `Papel conectado ${i}`,
-  title: "Título",
+  start: "Start thinking",
+  connectedTab: "Connected",
+  reviewMath: "Review mathematics",
+  reviewWriting: "Review current writing",
+  role: (i) => `Connected role ${i}`,
+  title: "Title",
   groupTitle: "Duas retas",
-  review: "Revisar conexão",
-  summary: "2 itens conectados · 1 ligação de definição",
-  confirm: "Usar os símbolos compartilhados mostrados acima",
-  use: "Usar conexão",
-  operation: "Operação conectada",
-  target: "Alvo conectado",
-  calculate: "Calcular",
+  review: "Review connection",
+  summary: "2 connected items · 1 definition link",
+  confirm: "Use the shared symbols shown above",
+  use: "Use connection",
+  operation: "Connected operation",
+  target: "Connected target",
+  calculate: "Calculate",
 };
 
 describe.skipIf(!present)("functions, constructions and connected groups against the real service", () => {
@@ -286,7 +286,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await context.close();
   });
 
-  it("speaks Brazilian Portuguese in the connected review and group, light and dark", async () => {
+  it("speaks English under a Portuguese locale in the connected review and group, light and dark", async () => {
     const address = await startBridge("pt-BR");
     const { context, page, errors } = await open(address, { locale: "pt-BR" });
     const dialog = await connectLines(page, PT);
@@ -296,7 +296,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await dialog.waitFor({ state: "detached" });
     await solveForX(page, PT);
     await expectDrawn(page, "connected-pt-BR-light");
-    await page.getByRole("button", { name: "Usar modo escuro" }).click();
+    await page.getByRole("button", { name: "Use dark mode" }).click();
     await expectDrawn(page, "connected-pt-BR-dark");
     expect(errors).toEqual([]);
     await context.close();
@@ -550,38 +550,38 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await context.close();
   });
 
-  it("shows the function review and the construction editor in Brazilian Portuguese, in dark mode", async (test) => {
+  it("shows the function review and the construction editor under a Portuguese locale, in English, in dark mode", async (test) => {
     const address = await startBridge("pt-BR");
     if (!(await editsGeometry(address))) test.skip("this service does not edit functions and constructions yet");
     const { context, page, errors } = await open(address, { locale: "pt-BR" });
-    await page.getByRole("button", { name: "Começar a pensar" }).click();
+    await page.getByRole("button", { name: "Start thinking" }).click();
     await page.locator("#nb-expression").fill("x + 1 = 3");
-    await page.getByRole("button", { name: "Revisar a matemática" }).click();
-    await page.getByRole("button", { name: "Usar a matemática" }).click();
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
     await chooser(page).waitFor();
-    await page.getByRole("button", { name: "Usar modo escuro" }).click();
-    let dialog = await addTopic(page, "Adicionar", "Função");
-    await dialog.getByRole("textbox", { name: "Expressão", exact: true }).fill("x^2 - 4");
-    await dialog.getByLabel("Domínio", { exact: true }).fill("[-3, 3]");
-    await dialog.getByRole("button", { name: "Revisar função" }).click();
-    await dialog.getByText("Imagem:").waitFor();
+    await page.getByRole("button", { name: "Use dark mode" }).click();
+    let dialog = await addTopic(page, "Add", "Function");
+    await dialog.getByRole("textbox", { name: "Expression", exact: true }).fill("x^2 - 4");
+    await dialog.getByLabel("Domain", { exact: true }).fill("[-3, 3]");
+    await dialog.getByRole("button", { name: "Review function" }).click();
+    await dialog.getByText("Range:").waitFor();
     await expectDrawn(page, "function-review-pt-BR-dark");
-    await dialog.getByLabel("Usar estes símbolos e ligações compartilhadas").check();
-    await dialog.getByRole("button", { name: "Usar esta função" }).click();
+    await dialog.getByLabel("Use these symbols and shared bindings").check();
+    await dialog.getByRole("button", { name: "Use this function" }).click();
     await dialog.waitFor({ state: "detached" });
     await page.locator(".gm-workspace").waitFor();
     await expect.poll(() => page.locator(".gm-curve").count()).toBeGreaterThan(0);
     await expectDrawn(page, "function-pt-BR-dark");
-    dialog = await addTopic(page, "Adicionar", "Construção");
-    await dialog.getByLabel("Rótulo", { exact: true }).fill("A");
-    await dialog.getByLabel("Coordenada x", { exact: true }).fill("1");
-    await dialog.getByLabel("Coordenada y", { exact: true }).fill("2");
-    await dialog.getByRole("button", { name: "Adicionar objeto" }).click();
-    await dialog.getByText("1 objeto").waitFor();
+    dialog = await addTopic(page, "Add", "Construction");
+    await dialog.getByLabel("Label", { exact: true }).fill("A");
+    await dialog.getByLabel("x coordinate", { exact: true }).fill("1");
+    await dialog.getByLabel("y coordinate", { exact: true }).fill("2");
+    await dialog.getByRole("button", { name: "Add object" }).click();
+    await dialog.getByText("1 object", { exact: true }).waitFor();
     await expectDrawn(page, "construction-editor-pt-BR-dark");
-    await dialog.getByRole("button", { name: "Revisar construção" }).click();
-    await dialog.getByLabel("Usar estes objetos e ligações compartilhadas").check();
-    await dialog.getByRole("button", { name: "Usar esta construção" }).click();
+    await dialog.getByRole("button", { name: "Review construction" }).click();
+    await dialog.getByLabel("Use these objects and shared bindings").check();
+    await dialog.getByRole("button", { name: "Use this construction" }).click();
     await dialog.waitFor({ state: "detached" });
     await page.locator(".gm-point").first().waitFor();
     await expectDrawn(page, "construction-pt-BR-dark");

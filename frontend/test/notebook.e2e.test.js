@@ -276,7 +276,7 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
     expect(await raw("POST", "/__lumaro/invoke", { ...json, host }, body)).toBe(200);
   });
 
-  it("journal search, the close protocol and the Portuguese words", async () => {
+  it("journal search, the close protocol and the English words under a Portuguese locale", async () => {
     await stopBridge(bridge);
     bridge = await startBridge("pt-BR");
     address = bridge.url;
@@ -284,12 +284,13 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
     const page = await context.newPage();
     const seen = watchCommands(page);
     await page.goto(address);
-    await page.getByRole("button", { name: "Diário" }).click();
-    await page.getByText(/\d+ investigações/).waitFor();
-    await page.getByPlaceholder("Encontrar um pensamento…").fill("quadratic");
+    // The notebook interface has no Portuguese table: it speaks English.
+    await page.getByRole("button", { name: "Journal" }).click();
+    await page.getByText(/\d+ investigations/).waitFor();
+    await page.getByPlaceholder("Find a thought…").fill("quadratic");
     await expect.poll(() => page.locator(".nb-journal-row:not(.nb-journal-last)").count()).toBe(1);
-    await page.getByPlaceholder("Encontrar um pensamento…").fill("zzz");
-    await page.getByText("Nenhum pensamento corresponde a “zzz”.").waitFor();
+    await page.getByPlaceholder("Find a thought…").fill("zzz");
+    await page.getByText("No thoughts match “zzz”.").waitFor();
     await page.screenshot({ path: path.join(ARTIFACTS, "notebook-journal-pt-BR.png") });
 
     await fetch(`${address}__lumaro/close-request`, { method: "POST", headers: { "content-type": "application/json" }, body: "{}" });

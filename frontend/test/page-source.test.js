@@ -283,19 +283,10 @@ describe("an import through the controller", () => {
 });
 
 describe("the words of the source pages", () => {
-  it("every English word has a Portuguese one, and counts follow each language's plural rules", async () => {
-    const { default: pt } = await import("../src/words/pages-pt-BR.js");
-    const missing = [];
-    for (const [group, table] of Object.entries(words)) {
-      for (const key of Object.keys(table)) if (!(key in (pt[group] || {}))) missing.push(`${group}.${key}`);
-    }
-    expect(missing).toEqual([]);
+  it("count by the English plural rules", () => {
     expect(words.pageCaptureDialogWords.selected(1)).toBe("1 page selected ·");
     expect(words.pageCaptureDialogWords.selected(2)).toBe("2 pages selected ·");
-    expect(pt.pageCaptureDialogWords.selected(1)).toBe("1 página selecionada ·");
-    expect(pt.pageCaptureDialogWords.selected(20)).toBe("20 páginas selecionadas ·");
     expect(words.sourcePagesWords.turned(3)).toBe("Turned 270 degrees");
-    expect(pt.sourcePagesWords.extracting(1, 2)).toBe("Extraindo páginas · 1 / 2");
   });
 });
 

@@ -331,27 +331,27 @@ describe.skipIf(!present)("source pages against the real service", () => {
     }
   });
 
-  it("in Portuguese, without a page reader, says extraction is not set up; light and dark", async () => {
+  it("under a Portuguese locale, in English, without a page reader, says extraction is not set up; light and dark", async () => {
     const address = await startBridge({ languages: "pt-BR", withReader: false });
     const { context, page, errors } = await open(address, { locale: "pt-BR" });
-    await page.getByRole("button", { name: "Começar a pensar" }).click();
-    await page.getByRole("tab", { name: "Páginas · 0" }).click();
-    await page.getByRole("button", { name: "Adicionar páginas" }).click();
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.getByRole("tab", { name: "Pages · 0" }).click();
+    await page.getByRole("button", { name: "Add pages" }).click();
     const dialog = page.getByRole("dialog");
-    await dialog.getByText("Traga seu pensamento para a sala").waitFor();
+    await dialog.getByText("Bring your thought into the room").waitFor();
     await dialog.getByTestId("page-files").setInputFiles([{ name: "caderno.jpg", mimeType: "image/jpeg", buffer: await pagePhoto(page, "Caderno") }]);
-    await dialog.getByText("caderno.jpg salvo. Adicione outra quando quiser.").waitFor();
-    await dialog.getByText("1 página selecionada ·").waitFor();
+    await dialog.getByText("caderno.jpg saved. Add another whenever you’re ready.").waitFor();
+    await dialog.getByText("1 page selected ·").waitFor();
     await expectDrawn(page, "capture-pt-BR-light");
-    await dialog.getByRole("button", { name: "Voltar ao caderno" }).click();
-    await page.getByRole("button", { name: "Ver a página 1: caderno.jpg" }).click();
-    await page.getByRole("tab", { name: "Leitura da página" }).click();
-    await page.getByText("A extração de páginas não está configurada neste dispositivo.", { exact: false }).waitFor();
-    expect(await page.getByRole("button", { name: "Extrair a página", exact: true }).isDisabled()).toBe(true);
+    await dialog.getByRole("button", { name: "Return to notebook" }).click();
+    await page.getByRole("button", { name: "View page 1: caderno.jpg" }).click();
+    await page.getByRole("tab", { name: "Page reading" }).click();
+    await page.getByText("Page extraction is not set up on this device.", { exact: false }).waitFor();
+    expect(await page.getByRole("button", { name: "Extract page", exact: true }).isDisabled()).toBe(true);
     // A reading typed by hand is saved after a pause.
     await page.locator("#nb-page-reading").fill("x + 1 = 2");
-    await page.getByText("Leitura salva").first().waitFor();
-    await expect.poll(() => tray(page).getByText("Leitura salva").count()).toBe(1);
+    await page.getByText("Reading saved").first().waitFor();
+    await expect.poll(() => tray(page).getByText("Reading saved").count()).toBe(1);
     await expectDrawn(page, "reading-pt-BR-light");
     await page.emulateMedia({ colorScheme: "dark" });
     await expectDrawn(page, "reading-pt-BR-dark");

@@ -1,8 +1,9 @@
 // @vitest-environment happy-dom
-// Screens read in Portuguese: what the composer says a question is about, a
-// refused exact value of the polynomial workspace and the shell's own failure
-// at start-up all come from the word tables, never an internal name or an
-// English sentence.
+// The notebook interface under a Portuguese locale speaks English, as its one
+// table does: what the composer says a question is about, a refused exact
+// value of the polynomial workspace and the shell's own failure at start-up
+// all come from the English table (never an internal name), not from a
+// Portuguese one.
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -55,34 +56,34 @@ const controller = {
   setError: vi.fn(),
 };
 
-describe("on a Portuguese screen", () => {
+describe("on a screen under a Portuguese locale", () => {
   it("the composer names every kind of question context in words", async () => {
     const table = [
-      ["integerSelection", "seleção de números"],
-      ["sequenceSelection", "seleção de sequência"],
-      ["countingSelection", "seleção de contagem"],
-      ["algebraSystem", "sistema de equações salvo"],
-      ["item", "item matemático salvo"],
-      ["someLaterKind", "seleção salva"],
+      ["integerSelection", "numbers selection"],
+      ["sequenceSelection", "sequence selection"],
+      ["countingSelection", "counting selection"],
+      ["algebraSystem", "saved system of equations"],
+      ["item", "saved mathematical item"],
+      ["someLaterKind", "saved selection"],
     ];
     for (const [kind, shown] of table) {
       const { Composer } = await portuguese("../src/notebook/Conversation.jsx");
-      const context = { kind, text: "resultado", record: { kind } };
+      const context = { kind, text: "result", record: { kind } };
       const page = await mount(<Composer controller={controller} view={view} state={{ providers: { tutorAvailable: true } }} context={context} />);
       const row = page.querySelector(".nb-question-context").textContent;
-      expect(row).toContain(`Pergunta sobre:${shown}`);
+      expect(row).toContain(`Question about:${shown}`);
       if (/[A-Z]/.test(kind)) expect(row).not.toContain(kind);
     }
   });
 
-  it("a refused exact c is told in Portuguese", async () => {
+  it("a refused exact c is told in English", async () => {
     const { PolynomialStage } = await portuguese("../src/notebook/exploration/PolynomialStage.jsx");
     const exploration = { preview: null, previewError: null, ask: () => {}, keep: () => {}, settle: () => Promise.resolve(), animate: () => {}, animating: false };
     const page = await mount(
       <PolynomialStage controller={controller} view={view} exploration={exploration} lens="graph" onLens={() => {}} onExplore={() => {}} graphMode="features" setGraphMode={() => {}} />,
     );
     const input = page.querySelector("#nb-exact-c");
-    for (const [typed, said] of [["abc", "Use um número inteiro, decimal ou fração."], ["1/0", "O denominador não pode ser zero."]]) {
+    for (const [typed, said] of [["abc", "Use a whole number, decimal or fraction."], ["1/0", "The denominator must be nonzero."]]) {
       const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
       await act(async () => {
         setter.call(input, typed);
@@ -93,13 +94,13 @@ describe("on a Portuguese screen", () => {
     }
   });
 
-  it("a refused given or exact value of the function, construction and connected screens is told in Portuguese", async () => {
+  it("a refused given or exact value of the function, construction and connected screens is told in English", async () => {
     const { ConnectedScreen } = await portuguese("../src/notebook/topics/ConnectedScreen.jsx");
     const { functionPayload } = await import("../src/notebook/topics/FunctionReview.jsx");
     const { constructionPayload } = await import("../src/notebook/topics/ConstructionReview.jsx");
     const { errorText } = await import("../src/errors.js");
-    const given = "Escreva cada valor dado como nome = valor exato.";
-    const shared = "Use nome = valor exato para cada valor compartilhado.";
+    const given = "Write each given as name = exact value.";
+    const shared = "Use name = exact value for each shared given.";
     expect(errorText(functionPayload({ givens: "a" }, null, []).error)).toBe(given);
     for (const fields of [{ givens: "a" }, { givens: "", parameters: ": R" }]) expect(errorText(constructionPayload(fields, null, []).error)).toBe(shared);
 
@@ -123,20 +124,20 @@ describe("on a Portuguese screen", () => {
         input.dispatchEvent(new Event("input", { bubbles: true }));
       });
     const press = (name) => act(async () => [...page.querySelectorAll("button")].find((b) => b.textContent === name).click());
-    const operation = page.querySelector('select[aria-label="Operação conectada"]');
+    const operation = page.querySelector('select[aria-label="Connected operation"]');
     await act(async () => {
       operation.value = "evaluate";
       operation.dispatchEvent(new Event("change", { bubbles: true }));
     });
-    await type(page.querySelector('input[aria-label="Valor da avaliação conectada"]'), "dois");
-    await press("Calcular");
-    expect(alert()).toBe("Escreva um valor exato como 2, -3/4 ou 0.5.");
-    await type(page.querySelector('input[aria-label="Valor da avaliação conectada"]'), "2");
-    await press("Calcular");
+    await type(page.querySelector('input[aria-label="Connected evaluation value"]'), "dois");
+    await press("Calculate");
+    expect(alert()).toBe("Write an exact value such as 2, -3/4 or 0.5.");
+    await type(page.querySelector('input[aria-label="Connected evaluation value"]'), "2");
+    await press("Calculate");
     expect(page.querySelector('.nb-draft-error[role="alert"]')).toBeNull();
-    await type(page.querySelector('input[aria-label="Valor compartilhado de x"]'), "dois");
-    await press("Aplicar valores compartilhados");
-    expect(alert()).toBe("Escreva um valor exato como 2, -3/4 ou 0.5.");
+    await type(page.querySelector('input[aria-label="Shared given x"]'), "dois");
+    await press("Apply shared values");
+    expect(alert()).toBe("Write an exact value such as 2, -3/4 or 0.5.");
     expect(connected.mutate).not.toHaveBeenCalled();
   });
 
@@ -144,6 +145,6 @@ describe("on a Portuguese screen", () => {
     const { StartupGate } = await portuguese("../src/notebook/StartupGate.jsx");
     const answer = { status: "blocked", error: { code: "storage_unavailable", message: "The application data folder is unavailable." }, storePath: null };
     const page = await mount(<StartupGate invoke={() => Promise.resolve(answer)} initial={answer}><p>caderno</p></StartupGate>);
-    expect(page.querySelector('[role="alert"]').textContent).toBe("O arquivo dos cadernos não está disponível agora.");
+    expect(page.querySelector('[role="alert"]').textContent).toBe("The application data folder is unavailable.");
   });
 });

@@ -2,7 +2,7 @@
 // The notebook interface's groups are fetched while the shell is asked, but
 // their word tables are built in the languages the shell's answer names: a
 // group evaluated before the answer would have taken the browser's languages
-// instead (English here) for good.
+// instead (American English here) for good.
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, expect, it } from "vitest";
@@ -39,13 +39,14 @@ it("the desk speaks the language of the shell's answer, not the browser's", asyn
   // Time enough for a group loaded before the answer to be evaluated.
   await act(async () => new Promise((resolve) => setTimeout(resolve, 2000)));
   await act(async () => {
-    answer({ status: "ready", interface: "notebook", platform: "linux", languages: ["pt-BR"] });
+    answer({ status: "ready", interface: "notebook", platform: "linux", languages: ["en-GB"] });
   });
   for (let round = 0; round < 250 && !container.querySelector(".nb-desk"); round += 1) {
     await act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
   }
-  expect(container.querySelector(".nb-desk h1").textContent).toContain("Aonde a sua");
-  expect(document.documentElement.lang).toBe("pt");
+  // The notebook's table with its British overlay, built once for the page.
+  expect((await import("../src/use-color-mode.js")).inkWords.eraser).toBe("Use rubber");
+  expect(document.documentElement.lang).toBe("en-GB");
   // The groups loaded after the list bring KaTeX, whose first evaluation warns
   // on this DOM (it has no standards mode); a warning printed after the file
   // ends breaks the run, so the module is evaluated here.

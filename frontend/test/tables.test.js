@@ -20,9 +20,12 @@ describe("the page's word tables", () => {
     expect((await loadUnder("en-US", "../src/corrector/strings.js")).slips["term-cancelled"].title).toBe("Canceling terms");
   });
 
-  it("the notebook interface speaks Portuguese under pt-BR, its start-up gate included, and English under en-US", async () => {
+  it("the notebook interface speaks English under pt-BR too, its start-up gate included, and British English under en-GB", async () => {
     const notebook = await loadUnder("pt-BR", "../src/use-color-mode.js");
-    expect(notebook.startupGateWords.retry).toBe("Tentar abrir de novo");
+    expect(notebook.startupGateWords.retry).toBe("Retry opening");
+    expect(notebook.polynomialViewsWords.useExpression).toBe("Use expression");
+    expect(notebook.inkWords.eraser).toBe("Use eraser");
+    expect((await loadUnder("en-GB", "../src/use-color-mode.js")).inkWords.eraser).toBe("Use rubber");
     expect((await loadUnder("en-US", "../src/use-color-mode.js")).startupGateWords.retry).toBe("Retry opening");
   });
 });

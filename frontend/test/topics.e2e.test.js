@@ -3,7 +3,7 @@
 // test bridge. A learner studies 84 and 126 (their GCD with its Bézout
 // certificate), proves a closed formula for the sum of the odd numbers, pages
 // through the outcomes of a counting space, branches it, reloads and finds
-// everything; in English and Brazilian Portuguese, light and dark, with
+// everything; in English (also under a Portuguese locale), light and dark, with
 // nothing blank, cut off or missing a word. Screenshots go to
 // build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
@@ -287,58 +287,58 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await context.close();
   });
 
-  it("speaks Brazilian Portuguese in each review and workspace, light and dark", async () => {
+  it("speaks English under a Portuguese locale in each review and workspace, with the Portuguese notation, light and dark", async () => {
     const address = await startBridge("pt-BR");
     const { context, page, errors } = await open(address, { locale: "pt-BR" });
-    await firstItem(page, { start: "Começar a pensar", review: "Revisar a matemática", use: "Usar a matemática" });
+    await firstItem(page, { start: "Start thinking", review: "Review mathematics", use: "Use mathematics" });
 
-    let dialog = await addTopic(page, "Adicionar", "Números");
-    expect(await dialog.getByRole("heading").textContent()).toBe("Estudar números");
-    await dialog.getByLabel("Leitura matemática").fill("a = 84\nb = 126");
-    await dialog.getByRole("button", { name: "Revisar números" }).click();
-    await dialog.getByRole("heading", { name: "Revisar estes números" }).waitFor();
+    let dialog = await addTopic(page, "Add", "Numbers");
+    expect(await dialog.getByRole("heading").textContent()).toBe("Study numbers");
+    await dialog.getByLabel("Mathematical reading").fill("a = 84\nb = 126");
+    await dialog.getByRole("button", { name: "Review numbers" }).click();
+    await dialog.getByRole("heading", { name: "Review these numbers" }).waitFor();
     await expectDrawn(page, "numbers-review-pt-BR-light");
-    await dialog.getByLabel("Usar estes nomes, valores inteiros e vínculos").check();
-    await dialog.getByRole("button", { name: "Usar estes números" }).click();
+    await dialog.getByLabel("Use these names, integer values and bindings").check();
+    await dialog.getByRole("button", { name: "Use these numbers" }).click();
     await dialog.waitFor({ state: "detached" });
-    await page.getByRole("tablist", { name: "Vistas de números" }).waitFor();
-    await page.getByRole("button", { name: "Calcular" }).click();
-    await page.getByText("Certificado de Bézout:").waitFor();
+    await page.getByRole("tablist", { name: "Numbers views" }).waitFor();
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await page.getByText("Bézout certificate:").waitFor();
     await expectDrawn(page, "numbers-pt-BR-light");
-    await page.getByRole("button", { name: "Usar modo escuro" }).click();
+    await page.getByRole("button", { name: "Use dark mode" }).click();
     // The GCD in the notebook's notation.
     expect(await formulas(page.locator(".tp-cards"))).toContain("\\operatorname{mdc}(84,126)=42");
     await expectDrawn(page, "numbers-pt-BR-dark");
-    await page.getByRole("button", { name: "Usar modo claro" }).click();
+    await page.getByRole("button", { name: "Use light mode" }).click();
 
-    dialog = await addTopic(page, "Adicionar", "Sequência");
-    await dialog.getByLabel("Leitura matemática").fill("a_n = n^2");
-    await dialog.getByRole("button", { name: "Revisar sequência" }).click();
-    await dialog.getByText("Primeiros termos:").waitFor();
+    dialog = await addTopic(page, "Add", "Sequence");
+    await dialog.getByLabel("Mathematical reading").fill("a_n = n^2");
+    await dialog.getByRole("button", { name: "Review sequence" }).click();
+    await dialog.getByText("First terms:").waitFor();
     await expectDrawn(page, "sequence-review-pt-BR-light");
-    await dialog.getByLabel("Usar estes índices, valores iniciais, regra e vínculos de parâmetros").check();
-    await dialog.getByRole("button", { name: "Usar esta sequência" }).click();
+    await dialog.getByLabel("Use these indices, initial values, rule and parameter bindings").check();
+    await dialog.getByRole("button", { name: "Use this sequence" }).click();
     await dialog.waitFor({ state: "detached" });
-    await lensTab(page, "Somas").click();
-    await page.getByRole("button", { name: "Calcular" }).click();
-    await page.getByText("Soma de 4 termos a partir do índice 1:").waitFor();
+    await lensTab(page, "Sums").click();
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await page.getByText("Sum of 4 terms from index 1:").waitFor();
     await expectDrawn(page, "sequence-pt-BR-light");
 
-    dialog = await addTopic(page, "Adicionar", "Contagem");
-    await dialog.getByRole("button", { name: "Atribuir papéis" }).click();
-    await dialog.getByLabel("Papéis, em ordem").fill("Presidente, Secretário");
-    await dialog.getByText("1 conjunto · 0 parâmetros").waitFor();
+    dialog = await addTopic(page, "Add", "Counting");
+    await dialog.getByRole("button", { name: "Assign roles" }).click();
+    await dialog.getByLabel("Roles, in order").fill("Chair, Secretary");
+    await dialog.getByText("1 pool · 0 parameters").waitFor();
     await expectDrawn(page, "counting-review-pt-BR-light");
-    await dialog.getByRole("button", { name: "Revisar o significado" }).click();
-    await dialog.getByLabel(/Confirmo estes objetos/).check();
-    await dialog.getByRole("button", { name: "Usar este espaço de contagem" }).click();
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await dialog.getByLabel(/I confirm these objects/).check();
+    await dialog.getByRole("button", { name: "Use this counting space" }).click();
     await dialog.waitFor({ state: "detached" });
-    await page.getByRole("button", { name: "Calcular" }).click();
-    await expect.poll(() => page.getByTestId("count-value").innerText()).toBe("Contagem exata: 12");
-    await lensTab(page, "Raciocínio").click();
-    await page.getByRole("button", { name: "Calcular" }).click();
-    await page.getByText("Com ordem, sem repetição: n·(n−1)·…·(n−k+1)").waitFor();
-    await page.getByRole("button", { name: "Usar modo escuro" }).click();
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => page.getByTestId("count-value").innerText()).toBe("Exact count: 12");
+    await lensTab(page, "Reasoning").click();
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await page.getByText("Ordered, without repetition: n·(n−1)·…·(n−k+1)").waitFor();
+    await page.getByRole("button", { name: "Use dark mode" }).click();
     await expectDrawn(page, "counting-pt-BR-dark");
     expect(errors).toEqual([]);
     await context.close();

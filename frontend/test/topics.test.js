@@ -48,6 +48,8 @@ describe("the numbers workspace's fields", () => {
 
   it("reads factors as base^exponent separated by commas or lines, and refuses a non-digit exponent", () => {
     expect(parseFactors("2^2, 3\n7^1")).toEqual({ factors: [{ base: "2", exponent: 2 }, { base: "3", exponent: 1 }, { base: "7", exponent: 1 }] });
+    // The list separator of a notation whose decimal mark is a comma.
+    expect(parseFactors("2^2; 3; 7")).toEqual({ factors: [{ base: "2", exponent: 2 }, { base: "3", exponent: 1 }, { base: "7", exponent: 1 }] });
     expect(parseFactors("2^x")).toEqual({ error: "factors" });
     expect(parseFactors("2^2^2")).toEqual({ error: "factors" });
   });
@@ -173,23 +175,9 @@ describe("kept steps", () => {
 });
 
 describe("the topic word tables", () => {
-  it("have every English key in Brazilian Portuguese, with plural forms by Intl.PluralRules", async () => {
+  it("count by the English plural rules", async () => {
     const { default: en } = await import("../src/words/topics-en.js");
-    const { default: pt } = await import("../src/words/topics-pt-BR.js");
-    const missing = [];
-    const walk = (base, over, path) => {
-      for (const [key, value] of Object.entries(base)) {
-        if (!(key in (over || {}))) missing.push(`${path}.${key}`);
-        else if (value && typeof value === "object") walk(value, over[key], `${path}.${key}`);
-        else if (typeof value !== typeof over[key]) missing.push(`${path}.${key}`);
-      }
-    };
-    for (const table of Object.keys(en)) walk(en[table], pt[table], table);
-    expect(missing).toEqual([]);
-    expect(pt.countingEditorWords.summary(1, 2)).toBe("1 conjunto · 2 parâmetros");
     expect(en.countingEditorWords.summary(2, 1)).toBe("2 pools · 1 parameter");
     expect(en.integerResultWords.divisorsOf("7", 2)).toBe("7 has 2 positive divisors:");
-    expect(pt.countingResultWords.completions("1")).toBe("1 complemento");
-    expect(pt.sequenceResultWords.sumOf(1, 0)).toBe("Soma de 1 termo a partir do índice 0:");
   });
 });

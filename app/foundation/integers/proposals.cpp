@@ -147,7 +147,9 @@ json::Value text_rows(std::string_view text) {
   std::size_t number = 0;
   std::size_t start = 0;
   while (start <= cleaned.size()) {
-    const std::size_t end = std::min(cleaned.find_first_of("\n,", start), cleaned.size());
+    // A list is written with "," or, where the decimal mark is a comma, with
+    // ";": neither can stand inside an integer, so both separate.
+    const std::size_t end = std::min(cleaned.find_first_of("\n,;", start), cleaned.size());
     const std::string_view piece = std::string_view(cleaned).substr(start, end - start);
     start = end + 1;
     if (base::trim_white_space(piece).empty()) continue;

@@ -82,9 +82,15 @@ export function useInputMethodGuard() {
 // A split of two panels along an axis; the first pane takes body × ratio,
 // kept so both keep their minimum sizes. `onRatio(value, persist)` stores it;
 // `label` names the tab list the split turns into when the body is too small.
-export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, onRatio, minFirst = 200, minSecond = 200, first, second }) {
+// With `fitSecond`, the second pane of a vertical split is never shorter than
+// its content while the first keeps its minimum: a form there (a composer with
+// its status line) shows whole instead of scrolling in a strip.
+export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, onRatio, minFirst = 200, minSecond: least = 200, fitSecond = false, first, second }) {
   const body = useRef(null);
+  const rest = useRef(null);
+  const divider = useRef(null);
   const [size, setSize] = useState(0);
+  const [need, setNeed] = useState(0);
   const [tab, setTab] = useState(0);
   const drag = useRef(null);
   const frame = useRef(0);
@@ -100,6 +106,28 @@ export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, 
     return () => observer?.disconnect();
   }, [horizontal]);
 
+  // The height the second pane's content asks for, followed as it changes.
+  useLayoutEffect(() => {
+    const pane = fitSecond && !horizontal ? rest.current : null;
+    if (!pane) return undefined;
+    const measure = () => {
+      const top = pane.getBoundingClientRect().top - pane.scrollTop;
+      let bottom = top;
+      for (const child of pane.children) {
+        const margin = parseFloat(getComputedStyle(child).marginBottom) || 0;
+        bottom = Math.max(bottom, child.getBoundingClientRect().bottom + margin);
+      }
+      setNeed(Math.ceil(bottom - top + (parseFloat(getComputedStyle(pane).paddingBottom) || 0)));
+    };
+    measure();
+    const observer = globalThis.ResizeObserver ? new ResizeObserver(measure) : null;
+    for (const child of pane.children) observer?.observe(child);
+    return () => observer?.disconnect();
+  }, [fitSecond, horizontal, size > 0]);
+
+  // The divider stands between the panes, out of the second's share.
+  const track = divider.current?.offsetHeight ?? 0;
+  const minSecond = fitSecond && size > 0 ? Math.max(least, Math.min(need + track, size - minFirst)) : least;
   const firstSize = splitFirst(size, ratio, minFirst, minSecond);
   const apply = (value, persist) => {
     const bounded = Math.min(0.95, Math.max(0.05, value));
@@ -135,6 +163,7 @@ export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, 
         {first.content}
       </div>
       <div
+        ref={divider}
         role="separator"
         tabIndex={0}
         aria-orientation={horizontal ? "vertical" : "horizontal"}
@@ -178,7 +207,7 @@ export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, 
           event.preventDefault();
         }}
       />
-      <div className="nb-split-pane nb-split-rest" aria-label={second.label}>
+      <div ref={rest} className={`nb-split-pane nb-split-rest${fitSecond && !horizontal ? " nb-split-fit" : ""}`} aria-label={second.label}>
         {second.content}
       </div>
     </div>

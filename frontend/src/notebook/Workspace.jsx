@@ -477,6 +477,7 @@ export function Workspace({
         onRatio={(value, persist) => setSplitRatio("companion-work", value, persist)}
         minFirst={160}
         minSecond={112}
+        fitSecond
         first={{
           id: "conversation",
           label: cw.conversation,

@@ -178,7 +178,9 @@ const table = {
     modes: { features: "Fit features", evaluation: "Fit evaluation", origin: "Near origin" },
     outside: "Outside this view",
     fit: "Fit",
-    details: (l, r, b, t) => `x [${l}, ${r}] · y [${b}, ${t}]`,
+    // The ends of each range apart by the notation's separator ("; " where
+    // the decimal mark is a comma).
+    details: (l, r, b, t, apart = ", ") => `x [${l}${apart}${r}] · y [${b}${apart}${t}]`,
     roots: (n, k) => `${counted(n, { one: "real root", other: "real roots" })}; ${counted.number(k)} visible in this view.`,
     everyRoot: "Every real input is a root.",
     graph: "Graph of p(x)",

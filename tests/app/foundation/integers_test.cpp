@@ -398,6 +398,9 @@ TEST(IntegerProposals, RowsReadFromText) {
   } cases[] = {
       {"a = 84, b = 36", R"([{"name":"a","value":"84"},{"name":"b","value":"36"}])"},
       {"84, 36", R"([{"name":"n1","value":"84"},{"name":"n2","value":"36"}])"},
+      // The list separator of a notation whose decimal mark is a comma.
+      {"84; 126", R"([{"name":"n1","value":"84"},{"name":"n2","value":"126"}])"},
+      {"a = 84;b = 126\nc = 5", R"([{"name":"a","value":"84"},{"name":"b","value":"126"},{"name":"c","value":"5"}])"},
       {"\\begin{aligned}a &= 84\\\\ b &= 36\\end{aligned}", R"([{"name":"a","value":"84"},{"name":"b","value":"36"}])"},
       {",,7", R"([{"name":"n1","value":"7"}])"},
       {"a=", R"([{"name":"a","value":""}])"},

@@ -8,7 +8,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { isComputer, toLatex, words } from "../strings.js";
-import { lineStatus, markedLines, slipTitle } from "../pages/MarkedLines.jsx";
+import { lineStatus, slipTitle } from "../pages/MarkedLines.jsx";
+import { explainable } from "../pages/explain.js";
 import { invoke } from "../shell/shared.js";
 import { drawingInk, drawingSize, drawingUnit, referencialFor } from "./axes.js";
 import { DEFAULT_PEN, LINK_WINDOW_MS, READ_DELAY_MS, handTrouble, recentRequests, tenth } from "./ink.js";
@@ -45,6 +46,16 @@ import { applyKey, applyKeyRecord, liveNote, previewLines, writesKey } from "./w
 import { DraftLine, Keyboard, SignBar } from "./KeyPad.jsx";
 
 const AXES_LEFT = 40;
+
+// The marked lines of a page in page order, each with its exercise and its
+// place in it.
+function placedLines(marking) {
+  const out = [];
+  (Array.isArray(marking?.exercises) ? marking.exercises : []).forEach((exercise, index) => {
+    (Array.isArray(exercise?.lines) ? exercise.lines : []).forEach((line, at) => out.push({ line, exercise: index, at }));
+  });
+  return out;
+}
 const UNDO_DEPTH = 100;
 const TYPED_MARK_DELAY_MS = 300;
 
@@ -109,7 +120,9 @@ function Axes({ index, axes, hint }) {
 // `onWrite(rows)` writes the whole page (deleting it when there are no rows)
 // and answers {id, rows}: the page's notebook id (null once deleted) and the
 // rows it now holds; it throws when the page could not be written.
-export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation, practice, triangle, exercisePoints, axesAtOnce = false }) {
+// `onExplain(exercise, line)`, when given, opens the explanation of a wrong
+// line: its mark in the margin and the "why" beside it open it.
+export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation, practice, triangle, exercisePoints, axesAtOnce = false, onExplain = null }) {
   const w = words.writeWords;
   const [bands, setBands] = useState(() => placeRows(initialRows, rememberedBands(notebookId)).bands);
   const bandsRef = useRef(bands);
@@ -493,12 +506,12 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
 
   // The marks of the page's lines, by the band whose row made them.
   const marksByBand = new Map();
-  markedLines(marking).forEach((line, order) => {
+  placedLines(marking).forEach(({ line, exercise, at }, order) => {
     const row = Number.isInteger(line.row) ? line.row : order;
     const index = rowBandsRef.current[row];
     if (index === undefined) return;
     if (!marksByBand.has(index)) marksByBand.set(index, []);
-    marksByBand.get(index).push(line);
+    marksByBand.get(index).push({ line, exercise, at });
   });
 
   const by = isComputer() ? "computer" : "touch";
@@ -602,18 +615,34 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
             const lines = marksByBand.get(index) ?? [];
             const n = rowNumber(bands, index);
             const entries = [];
-            for (const [k, line] of lines.entries()) {
+            for (const [k, { line, exercise, at }] of lines.entries()) {
               const status = lineStatus(line.mark);
               // What was read, so that a misreading is seen beside the ink.
               if (band.kept && typeof line.text === "string" && line.text) {
                 entries.push(<MathText key={`r${k}`} className="cx-margin-read" latex={toLatex(line.text, notation)} />);
+              }
+              const slip = slipTitle(line.mark);
+              const open = onExplain && explainable(line) ? () => onExplain(exercise, at) : null;
+              if (open) {
+                // The mark itself opens the explanation, as "why" beside it does.
+                entries.push(
+                  <button key={`m${k}`} type="button" className={`cx-line-mark cx-tone-${status} cx-mark-opens`} title={words.explainWords.open} onClick={open}>
+                    {words.stateWords.marks[status]}
+                  </button>,
+                );
+                if (slip) entries.push(<span key={`s${k}`} className="cx-line-note">{slip}</span>);
+                entries.push(
+                  <button key={`o${k}`} type="button" className="cx-link" onClick={open}>
+                    {words.explainWords.open}
+                  </button>,
+                );
+                continue;
               }
               entries.push(
                 <span key={`m${k}`} className={`cx-line-mark cx-tone-${status}`}>
                   {words.stateWords.marks[status]}
                 </span>,
               );
-              const slip = slipTitle(line.mark);
               if (slip) entries.push(<span key={`s${k}`} className="cx-line-note">{slip}</span>);
             }
             if (band.kept && typeof band.kept.confidence === "number" && band.kept.confidence < 0.999 && !band.kept.corrected) {

@@ -25,16 +25,16 @@ import {
 } from "../pages/marking.js";
 import { debuggingPages, keptNote, noteReadIn } from "../shell/keeping.js";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
-import { readJson, readKey, writeKey } from "../shell/storage.js";
+import { readJson } from "../shell/storage.js";
 import { PracticeNext, PracticeOffer } from "../practice/Pieces.jsx";
 import { practiceReference } from "../practice/table.js";
 import { PageHead, PageMenu } from "./PageHead.jsx";
 import { SheetPane } from "./SheetPane.jsx";
 import { WhyCard } from "./WhyCard.jsx";
+import { keepLearningHelp, learningHelpOn } from "./learningHelp.js";
 import { PagePhoto, PhotoButtons, ringsOf } from "./Photo.jsx";
 
-const LEARNING_HELP = "lumaro-learning-help";
-export const learningHelpOn = () => readKey(LEARNING_HELP) !== "0";
+export { learningHelpOn };
 
 const reducedMotion = () => typeof window.matchMedia === "function" && window.matchMedia("(prefers-reduced-motion: reduce)").matches;
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -230,7 +230,7 @@ export function MarkedPage({ marking, shown = Infinity, onCorrect = null, notebo
   const image = marking?.image?.assetId ? marking.image : photo?.preview?.id ? { assetId: photo.preview.id, width: photo.preview.width, height: photo.preview.height } : null;
   let left = shown;
   const turnHelp = () => {
-    writeKey(LEARNING_HELP, help ? "0" : null);
+    keepLearningHelp(!help);
     setHelp(!help);
   };
   return (

@@ -1,7 +1,7 @@
 // A written page in the page pane of the wide layout: its heading, and its
 // rows on the lined sheet with the marks in the margin, where the learner
 // goes on writing, erasing and correcting as on the writing screen.
-import { useMemo, useRef } from "react";
+import { useMemo, useRef, useState } from "react";
 
 import { currentNotation, listed, words } from "../strings.js";
 import { pageHeading } from "../pages/marking.js";
@@ -10,6 +10,7 @@ import { LinedSheet } from "./LinedSheet.jsx";
 import { PageHead, PageMenu } from "./PageHead.jsx";
 import { usePageWriter } from "./usePageWriter.js";
 import { WhyCard } from "./WhyCard.jsx";
+import { keepLearningHelp, learningHelpOn } from "./learningHelp.js";
 
 export function SheetPane({ notebookId, marking: first, nav }) {
   const notation = useMemo(() => currentNotation(), []);
@@ -24,10 +25,18 @@ export function SheetPane({ notebookId, marking: first, nav }) {
     onDeleted: () => nav?.go({ screen: "notebook" }, true),
   });
   markingRef.current = marking;
+  const [help, setHelp] = useState(learningHelpOn);
+  const turnHelp = () => {
+    keepLearningHelp(!help);
+    setHelp(!help);
+  };
   const head = pageHeading(marking, words.pageWords, listed);
+  // With the learning help on, a wrong line's mark opens its explanation, as
+  // on the narrow page.
+  const explain = nav && help ? (exercise, line) => nav.go({ screen: "explanation", notebookId, exercise, line, fromPage: true }) : null;
   return (
     <article className="cx-page-paper cx-sheet-pane">
-      <PageHead head={head} menu={nav ? <PageMenu marking={marking} notebookId={notebookId} nav={nav} /> : null} />
+      <PageHead head={head} menu={nav ? <PageMenu marking={marking} notebookId={notebookId} nav={nav} help={help} onHelp={turnHelp} /> : null} />
       <LinedSheet
         initialRows={rows}
         notebookId={notebookId}
@@ -37,6 +46,7 @@ export function SheetPane({ notebookId, marking: first, nav }) {
         practice={marking?.practice ?? null}
         triangle={Boolean(marking?.practice?.facts)}
         exercisePoints={[]}
+        onExplain={explain}
       />
       {nav ? <WhyCard marking={marking} notebookId={notebookId} nav={nav} /> : null}
       <PracticeOffer marking={marking} nav={nav} />

@@ -67,7 +67,7 @@ export const GraphView = memo(function GraphView({ result, evaluation, mode, onM
       </svg>
       <figcaption>
         <p className="nb-graph-details">
-          {gw.details(...[...viewport.x, ...viewport.y].map(number))}
+          {gw.details(...[...viewport.x, ...viewport.y].map(number), row.pointSeparator || ", ")}
           {" · "}
           {viewport.rootsAll ? gw.everyRoot : gw.roots(viewport.rootCount, viewport.rootsVisible)}
         </p>

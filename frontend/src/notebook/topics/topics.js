@@ -100,10 +100,11 @@ export function topicText(topic, text) {
 export const isInteger = (text) => /^[+-]?[0-9]+$/.test(String(text ?? "").trim());
 
 // "2^3, 7" or lines of "base^exponent" read as factors; { error } names the
-// fault. An absent exponent is 1.
+// fault. An absent exponent is 1. A notation with a decimal comma lists with
+// ";" ("2^3; 7"), which is read alike.
 export function parseFactors(text) {
   const parts = String(text ?? "")
-    .split(/[,\n]/)
+    .split(/[,;\n]/)
     .map((p) => p.trim())
     .filter(Boolean);
   const factors = [];
