@@ -258,6 +258,10 @@ TEST_F(AccountSignIn, EveryOutcomeIsAnAnswer) {
     EXPECT_EQ(run(*account, "account_view", "{}"), parsed(c.answer)) << c.name;
   }
   EXPECT_EQ(account->kept().session, "session-1");
+  // An answer slower than the request's time-out is no answer.
+  fake_.next("/v1/account", {.status = 200, .body = "{}", .pause = std::chrono::milliseconds(2500)});
+  EXPECT_EQ(Account::not_done(account->call_for(std::chrono::seconds(1), "GET", "/v1/account", std::nullopt, true)),
+            parsed(R"({"ok":false,"refused":"offline"})"));
 
   // Asking: a 2xx answer's fields join {"ok": true}; an array adds nothing.
   fake_.next("/v1/account/email", {.status = 202, .body = R"([1,2])"});
