@@ -21,7 +21,7 @@ build_packages=(
   libcurl4-openssl-dev
   nlohmann-json3-dev libgmp-dev libre2-dev libssl-dev libsqlite3-dev
   libboost-dev libmimalloc-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libsodium-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libsodium-dev libicu-dev
   libjpeg-dev libpng-dev libwebp-dev libexif-dev
 )
 # What the test suite needs besides: GoogleTest, the server of the fake outside

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "app/account/accounts.hpp"
@@ -229,10 +230,13 @@ app::Status Account::forget_session() {
     if (const auto open = folder()) LUMARO_CHECK(accounts::write_private(*open / "account.json", json::to_text(**kept)));
   }
   if (!config_) return {};
-  accounts::Known known = accounts::read_known(data_folder_);
-  if (known.current) {
-    known.current.reset();
-    LUMARO_CHECK(accounts::write_known(data_folder_, known));
+  {
+    std::lock_guard hold(accounts::REGISTER);
+    accounts::Known known = accounts::read_known(data_folder_);
+    if (known.current) {
+      known.current.reset();
+      LUMARO_CHECK(accounts::write_known(data_folder_, known));
+    }
   }
   set_folder(std::nullopt);
   set_kept(Kept{});
@@ -249,6 +253,7 @@ app::Status Account::link_readings(const std::vector<std::int64_t>& requests, st
 void Account::note_pages(std::uint64_t count) {
   const std::optional<std::string> id = current();
   if (!id) return;
+  std::lock_guard hold(accounts::REGISTER);
   accounts::Known known = accounts::read_known(data_folder_);
   const auto entry = std::find_if(known.accounts.begin(), known.accounts.end(),
                                   [&](const accounts::KnownAccount& account) { return account.id == *id; });

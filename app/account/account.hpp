@@ -150,6 +150,41 @@ class Account {
   // account and the client is signed out (no open folder, empty kept state).
   app::Status forget_session();
 
+  // ---- sign-in, known accounts and the account's folder (sign_in.cpp, known.cpp) ----
+
+  // The contact kept for a known account (its normal form when it has one),
+  // or nothing.
+  std::optional<std::string> contact_of(std::string_view id);
+  // The address a sign-in code goes to: "to" trimmed when it is text, else
+  // the contact of the known "account" when it is an address, else empty.
+  std::string to_of(const json::Value& args);
+  // After an e-mail change: the open account's register entry shows the new
+  // contact masked. Failures are let go.
+  void note(std::string_view contact);
+
+  // The service accepted a sign-in: the session, contact and language are
+  // kept, and unless the account is already open the device settles into its
+  // folder (settle_in).
+  app::Status complete_sign_in(std::string contact, std::string session, std::optional<std::string> locale,
+                               std::string id);
+  // Makes the account's private folder, moves the device's store into it,
+  // opens it with the kept state, writes its account.json and names it
+  // current in the register.
+  app::Status settle_in(std::string_view id);
+
+  // {"accounts": [...], "ok": true}: the accounts known on this device, the
+  // current one first, then the most recently used.
+  json::Value list();
+  // Removes another account from this device: its folder, with everything in
+  // it, and its register entries; answers the list, or a refusal ("open" for
+  // the account in use or without a service, "account" for an id that names
+  // no folder). A folder holding a store that was never carried up to the
+  // service is deleted only when `confirmed`, else {"refused": "unsaved"}.
+  app::Result<json::Value> forget_folder(std::string_view id, bool confirmed);
+  // What the page knows of the account: {"account", "locale", "service",
+  // "shown", "signedIn"}.
+  json::Value status();
+
   // Records in the open account folder's "readings.json" that these service
   // readings were made for the notebook. Nothing to do without settings, an
   // open folder, requests or a notebook id.
@@ -193,6 +228,21 @@ class Account {
   // error comes only from a failed change on this device. Runs on the calling
   // thread (an outside worker) and waits for at most one request.
   app::Result<json::Value> command(std::string_view name, const json::Value& args);
+
+  // The account's own commands (sign_in.cpp).
+  app::Result<json::Value> view();
+  app::Result<json::Value> set_locale(const json::Value& args);
+  json::Value send_code(const json::Value& args);
+  app::Result<json::Value> sign_in(const json::Value& args);
+  app::Result<json::Value> sign_out();
+  app::Result<json::Value> delete_account();
+  json::Value let_go(const json::Value& args);
+  app::Result<json::Value> email(const json::Value& args);
+  app::Result<json::Value> email_confirm(const json::Value& args);
+  // The commands on this device's account folder (known.cpp).
+  json::Value local();
+  app::Result<json::Value> local_set(const json::Value& args);
+  app::Status link_readings_of(const json::Value& args);
 
   // "account_scene_ask" and "account_scene_say", chosen by `name`.
   app::Result<json::Value> scene(std::string_view name, const json::Value& args);

@@ -137,6 +137,7 @@ app::Status write_known(const fs::path& data_folder, const Known& known) {
   return write_private(data_folder / "accounts" / "known.json", json::to_text(known));
 }
 
+std::mutex REGISTER;
 std::mutex LINKING;
 
 std::map<std::int64_t, std::string> readings_read(const fs::path& folder) {

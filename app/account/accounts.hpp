@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/model/error.hpp"
+#include "core/json/json.hpp"
 
 namespace lumaro::json {
 struct Record;
@@ -60,6 +61,41 @@ Known read_known(const std::filesystem::path& data_folder);
 
 // Writes the register whole, owner-only, in a private "accounts" folder.
 app::Status write_known(const std::filesystem::path& data_folder, const Known& known);
+
+// Held around every read-change-write of "known.json" (sign-in, session end,
+// contact change, page counts, forgetting), so that two changes made at the
+// same moment never lose one another.
+extern std::mutex REGISTER;
+
+// ---- contacts (contacts.cpp) ----
+
+// The normal form of a contact: an e-mail address lower-cased, or a phone
+// number as "+" and 8 to 15 digits (nine digits beginning with 9 are a
+// national number under 244); nothing for anything else.
+std::optional<std::string> contact_key(std::string_view contact);
+
+// The fingerprint of a contact key: SHA-256 of "lumaro-contact", a line feed
+// and the key, as 64 lower-case hexadecimal characters.
+std::string contact_digest(std::string_view key);
+
+// The contact masked for display: an e-mail address keeps its first one or
+// three characters and its domain; a phone number its first and last digits.
+std::string shown(std::string_view contact);
+
+// The upper-case form of the first letter or digit of a shown contact; empty
+// for a phone number ("+" first) and for a text without one.
+std::string initial(std::string_view text);
+
+// ---- the account's own preferences (local.cpp) ----
+
+// {"fresh": no "local.json" yet, "moved": the store's move is not yet seen,
+// "values": the object kept in "local.json"}. Never fails.
+json::Value local_read(const std::filesystem::path& folder);
+
+// Applies the changes (a text sets a "lumaro-" key, null removes it) to
+// "local.json" all or nothing, within 64 keys and 4 MiB; after a successful
+// write, `moved_seen` removes the "moved" marker. Refusals are "invalid_local".
+app::Status local_set(const std::filesystem::path& folder, const json::Value& changes, bool moved_seen);
 
 // Held around every read-change-write of an account's "readings.json", so that
 // readings recorded at the same moment by request tasks and commands all stay.

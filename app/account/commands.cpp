@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/account/account.hpp"
+#include "app/account/arguments.hpp"
 #include "app/pages/base64.hpp"
 #include "app/providers/client.hpp"
 #include "core/json/members.hpp"
@@ -20,20 +21,6 @@ model::AppError unknown_account_command() {
   return model::AppError("unknown_command", "This notebook command is unavailable.");
 }
 
-json::Value refused_with(std::string_view reason) { return {{"ok", false}, {"refused", std::string(reason)}}; }
-
-// The argument as text, or the empty text.
-std::string text_or_empty(const json::Value& args, std::string_view key) {
-  const std::string* text = json::text_member(args, key);
-  return text != nullptr ? *text : std::string();
-}
-
-// The argument unchanged, null when missing.
-json::Value any_value(const json::Value& args, std::string_view key) {
-  const json::Value* value = json::member(args, key);
-  return value != nullptr ? *value : json::Value(nullptr);
-}
-
 bool scene_name(std::string_view name) {
   return !name.empty() && name.size() <= 40 &&
          std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
@@ -44,17 +31,54 @@ bool scene_language(std::string_view language) {
          std::all_of(language.begin(), language.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-enum class Operation { Scene, HelpMessage, HelpCount, LessonAsk, Dictated };
+enum class Operation {
+  View,
+  Locale,
+  SendCode,
+  SignIn,
+  SignOut,
+  Delete,
+  LetGo,
+  Email,
+  EmailConfirm,
+  List,
+  Local,
+  LocalSet,
+  LinkReadings,
+  Status,
+  Scene,
+  HelpMessage,
+  HelpCount,
+  LessonAsk,
+  Dictated
+};
 
 // The exact names this client answers, sorted by their bytes.
-constexpr std::array<std::pair<std::string_view, Operation>, 6> kCommands{{
+constexpr std::array<std::pair<std::string_view, Operation>, 20> kCommands{{
+    {"account_delete", Operation::Delete},
+    {"account_email", Operation::Email},
+    {"account_email_confirm", Operation::EmailConfirm},
     {"account_heard", Operation::Dictated},
     {"account_help_count", Operation::HelpCount},
     {"account_help_message", Operation::HelpMessage},
     {"account_lesson_ask", Operation::LessonAsk},
+    {"account_let_go", Operation::LetGo},
+    {"account_link_readings", Operation::LinkReadings},
+    {"account_list", Operation::List},
+    {"account_local", Operation::Local},
+    {"account_local_set", Operation::LocalSet},
+    {"account_locale", Operation::Locale},
     {"account_scene_ask", Operation::Scene},
     {"account_scene_say", Operation::Scene},
+    {"account_send_code", Operation::SendCode},
+    {"account_sign_in", Operation::SignIn},
+    {"account_sign_out", Operation::SignOut},
+    {"account_status", Operation::Status},
+    {"account_view", Operation::View},
 }};
+
+static_assert(std::is_sorted(kCommands.begin(), kCommands.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; }));
 
 }  // namespace
 
@@ -63,6 +87,23 @@ app::Result<json::Value> Account::command(std::string_view name, const json::Val
                                    [](const auto& entry, std::string_view n) { return entry.first < n; });
   if (it == kCommands.end() || it->first != name) return std::unexpected(unknown_account_command());
   switch (it->second) {
+    case Operation::View: return view();
+    case Operation::Locale: return set_locale(args);
+    case Operation::SendCode: return send_code(args);
+    case Operation::SignIn: return sign_in(args);
+    case Operation::SignOut: return sign_out();
+    case Operation::Delete: return delete_account();
+    case Operation::LetGo: return let_go(args);
+    case Operation::Email: return email(args);
+    case Operation::EmailConfirm: return email_confirm(args);
+    case Operation::List: return list();
+    case Operation::Local: return local();
+    case Operation::LocalSet: return local_set(args);
+    case Operation::LinkReadings: {
+      LUMARO_CHECK(link_readings_of(args));
+      return json::Value{{"ok", true}};
+    }
+    case Operation::Status: return status();
     case Operation::Scene: return scene(name, args);
     case Operation::HelpMessage: return help_message(args);
     case Operation::HelpCount: return help_count(args);

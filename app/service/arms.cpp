@@ -117,6 +117,9 @@ Arm of(const CommandName& entry) {
     // The account arms (account_carry_answer, account_delete, account_forget,
     // voice_clip) wait for the account client's requests.
     case Family::Account:
+      if (entry.name == "account_delete") return {.async = account_delete};
+      if (entry.name == "account_forget") return {.async = account_forget};
+      return {};
     case Family::Copy: return {};
   }
   return {};

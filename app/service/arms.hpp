@@ -103,6 +103,11 @@ Answer cancel_math_operation(AppService& service, std::string_view name, json::V
 // Every "account_" name without an arm of its own: the account client's
 // answer, waited for on an outside worker, then the store follows the account.
 Task<Answer> generic_account(AppService& service, std::string name, json::Value args);
+// The account client deletes the account at the service; its folder on this
+// device is then forgotten and its store closed.
+Task<Answer> account_delete(AppService& service, std::string name, json::Value args);
+// Another account known on this device is forgotten with its folder.
+Task<Answer> account_forget(AppService& service, std::string name, json::Value args);
 
 // ---- page imports (pages.cpp) ----
 // begin, write chunk, stop, resume and discard: one store call each.

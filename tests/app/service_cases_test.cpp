@@ -26,6 +26,20 @@
 // {"tutorAsked": [TEXT...]} expects the last question the fake received to
 // contain each text.
 //
+// With "setup": {"fakeAccounts": true} the online service is the fake of the
+// account endpoints on 127.0.0.1 (tests/support/fake_accounts.hpp), named by
+// LUMARO_SERVICE_URL; a step {"accountService": {"endSessions": [STATUS,
+// ERROR]}} ends its live sessions, and {"accountService": {"next": {"path":
+// PATH, "status": S, "body": TEXT}}} answers a path's next request by hand.
+// A step {"files": {PATH: null | {"mode": "600", "json": PATTERN, "size": N,
+// "lacks": [KEY...]}}} checks files of the data folder (null: absent; "size":
+// the members of the JSON object or array it holds; "lacks": keys it must not
+// hold). A step {"generate": {NAME: {"integers":
+// [FIRST, COUNT]} | {"keys": [PREFIX, COUNT], "value": V} | {"text": LENGTH}}}
+// saves an array of COUNT integers from FIRST, an object of the keys PREFIX1
+// to PREFIXCOUNT each holding V ("v" when not given), or a text of LENGTH
+// letters "a".
+//
 // An IMAGE is a file made by the test, {"format": "jpeg" | "png" | "bomb" |
 // "heic" | "text" | "truncated-jpeg", "width": W, "height": H, "orientation":
 // EXIF ORIENTATION, "noise": true, "alpha": true, "chunk": BYTES}; it saves
@@ -37,10 +51,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 #include "app/digest/digest.hpp"
@@ -54,6 +70,7 @@
 #include "core/json/record.hpp"
 #include "app/pages/base64.hpp"
 #include "app/service/runner.hpp"
+#include "tests/support/fake_accounts.hpp"
 #include "tests/support/fake_service.hpp"
 #include "tests/support/guarded.hpp"
 #include "tests/support/groups.hpp"
@@ -385,11 +402,95 @@ bool await_event(ServiceFixture& fixture, const std::string& kind) {
   return false;
 }
 
+// A step on the files of the data folder, the fake account service or the
+// saved values; false when the step is none of these.
+bool account_step(const json::Value& step, ServiceFixture& fixture, testing::FakeAccounts* accounts, Saved& saved) {
+  if (step.contains("generate")) {
+    for (const auto& [name, spec] : step["generate"].items()) {
+      if (spec.contains("integers")) {
+        json::Value list = json::Value::array();
+        const std::int64_t first = spec["integers"][0].get<std::int64_t>();
+        for (std::int64_t i = 0; i < spec["integers"][1].get<std::int64_t>(); ++i) list.push_back(first + i);
+        saved[name] = std::move(list);
+      } else if (spec.contains("keys")) {
+        json::Value object = json::Value::object();
+        for (std::int64_t i = 1; i <= spec["keys"][1].get<std::int64_t>(); ++i)
+          object[spec["keys"][0].get<std::string>() + std::to_string(i)] = spec.value("value", json::Value("v"));
+        saved[name] = std::move(object);
+      } else {
+        saved[name] = std::string(spec.at("text").get<std::size_t>(), 'a');
+      }
+    }
+    return true;
+  }
+  if (step.contains("accountService")) {
+    EXPECT_NE(accounts, nullptr) << "no fake account service in this case";
+    if (accounts == nullptr) return true;
+    const json::Value& order = step["accountService"];
+    if (order.contains("endSessions"))
+      accounts->end_sessions(order["endSessions"][0].get<int>(), order["endSessions"][1].get<std::string>());
+    if (order.contains("next")) {
+      const json::Value& next = order["next"];
+      accounts->next(next.at("path").get<std::string>(),
+                     {.status = next.value("status", 200), .body = next.value("body", std::string())});
+    }
+    return true;
+  }
+  if (step.contains("files")) {
+    const json::Value checked = substitute(step["files"], saved);
+    for (const auto& [name, wanted] : checked.items()) {
+      const fs::path path = fixture.data() / name;
+      std::error_code ec;
+      const bool there = fs::exists(fs::symlink_status(path, ec));
+      if (wanted.is_null()) {
+        EXPECT_FALSE(there) << name << " should be absent";
+        continue;
+      }
+      if (!there) {
+        ADD_FAILURE() << name << " is missing";
+        continue;
+      }
+      if (wanted.contains("mode")) {
+        struct stat entry {};
+        ::stat(path.c_str(), &entry);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%o", entry.st_mode & 0777);
+        EXPECT_EQ(std::string(mode), wanted["mode"].get<std::string>()) << name;
+      }
+      if (wanted.contains("json") || wanted.contains("size")) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const json::Result<json::Value> held = json::parse(text.str());
+        if (!held) {
+          ADD_FAILURE() << name << " holds no JSON";
+          continue;
+        }
+        if (wanted.contains("json")) {
+          EXPECT_TRUE(matches(wanted["json"], *held)) << name << " holds " << text.str().substr(0, 2000);
+        }
+        if (wanted.contains("size")) {
+          EXPECT_EQ(held->size(), wanted["size"].get<std::size_t>()) << name;
+        }
+        for (const json::Value& key : wanted.value("lacks", json::Value::array()))
+          EXPECT_FALSE(held->contains(key.get<std::string>())) << name << " holds " << key;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
 void run_case(const json::Value& c) {
   const json::Value setup = c.value("setup", json::Value::object());
   std::map<std::string, std::string> environment;
   const json::Value variables = setup.value("environment", json::Value::object());
   for (const auto& [k, v] : variables.items()) environment[k] = v.get<std::string>();
+  std::unique_ptr<testing::FakeAccounts> accounts;  // outlives the service
+  if (setup.value("fakeAccounts", false)) {
+    accounts = std::make_unique<testing::FakeAccounts>();
+    environment["LUMARO_SERVICE_URL"] = accounts->base();
+  }
   std::unique_ptr<testing::FakeService> tutor;  // outlives the service
   if (setup.contains("fakeTutor")) tutor = fake_tutor(setup["fakeTutor"].get<std::string>());
   ServiceFixture fixture(environment);
@@ -424,6 +525,7 @@ void run_case(const json::Value& c) {
       ASSERT_TRUE(await_event(fixture, step["awaitEvent"].get<std::string>()));
       continue;
     }
+    if (account_step(step, fixture, accounts.get(), saved)) continue;
     if (step.contains("tutorAsked")) {
       ASSERT_TRUE(tutor) << "no fake tutor in this case";
       const auto received = tutor->received();

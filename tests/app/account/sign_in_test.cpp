@@ -1,0 +1,425 @@
+// Signing in by an e-mailed code against the fake account service on
+// 127.0.0.1: the device settles into the account's private folder (its store
+// moved in, owner-only files, the register entry), the account commands, the
+// sessions the service ends, every outcome answered as a refusal word, and the
+// list and forgetting of the accounts known on this device.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "app/account/account.hpp"
+#include "app/account/accounts.hpp"
+#include "tests/support/fake_accounts.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lumaro::account {
+namespace {
+
+namespace fs = std::filesystem;
+using lumaro::testing::FakeAccounts;
+using lumaro::testing::TempDir;
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat entry {};
+  ::stat(path.c_str(), &entry);
+  return entry.st_mode & 07777;
+}
+
+json::Value parsed(std::string_view text) { return json::parse(text).value(); }
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+class AccountSignIn : public ::testing::Test {
+ protected:
+  fs::path data() const { return dir_.path() / "data"; }
+  fs::path folder(const std::string& id) const { return data() / "accounts" / id; }
+  std::unique_ptr<Account> client() { return Account::with_config(data(), Config{fake_.base()}); }
+  json::Value run(Account& account, std::string_view name, std::string_view args) {
+    app::Result<json::Value> answer = account.command(name, parsed(args));
+    if (!answer) {
+      ADD_FAILURE() << name << " failed: " << answer.error().code << " " << answer.error().message;
+      return nullptr;
+    }
+    return *answer;
+  }
+  // Sends a code to `to` and signs in with it.
+  json::Value sign_in(Account& account, const std::string& to) {
+    EXPECT_EQ(run(account, "account_send_code", R"({"to":")" + to + "\"}"), parsed(R"({"ok":true})"));
+    return run(account, "account_sign_in", R"({"to":")" + to + R"(","code":"246810","deviceName":"Portátil"})");
+  }
+  json::Value known() { return parsed(read(data() / "accounts" / "known.json")); }
+
+  TempDir dir_;
+  FakeAccounts fake_;
+};
+
+TEST_F(AccountSignIn, SettlesIntoThePrivateFolderWithTheDeviceStore) {
+  write(data() / "notebooks.sqlite3", "store");
+  write(data() / "notebooks.sqlite3-wal", "wal");
+  write(data() / "account.json", R"({"session":null,"contact":null,"locale":"pt-PT"})");
+  const std::unique_ptr<Account> account = client();
+  EXPECT_EQ(account->folder(), std::nullopt);
+  EXPECT_EQ(account->status(),
+            parsed(R"({"account":null,"locale":null,"service":true,"shown":null,"signedIn":false})"));
+
+  EXPECT_EQ(run(*account, "account_send_code", R"({"to":"  ana@escola.pt ","locale":" pt-BR "})"),
+            parsed(R"({"ok":true})"));
+  const auto code = fake_.last("/v1/codes");
+  ASSERT_TRUE(code);
+  EXPECT_EQ(code->body, R"({"locale":"pt-BR","to":"ana@escola.pt"})");
+  EXPECT_EQ(code->header("Authorization"), "<none>");
+  EXPECT_EQ(code->header("lumaro-version"), "0.1.7");
+
+  const json::Value signed_in = run(*account, "account_sign_in",
+                                    R"({"to":"ana@escola.pt","code":" 246810","deviceName":"Portátil",)"
+                                    R"("letGo":5,"zone":"Europe/Lisbon","locale":"pt PT"})");
+  // The code is sent as the page gave it: untrimmed, so the fake refuses it.
+  EXPECT_EQ(signed_in, parsed(R"({"ok":false,"refused":"code"})"));
+  const auto refused = fake_.last("/v1/sessions");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->body,
+            R"({"code":" 246810","device_name":"Portátil","to":"ana@escola.pt","zone":"Europe/Lisbon"})");
+  EXPECT_FALSE(fs::exists(data() / "accounts"));
+
+  EXPECT_EQ(run(*account, "account_sign_in", R"({"to":"ana@escola.pt","code":"246810","letGo":"dev9"})"),
+            parsed(R"({"ok":true,"account":{"id":"acct-1","email":"ana@escola.pt","locale":"pt-PT"}})"));
+  EXPECT_EQ(fake_.last("/v1/sessions")->body, R"({"code":"246810","device_name":"","let_go":"dev9","to":"ana@escola.pt"})");
+
+  const fs::path acct = folder("acct-1");
+  EXPECT_EQ(account->folder(), acct);
+  EXPECT_EQ(account->current(), "acct-1");
+  EXPECT_EQ(mode_of(data() / "accounts"), 0700U);
+  EXPECT_EQ(mode_of(acct), 0700U);
+  EXPECT_EQ(mode_of(acct / "account.json"), 0600U);
+  EXPECT_EQ(mode_of(data() / "accounts" / "known.json"), 0600U);
+  EXPECT_EQ(read(acct / "account.json"), R"({"session":"session-1","contact":"ana@escola.pt","locale":"pt-PT"})");
+  EXPECT_EQ(names_in(acct), (std::set<std::string>{"account.json", "carry-ask", "moved", "notebooks.sqlite3",
+                                                   "notebooks.sqlite3-wal"}));
+  EXPECT_EQ(read(acct / "notebooks.sqlite3"), "store");
+  EXPECT_EQ(names_in(data()), (std::set<std::string>{"accounts"}));  // the data folder's account.json is gone
+  const json::Value register_ = known();
+  EXPECT_EQ(register_["current"], "acct-1");
+  ASSERT_EQ(register_["accounts"].size(), 1U);
+  const json::Value entry = register_["accounts"][0];
+  EXPECT_EQ(entry["shown"], "ana\u2022\u2022\u2022@escola.pt");
+  EXPECT_EQ(entry["digest"], accounts::contact_digest("ana@escola.pt"));
+  EXPECT_TRUE(entry["pages"].is_null());
+  EXPECT_GT(entry["used"].get<std::int64_t>(), 1'700'000'000);
+  EXPECT_EQ(account->status(), parsed(R"({"account":"acct-1","locale":"pt-PT","service":true,)"
+                                      R"("shown":"ana\u2022\u2022\u2022@escola.pt","signedIn":true})"));
+
+  // The view and the language: the kept locale follows the service.
+  EXPECT_EQ(run(*account, "account_locale", R"({"locale":"pt BR"})"), parsed(R"({"ok":false,"refused":"locale"})"));
+  EXPECT_EQ(run(*account, "account_locale", "{\"locale\":\"" + std::string(65, 'a') + "\"}"),
+            parsed(R"({"ok":false,"refused":"locale"})"));
+  EXPECT_EQ(run(*account, "account_locale", R"({"locale":" en-GB "})"), parsed(R"({"ok":true})"));
+  EXPECT_EQ(fake_.last("/v1/account/locale")->body, R"({"locale":"en-GB"})");
+  EXPECT_EQ(fake_.last("/v1/account/locale")->header("Authorization"), "Bearer session-1");
+  EXPECT_EQ(account->kept().locale, "en-GB");
+  fake_.next("/v1/account/locale", {.status = 200, .body = "{}"});
+  EXPECT_EQ(run(*account, "account_locale", R"({"locale":"fr"})"), parsed(R"({"ok":true})"));
+  fake_.next("/v1/account/locale", {.status = 202});
+  EXPECT_EQ(run(*account, "account_locale", R"({"locale":"de"})"), parsed(R"({"ok":false,"refused":"refused"})"));
+  EXPECT_EQ(account->kept().locale, "fr");
+  // The view brings the service's language back (the fake never took "fr").
+  EXPECT_EQ(run(*account, "account_view", R"({"any":1})"),
+            parsed(R"({"ok":true,"account":{"id":"acct-1","email":"ana@escola.pt","locale":"en-GB","devices":["dev1"]}})"));
+  EXPECT_EQ(read(acct / "account.json"), R"({"session":"session-1","contact":"ana@escola.pt","locale":"en-GB"})");
+
+  // A new e-mail address: asked, then confirmed; the register shows it.
+  EXPECT_EQ(run(*account, "account_email", R"({"to":"a@b@c.pt"})"), parsed(R"({"ok":false,"refused":"contact"})"));
+  EXPECT_EQ(run(*account, "account_email", R"({"to":" nova@escola.pt "})"), parsed(R"({"ok":true,"sent":true})"));
+  EXPECT_EQ(run(*account, "account_email_confirm", R"({"to":"nova@escola.pt","code":"111"})"),
+            parsed(R"({"ok":false,"refused":"code"})"));
+  EXPECT_EQ(account->kept().contact, "ana@escola.pt");
+  EXPECT_EQ(run(*account, "account_email_confirm", R"({"to":"nova@escola.pt","code":" 246810 "})"),
+            parsed(R"({"ok":true,"email":"nova@escola.pt"})"));
+  EXPECT_EQ(account->kept().contact, "nova@escola.pt");
+  EXPECT_EQ(known()["accounts"][0]["shown"], "nov\u2022\u2022\u2022@escola.pt");
+  EXPECT_EQ(known()["accounts"][0]["digest"], accounts::contact_digest("ana@escola.pt"));
+
+  // Signing out forgets the session on this device, kept contact and all.
+  EXPECT_EQ(run(*account, "account_sign_out", "{}"), parsed(R"({"ok":true})"));
+  EXPECT_EQ(fake_.live_sessions(), 0U);
+  EXPECT_EQ(account->folder(), std::nullopt);
+  EXPECT_EQ(account->kept(), Kept{});
+  EXPECT_TRUE(known()["current"].is_null());
+  EXPECT_EQ(read(acct / "account.json"), R"({"session":null,"contact":"nova@escola.pt","locale":"en-GB"})");
+
+  // Signing in again by the known account's kept address: the entry is
+  // refreshed, its page count kept.
+  json::Value counted = known();
+  counted["accounts"][0]["pages"] = 4;
+  write(data() / "accounts" / "known.json", json::write(counted));
+  EXPECT_EQ(run(*account, "account_send_code", R"({"account":"acct-1"})"), parsed(R"({"ok":true})"));
+  EXPECT_EQ(fake_.last("/v1/codes")->body, R"({"to":"nova@escola.pt"})");
+  EXPECT_EQ(run(*account, "account_sign_in", R"({"account":"acct-1","code":"246810"})")["ok"], true);
+  EXPECT_EQ(account->current(), "acct-1");
+  EXPECT_EQ(known()["accounts"].size(), 1U);
+  EXPECT_EQ(known()["accounts"][0]["pages"], 4);
+  EXPECT_EQ(known()["accounts"][0]["digest"], accounts::contact_digest("nova@escola.pt"));
+
+  // A client built afresh opens the current account again.
+  const std::unique_ptr<Account> again = client();
+  EXPECT_EQ(again->current(), "acct-1");
+  EXPECT_EQ(again->kept().session, "session-2");
+}
+
+TEST_F(AccountSignIn, SessionsTheServiceEnds) {
+  struct Case {
+    int status;
+    std::string error;
+    bool ends;
+  };
+  const Case cases[] = {{401, "session", true}, {401, "device_let_go", true}, {403, "closed", true},
+                        {401, "expired", false}, {403, "session", false}};
+  const std::unique_ptr<Account> account = client();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.error);
+    if (!account->kept().session) {
+      ASSERT_EQ(sign_in(*account, "ana@escola.pt")["ok"], true);
+    }
+    if (c.ends)
+      fake_.end_sessions(c.status, c.error);
+    else
+      fake_.next("/v1/account", {.status = c.status, .body = json::write(json::Value{{"error", c.error}})});
+    EXPECT_EQ(run(*account, "account_view", "{}"), (json::Value{{"ok", false}, {"refused", c.error}}));
+    EXPECT_EQ(account->kept().session.has_value(), !c.ends);
+    EXPECT_EQ(account->current().has_value(), !c.ends);
+    EXPECT_EQ(known()["current"].is_null(), c.ends);
+    if (c.ends) {
+      EXPECT_EQ(parsed(read(folder("acct-1") / "account.json"))["session"], nullptr);
+    }
+  }
+
+  // Letting this very device go: the service then ends its session.
+  ASSERT_EQ(sign_in(*account, "ana@escola.pt")["ok"], true);
+  EXPECT_EQ(run(*account, "account_let_go", R"({"device":"a-b"})"), parsed(R"({"ok":false,"refused":"device"})"));
+  EXPECT_EQ(run(*account, "account_let_go", R"({"device":7})"), parsed(R"({"ok":false,"refused":"device"})"));
+  EXPECT_EQ(run(*account, "account_let_go", R"({"device":"devX"})"), parsed(R"({"ok":false,"refused":"device"})"));
+  // (earlier sessions the fake never heard the end of are listed first)
+  const std::string device = run(*account, "account_view", "{}")["account"]["devices"].back();
+  EXPECT_EQ(run(*account, "account_let_go", R"({"device":")" + device + "\"}"), parsed(R"({"ok":true})"));
+  EXPECT_EQ(fake_.last("/v1/devices/" + device)->method, "DELETE");
+  EXPECT_EQ(run(*account, "account_email", R"({"to":"x@y.pt"})"), parsed(R"({"ok":false,"refused":"device_let_go"})"));
+  EXPECT_FALSE(account->kept().session);
+
+  // A sign-in while signed in drops the session first: a refused code leaves
+  // the device signed out.
+  ASSERT_EQ(sign_in(*account, "ana@escola.pt")["ok"], true);
+  EXPECT_EQ(run(*account, "account_sign_in", R"({"to":"ana@escola.pt","code":"000000"})"),
+            parsed(R"({"ok":false,"refused":"code"})"));
+  EXPECT_EQ(account->folder(), std::nullopt);
+  EXPECT_TRUE(known()["current"].is_null());
+}
+
+TEST_F(AccountSignIn, EveryOutcomeIsAnAnswer) {
+  const std::unique_ptr<Account> account = client();
+  ASSERT_EQ(sign_in(*account, "ana@escola.pt")["ok"], true);
+  struct Case {
+    std::string name;
+    FakeAccounts::Reply reply;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"404 without a body", {.status = 404}, R"({"ok":false,"refused":"refused"})"},
+      {"502 without a body", {.status = 502}, R"({"ok":false,"refused":"service"})"},
+      {"an error word with more fields", {.status = 429, .body = R"({"error":"wait","until":5,"ok":"x"})"},
+       R"({"ok":"x","refused":"wait","until":5})"},
+      {"an empty error word", {.status = 500, .body = R"({"error":""})"}, R"({"ok":false,"refused":""})"},
+      {"a body that is no JSON", {.status = 200, .body = "<html>", .type = "text/html"},
+       R"({"ok":true,"account":null})"},
+      {"a body that breaks off", {.status = 200, .body = R"({"id":"acct-1","email":"ana@escola.pt"})", .broken = true},
+       R"({"ok":true,"account":null})"},
+      {"a slow answer", {.status = 200, .body = R"({"id":"acct-1"})", .pause = std::chrono::milliseconds(300)},
+       R"({"ok":true,"account":{"id":"acct-1"}})"},
+  };
+  for (const Case& c : cases) {
+    fake_.next("/v1/account", c.reply);
+    EXPECT_EQ(run(*account, "account_view", "{}"), parsed(c.answer)) << c.name;
+  }
+  EXPECT_EQ(account->kept().session, "session-1");
+  // An answer slower than the request's time-out is no answer.
+  fake_.next("/v1/account", {.status = 200, .body = "{}", .pause = std::chrono::milliseconds(2500)});
+  EXPECT_EQ(Account::not_done(account->call_for(std::chrono::seconds(1), "GET", "/v1/account", std::nullopt, true)),
+            parsed(R"({"ok":false,"refused":"offline"})"));
+
+  // Asking: a 2xx answer's fields join {"ok": true}; an array adds nothing.
+  fake_.next("/v1/account/email", {.status = 202, .body = R"([1,2])"});
+  EXPECT_EQ(run(*account, "account_email", R"({"to":"x@y.pt"})"), parsed(R"({"ok":true})"));
+  fake_.next("/v1/account/email", {.status = 204});
+  EXPECT_EQ(run(*account, "account_email", R"({"to":"x@y.pt"})"), parsed(R"({"ok":true})"));
+  // A code is sent only on 204; the service's word travels otherwise.
+  fake_.next("/v1/codes", {.status = 200, .body = "{}"});
+  EXPECT_EQ(run(*account, "account_send_code", R"({"to":"x@y.pt"})"), parsed(R"({"ok":false,"refused":"refused"})"));
+  fake_.next("/v1/codes", {.status = 429, .body = R"({"error":"wait","seconds":30})"});
+  EXPECT_EQ(run(*account, "account_send_code", R"({"to":"x@y.pt"})"),
+            parsed(R"({"ok":false,"refused":"wait","seconds":30})"));
+  EXPECT_EQ(run(*account, "account_send_code", "{}"), parsed(R"({"ok":false,"refused":"contact"})"));
+  EXPECT_EQ(fake_.last("/v1/codes")->body, R"({"to":""})");
+
+  // Sign-in answers that hold no session, or name no account this device can
+  // keep a folder for, are the service's fault: nothing is kept.
+  for (const std::string body : {R"({"account":{"id":"acct-9"}})", R"({"session":"s","account":{"id":"a.b"}})",
+                                 R"({"session":"s","account":{"id":7}})", R"({"session":"s"})"}) {
+    fake_.next("/v1/sessions", {.status = 200, .body = body});
+    EXPECT_EQ(run(*account, "account_sign_in", R"({"to":"ana@escola.pt","code":"246810"})"),
+              parsed(R"({"ok":false,"refused":"service"})"))
+        << body;
+    EXPECT_EQ(account->kept(), Kept{});
+    EXPECT_EQ(account->folder(), std::nullopt);
+  }
+  EXPECT_EQ(names_in(data() / "accounts"), (std::set<std::string>{"acct-1", "known.json"}));
+  EXPECT_EQ(parsed(read(folder("acct-1") / "account.json"))["session"], nullptr);
+
+  // Deleting the account: only a 204 lets the session go.
+  ASSERT_EQ(sign_in(*account, "ana@escola.pt")["ok"], true);
+  fake_.next("/v1/account", {.status = 200, .body = "{}"});
+  EXPECT_EQ(run(*account, "account_delete", "{}"), parsed(R"({"ok":false,"refused":"refused"})"));
+  EXPECT_TRUE(account->kept().session);
+  EXPECT_EQ(run(*account, "account_delete", "{}"), parsed(R"({"ok":true})"));
+  EXPECT_FALSE(account->kept().session);
+  EXPECT_EQ(account->folder(), std::nullopt);
+
+  // Unknown names fail; nothing else does.
+  for (const std::string_view name : {"account_", "account_views", "account_forget", "account_carry_answer"}) {
+    const app::Result<json::Value> unknown = account->command(name, json::Value::object());
+    ASSERT_FALSE(unknown.has_value()) << name;
+    EXPECT_EQ(unknown.error().code, "unknown_command");
+    EXPECT_EQ(unknown.error().message, "This notebook command is unavailable.");
+  }
+}
+
+TEST(AccountAway, WithoutServiceAndUnreachable) {
+  TempDir dir;
+  const std::unique_ptr<Account> local = Account::with_config(dir.path() / "local", std::nullopt);
+  for (const std::string_view name : {"account_view", "account_send_code", "account_let_go", "account_locale"}) {
+    const json::Value args = parsed(R"({"locale":"pt","device":"d1","to":"a@b.pt"})");
+    EXPECT_EQ(local->command(name, args).value(), parsed(R"({"ok":false,"refused":"offline"})")) << name;
+  }
+  EXPECT_EQ(local->command("account_sign_out", json::Value::object()).value(), parsed(R"({"ok":true})"));
+  EXPECT_EQ(local->status(), parsed(R"({"account":null,"locale":null,"service":false,"shown":null,"signedIn":false})"));
+  EXPECT_EQ(local->forget_folder("acct-1", true).value(), parsed(R"({"ok":false,"refused":"open"})"));
+  EXPECT_EQ(local->command("account_local", json::Value::object()).value(),
+            parsed(R"({"fresh":false,"moved":false,"none":true,"values":{}})"));
+
+  // A service that does not answer: the port of a fake that stopped.
+  std::string gone;
+  {
+    FakeAccounts stopped;
+    gone = stopped.base();
+  }
+  const std::unique_ptr<Account> away = Account::with_config(dir.path() / "away", Config{gone});
+  EXPECT_EQ(away->command("account_sign_in", parsed(R"({"to":"a@b.pt","code":"1"})")).value(),
+            parsed(R"({"ok":false,"refused":"offline"})"));
+  EXPECT_EQ(away->command("account_sign_out", json::Value::object()).value(), parsed(R"({"ok":true})"));
+}
+
+TEST_F(AccountSignIn, TheFolderCommandsAnswerForTheOpenAccount) {
+  const std::unique_ptr<Account> account = client();
+  EXPECT_EQ(run(*account, "account_local_set", R"({"account":"acct-1","values":{}})"),
+            parsed(R"({"ok":false,"refused":"signed_out"})"));
+  write(data() / "notebooks.sqlite3", "store");
+  ASSERT_EQ(sign_in(*account, "ana@escola.pt")["ok"], true);
+  EXPECT_EQ(run(*account, "account_local", "{}"),
+            parsed(R"({"account":"acct-1","fresh":true,"moved":true,"values":{}})"));
+  EXPECT_EQ(run(*account, "account_local_set", R"({"account":"acct-2","values":{"lumaro-a":"x"}})"),
+            parsed(R"({"ok":false,"refused":"account"})"));
+  EXPECT_EQ(run(*account, "account_local_set", R"({"account":7,"values":{"lumaro-a":"x"}})"),
+            parsed(R"({"ok":false,"refused":"account"})"));
+  EXPECT_FALSE(fs::exists(folder("acct-1") / "local.json"));
+  EXPECT_EQ(run(*account, "account_local_set", R"({"account":"acct-1","values":[1],"movedSeen":"true"})"),
+            parsed(R"({"ok":true})"));
+  EXPECT_EQ(run(*account, "account_local", "{}"),
+            parsed(R"({"account":"acct-1","fresh":false,"moved":true,"values":{}})"));
+  EXPECT_EQ(run(*account, "account_local_set", R"({"account":"acct-1","values":{"lumaro-a":"x"},"movedSeen":true})"),
+            parsed(R"({"ok":true})"));
+  EXPECT_EQ(run(*account, "account_local", "{}"),
+            parsed(R"({"account":"acct-1","fresh":false,"moved":false,"values":{"lumaro-a":"x"}})"));
+  const app::Result<json::Value> bad = account->command("account_local_set", parsed(R"({"account":"acct-1","values":{"x":"y"}})"));
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().code, "invalid_local");
+
+  EXPECT_EQ(run(*account, "account_link_readings", R"({"requests":[3,-2,"4",5.5,18446744073709551615],"notebookId":"n1"})"),
+            parsed(R"({"ok":true})"));
+  EXPECT_EQ(read(folder("acct-1") / "readings.json"), R"({"-2":"n1","3":"n1"})");
+  EXPECT_EQ(run(*account, "account_link_readings", R"({"requests":[9]})"), parsed(R"({"ok":true})"));
+  EXPECT_EQ(accounts::readings_read(folder("acct-1")).size(), 2U);
+}
+
+TEST_F(AccountSignIn, TheListAndForgettingAccounts) {
+  const std::unique_ptr<Account> account = client();
+  EXPECT_EQ(account->list(), parsed(R"({"accounts":[],"ok":true})"));
+  ASSERT_EQ(sign_in(*account, "ana@escola.pt")["ok"], true);
+  ASSERT_EQ(sign_in(*account, "+351 912 345 678@x.pt")["ok"], true);  // a second account
+  ASSERT_EQ(account->current(), "acct-2");
+
+  // The current account first, then by last use, ties in file order.
+  json::Value register_ = known();
+  register_["accounts"][0]["used"] = 9;
+  register_["accounts"][1]["used"] = 5;
+  register_["accounts"].push_back({{"id", "old-phone"}, {"shown", accounts::shown("+244923456789")}, {"used", 9}});
+  register_["accounts"].push_back({{"id", "bad id"}, {"used", 1}});
+  write(data() / "accounts" / "known.json", json::write(register_));
+  write(folder("old-phone") / "levado.json", "{}");
+  write(folder("old-phone") / "notebooks.sqlite3", "x");
+  const json::Value listed = account->list();
+  ASSERT_EQ(listed["accounts"].size(), 4U);
+  EXPECT_EQ(listed["accounts"][0]["id"], "acct-2");
+  EXPECT_EQ(listed["accounts"][0]["current"], true);
+  EXPECT_EQ(listed["accounts"][1]["id"], "acct-1");
+  EXPECT_EQ(listed["accounts"][2]["id"], "old-phone");
+  EXPECT_EQ(listed["accounts"][3]["id"], "bad id");
+  EXPECT_EQ(listed["accounts"][1], parsed(R"({"carried":false,"current":false,"id":"acct-1","initial":"A",)"
+                                          R"("pages":null,"shown":"ana\u2022\u2022\u2022@escola.pt"})"));
+  EXPECT_EQ(listed["accounts"][2]["carried"], true);
+  EXPECT_EQ(listed["accounts"][2]["initial"], "");
+  EXPECT_TRUE(fs::exists(folder("old-phone") / "carried.json"));
+
+  EXPECT_EQ(account->forget_folder("acct-2", true).value(), parsed(R"({"ok":false,"refused":"open"})"));
+  EXPECT_EQ(account->forget_folder("bad id", true).value(), parsed(R"({"ok":false,"refused":"account"})"));
+  // acct-1's store was never carried up: it goes only when confirmed.
+  write(folder("acct-1") / "notebooks.sqlite3", "pages");
+  EXPECT_EQ(account->forget_folder("acct-1", false).value(), parsed(R"({"ok":false,"refused":"unsaved"})"));
+  EXPECT_TRUE(fs::exists(folder("acct-1") / "notebooks.sqlite3"));
+  const json::Value after = account->forget_folder("acct-1", true).value();
+  EXPECT_FALSE(fs::exists(folder("acct-1")));
+  ASSERT_EQ(after["accounts"].size(), 3U);
+  EXPECT_EQ(after["accounts"][1]["id"], "old-phone");
+  // A carried store needs no confirmation; an entry without a folder just goes.
+  EXPECT_EQ(account->forget_folder("old-phone", false).value()["accounts"].size(), 2U);
+  EXPECT_FALSE(fs::exists(folder("old-phone")));
+  json::Value twice = known();
+  twice["accounts"].push_back({{"id", "ghost"}});
+  twice["accounts"].push_back({{"id", "ghost"}});
+  write(data() / "accounts" / "known.json", json::write(twice));
+  EXPECT_EQ(account->forget_folder("ghost", false).value()["accounts"].size(), 2U);
+  EXPECT_EQ(known()["accounts"].size(), 2U);
+  EXPECT_EQ(mode_of(data() / "accounts" / "known.json"), 0600U);
+
+  // A register that cannot be read lists as no accounts.
+  write(data() / "accounts" / "known.json", R"({"current":null,"accounts":[{"shown":"x"}]})");
+  EXPECT_EQ(account->list(), parsed(R"({"accounts":[],"ok":true})"));
+}
+
+}  // namespace
+}  // namespace lumaro::account
