@@ -11,6 +11,7 @@
 // beside the tallies, instead of writing them out.
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -31,6 +32,7 @@ constexpr std::size_t kPreviewBytes = 16'384;
 constexpr std::size_t kPreviewSlack = 64;
 constexpr std::size_t kCheckpoints = 255;
 constexpr std::size_t kHistogramKeys = 256;
+constexpr std::size_t kCachedOutcomes = 4'096;
 
 std::unexpected<MathError> refuse(std::string_view message) { return std::unexpected(invalid(message)); }
 
@@ -58,6 +60,9 @@ std::size_t digits(std::uint64_t n) {
   return out;
 }
 
+// A trial count as a number (at most 100,000, so it fits a long).
+Rational count(std::uint64_t n) { return Rational::from_integer(static_cast<long>(n)); }
+
 // {"denominator":"D","numerator":"N"}.
 std::size_t rational_bytes(const Rational& r) { return 33 + r.numerator().size() + r.denominator().size(); }
 
@@ -74,6 +79,16 @@ struct Tally {
   std::size_t id_bytes = 0;         // the id as a JSON string
   std::size_t kind_bytes = 0;       // the kind as a JSON string
   std::size_t histogram_bytes = 2;  // the histogram object
+
+  // The most its checkpoint and summary forms can take together, with a
+  // histogram of the given size: counts of at most 20 digits, rationals of
+  // at most 79 + 78 digits.
+  std::size_t widest(std::size_t histogram) const {
+    constexpr std::size_t count = 20, rational = 33 + 79 + 78;
+    return (1 + 7 + count + 1 + 5 + id_bytes + 1 + 7 + kind_bytes + 1 + 6 + rational + 1) +
+           (1 + 12 + rational + 1 + 7 + count + 1 + 12 + histogram + 1 + 5 + id_bytes + 1 + 7 + kind_bytes + 1 + 7 +
+            rational + 1 + 6 + rational + 1);
+  }
 
   // {"hits":H,"id":I,"kind":K,"sum":S}
   std::size_t checkpoint_bytes(std::uint64_t hits, const Rational& sum) const {
@@ -96,9 +111,12 @@ core::Result<std::size_t> summary_bytes(const Tally& t, const Next& next, std::u
   std::size_t frequency = 4, mean = 4, hits = 4;
   if (event) {
     hits = digits(next.hits);
-    if (n > 0) frequency = rational_bytes(LUMARO_TRY(rat(next.hits).div(rat(n))));
+    if (n > 0) {
+      const std::uint64_t g = std::gcd(next.hits, n);
+      frequency = 33 + digits(next.hits / g) + digits(n / g);
+    }
   } else if (n > 0) {
-    mean = rational_bytes(LUMARO_TRY(next.sum.div(rat(n))));
+    mean = rational_bytes(LUMARO_TRY(next.sum.div(count(n))));
   }
   const std::size_t histogram = event ? 2 : next.histogram_bytes;
   return 1 + 12 + frequency + 1 + 7 + hits + 1 + 12 + histogram + 1 + 5 + t.id_bytes + 1 + 7 + t.kind_bytes + 1 + 7 +
@@ -236,23 +254,78 @@ core::Result<json::Value> run(const model::Specification& specification, const I
   std::vector<Next> next(tallies.size());
   std::string text;
 
-  // Works out trial i on the side; its outcome goes to `outcome`.
-  const auto trial = [&](std::uint64_t i, json::Value& outcome) -> core::Result<void> {
+  // The measurements of an outcome drawn before, by its pick: worked out
+  // once, and charged again on every later draw exactly as the first time.
+  struct Evaluation {
+    std::vector<bool> holds;
+    std::vector<Rational> values;
+    std::vector<std::string> texts;
+    std::uint64_t charge = 0;
+  };
+  const std::size_t listed = plan.by_rank ? counting::word(plan.total).value_or(0) : plan.outcomes.size();
+  std::vector<std::optional<Evaluation>> evaluated(listed <= kCachedOutcomes ? listed : 0);
+  Evaluation fresh;
+  // The atoms of a space drawn by rank, listed once (listing them costs nothing).
+  std::vector<json::Value> atoms;
+  if (plan.by_rank && engine.resolved() == nullptr)
+    for (std::size_t r = 0; r < evaluated.size(); ++r) atoms.push_back(*LUMARO_TRY(engine.row(counting::big(r), budget)));
+  json::Value owned;
+  const json::Value* outcome = nullptr;
+  const std::optional<std::uint64_t> total_word =
+      plan.by_rank ? counting::word(plan.total)
+                   : (plan.small_bounds ? std::optional<std::uint64_t>(plan.total.get_ui()) : std::nullopt);
+
+  // Works out trial i on the side; its outcome is left in `outcome`.
+  const auto trial = [&](std::uint64_t i) -> core::Result<void> {
     LUMARO_CHECK(budget.integer_visit(1));
-    auto drawn = LUMARO_TRY(draw(engine, plan, key, i, budget));
-    if (!drawn) return refuse("The sampled rank is unavailable.");
-    outcome = std::move(*drawn);
+    // A pick within a machine word (every ticket table, and a space of fewer
+    // than 2^64 outcomes drawn by rank) is read without big numbers.
+    std::uint64_t slot = std::numeric_limits<std::uint64_t>::max();
+    BigUint wide;
+    if (total_word) {
+      Stream stream(key, i);
+      const std::uint64_t x = LUMARO_TRY(stream.integer(*total_word, budget));
+      slot = plan.by_rank ? x
+                          : static_cast<std::uint64_t>(std::upper_bound(plan.small_bounds->begin(), plan.small_bounds->end(), x) -
+                                                       plan.small_bounds->begin());
+    } else {
+      wide = LUMARO_TRY(pick(plan, key, i, budget));
+      slot = counting::word(wide).value_or(slot);
+    }
+    if (plan.by_rank && slot < atoms.size()) {
+      outcome = &atoms[slot];
+    } else if (plan.by_rank) {
+      auto row = LUMARO_TRY(engine.row(total_word ? counting::big(slot) : wide, budget));
+      if (!row) return refuse("The sampled rank is unavailable.");
+      owned = std::move(*row);
+      outcome = &owned;
+    } else {
+      outcome = &plan.outcomes[slot];
+    }
+    if (slot >= evaluated.size()) slot = evaluated.size();
+    const Evaluation* known = slot < evaluated.size() && evaluated[slot] ? &*evaluated[slot] : nullptr;
+    if (known != nullptr && known->charge > 0) LUMARO_CHECK(budget.integer_visit(known->charge));
+    if (known == nullptr) {
+      fresh.holds.assign(tallies.size(), false);
+      fresh.values.assign(tallies.size(), Rational());
+      fresh.texts.assign(tallies.size(), std::string());
+      fresh.charge = budget.integer_visits;
+    }
     for (std::size_t j = 0; j < tallies.size(); ++j) {
       const Tally& t = tallies[j];
       Next& n = next[j];
       if (t.event != nullptr) {
-        n.hits = t.m.hits + (LUMARO_TRY(engine.event(t.event->expression, outcome, budget)) ? 1 : 0);
+        if (known == nullptr) fresh.holds[j] = LUMARO_TRY(engine.event(t.event->expression, *outcome, budget));
+        n.hits = t.m.hits + ((known != nullptr ? known->holds[j] : fresh.holds[j]) ? 1 : 0);
         n.sum = Rational::zero();
         continue;
       }
-      const Rational x = LUMARO_TRY(engine.variable(t.variable->definition, outcome, budget));
-      n.sum = LUMARO_TRY(t.m.sum.add(x));
-      n.text = x.display();
+      if (known == nullptr) {
+        fresh.values[j] = LUMARO_TRY(engine.variable(t.variable->definition, *outcome, budget));
+        fresh.texts[j] = fresh.values[j].display();
+      }
+      n.sum = LUMARO_TRY(t.m.sum.add(known != nullptr ? known->values[j] : fresh.values[j]));
+      n.text = known != nullptr ? known->texts[j] : fresh.texts[j];
       const auto found = t.m.histogram.find(n.text);
       n.new_key = found == t.m.histogram.end();
       if (n.new_key) {
@@ -263,7 +336,20 @@ core::Result<json::Value> run(const model::Specification& specification, const I
         n.histogram_bytes = t.histogram_bytes + digits(found->second + 1) - digits(found->second);
       }
     }
+    if (known == nullptr && slot < evaluated.size()) {
+      fresh.charge = budget.integer_visits - fresh.charge;
+      evaluated[slot] = fresh;
+    }
     // The next checkpoint, the checkpoints so far and the summaries must fit.
+    // Far from the capacity a bound of their size settles it; only the
+    // means must still be formed, since one may pass the 256-bit limit.
+    std::size_t bound = 18 + 20 + 17 + 2 + checkpoint_bytes + 2 + 2 * tallies.size();
+    for (std::size_t j = 0; j < tallies.size(); ++j) bound += tallies[j].widest(next[j].histogram_bytes);
+    if (bound <= kRecordBytes) {
+      for (std::size_t j = 0; j < tallies.size(); ++j)
+        if (tallies[j].variable != nullptr) LUMARO_TRY(next[j].sum.div(count(completed + 1)));
+      return {};
+    }
     std::size_t bytes = 18 + digits(completed + 1) + 17 + 2 + checkpoint_bytes + 2;
     for (std::size_t j = 0; j < tallies.size(); ++j) {
       const Tally& t = tallies[j];
@@ -277,9 +363,8 @@ core::Result<json::Value> run(const model::Specification& specification, const I
     return {};
   };
 
-  json::Value outcome;
   for (std::uint64_t i = start; i < start + requested; ++i) {
-    if (auto done = trial(i, outcome); !done) {
+    if (auto done = trial(i); !done) {
       status = done.error().code == "canceled" ? "canceled" : "workLimit";
       stopping = stop_reason(done.error());
       break;
@@ -295,9 +380,9 @@ core::Result<json::Value> run(const model::Specification& specification, const I
     }
     if (preview.size() < kPreviewEntries) {
       text.clear();
-      json::write(text, outcome);
+      json::write(text, *outcome);
       if (text.size() + preview_bytes + kPreviewSlack < kPreviewBytes) {
-        json::Value entry{{"outcome", std::move(outcome)}, {"trialIndex", i}};
+        json::Value entry{{"outcome", *outcome}, {"trialIndex", i}};
         preview_bytes += json::write(entry).size() + 1;
         preview.push_back(std::move(entry));
       }

@@ -5,12 +5,14 @@
 // drawn integer is uniform because attempts at or above the bound are thrown
 // away whole. A stream belongs to one trial and is dropped after it, so the
 // outcome of a trial depends on the seed and its index alone.
-#include <openssl/sha.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 
 #include "core/probability/trials.hpp"
 #include "core/support/result.hpp"
@@ -72,8 +74,16 @@ Block block(const Seed& seed, std::uint64_t stream, std::uint64_t counter) {
   std::memcpy(message + 29, seed.data(), seed.size());
   put_word(message + 45, stream);
   put_word(message + 53, counter);
+  // One digest context per thread, kept between blocks: the one-shot call
+  // looks the algorithm up again for every block.
+  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  thread_local const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   Block out;
-  SHA256(message, kMessageBytes, out.data());
+  unsigned length = 0;
+  if (sha256 == nullptr || context == nullptr || EVP_DigestInit_ex2(context.get(), sha256, nullptr) != 1 ||
+      EVP_DigestUpdate(context.get(), message, kMessageBytes) != 1 ||
+      EVP_DigestFinal_ex(context.get(), out.data(), &length) != 1 || length != out.size())
+    throw std::runtime_error("SHA-256 is unavailable");
   return out;
 }
 
@@ -185,20 +195,28 @@ core::Result<Plan> prepare(const engine::Engine& engine, const model::EventExpr&
   return plan;
 }
 
-core::Result<std::optional<json::Value>> draw(const engine::Engine& engine, const Plan& plan, const Seed& seed,
-                                              std::uint64_t index, algebra::Budget& budget) {
+core::Result<BigUint> pick(const Plan& plan, const Seed& seed, std::uint64_t index, algebra::Budget& budget) {
   Stream stream(seed, index);
-  if (plan.by_rank) return engine.row(LUMARO_TRY(stream.integer(plan.total, budget)), budget);
+  if (plan.by_rank) return stream.integer(plan.total, budget);
   if (plan.small_bounds) {
     const std::uint64_t x = LUMARO_TRY(stream.integer(static_cast<std::uint64_t>(plan.total.get_ui()), budget));
     const auto& bounds = *plan.small_bounds;
-    const std::size_t j = static_cast<std::size_t>(std::upper_bound(bounds.begin(), bounds.end(), x) - bounds.begin());
-    return std::optional<json::Value>(plan.outcomes[j]);
+    return BigUint(static_cast<unsigned long>(std::upper_bound(bounds.begin(), bounds.end(), x) - bounds.begin()));
   }
   const BigUint x = LUMARO_TRY(stream.integer(plan.total, budget));
-  const std::size_t j =
-      static_cast<std::size_t>(std::upper_bound(plan.bounds.begin(), plan.bounds.end(), x) - plan.bounds.begin());
-  return std::optional<json::Value>(plan.outcomes[j]);
+  return BigUint(static_cast<unsigned long>(std::upper_bound(plan.bounds.begin(), plan.bounds.end(), x) -
+                                            plan.bounds.begin()));
+}
+
+core::Result<std::optional<json::Value>> outcome(const engine::Engine& engine, const Plan& plan, const BigUint& picked,
+                                                 algebra::Budget& budget) {
+  if (plan.by_rank) return engine.row(picked, budget);
+  return std::optional<json::Value>(plan.outcomes[picked.get_ui()]);
+}
+
+core::Result<std::optional<json::Value>> draw(const engine::Engine& engine, const Plan& plan, const Seed& seed,
+                                              std::uint64_t index, algebra::Budget& budget) {
+  return outcome(engine, plan, LUMARO_TRY(pick(plan, seed, index, budget)), budget);
 }
 
 }  // namespace lumaro::probability::trials

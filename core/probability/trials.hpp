@@ -95,7 +95,13 @@ struct Plan {
 };
 core::Result<Plan> prepare(const engine::Engine& engine, const model::EventExpr& given, const Rational& given_mass,
                            std::string_view limit_message, algebra::Budget& budget);
-// The outcome of trial `index`; none when a drawn rank has no outcome.
+// What trial `index` draws: an outcome's rank (rank sampling) or its place
+// in the sampling list (ticket sampling).
+core::Result<BigUint> pick(const Plan& plan, const Seed& seed, std::uint64_t index, algebra::Budget& budget);
+// The outcome of a pick; none when a drawn rank has no outcome.
+core::Result<std::optional<json::Value>> outcome(const engine::Engine& engine, const Plan& plan, const BigUint& picked,
+                                                 algebra::Budget& budget);
+// The outcome of trial `index`.
 core::Result<std::optional<json::Value>> draw(const engine::Engine& engine, const Plan& plan, const Seed& seed,
                                               std::uint64_t index, algebra::Budget& budget);
 

@@ -155,7 +155,7 @@ TEST(ProbabilityReconstruct, TwentySavedRunsReplayExactly) {
 TEST(ProbabilityReconstruct, StoppedRunsReplayTheirCompletedPrefix) {
   auto counted = testing::frozen_budget();
   auto calls = std::make_shared<int>(0);
-  counted.probe = [calls] { return ++*calls > 400; };
+  counted.probe = [calls] { return ++*calls > 200; };
   const Saved s = saved(die(), die_values(), recipe(100), std::move(counted));
   ASSERT_EQ(s.record["status"], "canceled");
   const std::size_t completed = s.record["completedCount"].get<std::size_t>();
