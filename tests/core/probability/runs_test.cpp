@@ -359,3 +359,46 @@ TEST(ProbabilityRun, TheRecordStaysWithinItsCapacity) {
 
 }  // namespace
 }  // namespace lumaro::probability::run_tests
+
+namespace lumaro::probability::run_tests {
+namespace {
+
+TEST(ProbabilityRun, RepeatedOutcomesAreChargedAsTheFirstTime) {
+  // The run against the plain loop of its steps (engine, condition, lookups,
+  // preparation, then per trial one operation, the draw and every
+  // evaluation) on budgets with the same headroom: both stop at one trial.
+  const model::Specification spec = testing::read(die());
+  const json::Value values = die_values();
+  const json::Value r = recipe(5'000, R"([{"id":"even","kind":"event"},{"id":"face","kind":"variable"}])");
+  constexpr std::uint64_t kHeadroom = 7'919;
+
+  auto plain = testing::frozen_budget();
+  plain.integer_visits = algebra::Budget::kVisitLimit - kHeadroom;
+  const engine::Engine e = *engine::Engine::new_(spec, values, plain);
+  const model::EventExpr whole = model::EventExpr::Whole{};
+  const Rational mass = *e.event_mass(whole, plain);
+  const model::Event* even = *e.named_event("even");
+  const model::Variable* face = *e.named_variable("face");
+  ASSERT_TRUE(e.validate_variable(face->definition, plain).has_value());
+  const trials::Plan plan = *trials::prepare(e, whole, mass, trials::kRunLimit, plain);
+  const trials::Seed seed = *trials::seed(kSeed);
+  std::uint64_t expected = 0;
+  for (;; ++expected) {
+    if (!plain.integer_visit(1)) break;
+    auto drawn = trials::draw(e, plan, seed, expected, plain);
+    if (!drawn) break;
+    if (!e.event(even->expression, **drawn, plain) || !e.variable(face->definition, **drawn, plain)) break;
+  }
+  ASSERT_GT(expected, 100u);
+  ASSERT_LT(expected, 5'000u);
+
+  auto budget = testing::frozen_budget();
+  budget.integer_visits = algebra::Budget::kVisitLimit - kHeadroom;
+  auto record = trials::run(spec, values, r, budget);
+  ASSERT_TRUE(record.has_value()) << record.error().message;
+  EXPECT_EQ((*record)["status"], "workLimit");
+  EXPECT_EQ((*record)["completedCount"], expected);
+}
+
+}  // namespace
+}  // namespace lumaro::probability::run_tests
