@@ -8,7 +8,10 @@
 //
 // The record-size test runs on every trial; it measures the compact text of
 // the next checkpoint and of the summaries arithmetically, from lengths kept
-// beside the tallies, instead of writing them out.
+// beside the tallies, instead of writing them out, and far from the capacity
+// a bound of that size settles it. The measurements of an outcome drawn
+// before are taken from the first time it was drawn and charged to the
+// budget as they were then, so a run stops at the same trial either way.
 #include <algorithm>
 #include <limits>
 #include <numeric>
