@@ -217,8 +217,8 @@ core::Result<model::EventExpr> event_arg(const engine::Engine& engine, const jso
 core::Result<json::Value> calculate(const engine::Engine& engine, std::string_view name, const json::Value& request,
                                     algebra::Budget& budget) {
   static const json::Value kNull;
-  const json::Value* claim = member(request, "claim");
-  const json::Value& source = name == "check_probability_claim" ? (claim != nullptr ? *claim : kNull) : request;
+  const json::Value* claimed = member(request, "claim");
+  const json::Value& source = name == "check_probability_claim" ? (claimed != nullptr ? *claimed : kNull) : request;
   Condition g{LUMARO_TRY(event_arg(engine, source, "given")), Rational::zero()};
   LUMARO_CHECK(engine.validate_event(g.given, budget));
   g.mass = LUMARO_TRY(engine.event_mass(g.given, budget));
@@ -234,6 +234,12 @@ core::Result<json::Value> calculate(const engine::Engine& engine, std::string_vi
     result = LUMARO_TRY(tree(engine, g, request, budget));
   else if (name == "probability_distribution")
     result = LUMARO_TRY(distribution(engine, g.given, g.mass, request, budget));
+  else if (name == "probability_order_groups")
+    result = LUMARO_TRY(groups(engine, g.given, g.mass, request, budget));
+  else if (name == "probability_relation")
+    result = LUMARO_TRY(relation(engine, g.given, g.mass, request, budget));
+  else if (name == "check_probability_claim")
+    result = LUMARO_TRY(claim(engine, request, budget));
   else
     return refuse("Unknown probability operation.");
   result["given"] = model::to_value(g.given);

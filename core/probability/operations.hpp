@@ -7,12 +7,12 @@
 // rationals are {"denominator", "numerator"} decimal texts; every result
 // carries "given" and "denominator" (P(G)).
 //
-// Built: "probability_law" (a paged table of outcomes), "probability_event"
-// (an event's probability, or a lower bound when the enumeration stops
-// early), "probability_tree" (the counting tree with probabilities) and
-// "probability_distribution" (distribution.cpp). The relation, claim and
-// order-group operations are not part of this dispatcher yet: they are
-// refused as unknown, which the entry point answers as unavailable.
+// The seven operations: "probability_law" (a paged table of outcomes),
+// "probability_event" (an event's probability, or a lower bound when the
+// enumeration stops early), "probability_tree" (the counting tree with
+// probabilities), "probability_distribution" (distribution.cpp),
+// "probability_order_groups" (groups.cpp), "probability_relation" and
+// "check_probability_claim" (relations.cpp).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,17 @@ core::Result<json::Value> calculate(const engine::Engine& engine, std::string_vi
 core::Result<json::Value> distribution(const engine::Engine& engine, const model::EventExpr& given,
                                        const Rational& given_mass, const json::Value& request,
                                        algebra::Budget& budget);
+
+// The order groups of an ordered root draw with their probabilities.
+core::Result<json::Value> groups(const engine::Engine& engine, const model::EventExpr& given,
+                                 const Rational& given_mass, const json::Value& request, algebra::Budget& budget);
+
+// The four regions two events ("left", "right") cut the condition into.
+core::Result<json::Value> relation(const engine::Engine& engine, const model::EventExpr& given,
+                                   const Rational& given_mass, const json::Value& request, algebra::Budget& budget);
+
+// The judgement of the request's "claim", by the operation that answers it.
+core::Result<json::Value> claim(const engine::Engine& engine, const json::Value& request, algebra::Budget& budget);
 
 // The event argument value[key]: null ("given" only: the whole space), an
 // event identity, or a typed expression; checked against the model.

@@ -183,7 +183,7 @@ TEST(ProbabilityCalculate, TreeRowsCarryTheirMassesUnderTheCondition) {
   auto atoms = run(json::Value{{"model", testing::atoms_model(2)}, {"values", json::Value::object()}},
                    "probability_tree", "{}");
   EXPECT_EQ((*atoms)["diagnostic"]["message"], "This selector requires a Counting space.");
-  // The operations not built yet are answered unavailable, never guessed.
+  // A relation without its events is answered unavailable, never guessed.
   auto relation = run(setup, "probability_relation", "{}");
   ASSERT_TRUE(relation.has_value());
   EXPECT_EQ((*relation)["status"], "unavailable");

@@ -1,0 +1,156 @@
+// Relations between events and conditioned distributions, side by side with
+// SymPy.
+//
+// The models are the 150 generated for the engine's agreement tests. For each
+// model with two events A and B the engine answers "probability_relation"
+// (the four regions, P(A and B), P(A | B), independence) and, for every
+// variable X, "probability_distribution" given A (E(X | A)), through the
+// entry point as a learner's request does; SymPy answers P(A & B), P(A, B),
+// the independence test and E(X, A) with sympy.stats
+// (bench/sympy_probability_relations.py), timed on its first call for the
+// model after clearing its cache. Both are timed model by model, interleaved;
+// the figure is the median of the per-model ratios, with the answers compared.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/support/sympy.hpp"
+#include "bench/support/timing.hpp"
+#include "core/budget/budget.hpp"
+#include "core/probability/calculate.hpp"
+#include "tests/core/probability/families.hpp"
+
+namespace lumaro {
+namespace {
+
+using probability::families::Case;
+
+struct Prepared {
+  const Case* source;
+  probability::model::Specification spec;
+};
+
+std::vector<Prepared> prepare(const std::vector<Case>& cases) {
+  std::vector<Prepared> out;
+  for (const Case& c : cases) {
+    auto spec = *probability::model::read_specification(c.model);
+    if (spec.events.size() >= 2) out.push_back({&c, std::move(spec)});
+  }
+  return out;
+}
+
+json::Value text(const json::Value& rational) {
+  if (!rational.is_object()) return nullptr;
+  const std::string d = rational["denominator"].get<std::string>();
+  return d == "1" ? rational["numerator"].get<std::string>() : rational["numerator"].get<std::string>() + "/" + d;
+}
+
+// The engine's answers in the peer's form.
+json::Value answer(const Prepared& p) {
+  json::Value out = json::Value::object();
+  {
+    auto budget = algebra::Budget::default_();
+    const auto relation = probability::calculate(
+        p.spec, p.source->values, "probability_relation",
+        json::Value{{"left", p.spec.events[0].id}, {"right", p.spec.events[1].id}}, budget);
+    if (relation && (*relation)["status"] == "exact") {
+      out["intersection"] = text((*relation)["intersection"]);
+      out["leftGivenRight"] = text((*relation)["leftGivenRight"]);
+      out["independent"] = (*relation)["independent"];
+    }
+  }
+  out["means"] = json::Value::array();
+  for (const auto& variable : p.spec.variables) {
+    auto budget = algebra::Budget::default_();
+    const auto result = probability::calculate(
+        p.spec, p.source->values, "probability_distribution",
+        json::Value{{"variableId", variable.id}, {"count", 0}, {"given", p.spec.events[0].id}}, budget);
+    out["means"].push_back(result && (*result)["status"] == "exact" ? text((*result)["expectation"]) : json::Value());
+  }
+  return out;
+}
+
+std::size_t questions(const Prepared& p) { return 1 + p.spec.variables.size(); }
+
+void BM_Relations(benchmark::State& state) {
+  static const std::vector<Case> cases = probability::families::generate(150);
+  static const std::vector<Prepared> prepared = prepare(cases);
+  std::size_t asked = 0;
+  for (auto _ : state)
+    for (const Prepared& p : prepared) {
+      benchmark::DoNotOptimize(answer(p));
+      asked += questions(p);
+    }
+  state.SetItemsProcessed(static_cast<std::int64_t>(asked));
+}
+BENCHMARK(BM_Relations)->Unit(benchmark::kMillisecond);
+
+double engine_seconds(const Prepared& p) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  std::size_t runs = 0;
+  do {
+    benchmark::DoNotOptimize(answer(p));
+    ++runs;
+  } while (Clock::now() - start < std::chrono::milliseconds(2));
+  return std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(runs);
+}
+
+void compare_with_sympy() {
+  const std::vector<Case> cases = probability::families::generate(150);
+  const std::vector<Prepared> prepared = prepare(cases);
+  bench::SympySession sympy("sympy_probability_relations.py", "--interleaved");
+  std::vector<double> ratios, ours, theirs;
+  std::size_t answered = 0, agreed = 0, compared = 0;
+  std::string ground = "?";
+  for (const Prepared& p : prepared) {
+    const double mine = engine_seconds(p);
+    const auto reply = sympy.ask(json::Value{{"case", p.source->description}});
+    if (!reply) {
+      std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
+      return;
+    }
+    ground = (*reply)["ground"].get<std::string>();
+    if (reply->contains("error")) continue;
+    ++answered;
+    const double seconds = (*reply)["seconds"].get<double>();
+    ours.push_back(mine / static_cast<double>(questions(p)));
+    theirs.push_back(seconds / static_cast<double>(questions(p)));
+    ratios.push_back(seconds / mine);
+    const json::Value a = answer(p);
+    for (const char* key : {"intersection", "leftGivenRight", "independent", "means"}) {
+      ++compared;
+      if (a.contains(key) && json::equal(a[key], (*reply)[key]))
+        ++agreed;
+      else
+        std::printf("  %s %s: engine %s, SymPy %s\n", p.source->name.c_str(), key,
+                    a.contains(key) ? json::write(a[key]).c_str() : "-", json::write((*reply)[key]).c_str());
+    }
+  }
+  std::printf("%zu models with two events (a relation and E(X | A) for each variable); SymPy (number backend %s) "
+              "answered %zu\n",
+              prepared.size(), ground.c_str(), answered);
+  std::printf("answers compared with SymPy: %zu, equal: %zu\n", compared, agreed);
+  std::printf("per question, medians over the models: engine %.1f us, SymPy %.1f us\n", bench::median(ours) * 1e6,
+              bench::median(theirs) * 1e6);
+  std::vector<double> sorted = ratios;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("median of the per-model ratios (SymPy time / engine time): %.0fx (goal at least 100x); lowest %.0fx, "
+              "highest %.0fx\n",
+              bench::median(ratios), sorted.empty() ? 0.0 : sorted.front(), sorted.empty() ? 0.0 : sorted.back());
+}
+
+}  // namespace
+}  // namespace lumaro
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  lumaro::compare_with_sympy();
+  return 0;
+}
