@@ -1,6 +1,6 @@
 // The common steps of every data calculation, the dispatch by operation name
 // and the two table-wide operations, the row listing and the quality report.
-// The column operations live beside it (summary, frequency).
+// The column operations live beside it (summary, frequency, groups).
 #include "core/data/operations/calculate.hpp"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "core/data/operations/common.hpp"
 #include "core/data/operations/filter.hpp"
 #include "core/data/operations/frequency.hpp"
+#include "core/data/operations/groups.hpp"
 #include "core/data/operations/summary.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -227,6 +228,8 @@ core::Result<json::Value> run(const Specification& specification, const Selected
     const Column* column = LUMARO_TRY(column_argument(specification, arguments, "columnId"));
     return histogram(selection, *column, recipe, arguments, budget);
   }
+  if (operation == "data_group_summary") return group_summary(specification, selection, recipe, arguments, budget);
+  if (operation == "data_pairs") return pairs(specification, selection, recipe, arguments, budget);
   return refusal("unavailable_operation", "Choose a supported data analysis.");
 }
 
