@@ -1,6 +1,7 @@
 // The common steps of every data calculation, the dispatch by operation name
 // and the two table-wide operations, the row listing and the quality report.
-// The column operations live beside it (summary, frequency, groups).
+// The column operations and the claims live beside it (summary, frequency,
+// groups, claims).
 #include "core/data/operations/calculate.hpp"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "core/data/model/recipe.hpp"
 #include "core/data/operations/arguments.hpp"
+#include "core/data/operations/claims.hpp"
 #include "core/data/operations/common.hpp"
 #include "core/data/operations/filter.hpp"
 #include "core/data/operations/frequency.hpp"
@@ -211,8 +213,9 @@ core::Result<json::Value> quality(const Specification& specification, const Sele
   return out;
 }
 
-core::Result<json::Value> run(const Specification& specification, const Selected& selection, const Recipe& recipe,
-                              std::string_view operation, const json::Value& arguments, Budget& budget) {
+core::Result<json::Value> run(const Specification& specification, std::span<const Row> rows, const Selected& selection,
+                              const Recipe& recipe, std::string_view operation, const json::Value& arguments,
+                              Budget& budget) {
   if (operation == "data_rows") return list_rows(specification, selection, arguments, budget);
   if (operation == "data_quality") return quality(specification, selection, budget);
   if (operation == "data_summary") {
@@ -230,6 +233,7 @@ core::Result<json::Value> run(const Specification& specification, const Selected
   }
   if (operation == "data_group_summary") return group_summary(specification, selection, recipe, arguments, budget);
   if (operation == "data_pairs") return pairs(specification, selection, recipe, arguments, budget);
+  if (operation == "check_data_claim") return check_claim(specification, rows, arguments, budget);
   return refusal("unavailable_operation", "Choose a supported data analysis.");
 }
 
@@ -245,7 +249,7 @@ core::Result<json::Value> calculate(const Specification& specification, std::spa
     LUMARO_CHECK(validate_filter(specification, *recipe.filter, 0, nodes));
   }
   const Selected selection = LUMARO_TRY(select(specification, rows, recipe, budget));
-  json::Value result = LUMARO_TRY(run(specification, selection, recipe, operation, arguments, budget));
+  json::Value result = LUMARO_TRY(run(specification, rows, selection, recipe, operation, arguments, budget));
   result["profile"] = {{"id", kDataProfile}, {"version", 1}};
   result["recipe"] = json::to_value(recipe);
   LUMARO_CHECK(budget.data_visit(0));
