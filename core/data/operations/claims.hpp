@@ -14,7 +14,9 @@
 // and the whole inner result as evidence.
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <string_view>
 
 #include "core/budget/budget.hpp"
 #include "core/data/model/row.hpp"
@@ -23,6 +25,8 @@
 #include "core/json/json.hpp"
 
 namespace lumaro::data::operations {
+
+using algebra::Budget;
 
 inline constexpr std::size_t kMaxClaimPath = 512;
 
