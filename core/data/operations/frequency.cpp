@@ -1,6 +1,8 @@
-// The frequency table is an ordered map keyed by the value key, so its
-// entries start in the byte order of their keys and are then sorted stably by
-// value; the histogram walks its at most 64 bins linearly for each value.
+// The frequency table of categories and truth values is an ordered map keyed
+// by the value key, so its entries start in the byte order of their keys and
+// are then sorted stably by value; numbers, whose keys differ exactly when
+// their values do, are sorted by value directly and grouped into runs of equal
+// values. The histogram walks its at most 64 bins linearly for each value.
 #include "core/data/operations/frequency.hpp"
 
 #include <algorithm>
@@ -20,11 +22,56 @@
 namespace lumaro::data::operations {
 namespace {
 
+// A distinct value with its rows (a histogram bin leaves the value out).
 struct Entry {
-  CellValue value;
+  const CellValue* value = nullptr;
   std::uint64_t count = 0;
   std::vector<const std::string*> ids;  // the first 256 rows' identities
 };
+
+// The positions of `numbers` in the order of their values, equal values in
+// position order. The nearest doubles sort first (rounding never reverses an
+// order); only runs of equal doubles compare the exact numbers.
+std::vector<std::size_t> by_value(const std::vector<const Number*>& numbers) {
+  struct Key {
+    double approximate;
+    std::size_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) keys.push_back(Key{numbers[i]->approximate(), i});
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.approximate < b.approximate || (a.approximate == b.approximate && a.index < b.index);
+  });
+  for (std::size_t start = 0; start < keys.size();) {
+    std::size_t end = start + 1;
+    while (end < keys.size() && keys[end].approximate == keys[start].approximate) ++end;
+    bool equal = true;
+    for (std::size_t i = start + 1; equal && i < end; ++i) equal = *numbers[keys[i].index] == *numbers[keys[start].index];
+    if (!equal)
+      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(start), keys.begin() + static_cast<std::ptrdiff_t>(end),
+                [&](const Key& a, const Key& b) {
+                  if (*numbers[a.index] < *numbers[b.index]) return true;
+                  if (*numbers[b.index] < *numbers[a.index]) return false;
+                  return a.index < b.index;
+                });
+    start = end;
+  }
+  std::vector<std::size_t> order;
+  order.reserve(keys.size());
+  for (const Key& key : keys) order.push_back(key.index);
+  return order;
+}
+
+// The value key of a categorical or Boolean value, written into `out`.
+void key_into(std::string& out, const CellValue& value) {
+  if (const auto* category = std::get_if<CellValue::Categorical>(&value)) {
+    out.assign("c:");
+    out.append(category->value);
+  } else {
+    out.assign(std::get<CellValue::Boolean>(value).value ? "b:true" : "b:false");
+  }
+}
 
 void admit(Entry& entry, const Row& row) {
   ++entry.count;
@@ -67,21 +114,16 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
                                     const json::Value& arguments, Budget& budget) {
   if (column.kind == ColumnKind::Text)
     return refusal("typed_column_required", "Review this column as numeric, categorical or Boolean.");
-  std::map<std::string, Entry, std::less<>> table;
-  if (column.kind == ColumnKind::Categorical)
-    for (const Level& level : column.categoryLevels) {
-      CellValue value = CellValue::categorical(level.id);
-      std::string value_key = key(value);
-      table.try_emplace(std::move(value_key), Entry{std::move(value), 0, {}});
-    }
-  if (column.kind == ColumnKind::Boolean)
-    for (const bool truth : {false, true}) {
-      CellValue value = CellValue::boolean(truth);
-      std::string value_key = key(value);
-      table.try_emplace(std::move(value_key), Entry{std::move(value), 0, {}});
-    }
+  std::vector<CellValue> declared;
+  for (const Level& level : column.categoryLevels)
+    if (column.kind == ColumnKind::Categorical) declared.push_back(CellValue::categorical(level.id));
+  if (column.kind == ColumnKind::Boolean) declared = {CellValue::boolean(false), CellValue::boolean(true)};
 
-  std::uint64_t missing = 0, invalid = 0, contributing = 0;
+  std::uint64_t missing = 0, invalid = 0;
+  std::vector<const Row*> rows;
+  std::vector<const CellValue*> held;
+  rows.reserve(selection.rows.size());
+  held.reserve(selection.rows.size());
   for (const Row* row : selection.rows) {
     LUMARO_CHECK(budget.data_visit(1));
     const CellValue& value = value_in(*row, column.id);
@@ -90,36 +132,59 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
     } else if (std::holds_alternative<CellValue::Invalid>(value)) {
       ++invalid;
     } else {
-      ++contributing;
-      std::string value_key = key(value);
-      auto found = table.find(value_key);
-      if (found == table.end()) found = table.emplace(std::move(value_key), Entry{value, 0, {}}).first;
-      admit(found->second, *row);
+      rows.push_back(row);
+      held.push_back(&value);
     }
   }
   if (invalid > 0) return refusal("invalid_cell", "Correct or explicitly exclude invalid values.");
   if (missing > 0 && !recipe.excludes_missing())
     return refusal("missing_policy_required", "Choose a missing-value policy.");
 
-  std::vector<std::pair<const std::string*, const Entry*>> order;
-  order.reserve(table.size());
-  for (const auto& [value_key, entry] : table) order.emplace_back(&value_key, &entry);
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-    return compare(a.second->value, b.second->value) == std::partial_ordering::less;
-  });
+  // The entries in table order: by value. Numbers are kept apart by value
+  // (distinct numbers have distinct keys); categories and truth values by
+  // their keys, whose byte order already is the order of their values.
+  std::vector<Entry> entries;
+  if (column.kind == ColumnKind::Numeric) {
+    std::vector<const Number*> numbers;
+    numbers.reserve(held.size());
+    for (const CellValue* value : held) numbers.push_back(&std::get<CellValue::Numeric>(*value).value);
+    const std::vector<std::size_t> order = by_value(numbers);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i == 0 || !(*numbers[order[i]] == *numbers[order[i - 1]])) entries.push_back(Entry{held[order[i]], 0, {}});
+      admit(entries.back(), *rows[order[i]]);
+    }
+  } else {
+    std::map<std::string, Entry, std::less<>> table;
+    std::string value_key;
+    for (const CellValue& value : declared) {
+      key_into(value_key, value);
+      table.try_emplace(value_key, Entry{&value, 0, {}});
+    }
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      key_into(value_key, *held[i]);
+      auto found = table.find(value_key);
+      if (found == table.end()) found = table.emplace(value_key, Entry{held[i], 0, {}}).first;
+      admit(found->second, *rows[i]);
+    }
+    for (auto& [entry_key, entry] : table) entries.push_back(std::move(entry));
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      return compare(*a.value, *b.value) == std::partial_ordering::less;
+    });
+  }
 
+  const std::uint64_t contributing = held.size();
   const std::uint64_t offset = whole(arguments, "offset").value_or(0);
   const std::uint64_t count = std::min<std::uint64_t>(whole(arguments, "count").value_or(kFrequencyPage), kFrequencyPage);
   json::Value bins = json::Value::array();
-  for (std::uint64_t i = offset; i < order.size() && i - offset < count; ++i) {
-    const Entry& entry = *order[i].second;
+  for (std::uint64_t i = offset; i < entries.size() && i - offset < count; ++i) {
+    const Entry& entry = entries[i];
     json::Value bin = json::Value::object();
     bin["count"] = entry.count;
     bin["frequency"] = share(entry.count, contributing);
-    bin["key"] = *order[i].first;
+    bin["key"] = key(*entry.value);
     bin["memberCount"] = entry.count;
     bin["rowIds"] = identities(entry.ids);
-    bin["value"] = json::to_value(entry.value);
+    bin["value"] = json::to_value(*entry.value);
     bins.push_back(std::move(bin));
   }
 
@@ -131,7 +196,7 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
   out["bins"] = std::move(bins);
   out["counts"] = std::move(counts);
   out["offset"] = offset;
-  out["totalBins"] = order.size();
+  out["totalBins"] = entries.size();
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -55,13 +56,73 @@ core::Result<ColumnValues> values(const Selected& selection, const Column& colum
   return out;
 }
 
+namespace {
+
+// The first 16 bytes of a text in byte order, as two big-endian words (zero
+// past its end): comparing them compares those bytes.
+std::pair<std::uint64_t, std::uint64_t> prefix(std::string_view text) {
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), 16));
+  std::uint64_t high = 0, low = 0;
+  for (int i = 0; i < 8; ++i) high = high << 8 | bytes[i];
+  for (int i = 8; i < 16; ++i) low = low << 8 | bytes[i];
+  return {high, low};
+}
+
+}  // namespace
+
+// Two passes. The pairs are first sorted on the nearest double of their
+// numbers: rounding never reverses an order, so different doubles are in
+// the right order already. Each run of equal doubles is then sorted on the
+// exact number, the row's identity (its first 16 bytes held in the key, the
+// rest read only when those agree) and, last, the selection position, which
+// makes the order the stable one.
 core::Result<void> sorted(std::vector<ValuePair>& pairs, Budget& budget) {
   LUMARO_CHECK(budget.data_visit(sort_cost(pairs.size())));
-  std::stable_sort(pairs.begin(), pairs.end(), [](const ValuePair& a, const ValuePair& b) {
-    if (a.value < b.value) return true;
-    if (b.value < a.value) return false;
-    return a.row->id < b.row->id;
-  });
+  struct Key {
+    double approximate;
+    std::size_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) keys.push_back(Key{pairs[i].value.approximate(), i});
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.approximate < b.approximate; });
+
+  struct Tie {
+    std::uint64_t high, low;
+    std::size_t index;
+  };
+  std::vector<Tie> ties;
+  const auto before = [&](const Tie& a, const Tie& b) {
+    const ValuePair& x = pairs[a.index];
+    const ValuePair& y = pairs[b.index];
+    if (x.value < y.value) return true;
+    if (y.value < x.value) return false;
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    const int order = x.row->id.compare(y.row->id);
+    if (order != 0) return order < 0;
+    return a.index < b.index;
+  };
+  for (std::size_t start = 0; start < keys.size();) {
+    std::size_t end = start + 1;
+    while (end < keys.size() && keys[end].approximate == keys[start].approximate) ++end;
+    if (end - start > 1) {
+      ties.clear();
+      for (std::size_t i = start; i < end; ++i) {
+        const auto [high, low] = prefix(pairs[keys[i].index].row->id);
+        ties.push_back(Tie{high, low, keys[i].index});
+      }
+      std::sort(ties.begin(), ties.end(), before);
+      for (std::size_t i = start; i < end; ++i) keys[i].index = ties[i - start].index;
+    }
+    start = end;
+  }
+
+  std::vector<ValuePair> ordered;
+  ordered.reserve(pairs.size());
+  for (const Key& key : keys) ordered.push_back(std::move(pairs[key.index]));
+  pairs = std::move(ordered);
   return {};
 }
 

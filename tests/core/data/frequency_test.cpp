@@ -82,6 +82,14 @@ TEST(DataFrequency, BinsOfEachKindInValueOrder) {
   EXPECT_EQ(N((*numbers)["bins"][1]["frequency"]), "1/2");
   EXPECT_EQ((*numbers)["totalBins"], 4);
 
+  // Numbers too close for a double are still told apart, in value order.
+  auto close = tabulate(s, "x", {"1.000000000000000000000000000001", "1", "0.999999999999999999999999999999", "1"});
+  ASSERT_TRUE(close.has_value());
+  EXPECT_EQ((*close)["totalBins"], 3);
+  EXPECT_EQ((*close)["bins"][1]["key"], "n:1");
+  EXPECT_EQ((*close)["bins"][1]["rowIds"], J(R"(["r1","r3"])"));
+  EXPECT_EQ((*close)["bins"][2]["rowIds"], J(R"(["r0"])"));
+
   // A value held by 300 rows lists 256 of them.
   auto many = tabulate(s, "f", std::vector<std::string>(300, "b:true"));
   ASSERT_TRUE(many.has_value());

@@ -146,6 +146,11 @@ TEST(DataSummary, SmallAndDegenerateTables) {
   EXPECT_EQ(N((*equal)["boxPlot"]["lowerFence"]), "5/2");
   EXPECT_EQ(N((*equal)["boxPlot"]["upperFence"]), "5/2");
   EXPECT_EQ((*equal)["boxPlot"]["outlierCount"], 0);
+  // Numbers too close for a double keep their exact order.
+  auto close = summarise({"1.000000000000000000000000000001", "1", "0.999999999999999999999999999999"});
+  ASSERT_TRUE(close.has_value());
+  EXPECT_EQ((*close)["quantileEvidence"]["q1"]["rowIds"], json::Value::array({"r2", "r1"}));
+  EXPECT_EQ(N((*close)["maximum"]), "1000000000000000000000000000001/1000000000000000000000000000000");
   // Equal values are ordered by row identity.
   EXPECT_EQ((*equal)["quantileEvidence"]["median"]["rowIds"], json::Value::array({"r1", "r1"}));
   EXPECT_EQ((*equal)["quantileEvidence"]["q3"]["rowIds"], json::Value::array({"r1", "r2"}));
@@ -247,6 +252,23 @@ TEST(DataSummary, ChargesAndTheMillionthOperation) {
     ASSERT_TRUE(operations::sorted(pairs, budget).has_value());
     EXPECT_EQ(budget.data_visits, cost) << n;
     for (std::size_t i = 1; i < n; ++i) ASSERT_TRUE(pairs[i - 1].value < pairs[i].value);
+  }
+
+  // Equal numbers follow their rows' identities byte by byte, also past the
+  // first 16 bytes, and a row repeated keeps its place.
+  {
+    std::vector<Row> named(5);
+    const char* ids[] = {"observation-0000-2", "observation-0000-10", "observation-0000-1", "b", "observation-0000-1"};
+    std::vector<ValuePair> pairs;
+    for (std::size_t i = 0; i < 5; ++i) {
+      named[i].id = ids[i];
+      pairs.push_back(ValuePair{&named[i], Number::lowest(i == 3 ? 1 : 2, 3)});
+    }
+    auto budget = algebra::Budget::default_();
+    ASSERT_TRUE(operations::sorted(pairs, budget).has_value());
+    std::vector<const Row*> order;
+    for (const ValuePair& p : pairs) order.push_back(p.row);
+    EXPECT_EQ(order, (std::vector<const Row*>{&named[3], &named[2], &named[4], &named[1], &named[0]}));
   }
 
   // Four values cost 4 (values) + 12 (sort) + 4 (sum) + 12 (deviations).
