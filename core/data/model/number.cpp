@@ -73,15 +73,6 @@ std::uint64_t magnitude(std::int64_t n) {
   return n < 0 ? ~static_cast<std::uint64_t>(n) + 1 : static_cast<std::uint64_t>(n);
 }
 
-UWide wide_gcd(UWide a, UWide b) {
-  while (b != 0) {
-    const UWide r = a % b;
-    a = b;
-    b = r;
-  }
-  return a;
-}
-
 // Whether a wide integer is a word other than the most negative one.
 bool word(Wide n) { return n > INT64_MIN && n <= INT64_MAX; }
 
@@ -149,20 +140,33 @@ core::Result<Number> Number::normalised(mpz_class numerator, mpz_class denominat
 }
 
 // Two short operands: the exact result in 128-bit words (every product of two
-// words fits), reduced, and kept in words when it fits them.
+// words fits), kept in words when it fits them. Sums follow Knuth (4.5.1):
+// with d1 = gcd(b, d) and t = a(d/d1) + c(b/d1), the sum a/b + c/d is
+// (t/d2) / ((b/d1)(d/d2)) for d2 = gcd(t, d1), already in lowest terms, so
+// only the small gcds are taken.
 core::Result<Number> Number::add(const Number& rhs) const {
   if (!big_ && !rhs.big_) {
-    const Wide num = Wide{num_} * rhs.den_ + Wide{rhs.num_} * den_;
-    const Wide den = Wide{den_} * rhs.den_;
-    const UWide common = wide_gcd(num < 0 ? -static_cast<UWide>(num) : static_cast<UWide>(num), den);
-    const Wide n = num / static_cast<Wide>(common), d = den / static_cast<Wide>(common);
-    if (word(n) && word(d)) return lowest(static_cast<std::int64_t>(n), static_cast<std::int64_t>(d));
+    const auto b = static_cast<std::uint64_t>(den_), d = static_cast<std::uint64_t>(rhs.den_);
+    const std::uint64_t d1 = std::gcd(b, d);
+    const std::uint64_t b1 = b / d1, d1d = d / d1;
+    const Wide t = Wide{num_} * static_cast<Wide>(d1d) + Wide{rhs.num_} * static_cast<Wide>(b1);
+    if (t == 0) return Number();
+    std::uint64_t d2 = 1;
+    if (d1 != 1) {
+      const UWide magnitude_t = t < 0 ? -static_cast<UWide>(t) : static_cast<UWide>(t);
+      const std::uint64_t rest = magnitude_t <= UINT64_MAX ? static_cast<std::uint64_t>(magnitude_t) % d1
+                                                           : static_cast<std::uint64_t>(magnitude_t % d1);
+      d2 = std::gcd(rest, d1);
+    }
+    const Wide n = d2 == 1 ? t : t / static_cast<Wide>(d2);
+    const Wide den = static_cast<Wide>(b1) * static_cast<Wide>(d2 == 1 ? d : d / d2);
+    if (word(n) && word(den)) return reduced(static_cast<std::int64_t>(n), static_cast<std::int64_t>(den));
   }
   return checked(gmp() + rhs.gmp());
 }
 
 core::Result<Number> Number::sub(const Number& rhs) const {
-  if (!rhs.big_ && rhs.num_ != INT64_MIN) return add(lowest(-rhs.num_, rhs.den_));
+  if (!rhs.big_ && rhs.num_ != INT64_MIN) return add(reduced(-rhs.num_, rhs.den_));
   return checked(gmp() - rhs.gmp());
 }
 
@@ -174,7 +178,7 @@ core::Result<Number> Number::mul(const Number& rhs) const {
     const Wide n = Wide{num_ / g1} * (rhs.num_ / g2);
     const Wide d = Wide{den_ / g2} * (rhs.den_ / g1);
     if (n == 0) return Number();
-    if (word(n) && word(d)) return lowest(static_cast<std::int64_t>(n), static_cast<std::int64_t>(d));
+    if (word(n) && word(d)) return reduced(static_cast<std::int64_t>(n), static_cast<std::int64_t>(d));
   }
   return checked(gmp() * rhs.gmp());
 }
@@ -260,16 +264,9 @@ json::Value Number::json_value() const {
   return v;
 }
 
-bool operator==(const Number& a, const Number& b) {
-  if (!a.big_ && !b.big_) return a.num_ == b.num_ && a.den_ == b.den_;
-  if (a.big_ && b.big_) return *a.big_ == *b.big_;
-  return false;  // the form follows the value
-}
+bool Number::equal_big(const Number& a, const Number& b) { return *a.big_ == *b.big_; }
 
-bool operator<(const Number& a, const Number& b) {
-  if (!a.big_ && !b.big_) return Wide{a.num_} * b.den_ < Wide{b.num_} * a.den_;
-  return a.gmp() < b.gmp();
-}
+bool Number::less_big(const Number& a, const Number& b) { return a.gmp() < b.gmp(); }
 
 json::Status Number::json_read(const json::Value& value, Number& into) {
   if (value.is_string()) {

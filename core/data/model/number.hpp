@@ -95,10 +95,31 @@ class Number {
   json::Value json_value() const;
   static json::Status json_read(const json::Value& value, Number& into);
 
-  friend bool operator==(const Number& a, const Number& b);
-  friend bool operator<(const Number& a, const Number& b);
+  // Two short values compare in 128-bit words, inline: sorting and binning
+  // compare far more often than they compute.
+  friend bool operator==(const Number& a, const Number& b) {
+    if (!a.big_ && !b.big_) [[likely]]
+      return a.num_ == b.num_ && a.den_ == b.den_;
+    return a.big_ && b.big_ && equal_big(a, b);  // the form follows the value
+  }
+  friend bool operator<(const Number& a, const Number& b) {
+    if (!a.big_ && !b.big_) [[likely]]
+      return static_cast<__int128>(a.num_) * b.den_ < static_cast<__int128>(b.num_) * a.den_;
+    return less_big(a, b);
+  }
 
  private:
+  static bool equal_big(const Number& a, const Number& b);
+  static bool less_big(const Number& a, const Number& b);
+  // A value whose short parts are already in lowest terms (den > 0, neither
+  // part the most negative word).
+  static Number reduced(std::int64_t numerator, std::int64_t denominator) {
+    Number number;
+    number.num_ = numerator;
+    number.den_ = denominator;
+    return number;
+  }
+
   // Takes a fraction in lowest terms with a positive denominator into the
   // form its size calls for.
   static Number from_gmp(mpq_class value);

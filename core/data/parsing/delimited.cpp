@@ -175,23 +175,22 @@ class Reader {
           }
         }
         if (j > i) {
-          field_.append(data + i, j - i);
+          LUMARO_CHECK(append(data + i, j - i));
           characters_ += counted;
           started_ = true;
-          if (field_.size() > kMaxFieldBytes) return out_of_bounds();
           i = j;
           continue;
         }
       }
-      const char c = data[i++];
-      if (continuation(static_cast<unsigned char>(c))) {
+      const char* const at = data + i++;
+      if (continuation(static_cast<unsigned char>(*at))) {
         // The rest of a character whose first byte was taken into the field.
-        LUMARO_CHECK(append(c));
+        LUMARO_CHECK(append(at, 1));
         continue;
       }
       ++characters_;
       if (characters_ % kCheckEvery == 0) LUMARO_CHECK(checkpoint());
-      LUMARO_CHECK(handle(c));
+      LUMARO_CHECK(handle(at));
     }
     return finish();
   }
@@ -204,20 +203,38 @@ class Reader {
     return {};
   }
 
-  core::Result<void> append(char c) {
-    field_.push_back(c);
-    if (field_.size() > kMaxFieldBytes) return out_of_bounds();
+  // Appends `size` bytes of the input at `at` to the field. While the field
+  // is one stretch of the input it is only marked there; it is copied into
+  // its own buffer when a byte of the input is left out of it (the first of
+  // a doubled quote), so most fields are copied once, into their record.
+  core::Result<void> append(const char* at, std::size_t size) {
+    if (copied_) {
+      field_.append(at, size);
+    } else if (stretch_size_ == 0) {
+      stretch_ = at;
+      stretch_size_ = size;
+    } else if (stretch_ + stretch_size_ == at) {
+      stretch_size_ += size;
+    } else {
+      field_.assign(stretch_, stretch_size_);
+      field_.append(at, size);
+      copied_ = true;
+    }
+    if (field_size() > kMaxFieldBytes) return out_of_bounds();
     return {};
   }
 
-  core::Result<void> handle(char c) {
+  std::size_t field_size() const { return copied_ ? field_.size() : stretch_size_; }
+
+  core::Result<void> handle(const char* at) {
+    const char c = *at;
     if (after_cr_) {
       after_cr_ = false;
       if (c == '\n') return {};  // the second half of a CR LF line end
     }
     if (pending_quote_) {
       pending_quote_ = false;
-      if (c == '"') return append('"');
+      if (c == '"') return append(at, 1);
       quoted_ = false;
       closed_ = true;
     }
@@ -226,7 +243,7 @@ class Reader {
         pending_quote_ = true;
         return {};
       }
-      return append(c);
+      return append(at, 1);
     }
     if (c == delimiter_) {
       complete_field();
@@ -241,12 +258,12 @@ class Reader {
     }
     started_ = true;
     if (c == '"') {
-      if (!field_.empty() || closed_) return refuse("invalid_csv", "A quote must begin a quoted field.");
+      if (field_size() != 0 || closed_) return refuse("invalid_csv", "A quote must begin a quoted field.");
       quoted_ = true;
       return {};
     }
     if (closed_) return refuse("invalid_csv", "Characters follow a closed quoted field.");
-    return append(c);
+    return append(at, 1);
   }
 
   core::Result<void> line_end() {
@@ -257,8 +274,13 @@ class Reader {
 
   // The field's text is copied out so that its buffer serves the next field.
   void complete_field() {
-    record_.emplace_back(field_);
+    if (copied_)
+      record_.emplace_back(field_);
+    else
+      record_.emplace_back(stretch_, stretch_size_);
     field_.clear();
+    stretch_size_ = 0;
+    copied_ = false;
   }
 
   void complete_record() {
@@ -274,7 +296,7 @@ class Reader {
   core::Result<std::vector<Record>> finish() {
     if (pending_quote_) quoted_ = false;  // a quote at the very end closes the field
     if (quoted_) return refuse("invalid_csv", "Close the quoted field.");
-    if (started_ || !record_.empty() || !field_.empty()) complete_record();
+    if (started_ || !record_.empty() || field_size() != 0) complete_record();
     return std::move(records_);
   }
 
@@ -284,6 +306,11 @@ class Reader {
   const core::MonotonicClock::Monotonic start_;
 
   std::size_t characters_ = 0;
+  // The field so far: `stretch_size_` bytes of the input at `stretch_`, or,
+  // once `copied_`, the text in `field_`.
+  const char* stretch_ = nullptr;
+  std::size_t stretch_size_ = 0;
+  bool copied_ = false;
   std::string field_;
   Record record_;
   std::vector<Record> records_;

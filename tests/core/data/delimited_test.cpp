@@ -161,6 +161,30 @@ TEST(DataDelimited, FieldAndRecordBounds) {
   EXPECT_EQ(parse(lines(1, 34) + "\"").error().message, kBounds);
 }
 
+TEST(DataDelimited, FieldsKeepEveryByteAcrossChecksQuotesAndLongCharacters) {
+  // Fields that pass the 4,096-character checkpoints in the middle, with
+  // doubled quotes and multi-byte characters on either side of them.
+  std::string text, first, second;
+  for (int i = 0; i < 700; ++i) {
+    first += "ab\xC3\xA9";      // 3 characters, 4 bytes
+    second += "x\xF0\x9F\x99\x82y";  // 3 characters, 6 bytes
+  }
+  text = "\"" + first.substr(0, 1000) + "\"\"q\"\"" + first.substr(1000, 1000) + "\"," + second.substr(0, 3000) + "\r\n";
+  text += "\"\"\"\"," + std::string(5000, 'z').substr(0, 4000) + "\n";
+  text += "\"" + second.substr(0, 1200) + "\n" + second.substr(1200, 1200) + "\",\"\"\n";
+  const std::vector<Record> got = records(text);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0][0], first.substr(0, 1000) + "\"q\"" + first.substr(1000, 1000));
+  EXPECT_EQ(got[0][1], second.substr(0, 3000));
+  EXPECT_EQ(got[1][0], "\"");
+  EXPECT_EQ(got[1][1], std::string(4000, 'z'));
+  EXPECT_EQ(got[2][0], second.substr(0, 1200) + "\n" + second.substr(1200, 1200));
+  EXPECT_EQ(got[2][1], "");
+  // A quote after a closed quoted part, and one inside an unquoted field.
+  EXPECT_EQ(parse("\"ab\"c,d\n").error().message, "Characters follow a closed quoted field.");
+  EXPECT_EQ(parse(std::string(5000, 'a').substr(0, 4000) + "\"\n").error().message, "A quote must begin a quoted field.");
+}
+
 TEST(DataDelimited, ObservationAndCellBounds) {
   EXPECT_EQ(parse(lines(10'000))->records.size(), 10'000u);
   EXPECT_EQ(parse(lines(10'001)).error(), testing::error("import_limit", std::string(kObservations)));

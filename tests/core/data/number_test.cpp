@@ -202,6 +202,26 @@ TEST(DataNumber, ShortAndLongFormsAgreeWithGmp) {
   }
   EXPECT_EQ(Number::lowest(6, 4).text(), "3/2");
   EXPECT_EQ(Number::lowest(-9'223'372'036'854'775'807 - 1, 2).text(), "-4611686018427387904");
+
+  // Denominators that share factors, where a sum is reduced by the common
+  // part only, and numerators up to the words' ends.
+  const std::vector<std::string> denominators = {"1", "2", "3", "6", "10", "12", "100", "4611686018427387904",
+                                                 "6917529027641081856", "9223372036854775807"};
+  for (int i = 0; i < 4000; ++i) {
+    const auto make = [&] {
+      mpz_class num = i % 2 ? mpz_class(static_cast<long>(random() >> (random() % 64))) : mpz_class(edges[random() % 4]);
+      if (random() % 2) num = -num;
+      mpq_class value(num, mpz_class(denominators[random() % denominators.size()]));
+      value.canonicalize();
+      return value;
+    };
+    const mpq_class a = make(), b = make();
+    const Number x = *Number::checked(a), y = *Number::checked(b);
+    EXPECT_EQ(x.add(y)->gmp(), a + b) << a << " + " << b;
+    EXPECT_EQ(x.sub(y)->gmp(), a - b) << a << " - " << b;
+    EXPECT_EQ(*x.add(y), *Number::checked(a + b)) << a << " + " << b;
+    EXPECT_EQ(x < y, a < b);
+  }
 }
 
 TEST(DataNumber, SquareRootRecord) {

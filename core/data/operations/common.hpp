@@ -1,0 +1,32 @@
+// What the data operations share beyond the filters' helpers: the cell of a
+// row in a column, the column an argument names and the failure shorthand.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "core/data/model/cell_value.hpp"
+#include "core/data/model/row.hpp"
+#include "core/data/model/specification.hpp"
+#include "core/json/json.hpp"
+#include "core/failures/math_error.hpp"
+
+namespace lumaro::data::operations {
+
+// The value of the row's cell in the column. Validated rows hold a cell for
+// every column; a row outside that contract reads as a blank missing value.
+const CellValue& value_in(const Row& row, std::string_view column);
+
+// The column that the text member `name` of `arguments` names:
+// "invalid_analysis" "Choose <name>." when the member is not text,
+// "missing_column" when no column has that identity.
+core::Result<const Column*> column_argument(const Specification& specification, const json::Value& arguments,
+                                            std::string_view name);
+
+// A failure with a fixed code (text of static storage) and its message.
+inline std::unexpected<MathError> refusal(std::string_view code, std::string message) {
+  return std::unexpected(MathError{code, std::move(message)});
+}
+
+}  // namespace lumaro::data::operations

@@ -1,0 +1,254 @@
+// The frequency table of categories and truth values is an ordered map keyed
+// by the value key, so its entries start in the byte order of their keys and
+// are then sorted stably by value; numbers, whose keys differ exactly when
+// their values do, are sorted by value directly and grouped into runs of equal
+// values. The histogram walks its at most 64 bins linearly for each value.
+#include "core/data/operations/frequency.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/data/model/cell_value.hpp"
+#include "core/data/operations/arguments.hpp"
+#include "core/data/operations/common.hpp"
+#include "core/data/operations/filter.hpp"
+#include "core/json/record.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::data::operations {
+namespace {
+
+// A distinct value with its rows (a histogram bin leaves the value out).
+struct Entry {
+  const CellValue* value = nullptr;
+  std::uint64_t count = 0;
+  std::vector<const std::string*> ids;  // the first 256 rows' identities
+};
+
+// The positions of `numbers` in the order of their values, equal values in
+// position order. The nearest doubles sort first (rounding never reverses an
+// order); only runs of equal doubles compare the exact numbers.
+std::vector<std::size_t> by_value(const std::vector<const Number*>& numbers) {
+  struct Key {
+    double approximate;
+    std::size_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) keys.push_back(Key{numbers[i]->approximate(), i});
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.approximate < b.approximate || (a.approximate == b.approximate && a.index < b.index);
+  });
+  for (std::size_t start = 0; start < keys.size();) {
+    std::size_t end = start + 1;
+    while (end < keys.size() && keys[end].approximate == keys[start].approximate) ++end;
+    bool equal = true;
+    for (std::size_t i = start + 1; equal && i < end; ++i) equal = *numbers[keys[i].index] == *numbers[keys[start].index];
+    if (!equal)
+      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(start), keys.begin() + static_cast<std::ptrdiff_t>(end),
+                [&](const Key& a, const Key& b) {
+                  if (*numbers[a.index] < *numbers[b.index]) return true;
+                  if (*numbers[b.index] < *numbers[a.index]) return false;
+                  return a.index < b.index;
+                });
+    start = end;
+  }
+  std::vector<std::size_t> order;
+  order.reserve(keys.size());
+  for (const Key& key : keys) order.push_back(key.index);
+  return order;
+}
+
+// The value key of a categorical or Boolean value, written into `out`.
+void key_into(std::string& out, const CellValue& value) {
+  if (const auto* category = std::get_if<CellValue::Categorical>(&value)) {
+    out.assign("c:");
+    out.append(category->value);
+  } else {
+    out.assign(std::get<CellValue::Boolean>(value).value ? "b:true" : "b:false");
+  }
+}
+
+void admit(Entry& entry, const Row& row) {
+  ++entry.count;
+  if (entry.ids.size() < kBinRowIds) entry.ids.push_back(&row.id);
+}
+
+json::Value identities(const std::vector<const std::string*>& ids) {
+  json::Value out = json::Value::array();
+  for (const std::string* id : ids) out.push_back(*id);
+  return out;
+}
+
+// count / total, or null when nothing contributed.
+json::Value share(std::uint64_t count, std::uint64_t total) {
+  if (total == 0) return nullptr;
+  return Number::lowest(static_cast<std::int64_t>(count), static_cast<std::int64_t>(total)).json_value();
+}
+
+std::unexpected<MathError> unreadable_edges() { return refusal("invalid_bins", "Supply rational bin edges."); }
+
+core::Result<std::vector<Number>> edges_of(const json::Value& arguments) {
+  const json::Value& given = argument(arguments, "edges");
+  if (!given.is_array()) return unreadable_edges();
+  std::vector<Number> edges;
+  edges.reserve(given.size());
+  for (const json::Value& element : given) {
+    auto edge = json::from_value<Number>(element);
+    if (!edge) return unreadable_edges();
+    edges.push_back(std::move(*edge));
+  }
+  bool increasing = edges.size() >= 2 && edges.size() <= kMaxEdges;
+  for (std::size_t i = 1; increasing && i < edges.size(); ++i) increasing = edges[i - 1] < edges[i];
+  if (!increasing) return refusal("invalid_bins", "Choose 2\u201365 strictly increasing edges.");
+  return edges;
+}
+
+}  // namespace
+
+core::Result<json::Value> frequency(const Selected& selection, const Column& column, const Recipe& recipe,
+                                    const json::Value& arguments, Budget& budget) {
+  if (column.kind == ColumnKind::Text)
+    return refusal("typed_column_required", "Review this column as numeric, categorical or Boolean.");
+  std::vector<CellValue> declared;
+  for (const Level& level : column.categoryLevels)
+    if (column.kind == ColumnKind::Categorical) declared.push_back(CellValue::categorical(level.id));
+  if (column.kind == ColumnKind::Boolean) declared = {CellValue::boolean(false), CellValue::boolean(true)};
+
+  std::uint64_t missing = 0, invalid = 0;
+  std::vector<const Row*> rows;
+  std::vector<const CellValue*> held;
+  rows.reserve(selection.rows.size());
+  held.reserve(selection.rows.size());
+  for (const Row* row : selection.rows) {
+    LUMARO_CHECK(budget.data_visit(1));
+    const CellValue& value = value_in(*row, column.id);
+    if (std::holds_alternative<CellValue::Missing>(value)) {
+      ++missing;
+    } else if (std::holds_alternative<CellValue::Invalid>(value)) {
+      ++invalid;
+    } else {
+      rows.push_back(row);
+      held.push_back(&value);
+    }
+  }
+  if (invalid > 0) return refusal("invalid_cell", "Correct or explicitly exclude invalid values.");
+  if (missing > 0 && !recipe.excludes_missing())
+    return refusal("missing_policy_required", "Choose a missing-value policy.");
+
+  // The entries in table order: by value. Numbers are kept apart by value
+  // (distinct numbers have distinct keys); categories and truth values by
+  // their keys, whose byte order already is the order of their values.
+  std::vector<Entry> entries;
+  if (column.kind == ColumnKind::Numeric) {
+    std::vector<const Number*> numbers;
+    numbers.reserve(held.size());
+    for (const CellValue* value : held) numbers.push_back(&std::get<CellValue::Numeric>(*value).value);
+    const std::vector<std::size_t> order = by_value(numbers);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i == 0 || !(*numbers[order[i]] == *numbers[order[i - 1]])) entries.push_back(Entry{held[order[i]], 0, {}});
+      admit(entries.back(), *rows[order[i]]);
+    }
+  } else {
+    std::map<std::string, Entry, std::less<>> table;
+    std::string value_key;
+    for (const CellValue& value : declared) {
+      key_into(value_key, value);
+      table.try_emplace(value_key, Entry{&value, 0, {}});
+    }
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      key_into(value_key, *held[i]);
+      auto found = table.find(value_key);
+      if (found == table.end()) found = table.emplace(value_key, Entry{held[i], 0, {}}).first;
+      admit(found->second, *rows[i]);
+    }
+    for (auto& [entry_key, entry] : table) entries.push_back(std::move(entry));
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      return compare(*a.value, *b.value) == std::partial_ordering::less;
+    });
+  }
+
+  const std::uint64_t contributing = held.size();
+  const std::uint64_t offset = whole(arguments, "offset").value_or(0);
+  const std::uint64_t count = std::min<std::uint64_t>(whole(arguments, "count").value_or(kFrequencyPage), kFrequencyPage);
+  json::Value bins = json::Value::array();
+  for (std::uint64_t i = offset; i < entries.size() && i - offset < count; ++i) {
+    const Entry& entry = entries[i];
+    json::Value bin = json::Value::object();
+    bin["count"] = entry.count;
+    bin["frequency"] = share(entry.count, contributing);
+    bin["key"] = key(*entry.value);
+    bin["memberCount"] = entry.count;
+    bin["rowIds"] = identities(entry.ids);
+    bin["value"] = json::to_value(*entry.value);
+    bins.push_back(std::move(bin));
+  }
+
+  json::Value counts = selection.counts;
+  counts["contributing"] = contributing;
+  counts["invalid"] = invalid;
+  counts["missing"] = missing;
+  json::Value out = json::Value::object();
+  out["bins"] = std::move(bins);
+  out["counts"] = std::move(counts);
+  out["offset"] = offset;
+  out["totalBins"] = entries.size();
+  return out;
+}
+
+core::Result<json::Value> histogram(const Selected& selection, const Column& column, const Recipe& recipe,
+                                    const json::Value& arguments, Budget& budget) {
+  ColumnValues gathered = LUMARO_TRY(values(selection, column, recipe, budget));
+  const std::vector<Number> edges = LUMARO_TRY(edges_of(arguments));
+  const std::size_t bins_count = edges.size() - 1;
+  std::vector<Entry> bins(bins_count);
+  for (const ValuePair& pair : gathered.pairs) {
+    LUMARO_CHECK(budget.data_visit(edges.size()));
+    const Number& x = pair.value;
+    std::size_t bin = bins_count;
+    if (!(x < edges.front())) {
+      for (std::size_t i = 0; i < bins_count; ++i)
+        if (x < edges[i + 1]) {
+          bin = i;
+          break;
+        }
+      if (bin == bins_count && x == edges.back()) bin = bins_count - 1;
+    }
+    if (bin == bins_count)
+      return refusal("uncovered_observation", "Histogram edges do not cover row " + pair.row->id + ".");
+    admit(bins[bin], *pair.row);
+  }
+
+  const std::uint64_t n = gathered.pairs.size();
+  json::Value out_bins = json::Value::array();
+  for (std::size_t i = 0; i < bins_count; ++i) {
+    const Number width = LUMARO_TRY(edges[i + 1].sub(edges[i]));
+    json::Value bin = json::Value::object();
+    bin["count"] = bins[i].count;
+    bin["memberCount"] = bins[i].count;
+    bin["lower"] = edges[i].json_value();
+    bin["upper"] = edges[i + 1].json_value();
+    bin["upperClosed"] = i + 1 == bins_count;
+    bin["rowIds"] = identities(bins[i].ids);
+    if (n > 0) {
+      const Number frequency = Number::lowest(static_cast<std::int64_t>(bins[i].count), static_cast<std::int64_t>(n));
+      const Number density = LUMARO_TRY(frequency.div(width));
+      bin["frequency"] = frequency.json_value();
+      bin["density"] = density.json_value();
+    } else {
+      bin["frequency"] = nullptr;
+      bin["density"] = nullptr;
+    }
+    out_bins.push_back(std::move(bin));
+  }
+  json::Value out = json::Value::object();
+  out["bins"] = std::move(out_bins);
+  out["counts"] = std::move(gathered.counts);
+  return out;
+}
+
+}  // namespace lumaro::data::operations

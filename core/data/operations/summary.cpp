@@ -1,0 +1,245 @@
+// Summaries are computed on the sorted pairs in one pass per figure; every
+// arithmetic step goes through Number, which holds each intermediate to the
+// 512-bit bound, so a pathological table ends in "arithmetic_limit" instead
+// of growing without bound.
+#include "core/data/operations/summary.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "core/data/operations/common.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::data::operations {
+namespace {
+
+Number count_of(std::size_t n) { return Number::int_(static_cast<std::int64_t>(n)); }
+
+json::Value quantile_evidence(std::optional<Quantile>& q) { return q ? std::move(q->evidence) : json::Value(); }
+
+}  // namespace
+
+std::uint64_t sort_cost(std::size_t n) {
+  const std::uint64_t items = n;
+  return items * static_cast<std::uint64_t>(std::bit_width(std::max<std::uint64_t>(items, 1)));
+}
+
+core::Result<ColumnValues> values(const Selected& selection, const Column& column, const Recipe& recipe,
+                                  Budget& budget) {
+  if (column.kind != ColumnKind::Numeric) return refusal("numeric_column_required", "Choose a numeric column.");
+  ColumnValues out;
+  out.pairs.reserve(selection.rows.size());
+  std::uint64_t missing = 0, invalid = 0;
+  for (const Row* row : selection.rows) {
+    LUMARO_CHECK(budget.data_visit(1));
+    const CellValue& value = value_in(*row, column.id);
+    if (const auto* number = std::get_if<CellValue::Numeric>(&value))
+      out.pairs.push_back(ValuePair{row, number->value});
+    else if (std::holds_alternative<CellValue::Missing>(value))
+      ++missing;
+    else
+      ++invalid;
+  }
+  if (invalid > 0)
+    return refusal("invalid_cell", "Correct or explicitly exclude " + std::to_string(invalid) + " invalid values in " +
+                                      column.name + ".");
+  if (missing > 0 && !recipe.excludes_missing())
+    return refusal("missing_policy_required", column.name + " has " + std::to_string(missing) +
+                                                 " missing values. Choose whether this analysis excludes them.");
+  out.counts = selection.counts;
+  out.counts["contributing"] = out.pairs.size();
+  out.counts["missing"] = missing;
+  out.counts["invalid"] = invalid;
+  return out;
+}
+
+namespace {
+
+// The first 16 bytes of a text in byte order, as two big-endian words (zero
+// past its end): comparing them compares those bytes.
+std::pair<std::uint64_t, std::uint64_t> prefix(std::string_view text) {
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), 16));
+  std::uint64_t high = 0, low = 0;
+  for (int i = 0; i < 8; ++i) high = high << 8 | bytes[i];
+  for (int i = 8; i < 16; ++i) low = low << 8 | bytes[i];
+  return {high, low};
+}
+
+}  // namespace
+
+// Two passes. The pairs are first sorted on the nearest double of their
+// numbers: rounding never reverses an order, so different doubles are in
+// the right order already. Each run of equal doubles is then sorted on the
+// exact number, the row's identity (its first 16 bytes held in the key, the
+// rest read only when those agree) and, last, the selection position, which
+// makes the order the stable one.
+core::Result<void> sorted(std::vector<ValuePair>& pairs, Budget& budget) {
+  LUMARO_CHECK(budget.data_visit(sort_cost(pairs.size())));
+  struct Key {
+    double approximate;
+    std::size_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) keys.push_back(Key{pairs[i].value.approximate(), i});
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.approximate < b.approximate; });
+
+  struct Tie {
+    std::uint64_t high, low;
+    std::size_t index;
+  };
+  std::vector<Tie> ties;
+  const auto before = [&](const Tie& a, const Tie& b) {
+    const ValuePair& x = pairs[a.index];
+    const ValuePair& y = pairs[b.index];
+    if (x.value < y.value) return true;
+    if (y.value < x.value) return false;
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    const int order = x.row->id.compare(y.row->id);
+    if (order != 0) return order < 0;
+    return a.index < b.index;
+  };
+  for (std::size_t start = 0; start < keys.size();) {
+    std::size_t end = start + 1;
+    while (end < keys.size() && keys[end].approximate == keys[start].approximate) ++end;
+    if (end - start > 1) {
+      ties.clear();
+      for (std::size_t i = start; i < end; ++i) {
+        const auto [high, low] = prefix(pairs[keys[i].index].row->id);
+        ties.push_back(Tie{high, low, keys[i].index});
+      }
+      std::sort(ties.begin(), ties.end(), before);
+      for (std::size_t i = start; i < end; ++i) keys[i].index = ties[i - start].index;
+    }
+    start = end;
+  }
+
+  std::vector<ValuePair> ordered;
+  ordered.reserve(pairs.size());
+  for (const Key& key : keys) ordered.push_back(std::move(pairs[key.index]));
+  pairs = std::move(ordered);
+  return {};
+}
+
+core::Result<std::optional<Quantile>> quantile(std::span<const ValuePair> pairs, std::uint64_t numerator,
+                                               std::uint64_t denominator) {
+  if (pairs.empty()) return std::nullopt;
+  const unsigned __int128 t = static_cast<unsigned __int128>(numerator) * (pairs.size() - 1);
+  const auto g = static_cast<std::size_t>(t / denominator);
+  const auto r = static_cast<std::uint64_t>(t % denominator);
+  const Number f = LUMARO_TRY(Number::normalised(mpz_class(static_cast<unsigned long>(r)),
+                                                 mpz_class(static_cast<unsigned long>(denominator))));
+  Quantile q;
+  const std::size_t upper = r == 0 ? g : g + 1;
+  if (r == 0) {
+    q.value = pairs[g].value;
+  } else {
+    const Number gap = LUMARO_TRY(pairs[upper].value.sub(pairs[g].value));
+    const Number step = LUMARO_TRY(f.mul(gap));
+    q.value = LUMARO_TRY(pairs[g].value.add(step));
+  }
+  const Number lower_weight = LUMARO_TRY(Number::int_(1).sub(f));
+  q.evidence = json::Value::object();
+  q.evidence["convention"] = kConvention;
+  q.evidence["positions"] = json::Value::array({g, upper});
+  q.evidence["rowIds"] = json::Value::array({pairs[g].row->id, pairs[upper].row->id});
+  q.evidence["weights"] = json::Value::array({lower_weight.json_value(), f.json_value()});
+  return q;
+}
+
+core::Result<json::Value> summary(std::vector<ValuePair>& pairs, json::Value counts, std::string_view unit_label,
+                                  Budget& budget) {
+  LUMARO_CHECK(sorted(pairs, budget));
+  const std::size_t n = pairs.size();
+  Number sum;
+  for (const ValuePair& pair : pairs) {
+    LUMARO_CHECK(budget.data_visit(1));
+    sum = LUMARO_TRY(sum.add(pair.value));
+  }
+
+  json::Value out = json::Value::object();
+  out["convention"] = kConvention;
+  out["counts"] = std::move(counts);
+  out["n"] = n;
+  out["sum"] = sum.json_value();
+  out["unitLabel"] = unit_label;
+  out["varianceUnit"] = unit_label.empty() ? std::string() : "(" + std::string(unit_label) + ")\u00b2";
+  for (const char* member : {"boxPlot", "iqr", "maximum", "mean", "median", "minimum", "q1", "q3", "range",
+                             "standardDeviationN", "standardDeviationSample", "varianceN", "varianceSample"})
+    out[member] = nullptr;
+  if (n == 0) {
+    out["quantileEvidence"] = {{"median", nullptr}, {"q1", nullptr}, {"q3", nullptr}};
+    return out;
+  }
+
+  const Number mean = LUMARO_TRY(sum.div(count_of(n)));
+  Number squares;
+  for (const ValuePair& pair : pairs) {
+    LUMARO_CHECK(budget.data_visit(3));
+    const Number deviation = LUMARO_TRY(pair.value.sub(mean));
+    const Number square = LUMARO_TRY(deviation.mul(deviation));
+    squares = LUMARO_TRY(squares.add(square));
+  }
+  const Number variance_n = LUMARO_TRY(squares.div(count_of(n)));
+  std::optional<Number> variance_sample;
+  if (n >= 2) variance_sample = LUMARO_TRY(squares.div(count_of(n - 1)));
+
+  std::optional<Quantile> q1 = LUMARO_TRY(quantile(pairs, 1, 4));
+  std::optional<Quantile> median = LUMARO_TRY(quantile(pairs, 1, 2));
+  std::optional<Quantile> q3 = LUMARO_TRY(quantile(pairs, 3, 4));
+
+  const Number iqr = LUMARO_TRY(q3->value.sub(q1->value));
+  const Number tripled = LUMARO_TRY(iqr.mul(Number::int_(3)));
+  const Number step = LUMARO_TRY(tripled.div(Number::int_(2)));
+  const Number lower_fence = LUMARO_TRY(q1->value.sub(step));
+  const Number upper_fence = LUMARO_TRY(q3->value.add(step));
+  const ValuePair* lower_whisker = nullptr;
+  const ValuePair* upper_whisker = nullptr;
+  json::Value outliers = json::Value::array();
+  std::uint64_t outlier_count = 0;
+  for (const ValuePair& pair : pairs) {
+    if (!(pair.value < lower_fence) && !(upper_fence < pair.value)) {
+      if (lower_whisker == nullptr) lower_whisker = &pair;
+      upper_whisker = &pair;
+      continue;
+    }
+    ++outlier_count;
+    if (outliers.size() < kMaxOutliers) outliers.push_back({{"rowId", pair.row->id}, {"value", pair.value.json_value()}});
+  }
+  json::Value box = json::Value::object();
+  box["lowerFence"] = lower_fence.json_value();
+  box["upperFence"] = upper_fence.json_value();
+  box["lowerWhisker"] = lower_whisker ? lower_whisker->value.json_value() : json::Value();
+  box["upperWhisker"] = upper_whisker ? upper_whisker->value.json_value() : json::Value();
+  box["outliers"] = std::move(outliers);
+  box["outlierCount"] = outlier_count;
+
+  const Number& minimum = pairs.front().value;
+  const Number& maximum = pairs.back().value;
+  const Number range = LUMARO_TRY(maximum.sub(minimum));
+
+  out["boxPlot"] = std::move(box);
+  out["iqr"] = iqr.json_value();
+  out["maximum"] = maximum.json_value();
+  out["mean"] = mean.json_value();
+  out["median"] = median->value.json_value();
+  out["minimum"] = minimum.json_value();
+  out["q1"] = q1->value.json_value();
+  out["q3"] = q3->value.json_value();
+  out["range"] = range.json_value();
+  out["standardDeviationN"] = variance_n.square_root();
+  if (variance_sample) out["standardDeviationSample"] = variance_sample->square_root();
+  out["varianceN"] = variance_n.json_value();
+  if (variance_sample) out["varianceSample"] = variance_sample->json_value();
+  out["quantileEvidence"] = {{"median", quantile_evidence(median)},
+                             {"q1", quantile_evidence(q1)},
+                             {"q3", quantile_evidence(q3)}};
+  return out;
+}
+
+}  // namespace lumaro::data::operations
