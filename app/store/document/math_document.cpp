@@ -331,7 +331,9 @@ app::Result<view_state::Saved> set_view(base::Connection& connection, std::strin
   if (selects) {
     LUMARO_CHECK(connected::set_view(connection, notebook_id, json::Value{{"selection", nullptr}}));
     LUMARO_CHECK(geometry::set_view(connection, notebook_id, json::Value{{"selection", nullptr}}));
-    // The logic view follows the selected line once logic proofs are stored.
+    LUMARO_TRY(logic::set_view(connection, notebook_id,
+                               json::Value{{"selection", json::Value{{"kind", "item"},
+                                                                      {"itemId", target ? json::Value(*target) : json::Value()}}}}));
   }
   std::optional<Document> document;
   if (target) {
