@@ -8,6 +8,7 @@
 #include "app/foundation/counting/review.hpp"
 #include "app/foundation/geometry/review.hpp"
 #include "app/foundation/integers/review.hpp"
+#include "app/foundation/logic/prepare.hpp"
 #include "app/foundation/edits.hpp"
 #include "app/foundation/sequences/review.hpp"
 #include "app/foundation/versions.hpp"
@@ -82,9 +83,8 @@ bool is_group_member(const Snapshot& snapshot, const json::Value& replacement) {
 app::Result<Prepared> connected_prepare(std::string_view action, const json::Value& arguments, Snapshot snapshot) {
   return connected::review::prepare(action, arguments, std::move(snapshot));
 }
-// The hand-over of the logic edits; their foundation is not in this build.
-app::Result<Prepared> logic_prepare(std::string_view, const json::Value&, Snapshot) {
-  return std::unexpected(unbuilt());
+app::Result<Prepared> logic_prepare(std::string_view action, const json::Value& arguments, Snapshot snapshot) {
+  return logic::prepare(action, arguments, std::move(snapshot));
 }
 
 app::Result<Prepared> topic_prepare(Owner owner, std::string_view action, const json::Value& arguments,

@@ -12,7 +12,6 @@ namespace {
 // Reading names and their arms. Reads not listed wait for their subsystem:
 //   read_data_rows                 the data runner
 //   global_tutor_activity          tutor requests
-//   logic_definitions              the logic profile's definitions document
 constexpr std::pair<std::string_view, Arm> kReads[] = {
     {"algebra_definitions", {.sync = algebra_definitions}},
     {"export_notebook", {.sync = export_notebook}},
@@ -28,6 +27,7 @@ constexpr std::pair<std::string_view, Arm> kReads[] = {
     {"list_page_versions", {.sync = read_through}},
     {"list_probability_runs", {.sync = read_through}},
     {"list_working_steps", {.sync = read_through}},
+    {"logic_definitions", {.sync = logic_definitions}},
     {"open_guide", {.sync = open_guide}},
     {"open_notebook", {.async = open_notebook}},
     {"page_extraction_activity", {.sync = page_extraction_activity}},
@@ -69,8 +69,7 @@ Arm of(const CommandName& entry) {
       switch (entry.path) {
         case Path::Store: return {.async = change_through_store};
         case Path::Delete: return {.sync = forget_notebook};
-        // The logic edits, which prepare without a permit, answer through the
-        // pipeline as unknown until the logic foundation is built.
+        // The logic edits prepare without a permit (see edits.cpp).
         case Path::Document: return {.async = change_document};
         case Path::None: return {};
       }
@@ -102,6 +101,7 @@ Arm of(const CommandName& entry) {
     case Family::Operation:
       if (entry.name == "run_math_operation") return {.async = run_math_operation};
       if (entry.name == "cancel_math_operation") return {.sync = cancel_math_operation};
+      if (entry.name == "check_logic_proof" || entry.name == "save_logic_model") return {.async = run_logic};
       if (entry.name == "ask_tutor" || entry.name == "continue_tutor" || entry.name == "recognize_source")
         return {.async = start_request};
       if (entry.name == "cancel_request") return {.async = cancel_request};

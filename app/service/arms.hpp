@@ -99,6 +99,12 @@ Task<Answer> review_math_items(AppService& service, std::string name, json::Valu
 // ---- mathematical operations (computations.cpp) ----
 Task<Answer> run_math_operation(AppService& service, std::string name, json::Value args);
 Answer cancel_math_operation(AppService& service, std::string_view name, json::Value& args);
+// ---- logic runs (logic.cpp) ----
+// check_logic_proof, save_logic_model and the logic operations of
+// run_math_operation (with the command's own name).
+Task<Answer> run_logic(AppService& service, std::string name, json::Value args);
+// The rule catalogue "logic-classical-v1", whatever the arguments.
+Answer logic_definitions(AppService& service, std::string_view name, json::Value& args);
 // ---- the online account (account.cpp) ----
 // Every "account_" name without an arm of its own: the account client's
 // answer, waited for on an outside worker, then the store follows the account.

@@ -71,7 +71,10 @@ constexpr std::array<Profile, 6> kProfiles = {{
 // The runners chosen by the other rules, in the order the rules are tried.
 constexpr Runner kGeometry = geometry_runner;    // a "constructionRef" member, null included
 constexpr Runner kConnected = connected_runner;  // a "scope" or "system" that is not null
-constexpr Runner kLogic = nullptr;               // a "proofRef" member, or an item of the family "logic-v1"
+Task<Answer> logic_runner(AppService& service, json::Value args) {
+  return run_logic(service, "run_math_operation", std::move(args));
+}
+constexpr Runner kLogic = logic_runner;          // a "proofRef" member, or an item of the family "logic-v1"
 
 Task<Answer> run_with(Runner runner, AppService& service, json::Value args) {
   if (runner == nullptr) co_return std::unexpected(unknown_command());

@@ -7,6 +7,11 @@
 // it is refused when the notebook's document moved meanwhile. The review of a
 // batch reads the snapshot the same way and computes the review under a
 // permit; it changes nothing and is never replayed.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/foundation/logic/review.hpp"
 #include "app/foundation/prepare.hpp"
 #include "app/foundation/review.hpp"
 #include "app/service/arms.hpp"
@@ -52,11 +57,26 @@ Task<Answer> change_document(AppService& service, std::string name, json::Value 
   app::Result<Snapshot> snapshot = edit_snapshot_of(service, name, args);
   if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
 
-  Task<app::Result<Prepared>> work = service.compute<Prepared>(
-      [name, args, snapshot = std::move(*snapshot)]() mutable -> app::Result<Prepared> {
-        return lumaro::foundation::prepare(name, args, std::move(snapshot));
-      });
-  app::Result<Prepared> prepared = co_await work;
+  app::Result<Prepared> prepared = std::unexpected(model::AppError());
+  if (logic_edit(name)) {
+    // A logic edit bounds its own work by the limits of a proof; it takes no
+    // permit, so that editing is never refused as busy.
+    auto slot = std::make_shared<std::optional<app::Result<Prepared>>>();
+    std::move_only_function<void()> job = [slot, name, args, snapshot = std::move(*snapshot)]() mutable {
+      slot->emplace(lumaro::foundation::prepare(name, args, std::move(snapshot)));
+    };
+    Task<bool> running = service.offload(std::move(job));
+    const bool completed = co_await running;
+    if (!completed || !slot->has_value())
+      co_return std::unexpected(model::AppError("computation_error", "The logical computation could not finish."));
+    prepared = std::move(**slot);
+  } else {
+    Task<app::Result<Prepared>> work = service.compute<Prepared>(
+        [name, args, snapshot = std::move(*snapshot)]() mutable -> app::Result<Prepared> {
+          return lumaro::foundation::prepare(name, args, std::move(snapshot));
+        });
+    prepared = co_await work;
+  }
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));
 
   auto guard = service.store();
@@ -67,9 +87,16 @@ Task<Answer> change_document(AppService& service, std::string name, json::Value 
 Task<Answer> review_math_items(AppService& service, std::string, json::Value args) {
   app::Result<Snapshot> snapshot = snapshot_of(service, args);
   if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
-  // Reviews of proof lines come with the logic foundation.
-  if (args.is_object() && args.contains("family") && args["family"] == "logic-v1")
-    co_return std::unexpected(unknown_command());
+  const json::Value& payload = args.is_object() && args.contains("payload") ? args["payload"] : args;
+  if (payload.is_object() && payload.contains("family") && payload["family"] == "logic-v1") {
+    if (!snapshot->batch) co_return std::unexpected(model::AppError("not_found", "Prepare a review."));
+    Task<app::Result<json::Value>> work = service.compute<json::Value>(
+        [batch = *snapshot->batch, payload]() -> app::Result<json::Value> {
+          return lumaro::foundation::logic::review(batch, payload);
+        });
+    app::Result<json::Value> review = co_await work;
+    co_return review;
+  }
   std::vector<json::Value> choices;
   if (args.is_object() && args.contains("choices") && args["choices"].is_array())
     choices.assign(args["choices"].begin(), args["choices"].end());

@@ -188,6 +188,9 @@ Task<Answer> read_math_item(AppService& service, std::string name, json::Value a
     app::Result<bool> connected = (*guard)->is_connected_item(args);
     if (!connected) return Answer(std::unexpected(std::move(connected.error())));
     if (*connected) return (*guard)->connected_read(name, args);
+    app::Result<bool> logic = (*guard)->is_logic_item(args);
+    if (!logic) return Answer(std::unexpected(std::move(logic.error())));
+    if (*logic) return (*guard)->logic_item_read(args);
     return std::nullopt;
   }();
   if (topic) co_return std::move(*topic);

@@ -70,6 +70,8 @@ std::optional<Answer> read_through(store::Store& store, std::string_view name, c
   if (name == "list_math_items" || name == "read_working_step" || name == "list_working_steps")
     return store.foundation_read(name, args);
   if (name == "read_algebra_scope" || name == "read_algebra_system") return store.connected_read(name, args);
+  if (name == "read_logic_proof" || name == "read_logic_model" || name == "list_logic_models")
+    return store.logic_read(name, args);
   if (name == "read_page_marking") return store.page_marking(args);
   if (name == "read_integer_view") return store.integer_view(args);
   if (name == "read_counting_view") return store.counting_view(args);

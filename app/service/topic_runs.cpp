@@ -87,6 +87,8 @@ class GrantOrCycle {
   std::shared_ptr<PermitRequest> request_;
 };
 
+}  // namespace
+
 Task<app::Result<Permit>> wait_for_permit(AppService& service, const Flag& flag) {
   std::shared_ptr<PermitRequest> request = service.permits().request_computation();
   if (request == nullptr) co_return std::unexpected(computation_unavailable());
@@ -106,6 +108,8 @@ Task<app::Result<Permit>> wait_for_permit(AppService& service, const Flag& flag)
   }
   co_return request->take();
 }
+
+namespace {
 
 // ---- the run key --------------------------------------------------------------------
 

@@ -19,10 +19,13 @@
 // the operation again.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/foundation/snapshot.hpp"
+#include "app/runtime/permits.hpp"
 #include "app/service/service.hpp"
 #include "core/budget/budget.hpp"
 
@@ -61,6 +64,12 @@ const TopicRunner& sequence_run();
 const TopicRunner& geometry_run();
 const TopicRunner& geometry_preview_run();
 const TopicRunner& connected_run();
+
+// Waits in line for a computation permit, looking at `flag` and at a deadline
+// two seconds from now every 20 ms: "canceled" once the flag is raised,
+// "computation_limit" at the deadline, "computation_unavailable" when the
+// permits are closed.
+Task<app::Result<Permit>> wait_for_permit(AppService& service, const std::shared_ptr<std::atomic<bool>>& flag);
 
 // One run of the protocol.
 Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Value args);

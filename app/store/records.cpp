@@ -45,9 +45,11 @@ constexpr std::string_view kNames[] = {
     "sequence_contexts",
     "math_evidence",
     "page_markings",
+    "logic_models",
+    "logic_checks",
 };
 constexpr std::size_t kTables = std::size(kNames);
-static_assert(kTables == static_cast<std::size_t>(Table::PageMarkings) + 1);
+static_assert(kTables == static_cast<std::size_t>(Table::LogicChecks) + 1);
 
 // The statements of one table, written once from the table's name so that each
 // is the same text on every call (and found in the statement cache).
@@ -66,7 +68,8 @@ const Statements& statements(Table table) {
       const std::string name(kNames[i]);
       // Strokes, evidence records and page markings carry no ordinal.
       const bool ordered = static_cast<Table>(i) != Table::Strokes && static_cast<Table>(i) != Table::MathEvidence &&
-                           static_cast<Table>(i) != Table::PageMarkings;
+                           static_cast<Table>(i) != Table::PageMarkings && static_cast<Table>(i) != Table::LogicModels &&
+                           static_cast<Table>(i) != Table::LogicChecks;
       made[i].object = "SELECT data FROM " + name + " WHERE notebook_id=?1 AND id=?2";
       made[i].cursor = "SELECT ordinal,rowid FROM " + name + " WHERE notebook_id=?1 AND id=?2";
       made[i].page = "SELECT data FROM " + name +

@@ -82,6 +82,8 @@ enum class Table : std::uint8_t {
   SequenceContexts,
   MathEvidence,
   PageMarkings,
+  LogicModels,
+  LogicChecks,
 };
 
 std::string_view table_name(Table table);

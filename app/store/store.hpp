@@ -141,6 +141,19 @@ class Store {
   app::Result<json::Value> integer_view(const json::Value& arguments);
   app::Result<json::Value> counting_view(const json::Value& arguments);
   app::Result<json::Value> sequence_view(const json::Value& arguments);
+  // The logic reads (see document/logic_reads.cpp): the foundation snapshot
+  // with the proof version the payload's "proofRef" names; read_logic_proof,
+  // read_logic_model and list_logic_models; whether an item version is a logic
+  // formula and the read of one with its capabilities; the facts of a tutor
+  // question about a saved proof or one of its lines; and the keeping of a
+  // logic computation's answer as one idempotent command.
+  app::Result<lumaro::foundation::Snapshot> logic_snapshot(const json::Value& arguments);
+  app::Result<json::Value> logic_read(std::string_view command, const json::Value& arguments);
+  app::Result<bool> is_logic_item(const json::Value& arguments);
+  app::Result<json::Value> logic_item_read(const json::Value& arguments);
+  app::Result<json::Value> logic_question(std::string_view notebook_id, const lumaro::foundation::ProofRef& reference,
+                                          const std::optional<std::string>& step_id);
+  app::Result<json::Value> logic_result(std::string_view command, const json::Value& arguments, json::Value answer);
   // Whether the item version args "versionId" of the notebook args
   // "notebookId" is a line of connected algebra; a sent args "itemId" must be
   // the version's own.

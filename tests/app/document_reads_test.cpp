@@ -510,6 +510,7 @@ TEST_F(DocumentReads, ProjectionListsLinesAndSelects) {
     EXPECT_EQ(projection[topic], parse(R"({"viewState":{"generation":0,"items":{}}})")) << topic;
   EXPECT_EQ(projection["probability"], parse(R"({"runTargets":{},"viewState":{"generation":0,"items":{}}})"));
   EXPECT_EQ(projection["connected"], parse(R"({"groups":[],"systems":[],"viewState":{"generation":0,"selection":null}})"));
+  EXPECT_EQ(projection["logic"], parse(R"({"proofs":[],"viewState":{"generation":0}})"));
 
   run("INSERT INTO math_view_state VALUES(?1,'{\"selectedItemId\":\"i59\",\"items\":{\"i59\":{\"lens\":\"forms\"}}}')",
       notebook);

@@ -110,7 +110,7 @@ Prepared full_edit() {
   p.connected.selection = json::Value::object();
   p.connected.scopes.push_back(connected::Scope{});
   p.data.contexts.push_back(json::Value::object());
-  p.logic.proofs.push_back(json::Value::object());
+  p.logic.proofs.push_back(logic::Proof{});
   p.geometry.constructions.push_back(geometry::Construction{});
   p.sequence.contexts.push_back(sequences::SequenceContext{});
   p.integer.contexts.push_back(integers::IntegerContext{});

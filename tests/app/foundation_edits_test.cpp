@@ -118,9 +118,8 @@ TEST(EditRouting, EveryRowInItsOrder) {
   // Arguments without a payload route by the action alone.
   EXPECT_EQ(route("append_working_step", json::Value::object(), snapshot), Owner::Base);
 
-  // The counting edits reach their foundation; the probability foundation
-  // and the logic hand-over are not in this build: their edits answer as
-  // unknown commands.
+  // The counting edits reach their foundation; the probability foundation is
+  // not in this build: its edits answer as unknown commands.
   EXPECT_EQ(failure(prepare("accept_counting", args_with(json::Value::object()), snapshot)),
             "invalid_request: Confirm the names, counting values and bindings.");
   // The algebra group edits reach theirs.
@@ -131,16 +130,18 @@ TEST(EditRouting, EveryRowInItsOrder) {
   // The functions-and-geometry edits reach theirs.
   EXPECT_EQ(failure(prepare("branch_geometry_construction", args_with(json::Value::object()), snapshot)),
             "invalid_request: Capture the document version before applying this edit.");
-  for (std::string_view action : {"accept_probability", "create_logic_proof"}) {
-    const app::Result<Prepared> refused = prepare(action, args_with(json::Value::object()), snapshot);
-    EXPECT_EQ(failure(refused), "unknown_command: This notebook command is unavailable.") << action;
-  }
+  EXPECT_EQ(failure(prepare("accept_probability", args_with(json::Value::object()), snapshot)),
+            "unknown_command: This notebook command is unavailable.");
+  // The logic edits reach theirs: a proof needs its signature, a formula read
+  // again the item it names.
+  EXPECT_EQ(failure(prepare("create_logic_proof", args_with(json::Value::object()), snapshot)),
+            "invalid_data: The notebook command or stored record is invalid.");
   EXPECT_EQ(failure(prepare("accept_math_item", args_with(json::Value::object()), snapshot)),
             "invalid_request: Unknown mathematical edit.");
   EXPECT_EQ(failure(prepare("remove_math_item", args_with(json::Value{{"scope", json::Value::object()}}), snapshot)),
             "invalid_data: The notebook command or stored record is invalid.");
   EXPECT_EQ(failure(prepare("set_math_context", args_with(json::Value{{"family", "logic-v1"}}), snapshot)),
-            "unknown_command: This notebook command is unavailable.");
+            "invalid_data: The notebook command or stored record is invalid.");
 }
 
 TEST(ReviewBatch, CutsTheDraftIntoTrimmedLines) {

@@ -22,7 +22,7 @@ std::string text_of(const Answer& answer) {
 
 constexpr const char* kEmptyArrays[] = {
     "mathEvidence",    "mathReviewBatches",     "workingSteps",      "logicProofVersions",   "logicChecks",
-    "logicModels",     "logicViewState",        "algebraScopes",     "algebraSystems",
+    "logicModels",     "algebraScopes",     "algebraSystems",
     "geometryConstructions", "sequenceContexts", "sequenceViewState",   "integerContexts",
     "integerViewState", "countingContexts",     "countingViewState", "probabilityRuns",      "probabilityContexts",
     "probabilityViewState", "dataAssets",       "dataAssetChunks",   "dataImports",          "dataVersions",
@@ -90,7 +90,8 @@ TEST_F(MathExport, TheDocumentsArraysHoldItsRecordsAsStored) {
     "mathDocumentHeads": [{"documentId": "doc"}],
     "mathViewState": [{"items": {"item": {}}, "selectedItemId": "item"}],
     "algebraViewState": [{"generation": 0, "selection": null}],
-    "geometryViewState": [{"generation": 0, "selection": null}]
+    "geometryViewState": [{"generation": 0, "selection": null}],
+    "logicViewState": [{"generation": 0, "selection": {"kind": "item", "itemId": "item"}}]
   })");
   for (const auto& [key, value] : expected.items()) {
     json::Value want = json::Value::parse([&] {

@@ -1,20 +1,20 @@
 // The logic-proof share of an edit: the proofs and logical contexts it reads
 // and the new versions it makes.
 //
-// Proofs and logical contexts pass through the edit layer untouched; until this
-// topic gives them their own records they travel as their JSON values.
+// The snapshot holds the proof versions and logic contexts the edit may need
+// (the document's proofs and whatever they cite); the prepared part holds the
+// new model records, proof versions and contexts the edit made, at most one
+// proof and one context per command, and the proof to select afterwards.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/foundation/logic/records.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::logic {
-
-using Proof = json::Value;
-using LogicContext = json::Value;
 
 struct LogicSnapshot {
   std::vector<Proof> proofs;

@@ -17,6 +17,7 @@
 #include "app/store/document/topics/data.hpp"
 #include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/integers.hpp"
+#include "app/store/document/topics/logic.hpp"
 #include "app/store/document/topics/probability.hpp"
 #include "app/store/document/topics/sequences.hpp"
 #include "app/store/records.hpp"
@@ -25,8 +26,6 @@
 
 namespace lumaro::store::foundation {
 namespace {
-
-model::AppError unavailable() { return model::AppError("unknown_command", "This notebook command is unavailable."); }
 
 constexpr std::size_t kListed = 50;
 constexpr std::string_view kMathView = "SELECT data FROM math_view_state WHERE notebook_id=?1";
@@ -60,9 +59,7 @@ app::Result<json::Value> run_targets(base::Connection& connection, std::string_v
   return targets;
 }
 
-// The parts of the topics whose stores answer for them. The logic proofs join
-// with their store; a document that already lists proofs is refused rather
-// than shown without them.
+// The parts of the topics whose stores answer for them.
 app::Status add_topic_parts(base::Connection& connection, std::string_view notebook_id,
                             const lumaro::foundation::Document& document, json::Value& out) {
   const auto view_of = [](json::Value view) { return json::Value{{"viewState", std::move(view)}}; };
@@ -74,8 +71,8 @@ app::Status add_topic_parts(base::Connection& connection, std::string_view noteb
   out["integers"] = view_of(LUMARO_TRY(integers::view(connection, notebook_id)));
   out["sequences"] = view_of(LUMARO_TRY(sequences::view(connection, notebook_id)));
   out["geometry"] = LUMARO_TRY(geometry::project(connection, notebook_id, document.constructions));
-  if (!document.proofs.empty()) return std::unexpected(unavailable());
   out["connected"] = LUMARO_TRY(connected::project(connection, notebook_id, document));
+  out["logic"] = LUMARO_TRY(logic::project(connection, notebook_id, document));
   return {};
 }
 

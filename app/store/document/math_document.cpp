@@ -15,6 +15,7 @@
 #include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/integers.hpp"
+#include "app/store/document/topics/logic.hpp"
 #include "app/store/document/topics/sequences.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/pages/page_commands.hpp"
@@ -133,12 +134,12 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
     return connected::commit(db_, notebook_id_, part);
   }
 
+  app::Status commit_logic(const lumaro::foundation::logic::LogicPrepared& part) override {
+    return logic::commit(db_, notebook_id_, part);
+  }
   // The other topic parts come from topic preparers that are not part of this
   // build, so an edit never carries one; should one arrive, it is refused
   // rather than dropped.
-  app::Status commit_logic(const lumaro::foundation::logic::LogicPrepared& part) override {
-    return empty(part.models.empty() && part.proofs.empty() && part.contexts.empty() && !part.selection);
-  }
   app::Status commit_geometry(const lumaro::foundation::geometry::GeometryPrepared& part) override {
     return geometry::commit(db_, notebook_id_, part);
   }
@@ -330,7 +331,9 @@ app::Result<view_state::Saved> set_view(base::Connection& connection, std::strin
   if (selects) {
     LUMARO_CHECK(connected::set_view(connection, notebook_id, json::Value{{"selection", nullptr}}));
     LUMARO_CHECK(geometry::set_view(connection, notebook_id, json::Value{{"selection", nullptr}}));
-    // The logic view follows the selected line once logic proofs are stored.
+    LUMARO_TRY(logic::set_view(connection, notebook_id,
+                               json::Value{{"selection", json::Value{{"kind", "item"},
+                                                                      {"itemId", target ? json::Value(*target) : json::Value()}}}}));
   }
   std::optional<Document> document;
   if (target) {

@@ -33,6 +33,7 @@
 #include "app/store/document/reconcile.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/geometry.hpp"
+#include "app/store/document/topics/logic.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notation.hpp"
 #include "app/store/ids.hpp"
@@ -346,6 +347,7 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
 
   snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
   snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
+  LUMARO_CHECK(logic::augment(db, snapshot, nullptr));
   LUMARO_CHECK(connected::augment(db, snapshot, payload));
   // A Numbers or counting item keeps reading the group version it was last
   // bound to, even once the document no longer lists that group.

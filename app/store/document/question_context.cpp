@@ -10,6 +10,7 @@
 #include "app/store/document/documents.hpp"
 #include "app/store/document/references.hpp"
 #include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/logic.hpp"
 #include "app/store/frame/notebook.hpp"
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
@@ -235,6 +236,10 @@ app::Result<std::optional<json::Value>> question_context(base::Connection& conne
     fact = LUMARO_TRY(sequence_selection(connection, notebook_id, *sequence));
   else if (const auto* passages = std::get_if<QuestionContext::SourceReading>(&context))
     fact = LUMARO_TRY(source_reading(connection, notebook_id, *passages));
+  else if (const auto* proof = std::get_if<QuestionContext::LogicProof>(&context))
+    fact = LUMARO_TRY(logic::question(connection, notebook_id, proof->proof_ref, std::nullopt));
+  else if (const auto* line = std::get_if<QuestionContext::LogicStep>(&context))
+    fact = LUMARO_TRY(logic::question(connection, notebook_id, line->proof_ref, line->step_id));
   else
     return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
   json::Value answer = json::Value::object();

@@ -145,7 +145,7 @@ constexpr Kind kKinds[] = {
     {"discard_data_import", nullptr},
     // View states.
     {"set_math_view", views::arm},
-    {"set_logic_view", nullptr},
+    {"set_logic_view", views::arm},
     {"set_algebra_view", views::arm},
     {"set_geometry_view", views::arm},
     {"set_integer_view", views::arm},

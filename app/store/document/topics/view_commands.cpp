@@ -9,6 +9,7 @@
 #include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/integers.hpp"
+#include "app/store/document/topics/logic.hpp"
 #include "app/store/document/topics/sequences.hpp"
 #include "app/store/document/topics/view_state.hpp"
 #include "core/support/result.hpp"
@@ -24,11 +25,11 @@ struct ViewKind {
   bool advances;  // a written save advances the notebook's revision
 };
 
-// The views of the logic proofs, of probability and of data join with their
-// setters: logic advancing, the topics not.
+// The views of probability and of data join with their setters, not advancing.
 constexpr ViewKind kViews[] = {
     {"set_math_view", foundation::set_view, true},
     {"set_algebra_view", connected::set_view, true},
+    {"set_logic_view", logic::set_view, true},
     {"set_geometry_view", geometry::set_view, true},
     {"set_integer_view", integers::set_view, false},
     {"set_counting_view", counting::set_view, false},
