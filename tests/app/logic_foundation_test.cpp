@@ -77,8 +77,8 @@ class Notebook {
  private:
   void commit(const Prepared& prepared) {
     snapshot.document = *prepared.document;
-    snapshot.items.insert(snapshot.items.end(), prepared.items.begin(), prepared.items.end());
-    snapshot.steps.insert(snapshot.steps.end(), prepared.steps.begin(), prepared.steps.end());
+    snapshot.items.edit().insert(snapshot.items.end(), prepared.items.begin(), prepared.items.end());
+    snapshot.steps.edit().insert(snapshot.steps.end(), prepared.steps.begin(), prepared.steps.end());
     snapshot.logic.proofs.insert(snapshot.logic.proofs.end(), prepared.logic.proofs.begin(), prepared.logic.proofs.end());
     snapshot.logic.contexts.insert(snapshot.logic.contexts.end(), prepared.logic.contexts.begin(),
                                    prepared.logic.contexts.end());
@@ -456,7 +456,7 @@ TEST(LogicEdits, RebaseKeepsEveryLineReadable) {
   const ItemRef old_premise = book.current().premises[1];
   ASSERT_EQ(failure(book.edit(json::Value{{"kind", "setArgument"}, {"premises", json::Value::array({"P -> Q", "P"})}})), "ok");
   // A line stored before its logic part held "subproofs".
-  for (Step& step : book.snapshot.steps)
+  for (Step& step : book.snapshot.steps.edit())
     if (step.id == ids[0]) step.logic->erase("subproofs");
   EXPECT_EQ(failure(to_core(book.snapshot, book.current())), "invalid_data: The notebook command or stored record is invalid.");
   const ItemRef new_premise = book.current().premises[1];

@@ -50,8 +50,8 @@ app::Status check_limits(const Document& document) {
 app::Status check_structures(const Snapshot& snapshot, const Prepared& prepared) {
   if (prepared.logic.proofs.empty()) return {};
   Snapshot extended = snapshot;
-  extended.items.insert(extended.items.end(), prepared.items.begin(), prepared.items.end());
-  extended.steps.insert(extended.steps.end(), prepared.steps.begin(), prepared.steps.end());
+  extended.items.edit().insert(extended.items.end(), prepared.items.begin(), prepared.items.end());
+  extended.steps.edit().insert(extended.steps.end(), prepared.steps.begin(), prepared.steps.end());
   extended.logic.contexts.insert(extended.logic.contexts.end(), prepared.logic.contexts.begin(),
                                  prepared.logic.contexts.end());
   for (const Proof& proof : prepared.logic.proofs) {
