@@ -3,7 +3,7 @@
 // documents (Debian's sqlite3 and zip).
 //
 // The store holds 20 notebooks and 200 photographs of 1 MiB of incompressible
-// bytes each. Timed on our side: `copy::make_with`, which takes the snapshot
+// bytes each (LUMARO_COPY_BENCH_MB sets another number of photographs). Timed on our side: `copy::make_with`, which takes the snapshot
 // through a connection of its own, digests it and the documents (SHA-256),
 // and streams the stored archive with its CRC-32s; the peer does the snapshot
 // and the archive (CRC-32 too) without digests. The goal: at least half the
@@ -32,8 +32,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kNotebooks = 20;
-constexpr int kPhotographs = 200;
 constexpr std::size_t kPhotograph = 1u << 20;
+// 200 photographs of 1 MiB, or as many as LUMARO_COPY_BENCH_MB says (the run
+// needs about three times the store's size free on the disk).
+int photographs() {
+  const char* given = std::getenv("LUMARO_COPY_BENCH_MB");
+  const int count = given != nullptr ? std::atoi(given) : 200;
+  return count > 0 ? count : 200;
+}
 
 struct Fixture {
   fs::path root;
@@ -54,7 +60,7 @@ struct Fixture {
     std::mt19937_64 random(11);
     std::vector<std::uint8_t> bytes(kPhotograph);
     auto transaction = store->connection().transaction(base::Connection::Begin::Immediate);
-    for (int i = 0; i < kPhotographs; ++i) {
+    for (int i = 0, count = photographs(); i < count; ++i) {
       for (std::size_t k = 0; k < bytes.size(); k += 8) {
         const std::uint64_t r = random();
         for (std::size_t b = 0; b < 8; ++b) bytes[k + b] = static_cast<std::uint8_t>(r >> (8 * b));
