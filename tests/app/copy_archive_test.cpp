@@ -517,5 +517,42 @@ TEST(CopyHostile, DamagedAndHostileCopiesAreRefusedOrRestoredSafely) {
   EXPECT_GE(restored, 1);
 }
 
+TEST(CopySnapshot, WithoutPhotographsLeavesTheirBytesOutAndACancelMidwayLeavesNoFile) {
+  ServiceFixture fixture;
+  const std::string notebook = create_notebook(fixture, "Photographed");
+  add_image(fixture, notebook, "read-page", pattern_bytes(5000, 4), "image/jpeg");
+  const fs::path database = (*fixture.service().store())->snapshot_source().path;
+  const fs::path target = fixture.dir() / "without.sqlite3";
+  ASSERT_TRUE(store::Store::snapshot_into(database, target, false, nullptr));
+  {
+    auto connection = base::Connection::open(target, base::Connection::Access::ReadOnly);
+    auto row = connection->found("SELECT length(bytes),json_extract(data,'$.leftOut') FROM image_assets", {});
+    ASSERT_EQ(row->rows.size(), 1u);
+    EXPECT_EQ(std::get<base::Value::Integer>(row->rows[0][0].kind).value, 0);
+    EXPECT_EQ(std::get<base::Value::Integer>(row->rows[0][1].kind).value, 1);
+  }
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  const auto counts = store::Store::snapshot_counts(target);
+  ASSERT_TRUE(counts);
+  EXPECT_EQ(counts->notebooks, 1);
+  EXPECT_EQ(counts->photographs, 1);
+
+  // Enough bytes that VACUUM INTO is still running when the cancel comes.
+  for (int i = 0; i < 24; ++i) add_image(fixture, notebook, "big-" + std::to_string(i), pattern_bytes(1 << 20, 10 + i), "image/png");
+  const fs::path called_off = fixture.dir() / "called-off.sqlite3";
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  std::thread raiser([cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    cancel->store(true);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  auto snapshot = store::Store::snapshot_into(database, called_off, true, cancel);
+  raiser.join();
+  ASSERT_FALSE(snapshot);
+  EXPECT_EQ(snapshot.error().code, "copy_canceled");
+  EXPECT_FALSE(fs::exists(called_off));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
 }  // namespace
 }  // namespace lumaro::copy
