@@ -22,13 +22,14 @@ build_packages=(
   nlohmann-json3-dev libgmp-dev libre2-dev libssl-dev libsqlite3-dev
   libboost-dev libmimalloc-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libsodium-dev libicu-dev
-  libjpeg-dev libpng-dev libwebp-dev libexif-dev
+  libjpeg-dev libpng-dev libwebp-dev libexif-dev zlib1g-dev
 )
 # What the test suite needs besides: GoogleTest, the server of the fake outside
 # services, the virtual display of the window tests, the browser of the
 # front end's tests and PARI/GP, whose answers the integer engine's are
-# checked against.
-test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium libpari-dev)
+# checked against, and the ZIP readers (libzip, unzip, Python's zipfile) that
+# read back every archive the tests make.
+test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium libpari-dev libzip-dev unzip python3)
 # What the benchmarks need besides: Google Benchmark, the SymPy peer of the
 # algebra benchmarks, the virtual display of the start-up benchmark and the
 # browser of the main road's latency benchmark.

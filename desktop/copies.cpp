@@ -1,15 +1,91 @@
 #include "desktop/copies.hpp"
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "app/copy/places.hpp"
 #include "app/runtime/runtime.hpp"
 #include "desktop/bridge.hpp"
+#include "desktop/shell.hpp"
 #include "desktop/state.hpp"
 #include "desktop/url.hpp"
 
 namespace lumaro::desktop {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+int percent_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The local path of a "file:" location on this machine; none for another host,
+// a path segment that decodes to "/" or a NUL, or an opaque path.
+std::optional<fs::path> local_path(const Url& url) {
+  if (url.scheme != "file" || url.opaque_path || url.path.empty()) return std::nullopt;
+  if (url.host && !url.host->empty() && *url.host != "localhost") return std::nullopt;
+  std::string path;
+  for (const std::string& segment : url.path) {
+    std::string decoded;
+    for (std::size_t i = 0; i < segment.size(); ++i) {
+      if (segment[i] == '%' && i + 2 < segment.size() && percent_digit(segment[i + 1]) >= 0 && percent_digit(segment[i + 2]) >= 0) {
+        decoded += static_cast<char>(percent_digit(segment[i + 1]) * 16 + percent_digit(segment[i + 2]));
+        i += 2;
+      } else {
+        decoded += segment[i];
+      }
+    }
+    if (decoded.find('/') != std::string::npos || decoded.find('\0') != std::string::npos) return std::nullopt;
+    path += "/" + decoded;
+  }
+  return fs::path(path);
+}
+
+model::AppError copy_error(std::string text) { return model::AppError("copy_error", std::move(text)); }
+
+// Copies the made copy to the place chosen (replacing a file there); choosing
+// the copy itself keeps it as it is.
+json::Value hand_copy(Shell& shell, const fs::path& source, const std::string& name, model::AppError& failed, bool& ok) {
+  ok = false;
+  const std::optional<std::string> chosen = shell.choose_copy_place(name);
+  json::Value answer = json::Value::object();
+  if (!chosen) {
+    answer["kept"] = false;
+    ok = true;
+    return answer;
+  }
+  const std::optional<Url> url = parse_url(*chosen);
+  const std::optional<fs::path> target = url ? local_path(*url) : std::nullopt;
+  if (!target) {
+    failed = copy_error("The chosen place is not a local file.");
+    return answer;
+  }
+  std::error_code error;
+  if (fs::exists(*target, error) && fs::equivalent(source, *target, error)) {
+    answer["kept"] = true;
+    ok = true;
+    return answer;
+  }
+  fs::copy_file(source, *target, fs::copy_options::overwrite_existing, error);
+  if (error) {
+    failed = copy_error(error.message());
+    return answer;
+  }
+  answer["kept"] = true;
+  ok = true;
+  return answer;
+}
+
+}  // namespace
 
 std::vector<std::string> opened_copy_locations(const std::vector<std::string>& arguments) {
   std::vector<std::string> locations;
@@ -25,11 +101,15 @@ std::vector<std::string> opened_copy_locations(const std::vector<std::string>& a
 void copy_opened_by_system(AppState& state, const std::string& location) {
   const std::optional<Url> url = parse_url(location);
   if (!url || url->scheme != "file" || url->path.empty()) return;
-  if (!url->path.back().ends_with(".lumaro")) return;
-  // Receiving a copy into the copies area comes with the copy operations; until
-  // then no copy can be received, and a copy that cannot be received produces
-  // no record and no event.
-  (void)state;
+  const std::optional<fs::path> path = local_path(*url);
+  if (!path || path->extension() != ".lumaro") return;
+  app::Result<std::pair<std::string, std::string>> received = copy::receive_from(*path);
+  if (!received) return;
+  json::Value record = json::Value::object();
+  record["id"] = received->first;
+  record["name"] = received->second;
+  if (auto queue = state.opened_copies.lock()) (*queue)->push_back(record);
+  (void)state.shell.emit("lumaro-copy-opened", record);
 }
 
 Reply copy_opened(AppState& state) {
@@ -41,11 +121,19 @@ Reply copy_opened(AppState& state) {
 }
 
 void copy_hand(AppState& state, json::Value args, std::move_only_function<void(Reply)> respond) {
-  state.tasks.post([args = std::move(args), respond = std::move(respond)]() mutable {
-    (void)args;
-    // Only a copy this application made can be handed, and no copy is made
-    // until the copy operations exist.
-    respond(rejected(model::AppError("invalid_request", "Only a copy Lumaro made can be handed.")));
+  state.tasks.post([&state, args = std::move(args), respond = std::move(respond)]() mutable {
+    const json::Value* given = args.is_object() && args.contains("path") ? &args["path"] : nullptr;
+    const std::string path = given != nullptr && given->is_string() ? given->get<std::string>() : std::string();
+    app::Result<fs::path> made = copy::made_file(path);
+    if (!made) return respond(rejected(made.error()));
+    std::string name = made->filename().string();
+    if (name.empty()) name = "Lumaro-copy.lumaro";
+    state.tasks.blocking([&state, source = *made, name, respond = std::move(respond)]() mutable {
+      model::AppError failed;
+      bool ok = false;
+      json::Value answer = hand_copy(state.shell, source, name, failed, ok);
+      respond(ok ? resolved(std::move(answer)) : rejected(failed));
+    });
   });
 }
 

@@ -1,6 +1,15 @@
 #include "desktop/export.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
@@ -27,7 +36,114 @@ const json::Value& member(const json::Value& args, std::string_view key) {
   return found == args.end() ? kAbsent : *found;
 }
 
+model::AppError export_error(std::string message) { return model::AppError("export_error", std::move(message)); }
+
+bool valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+    i += length;
+  }
+  return true;
+}
+
+bool sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+// The folder "user-dirs.dirs" names for XDG_DOWNLOAD_DIR, with "$HOME" put in.
+std::optional<std::filesystem::path> xdg_download(const std::filesystem::path& home) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::filesystem::path base = config != nullptr && *config == '/' ? std::filesystem::path(config) : home / ".config";
+  std::ifstream in(base / "user-dirs.dirs");
+  std::string line;
+  while (std::getline(in, line)) {
+    constexpr std::string_view kKey = "XDG_DOWNLOAD_DIR=\"";
+    if (!line.starts_with(kKey) || !line.ends_with('"')) continue;
+    std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+    if (value.starts_with("$HOME")) value = home.string() + value.substr(5);
+    if (value.empty() || value.front() != '/') return std::nullopt;
+    return std::filesystem::path(value);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::filesystem::path> downloads_folder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home != '/') return std::nullopt;
+  std::error_code error;
+  for (const std::optional<std::filesystem::path>& candidate :
+       {xdg_download(home), std::optional<std::filesystem::path>(std::filesystem::path(home) / "Downloads")}) {
+    if (candidate && std::filesystem::is_directory(*candidate, error)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::string export_file_name(std::string_view notebook_id, std::uint64_t seconds, std::uint32_t nanoseconds) {
+  const unsigned __int128 total = static_cast<unsigned __int128>(seconds) * 1000000000u + nanoseconds;
+  std::string digits;
+  unsigned __int128 left = total;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(left % 10)));
+    left /= 10;
+  } while (left != 0);
+  return "Lumaro-" + std::string(notebook_id) + "-" + digits + ".lumaro";
+}
+
+app::Result<json::Value> publish_archive(const std::filesystem::path& folder, const std::string& name,
+                                         store::ExportSnapshot snapshot) {
+  {
+    // The snapshot goes at the end of this block on every path.
+    store::ExportSnapshot held = std::move(snapshot);
+    const std::filesystem::path given(name);
+    if (name.empty() || given.filename() != given || name == "." || name == ".." || !valid_utf8(name))
+      return std::unexpected(export_error("The export file name is invalid."));
+    const std::filesystem::path final_path = folder / name;
+    const std::filesystem::path temporary = folder / ("." + name + ".partial");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+      return std::unexpected(
+          export_error("The export could not be created in Downloads. Check available space and folder access."));
+    // The writer's own failures never read as "already exists".
+    int failed = 0;
+    if (!store::ExportSnapshot::write(std::move(held), fd)) failed = EIO;
+    else if (::fsync(fd) != 0) failed = errno == EEXIST ? EIO : errno;
+    else if (::link(temporary.c_str(), final_path.c_str()) != 0) failed = errno;
+    ::close(fd);
+    if (failed != 0) {
+      std::string message = failed == EEXIST ? "An export with this name already exists. It has been preserved."
+                                             : "The export could not finish writing. No final export was published.";
+      if (::unlink(temporary.c_str()) != 0) message += " A temporary file remains at " + temporary.string() + ".";
+      return std::unexpected(export_error(std::move(message)));
+    }
+    std::vector<std::string> warnings;
+    const bool synced = sync_folder(folder);
+    if (!synced) warnings.emplace_back("The complete export is available, but its directory synchronization could not be confirmed.");
+    if (::unlink(temporary.c_str()) != 0) warnings.push_back("A temporary link remains at " + temporary.string() + ".");
+    else if (!sync_folder(folder)) warnings.emplace_back("Temporary-file cleanup could not be synchronized.");
+    json::Value outcome = json::Value::object();
+    outcome["durability"] = synced ? "synced" : "unconfirmed";
+    outcome["path"] = final_path.string();
+    outcome["publication"] = "complete";
+    if (warnings.empty()) {
+      outcome["warning"] = nullptr;
+    } else {
+      std::string joined;
+      for (const std::string& warning : warnings) joined += (joined.empty() ? "" : " ") + warning;
+      outcome["warning"] = joined;
+    }
+    return outcome;
+  }
+}
 
 Reply cancel_export_notebook(AppState& state, const json::Value& args) {
   auto exports = state.exports.lock();
@@ -48,17 +164,50 @@ Reply cancel_export_notebook(AppState& state, const json::Value& args) {
 void save_export_notebook(AppState& state, json::Value args, std::move_only_function<void(Reply)> respond) {
   state.tasks.post([&state, args = std::move(args), respond = std::move(respond)]() mutable {
     if (!state.runtime) return respond(rejected(runtime_unavailable()));
+    std::shared_ptr<service::AppService> service;
     {
       auto held = state.runtime->lock();
       if (!held) return respond(rejected(runtime_unavailable()));
-      auto service = (*held)->service();
-      if (!service) return respond(rejected(service.error()));
+      auto opened = (*held)->service();
+      if (!opened) return respond(rejected(opened.error()));
+      service = std::move(*opened);
     }
     if (!notebook_identity(member(args, "notebookId"))) return respond(rejected(invalid("Choose a notebook to export.")));
     if (!member(args, "exportId").is_string()) return respond(rejected(invalid("Supply the export identity.")));
-    // The export archive and its snapshot come with the archive writer; until
-    // then the service has no export to take.
-    respond(rejected(model::AppError("unknown_command", "This notebook command is unavailable.")));
+    const std::string notebook_id = member(args, "notebookId").get<std::string>();
+    const std::string export_id = member(args, "exportId").get<std::string>();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    app::Result<store::ExportSnapshot> snapshot = service->export_snapshot(notebook_id, cancel);
+    if (!snapshot) return respond(rejected(std::move(snapshot.error())));
+    const std::optional<std::filesystem::path> folder = state.downloads ? state.downloads() : downloads_folder();
+    if (!folder) return respond(rejected(model::AppError("export_error", "Your Downloads folder is unavailable.")));
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    if (since.count() < 0) return respond(rejected(model::AppError("export_error", "The export timestamp is unavailable.")));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
+    const std::string name = export_file_name(notebook_id, static_cast<std::uint64_t>(seconds.count()),
+                                              static_cast<std::uint32_t>(nanoseconds.count()));
+    {
+      auto exports = state.exports.lock();
+      if (!exports) return respond(rejected(model::AppError("export_error", "Export tracking is unavailable.")));
+      if (!(*exports)->empty())
+        return respond(rejected(model::AppError("export_busy", "An export is already being written.")));
+      (*exports)->emplace(export_id, ExportEntry{notebook_id, cancel});
+    }
+    auto shared = std::make_shared<store::ExportSnapshot>(std::move(*snapshot));
+    state.tasks.blocking([&state, folder = *folder, name, shared, cancel, export_id,
+                          respond = std::move(respond)]() mutable {
+      app::Result<json::Value> result = publish_archive(folder, name, std::move(*shared));
+      shared.reset();
+      {
+        auto exports = state.exports.lock();
+        if (exports) (*exports)->erase(export_id);
+      }
+      // A failure after the learner called the export off is that call's answer.
+      if (!result && cancel->load())
+        result = std::unexpected(model::AppError("export_canceled", "Export canceled. No final archive was published."));
+      respond(result ? resolved(std::move(*result)) : rejected(std::move(result.error())));
+    });
   });
 }
 

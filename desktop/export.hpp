@@ -3,9 +3,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/model/error.hpp"
+#include "app/store/archive.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::desktop {
@@ -18,6 +23,22 @@ struct ExportEntry {
   std::string notebook_id;
   std::shared_ptr<std::atomic<bool>> cancel;
 };
+
+// The learner's Downloads folder: the desktop's XDG download folder (from
+// XDG_CONFIG_HOME's, else ~/.config's "user-dirs.dirs"), else ~/Downloads when it
+// exists; none without a home folder or such a folder.
+std::optional<std::filesystem::path> downloads_folder();
+
+// "Lumaro-" + notebook id + "-" + the nanoseconds since the Unix epoch + ".lumaro".
+std::string export_file_name(std::string_view notebook_id, std::uint64_t seconds, std::uint32_t nanoseconds);
+
+// Writes the archive under a hidden temporary name beside the final one,
+// flushes it and links it under the final name, which it never replaces:
+// a file of the final name either holds a complete, flushed archive or does not
+// exist. Answers the export outcome {"durability", "path", "publication",
+// "warning"}. The snapshot is dropped before it returns.
+app::Result<json::Value> publish_archive(const std::filesystem::path& folder, const std::string& name,
+                                         store::ExportSnapshot snapshot);
 
 // `cancel_export_notebook`, given the command's "args".
 Reply cancel_export_notebook(AppState& state, const json::Value& args);

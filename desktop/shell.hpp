@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,14 @@ class Shell {
   // Opens a URL with the desktop's default handler for its scheme; false when
   // the desktop refused. Main thread.
   virtual bool open_link(const std::string& url) = 0;
+  // Shows the desktop's save dialog for a copy file ("Lumaro copy", extension
+  // "lumaro") proposing `name`, and waits for the learner: the chosen file's
+  // location (a URL), or none when the dialog was closed without a choice.
+  // Any thread but the main one, which it waits for.
+  virtual std::optional<std::string> choose_copy_place(const std::string& name) {
+    (void)name;
+    return std::nullopt;
+  }
 };
 
 }  // namespace lumaro::desktop

@@ -57,6 +57,9 @@ struct AppState {
   // Opens the application service over the data folder; `runtime::open` unless
   // a test puts something else here.
   std::function<OpenOutcome(const std::optional<std::filesystem::path>&)> open_store;
+  // Where exports are published; the learner's Downloads folder
+  // (downloads_folder) unless a test puts something else here.
+  std::function<std::optional<std::filesystem::path>()> downloads;
   // The environment, for the preferred languages.
   std::function<std::optional<std::string>(const char*)> environment;
   // Why the online service address of the environment is not used, when it is

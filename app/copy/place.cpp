@@ -1,8 +1,14 @@
 #include "app/copy/place.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <system_error>
 
 namespace lumaro::copy {
 
@@ -17,6 +23,8 @@ Place& place() {
   static Place value;
   return value;
 }
+
+model::AppError refused(std::string text) { return model::AppError("copy_error", std::move(text)); }
 
 }  // namespace
 
@@ -33,8 +41,25 @@ std::filesystem::path folder() {
     if (cell.folder) return *cell.folder;
   }
   const char* temporary = std::getenv("TMPDIR");
-  if (temporary != nullptr && *temporary != '\0') return temporary;
-  return "/tmp";
+  const std::filesystem::path shared = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
+  return shared / ("lumaro-copias-" + std::to_string(::geteuid()));
+}
+
+app::Status private_folder(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), error);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(refused(std::error_code(errno, std::generic_category()).message()));
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0)
+    return std::unexpected(refused(std::error_code(errno, std::generic_category()).message()));
+  // A folder someone else made (in a shared temporary folder, say) or a link
+  // in its place is never written into.
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+    return std::unexpected(refused("The copies folder is not this user's own."));
+  if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+    return std::unexpected(refused(std::error_code(errno, std::generic_category()).message()));
+  return {};
 }
 
 }  // namespace lumaro::copy

@@ -1,9 +1,12 @@
 #pragma once
 // The copies place: the one folder per process in which copy files are made
 // and received. The shell sets it to the application's cache folder at
-// start-up; until then (or when it never does) it is the system's temporary
-// folder.
+// start-up; until then (or when it never does) it is a folder of this user's
+// own inside the system's temporary folder, never the shared folder itself:
+// copies carry the whole store.
 #include <filesystem>
+
+#include "app/model/error.hpp"
 
 namespace lumaro::copy {
 
@@ -11,8 +14,13 @@ namespace lumaro::copy {
 // nothing, so the place stays the same for the life of the process.
 void set_folder(std::filesystem::path folder);
 
-// The copies place: the folder set by set_folder, else the folder TMPDIR
-// names, else "/tmp".
+// The copies place: the folder set by set_folder, else "lumaro-copias-" and the
+// user's number inside the folder TMPDIR names, else inside "/tmp".
 std::filesystem::path folder();
+
+// Makes the folder (with any missing parent) owner-only and proves it this
+// user's own, a folder and not a link: "copy_error" otherwise. Every folder a
+// copy is written into goes through it.
+app::Status private_folder(const std::filesystem::path& folder);
 
 }  // namespace lumaro::copy

@@ -261,9 +261,12 @@ Task<Answer> dispatch(AppService& service, std::string name, json::Value args) {
     }
     co_return std::unexpected(unknown_command());
   }
-  // The copy operations answer their own table; they join with their own
-  // work, and until then refuse every name alike.
-  if (name.starts_with("copy_")) co_return std::unexpected(unknown_command());
+  // The copy operations answer their own table, refusing the names they lack alike.
+  if (name.starts_with("copy_")) {
+    Task<Answer> run = service.copy_command(std::move(name), std::move(args));
+    Answer answer = co_await run;
+    co_return answer;
+  }
   // The account client answers its own table, refusing the names it lacks alike.
   if (name.starts_with("account_")) {
     Task<Answer> run = arms::generic_account(service, std::move(name), std::move(args));

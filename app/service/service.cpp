@@ -65,7 +65,8 @@ AppService::AppService(providers::Providers providers, EventSink sink, std::uniq
       durability_(base.durability),
       clock_(std::move(base.clock)),
       arms_(std::move(base.arms)),
-      memo_(base.memo ? std::move(base.memo) : std::make_shared<Memo>()) {}
+      memo_(base.memo ? std::move(base.memo) : std::make_shared<Memo>()),
+      copies_place_(std::move(base.copies_place)) {}
 
 AppService::~AppService() = default;
 

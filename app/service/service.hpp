@@ -123,6 +123,9 @@ class AppService : public std::enable_shared_from_this<AppService> {
     std::shared_ptr<const arms::Table> arms = arms::built_in();
     // How the store of the account's folder keeps what it writes.
     store::Durability durability = store::Durability::Kept;
+    // Where copies are made and received; the process's copies place
+    // (copy::folder) when none is given.
+    std::optional<std::filesystem::path> copies_place;
     // The memo of pure results the service's work keeps; a fresh one when
     // none is given. A service that works for another (the marker's scratch
     // service) shares that one's.
@@ -181,6 +184,16 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // Runs work on a blocking worker without a permit (the logic edits);
   // false when it failed abnormally.
   Task<bool> offload(std::move_only_function<void()> job);
+
+  // The copy commands, every name beginning "copy_" (copies.cpp); any other
+  // such name is "unknown_command".
+  Task<Answer> copy_command(std::string name, json::Value args);
+  // The export archive's read view of one notebook, taken under the store
+  // lock, which is let go before it is answered.
+  app::Result<store::ExportSnapshot> export_snapshot(std::string_view notebook_id,
+                                                     std::shared_ptr<const std::atomic<bool>> cancel);
+  // Where this service makes and receives copies.
+  std::filesystem::path copies_place() const;
 
   // After an account command: unless the notebooks live online, brings the
   // open store in line with the account's folder. A changed folder stops the
@@ -261,6 +274,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   std::shared_ptr<const Clock> clock_;
   std::shared_ptr<const arms::Table> arms_;
   std::shared_ptr<Memo> memo_;
+  std::optional<std::filesystem::path> copies_place_;
 };
 
 template <class T>

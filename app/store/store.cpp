@@ -338,7 +338,9 @@ Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;
 Store::~Store() = default;
 
-app::Result<Store> Store::open_in(const std::filesystem::path& given, Durability durability) {
+namespace {
+
+app::Result<Store> open_folder(const std::filesystem::path& given, Durability durability, bool untrusted) {
   LUMARO_CHECK(make_folder(given));
   // The folder's path is resolved once, here: the learner may keep the data
   // folder, or any folder above it, behind a symbolic link, and SQLite refuses
@@ -360,9 +362,20 @@ app::Result<Store> Store::open_in(const std::filesystem::path& given, Durability
   std::filesystem::path path = folder / "notebooks.sqlite3";
   LUMARO_CHECK(prepare_database(folder, path));
   base::Connection connection = LUMARO_TRY(base::Connection::open(path));
+  if (untrusted) LUMARO_CHECK(copy::defend(connection));
   LUMARO_CHECK(connection.busy_timeout(std::chrono::seconds(5)));
-  return ready(std::make_unique<base::Connection>(std::move(connection)), std::move(lock), std::move(path),
-               durability);
+  return Store::ready(std::make_unique<base::Connection>(std::move(connection)), std::move(lock), std::move(path),
+                      durability);
+}
+
+}  // namespace
+
+app::Result<Store> Store::open_in(const std::filesystem::path& given, Durability durability) {
+  return open_folder(given, durability, false);
+}
+
+app::Result<Store> Store::open_untrusted(const std::filesystem::path& folder) {
+  return open_folder(folder, Durability::ThrowAway, true);
 }
 
 app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, LockFile lock,

@@ -8,6 +8,7 @@
 // half-open Store. Dropping it closes the connection and releases the lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "app/page_images/page_images.hpp"
+#include "app/store/archive.hpp"
+#include "app/store/copies.hpp"
 #include "app/store/math/math_context.hpp"
 #include "app/store/pages/page_jobs.hpp"
 #include "app/store/pages/markings.hpp"
@@ -253,6 +256,28 @@ class Store {
   // The notebook's manifest ("export_notebook", see export.cpp); a notebook
   // that does not exist: "not_found".
   app::Result<json::Value> export_notebook(std::string_view notebook_id);
+
+  // The export archive's read view of one notebook (see archive.hpp): a
+  // read-only connection of its own whose read transaction starts here.
+  app::Result<ExportSnapshot> export_snapshot(std::string_view notebook_id,
+                                              std::shared_ptr<const std::atomic<bool>> cancel);
+
+  // ---- whole-store copies (see copies.hpp) ----
+  // Opens a store unpacked from a copy that came from elsewhere: as open_in,
+  // but SQLite's defensive mode is on and the schema is not trusted, so
+  // nothing the file holds can run as the store's own SQL.
+  static app::Result<Store> open_untrusted(const std::filesystem::path& folder);
+  SnapshotSource snapshot_source() const { return SnapshotSource{path_}; }
+  static app::Result<std::uint32_t> snapshot_from(const SnapshotSource& source, const std::filesystem::path& target,
+                                                  bool with_photographs,
+                                                  std::shared_ptr<const std::atomic<bool>> cancel);
+  static app::Result<std::uint32_t> snapshot_into(const std::filesystem::path& source,
+                                                  const std::filesystem::path& target, bool with_photographs,
+                                                  std::shared_ptr<const std::atomic<bool>> cancel);
+  static app::Result<SnapshotCounts> snapshot_counts(const std::filesystem::path& snapshot);
+  app::Result<CopySizes> copy_sizes();
+  app::Result<CopyComparison> copy_compare(const std::filesystem::path& copy);
+  app::Result<std::vector<std::string>> copy_restore(const std::filesystem::path& copy);
 
   // Forgets the notebook the arguments name by "notebookId" with every row
   // that belongs to it (see forget.hpp) and answers {"deleted": id}; refused

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <cstdio>
 #include <deque>
+#include <future>
+#include <optional>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -172,6 +174,38 @@ class Program final : public Shell {
     const gboolean opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
     if (error != nullptr) g_error_free(error);
     return opened;
+  }
+
+  std::optional<std::string> choose_copy_place(const std::string& name) override {
+    auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
+    std::future<std::optional<std::string>> answer = chosen->get_future();
+    on_main([this, chosen, name] {
+      GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, window != nullptr ? GTK_WINDOW(window) : nullptr,
+                                                      GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                      "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, "Lumaro copy");
+      gtk_file_filter_add_pattern(filter, "*.lumaro");
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
+      gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+      if (window != nullptr) gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+      std::optional<std::string> place;
+      if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        if (gchar* uri = gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog))) {
+          place = std::string(uri);
+          g_free(uri);
+        }
+      }
+      gtk_widget_destroy(dialog);
+      chosen->set_value(std::move(place));
+    });
+    // A loop that ends before the dialog ran drops the promise: no choice.
+    try {
+      return answer.get();
+    } catch (const std::future_error&) {
+      return std::nullopt;
+    }
   }
 
   // An exit request of the application; once the window has closed no page is

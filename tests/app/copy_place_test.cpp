@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -10,17 +12,19 @@ namespace lumaro::copy {
 namespace {
 
 // The place is one cell for the whole process, so its life is checked in one
-// test: the temporary folder until it is set, then the first folder set.
+// test: a folder of this user's inside the temporary folder until it is set,
+// then the first folder set.
 TEST(CopyPlace, FallsBackToTheTemporaryFolderThenKeepsTheFirstFolderSet) {
+  const std::string own = "lumaro-copias-" + std::to_string(::geteuid());
   const char* before = std::getenv("TMPDIR");
   const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
 
   ::setenv("TMPDIR", "/var/tmp/lumaro-elsewhere", 1);
-  EXPECT_EQ(folder(), std::filesystem::path("/var/tmp/lumaro-elsewhere"));
+  EXPECT_EQ(folder(), std::filesystem::path("/var/tmp/lumaro-elsewhere") / own);
   ::setenv("TMPDIR", "", 1);
-  EXPECT_EQ(folder(), std::filesystem::path("/tmp"));
+  EXPECT_EQ(folder(), std::filesystem::path("/tmp") / own);
   ::unsetenv("TMPDIR");
-  EXPECT_EQ(folder(), std::filesystem::path("/tmp"));
+  EXPECT_EQ(folder(), std::filesystem::path("/tmp") / own);
 
   set_folder("/home/someone/.cache/org.lumaro.dev");
   set_folder("/somewhere/else");
@@ -29,6 +33,26 @@ TEST(CopyPlace, FallsBackToTheTemporaryFolderThenKeepsTheFirstFolderSet) {
 
   if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
   else ::unsetenv("TMPDIR");
+}
+
+// A folder someone else could have made, or a link in its place, is never
+// taken as the place of copies; the user's own is made owner-only.
+TEST(CopyPlace, PrivateFolderIsOwnerOnlyAndRefusesALink) {
+  char pattern[] = "/tmp/lumaro-place-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path root(pattern);
+  ASSERT_TRUE(private_folder(root / "place"));
+  EXPECT_EQ(std::filesystem::status(root / "place").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  std::filesystem::permissions(root / "place", std::filesystem::perms::all);
+  ASSERT_TRUE(private_folder(root / "place"));
+  EXPECT_EQ(std::filesystem::status(root / "place").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  std::filesystem::create_directory_symlink(root / "place", root / "link");
+  auto refused = private_folder(root / "link");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "copy_error");
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

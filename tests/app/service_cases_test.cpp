@@ -23,6 +23,10 @@
 // With "setup": {"fakeTutor": TEXT} the chat tutor is a fake on 127.0.0.1 that
 // answers every question with TEXT; a step {"awaitEvent": KIND} then waits (at
 // most ten seconds) for a service event of that kind, and a step
+// {"readFile": PATH, "as": NAME, "part": BYTES} (or "parts": COUNT, that many
+// equal parts) reads a file a command made and saves it in parts as an
+// IMAGE's chunks are saved (NAME_length, NAME_count,
+// NAME_i, NAME_i_offset, NAME_i_end); a step
 // {"tutorAsked": [TEXT...]} expects the last question the fake received to
 // contain each text.
 //
@@ -55,6 +59,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -526,6 +531,29 @@ void run_case(const json::Value& c) {
       continue;
     }
     if (account_step(step, fixture, accounts.get(), saved)) continue;
+    if (step.contains("readFile")) {
+      // A file a command made (a copy, say), as the page would send it: in
+      // parts of "part" bytes, saved like an image's chunks under "as".
+      const std::string path = substitute(step["readFile"], saved).get<std::string>();
+      std::ifstream in(path, std::ios::binary);
+      ASSERT_TRUE(in) << path;
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string name = step.at("as").get<std::string>();
+      std::size_t part = step.value("part", std::size_t{1048576});
+      if (step.contains("parts")) part = std::max<std::size_t>(1, (bytes.size() + step["parts"].get<std::size_t>() - 1) / step["parts"].get<std::size_t>());
+      saved[name + "_length"] = bytes.size();
+      std::size_t count = 0;
+      for (std::size_t at = 0; at < bytes.size() || count == 0; at += part, ++count) {
+        const std::size_t size = std::min(part, bytes.size() - at);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + at;
+        saved[name + "_" + std::to_string(count)] = pages::base64_encode({data, size});
+        saved[name + "_" + std::to_string(count) + "_offset"] = at;
+        saved[name + "_" + std::to_string(count) + "_end"] = at + size;
+        if (bytes.empty()) break;
+      }
+      saved[name + "_count"] = count;
+      continue;
+    }
     if (step.contains("tutorAsked")) {
       ASSERT_TRUE(tutor) << "no fake tutor in this case";
       const auto received = tutor->received();

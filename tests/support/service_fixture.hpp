@@ -63,7 +63,8 @@ class ServiceFixture {
                                      if (it == env.end()) return std::nullopt;
                                      return it->second;
                                    },
-                                   .arms = arms_};
+                                   .arms = arms_,
+                                   .copies_place = dir_.path() / "copies"};
     if (providers_)
       return service::AppService::open_with_account(*providers_, sink,
                                                     account::Account::with_config(dir_.path() / "data", std::nullopt),

@@ -1,0 +1,183 @@
+#include "app/copy/make.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+#include "app/account/accounts.hpp"
+#include "app/copy/place.hpp"
+#include "app/copy/descriptor.hpp"
+#include "app/copy/places.hpp"
+#include "app/digest/digest.hpp"
+#include "app/store/store.hpp"
+#include "app/zip/zip.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::copy {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBlock = 1u << 20;
+constexpr std::string_view kCanceled = "The copy was called off. No file was left.";
+
+model::AppError canceled() { return model::AppError("copy_canceled", std::string(kCanceled)); }
+model::AppError zip_failure(const zip::Error& error) { return failure(error.text); }
+// The copies being made, by copy id.
+struct Making {
+  std::mutex mutex;
+  std::map<std::string, Flag, std::less<>> flags;
+};
+Making& making() {
+  static Making registry;
+  return registry;
+}
+
+// Reads the file in blocks of 1 MiB through one buffer, handing each to `sink`.
+template <class Sink>
+app::Status read_blocks(const fs::path& path, Sink&& sink) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(errno_failure());
+  std::string buffer(kBlock, '\0');
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno_failure());
+    }
+    if (got == 0) return {};
+    LUMARO_CHECK(sink(std::string_view(buffer.data(), static_cast<std::size_t>(got))));
+  }
+}
+
+Entry entry_of(std::string_view name, std::string_view bytes) {
+  return Entry{std::string(name), bytes.size(), digest::sha256_hex(bytes)};
+}
+
+app::Status write_archive(const fs::path& path, const First& first, const fs::path& snapshot,
+                          const std::string (&documents)[3], const std::atomic<bool>& cancel, bool& created) {
+  Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0) return std::unexpected(errno_failure());
+  created = true;
+  zip::Writer writer(file.get(), 8192);
+  const auto zipped = [](zip::Result<void> done) -> app::Status {
+    if (!done) return std::unexpected(zip_failure(done.error()));
+    return {};
+  };
+  LUMARO_CHECK(zipped(writer.start(kFirstName)));
+  LUMARO_CHECK(zipped(writer.write(write(first))));
+  LUMARO_CHECK(zipped(writer.start(kStoreName)));
+  if (cancel.load()) return std::unexpected(canceled());
+  LUMARO_CHECK(read_blocks(snapshot, [&](std::string_view block) -> app::Status {
+    LUMARO_CHECK(zipped(writer.write(block)));
+    if (cancel.load()) return std::unexpected(canceled());
+    return {};
+  }));
+  constexpr std::string_view kNames[] = {kLearningName, kSettingsName, kReadingsName};
+  for (std::size_t i = 0; i < 3; ++i) {
+    LUMARO_CHECK(zipped(writer.start(kNames[i])));
+    LUMARO_CHECK(zipped(writer.write(documents[i])));
+  }
+  if (cancel.load()) return std::unexpected(canceled());
+  LUMARO_CHECK(zipped(writer.finish()));
+  // On the disk before it is answered: a copy reported made is whole.
+  if (::fsync(file.get()) != 0) return std::unexpected(errno_failure());
+  if (file.close() != 0) return std::unexpected(errno_failure());
+  return {};
+}
+
+}  // namespace
+
+app::Result<Work> Work::create(const fs::path& folder) {
+  LUMARO_CHECK(private_folder(folder));
+  fs::path path = folder / ("lumaro-copia-" + digest::uuid_v4());
+  if (::mkdir(path.c_str(), 0700) != 0) return std::unexpected(errno_failure());
+  return Work(std::move(path));
+}
+
+Work::~Work() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+app::Result<MadeFile> make_with(const store::SnapshotSource& source, const json::Value& readings, const Made& account,
+                                const Values& values, bool with_photographs, std::string_view day, std::int64_t made,
+                                const fs::path& destination, const Flag& cancel) {
+  const Work work = LUMARO_TRY(Work::create(destination));
+  const fs::path snapshot = work.path() / kStoreName;
+  const std::uint32_t version = LUMARO_TRY(store::Store::snapshot_from(source, snapshot, with_photographs, cancel));
+  const store::SnapshotCounts counts = LUMARO_TRY(store::Store::snapshot_counts(snapshot));
+  const std::string documents[3] = {json::write(values.learning), json::write(values.settings), json::write(readings)};
+
+  digest::Sha256 digest;
+  std::uint64_t length = 0;
+  LUMARO_CHECK(read_blocks(snapshot, [&](std::string_view block) -> app::Status {
+    digest.update(block);
+    length += block.size();
+    return {};
+  }));
+
+  First first;
+  first.made = made;
+  first.account = account;
+  first.pages = counts.notebooks;
+  first.photographs = counts.photographs;
+  first.with_photographs = with_photographs;
+  first.store = version;
+  first.entries.push_back(Entry{std::string(kStoreName), length, digest.hex()});
+  first.entries.push_back(entry_of(kLearningName, documents[0]));
+  first.entries.push_back(entry_of(kSettingsName, documents[1]));
+  first.entries.push_back(entry_of(kReadingsName, documents[2]));
+
+  MadeFile out;
+  out.name = copy_name(day);
+  out.path = destination / out.name;
+  bool created = false;
+  if (app::Status written = write_archive(out.path, first, snapshot, documents, *cancel, created); !written) {
+    // The file of this making, never one that stood there before it.
+    if (created) ::unlink(out.path.c_str());
+    return std::unexpected(std::move(written).error());
+  }
+  std::error_code error;
+  out.bytes = fs::file_size(out.path, error);
+  if (error) return std::unexpected(failure(error));
+  out.first = std::move(first);
+  return out;
+}
+
+app::Result<MadeFile> make(const store::SnapshotSource& source, const fs::path& account_folder, const Made& account,
+                           const Values& values, bool with_photographs, std::string_view day, std::int64_t made,
+                           const fs::path& destination, std::string_view id) {
+  const Flag flag = std::make_shared<std::atomic<bool>>(false);
+  Making& registry = making();
+  {
+    std::scoped_lock lock(registry.mutex);
+    registry.flags[std::string(id)] = flag;
+  }
+  const json::Value readings = readings_document(accounts::readings_read(account_folder));
+  app::Result<MadeFile> answer =
+      make_with(source, readings, account, values, with_photographs, day, made, destination, flag);
+  {
+    // Only this making's own flag goes: a later making under the same id
+    // stays registered, and so can still be called off.
+    std::scoped_lock lock(registry.mutex);
+    const auto found = registry.flags.find(id);
+    if (found != registry.flags.end() && found->second == flag) registry.flags.erase(found);
+  }
+  return answer;
+}
+
+void cancel(std::string_view id) {
+  Making& registry = making();
+  std::scoped_lock lock(registry.mutex);
+  const auto found = registry.flags.find(id);
+  if (found != registry.flags.end()) found->second->store(true);
+}
+
+}  // namespace lumaro::copy

@@ -1,0 +1,68 @@
+// Making a copy of the whole store of the signed-in account.
+//
+// A snapshot is taken into a private work folder while the store goes on
+// working, the snapshot and the three documents are measured and digested,
+// the first entry is built and the archive is streamed into a new owner-only
+// file. A copy called off or failed leaves no file behind: the partial copy
+// is removed and the work folder, with the snapshot, goes with its `Work`.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/copy/format.hpp"
+#include "app/model/error.hpp"
+#include "app/store/copies.hpp"
+#include "core/json/json.hpp"
+
+namespace lumaro::copy {
+
+// A work folder owned by one making or one opening: created owner-only, and
+// removed with everything in it when dropped (a failure to remove is ignored).
+class Work {
+ public:
+  // folder / ("lumaro-copia-" + a fresh UUID).
+  static app::Result<Work> create(const std::filesystem::path& folder);
+  Work(Work&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  Work& operator=(Work&&) = delete;
+  Work(const Work&) = delete;
+  ~Work();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  explicit Work(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
+
+struct Values {
+  json::Value learning = json::Value::object();
+  json::Value settings = json::Value::object();
+};
+
+struct MadeFile {
+  std::filesystem::path path;
+  std::string name;
+  First first;
+  std::uint64_t bytes = 0;
+};
+
+using Flag = std::shared_ptr<std::atomic<bool>>;
+
+// Registers a cancel flag under the copy id while the copy is made, reads the
+// account's reading links and writes the copy into `destination`.
+app::Result<MadeFile> make(const store::SnapshotSource& source, const std::filesystem::path& account_folder,
+                           const Made& account, const Values& values, bool with_photographs, std::string_view day,
+                           std::int64_t made, const std::filesystem::path& destination, std::string_view id);
+
+app::Result<MadeFile> make_with(const store::SnapshotSource& source, const json::Value& readings, const Made& account,
+                                const Values& values, bool with_photographs, std::string_view day, std::int64_t made,
+                                const std::filesystem::path& destination, const Flag& cancel);
+
+// Raises the cancel flag of the copy being made under that id, if any.
+void cancel(std::string_view id);
+
+}  // namespace lumaro::copy

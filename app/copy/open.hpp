@@ -1,0 +1,52 @@
+// Proving and opening a copy that reached this device.
+//
+// A copy is trusted with nothing until it is proved: its first entry is
+// "copia.json" (at most 1 MiB), of a format and store schema this build reads,
+// the archive holds exactly the entries it lists, each of its listed length
+// and SHA-256, and it names the signed-in account. The account named is the
+// copy's own word for it: it keeps a copy of one account from being taken in
+// by another by mistake, and is no proof of where the copy came from, so the
+// unpacked database is handled as a file from elsewhere throughout: it is
+// checked whole, refused when it holds triggers or views, and opened only
+// with SQLite's defensive mode and an untrusted schema.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/copy/format.hpp"
+#include "app/copy/make.hpp"
+#include "app/model/error.hpp"
+#include "core/json/json.hpp"
+
+namespace lumaro::copy {
+
+struct Refused {
+  enum class Kind { Newer, Broken, OtherAccount };
+  Kind kind = Kind::Broken;
+  std::string shown;  // the other account's shown name
+
+  // {"ok": false, "refused": "newer" | "broken" | "account"[, "shown"]}.
+  json::Value answer() const;
+};
+
+struct Opened {
+  Work work;  // holds "notebooks.sqlite3"
+  First first;
+  json::Value learning;
+  json::Value readings;
+};
+
+// Proves the copy; changes no file.
+std::expected<First, Refused> read(const std::filesystem::path& path, std::string_view account_id);
+
+// Proves the copy and unpacks it into a work folder made in `folder`.
+app::Result<std::expected<Opened, Refused>> open(const std::filesystem::path& path, std::string_view account_id,
+                                                 const std::filesystem::path& folder);
+
+// The first entry alone, found by name, proving nothing.
+app::Result<First> first_of(const std::filesystem::path& path);
+
+}  // namespace lumaro::copy

@@ -1,0 +1,200 @@
+#include "app/copy/places.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "app/account/accounts.hpp"
+#include "app/copy/descriptor.hpp"
+#include "app/copy/place.hpp"
+#include "app/digest/digest.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::copy {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kNotOne = "This file is not one.";
+constexpr std::string_view kNotMade = "Only a copy Lumaro made can be handed.";
+constexpr std::string_view kReceivedPrefix = "lumaro-copia-recebida-";
+
+model::AppError not_made() { return model::AppError("invalid_request", std::string(kNotMade)); }
+
+// Whether the entry, looked at without following a link, last changed more
+// than a day ago; an unreadable time or one in the future keeps it.
+bool stale(const fs::path& path, std::int64_t now, bool folders) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  if (folders ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return false;
+  const std::int64_t changed = info.st_mtim.tv_sec;
+  return changed <= now && now - changed > kSweepSeconds;
+}
+
+std::int64_t now_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+bool valid_id(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (const char c : id)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  return true;
+}
+
+}  // namespace
+
+model::AppError failure(std::string_view text) { return model::AppError("copy_error", std::string(text)); }
+model::AppError failure(const std::error_code& error) { return failure(error.message()); }
+
+app::Result<fs::path> made_folder_in(const fs::path& place) {
+  const fs::path root = place / "lumaro-copias";
+  std::error_code error;
+  const std::int64_t now = now_seconds();
+  for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    if (!stale(it->path(), now, true)) continue;
+    std::error_code ignored;
+    fs::remove_all(it->path(), ignored);
+  }
+  LUMARO_CHECK(private_folder(place));
+  LUMARO_CHECK(private_folder(root));
+  const fs::path folder = root / digest::uuid_v4();
+  if (::mkdir(folder.c_str(), 0700) != 0) return std::unexpected(errno_failure());
+  return folder;
+}
+
+app::Result<fs::path> made_folder() { return made_folder_in(folder()); }
+
+app::Result<fs::path> made_file_in(const fs::path& place, const fs::path& path) {
+  std::error_code error;
+  const fs::path file = fs::canonical(path, error);
+  if (error) return std::unexpected(not_made());
+  const fs::path root = fs::canonical(place / "lumaro-copias", error);
+  if (error) return std::unexpected(not_made());
+  if (file.parent_path().parent_path() != root || file.extension() != ".lumaro" || !fs::is_regular_file(file, error))
+    return std::unexpected(not_made());
+  return file;
+}
+
+app::Result<fs::path> made_file(const fs::path& path) { return made_file_in(folder(), path); }
+
+app::Result<fs::path> received_in(const fs::path& folder, std::string_view id) {
+  if (!valid_id(id)) return std::unexpected(model::AppError("invalid_request", std::string(kNotOne)));
+  return folder / (std::string(kReceivedPrefix) + std::string(id) + ".lumaro");
+}
+
+app::Result<fs::path> received_path(std::string_view id) { return received_in(folder(), id); }
+
+void sweep_received(const fs::path& folder) {
+  std::error_code error;
+  const std::int64_t now = now_seconds();
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(kReceivedPrefix) || !name.ends_with(".lumaro")) continue;
+    if (stale(it->path(), now, false)) ::unlink(it->path().c_str());
+  }
+}
+
+app::Result<std::pair<std::string, std::string>> receive_from_in(const fs::path& place, const fs::path& path,
+                                                                 std::uint64_t limit) {
+  const std::string id = digest::uuid_v4();
+  LUMARO_CHECK(private_folder(place));
+  sweep_received(place);
+  const fs::path target = LUMARO_TRY(received_in(place, id));
+  {
+    const Descriptor source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.get() < 0) return std::unexpected(errno_failure());
+    struct stat info {};
+    if (::fstat(source.get(), &info) != 0) return std::unexpected(errno_failure());
+    if (!S_ISREG(info.st_mode)) return std::unexpected(failure(std::make_error_code(std::errc::invalid_argument)));
+    if (static_cast<std::uint64_t>(info.st_size) > limit) return std::unexpected(failure("The copy is too large to receive."));
+    const Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0) return std::unexpected(errno_failure());
+    std::string buffer(1u << 20, '\0');
+    std::uint64_t copied = 0;
+    for (;;) {
+      const ssize_t got = ::read(source.get(), buffer.data(), buffer.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        const model::AppError failed = errno_failure();
+        ::unlink(target.c_str());
+        return std::unexpected(failed);
+      }
+      if (got == 0) break;
+      copied += static_cast<std::uint64_t>(got);
+      app::Status written = copied > limit ? app::Status(std::unexpected(failure("The copy is too large to receive.")))
+                                           : write_all(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+      if (!written) {
+        ::unlink(target.c_str());
+        return std::unexpected(written.error());
+      }
+    }
+  }
+  std::string name = path.filename().string();
+  if (name.empty()) name = "Lumaro-copy.lumaro";
+  // Bytes that are not UTF-8 are shown as the replacement character.
+  std::string shown;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    bool valid = length > 0 && i + length <= name.size();
+    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(name[i + k]) >> 6) == 0x2;
+    if (valid) {
+      shown.append(name, i, length);
+      i += length;
+    } else {
+      shown += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return std::pair{id, shown};
+}
+
+app::Result<std::pair<std::string, std::string>> receive_from(const fs::path& path) {
+  return receive_from_in(folder(), path);
+}
+
+app::Result<ReceivedPart> receive_part(const fs::path& folder, std::string_view id, std::uint64_t offset,
+                                       std::string_view bytes, std::uint64_t limit) {
+  const fs::path path = LUMARO_TRY(received_in(folder, id));
+  LUMARO_CHECK(private_folder(folder));
+  if (offset == 0) sweep_received(folder);
+  // The name comes from the page: the file is never opened through a link, and
+  // only a regular file of this user's is written.
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+  if (offset == 0) flags |= O_TRUNC;
+  const Descriptor file(::open(path.c_str(), flags, 0600));
+  if (file.get() < 0) return std::unexpected(errno_failure());
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return std::unexpected(errno_failure());
+  if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+    return std::unexpected(failure(std::make_error_code(std::errc::permission_denied)));
+  const off_t end = ::lseek(file.get(), 0, SEEK_END);
+  if (end < 0) return std::unexpected(errno_failure());
+  const auto length = static_cast<std::uint64_t>(end);
+  if (length != offset) return ReceivedPart(WrongOffset{length});
+  if (bytes.size() > limit || offset > limit - bytes.size()) return ReceivedPart(TooLarge{length});
+  LUMARO_CHECK(write_all(file.get(), bytes));
+  return ReceivedPart(Written{offset + bytes.size()});
+}
+
+Copies copies_read(const fs::path& account_folder) {
+  std::ifstream in(account_folder / "copies.json", std::ios::binary);
+  if (!in) return {};
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<json::Value> parsed = parse_strict(text);
+  if (!parsed) return {};
+  return read_copies(*parsed).value_or(Copies{});
+}
+
+app::Status copies_write(const fs::path& account_folder, const Copies& copies) {
+  return accounts::write_private(account_folder / "copies.json", write(copies));
+}
+
+}  // namespace lumaro::copy

@@ -1,0 +1,75 @@
+// Where copies are made and received, handing a made copy out, and the record
+// of the last copy kept ("copies.json" of the account's folder).
+//
+// Every folder a copy lives in is owner-only and this user's own, every copy
+// file is created 0600 and never through a link, and received copies are
+// bounded in size and swept once they are a day old, like made ones.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "app/copy/format.hpp"
+#include "app/model/error.hpp"
+
+namespace lumaro::copy {
+
+// The largest received copy: 16 GiB.
+inline constexpr std::uint64_t kReceivedLimit = std::uint64_t{16} << 30;
+// Made-copy folders and received copies older than this are swept.
+inline constexpr std::int64_t kSweepSeconds = 86400;
+
+// "copy_error" with the failure's text.
+model::AppError failure(std::string_view text);
+model::AppError failure(const std::error_code& error);
+
+// A fresh, empty, owner-only folder for one copy to be made, under
+// place / "lumaro-copias", after sweeping the folders there older than a day.
+app::Result<std::filesystem::path> made_folder_in(const std::filesystem::path& place);
+app::Result<std::filesystem::path> made_folder();
+
+// The canonical path of a copy made here that the page wants handed out: a
+// regular file with the extension "lumaro" directly inside a made-copy folder.
+app::Result<std::filesystem::path> made_file_in(const std::filesystem::path& place, const std::filesystem::path& path);
+app::Result<std::filesystem::path> made_file(const std::filesystem::path& path);
+
+// folder / ("lumaro-copia-recebida-" + id + ".lumaro") for an id of 1 to 64
+// ASCII letters, digits and "-"; "invalid_request" otherwise.
+app::Result<std::filesystem::path> received_in(const std::filesystem::path& folder, std::string_view id);
+app::Result<std::filesystem::path> received_path(std::string_view id);
+
+// Copies a file opened with the application into the place under a fresh id;
+// answers (id, the file's name for showing).
+app::Result<std::pair<std::string, std::string>> receive_from_in(const std::filesystem::path& place,
+                                                                 const std::filesystem::path& path,
+                                                                 std::uint64_t limit = kReceivedLimit);
+app::Result<std::pair<std::string, std::string>> receive_from(const std::filesystem::path& path);
+
+struct Written {
+  std::uint64_t length;
+};
+struct WrongOffset {
+  std::uint64_t length;
+};
+struct TooLarge {
+  std::uint64_t length;
+};
+using ReceivedPart = std::variant<Written, WrongOffset, TooLarge>;
+
+// Appends one part at `offset` when that is the received copy's length (a
+// part at offset 0 starts it afresh); a part that would take it past `limit`
+// is refused and nothing is written.
+app::Result<ReceivedPart> receive_part(const std::filesystem::path& folder, std::string_view id, std::uint64_t offset,
+                                       std::string_view bytes, std::uint64_t limit = kReceivedLimit);
+
+// Removes received copies of the folder last changed more than a day before.
+void sweep_received(const std::filesystem::path& folder);
+
+Copies copies_read(const std::filesystem::path& account_folder);
+app::Status copies_write(const std::filesystem::path& account_folder, const Copies& copies);
+
+}  // namespace lumaro::copy

@@ -1,0 +1,357 @@
+// The copy commands: measuring, making, calling off and recording copies of
+// the whole store, and receiving, reading and restoring them.
+//
+// The store lock is held only while the store is measured, its database path
+// read, or a copy compared and restored; making and opening a copy run on a
+// blocking worker without it. A refused copy is an answer ({"ok": false,
+// "refused": ...}), never a failure, and leaves the store untouched.
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/account/accounts.hpp"
+#include "app/copy/format.hpp"
+#include "app/copy/make.hpp"
+#include "app/copy/open.hpp"
+#include "app/copy/place.hpp"
+#include "app/copy/places.hpp"
+#include "app/digest/digest.hpp"
+#include "app/pages/base64.hpp"
+#include "app/service/service.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::service {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whose data a copy holds.
+struct CopyOwner {
+  std::string id;
+  std::string shown;
+  fs::path folder;
+};
+
+const json::Value* member(const json::Value& args, std::string_view key) {
+  if (!args.is_object()) return nullptr;
+  const auto found = args.find(key);
+  return found == args.end() ? nullptr : &*found;
+}
+
+std::string text_or_empty(const json::Value& args, std::string_view key) {
+  const json::Value* value = member(args, key);
+  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+// A whole number within the signed 64-bit range, else none.
+std::optional<std::int64_t> integer(const json::Value& args, std::string_view key) {
+  const json::Value* value = member(args, key);
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto n = value->get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(n);
+  }
+  return value->get<std::int64_t>();
+}
+
+json::Value null_or(const std::optional<std::int64_t>& value) { return value ? json::Value(*value) : json::Value(); }
+
+app::Result<CopyOwner> copy_owner(account::Account& account) {
+  const std::optional<fs::path> folder = account.folder();
+  if (!folder) return std::unexpected(model::AppError("signed_out", "No account is open on this device."));
+  CopyOwner owner;
+  owner.folder = *folder;
+  if (std::optional<std::string> current = account.current()) {
+    owner.id = *current;
+    for (const accounts::KnownAccount& known : accounts::read_known(account.data_folder()).accounts)
+      if (known.id == owner.id) {
+        owner.shown = known.shown;
+        break;
+      }
+  }
+  return owner;
+}
+
+// The account's local values: the "values" object of its "local.json".
+json::Value local_values(const fs::path& folder) {
+  std::ifstream in(folder / "local.json", std::ios::binary);
+  if (!in) return json::Value::object();
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<json::Value> parsed = copy::parse_strict(text);
+  if (!parsed || !parsed->is_object() || !parsed->contains("values")) return json::Value::object();
+  return (*parsed)["values"];
+}
+
+model::AppError worker_failed() { return model::AppError("copy_error", "The copy work ended without an answer."); }
+
+json::Value made_answer(const copy::MadeFile& made) {
+  json::Value out = json::Value::object();
+  out["ok"] = true;
+  out["path"] = made.path.string();
+  out["name"] = made.name;
+  out["bytes"] = made.bytes;
+  out["made"] = made.first.made;
+  out["pages"] = made.first.pages;
+  out["photographs"] = made.first.photographs;
+  out["withPhotographs"] = made.first.with_photographs;
+  return out;
+}
+
+// A decimal integer within the signed 64-bit range, with an optional sign.
+std::optional<std::int64_t> request_number(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::size_t at = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (at == text.size()) return std::nullopt;
+  for (std::size_t i = at; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  try {
+    std::size_t used = 0;
+    const long long n = std::stoll(std::string(text), &used);
+    if (used != text.size()) return std::nullopt;
+    return static_cast<std::int64_t>(n);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+fs::path AppService::copies_place() const { return copies_place_ ? *copies_place_ : copy::folder(); }
+
+app::Result<store::ExportSnapshot> AppService::export_snapshot(std::string_view notebook_id,
+                                                                std::shared_ptr<const std::atomic<bool>> cancel) {
+  StoreGuard guard = LUMARO_TRY(store());
+  return guard->export_snapshot(notebook_id, std::move(cancel));
+}
+
+namespace {
+
+Answer sizes(AppService& service) {
+  const store::CopySizes sizes = LUMARO_TRY([&]() -> app::Result<store::CopySizes> {
+    StoreGuard guard = LUMARO_TRY(service.store());
+    return guard->copy_sizes();
+  }());
+  const CopyOwner owner = LUMARO_TRY(copy_owner(service.account()));
+  const copy::Copies copies = copy::copies_read(owner.folder);
+  json::Value out = json::Value::object();
+  out["pages"] = sizes.notebook_count;
+  out["photographs"] = sizes.photograph_count;
+  out["withPhotographs"] = sizes.bytes_with_photographs;
+  out["withoutPhotographs"] = sizes.bytes_without_photographs;
+  out["lastMade"] = null_or(copies.last_made);
+  out["pagesAtLast"] = null_or(copies.pages_at_last);
+  return out;
+}
+
+Answer kept(AppService& service, const json::Value& args) {
+  const CopyOwner owner = LUMARO_TRY(copy_owner(service.account()));
+  LUMARO_CHECK(copy::copies_write(owner.folder, copy::Copies{integer(args, "made"), integer(args, "pages")}));
+  json::Value out = json::Value::object();
+  out["ok"] = true;
+  return out;
+}
+
+Answer receive(const fs::path& place, const json::Value& args) {
+  std::string id = text_or_empty(args, "id");
+  if (id.empty()) id = digest::uuid_v4();
+  LUMARO_TRY(copy::received_in(place, id));
+  const std::optional<std::int64_t> given = integer(args, "offset");
+  const std::uint64_t offset = given && *given >= 0 ? static_cast<std::uint64_t>(*given) : 0;
+  const std::optional<std::vector<std::uint8_t>> bytes = pages::base64_decode(text_or_empty(args, "bytes"));
+  if (!bytes) return std::unexpected(model::AppError("invalid_request", "These bytes are not one."));
+  const copy::ReceivedPart part = LUMARO_TRY(copy::receive_part(
+      place, id, offset, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
+  json::Value out = json::Value::object();
+  if (const auto* written = std::get_if<copy::Written>(&part)) {
+    out["ok"] = true;
+    out["id"] = id;
+    out["received"] = written->length;
+  } else if (const auto* wrong = std::get_if<copy::WrongOffset>(&part)) {
+    out["ok"] = false;
+    out["refused"] = "offset";
+    out["received"] = wrong->length;
+  } else {
+    // A copy is bounded in size: a part that would take it past the bound is
+    // refused like a part out of place, and nothing is written.
+    out["ok"] = false;
+    out["refused"] = "size";
+    out["received"] = std::get<copy::TooLarge>(part).length;
+  }
+  return out;
+}
+
+struct Making {
+  CopyOwner owner;
+  store::SnapshotSource source;
+  copy::Values documents;
+  bool with_photographs = true;
+  std::string day;
+  std::string id;
+  std::int64_t made = 0;
+  fs::path folder;
+};
+
+app::Result<Making> making(AppService& service, const fs::path& place, const json::Value& args) {
+  Making out;
+  out.owner = LUMARO_TRY(copy_owner(service.account()));
+  out.source = LUMARO_TRY([&]() -> app::Result<store::SnapshotSource> {
+    StoreGuard guard = LUMARO_TRY(service.store());
+    return guard->snapshot_source();
+  }());
+  const json::Value values = local_values(out.owner.folder);
+  out.documents = copy::Values{copy::pick(values, copy::kLearningKeys), copy::pick(values, copy::kSettingsKeys)};
+  const json::Value* photographs = member(args, "withPhotographs");
+  out.with_photographs = !(photographs != nullptr && photographs->is_boolean() && !photographs->get<bool>());
+  out.day = text_or_empty(args, "day");
+  out.id = text_or_empty(args, "id");
+  out.made = account::now().value_or(0);
+  out.folder = LUMARO_TRY(copy::made_folder_in(place));
+  return out;
+}
+
+struct Reading {
+  fs::path path;
+  CopyOwner owner;
+};
+
+app::Result<Reading> reading(AppService& service, const fs::path& place, const json::Value& args) {
+  Reading out;
+  out.path = LUMARO_TRY(copy::received_in(place, text_or_empty(args, "id")));
+  out.owner = LUMARO_TRY(copy_owner(service.account()));
+  return out;
+}
+
+Answer read_answer(AppService& service, const copy::Opened& copy) {
+  const fs::path database = copy.work.path() / copy::kOpenedStoreName;
+  const store::CopyComparison comparison = LUMARO_TRY([&]() -> app::Result<store::CopyComparison> {
+    StoreGuard guard = LUMARO_TRY(service.store());
+    return guard->copy_compare(database);
+  }());
+  json::Value out = json::Value::object();
+  out["ok"] = true;
+  out["made"] = copy.first.made;
+  out["app"] = copy.first.app;
+  out["shown"] = copy.first.account.shown;
+  out["pages"] = copy.first.pages;
+  out["photographs"] = copy.first.photographs;
+  out["withPhotographs"] = copy.first.with_photographs;
+  out["missing"] = comparison.missing_ids.size();
+  out["kept"] = comparison.kept_ids.size();
+  return out;
+}
+
+Answer restore_answer(AppService& service, const copy::Opened& copy, const Reading& received) {
+  const fs::path database = copy.work.path() / copy::kOpenedStoreName;
+  struct Restored {
+    std::size_t kept = 0;
+    std::vector<std::string> entered;
+    std::int64_t total = 0;
+  };
+  const Restored restored = LUMARO_TRY([&]() -> app::Result<Restored> {
+    StoreGuard guard = LUMARO_TRY(service.store());
+    Restored out;
+    out.kept = LUMARO_TRY(guard->copy_compare(database)).kept_ids.size();
+    out.entered = LUMARO_TRY(guard->copy_restore(database));
+    out.total = LUMARO_TRY(guard->copy_sizes()).notebook_count;
+    return out;
+  }());
+  const fs::path& folder = received.owner.folder;
+  if (copy.readings.is_object() && !restored.entered.empty()) {
+    const std::map<std::int64_t, std::string> links = accounts::readings_read(folder);
+    std::vector<std::pair<std::int64_t, std::string>> added;
+    for (const auto& [key, value] : copy.readings.items()) {
+      const std::optional<std::int64_t> request = request_number(key);
+      if (!request || !value.is_string() || links.contains(*request)) continue;
+      const std::string notebook = value.get<std::string>();
+      if (std::find(restored.entered.begin(), restored.entered.end(), notebook) == restored.entered.end()) continue;
+      added.emplace_back(*request, notebook);
+    }
+    if (!added.empty()) LUMARO_CHECK(accounts::readings_link_many(folder, added));
+  }
+  if (!restored.entered.empty() && restored.total <= static_cast<std::int64_t>(restored.entered.size())) {
+    const copy::Copies copies = copy::copies_read(folder);
+    if (!copies.last_made || *copies.last_made < copy.first.made)
+      LUMARO_CHECK(copy::copies_write(folder, copy::Copies{copy.first.made, copy.first.pages}));
+  }
+  std::error_code ignored;
+  fs::remove(received.path, ignored);
+
+  json::Value out = json::Value::object();
+  out["ok"] = true;
+  out["entered"] = restored.entered.size();
+  out["enteredIds"] = restored.entered;
+  out["kept"] = restored.kept;
+  out["total"] = restored.total;
+  out["learnt"] = copy.learning;
+  return out;
+}
+
+}  // namespace
+
+Task<Answer> AppService::copy_command(std::string name, json::Value args) {
+  const fs::path place = copies_place();
+  if (name == "copy_sizes") co_return sizes(*this);
+  if (name == "copy_kept") co_return kept(*this, args);
+  if (name == "copy_receive") co_return receive(place, args);
+  if (name == "copy_cancel") {
+    copy::cancel(text_or_empty(args, "id"));
+    json::Value out = json::Value::object();
+    out["ok"] = true;
+    co_return out;
+  }
+
+  if (name == "copy_make") {
+    // A store kept online is copied by the online service, which this build
+    // does not ask yet.
+    if (account_->remote()) co_return std::unexpected(unknown_command());
+    app::Result<Making> prepared = making(*this, place, args);
+    if (!prepared) co_return std::unexpected(std::move(prepared.error()));
+    auto answer = std::make_shared<std::optional<app::Result<copy::MadeFile>>>();
+    // Named, not temporaries of the co_await expression (which g++ 12 frees twice).
+    std::move_only_function<void()> job = [answer, job = std::move(*prepared)]() mutable {
+      answer->emplace(copy::make(job.source, job.owner.folder, copy::Made{job.owner.id, job.owner.shown},
+                                 job.documents, job.with_photographs, job.day, job.made, job.folder, job.id));
+      if (!**answer) {
+        std::error_code ignored;
+        fs::remove_all(job.folder, ignored);
+      }
+    };
+    Task<bool> work = offload(std::move(job));
+    const bool completed = co_await work;
+    if (!completed || !*answer) co_return std::unexpected(worker_failed());
+    if (!**answer) co_return std::unexpected(std::move((*answer)->error()));
+    co_return made_answer(***answer);
+  }
+
+  if (name == "copy_read" || name == "copy_restore") {
+    app::Result<Reading> received = reading(*this, place, args);
+    if (!received) co_return std::unexpected(std::move(received.error()));
+    auto opened = std::make_shared<std::optional<app::Result<std::expected<copy::Opened, copy::Refused>>>>();
+    std::move_only_function<void()> job = [opened, path = received->path, id = received->owner.id, place] {
+      opened->emplace(copy::open(path, id, place));
+    };
+    Task<bool> work = offload(std::move(job));
+    const bool completed = co_await work;
+    if (!completed || !*opened) co_return std::unexpected(worker_failed());
+    if (!**opened) co_return std::unexpected(std::move((*opened)->error()));
+    const std::expected<copy::Opened, copy::Refused>& outcome = ***opened;
+    if (!outcome) co_return outcome.error().answer();
+    if (name == "copy_read") co_return read_answer(*this, *outcome);
+    co_return restore_answer(*this, *outcome, *received);
+  }
+
+  co_return std::unexpected(unknown_command());
+}
+
+}  // namespace lumaro::service

@@ -1,0 +1,342 @@
+// The export archive's writer (see archive.hpp).
+//
+// "notebook.json" is streamed: only its header is built whole; each array's
+// rows are fetched as one batch of texts, one table at a time, and each row is
+// parsed, written key-sorted and dropped before the next. Image bytes are
+// never held whole: they are read, digested and written in 256 KiB slices,
+// and an image whose bytes do not digest to its stored SHA-256 ends the
+// export, so an archive never carries an image other than the one recorded.
+#include "app/store/archive.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/base/connection.hpp"
+#include "app/digest/digest.hpp"
+#include "app/model/editing.hpp"
+#include "app/model/notebook.hpp"
+#include "app/store/frame/heads.hpp"
+#include "app/store/frame/notebook.hpp"
+#include "app/store/pages/page_state.hpp"
+#include "app/store/records.hpp"
+#include "app/store/schema.hpp"
+#include "app/store/store.hpp"
+#include "app/zip/zip.hpp"
+#include "core/json/json.hpp"
+#include "core/json/record.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::store {
+namespace {
+
+constexpr std::int64_t kSlice = 262144;
+constexpr std::string_view kCanceled = "Export canceled. No final archive was published.";
+constexpr std::string_view kIncomplete = "An original image is incomplete. The archive was not published.";
+constexpr std::string_view kChecksum = "An image checksum did not match. The archive was not published.";
+
+struct ArrayQuery {
+  std::string_view key;
+  std::string_view query;
+};
+
+// The first fifteen arrays: "SELECT data FROM {table} WHERE notebook_id=?1 ORDER BY rowid".
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kCoreArrays{{
+    {"strokes", "strokes"},
+    {"sourceRevisions", "sources"},
+    {"candidates", "candidates"},
+    {"mathRevisions", "mathematics"},
+    {"messages", "messages"},
+    {"draftVersions", "draft_versions"},
+    {"questionDraftVersions", "question_draft_versions"},
+    {"actions", "notebook_actions"},
+    {"pageVersions", "page_versions"},
+    {"pageCollections", "page_collections"},
+    {"pageReadings", "page_reading_versions"},
+    {"pageReviewStates", "page_review_state"},
+    {"pageExtractionJobs", "page_extraction_jobs"},
+    {"pageExtractionAttempts", "page_extraction_attempts"},
+    {"imageAssets", "image_assets"},
+}};
+
+// The supplementary arrays, in the order they are written.
+constexpr ArrayQuery kSupplementary[] = {
+    {"unfinishedImports",
+     "SELECT json_set(data,'$.status',status,'$.receivedBytes',(SELECT COALESCE(SUM(length(bytes)),0) FROM "
+     "page_import_chunks WHERE import_id=page_imports.id)) FROM page_imports WHERE notebook_id=?1 AND status NOT IN "
+     "('complete','discarded') ORDER BY rowid"},
+    {"mathInputOrigins",
+     "SELECT json_object('mathRevisionId',math_id,'origin',json(data)) FROM math_input_origins WHERE notebook_id=?1 "
+     "ORDER BY rowid"},
+    {"mathResults",
+     "SELECT json_object('mathRevisionId',r.math_id,'result',json(r.result_json),'evaluation',json(r.evaluation_json)) "
+     "FROM math_results r JOIN mathematics m ON m.id=r.math_id WHERE m.notebook_id=?1"},
+    {"requests",
+     "SELECT json_object('id',id,'kind',kind,'sourceRevisionId',source_id,'mathRevisionId',math_id,'status',status,"
+     "'metadata',json(metadata)) FROM requests WHERE notebook_id=?1 ORDER BY rowid"},
+    {"tutorContexts",
+     "SELECT json_object('requestId',c.request_id,'context',json(c.data)) FROM tutor_contexts c JOIN requests r ON "
+     "r.id=c.request_id WHERE r.notebook_id=?1"},
+    {"messageMetadata",
+     "SELECT json_object('messageId',m.message_id,'metadata',json(m.data)) FROM message_metadata m JOIN messages t ON "
+     "t.id=m.message_id WHERE t.notebook_id=?1"},
+    {"sourcePages",
+     "SELECT json_object('id',id,'notebookId',notebook_id,'createdAt',created_at) FROM source_pages WHERE "
+     "notebook_id=?1 ORDER BY rowid"},
+    {"pageDerivatives",
+     "SELECT json_object('pageVersionId',d.page_version_id,'quarterTurns',d.quarter_turns,'purpose',d.purpose,"
+     "'profile',d.profile,'assetId',d.asset_id) FROM page_derivatives d JOIN page_versions v ON "
+     "v.id=d.page_version_id WHERE v.notebook_id=?1 ORDER BY d.rowid"},
+    {"pageReadingHeads",
+     "SELECT json_object('pageVersionId',h.page_version_id,'readingId',h.reading_id) FROM page_reading_heads h JOIN "
+     "page_versions v ON v.id=h.page_version_id WHERE v.notebook_id=?1"},
+    {"guides",
+     "SELECT json_object('attempt',json(data),'rawResponse',raw_response,'result',json(result)) FROM guide_attempts "
+     "WHERE notebook_id=?1 ORDER BY rowid"},
+    {"guidePositions", "SELECT data FROM guide_positions WHERE notebook_id=?1"},
+    {"questionContexts",
+     "SELECT json_object('draftId',draft_id,'context',json(data)) FROM question_contexts WHERE notebook_id=?1 ORDER "
+     "BY rowid"},
+    {"guideMessageContexts",
+     "SELECT json_object('messageId',message_id,'context',json(data)) FROM guide_message_contexts WHERE "
+     "notebook_id=?1 ORDER BY rowid"},
+    {"mathDocuments", "SELECT data FROM math_documents WHERE notebook_id=?1 ORDER BY rowid"},
+    {"mathItems", "SELECT data FROM math_items WHERE notebook_id=?1 ORDER BY rowid"},
+    {"mathContexts", "SELECT data FROM math_contexts WHERE notebook_id=?1 ORDER BY rowid"},
+    {"workingSteps", "SELECT data FROM math_steps WHERE notebook_id=?1 ORDER BY rowid"},
+    {"mathEvidence", "SELECT data FROM math_evidence WHERE notebook_id=?1 ORDER BY rowid"},
+    {"mathReviewBatches", "SELECT data FROM math_review_batches WHERE notebook_id=?1 ORDER BY rowid"},
+    {"mathDocumentHeads", "SELECT json_object('documentId',document_id) FROM math_document_heads WHERE notebook_id=?1"},
+    {"mathViewState", "SELECT data FROM math_view_state WHERE notebook_id=?1"},
+    {"logicProofVersions", "SELECT data FROM logic_proof_versions WHERE notebook_id=?1 ORDER BY rowid"},
+    {"logicChecks", "SELECT data FROM logic_checks WHERE notebook_id=?1 ORDER BY rowid"},
+    {"logicModels", "SELECT data FROM logic_models WHERE notebook_id=?1 ORDER BY rowid"},
+    {"logicViewState", "SELECT data FROM logic_view_state WHERE notebook_id=?1"},
+    {"algebraScopes", "SELECT data FROM algebra_scope_versions WHERE notebook_id=?1 ORDER BY rowid"},
+    {"algebraSystems", "SELECT data FROM algebra_system_versions WHERE notebook_id=?1 ORDER BY rowid"},
+    {"algebraViewState", "SELECT data FROM algebra_view_state WHERE notebook_id=?1"},
+    {"geometryConstructions", "SELECT data FROM geometry_constructions WHERE notebook_id=?1 ORDER BY rowid"},
+    {"geometryViewState", "SELECT data FROM geometry_view_state WHERE notebook_id=?1"},
+    {"sequenceContexts", "SELECT data FROM sequence_contexts WHERE notebook_id=?1 ORDER BY rowid"},
+    {"sequenceViewState", "SELECT data FROM sequence_view_state WHERE notebook_id=?1"},
+    {"integerContexts", "SELECT data FROM integer_contexts WHERE notebook_id=?1 ORDER BY rowid"},
+    {"integerViewState", "SELECT data FROM integer_view_state WHERE notebook_id=?1"},
+    {"countingContexts", "SELECT data FROM counting_contexts WHERE notebook_id=?1 ORDER BY rowid"},
+    {"countingViewState", "SELECT data FROM counting_view_state WHERE notebook_id=?1"},
+    {"probabilityRuns", "SELECT data FROM probability_runs WHERE notebook_id=?1 ORDER BY rowid"},
+    {"probabilityContexts", "SELECT data FROM probability_contexts WHERE notebook_id=?1 ORDER BY rowid"},
+    {"probabilityViewState", "SELECT data FROM probability_view_state WHERE notebook_id=?1"},
+    {"dataAssets", "SELECT data FROM data_assets WHERE notebook_id=?1 ORDER BY rowid"},
+    {"dataAssetChunks", "SELECT data FROM data_asset_chunks WHERE notebook_id=?1 ORDER BY rowid"},
+    {"dataImports", "SELECT data FROM data_imports WHERE notebook_id=?1 ORDER BY rowid"},
+    {"dataVersions", "SELECT data FROM data_versions WHERE notebook_id=?1 ORDER BY rowid"},
+    {"dataChunks", "SELECT data FROM data_chunks WHERE notebook_id=?1 ORDER BY rowid"},
+    {"dataContexts", "SELECT data FROM data_contexts WHERE notebook_id=?1 ORDER BY rowid"},
+    {"dataSourceDependencies", "SELECT data FROM data_source_dependencies WHERE notebook_id=?1 ORDER BY rowid"},
+    {"dataViewState", "SELECT data FROM data_view_state WHERE notebook_id=?1 ORDER BY rowid"},
+    {"pageMarkings", "SELECT data FROM page_markings WHERE notebook_id=?1 ORDER BY rowid"},
+    {"pageMarkingHeads",
+     "SELECT json_object('pageKey',page_key,'markingId',marking_id) FROM page_marking_heads WHERE notebook_id=?1 "
+     "ORDER BY rowid"},
+};
+static_assert(std::size(kSupplementary) == 49);
+
+constexpr std::string_view kImages =
+    "SELECT id,sha256,length(bytes),json_extract(data,'$.mime') FROM image_assets WHERE notebook_id=?1 ORDER BY id";
+constexpr std::string_view kSliceQuery =
+    "SELECT substr(bytes,?1,?2) FROM image_assets WHERE id=?3 AND notebook_id=?4";
+
+bool valid_id(std::string_view id) {
+  return !id.empty() && id.size() <= 128 && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
+// A text member of an object, or the empty text.
+std::string text_member(const json::Value& object, std::string_view key) {
+  if (!object.is_object()) return {};
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// Writes into the entry; a failure of the output is the export's error.
+app::Status put(zip::Writer& writer, std::string_view bytes) {
+  if (auto written = writer.write(bytes); !written) return std::unexpected(archive::failure(written.error()));
+  return {};
+}
+
+// The bytes of a cell that holds a blob (or a text).
+std::string_view cell_bytes(const base::Value& value) {
+  if (const auto* blob = std::get_if<base::Value::Blob>(&value.kind))
+    return {reinterpret_cast<const char*>(blob->value.data()), blob->value.size()};
+  if (const auto* text = std::get_if<base::Value::Text>(&value.kind)) return text->value;
+  return {};
+}
+
+}  // namespace
+
+namespace archive {
+
+std::string asset_path(std::string_view id, std::string_view mime) {
+  std::string_view ext = "bin";
+  if (mime == "image/jpeg") ext = "jpg";
+  else if (mime == "image/png") ext = "png";
+  else if (mime == "image/webp") ext = "webp";
+  else if (mime == "image/heic" || mime == "image/heif") ext = "heic";
+  std::string out = "assets/";
+  out += id;
+  out += '.';
+  out += ext;
+  return out;
+}
+
+model::AppError failure(const zip::Error& error) { return model::AppError("export_error", error.text); }
+model::AppError failure(std::string_view text) { return model::AppError("export_error", std::string(text)); }
+
+}  // namespace archive
+
+ExportSnapshot::ExportSnapshot(std::string notebook_id, std::unique_ptr<base::Connection> connection,
+                               std::shared_ptr<const std::atomic<bool>> cancel)
+    : notebook_id_(std::move(notebook_id)), connection_(std::move(connection)), cancel_(std::move(cancel)) {}
+ExportSnapshot::ExportSnapshot(ExportSnapshot&&) noexcept = default;
+ExportSnapshot& ExportSnapshot::operator=(ExportSnapshot&&) noexcept = default;
+ExportSnapshot::~ExportSnapshot() = default;
+
+app::Status ExportSnapshot::check() const {
+  if (cancel_ && cancel_->load()) return std::unexpected(model::AppError("export_canceled", std::string(kCanceled)));
+  return {};
+}
+
+app::Status ExportSnapshot::array(zip::Writer& writer, std::string_view key, std::string_view query) {
+  std::string head = ",";
+  json::write_string(head, key);
+  head += ":[";
+  LUMARO_CHECK(put(writer, head));
+  const base::Found found = LUMARO_TRY(connection_->found(query, {base::Value::Text{notebook_id_}}));
+  bool first = true;
+  std::string out;
+  for (const std::vector<base::Value>& row : found.rows) {
+    LUMARO_CHECK(check());
+    out.clear();
+    if (!first) out += ',';
+    first = false;
+    const auto* text = row.empty() ? nullptr : std::get_if<base::Value::Text>(&row[0].kind);
+    if (text == nullptr) return std::unexpected(invalid_data());
+    json::Value value = LUMARO_TRY(json::parse(text->value));
+    if (key == "imageAssets" && value.is_object())
+      value["archivePath"] = archive::asset_path(text_member(value, "sha256"), text_member(value, "mime"));
+    json::write(out, value);
+    LUMARO_CHECK(put(writer, out));
+  }
+  return put(writer, "]");
+}
+
+app::Status ExportSnapshot::image(zip::Writer& writer, std::string_view asset_id, std::string_view sha256,
+                                  std::int64_t length) {
+  digest::Sha256 digest;
+  std::int64_t offset = 0;
+  while (offset < length) {
+    LUMARO_CHECK(check());
+    const base::Found found = LUMARO_TRY(connection_->found(
+        kSliceQuery, {base::Value::Integer{offset + 1}, base::Value::Integer{kSlice},
+                      base::Value::Text{std::string(asset_id)}, base::Value::Text{notebook_id_}}));
+    const std::string_view slice =
+        found.rows.empty() || found.rows.front().empty() ? std::string_view() : cell_bytes(found.rows.front()[0]);
+    if (slice.empty()) return std::unexpected(archive::failure(kIncomplete));
+    digest.update(slice);
+    LUMARO_CHECK(put(writer, slice));
+    offset += static_cast<std::int64_t>(slice.size());
+  }
+  if (digest.hex() != sha256) return std::unexpected(archive::failure(kChecksum));
+  return {};
+}
+
+app::Status ExportSnapshot::write(ExportSnapshot snapshot, int fd) {
+  LUMARO_CHECK(snapshot.check());
+  zip::Writer writer(fd);
+  if (auto started = writer.start("notebook.json"); !started) return std::unexpected(archive::failure(started.error()));
+
+  base::Connection& db = *snapshot.connection_;
+  const std::string& id = snapshot.notebook_id_;
+  std::map<std::string, json::Value> header;
+  header["notebook"] = json::to_value(LUMARO_TRY(notebook(db, id)));
+  header["draftExpression"] = LUMARO_TRY(v3::draft(db, id)).text;
+  header["currentDraft"] = json::to_value(LUMARO_TRY(v3::draft(db, id)));
+  header["currentQuestionDraft"] = json::to_value(LUMARO_TRY(v3::question(db, id)));
+  header["editing"] = json::to_value(LUMARO_TRY(v3::editing(db, id)));
+  header["paperExtent"] = json::to_value(LUMARO_TRY(v3::paper_extent(db, id)));
+  const json::Value collection = LUMARO_TRY(pages::collection(db, id));
+  header["pageCollectionId"] = collection.is_object() && collection.contains("id") ? collection["id"] : json::Value();
+  const json::Value review = LUMARO_TRY(pages::review_state(db, id));
+  header["pageReviewStateId"] = review.is_object() && review.contains("id") ? review["id"] : json::Value();
+  const v3::Head head = LUMARO_TRY(v3::head(db, id));
+  header["actionHead"] = head.action_id ? json::Value(*head.action_id) : json::Value();
+  json::Value frames = json::Value::array();
+  for (const model::RedoFrame& frame : head.redo) frames.push_back(json::to_value(frame));
+  header["redoFrames"] = std::move(frames);
+  header["archiveVersion"] = 1;
+  header["exportKind"] = "lumaro-archive";
+  header["schemaVersion"] = kSchemaVersion;
+
+  std::string text = "{";
+  bool first = true;
+  for (const auto& [key, value] : header) {
+    if (!first) text += ',';
+    first = false;
+    json::write_string(text, key);
+    text += ':';
+    json::write(text, value);
+  }
+  LUMARO_CHECK(put(writer, text));
+  for (const auto& [key, table] : kCoreArrays) {
+    const std::string query = "SELECT data FROM " + std::string(table) + " WHERE notebook_id=?1 ORDER BY rowid";
+    LUMARO_CHECK(snapshot.array(writer, key, query));
+  }
+  for (const ArrayQuery& entry : kSupplementary) LUMARO_CHECK(snapshot.array(writer, entry.key, entry.query));
+  LUMARO_CHECK(put(writer, "}"));
+
+  struct Image {
+    std::string id;
+    std::string sha256;
+    std::int64_t length;
+    std::string mime;
+  };
+  std::vector<Image> images;
+  {
+    base::Statement statement = LUMARO_TRY(db.prepare(kImages));
+    base::Rows rows = LUMARO_TRY(statement.query(id));
+    while (const base::Row* row = rows.next())
+      images.push_back({LUMARO_TRY(row->get<std::string>(0)), LUMARO_TRY(row->get<std::string>(1)),
+                        LUMARO_TRY(row->get<std::int64_t>(2)), LUMARO_TRY(row->get<std::string>(3))});
+  }
+  for (const Image& image : images) {
+    LUMARO_CHECK(snapshot.check());
+    if (auto started = writer.start(archive::asset_path(image.sha256, image.mime)); !started)
+      return std::unexpected(archive::failure(started.error()));
+    LUMARO_CHECK(snapshot.image(writer, image.id, image.sha256, image.length));
+  }
+  LUMARO_CHECK(snapshot.check());
+  if (auto finished = writer.finish(); !finished) return std::unexpected(archive::failure(finished.error()));
+  return {};
+}
+
+app::Result<ExportSnapshot> Store::export_snapshot(std::string_view notebook_id,
+                                                   std::shared_ptr<const std::atomic<bool>> cancel) {
+  if (!valid_id(notebook_id))
+    return std::unexpected(model::AppError("invalid_request", "The record identifier is invalid."));
+  auto connection = std::make_unique<base::Connection>(
+      LUMARO_TRY(base::Connection::open(path_, base::Connection::Access::ReadOnly)));
+  LUMARO_CHECK(connection->busy_timeout(std::chrono::seconds(5)));
+  LUMARO_CHECK(connection->execute_batch("BEGIN DEFERRED;"));
+  // The first read starts the read transaction: from here on the connection
+  // sees the store as it stood between the two commands around this call.
+  LUMARO_TRY(notebook(*connection, notebook_id));
+  return ExportSnapshot(std::string(notebook_id), std::move(connection), std::move(cancel));
+}
+
+}  // namespace lumaro::store

@@ -1,0 +1,299 @@
+// Snapshots, measures and restores of whole-store copies (see copies.hpp).
+//
+// Invariants:
+//  - A snapshot file is made owner-only before VACUUM INTO fills it, and it is
+//    removed on every way out where the caller would find it unfinished: a
+//    cancel, or a failed VACUUM INTO.
+//  - The watcher looks at the done flag before the cancel flag, so a cancel
+//    that comes once VACUUM INTO has returned interrupts nothing; the checks
+//    after it catch that cancel.
+//  - A restore leaves the live store as it was unless it commits; the copy is
+//    detached on every way out after it was attached.
+#include "app/store/copies.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "app/base/connection.hpp"
+#include "app/store/forget.hpp"
+#include "app/store/store.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::store {
+namespace {
+
+base::Result<std::string> text_cell(const base::Row& row) { return row.get<std::string>(0); }
+
+}  // namespace
+
+namespace copy {
+
+const std::string_view kLeftOut =
+    "id NOT IN ("
+    "SELECT json_extract(v.data,'$.originalAssetId') FROM page_versions v "
+    "WHERE v.id NOT IN (SELECT page_version_id FROM page_reading_heads) "
+    "UNION "
+    "SELECT d.asset_id FROM page_derivatives d "
+    "WHERE d.page_version_id NOT IN (SELECT page_version_id FROM page_reading_heads))";
+
+model::AppError failure(const base::Error& error) { return model::AppError("copy_error", error.display()); }
+model::AppError failure(std::string_view text) { return model::AppError("copy_error", std::string(text)); }
+
+app::Status defend(base::Connection& connection) {
+  sqlite3* db = connection.handle();
+  // The schema stays trusted: the store's own indexes compute json_extract,
+  // which this SQLite does not count as safe for an untrusted schema. What a
+  // schema could run besides (triggers, views, virtual tables) is refused
+  // before such a file is opened, and switched off here all the same.
+  for (const auto& [option, value] : {std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1}, std::pair{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+                                      std::pair{SQLITE_DBCONFIG_ENABLE_VIEW, 0}}) {
+    int now = -1;
+    if (sqlite3_db_config(db, option, value, &now) != SQLITE_OK || now != value)
+      return std::unexpected(failure("The copy's database cannot be opened safely."));
+  }
+  return {};
+}
+
+app::Result<Shape> shape(base::Connection& connection, std::string_view schema) {
+  Shape out;
+  const std::string tables = "SELECT name FROM " + std::string(schema) +
+                             ".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name";
+  std::vector<std::string> names;
+  {
+    base::Statement statement = LUMARO_TRY(connection.prepare(tables));
+    names = LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map({}, text_cell))));
+  }
+  // The table-valued pragmas take the table and the schema as bound values.
+  base::Statement columns = LUMARO_TRY(connection.prepare("SELECT name FROM pragma_table_info(?1,?2)"));
+  base::Statement keys =
+      LUMARO_TRY(connection.prepare("SELECT \"table\",\"from\",\"to\" FROM pragma_foreign_key_list(?1,?2)"));
+  for (const std::string& table : names) {
+    out.columns[table] = LUMARO_TRY(base::collect(LUMARO_TRY(columns.query_map({table, schema}, text_cell))));
+    std::vector<ForeignKey> found;
+    base::Rows rows = LUMARO_TRY(keys.query({table, schema}));
+    while (const base::Row* row = rows.next()) {
+      // A key without an explicit parent column leads nowhere.
+      std::optional<std::string> to = LUMARO_TRY(row->get<std::optional<std::string>>(2));
+      if (!to) continue;
+      found.push_back({LUMARO_TRY(row->get<std::string>(0)), LUMARO_TRY(row->get<std::string>(1)), std::move(*to)});
+    }
+    out.foreign_keys[table] = std::move(found);
+  }
+  return out;
+}
+
+std::optional<std::string> Shape::belongs(std::string_view table, std::vector<std::string>& visited) const {
+  if (table == "notebooks") return std::string("id IN (SELECT id FROM temp.copy_entering)");
+  const auto found = columns.find(table);
+  if (found == columns.end()) return std::nullopt;
+  if (std::find(found->second.begin(), found->second.end(), "notebook_id") != found->second.end())
+    return std::string("notebook_id IN (SELECT id FROM temp.copy_entering)");
+  if (std::find(visited.begin(), visited.end(), table) != visited.end()) return std::nullopt;
+  visited.emplace_back(table);
+  const auto keys = foreign_keys.find(table);
+  if (keys == foreign_keys.end()) return std::nullopt;
+  for (const ForeignKey& key : keys->second) {
+    if (std::optional<std::string> parent = belongs(key.parent, visited))
+      return forget::quoted_name(key.from) + " IN (SELECT " + forget::quoted_name(key.to) + " FROM copy." +
+             forget::quoted_name(key.parent) + " WHERE " + *parent + ")";
+  }
+  return std::nullopt;
+}
+
+app::Result<std::vector<std::pair<std::string, std::string>>> entering_rows(const Shape& live) {
+  std::vector<std::pair<std::string, std::string>> plan;
+  for (const auto& [table, columns] : live.columns) {
+    if (std::find(std::begin(kOwnTables), std::end(kOwnTables), table) != std::end(kOwnTables)) continue;
+    std::vector<std::string> visited;
+    std::optional<std::string> condition = live.belongs(table, visited);
+    if (!condition)
+      return std::unexpected(
+          failure("The table " + table + " belongs to no page and is not named as the store's own."));
+    plan.emplace_back(table, std::move(*condition));
+  }
+  return plan;
+}
+
+}  // namespace copy
+
+namespace {
+
+constexpr std::string_view kCanceled = "The copy was called off. No file was left.";
+constexpr std::string_view kPhotographs =
+    "SELECT COUNT(*) FROM image_assets WHERE id NOT IN (SELECT asset_id FROM page_derivatives)";
+
+model::AppError canceled() { return model::AppError("copy_canceled", std::string(kCanceled)); }
+
+base::Result<std::int64_t> integer_cell(const base::Row& row) { return row.get<std::int64_t>(0); }
+
+app::Result<std::int64_t> count(base::Connection& connection, std::string_view sql) {
+  return LUMARO_TRY(connection.query_row(sql, {}, integer_cell));
+}
+
+void remove_file(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
+// Polls every 20 ms until the snapshot is done, interrupting it once when the
+// cancel flag rises first.
+void watch(sqlite3* handle, const std::atomic<bool>& done, const std::atomic<bool>& cancel) {
+  for (;;) {
+    if (done.load()) return;
+    if (cancel.load()) {
+      sqlite3_interrupt(handle);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+app::Result<std::uint32_t> Store::snapshot_from(const SnapshotSource& source, const std::filesystem::path& target,
+                                                bool with_photographs, std::shared_ptr<const std::atomic<bool>> cancel) {
+  return snapshot_into(source.path, target, with_photographs, std::move(cancel));
+}
+
+app::Result<std::uint32_t> Store::snapshot_into(const std::filesystem::path& source,
+                                                const std::filesystem::path& target, bool with_photographs,
+                                                std::shared_ptr<const std::atomic<bool>> cancel) {
+  if (!cancel) cancel = std::make_shared<std::atomic<bool>>(false);
+  base::Connection reader = LUMARO_TRY(base::Connection::open(source, base::Connection::Access::ReadOnly));
+  LUMARO_CHECK(reader.busy_timeout(std::chrono::seconds(5)));
+
+  // The target is made owner-only and empty first: VACUUM INTO fills an empty
+  // file it finds, and keeps its mode.
+  {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::unexpected(copy::failure(std::error_code(errno, std::generic_category()).message()));
+    ::close(fd);
+  }
+  std::atomic<bool> done{false};
+  base::Result<std::size_t> vacuumed;
+  {
+    std::thread watcher(watch, reader.handle(), std::cref(done), std::cref(*cancel));
+    vacuumed = reader.execute("VACUUM INTO ?1", {target.string()});
+    done.store(true);
+    watcher.join();
+  }
+  if (cancel->load()) {
+    remove_file(target);
+    return std::unexpected(canceled());
+  }
+  if (!vacuumed) {
+    remove_file(target);
+    return std::unexpected(copy::failure(vacuumed.error()));
+  }
+  std::uint32_t version = 0;
+  {
+    base::Connection written = LUMARO_TRY(base::Connection::open(target));
+    const std::int64_t stored = LUMARO_TRY(written.query_row("PRAGMA user_version", {}, integer_cell));
+    version = static_cast<std::uint32_t>(stored);
+    if (!with_photographs) {
+      LUMARO_CHECK(written.execute_batch(
+          "BEGIN IMMEDIATE;UPDATE image_assets SET bytes=X'',data=json_set(data,'$.leftOut',json('true')) WHERE " +
+          std::string(copy::kLeftOut) + ";DELETE FROM page_import_chunks;COMMIT;VACUUM;"));
+    }
+  }
+  if (cancel->load()) {
+    remove_file(target);
+    return std::unexpected(canceled());
+  }
+  return version;
+}
+
+app::Result<SnapshotCounts> Store::snapshot_counts(const std::filesystem::path& snapshot) {
+  base::Connection connection = LUMARO_TRY(base::Connection::open(snapshot, base::Connection::Access::ReadOnly));
+  SnapshotCounts out;
+  out.notebooks = LUMARO_TRY(count(connection, "SELECT COUNT(*) FROM notebooks"));
+  out.photographs = LUMARO_TRY(count(connection, kPhotographs));
+  return out;
+}
+
+app::Result<CopySizes> Store::copy_sizes() {
+  base::Connection& db = *connection_;
+  CopySizes out;
+  out.notebook_count = LUMARO_TRY(count(db, "SELECT COUNT(*) FROM notebooks"));
+  out.photograph_count = LUMARO_TRY(count(db, kPhotographs));
+  const std::int64_t left_out = LUMARO_TRY(count(
+      db, "SELECT COALESCE((SELECT SUM(length(bytes)) FROM image_assets WHERE " + std::string(copy::kLeftOut) +
+              "),0)+COALESCE((SELECT SUM(length(bytes)) FROM page_import_chunks),0)"));
+  out.bytes_with_photographs = LUMARO_TRY(count(
+      db, "SELECT (page_count - freelist_count) * page_size FROM pragma_page_count, pragma_freelist_count, "
+          "pragma_page_size"));
+  out.bytes_without_photographs = std::max<std::int64_t>(out.bytes_with_photographs - left_out, 0);
+  return out;
+}
+
+app::Result<CopyComparison> Store::copy_compare(const std::filesystem::path& copy) {
+  std::vector<std::string> theirs;
+  {
+    base::Connection connection = LUMARO_TRY(base::Connection::open(copy, base::Connection::Access::ReadOnly));
+    LUMARO_CHECK(copy::defend(connection));
+    base::Statement statement = LUMARO_TRY(connection.prepare("SELECT id FROM notebooks ORDER BY id"));
+    theirs = LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map({}, text_cell))));
+  }
+  std::set<std::string, std::less<>> ours;
+  {
+    base::Statement statement = LUMARO_TRY(connection_->prepare("SELECT id FROM notebooks"));
+    for (std::string& id : LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map({}, text_cell)))))
+      ours.insert(std::move(id));
+  }
+  CopyComparison out;
+  for (std::string& id : theirs) (ours.contains(id) ? out.kept_ids : out.missing_ids).push_back(std::move(id));
+  return out;
+}
+
+app::Result<std::vector<std::string>> Store::copy_restore(const std::filesystem::path& copy) {
+  CopyComparison comparison = LUMARO_TRY(copy_compare(copy));
+  if (comparison.missing_ids.empty()) return std::vector<std::string>();
+  base::Connection& db = *connection_;
+  // The copy was proved and opened defended before it reaches here (copy::open
+  // refuses one with triggers, views or virtual tables). The store's own
+  // schema computes json_extract in its indexes, so its connection keeps a
+  // trusted schema: an untrusted one would refuse every write to those tables.
+  LUMARO_CHECK(db.execute("ATTACH DATABASE ?1 AS copy", {copy.string()}));
+
+  const app::Status entered = [&]() -> app::Status {
+    const copy::Shape live = LUMARO_TRY(copy::shape(db, "main"));
+    const copy::Shape theirs = LUMARO_TRY(copy::shape(db, "copy"));
+    const auto plan = LUMARO_TRY(copy::entering_rows(live));
+    LUMARO_CHECK(db.execute_batch(
+        "CREATE TEMP TABLE IF NOT EXISTS copy_entering(id TEXT PRIMARY KEY); DELETE FROM temp.copy_entering;"));
+    // Foreign keys are checked at the commit, so the order of the tables does
+    // not matter; dropping the transaction uncommitted rolls it back.
+    base::Transaction transaction = LUMARO_TRY(db.transaction(base::Connection::Begin::Immediate));
+    LUMARO_CHECK(db.execute_batch("PRAGMA defer_foreign_keys=ON;"));
+    for (const std::string& id : comparison.missing_ids)
+      LUMARO_CHECK(db.execute("INSERT INTO temp.copy_entering(id) VALUES (?1)", {id}));
+    for (const auto& [table, condition] : plan) {
+      const auto copied = theirs.columns.find(table);
+      if (copied == theirs.columns.end()) continue;
+      std::string list;
+      for (const std::string& column : live.columns.at(table)) {
+        if (std::find(copied->second.begin(), copied->second.end(), column) == copied->second.end()) continue;
+        if (!list.empty()) list += ',';
+        list += forget::quoted_name(column);
+      }
+      if (list.empty()) continue;
+      const std::string name = forget::quoted_name(table);
+      LUMARO_CHECK(db.execute("INSERT INTO main." + name + " (" + list + ") SELECT " + list + " FROM copy." + name +
+                              " WHERE " + condition));
+    }
+    return transaction.commit();
+  }();
+
+  (void)db.execute_batch("DELETE FROM temp.copy_entering;");
+  LUMARO_CHECK(db.execute_batch("DETACH DATABASE copy;"));
+  if (!entered) return std::unexpected(entered.error());
+  return std::move(comparison.missing_ids);
+}
+
+}  // namespace lumaro::store

@@ -1,0 +1,100 @@
+// The store's side of whole-store copies: the snapshot a copy carries, the
+// measures shown before one is made, and bringing a copy's notebooks in.
+//
+// A snapshot is written with VACUUM INTO through a read-only connection of its
+// own, so the live store goes on taking writes meanwhile; a watcher thread
+// interrupts it within 20 ms of the caller's cancel. Without photographs, the
+// pictures of pages already read and every import chunk lose their bytes in
+// the snapshot (the rows stay, marked "leftOut").
+//
+// Restoring only adds: the notebooks of the copy that the live store lacks
+// enter whole, with every row that belongs to them, in one transaction;
+// notebooks the store already has are never touched. Which rows belong to a
+// notebook is read from the live store's schema (a `notebook_id` column, or a
+// chain of foreign keys that ends in one), never from the copy's, so nothing
+// the copy names reaches SQL as a table or column.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/model/error.hpp"
+
+namespace lumaro::base {
+class Connection;
+struct Error;
+}
+
+namespace lumaro::store {
+
+// Where a snapshot is taken from: the open store's database file.
+struct SnapshotSource {
+  std::filesystem::path path;
+};
+
+struct SnapshotCounts {
+  std::int64_t notebooks = 0;
+  std::int64_t photographs = 0;
+};
+
+struct CopySizes {
+  std::int64_t notebook_count = 0;
+  std::int64_t photograph_count = 0;
+  std::int64_t bytes_with_photographs = 0;
+  std::int64_t bytes_without_photographs = 0;
+};
+
+struct CopyComparison {
+  std::vector<std::string> missing_ids;
+  std::vector<std::string> kept_ids;
+};
+
+namespace copy {
+
+// The assets a copy without photographs keeps no bytes of (an SQL condition
+// over image_assets).
+extern const std::string_view kLeftOut;
+
+// The two tables a restore never brings in: the store's own.
+inline constexpr std::string_view kOwnTables[] = {"account_values", "reading_links"};
+
+// "copy_error" with the failure's text.
+model::AppError failure(const base::Error& error);
+model::AppError failure(std::string_view text);
+
+// Turns on SQLite's defensive mode on a connection to a file from elsewhere
+// (no writable schema, no direct page writes) and switches its triggers and
+// views off.
+app::Status defend(base::Connection& connection);
+
+struct ForeignKey {
+  std::string parent;
+  std::string from;
+  std::string to;
+};
+
+// The shape of one database of the connection ("main" or "copy").
+struct Shape {
+  std::map<std::string, std::vector<std::string>, std::less<>> columns;
+  std::map<std::string, std::vector<ForeignKey>, std::less<>> foreign_keys;
+
+  // The condition, over the table's rows in the attached copy, that is true for
+  // the rows of the notebooks in temp.copy_entering; none when the table leads
+  // to no notebook. `visited` grows as the search goes.
+  std::optional<std::string> belongs(std::string_view table, std::vector<std::string>& visited) const;
+};
+
+app::Result<Shape> shape(base::Connection& connection, std::string_view schema);
+
+// (table, condition) for every table of the live store but its own two, in
+// ascending name order; "copy_error" for a table that belongs to no notebook.
+app::Result<std::vector<std::pair<std::string, std::string>>> entering_rows(const Shape& live);
+
+}  // namespace copy
+}  // namespace lumaro::store

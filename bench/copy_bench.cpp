@@ -1,0 +1,125 @@
+// Making a copy of a 200 MB store, beside the same work done by the sqlite3
+// shell's VACUUM INTO and Info-ZIP's `zip -0` of the snapshot and the three
+// documents (Debian's sqlite3 and zip).
+//
+// The store holds 20 notebooks and 200 photographs of 1 MiB of incompressible
+// bytes each (LUMARO_COPY_BENCH_MB sets another number of photographs). Timed on our side: `copy::make_with`, which takes the snapshot
+// through a connection of its own, digests it and the documents (SHA-256),
+// and streams the stored archive with its CRC-32s; the peer does the snapshot
+// and the archive (CRC-32 too) without digests. The goal: at least half the
+// peer's speed (the ratio peer time / our time at least 0.5).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/base/connection.hpp"
+#include "app/copy/make.hpp"
+#include "app/digest/digest.hpp"
+#include "app/store/store.hpp"
+
+namespace lumaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNotebooks = 20;
+constexpr std::size_t kPhotograph = 1u << 20;
+// 200 photographs of 1 MiB, or as many as LUMARO_COPY_BENCH_MB says (the run
+// needs about three times the store's size free on the disk).
+int photographs() {
+  const char* given = std::getenv("LUMARO_COPY_BENCH_MB");
+  const int count = given != nullptr ? std::atoi(given) : 200;
+  return count > 0 ? count : 200;
+}
+
+struct Fixture {
+  fs::path root;
+  fs::path database;
+
+  Fixture() {
+    char pattern[] = "/tmp/lumaro-copy-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) std::abort();
+    root = pattern;
+    auto store = store::Store::open_in(root / "data");
+    if (!store) std::abort();
+    std::vector<std::string> notebooks;
+    for (int i = 0; i < kNotebooks; ++i) {
+      auto made = store->apply_full("create_notebook", {{"commandId", "create-" + std::to_string(i)}, {"title", "Bench"}});
+      if (!made) std::abort();
+      notebooks.push_back((*made)["notebook"]["id"].get<std::string>());
+    }
+    std::mt19937_64 random(11);
+    std::vector<std::uint8_t> bytes(kPhotograph);
+    auto transaction = store->connection().transaction(base::Connection::Begin::Immediate);
+    for (int i = 0, count = photographs(); i < count; ++i) {
+      for (std::size_t k = 0; k < bytes.size(); k += 8) {
+        const std::uint64_t r = random();
+        for (std::size_t b = 0; b < 8; ++b) bytes[k + b] = static_cast<std::uint8_t>(r >> (8 * b));
+      }
+      const std::string digest =
+          digest::sha256_hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      const std::string id = "photo-" + std::to_string(i);
+      const std::string data = R"({"id":")" + id + R"(","mime":"image/jpeg","sha256":")" + digest + "\"}";
+      if (!store->connection().execute(
+              "INSERT INTO image_assets(id,notebook_id,sha256,data,bytes) VALUES(?1,?2,?3,?4,?5)",
+              {id, notebooks[i % kNotebooks], digest, data, bytes}))
+        std::abort();
+    }
+    if (!transaction || !transaction->commit()) std::abort();
+    database = store->path();
+    for (const char* name : {"a.json", "b.json", "c.json"}) std::ofstream(root / name) << "{}";
+  }
+  ~Fixture() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture value;
+  return value;
+}
+
+void MakeCopy(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    const fs::path destination = f.root / "made";
+    fs::create_directories(destination);
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    auto made = copy::make_with(store::SnapshotSource{f.database}, json::Value::object(), copy::Made{}, copy::Values{},
+                                true, "", 0, destination, flag);
+    if (!made) state.SkipWithError(made.error().message.c_str());
+    state.counters["bytes"] = made ? static_cast<double>(made->bytes) : 0;
+    fs::remove_all(destination);
+  }
+}
+BENCHMARK(MakeCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void SqliteShellAndZip(benchmark::State& state) {
+  Fixture& f = fixture();
+  const fs::path snapshot = f.root / "paginas.sqlite3";
+  const fs::path archive = f.root / "peer.zip";
+  const std::string command = "sqlite3 '" + f.database.string() + "' \"VACUUM INTO '" + snapshot.string() +
+                              "'\" && cd '" + f.root.string() + "' && zip -0 -q '" + archive.string() +
+                              "' paginas.sqlite3 a.json b.json c.json";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("the peer failed");
+    fs::remove(snapshot);
+    fs::remove(archive);
+  }
+}
+BENCHMARK(SqliteShellAndZip)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+}  // namespace lumaro
+
+BENCHMARK_MAIN();

@@ -1,0 +1,558 @@
+// The export archive of one notebook and whole-store copies: made, read back
+// by real ZIP readers, proved, received, restored, refused when damaged or
+// hostile, and called off without leaving a file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include "app/base/connection.hpp"
+#include "app/copy/format.hpp"
+#include "app/copy/make.hpp"
+#include "app/copy/open.hpp"
+#include "app/copy/places.hpp"
+#include "app/digest/digest.hpp"
+#include "app/pages/base64.hpp"
+#include "app/store/archive.hpp"
+#include "app/store/store.hpp"
+#include "app/zip/zip.hpp"
+#include "tests/support/service_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lumaro::copy {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ServiceFixture;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void spill(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::pair<int, std::string> run(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {-1, {}};
+  std::array<char, 4096> buffer{};
+  while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), got);
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string create_notebook(ServiceFixture& fixture, const std::string& title) {
+  auto made = fixture.run("create_notebook", {{"commandId", "create-" + title}, {"title", title}});
+  if (!made) throw std::runtime_error("create_notebook failed: " + made.error().code);
+  return (*made)["notebook"]["id"].get<std::string>();
+}
+
+// An image asset of the notebook, written straight into the store.
+void add_image(ServiceFixture& fixture, const std::string& notebook, const std::string& id, const std::string& bytes,
+               const std::string& mime, std::optional<std::string> sha256 = std::nullopt) {
+  auto guard = fixture.service().store();
+  ASSERT_TRUE(guard);
+  const std::string digest = sha256.value_or(digest::sha256_hex(bytes));
+  json::Value data = {{"id", id}, {"mime", mime}, {"sha256", digest}, {"byteLength", bytes.size()}};
+  const std::vector<std::uint8_t> blob(bytes.begin(), bytes.end());
+  auto inserted = (*guard)->connection().execute(
+      "INSERT INTO image_assets(id,notebook_id,sha256,data,bytes) VALUES(?1,?2,?3,?4,?5)",
+      {id, notebook, digest, json::write(data), blob});
+  ASSERT_TRUE(inserted) << inserted.error().display();
+}
+
+std::string pattern_bytes(std::size_t size, unsigned seed) {
+  std::string out(size, '\0');
+  std::mt19937 random(seed);
+  for (char& c : out) c = static_cast<char>(random());
+  return out;
+}
+
+// ---- the export archive ----
+
+app::Status export_to(ServiceFixture& fixture, const std::string& notebook, const fs::path& path,
+                      std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false)) {
+  auto snapshot = fixture.service().export_snapshot(notebook, cancel);
+  if (!snapshot) return std::unexpected(snapshot.error());
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  app::Status written = store::ExportSnapshot::write(std::move(*snapshot), fd);
+  ::close(fd);
+  return written;
+}
+
+TEST(ExportArchive, HoldsTheNotebookJsonThenEveryImageReadBackByRealReaders) {
+  ServiceFixture fixture;
+  const std::string notebook = create_notebook(fixture, "Exported");
+  const std::string exact = pattern_bytes(262144, 1), over = pattern_bytes(262145, 2);
+  add_image(fixture, notebook, "asset-a", exact, "image/heif");
+  add_image(fixture, notebook, "asset-b", over, "image/jpeg");
+  add_image(fixture, notebook, "asset-c", "", "IMAGE/PNG");
+  const fs::path path = fixture.dir() / "export.zip";
+  ASSERT_TRUE(export_to(fixture, notebook, path));
+
+  const auto [status, out] = run("unzip -t '" + path.string() + "'");
+  EXPECT_EQ(status, 0) << out;
+  const std::string script =
+      "import sys,zipfile,json,hashlib\n"
+      "z=zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.testzip() is None\n"
+      "names=[i.filename for i in z.infolist()]\n"
+      "for i in z.infolist(): assert i.compress_type==0 and i.date_time==(1980,1,1,0,0,0) and i.external_attr>>16==0o100600\n"
+      "text=z.read('notebook.json').decode()\n"
+      "pairs=json.loads(text,object_pairs_hook=lambda p:p)\n"
+      "keys=[k for k,v in pairs]\n"
+      "print(' '.join(keys[:14]))\n"
+      "print(len(keys))\n"
+      "doc=json.loads(text)\n"
+      "print(' '.join(a['archivePath'] for a in doc['imageAssets']))\n"
+      "print(' '.join(names))\n"
+      "for a in doc['imageAssets']: assert hashlib.sha256(z.read(a['archivePath'])).hexdigest()==a['sha256']\n"
+      "print(doc['notebook']['title'], doc['archiveVersion'], doc['exportKind'], doc['schemaVersion'])\n";
+  spill(fixture.dir() / "check.py", script);
+  const auto [py_status, py_out] = run("/usr/bin/python3 '" + (fixture.dir() / "check.py").string() + "' '" + path.string() + "'");
+  ASSERT_EQ(py_status, 0) << py_out;
+  const std::string a = digest::sha256_hex(exact), b = digest::sha256_hex(over), c = digest::sha256_hex("");
+  EXPECT_EQ(py_out,
+            "actionHead archiveVersion currentDraft currentQuestionDraft draftExpression editing exportKind notebook "
+            "pageCollectionId pageReviewStateId paperExtent redoFrames schemaVersion strokes\n"
+            "77\n"
+            "assets/" + a + ".heic assets/" + b + ".jpg assets/" + c + ".bin\n"
+            "notebook.json assets/" + a + ".heic assets/" + b + ".jpg assets/" + c + ".bin\n"
+            "Exported 1 lumaro-archive 16\n");
+}
+
+TEST(ExportArchive, SeesTheStoreAsItStoodWhenTheSnapshotWasTaken) {
+  ServiceFixture fixture;
+  const std::string notebook = create_notebook(fixture, "Before");
+  auto snapshot = fixture.service().export_snapshot(notebook, std::make_shared<std::atomic<bool>>(false));
+  ASSERT_TRUE(snapshot);
+  add_image(fixture, notebook, "later", "late bytes", "image/png");
+  const fs::path path = fixture.dir() / "export.zip";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_TRUE(store::ExportSnapshot::write(std::move(*snapshot), fd));
+  ::close(fd);
+  const auto [status, out] = run("unzip -l '" + path.string() + "'");
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("1 file"), std::string::npos) << out;
+}
+
+TEST(ExportArchive, RefusesBadIdsCancelsAndChecksEveryImage) {
+  ServiceFixture fixture;
+  const std::string notebook = create_notebook(fixture, "Checked");
+  for (const std::string& id : {std::string(129, 'a'), std::string("a.b"), std::string("a b"), std::string()}) {
+    auto refused = fixture.service().export_snapshot(id, nullptr);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "The record identifier is invalid.");
+  }
+  EXPECT_EQ(fixture.service().export_snapshot("no-such-notebook", nullptr).error().code, "not_found");
+
+  const fs::path path = fixture.dir() / "export.zip";
+  auto cancel = std::make_shared<std::atomic<bool>>(true);
+  auto canceled = export_to(fixture, notebook, path, cancel);
+  ASSERT_FALSE(canceled);
+  EXPECT_EQ(canceled.error().code, "export_canceled");
+  EXPECT_EQ(fs::file_size(path), 0u);
+
+  const std::string bytes = "abc";
+  std::string upper = digest::sha256_hex(bytes);
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  add_image(fixture, notebook, "upper", bytes, "image/png", upper);
+  auto mismatched = export_to(fixture, notebook, path);
+  ASSERT_FALSE(mismatched);
+  EXPECT_EQ(mismatched.error().code, "export_error");
+  EXPECT_EQ(mismatched.error().message, "An image checksum did not match. The archive was not published.");
+}
+
+TEST(ExportArchive, AssetPathsFollowTheExactMimeTable) {
+  EXPECT_EQ(store::archive::asset_path("x", "image/jpeg"), "assets/x.jpg");
+  EXPECT_EQ(store::archive::asset_path("x", "image/png"), "assets/x.png");
+  EXPECT_EQ(store::archive::asset_path("x", "image/webp"), "assets/x.webp");
+  EXPECT_EQ(store::archive::asset_path("x", "image/heic"), "assets/x.heic");
+  EXPECT_EQ(store::archive::asset_path("x", "image/heif"), "assets/x.heic");
+  for (const char* other : {"image/jpg", "IMAGE/PNG", "", "image/png "})
+    EXPECT_EQ(store::archive::asset_path("x", other), "assets/x.bin") << other;
+}
+
+// ---- whole-store copies ----
+
+json::Value ok(service::Answer answer) {
+  if (!answer) throw std::runtime_error("command failed: " + answer.error().code + " " + answer.error().message);
+  return std::move(*answer);
+}
+
+// Sends a file to the service in parts, as the page does; answers the id.
+std::string receive(ServiceFixture& fixture, const std::string& bytes, std::size_t part = 4096) {
+  std::string id;
+  std::size_t sent = 0;
+  do {
+    const std::string_view piece = std::string_view(bytes).substr(sent, part);
+    const std::vector<std::uint8_t> raw(piece.begin(), piece.end());
+    json::Value args = {{"id", id}, {"offset", sent}, {"bytes", pages::base64_encode(raw)}};
+    const json::Value answer = ok(fixture.run("copy_receive", args));
+    if (answer["ok"] != true) throw std::runtime_error("part refused");
+    id = answer["id"].get<std::string>();
+    sent += piece.size();
+    EXPECT_EQ(answer["received"], sent);
+  } while (sent < bytes.size());
+  return id;
+}
+
+std::vector<std::string> titles(ServiceFixture& fixture) {
+  auto guard = fixture.service().store();
+  std::vector<std::string> out;
+  auto found = (*guard)->connection().found("SELECT id||':'||title FROM notebooks ORDER BY id", {});
+  for (const auto& row : found->rows) out.push_back(std::get<base::Value::Text>(row[0].kind).value);
+  return out;
+}
+
+// Writes a copy file from its parts, the first entry as given.
+void pack(const fs::path& path, const std::string& first, const std::vector<std::pair<std::string, std::string>>& entries) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  zip::Writer writer(fd);
+  (void)writer.start(kFirstName);
+  (void)writer.write(first);
+  for (const auto& [name, bytes] : entries) {
+    (void)writer.start(name);
+    (void)writer.write(bytes);
+  }
+  (void)writer.finish();
+  ::close(fd);
+}
+
+// The entries of a copy file and its first entry.
+struct Unpacked {
+  std::string first;
+  std::vector<std::pair<std::string, std::string>> entries;
+};
+Unpacked unpack(const fs::path& path) {
+  Unpacked out;
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  auto reader = zip::Reader::open(fd);
+  for (const zip::Entry& entry : reader->entries()) {
+    std::string bytes = *reader->read_whole(entry, std::uint64_t{1} << 32);
+    if (entry.name == kFirstName) out.first = bytes;
+    else out.entries.emplace_back(entry.name, bytes);
+  }
+  ::close(fd);
+  return out;
+}
+
+// The first entry listing these entries, with what `change` makes of it.
+std::string first_for(const std::vector<std::pair<std::string, std::string>>& entries,
+                      const std::function<void(First&)>& change = [](First&) {}) {
+  First first;
+  first.made = 1700000000;
+  first.pages = 1;
+  for (const auto& [name, bytes] : entries) first.entries.push_back(Entry{name, bytes.size(), digest::sha256_hex(bytes)});
+  change(first);
+  return write(first);
+}
+
+TEST(CopyCommands, MakeReceiveReadAndRestoreOnlyTheMissingNotebooks) {
+  ServiceFixture source;
+  const std::string first = create_notebook(source, "First");
+  const std::string second = create_notebook(source, "Second");
+  add_image(source, first, "photo-1", pattern_bytes(70000, 3), "image/jpeg");
+
+  const json::Value made = ok(source.run("copy_make", {{"day", "2025-03-14 10:20"}, {"id", "make-1"}}));
+  EXPECT_EQ(made["name"], "Lumaro-copy-2025-03-14.lumaro");
+  EXPECT_EQ(made["pages"], 2);
+  EXPECT_EQ(made["photographs"], 1);
+  EXPECT_EQ(made["withPhotographs"], true);
+  const fs::path path = made["path"].get<std::string>();
+  EXPECT_EQ(made["bytes"], fs::file_size(path));
+  // The copy and its folder are the owner's alone.
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(path.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+
+  // Real readers read it; its first entry lists every other entry exactly.
+  const auto [unzip_status, unzip_out] = run("unzip -t '" + path.string() + "'");
+  EXPECT_EQ(unzip_status, 0) << unzip_out;
+  const std::string script =
+      "import sys,zipfile,json,hashlib\n"
+      "z=zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.testzip() is None\n"
+      "names=[i.filename for i in z.infolist()]\n"
+      "first=json.loads(z.read('copia.json'),object_pairs_hook=lambda p:p)\n"
+      "print(' '.join(names))\n"
+      "print(' '.join(k for k,v in first))\n"
+      "d=dict(first)\n"
+      "for e in d['entries']:\n"
+      "  e=dict(e); b=z.read(e['name']); assert len(b)==e['bytes'] and hashlib.sha256(b).hexdigest()==e['sha256']\n"
+      "print(z.read('aprender.json').decode(), z.read('leituras.json').decode())\n";
+  spill(source.dir() / "check.py", script);
+  const auto [py_status, py_out] = run("/usr/bin/python3 '" + (source.dir() / "check.py").string() + "' '" + path.string() + "'");
+  ASSERT_EQ(py_status, 0) << py_out;
+  EXPECT_EQ(py_out,
+            "copia.json paginas.sqlite3 aprender.json definicoes.json leituras.json\n"
+            "format made app account pages photographs with_photographs store entries\n"
+            "{} {}\n");
+
+  // Restored into an empty store: both notebooks come in.
+  ServiceFixture target;
+  const std::string own = create_notebook(target, "Own");
+  const std::string id = receive(target, slurp(path));
+  // A repeated part is refused with the true length.
+  const json::Value again = ok(target.run("copy_receive", {{"id", id}, {"offset", 0u + 5}, {"bytes", "AAAA"}}));
+  EXPECT_EQ(again["ok"], false);
+  EXPECT_EQ(again["refused"], "offset");
+  EXPECT_EQ(again["received"], fs::file_size(path));
+
+  const json::Value read = ok(target.run("copy_read", {{"id", id}}));
+  ASSERT_EQ(read["ok"], true) << json::write(read);
+  EXPECT_EQ(read["missing"], 2);
+  EXPECT_EQ(read["kept"], 0);
+  EXPECT_EQ(read["app"], "0.1.7");
+  const json::Value restored = ok(target.run("copy_restore", {{"id", id}}));
+  EXPECT_EQ(restored["entered"], 2);
+  EXPECT_EQ(restored["total"], 3);
+  EXPECT_EQ(restored["kept"], 0);
+  const auto after_first = titles(target);
+  EXPECT_EQ(after_first.size(), 3u);
+  // The received file is gone: a second restore finds nothing to prove.
+  EXPECT_EQ(ok(target.run("copy_restore", {{"id", id}})), json::Value({{"ok", false}, {"refused", "broken"}}));
+
+  // The source goes on; a second copy holds the first two and two more. Only
+  // the two new ones enter, and the kept ones stay as the target has them.
+  create_notebook(source, "Third");
+  create_notebook(source, "Fourth");
+  const fs::path later = ok(source.run("copy_make", {{"withPhotographs", false}}))["path"].get<std::string>();
+  const json::Value restored_later = ok(target.run("copy_restore", {{"id", receive(target, slurp(later), 65536)}}));
+  EXPECT_EQ(restored_later["entered"], 2);
+  EXPECT_EQ(restored_later["kept"], 2);
+  EXPECT_EQ(restored_later["total"], 5);
+  auto after = titles(target);
+  for (const std::string& kept : after_first) EXPECT_NE(std::find(after.begin(), after.end(), kept), after.end()) << kept;
+  auto opened = target.run("open_notebook", {{"notebookId", first}});
+  EXPECT_TRUE(opened) << (opened ? "" : opened.error().code);
+  (void)own;
+  (void)second;
+}
+
+TEST(CopyCommands, SizesKeptCancelAndReceivingRules) {
+  ServiceFixture fixture;
+  const json::Value empty = ok(fixture.run("copy_sizes", json::Value::object()));
+  EXPECT_EQ(empty["pages"], 0);
+  EXPECT_EQ(empty["lastMade"], nullptr);
+  EXPECT_EQ(empty["withoutPhotographs"], empty["withPhotographs"]);
+  EXPECT_EQ(ok(fixture.run("copy_kept", {{"made", 100}, {"pages", 1.5}})), json::Value({{"ok", true}}));
+  const json::Value sizes = ok(fixture.run("copy_sizes", json::Value::object()));
+  EXPECT_EQ(sizes["lastMade"], 100);
+  EXPECT_EQ(sizes["pagesAtLast"], nullptr);
+  EXPECT_EQ(ok(fixture.run("copy_cancel", {{"id", "nothing"}})), json::Value({{"ok", true}}));
+  EXPECT_EQ(fixture.run("copy_other", {}).error().code, "unknown_command");
+
+  for (const char* id : {"a_b", "a.b", "../x", "a b"})
+    EXPECT_EQ(fixture.run("copy_receive", {{"id", id}, {"bytes", ""}}).error().message, "This file is not one.") << id;
+  EXPECT_EQ(fixture.run("copy_receive", {{"id", std::string(65, 'a')}}).error().message, "This file is not one.");
+  EXPECT_TRUE(fixture.run("copy_receive", {{"id", std::string(64, 'a')}}));
+  for (const char* bad : {"AAA", "AA AA", "AAAA\n"})
+    EXPECT_EQ(fixture.run("copy_receive", {{"bytes", bad}}).error().message, "These bytes are not one.") << bad;
+  // A received copy is never written through a link the page could aim elsewhere.
+  const fs::path place = fixture.dir() / "copies";
+  fs::create_directories(place);
+  spill(fixture.dir() / "outside", "keep");
+  fs::create_symlink(fixture.dir() / "outside", place / "lumaro-copia-recebida-linked.lumaro");
+  auto linked = fixture.run("copy_receive", {{"id", "linked"}, {"bytes", "AAAA"}});
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().code, "copy_error");
+  EXPECT_EQ(slurp(fixture.dir() / "outside"), "keep");
+  // A part beyond the bound is refused and writes nothing.
+  const auto too_large = receive_part(place, "bounded", 0, "12345", 4);
+  ASSERT_TRUE(too_large);
+  EXPECT_TRUE(std::holds_alternative<TooLarge>(*too_large));
+  EXPECT_EQ(fs::file_size(place / "lumaro-copia-recebida-bounded.lumaro"), 0u);
+  // Received copies a day old are swept when another starts.
+  spill(place / "lumaro-copia-recebida-old.lumaro", "old");
+  const auto day_ago = fs::file_time_type::clock::now() - std::chrono::seconds(86401);
+  fs::last_write_time(place / "lumaro-copia-recebida-old.lumaro", day_ago);
+  EXPECT_TRUE(fixture.run("copy_receive", {{"bytes", ""}}));
+  EXPECT_FALSE(fs::exists(place / "lumaro-copia-recebida-old.lumaro"));
+}
+
+TEST(CopyMaking, CalledOffLeavesNoFileAndTwoMakingsUnderOneIdStayCancellable) {
+  ServiceFixture fixture;
+  create_notebook(fixture, "One");
+  const store::SnapshotSource source = (*fixture.service().store())->snapshot_source();
+  const fs::path destination = fixture.dir() / "made";
+  fs::create_directories(destination);
+  auto flag = std::make_shared<std::atomic<bool>>(true);
+  auto canceled = make_with(source, json::Value::object(), Made{}, Values{}, true, "", 0, destination, flag);
+  ASSERT_FALSE(canceled);
+  EXPECT_EQ(canceled.error().code, "copy_canceled");
+  EXPECT_EQ(canceled.error().message, "The copy was called off. No file was left.");
+  EXPECT_TRUE(fs::is_empty(destination));
+
+  auto made = make(source, fixture.data(), Made{"", ""}, Values{}, true, "", 5, destination, "same");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->name, "Lumaro-copy-.lumaro");
+  EXPECT_TRUE(read(made->path, "").has_value());
+  EXPECT_EQ(read(made->path, "someone").error().kind, Refused::Kind::OtherAccount);
+}
+
+// 200 damaged or hostile copies: each refused, or restored without touching
+// what the store already holds; none leaves a work folder behind.
+TEST(CopyHostile, DamagedAndHostileCopiesAreRefusedOrRestoredSafely) {
+  ServiceFixture source;
+  create_notebook(source, "Theirs");
+  const fs::path made = ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>();
+  const std::string good = slurp(made);
+  const Unpacked parts = unpack(made);
+  const std::string database = parts.entries.at(0).second;
+
+  ServiceFixture target;
+  const std::string own = create_notebook(target, "Mine");
+  const auto before = titles(target);
+  const fs::path place = target.dir() / "copies";
+  fs::create_directories(place);
+  const fs::path hostile = target.dir() / "hostile.lumaro";
+
+  std::vector<std::pair<std::string, std::string>> cases;  // (what, file bytes)
+  std::mt19937 random(7);
+  for (int i = 0; i < 60; ++i) cases.emplace_back("truncated", good.substr(0, random() % good.size()));
+  for (int i = 0; i < 80; ++i) {
+    std::string flipped = good;
+    flipped[random() % flipped.size()] ^= static_cast<char>(1 + random() % 255);
+    cases.emplace_back("flipped", flipped);
+  }
+  const auto packed = [&](const std::string& first, const std::vector<std::pair<std::string, std::string>>& entries) {
+    pack(hostile, first, entries);
+    return slurp(hostile);
+  };
+  for (int i = 0; i < 20; ++i) {
+    auto entries = parts.entries;
+    cases.emplace_back("wrong digest", packed(first_for(entries, [&](First& f) { f.entries[i % 4].sha256[i % 64] ^= 1; }), entries));
+  }
+  {
+    auto entries = parts.entries;
+    cases.emplace_back("wrong length", packed(first_for(entries, [](First& f) { f.entries[0].bytes += 1; }), entries));
+    cases.emplace_back("newer format", packed(first_for(entries, [](First& f) { f.format = 2; }), entries));
+    cases.emplace_back("newer store", packed(first_for(entries, [](First& f) { f.store = 17; }), entries));
+    cases.emplace_back("first entry over 1 MiB", packed(first_for(entries) + std::string(1 << 20, ' '), entries));
+    auto dotted = entries;
+    dotted.emplace_back("../../escaped.lumaro", "out");
+    cases.emplace_back("an entry named with ../", packed(first_for(dotted), dotted));
+    auto renamed = entries;
+    renamed[0].first = "../paginas.sqlite3";
+    cases.emplace_back("the store named with ../", packed(first_for(renamed), renamed));
+  }
+  // Databases that run SQL of their own: a trigger that would empty the
+  // store's tables, a view, and a table that belongs to no notebook.
+  const auto tampered = [&](const std::string& sql) {
+    const fs::path file = target.dir() / "tampered.sqlite3";
+    spill(file, database);
+    {
+      auto connection = base::Connection::open(file);
+      EXPECT_TRUE(connection->execute_batch(sql)) << sql;
+    }
+    auto entries = parts.entries;
+    entries[0].second = slurp(file);
+    return packed(first_for(entries), entries);
+  };
+  cases.emplace_back("a trigger", tampered("CREATE TRIGGER emptying AFTER INSERT ON strokes BEGIN DELETE FROM notebooks; END;"));
+  cases.emplace_back("a view", tampered("CREATE VIEW listing AS SELECT id FROM notebooks;"));
+  cases.emplace_back("a table of its own", tampered("CREATE TABLE extra(x TEXT); INSERT INTO extra VALUES('x');"));
+  cases.emplace_back("a notebook already here",
+                     tampered("UPDATE notebooks SET id='" + own + "', title='Replaced';"));
+  cases.emplace_back("not a database", [&] {
+    auto entries = parts.entries;
+    entries[0].second = "SQLite format 3" + std::string(2000, 'x');
+    return packed(first_for(entries), entries);
+  }());
+  while (cases.size() < 200) cases.emplace_back("truncated", good.substr(0, random() % 64));
+  ASSERT_EQ(cases.size(), 200u);
+
+  int refused = 0, restored = 0;
+  for (const auto& [what, bytes] : cases) {
+    spill(place / "lumaro-copia-recebida-hostile.lumaro", bytes);
+    service::Answer answered = target.run("copy_restore", {{"id", "hostile"}});
+    // A proved copy that lacks an entry it needs fails to open ("copy_error").
+    if (!answered) {
+      ++refused;
+      EXPECT_EQ(answered.error().code, "copy_error") << what;
+      continue;
+    }
+    const json::Value answer = *answered;
+    if (answer["ok"] == false) {
+      ++refused;
+      EXPECT_TRUE(answer["refused"] == "broken" || answer["refused"] == "newer") << what;
+      if (what.starts_with("newer")) {
+        EXPECT_EQ(answer["refused"], "newer") << what;
+      }
+      if (what == "a trigger" || what == "a view" || what.starts_with("wrong") || what.find("../") != std::string::npos) {
+        EXPECT_EQ(answer["refused"], "broken") << what;
+      }
+    } else {
+      ++restored;
+    }
+    // What the store held stays as it was.
+    auto now = titles(target);
+    for (const std::string& kept : before) EXPECT_NE(std::find(now.begin(), now.end(), kept), now.end()) << what;
+    // No work folder stays behind, and nothing is written beside the place.
+    for (const auto& entry : fs::directory_iterator(place))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("lumaro-copia-")
+                       && fs::is_directory(entry.path())) << what << ": " << entry.path();
+    EXPECT_FALSE(fs::exists(target.dir() / "escaped.lumaro")) << what;
+  }
+  EXPECT_GT(refused, 150);
+  // A copy with a table of its own or with an extra notebook is still readable.
+  EXPECT_GE(restored, 1);
+}
+
+TEST(CopySnapshot, WithoutPhotographsLeavesTheirBytesOutAndACancelMidwayLeavesNoFile) {
+  ServiceFixture fixture;
+  const std::string notebook = create_notebook(fixture, "Photographed");
+  add_image(fixture, notebook, "read-page", pattern_bytes(5000, 4), "image/jpeg");
+  const fs::path database = (*fixture.service().store())->snapshot_source().path;
+  const fs::path target = fixture.dir() / "without.sqlite3";
+  ASSERT_TRUE(store::Store::snapshot_into(database, target, false, nullptr));
+  {
+    auto connection = base::Connection::open(target, base::Connection::Access::ReadOnly);
+    auto row = connection->found("SELECT length(bytes),json_extract(data,'$.leftOut') FROM image_assets", {});
+    ASSERT_EQ(row->rows.size(), 1u);
+    EXPECT_EQ(std::get<base::Value::Integer>(row->rows[0][0].kind).value, 0);
+    EXPECT_EQ(std::get<base::Value::Integer>(row->rows[0][1].kind).value, 1);
+  }
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  const auto counts = store::Store::snapshot_counts(target);
+  ASSERT_TRUE(counts);
+  EXPECT_EQ(counts->notebooks, 1);
+  EXPECT_EQ(counts->photographs, 1);
+
+  // Enough bytes that VACUUM INTO is still running when the cancel comes.
+  for (int i = 0; i < 24; ++i) add_image(fixture, notebook, "big-" + std::to_string(i), pattern_bytes(1 << 20, 10 + i), "image/png");
+  const fs::path called_off = fixture.dir() / "called-off.sqlite3";
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  std::thread raiser([cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    cancel->store(true);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  auto snapshot = store::Store::snapshot_into(database, called_off, true, cancel);
+  raiser.join();
+  ASSERT_FALSE(snapshot);
+  EXPECT_EQ(snapshot.error().code, "copy_canceled");
+  EXPECT_FALSE(fs::exists(called_off));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+}  // namespace
+}  // namespace lumaro::copy

@@ -1,0 +1,83 @@
+// Export publication: the archive under a hidden temporary name, flushed, then
+// linked under its final name, which is never replaced.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "app/store/store.hpp"
+#include "desktop/export.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lumaro::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Exported {
+  ::lumaro::testing::TempDir dir;
+  std::optional<store::Store> store;
+  std::string notebook;
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+
+  Exported() {
+    auto opened = store::Store::open_in(dir / "data");
+    if (!opened) throw std::runtime_error("store");
+    store.emplace(std::move(*opened));
+    auto made = store->apply_full("create_notebook", {{"commandId", "create-1"}, {"title", "Exported"}});
+    if (!made) throw std::runtime_error("create_notebook");
+    notebook = (*made)["notebook"]["id"].get<std::string>();
+    fs::create_directories(dir / "Downloads");
+  }
+  store::ExportSnapshot snapshot() { return std::move(*store->export_snapshot(notebook, cancel)); }
+};
+
+TEST(ExportPublication, PublishesOnceUnderTheFinalNameAndNeverReplacesIt) {
+  Exported e;
+  const fs::path folder = e.dir / "Downloads";
+  const std::string name = export_file_name(e.notebook, 1700000000, 5);
+  EXPECT_EQ(name, "Lumaro-" + e.notebook + "-1700000000000000005.lumaro");
+
+  auto outcome = publish_archive(folder, name, e.snapshot());
+  ASSERT_TRUE(outcome) << outcome.error().message;
+  EXPECT_EQ((*outcome)["publication"], "complete");
+  EXPECT_EQ((*outcome)["durability"], "synced");
+  EXPECT_EQ((*outcome)["warning"], nullptr);
+  EXPECT_EQ((*outcome)["path"], (folder / name).string());
+  EXPECT_EQ(fs::status(folder / name).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(folder / ("." + name + ".partial")));
+
+  // The same name again: the file there is preserved and nothing else stays.
+  const auto size = fs::file_size(folder / name);
+  auto again = publish_archive(folder, name, e.snapshot());
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().message, "An export with this name already exists. It has been preserved.");
+  EXPECT_EQ(fs::file_size(folder / name), size);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(ExportPublication, CanceledOrBadlyNamedExportsLeaveNothing) {
+  Exported e;
+  const fs::path folder = e.dir / "Downloads";
+  e.cancel->store(true);
+  auto canceled = publish_archive(folder, "Lumaro-x-1.lumaro", e.snapshot());
+  ASSERT_FALSE(canceled);
+  EXPECT_EQ(canceled.error().code, "export_error");
+  EXPECT_EQ(canceled.error().message, "The export could not finish writing. No final export was published.");
+  EXPECT_TRUE(fs::is_empty(folder));
+  e.cancel->store(false);
+  for (const char* bad : {"", "a/b.lumaro", ".", "..", "\xFF.lumaro"}) {
+    auto refused = publish_archive(folder, bad, e.snapshot());
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.error().message, "The export file name is invalid.") << bad;
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+}  // namespace
+}  // namespace lumaro::desktop
