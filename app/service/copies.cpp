@@ -83,15 +83,9 @@ app::Result<CopyOwner> copy_owner(account::Account& account) {
   return owner;
 }
 
-// The account's local values: the "values" object of its "local.json".
-json::Value local_values(const fs::path& folder) {
-  std::ifstream in(folder / "local.json", std::ios::binary);
-  if (!in) return json::Value::object();
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::optional<json::Value> parsed = copy::parse_strict(text);
-  if (!parsed || !parsed->is_object() || !parsed->contains("values")) return json::Value::object();
-  return (*parsed)["values"];
-}
+// The account's local values: the object its "local.json" keeps, as the
+// account's own preferences read it.
+json::Value local_values(const fs::path& folder) { return accounts::local_read(folder)["values"]; }
 
 model::AppError worker_failed() { return model::AppError("copy_error", "The copy work ended without an answer."); }
 

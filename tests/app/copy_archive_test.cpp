@@ -19,6 +19,7 @@
 #include <thread>
 #include <variant>
 
+#include "app/account/accounts.hpp"
 #include "app/base/connection.hpp"
 #include "app/copy/format.hpp"
 #include "app/copy/make.hpp"
@@ -270,6 +271,11 @@ TEST(CopyCommands, MakeReceiveReadAndRestoreOnlyTheMissingNotebooks) {
   const std::string first = create_notebook(source, "First");
   const std::string second = create_notebook(source, "Second");
   add_image(source, first, "photo-1", pattern_bytes(70000, 3), "image/jpeg");
+  // The account's own preferences travel with the copy: a learning key and a
+  // setting, kept in "local.json" as the account's preferences write it.
+  const std::optional<fs::path> owner = source.service().account().folder();
+  ASSERT_TRUE(owner.has_value());
+  ASSERT_TRUE(accounts::local_set(*owner, {{"lumaro-practice-pages", "[1]"}, {"lumaro-learning-help", "on"}}, false));
 
   const json::Value made = ok(source.run("copy_make", {{"day", "2025-03-14 10:20"}, {"id", "make-1"}}));
   EXPECT_EQ(made["name"], "Lumaro-copy-2025-03-14.lumaro");
@@ -304,7 +310,7 @@ TEST(CopyCommands, MakeReceiveReadAndRestoreOnlyTheMissingNotebooks) {
   EXPECT_EQ(py_out,
             "copia.json paginas.sqlite3 aprender.json definicoes.json leituras.json\n"
             "format made app account pages photographs with_photographs store entries\n"
-            "{} {}\n");
+            "{\"lumaro-practice-pages\":\"[1]\"} {}\n");
 
   // Restored into an empty store: both notebooks come in.
   ServiceFixture target;
