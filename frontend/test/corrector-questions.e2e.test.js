@@ -62,14 +62,19 @@ function startOnline() {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, asked, heard, port: server.address().port })));
 }
 
-// A device signed in to the online service, as a sign-in leaves it.
+// A device signed in to the online service, as a sign-in leaves it: the
+// account's folder and session, and the page's storage noting the account
+// (SIGNED_IN_STORAGE), so the shell does not load the account's preferences
+// and reload once it finds the account. The service answered no language for
+// the account, so the page keeps the one each pass chooses.
+const SIGNED_IN_STORAGE = { "lumaro-local-account": "learner-1" };
 async function signIn(data) {
   await mkdir(path.join(data, "accounts", "learner-1"), { recursive: true });
   await writeFile(
     path.join(data, "accounts", "known.json"),
     JSON.stringify({ current: "learner-1", accounts: [{ id: "learner-1", shown: "a•••@escola.pt", digest: "", pages: null, used: 0 }] }),
   );
-  await writeFile(path.join(data, "accounts", "learner-1", "account.json"), JSON.stringify({ session: "session-e2e", contact: "ana@escola.pt", locale: "pt-BR" }));
+  await writeFile(path.join(data, "accounts", "learner-1", "account.json"), JSON.stringify({ session: "session-e2e", contact: "ana@escola.pt" }));
 }
 
 // A typed page whose second line moved the 3 without changing its sign.
@@ -114,7 +119,7 @@ describe.skipIf(!present)("questions about a page against the real service and a
   it("asks about a wrong line, keeps the answer, dictates, shows a refusal with the question kept, and asks about the page", async () => {
     expect(served).toBe(true);
     const notebookId = await writtenPage();
-    const { context, page, errors } = await openCorrector(browser, address);
+    const { context, page, errors } = await openCorrector(browser, address, { storage: SIGNED_IN_STORAGE });
     await context.grantPermissions(["microphone"]);
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     await goTo(page, { screen: "explanation", notebookId, exercise: 0, line: 1, depth: 1 });
@@ -199,7 +204,7 @@ describe.skipIf(!present)("questions about a page against the real service and a
       ["en", "light", 390, 844, "Why line 2 is wrong", "Ask a question about this line"],
       ["en", "dark", 1280, 832, "Why line 2 is wrong", "Ask a question about this line"],
     ]) {
-      const { context, page, errors } = await openCorrector(browser, address, { locale, scheme, width, height });
+      const { context, page, errors } = await openCorrector(browser, address, { locale, scheme, width, height, storage: SIGNED_IN_STORAGE });
       await page.locator(".cx-stage").waitFor();
       await goTo(page, { screen: "explanation", notebookId, exercise: 0, line: 1, depth: 1 });
       await page.getByRole("heading", { name: title }).waitFor();

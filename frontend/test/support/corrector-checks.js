@@ -26,15 +26,21 @@ export async function expectDrawn(page, where) {
 // `locale` ("pt-BR" or "en") and colour `scheme`; answers the context, the
 // page and the page's uncaught errors.
 export async function openCorrector(browser, address, options = {}) {
-  const { width = 390, height = 844, locale = "pt-BR", scheme = "light" } = options;
+  const { width = 390, height = 844, locale = "pt-BR", scheme = "light", storage = {} } = options;
   const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
-  await context.addInitScript((chosen) => {
-    try {
-      localStorage.setItem("lumaro-locale", chosen);
-    } catch {
-      // A refusing storage keeps the shell's languages.
-    }
-  }, locale === "en" ? "en-US" : "pt-BR");
+  // `storage`: more keys the page's storage holds before it starts (a device
+  // that signed in before notes its account there).
+  await context.addInitScript(
+    ([chosen, more]) => {
+      try {
+        localStorage.setItem("lumaro-locale", chosen);
+        for (const [key, value] of Object.entries(more)) localStorage.setItem(key, value);
+      } catch {
+        // A refusing storage keeps the shell's languages.
+      }
+    },
+    [locale === "en" ? "en-US" : "pt-BR", storage],
+  );
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error));
