@@ -250,7 +250,7 @@ app::Status Account::link_readings(const std::vector<std::int64_t>& requests, st
   return accounts::readings_link(*open, requests, notebook_id);
 }
 
-void Account::note_pages(std::uint64_t count) {
+void Account::change_entry(const std::function<void(accounts::KnownAccount&)>& change) {
   const std::optional<std::string> id = current();
   if (!id) return;
   std::lock_guard hold(accounts::REGISTER);
@@ -258,8 +258,12 @@ void Account::note_pages(std::uint64_t count) {
   const auto entry = std::find_if(known.accounts.begin(), known.accounts.end(),
                                   [&](const accounts::KnownAccount& account) { return account.id == *id; });
   if (entry == known.accounts.end()) return;
-  entry->pages = count;
+  change(*entry);
   (void)accounts::write_known(data_folder_, known);
+}
+
+void Account::note_pages(std::uint64_t count) {
+  change_entry([&](accounts::KnownAccount& entry) { entry.pages = count; });
 }
 
 app::Result<json::Value> Account::read_page(std::string jpeg, const service::WatchReceiver& cancel) {

@@ -38,6 +38,10 @@ namespace lumaro::providers {
 class HttpClient;
 }
 
+namespace lumaro::accounts {
+struct KnownAccount;
+}
+
 namespace lumaro::account {
 
 // The service address used when "LUMARO_SERVICE_URL" is unset. Empty in this
@@ -269,6 +273,11 @@ class Account {
 
   app::Result<json::Value> reading(std::string_view path, std::string_view media_type, std::string body,
                                    const service::WatchReceiver& cancel);
+
+  // Changes the open account's entry of "known.json" under the register's
+  // lock; nothing when no account is open or the register does not list it.
+  // A failed write is dropped: the entry only says what the device noted.
+  void change_entry(const std::function<void(accounts::KnownAccount&)>& change);
 
   std::optional<Config> config_;
   std::filesystem::path data_folder_;

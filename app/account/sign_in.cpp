@@ -223,15 +223,7 @@ std::optional<std::string> Account::contact_of(std::string_view id) {
 }
 
 void Account::note(std::string_view contact) {
-  const std::optional<std::string> id = current();
-  if (!id) return;
-  std::lock_guard hold(accounts::REGISTER);
-  accounts::Known known = accounts::read_known(data_folder_);
-  const auto entry = std::find_if(known.accounts.begin(), known.accounts.end(),
-                                  [&](const accounts::KnownAccount& account) { return account.id == *id; });
-  if (entry == known.accounts.end()) return;
-  entry->shown = accounts::shown(contact);
-  (void)accounts::write_known(data_folder_, known);
+  change_entry([&](accounts::KnownAccount& entry) { entry.shown = accounts::shown(contact); });
 }
 
 }  // namespace lumaro::account

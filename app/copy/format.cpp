@@ -35,15 +35,6 @@ std::optional<std::uint64_t> unsigned_of(const json::Value* value) {
   return static_cast<std::uint64_t>(n);
 }
 
-std::optional<std::int64_t> signed_of(const json::Value* value) {
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto n = value->get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(n);
-  }
-  return value->get<std::int64_t>();
-}
 
 std::optional<std::string> text_of(const json::Value* value) {
   if (value == nullptr || !value->is_string()) return std::nullopt;
@@ -70,6 +61,16 @@ std::optional<Entry> read_entry(const json::Value& value) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> signed_of(const json::Value* value) {
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto n = value->get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(n);
+  }
+  return value->get<std::int64_t>();
+}
 
 std::string write(const First& first) {
   std::string out = "{";

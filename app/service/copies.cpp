@@ -55,14 +55,7 @@ std::string text_or_empty(const json::Value& args, std::string_view key) {
 
 // A whole number within the signed 64-bit range, else none.
 std::optional<std::int64_t> integer(const json::Value& args, std::string_view key) {
-  const json::Value* value = member(args, key);
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto n = value->get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(n);
-  }
-  return value->get<std::int64_t>();
+  return copy::signed_of(member(args, key));
 }
 
 json::Value null_or(const std::optional<std::int64_t>& value) { return value ? json::Value(*value) : json::Value(); }

@@ -275,20 +275,6 @@ app::Result<Reads> read_for_run(AppService& service, std::string_view name, cons
   return reads;
 }
 
-app::Result<std::string> register_key(AppService& service, std::string key, const Flag& flag) {
-  auto flags = service.cancel_flags().lock();
-  if (!flags) return std::unexpected(model::AppError("request_unavailable", "Computation tracking is unavailable."));
-  if ((*flags)->contains(key))
-    return std::unexpected(model::AppError("request_in_progress", "This computation is already running."));
-  (**flags).emplace(key, flag);
-  return key;
-}
-
-void unregister_key(AppService& service, const std::string& key) {
-  auto flags = service.cancel_flags().lock();
-  if (!flags) return;
-  (*flags)->erase(key);
-}
 
 std::string outcome_word(const json::Value& result) {
   const std::string* word = json::text_member(result, "outcome");
@@ -316,7 +302,7 @@ Task<Answer> run_logic(AppService& service, std::string name, json::Value args) 
   Runtime::Woken woken = service.wake_computation();
   app::Result<Reads> reads = read_for_run(service, name, args, notebook_id);
   if (!reads) co_return std::unexpected(std::move(reads.error()));
-  app::Result<std::string> key = register_key(service, notebook_id + ":" + request_id, flag);
+  app::Result<std::string> key = register_run_key(service, notebook_id + ":" + request_id, flag, "This computation is already running.");
   if (!key) co_return std::unexpected(std::move(key.error()));
 
   std::optional<json::Value> provenance;
@@ -366,7 +352,7 @@ Task<Answer> run_logic(AppService& service, std::string name, json::Value args) 
     else
       outcome.emplace(std::move(**slot));
   }
-  unregister_key(service, *key);
+  unregister_run_key(service, *key);
   if (!*outcome) co_return std::unexpected(std::move(outcome->error()));
   json::Value result = std::move(**outcome);
 

@@ -89,6 +89,21 @@ class GrantOrCycle {
 
 }  // namespace
 
+app::Result<std::string> register_run_key(AppService& service, std::string key, const Flag& flag,
+                                          std::string_view already_running) {
+  auto flags = service.cancel_flags().lock();
+  if (!flags) return std::unexpected(AppError("request_unavailable", "Computation tracking is unavailable."));
+  if ((*flags)->contains(key)) return std::unexpected(AppError("request_in_progress", std::string(already_running)));
+  (**flags).emplace(key, flag);
+  return key;
+}
+
+void unregister_run_key(AppService& service, const std::string& key) {
+  auto flags = service.cancel_flags().lock();
+  if (!flags) return;
+  (*flags)->erase(key);
+}
+
 Task<app::Result<Permit>> wait_for_permit(AppService& service, const Flag& flag) {
   std::shared_ptr<PermitRequest> request = service.permits().request_computation();
   if (request == nullptr) co_return std::unexpected(computation_unavailable());
@@ -115,18 +130,10 @@ namespace {
 
 app::Result<std::string> register_key(AppService& service, const TopicRunner& runner, std::string key,
                                       const Flag& flag) {
-  auto flags = service.cancel_flags().lock();
-  if (!flags) return std::unexpected(AppError("request_unavailable", "Computation tracking is unavailable."));
-  if ((*flags)->contains(key)) return std::unexpected(AppError("request_in_progress", std::string(runner.already_running)));
-  (**flags).emplace(key, flag);
-  return key;
+  return register_run_key(service, std::move(key), flag, runner.already_running);
 }
 
-void unregister_key(AppService& service, const std::string& key) {
-  auto flags = service.cancel_flags().lock();
-  if (!flags) return;
-  (*flags)->erase(key);
-}
+void unregister_key(AppService& service, const std::string& key) { unregister_run_key(service, key); }
 
 bool partial(const json::Value& answer) {
   if (!answer.is_object()) return false;

@@ -71,6 +71,15 @@ const TopicRunner& connected_run();
 // permits are closed.
 Task<app::Result<Permit>> wait_for_permit(AppService& service, const std::shared_ptr<std::atomic<bool>>& flag);
 
+// Notes a run's cancel flag under its key ("notebookId:requestId"), so that
+// "cancel_math_operation" finds it: "request_in_progress" with the message
+// `already_running` while a run holds the key, "request_unavailable" while
+// the flag map is unusable. Answers the key.
+app::Result<std::string> register_run_key(AppService& service, std::string key,
+                                          const std::shared_ptr<std::atomic<bool>>& flag,
+                                          std::string_view already_running);
+void unregister_run_key(AppService& service, const std::string& key);
+
 // One run of the protocol.
 Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Value args);
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "app/model/notebook.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notebook.hpp"
+#include "app/store/document/math_export.hpp"
+#include "app/store/pages/page_export.hpp"
 #include "app/store/pages/page_state.hpp"
 #include "app/store/records.hpp"
 #include "app/store/schema.hpp"
@@ -39,11 +42,6 @@ constexpr std::int64_t kSlice = 262144;
 constexpr std::string_view kCanceled = "Export canceled. No final archive was published.";
 constexpr std::string_view kIncomplete = "An original image is incomplete. The archive was not published.";
 constexpr std::string_view kChecksum = "An image checksum did not match. The archive was not published.";
-
-struct ArrayQuery {
-  std::string_view key;
-  std::string_view query;
-};
 
 // The first fifteen arrays: "SELECT data FROM {table} WHERE notebook_id=?1 ORDER BY rowid".
 constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kCoreArrays{{
@@ -64,8 +62,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kCoreArr
     {"imageAssets", "image_assets"},
 }};
 
-// The supplementary arrays, in the order they are written.
-constexpr ArrayQuery kSupplementary[] = {
+// The supplementary arrays are written in this order: the rows below, the
+// page links of the notebook's export, the guide rows below, and the
+// mathematical document's members of the notebook's export (49 in all).
+constexpr ExportedRows kBeforeLinks[] = {
     {"unfinishedImports",
      "SELECT json_set(data,'$.status',status,'$.receivedBytes',(SELECT COALESCE(SUM(length(bytes)),0) FROM "
      "page_import_chunks WHERE import_id=page_imports.id)) FROM page_imports WHERE notebook_id=?1 AND status NOT IN "
@@ -85,16 +85,8 @@ constexpr ArrayQuery kSupplementary[] = {
     {"messageMetadata",
      "SELECT json_object('messageId',m.message_id,'metadata',json(m.data)) FROM message_metadata m JOIN messages t ON "
      "t.id=m.message_id WHERE t.notebook_id=?1"},
-    {"sourcePages",
-     "SELECT json_object('id',id,'notebookId',notebook_id,'createdAt',created_at) FROM source_pages WHERE "
-     "notebook_id=?1 ORDER BY rowid"},
-    {"pageDerivatives",
-     "SELECT json_object('pageVersionId',d.page_version_id,'quarterTurns',d.quarter_turns,'purpose',d.purpose,"
-     "'profile',d.profile,'assetId',d.asset_id) FROM page_derivatives d JOIN page_versions v ON "
-     "v.id=d.page_version_id WHERE v.notebook_id=?1 ORDER BY d.rowid"},
-    {"pageReadingHeads",
-     "SELECT json_object('pageVersionId',h.page_version_id,'readingId',h.reading_id) FROM page_reading_heads h JOIN "
-     "page_versions v ON v.id=h.page_version_id WHERE v.notebook_id=?1"},
+};
+constexpr ExportedRows kGuideRows[] = {
     {"guides",
      "SELECT json_object('attempt',json(data),'rawResponse',raw_response,'result',json(result)) FROM guide_attempts "
      "WHERE notebook_id=?1 ORDER BY rowid"},
@@ -105,46 +97,12 @@ constexpr ArrayQuery kSupplementary[] = {
     {"guideMessageContexts",
      "SELECT json_object('messageId',message_id,'context',json(data)) FROM guide_message_contexts WHERE "
      "notebook_id=?1 ORDER BY rowid"},
-    {"mathDocuments", "SELECT data FROM math_documents WHERE notebook_id=?1 ORDER BY rowid"},
-    {"mathItems", "SELECT data FROM math_items WHERE notebook_id=?1 ORDER BY rowid"},
-    {"mathContexts", "SELECT data FROM math_contexts WHERE notebook_id=?1 ORDER BY rowid"},
-    {"workingSteps", "SELECT data FROM math_steps WHERE notebook_id=?1 ORDER BY rowid"},
-    {"mathEvidence", "SELECT data FROM math_evidence WHERE notebook_id=?1 ORDER BY rowid"},
-    {"mathReviewBatches", "SELECT data FROM math_review_batches WHERE notebook_id=?1 ORDER BY rowid"},
-    {"mathDocumentHeads", "SELECT json_object('documentId',document_id) FROM math_document_heads WHERE notebook_id=?1"},
-    {"mathViewState", "SELECT data FROM math_view_state WHERE notebook_id=?1"},
-    {"logicProofVersions", "SELECT data FROM logic_proof_versions WHERE notebook_id=?1 ORDER BY rowid"},
-    {"logicChecks", "SELECT data FROM logic_checks WHERE notebook_id=?1 ORDER BY rowid"},
-    {"logicModels", "SELECT data FROM logic_models WHERE notebook_id=?1 ORDER BY rowid"},
-    {"logicViewState", "SELECT data FROM logic_view_state WHERE notebook_id=?1"},
-    {"algebraScopes", "SELECT data FROM algebra_scope_versions WHERE notebook_id=?1 ORDER BY rowid"},
-    {"algebraSystems", "SELECT data FROM algebra_system_versions WHERE notebook_id=?1 ORDER BY rowid"},
-    {"algebraViewState", "SELECT data FROM algebra_view_state WHERE notebook_id=?1"},
-    {"geometryConstructions", "SELECT data FROM geometry_constructions WHERE notebook_id=?1 ORDER BY rowid"},
-    {"geometryViewState", "SELECT data FROM geometry_view_state WHERE notebook_id=?1"},
-    {"sequenceContexts", "SELECT data FROM sequence_contexts WHERE notebook_id=?1 ORDER BY rowid"},
-    {"sequenceViewState", "SELECT data FROM sequence_view_state WHERE notebook_id=?1"},
-    {"integerContexts", "SELECT data FROM integer_contexts WHERE notebook_id=?1 ORDER BY rowid"},
-    {"integerViewState", "SELECT data FROM integer_view_state WHERE notebook_id=?1"},
-    {"countingContexts", "SELECT data FROM counting_contexts WHERE notebook_id=?1 ORDER BY rowid"},
-    {"countingViewState", "SELECT data FROM counting_view_state WHERE notebook_id=?1"},
-    {"probabilityRuns", "SELECT data FROM probability_runs WHERE notebook_id=?1 ORDER BY rowid"},
-    {"probabilityContexts", "SELECT data FROM probability_contexts WHERE notebook_id=?1 ORDER BY rowid"},
-    {"probabilityViewState", "SELECT data FROM probability_view_state WHERE notebook_id=?1"},
-    {"dataAssets", "SELECT data FROM data_assets WHERE notebook_id=?1 ORDER BY rowid"},
-    {"dataAssetChunks", "SELECT data FROM data_asset_chunks WHERE notebook_id=?1 ORDER BY rowid"},
-    {"dataImports", "SELECT data FROM data_imports WHERE notebook_id=?1 ORDER BY rowid"},
-    {"dataVersions", "SELECT data FROM data_versions WHERE notebook_id=?1 ORDER BY rowid"},
-    {"dataChunks", "SELECT data FROM data_chunks WHERE notebook_id=?1 ORDER BY rowid"},
-    {"dataContexts", "SELECT data FROM data_contexts WHERE notebook_id=?1 ORDER BY rowid"},
-    {"dataSourceDependencies", "SELECT data FROM data_source_dependencies WHERE notebook_id=?1 ORDER BY rowid"},
-    {"dataViewState", "SELECT data FROM data_view_state WHERE notebook_id=?1 ORDER BY rowid"},
-    {"pageMarkings", "SELECT data FROM page_markings WHERE notebook_id=?1 ORDER BY rowid"},
-    {"pageMarkingHeads",
-     "SELECT json_object('pageKey',page_key,'markingId',marking_id) FROM page_marking_heads WHERE notebook_id=?1 "
-     "ORDER BY rowid"},
 };
-static_assert(std::size(kSupplementary) == 49);
+
+std::array<std::span<const ExportedRows>, 4> supplementary() {
+  return {kBeforeLinks, pages::exported_links(), kGuideRows, foundation::exported_members()};
+}
+
 
 constexpr std::string_view kImages =
     "SELECT id,sha256,length(bytes),json_extract(data,'$.mime') FROM image_assets WHERE notebook_id=?1 ORDER BY id";
@@ -297,7 +255,8 @@ app::Status ExportSnapshot::write(ExportSnapshot snapshot, int fd) {
     const std::string query = "SELECT data FROM " + std::string(table) + " WHERE notebook_id=?1 ORDER BY rowid";
     LUMARO_CHECK(snapshot.array(writer, key, query));
   }
-  for (const ArrayQuery& entry : kSupplementary) LUMARO_CHECK(snapshot.array(writer, entry.key, entry.query));
+  for (const std::span<const ExportedRows> rows : supplementary())
+    for (const ExportedRows& entry : rows) LUMARO_CHECK(snapshot.array(writer, entry.key, entry.sql));
   LUMARO_CHECK(put(writer, "}"));
 
   struct Image {

@@ -59,4 +59,6 @@ app::Status extend_export(base::Connection& connection, std::string_view noteboo
   return export_rows(connection, kMembers, notebook_id, out);
 }
 
+std::span<const ExportedRows> exported_members() { return kMembers; }
+
 }  // namespace lumaro::store::foundation

@@ -8,9 +8,11 @@
 // still gives its member, an empty array.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "app/model/error.hpp"
+#include "app/store/records.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
@@ -23,5 +25,9 @@ namespace lumaro::store::foundation {
 // names. A failure leaves the members inserted before it; the caller drops
 // the whole export.
 app::Status extend_export(base::Connection& connection, std::string_view notebook_id, json::Value& out);
+
+// The thirty-six members and their queries (notebook id as ?1), in table
+// order; the export archive writes the same arrays.
+std::span<const ExportedRows> exported_members();
 
 }  // namespace lumaro::store::foundation

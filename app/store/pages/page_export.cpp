@@ -66,4 +66,6 @@ app::Status extend_export(base::Connection& connection, std::string_view noteboo
   return {};
 }
 
+std::span<const ExportedRows> exported_links() { return kLinks; }
+
 }  // namespace lumaro::store::pages
