@@ -36,19 +36,28 @@ void Sha256::update(std::string_view bytes) {
     throw std::runtime_error("SHA-256 is unavailable");
 }
 
+namespace {
+
+// Lower-case hexadecimal of a digest's bytes.
+std::string hex_of(const unsigned char* bytes, unsigned int length) {
+  std::string out;
+  out.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    out.push_back(kHex[bytes[i] >> 4]);
+    out.push_back(kHex[bytes[i] & 0xF]);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string Sha256::hex() {
   std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
   unsigned int length = 0;
   auto* context = static_cast<EVP_MD_CTX*>(context_);
   if (EVP_DigestFinal_ex(context, md.data(), &length) != 1 || EVP_DigestInit_ex(context, sha256(), nullptr) != 1)
     throw std::runtime_error("SHA-256 is unavailable");
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(kHex[md[i] >> 4]);
-    out.push_back(kHex[md[i] & 0xF]);
-  }
-  return out;
+  return hex_of(md.data(), length);
 }
 
 std::string sha256_hex(std::string_view bytes) {
@@ -56,13 +65,7 @@ std::string sha256_hex(std::string_view bytes) {
   unsigned int length = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), md.data(), &length, sha256(), nullptr) != 1)
     throw std::runtime_error("SHA-256 is unavailable");
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(kHex[md[i] >> 4]);
-    out.push_back(kHex[md[i] & 0xF]);
-  }
-  return out;
+  return hex_of(md.data(), length);
 }
 
 std::string uuid_v4() {
