@@ -60,19 +60,16 @@ std::optional<std::int64_t> integer(const json::Value& args, std::string_view ke
 
 json::Value null_or(const std::optional<std::int64_t>& value) { return value ? json::Value(*value) : json::Value(); }
 
+// Whose data a copy holds: the open folder, and the id and shown name the
+// account's status record gives (each empty unless it is text).
 app::Result<CopyOwner> copy_owner(account::Account& account) {
   const std::optional<fs::path> folder = account.folder();
   if (!folder) return std::unexpected(model::AppError("signed_out", "No account is open on this device."));
+  const json::Value status = account.status();
   CopyOwner owner;
   owner.folder = *folder;
-  if (std::optional<std::string> current = account.current()) {
-    owner.id = *current;
-    for (const accounts::KnownAccount& known : accounts::read_known(account.data_folder()).accounts)
-      if (known.id == owner.id) {
-        owner.shown = known.shown;
-        break;
-      }
-  }
+  owner.id = text_or_empty(status, "account");
+  owner.shown = text_or_empty(status, "shown");
   return owner;
 }
 
