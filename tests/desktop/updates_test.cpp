@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -172,6 +175,56 @@ TEST(UpdateSettings, VersionsAndAddresses) {
   EXPECT_EQ(updater::update_address(environment("http://updates.example")), std::nullopt);
   EXPECT_TRUE(updater::refused_update_address(environment("http://updates.example")));
   EXPECT_FALSE(updater::refused_update_address(environment("https://updates.example")));
+}
+
+// The production shell's updater comes from the update address and the
+// build's key; without either there is none, and the shell says why once.
+TEST(UpdateSettings, TheProductionUpdaterNeedsAnAddressAndTheBuildsKey) {
+  struct Case {
+    const char* name;
+    bool production;
+    std::optional<std::string> address;
+    std::vector<std::string> said;
+  };
+  const std::string no_service =
+      "lumaro: no update service is set (LUMARO_UPDATE_URL), so no update is looked for.";
+  const Case cases[] = {
+      {"not the production bundle", false, "https://updates.example", {}},
+      {"no address", true, std::nullopt, {no_service}},
+      {"an address not used", true, "http://updates.example",
+       {"lumaro: " + *updater::refused_update_address([](std::string_view) { return "http://updates.example"; }),
+        no_service}},
+      // Without the build's key (its default) no package could ever be
+      // verified.
+      {"an address and the build's key", true, "https://updates.example",
+       {"lumaro: this build carries no update key, so no update is looked for."}},
+  };
+  const bool keyed = !updater::compiled_public_key().empty();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFixture f;
+    f.state.production = c.production;
+    f.state.environment = [&c](const char* name) -> std::optional<std::string> {
+      if (std::string_view(name) == "LUMARO_UPDATE_URL") return c.address;
+      return std::nullopt;
+    };
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    const bool made = production_updater(f.state, {"lumaro"}, errors) != nullptr;
+    EXPECT_EQ(made, keyed && c.production && c.address == "https://updates.example");
+    std::rewind(errors);
+    std::vector<std::string> said;
+    char line[512];
+    while (std::fgets(line, sizeof line, errors) != nullptr) {
+      std::string text(line);
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      said.push_back(std::move(text));
+    }
+    std::fclose(errors);
+    if (!made) {
+      EXPECT_EQ(said, c.said);
+    }
+  }
 }
 
 TEST_F(Updating, FoundDownloadedVerifiedInstalledAndRestarted) {
