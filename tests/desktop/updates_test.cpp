@@ -276,6 +276,7 @@ TEST_F(Updating, RefusedDownloadsLeaveNothingStaged) {
       {"truncated download", Serve::Truncated, false, "network"},
       {"slow server", Serve::Slow, false, "network"},
       {"more than announced", Serve::Longer, false, "network"},
+      {"a stream that ends short of the size", Serve::CutShort, false, "network"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -35,6 +35,7 @@ enum class Serve {
   Slow,       // with its length, after a pause of 1.5 s
   Longer,     // ten bytes more than the manifest's size (and a length that says so)
   NoLength,   // chunked, without a length
+  CutShort,   // chunked, without a length, ending cleanly after half of it
   Refused,    // 503, no package
 };
 
@@ -115,6 +116,8 @@ class FakeUpdates {
         response.status = 503;
         return;
       case Serve::NoLength:
+      case Serve::CutShort:
+        if (how == Serve::CutShort) bytes.resize(bytes.size() / 2);
         response.set_chunked_content_provider("application/octet-stream",
                                               [bytes](std::size_t, httplib::DataSink& sink) {
                                                 sink.write(bytes.data(), bytes.size());
