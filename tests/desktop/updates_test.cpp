@@ -325,6 +325,9 @@ TEST_F(Updating, AFailedDownloadIsFetchedAgainAndOnlyOnce) {
   const Reply meanwhile = f.call("update_fetch");
   ASSERT_TRUE(meanwhile.ok);
   EXPECT_EQ(meanwhile.value["stage"], "fetching");
+  // Finding the same version again while it downloads changes nothing.
+  EXPECT_EQ(f.call("update_check").value["version"], "0.2.0");
+  EXPECT_EQ(status()["stage"], "fetching");
   const json::Value ready = settled();
   EXPECT_EQ(ready["stage"], "ready");
   EXPECT_EQ(ready["received"], package.size());
