@@ -378,8 +378,14 @@ std::expected<std::string, Failure> Updater::download(
   if (ended.how != providers::Ended::How::Finished || package.failed() || package.stalled())
     return std::unexpected(Failure::Network);
   if (package.expected() && *package.expected() != package.bytes().size()) return std::unexpected(Failure::Network);
-  if (!verify(package.bytes(), record.signature, record.public_key, record.version))
+  if (!verify(package.bytes(), record.signature, record.public_key, record.version)) {
+    // A stream that ended cleanly but short of the manifest's size lost its
+    // tail on the way: that is the network's failure (and worth another
+    // try), not the signature's.
+    const std::optional<std::uint64_t> size = manifest_size(record.manifest);
+    if (size && package.bytes().size() < *size) return std::unexpected(Failure::Network);
     return std::unexpected(Failure::Signature);
+  }
   return std::move(package.bytes());
 }
 

@@ -151,7 +151,9 @@ class Updater {
 
   // Downloads the record's package, telling `progress` of every chunk (its
   // length and the expected size when the answer names one), and verifies it.
-  // Refuses a body longer than its "Content-Length" or the manifest's "size".
+  // Refuses a body longer than its "Content-Length" or the manifest's "size";
+  // a body short of either failed on the network even when it fails the
+  // signature too.
   std::expected<std::string, Failure> download(
       const Record& record, const std::function<void(std::size_t, std::optional<std::uint64_t>)>& progress) const;
 

@@ -3,7 +3,8 @@
 // talks to a small fake update service on 127.0.0.1. The test makes its own
 // minisign key (Ed25519 through Node's crypto) and signs the packages with it.
 // A first version comes with a signature that does not hold: the card says it
-// was not installed. A newer one is offered next: its card and sheet show the
+// was not installed. The next one's download breaks off and is tried again
+// from the card until it is ready. A newer one is offered then: its card and sheet show the
 // notes, the download runs with its progress, the learner restarts, and the
 // signed package is what stands in place of the program. Screenshots go to
 // build/artifacts/.
@@ -49,7 +50,7 @@ function minisignKey() {
 // The update service: the manifest the test sets, and the package sent in
 // pieces over about a second so that the download's progress shows.
 function startUpdates() {
-  const state = { manifest: null, package: Buffer.alloc(0), downloads: 0 };
+  const state = { manifest: null, package: Buffer.alloc(0), downloads: 0, drop: false };
   const server = createServer((request, response) => {
     if (request.url === `/v1/updates/linux/${ARCH}`) {
       if (!state.manifest) {
@@ -63,6 +64,12 @@ function startUpdates() {
       state.downloads += 1;
       const bytes = state.package;
       response.writeHead(200, { "content-type": "application/octet-stream", "content-length": bytes.length });
+      if (state.drop) {
+        // The connection breaks off half-way, once.
+        state.drop = false;
+        response.write(bytes.subarray(0, bytes.length >> 1));
+        return setTimeout(() => response.destroy(), 100);
+      }
       const pieces = 8;
       const size = Math.ceil(bytes.length / pieces);
       let sent = 0;
@@ -127,7 +134,7 @@ describe.skipIf(!present)("the update offer in the corrector", () => {
     };
   };
 
-  it("offers, refuses a package whose signature fails, downloads a good one and restarts into it", async () => {
+  it("offers, refuses a package whose signature fails, tries a broken-off download again, downloads a good one and restarts into it", async () => {
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale: "pt-BR" });
     const card = page.getByRole("region", { name: "Nova versão" });
     const shot = (name) => page.screenshot({ path: path.join(ARTIFACTS, `corrector-update-${name}.png`) });
@@ -145,7 +152,20 @@ describe.skipIf(!present)("the update offer in the corrector", () => {
     await shot("refused");
     expect(await readFile(path.join(dataDir, "lumaro-program"), "utf8")).toBe("the old program");
 
-    // A newer version, signed as it should be.
+    // A download that breaks off is tried again from the card.
+    offer("0.2.5", Buffer.from("the package of 0.2.5 ".repeat(4000)));
+    updates.state.drop = true;
+    await page.reload();
+    await card.getByRole("heading", { name: "Nova versão · 0.2.5" }).waitFor();
+    await card.getByRole("button", { name: "Atualizar" }).click();
+    await card.getByRole("heading", { name: "Não consegui descarregar a 0.2.5" }).waitFor();
+    await card.getByText("Tento outra vez mais tarde.").waitFor();
+    await shot("broken-off");
+    await card.getByRole("button", { name: "Tentar outra vez" }).click();
+    await card.getByRole("heading", { name: "A 0.2.5 está pronta" }).waitFor({ timeout: 15_000 });
+    expect(await readFile(path.join(dataDir, "lumaro-program"), "utf8")).toBe("the old program");
+
+    // A newer version, signed as it should be, takes the ready one's place.
     const good = Buffer.from("#!/bin/sh\n# the package of 0.3.0\n".repeat(3000));
     offer("0.3.0", good);
     await page.reload();
@@ -180,7 +200,7 @@ describe.skipIf(!present)("the update offer in the corrector", () => {
     await ended;
     expect(said).toContain(`restarting ${path.join(dataDir, "lumaro-program")}`);
     expect(Buffer.compare(await readFile(path.join(dataDir, "lumaro-program")), good)).toBe(0);
-    expect(updates.state.downloads).toBe(2);
+    expect(updates.state.downloads).toBe(4);
     await context.close();
   });
 });

@@ -8,19 +8,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "desktop/updater.hpp"
 #include "desktop/updates.hpp"
 #include "tests/desktop/shell_fixture.hpp"
-#include "tests/support/fake_service.hpp"
+#include "tests/support/fake_updates.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/update_signing.hpp"
 
@@ -29,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ShellFixture;
+using lumaro::testing::Serve;
 using namespace std::chrono_literals;
 
 std::string read_file(const fs::path& file) {
@@ -47,90 +51,6 @@ std::vector<std::string> names_in(const fs::path& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// How the fake serves the package.
-enum class Serve { Whole, Truncated, Slow, Longer, NoLength };
-
-// The update service: one manifest at the endpoint (changeable while it
-// runs), the package at /package.
-class UpdateService {
- public:
-  UpdateService() {
-    service.server().Get("/v1/updates/linux/" + std::string(updater::arch()),
-                         [this](const httplib::Request&, httplib::Response& response) {
-                           std::lock_guard lock(mutex);
-                           if (manifest_status != 200) {
-                             response.status = manifest_status;
-                             return;
-                           }
-                           response.set_content(manifest, "application/json");
-                         });
-    service.server().Get("/package", [this](const httplib::Request&, httplib::Response& response) {
-      ++downloads;
-      std::string bytes;
-      Serve how;
-      {
-        std::lock_guard lock(mutex);
-        bytes = package;
-        how = serve;
-      }
-      if (how == Serve::Whole) return response.set_content(bytes, "application/octet-stream");
-      if (how == Serve::NoLength) {
-        response.set_chunked_content_provider("application/octet-stream", [bytes](std::size_t, httplib::DataSink& sink) {
-          sink.write(bytes.data(), bytes.size());
-          sink.done();
-          return true;
-        });
-        return;
-      }
-      const std::size_t announced = how == Serve::Longer ? bytes.size() + 10 : bytes.size();
-      if (how == Serve::Longer) bytes += std::string(10, 'x');
-      response.set_content_provider(
-          announced, "application/octet-stream", [bytes, how](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            if (how == Serve::Truncated) {
-              sink.write(bytes.data(), bytes.size() / 2);
-              return false;  // the connection drops half-way
-            }
-            if (how == Serve::Slow) std::this_thread::sleep_for(1500ms);
-            sink.write(bytes.data() + offset, bytes.size() - offset);
-            return true;
-          });
-    });
-    service.start();
-  }
-
-  // A manifest for `version` whose package is `bytes`, signed by `key`.
-  void offer(const lumaro::testing::SigningKey& key, const std::string& version, const std::string& bytes,
-             Serve how = Serve::Whole, const std::string& notes = "  Faster marking.\n\nNew lessons.  ") {
-    json::Value body = json::Value::object();
-    body["version"] = version;
-    body["url"] = service.url("/package");
-    body["signature"] = key.signature(bytes, version);
-    body["notes"] = notes;
-    body["size"] = bytes.size();
-    body["pub_date"] = "2026-12-20T10:00:00Z";
-    set(json::write(body), bytes, how);
-  }
-  void set(std::string text, std::string bytes = {}, Serve how = Serve::Whole) {
-    std::lock_guard lock(mutex);
-    manifest = std::move(text);
-    manifest_status = 200;
-    package = std::move(bytes);
-    serve = how;
-  }
-  void refuse(int status) {
-    std::lock_guard lock(mutex);
-    manifest_status = status;
-  }
-
-  lumaro::testing::FakeService service;
-  std::mutex mutex;
-  std::string manifest;
-  int manifest_status = 204;
-  std::string package;
-  Serve serve = Serve::Whole;
-  std::atomic<int> downloads{0};
-};
 
 // A production shell whose updater talks to the fake and replaces a program
 // of its own in a temporary folder; restarts are counted, not made.
@@ -175,7 +95,7 @@ class Updating : public ::testing::Test {
   lumaro::testing::TempDir folder;
   fs::path program;
   lumaro::testing::SigningKey key;
-  UpdateService fake;
+  lumaro::testing::FakeUpdates fake{updater::arch()};
   ShellFixture f;
   std::atomic<int> restarts{0};
   const std::string package = std::string("new program ") + std::string(200'000, 'p');
@@ -257,6 +177,56 @@ TEST(UpdateSettings, VersionsAndAddresses) {
   EXPECT_FALSE(updater::refused_update_address(environment("https://updates.example")));
 }
 
+// The production shell's updater comes from the update address and the
+// build's key; without either there is none, and the shell says why once.
+TEST(UpdateSettings, TheProductionUpdaterNeedsAnAddressAndTheBuildsKey) {
+  struct Case {
+    const char* name;
+    bool production;
+    std::optional<std::string> address;
+    std::vector<std::string> said;
+  };
+  const std::string no_service =
+      "lumaro: no update service is set (LUMARO_UPDATE_URL), so no update is looked for.";
+  const Case cases[] = {
+      {"not the production bundle", false, "https://updates.example", {}},
+      {"no address", true, std::nullopt, {no_service}},
+      {"an address not used", true, "http://updates.example",
+       {"lumaro: " + *updater::refused_update_address([](std::string_view) { return "http://updates.example"; }),
+        no_service}},
+      // Without the build's key (its default) no package could ever be
+      // verified.
+      {"an address and the build's key", true, "https://updates.example",
+       {"lumaro: this build carries no update key, so no update is looked for."}},
+  };
+  const bool keyed = !updater::compiled_public_key().empty();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFixture f;
+    f.state.production = c.production;
+    f.state.environment = [&c](const char* name) -> std::optional<std::string> {
+      if (std::string_view(name) == "LUMARO_UPDATE_URL") return c.address;
+      return std::nullopt;
+    };
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    const bool made = production_updater(f.state, {"lumaro"}, errors) != nullptr;
+    EXPECT_EQ(made, keyed && c.production && c.address == "https://updates.example");
+    std::rewind(errors);
+    std::vector<std::string> said;
+    char line[512];
+    while (std::fgets(line, sizeof line, errors) != nullptr) {
+      std::string text(line);
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      said.push_back(std::move(text));
+    }
+    std::fclose(errors);
+    if (!made) {
+      EXPECT_EQ(said, c.said);
+    }
+  }
+}
+
 TEST_F(Updating, FoundDownloadedVerifiedInstalledAndRestarted) {
   fake.offer(key, "0.2.0", package);
   EXPECT_EQ(status()["stage"], "none");
@@ -306,6 +276,7 @@ TEST_F(Updating, RefusedDownloadsLeaveNothingStaged) {
       {"truncated download", Serve::Truncated, false, "network"},
       {"slow server", Serve::Slow, false, "network"},
       {"more than announced", Serve::Longer, false, "network"},
+      {"a stream that ends short of the size", Serve::CutShort, false, "network"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,6 +303,36 @@ TEST_F(Updating, RefusedDownloadsLeaveNothingStaged) {
     EXPECT_EQ(again["why"], nullptr);
   }
   EXPECT_EQ(restarts.load(), 0);
+}
+
+// The card's "try again" after a network failure fetches straight from
+// "failed"; a fetch while one runs starts no second download.
+TEST_F(Updating, AFailedDownloadIsFetchedAgainAndOnlyOnce) {
+  f.state.updater = make_updater(5000ms);  // patient enough for the slow one
+  fake.offer(key, "0.2.0", package, Serve::Refused);
+  ASSERT_FALSE(f.call("update_check").value.is_null());
+  ASSERT_TRUE(f.call("update_fetch").ok);
+  json::Value failed = settled();
+  EXPECT_EQ(failed["stage"], "failed");
+  EXPECT_EQ(failed["why"], "network");
+  EXPECT_EQ(f.call("update_apply").value["code"], "update_not_ready");
+
+  fake.serve_as(Serve::Slow);
+  const Reply again = f.call("update_fetch");
+  ASSERT_TRUE(again.ok);
+  EXPECT_EQ(again.value, json::Value::parse(R"({"installed":"","received":0,"stage":"fetching","total":)" +
+                                            std::to_string(package.size()) + R"(,"version":"0.2.0","why":null})"));
+  const Reply meanwhile = f.call("update_fetch");
+  ASSERT_TRUE(meanwhile.ok);
+  EXPECT_EQ(meanwhile.value["stage"], "fetching");
+  // Finding the same version again while it downloads changes nothing.
+  EXPECT_EQ(f.call("update_check").value["version"], "0.2.0");
+  EXPECT_EQ(status()["stage"], "fetching");
+  const json::Value ready = settled();
+  EXPECT_EQ(ready["stage"], "ready");
+  EXPECT_EQ(ready["received"], package.size());
+  EXPECT_EQ(fake.downloads.load(), 2);
+  EXPECT_EQ(read_file(program), "old program");
 }
 
 TEST_F(Updating, AServerWithoutLengthStillCountsWhatCame) {
@@ -465,6 +466,16 @@ TEST_F(Updating, WithoutAnUpdaterNothingIsChecked) {
   EXPECT_EQ(f.call("update_fetch").value["code"], "update_missing");
   EXPECT_EQ(status()["stage"], "found");
   EXPECT_EQ(status()["received"], 0);
+  // Nor can it after a failure: the stage goes back to "found".
+  {
+    auto held = f.state.updates.hold();
+    ASSERT_TRUE(held);
+    (*held)->status.stage = "failed";
+    (*held)->status.why = "network";
+  }
+  EXPECT_EQ(f.call("update_fetch").value["code"], "update_missing");
+  EXPECT_EQ(status()["stage"], "found");
+  EXPECT_EQ(status()["why"], nullptr);
 }
 
 TEST_F(Updating, APackageThatCannotBePutInPlaceFailsTheInstall) {
