@@ -90,11 +90,17 @@ function Navbar({ route, view, history, onNavigate, onBack, onForward, layout, s
         >
           ◧
         </Button>
-        <Button variant="ghost" size="sm" disabled={!canGoBack(history)} onClick={onBack}>
-          {nav.back}
+        <Button variant="ghost" size="sm" aria-label={nav.back} disabled={!canGoBack(history)} onClick={onBack}>
+          <span className="nb-wide-only">{nav.back}</span>
+          <span className="nb-narrow-only" aria-hidden="true">
+            ←
+          </span>
         </Button>
-        <Button variant="ghost" size="sm" disabled={!canGoForward(history)} onClick={onForward}>
-          {nav.forward}
+        <Button variant="ghost" size="sm" aria-label={nav.forward} disabled={!canGoForward(history)} onClick={onForward}>
+          <span className="nb-wide-only">{nav.forward}</span>
+          <span className="nb-narrow-only" aria-hidden="true">
+            →
+          </span>
         </Button>
         <span className="nb-breadcrumb">
           {route.page === "desk" ? (
@@ -104,30 +110,36 @@ function Navbar({ route, view, history, onNavigate, onBack, onForward, layout, s
               {nav.yourDesk}
             </a>
           )}
-          {route.page === "workspace" && view ? <span className="nb-crumb-title"> / {view.notebook.title}</span> : null}
-          {route.page === "journal" ? <span> / {nav.journal}</span> : null}
+          {route.page === "workspace" && view ? <span className="nb-crumb-title nb-wide-only"> / {view.notebook.title}</span> : null}
+          {route.page === "journal" ? <span className="nb-wide-only"> / {nav.journal}</span> : null}
         </span>
       </div>
       <div className="nb-nav-centre">
-        <button type="button" className="nb-brand" aria-label={nav.home} onClick={() => onNavigate({ page: "desk" })}>
+        <button type="button" className="nb-brand nb-wide-only" aria-label={nav.home} onClick={() => onNavigate({ page: "desk" })}>
           <LogoMark />
         </button>
         <Button variant={route.page === "workspace" ? "secondary" : "ghost"} size="sm" onClick={() => onNavigate("explore")}>
           {nav.explore}
         </Button>
         <Button
+          className="nb-wide-only"
           variant={route.page === "example" ? "secondary" : "ghost"}
           size="sm"
           onClick={() => onNavigate({ page: "example", entry: "discover" })}
         >
           {nav.discover}
         </Button>
-        <Button variant={route.page === "journal" ? "secondary" : "ghost"} size="sm" onClick={() => onNavigate({ page: "journal" })}>
+        <Button
+          className="nb-wide-only"
+          variant={route.page === "journal" ? "secondary" : "ghost"}
+          size="sm"
+          onClick={() => onNavigate({ page: "journal" })}
+        >
           {nav.journal}
         </Button>
       </div>
       <div className="nb-nav-right">
-        <Button variant="ghost" size="sm" onClick={toggleColorMode}>
+        <Button className="nb-wide-only" variant="ghost" size="sm" onClick={toggleColorMode}>
           {colorMode === "dark" ? nav.lightMode : nav.darkMode}
         </Button>
         <div className="nb-menu" ref={menuHolder}>
@@ -137,9 +149,13 @@ function Navbar({ route, view, history, onNavigate, onBack, onForward, layout, s
             size="sm"
             aria-haspopup="menu"
             aria-expanded={menuOpen}
+            aria-label={nav.moreOptions}
             onClick={() => setMenuOpen(!menuOpen)}
           >
-            {nav.moreOptions}
+            <span className="nb-wide-only">{nav.moreOptions}</span>
+            <span className="nb-narrow-only" aria-hidden="true">
+              ⋯
+            </span>
           </Button>
           {menuOpen ? (
             <div
@@ -152,6 +168,16 @@ function Navbar({ route, view, history, onNavigate, onBack, onForward, layout, s
                 }
               }}
             >
+              {/* A narrow window's bar has no room for these: the menu holds them. */}
+              <button type="button" role="menuitem" className="nb-narrow-only" onClick={() => (setMenuOpen(false), onNavigate({ page: "example", entry: "discover" }))}>
+                {nav.discover}
+              </button>
+              <button type="button" role="menuitem" className="nb-narrow-only" onClick={() => (setMenuOpen(false), onNavigate({ page: "journal" }))}>
+                {nav.journal}
+              </button>
+              <button type="button" role="menuitem" className="nb-narrow-only" onClick={() => (setMenuOpen(false), toggleColorMode())}>
+                {colorMode === "dark" ? nav.lightMode : nav.darkMode}
+              </button>
               {["compare", "renameInvestigation", "resetLayout", "history", "clearThought", "guide", "about"].map((item) => (
                 <button key={item} type="button" role="menuitem" onClick={() => choose(item)}>
                   {nav[item]}

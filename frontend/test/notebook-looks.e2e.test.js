@@ -1,0 +1,119 @@
+// The notebook's main screens as a learner sees them, in every look the
+// notebook has: under an English and a Portuguese locale (the interface is
+// English under both; the Portuguese notebook writes decimal commas), light
+// and dark, at the size of a small computer and of a narrow window. Each
+// screen passes the suite's layout and word checks, and its screenshot goes
+// to build/artifacts/.
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { layoutFaults } from "./support/layout-faults.js";
+import * as bridgeSetup from "./support/bridge.js";
+import { wordFaults } from "./support/word-faults.js";
+
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+
+let outDir;
+let browser;
+const bridges = [];
+const folders = [];
+
+const LEARNER_TEXTS = ["x + 1 = 3", "x = 2,0", "x = 2"];
+
+const sizes = [
+  ["wide", 1280, 832],
+  ["narrow", 420, 640],
+];
+const looks = [];
+for (const locale of ["en-US", "pt-BR"]) for (const scheme of ["light", "dark"]) for (const size of sizes) looks.push([locale, scheme, ...size]);
+
+describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240000 }, () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    folders.push(outDir);
+    await mkdir(ARTIFACTS, { recursive: true });
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  }, 300000);
+
+  afterAll(async () => {
+    await browser?.close();
+    for (const bridge of bridges) await bridge.stop();
+    for (const folder of folders) await rm(folder, { recursive: true, force: true });
+  });
+
+  it.each(looks)("draws the desk, the working of an equation and the journal in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+    const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
+    await bridgeSetup.watchCommands(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    const look = `${locale}-${scheme}-${sizeName}`;
+    const expectDrawn = async (where, { nestedScroll = false } = {}) => {
+      let faults = await page.evaluate(layoutFaults);
+      if (nestedScroll) faults = faults.filter((fault) => !fault.includes(" scrolls inside "));
+      expect.soft(faults, `layout of ${where} (${look})`).toEqual([]);
+      expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
+      await page.screenshot({ path: path.join(ARTIFACTS, `notebook-${where}-${look}.png`) });
+    };
+
+    // A fresh store under each look: the desk first.
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
+    bridges.push(bridge);
+    await page.goto(bridge.address);
+    const start = page.getByRole("button", { name: "Start thinking" });
+    await start.waitFor();
+    await expectDrawn("desk");
+    await start.click();
+
+    // An equation read, used and worked on: the working view with a kept step.
+    // A narrow window shows the writing column as a drawer.
+    const compact = width < 900;
+    const areas = page.getByRole("toolbar", { name: "Notebook areas" });
+    if (compact) {
+      // A window too short for both panes of the writing column shows them as tabs.
+      await areas.getByRole("button", { name: "Write" }).click();
+      await page.getByRole("tab", { name: "Interpretation" }).click();
+    }
+    await page.locator("#nb-expression").fill("x + 1 = 3");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    await page.locator(".nb-item-bar select").waitFor();
+    if (compact) await areas.getByRole("button", { name: "Explore" }).click();
+    await page.getByRole("tab", { name: "Working" }).click();
+    const conclusion = page.getByLabel("Working conclusion");
+    await conclusion.fill(locale === "pt-BR" ? "x = 2,0" : "x = 2");
+    await page.getByRole("button", { name: "Keep and check step" }).click();
+    await page.getByText("1 saved attempt", { exact: true }).waitFor();
+    await bridgeSetup.settled(page);
+    if (compact) {
+      // The document and its working pane end above the lines under them.
+      const [document, foot] = await Promise.all([
+        page.locator(".nb-document").boundingBox(),
+        page.locator(".nb-foot-line").boundingBox(),
+      ]);
+      expect(document.y + document.height).toBeLessThanOrEqual(foot.y + 1);
+    }
+    // In the compact layout the working pane keeps its own scroll inside the
+    // scrolling centre (the split of the working and its context keeps its
+    // minimum heights there).
+    await expectDrawn("working", { nestedScroll: compact });
+
+    await page.getByRole("button", { name: "More options" }).click();
+    await page.getByRole("menu").waitFor();
+    // A narrow window's bar keeps the Journal in the menu.
+    await (compact ? page.getByRole("menuitem", { name: "Journal" }) : page.getByRole("button", { name: "Journal", exact: true })).click();
+    await page.locator(".nb-journal-row").first().waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn("journal");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
