@@ -121,7 +121,7 @@ export function proofRows(record) {
       if (typeof entry === "string") {
         const step = steps.get(entry) ?? null;
         number += 1;
-        const line = { stepId: entry, number, step, blockId: block.id, depth: block.kind === "root" ? depth : depth + 1, index, count: entries.length, item: step ? items.get(refKey(step.conclusion?.ref)) ?? null : null };
+        const line = { stepId: entry, number, step, blockId: block.id, depth: block.kind === "root" ? depth : depth + 1, index, count: entries.length, row: rows.length, item: step ? items.get(refKey(step.conclusion?.ref)) ?? null : null };
         lines.set(entry, line);
         rows.push({ type: "line", line });
       } else {
@@ -129,14 +129,16 @@ export function proofRows(record) {
       }
     });
     info.lastStepId = [...entries].reverse().find((e) => typeof e === "string") ?? null;
+    info.endRow = rows.length - 1;
   };
   if (record?.proof?.root) walk(record.proof.root, 0, null);
   return { rows, lines, blocks };
 }
 
 // The lines a line in `blockId` may cite: premises, the assumptions of the
-// scopes around it, and earlier lines of those scopes (never lines inside a
-// closed child scope). `beforeStepId` limits to lines before it when revising.
+// scopes around it, and the lines of those scopes read before it (never
+// lines inside a closed child scope). A new line is read at the end of its
+// scope; `beforeStepId`, the line being revised, limits to lines before it.
 export function citationChoices(record, shape, blockId, beforeStepId = null) {
   const choices = [];
   const items = new Map((record?.items || []).map((i) => [i.id, i]));
@@ -152,7 +154,10 @@ export function citationChoices(record, shape, blockId, beforeStepId = null) {
   }
   for (const [stepId, line] of shape.lines) {
     if (!inChain.has(line.blockId)) continue;
-    if (beforeStepId && shape.lines.get(beforeStepId) && line.number >= shape.lines.get(beforeStepId).number) continue;
+    // A new line goes at the end of its scope: lines read after that point
+    // (later lines of an enclosing scope) come after it.
+    const before = beforeStepId ? shape.lines.get(beforeStepId) : null;
+    if (before ? line.number >= before.number : line.row > (shape.blocks.get(blockId)?.endRow ?? Infinity)) continue;
     choices.push({ key: `step:${stepId}`, kind: "step", number: line.number, citation: { kind: "step", stepId }, item: line.item });
   }
   return choices;
