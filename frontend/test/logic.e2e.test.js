@@ -217,8 +217,26 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
 
     // Affirming the consequent: a countermodel, then edited into a model
     // that is not one.
-    await page.locator("#nb-expression").waitFor();
-    await reviewArgument(page, "P -> Q\nQ\nP");
+    // Kept as separate formulas first, then brought into an argument from
+    // the formula item chosen as its goal.
+    await openLogicReview(page, "P -> Q\nQ\nP");
+    for (const row of [1, 2, 3]) await page.getByLabel(`Logical role ${row}`).selectOption({ label: "Independent formula" });
+    await page.getByRole("button", { name: "Use formulas" }).click();
+    await page.getByText("Classical logical formula · nonempty object domain").waitFor();
+    const chooser = page.locator(".nb-item-bar select");
+    // The last "P": the one just kept, not the theorem's assumption.
+    const value = await chooser.locator("option").filter({ hasText: /^P$/ }).last().getAttribute("value");
+    await chooser.selectOption(value);
+    await eventually(() => formulas(page.locator(".lg-workspace .tp-card"))).toEqual(["P"]);
+    await page.getByRole("button", { name: "Start an argument" }).click();
+    const bring = page.getByRole("dialog");
+    expect(await bring.getByLabel("Formula 3 role").locator("option:checked").innerText()).toBe("Goal");
+    expect(await bring.getByLabel("Formula 1 role").locator("option:checked").innerText()).toBe("Premise");
+    await expectDrawn(page, "bring-compact-light");
+    await bring.getByRole("button", { name: "Use reviewed argument" }).click();
+    await bring.waitFor({ state: "detached" });
+    await page.getByRole("tablist", { name: "Logic views" }).waitFor();
+    expect(await formulas(page.locator(".lg-premises"))).toEqual(["P \\to Q", "Q"]);
     await tab(page, "Finite interpretations").click();
     await page.getByRole("button", { name: "Find countermodel" }).click();
     await page.getByText("A checked countermodel makes every premise true and the goal false.").waitFor();
