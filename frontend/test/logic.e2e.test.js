@@ -188,6 +188,14 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     await eventually(() => lines(page).count()).toBe(3);
     await lines(page).nth(2).getByRole("button", { name: "Check as goal" }).click();
     await eventually(() => status(page).innerText()).toBe("Proof complete");
+    // Reopened, the argument keeps its lines, its check and the view chosen.
+    await bridgeSetup.settled(page);
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.getByRole("tablist", { name: "Logic views" }).waitFor();
+    await eventually(() => status(page).innerText()).toBe("Proof complete");
+    expect(await lines(page).locator(".lg-outcome").allInnerTexts()).toEqual(["Checked", "Checked", "Checked"]);
+    expect(await tab(page, "Proof").getAttribute("aria-selected")).toBe("true");
     expect(errors).toEqual([]);
     await context.close();
   });

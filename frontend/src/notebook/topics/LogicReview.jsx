@@ -25,6 +25,12 @@ export function startingRoles(count) {
   return Array.from({ length: count }, (_, i) => (i === count - 1 ? "goal" : "premise"));
 }
 
+// The roles "Keep these formulas as an argument" gives: the last formula the
+// goal (a lone formula a theorem to prove), the others premises.
+export function argumentRoles(count) {
+  return Array.from({ length: count }, (_, i) => (i === count - 1 ? "goal" : "premise"));
+}
+
 const namesOfSignature = (signature) => ({ symbols: Object.fromEntries((signature || []).map((s) => [s.id, s.name])), parameters: {} });
 
 function SignatureEditor({ signature, onChange, onPropose }) {
@@ -195,7 +201,7 @@ export function LogicReview({ controller, view, draft }) {
             })}
           </ol>
           <div className="nb-row">
-            <Button variant="outline" size="sm" onClick={() => setEntry({ ...entry, roles: startingRoles(Math.max(2, items.length)).slice(0, items.length) })}>
+            <Button variant="outline" size="sm" onClick={() => setEntry({ ...entry, roles: argumentRoles(items.length) })}>
               {w.keepArgument}
             </Button>
             {entry.unchecked ? (

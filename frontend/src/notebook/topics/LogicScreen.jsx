@@ -138,7 +138,7 @@ export function LogicScreen({ controller, view, proof, itemBar = null, onAsk = (
   const ref = { proofId, versionId };
 
   const saveView = (patch) => controller.editView("logic", proofId, patch);
-  const keepDraft = (line, kept = aside) => saveView({ draft: { line, aside: kept } });
+  const keepDraft = (line, kept = aside) => saveView({ draft: { line, aside: kept }, blockId: line.blockId });
   const changeDraft = (patch) => {
     const next = { ...draft, ...patch };
     setDraft(next);
