@@ -140,7 +140,23 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     expect(await formulas(page.locator(".lg-goal"))).toContain("Q");
     await eventually(() => status(page).innerText()).toBe("Proof in progress");
 
-    await writeLine(page, "P -> Q", "Premise", ["premise 1"]);
+    // The first line by the keyboard alone: the conclusion, Tab to the rule
+    // (chosen by typing its name), Tab to the citation (the first choice),
+    // back to the conclusion and Enter.
+    await page.getByLabel("Proof line conclusion").focus();
+    await page.keyboard.type("P -> Q");
+    await page.keyboard.press("Tab");
+    await page.keyboard.type("Premise");
+    expect(await page.getByLabel("Deduction rule").inputValue()).toBe("premise");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("ArrowDown");
+    expect(await page.getByLabel("Citation 1", { exact: true }).locator("option:checked").innerText()).toBe("premise 1: P -> Q");
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Enter");
+    await eventually(() => lines(page).count()).toBe(1);
+    await eventually(() => lines(page).nth(0).locator(".lg-outcome").innerText()).toBe("Checked");
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Proof line conclusion");
     await writeLine(page, "P", "Premise", ["premise 2"]);
     // A wrong citation: implication elimination from line 2 twice.
     await writeLine(page, "Q", "Implication elimination", ["line 2", "line 2"]);
