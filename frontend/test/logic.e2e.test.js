@@ -212,6 +212,19 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     await eventually(() => status(page).innerText()).toBe("Proof complete");
     expect(await lines(page).locator(".lg-outcome").allInnerTexts()).toEqual(["Checked", "Checked", "Checked"]);
     expect(await tab(page, "Proof").getAttribute("aria-selected")).toBe("true");
+
+    // Followed across its versions: the current one complete on three
+    // premises, the first with two premises and no lines.
+    await tab(page, "Working").click();
+    await page.getByRole("button", { name: "Follow earlier versions" }).click();
+    const versions = page.getByTestId("argument-version");
+    await eventually(() => versions.count()).toBeGreaterThan(2);
+    const count = await versions.count();
+    expect(await versions.first().innerText()).toContain(`Version ${count} · current · 3 lines · Proof complete`);
+    expect(await versions.last().innerText()).toContain("Version 1 · 0 lines · Proof in progress");
+    expect(await formulas(versions.first())).toEqual(["P \\to Q", "P", "P \\lor Q", "\\vdash", "Q"]);
+    expect(await formulas(versions.last())).toEqual(["P \\to Q", "P", "\\vdash", "Q"]);
+    await expectDrawn(page, "versions-light");
     expect(errors).toEqual([]);
     await context.close();
   });

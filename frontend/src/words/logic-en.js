@@ -228,6 +228,13 @@ export default {
     currentN: (n, text) => `${n}. ${text}`,
     recheck: "Recheck reviewed steps",
     removeArgument: "Remove argument from this document",
+    versions: "Argument versions",
+    followVersions: "Follow earlier versions",
+    followingVersions: "Opening earlier versions…",
+    versionN: (n) => `Version ${n}`,
+    currentVersion: " · current",
+    noEarlier: "This is the argument’s first version.",
+    versionLines: (n) => counted(n, { one: "line", other: "lines" }),
     signatureOf: "Signature",
   },
 };

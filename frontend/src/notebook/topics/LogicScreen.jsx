@@ -335,6 +335,8 @@ export function LogicScreen({ controller, view, proof, itemBar = null, onAsk = (
           />
         ) : lens === "working" ? (
           <ArgumentEditor
+            controller={controller}
+            view={view}
             record={record}
             premises={premises}
             goal={goal}
@@ -1151,7 +1153,71 @@ function Interpretations({ controller, view, record, names, running, search, eva
   );
 }
 
-function ArgumentEditor({ record, premises, goal, names, earlier, onSave, onRebase, onRemove }) {
+// The versions of an argument, newest first: each its premises, goal, lines
+// and the status of its latest check, read by following the parent of each.
+const VERSIONS_FOLLOWED = 20;
+function Versions({ controller, view, record }) {
+  const [state, setState] = useState({ loading: false, list: null, error: null });
+  const follow = async () => {
+    setState({ loading: true, list: null, error: null });
+    const list = [record];
+    try {
+      for (let at = record; at.proof?.parentVersionId && list.length < VERSIONS_FOLLOWED; ) {
+        at = await controller.read("read_logic_proof", { notebookId: view.notebook.id, proofRef: { proofId: record.proof.proofId, versionId: at.proof.parentVersionId } });
+        list.push(at);
+      }
+      setState({ loading: false, list, error: null });
+    } catch (failure) {
+      setState({ loading: false, list, error: failure });
+    }
+  };
+  const total = state.list?.length ?? 0;
+  return (
+    <div className="tp-card lg-versions">
+      <div className="small-label">{w.versions}</div>
+      {!state.list ? (
+        <Button size="sm" variant="outline" disabled={state.loading} onClick={follow}>
+          {state.loading ? w.followingVersions : w.followVersions}
+        </Button>
+      ) : total === 1 && !state.error ? (
+        <p className="nb-muted">{w.noEarlier}</p>
+      ) : (
+        <ol className="tp-model lg-version-list" reversed>
+          {state.list.map((version, i) => {
+            const names = namesOf(version);
+            const items = new Map((version.items || []).map((item) => [item.id, item]));
+            const lineCount = proofRows(version).lines.size;
+            return (
+              <li key={version.proof.id} data-testid="argument-version">
+                <strong>{w.versionN(total - i)}</strong>
+                {i === 0 ? w.currentVersion : ""} · {w.versionLines(lineCount)} · {w.status[proofStatus(version.check, i === 0 ? version.dependenciesCurrent !== false : true)]}
+                <div className="lg-version-argument">
+                  {(version.proof.premises || []).map((ref) => (
+                    <span key={ref.versionId} className="lg-open">
+                      <Formula item={items.get(ref.versionId)} names={names} />
+                    </span>
+                  ))}{" "}
+                  {version.proof.goal ? (
+                    <>
+                      <MathText latex="\vdash" /> <Formula item={items.get(version.proof.goal.versionId)} names={names} />
+                    </>
+                  ) : null}
+                </div>
+              </li>
+            );
+          })}
+        </ol>
+      )}
+      {state.error ? (
+        <p className="nb-draft-error" role="alert">
+          {errorText(state.error)}
+        </p>
+      ) : null}
+    </div>
+  );
+}
+
+function ArgumentEditor({ controller, view, record, premises, goal, names, earlier, onSave, onRebase, onRemove }) {
   const [premiseText, setPremiseText] = useState(() => premises.map(plainOf).join("\n"));
   const [goalText, setGoalText] = useState(() => plainOf(goal));
   const [showSignature, setShowSignature] = useState(false);
@@ -1245,6 +1311,7 @@ function ArgumentEditor({ record, premises, goal, names, earlier, onSave, onReba
           </Button>
         </div>
       ) : null}
+      <Versions key={record.proof.id} controller={controller} view={view} record={record} />
       <div className="nb-row">
         <Button size="sm" variant="ghost" onClick={onRemove}>
           {w.removeArgument}
