@@ -7,6 +7,7 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { LogicReview } from "../src/notebook/topics/LogicReview.jsx";
 import { LogicScreen } from "../src/notebook/topics/LogicScreen.jsx";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
@@ -157,5 +158,58 @@ describe("the proof screen", () => {
     await click(page, "Find countermodel");
     expect(page.textContent).toContain("No countermodel within domain sizes 1, 2, 3.");
     expect(page.textContent).toContain("12 interpretations examined.");
+  });
+});
+
+describe("the logic interpretation of the draft", () => {
+  const batchItem = (index, text, formula) => ({ index, text, notation: text, diagnostic: null, meaning: { payload: { kind: "formula", formula } } });
+  const Q = { kind: "predicate", symbolId: "q", arguments: [] };
+  function reviewing() {
+    const current = { notebook: { id: "n", revision: 3 }, draft: { id: "d1" }, mathDocument: null };
+    return {
+      view: () => current,
+      flushDrafts: vi.fn(() => Promise.resolve()),
+      mutate: vi.fn((command) => Promise.resolve(command === "prepare_math_items" ? { changes: { mathReviewBatchId: "b1" } } : {})),
+      read: vi.fn(() =>
+        Promise.resolve({ batchId: "b1", baseDocumentId: null, items: [batchItem(0, "P -> Q", { kind: "implies", left: P, right: Q }), batchItem(1, "P", P), batchItem(2, "Q", Q)] }),
+      ),
+    };
+  }
+
+  it("reads the draft under proposed symbols, starts with premises and a goal, and accepts them as an argument", async () => {
+    const controller = reviewing();
+    const page = await mount(<LogicReview controller={controller} view={controller.view()} draft={{ text: "P -> Q\nP\nQ" }} />);
+    await click(page, "Review logic");
+    const signature = [
+      { id: "p", name: "P", role: "predicate", arity: 0 },
+      { id: "q", name: "Q", role: "predicate", arity: 0 },
+    ];
+    expect(controller.read).toHaveBeenCalledWith("review_math_items", { notebookId: "n", batchId: "b1", family: "logic-v1", signature });
+    expect([1, 2, 3].map((i) => field(page, `Logical role ${i}`).value)).toEqual(["premise", "premise", "goal"]);
+    expect([...page.querySelectorAll(".nb-review-notation annotation")].map((a) => a.textContent)).toEqual(["P \\to Q", "P", "Q"]);
+    await choose(field(page, "Logical role 2"), "formula");
+    await click(page, "Use argument");
+    expect(controller.mutate).toHaveBeenLastCalledWith("accept_math_items", {
+      family: "logic-v1",
+      batchId: "b1",
+      signature,
+      baseDocumentId: null,
+      choices: [{ mode: "premise" }, { mode: "formula" }, { mode: "goal" }],
+    });
+  });
+
+  it("sends a corrected reading for review again, and asks for a new review once the draft changes", async () => {
+    const controller = reviewing();
+    const draft = { text: "P -> Q\nP\nQ" };
+    const page = await mount(<LogicReview controller={controller} view={controller.view()} draft={draft} />);
+    await click(page, "Review logic");
+    await act(async () => page.querySelectorAll(".nb-review-item .nb-link")[2].click());
+    await type(field(page, "Correct logical formula 3"), "not Q");
+    expect(button(page, "Use argument").disabled).toBe(true);
+    await click(page, "Check again");
+    expect(controller.read).toHaveBeenLastCalledWith("review_math_items", expect.objectContaining({ choices: [{}, {}, { text: "not Q" }] }));
+    expect(button(page, "Use argument").disabled).toBe(false);
+    await act(async () => root.render(<LogicReview controller={controller} view={controller.view()} draft={{ text: "P" }} />));
+    expect(page.textContent).toContain("The reading changed. Review it before accepting.");
   });
 });

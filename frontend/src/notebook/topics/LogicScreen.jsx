@@ -438,10 +438,6 @@ export function LogicScreen({ controller, view, proof, itemBar = null, onAsk = (
   );
 }
 
-function lineFormulaText(line) {
-  return plainOf(line.item);
-}
-
 function citationText(citation, shape, record) {
   if (citation?.kind === "premise") {
     const at = (record.proof.premises || []).findIndex((r) => r.versionId === citation.itemRef?.versionId);
@@ -514,7 +510,7 @@ function ProofTree({ shape, record, names, checks, goalStepId, draftBlockId, sel
         return (
           <li key={line.stepId} className={`lg-line lg-outcome-${outcome}`} style={{ "--depth": line.depth }} data-testid="proof-line">
             <div className="lg-line-main">
-              <button type="button" className="nb-link lg-number" aria-expanded={open} aria-label={w.inspect(line.number, lineFormulaText(line))} onClick={() => onSelect(open ? null : line.stepId)}>
+              <button type="button" className="nb-link lg-number" aria-expanded={open} aria-label={w.inspect(line.number, plainOf(line.item))} onClick={() => onSelect(open ? null : line.stepId)}>
                 {line.number}
               </button>
               <span className="lg-formula">
@@ -587,10 +583,11 @@ function ProofTree({ shape, record, names, checks, goalStepId, draftBlockId, sel
   );
 }
 
-function ChoiceLabel({ choice, names }) {
+// A citation choice as a list box shows it: what it is, then its formula as
+// written (a list box holds no typeset mathematics).
+function choiceLabel(choice) {
   const head = choice.kind === "premise" ? w.premiseN(choice.index) : choice.kind === "assumption" ? w.assumptionOf : w.lineN(choice.number);
   return `${head}: ${plainOf(choice.item)}`;
-  // (names kept for a typeset label once list boxes can show one)
 }
 
 function LineEditor({ draft, rules, record, shape, names, busy, conclusionRef, onChange, onSubmit, aside, onAside, onResume, onOpen }) {
@@ -655,7 +652,7 @@ function LineEditor({ draft, rules, record, shape, names, busy, conclusionRef, o
               <option value="">{w.chooseCitation}</option>
               {cites.map((c) => (
                 <option key={c.key} value={c.key}>
-                  {ChoiceLabel({ choice: c, names })}
+                  {choiceLabel(c)}
                 </option>
               ))}
             </select>
