@@ -56,7 +56,10 @@ async function open(address, { locale = "en-US", scheme = "light", viewport = WI
 // The texts the learner types, which the screens show as written.
 const LEARNER_TEXTS = ["P -> Q", "P -> P", "P or Q"];
 
-async function expectDrawn(page, where) {
+// `show` names what the screenshot should hold in view when the argument
+// scrolls.
+async function expectDrawn(page, where, show = null) {
+  if (show) await page.locator(show).first().scrollIntoViewIfNeeded();
   const words = (await page.evaluate(() => (document.querySelector("[role=dialog]") || document.querySelector(".lg-workspace") || document.querySelector(".lg-review"))?.innerText ?? "")).trim();
   expect(words.length, `${where} is blank`).toBeGreaterThan(40);
   expect.soft(await page.evaluate(layoutFaults), `layout at ${where}`).toEqual([]);
@@ -188,7 +191,7 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     await page.getByText("4 assignments · 1 satisfy the premises").waitFor();
     expect(await page.locator(".lg-table tbody tr").count()).toBe(4);
     expect(await formulas(page.locator(".lg-table thead"))).toEqual(["P", "Q", "(P \\to Q)"]);
-    await expectDrawn(page, "truth-light");
+    await expectDrawn(page, "truth-light", ".lg-table");
 
     // A changed premise makes a new version; the steps are rebased onto it.
     await tab(page, "Working").click();
@@ -224,7 +227,7 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     expect(await versions.last().innerText()).toContain("Version 1 · 0 lines · Proof in progress");
     expect(await formulas(versions.first())).toEqual(["P \\to Q", "P", "P \\lor Q", "\\vdash", "Q"]);
     expect(await formulas(versions.last())).toEqual(["P \\to Q", "P", "\\vdash", "Q"]);
-    await expectDrawn(page, "versions-light");
+    await expectDrawn(page, "versions-light", ".lg-versions");
     expect(errors).toEqual([]);
     await context.close();
   });
@@ -286,7 +289,14 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     await page.getByRole("button", { name: "Keep with argument" }).click();
     await page.getByText("Kept with the argument.").waitFor();
     await page.getByRole("button", { name: "Use dark mode" }).click();
-    await expectDrawn(page, "countermodel-compact-dark");
+    await expectDrawn(page, "countermodel-compact-dark", ".lg-interpretation");
+
+    // Removed from the document, the argument leaves the item bar.
+    await tab(page, "Working").click();
+    await page.getByRole("button", { name: "Remove argument from this document" }).click();
+    await eventually(() => page.locator(".nb-item-bar select optgroup[label=Arguments] option").count()).toBe(1);
+    await bridgeSetup.settled(page);
+    expect(await page.locator("[role=alert]").allInnerTexts()).toEqual([]);
     expect(errors).toEqual([]);
     await context.close();
   });
@@ -307,12 +317,12 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     await tab(page, "Truth table").click();
     await page.getByRole("button", { name: "Build truth table" }).click();
     await page.getByText("Every premise-satisfying assignment satisfies the goal.").waitFor();
-    await expectDrawn(page, "truth-pt-BR-compact-dark");
+    await expectDrawn(page, "truth-pt-BR-compact-dark", ".lg-table");
     await page.getByRole("button", { name: "Use light mode" }).click();
     await tab(page, "Finite interpretations").click();
     await page.getByRole("button", { name: "Find countermodel" }).click();
     await page.getByText("No countermodel within domain sizes 1, 2, 3.").waitFor();
-    await expectDrawn(page, "models-pt-BR-compact-light");
+    await expectDrawn(page, "models-pt-BR-compact-light", ".lg-interpretation");
     expect(errors).toEqual([]);
     await context.close();
   });

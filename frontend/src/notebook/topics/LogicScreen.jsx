@@ -354,7 +354,16 @@ export function LogicScreen({ controller, view, proof, itemBar = null, onAsk = (
                 await operate("check", {}, next);
               }
             }}
-            onRemove={() => controller.mutate("remove_logic_proof", { baseDocumentId: documentId, proofRef: ref }).catch((failure) => setAlert(failure))}
+            onRemove={async () => {
+              try {
+                // This argument's view state goes first: once the argument is
+                // removed, the service refuses it.
+                await controller.flushPending?.();
+                await controller.mutate("remove_logic_proof", { baseDocumentId: controller.view()?.mathDocument?.document?.id ?? documentId, proofRef: currentRef(controller.view(), proofId) ?? ref });
+              } catch (failure) {
+                if (live.current) setAlert(failure);
+              }
+            }}
           />
         ) : (
           <>
