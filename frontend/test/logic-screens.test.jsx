@@ -161,6 +161,28 @@ describe("the proof screen", () => {
   });
 });
 
+describe("the truth table", () => {
+  it("pages its rows sixteen at a time, and says when no assignment satisfies the premises", async () => {
+    // Five atoms: 32 rows; the premise column is false everywhere.
+    const columns = ["A", "B", "C", "D", "E"].map((label) => ({ label, bits: "f0f0f0f0" }));
+    columns.push({ label: "⊥", bits: "00000000" });
+    const table = { kind: "logicTruthTable", assignmentCount: 32, satisfyingPremises: 0, columns, premiseColumns: [5], goalColumn: 0, outcome: "established" };
+    const controller = fakeController(proofRecord(), { run_math_operation: () => ({ result: table }) });
+    const page = await mount(screen(controller));
+    await click(page, "Truth table");
+    await click(page, "Build truth table");
+    expect(page.textContent).toContain("32 assignments · 0 satisfy the premises · vacuous entailment from inconsistent premises");
+    const rows = () => [...page.querySelectorAll(".lg-table tbody th")].map((th) => Number(th.textContent));
+    expect(rows()).toEqual(Array.from({ length: 16 }, (_, i) => i + 1));
+    expect(page.querySelector(".lg-pages").textContent).toContain("Page 1 of 2");
+    expect(button(page, "Previous").disabled).toBe(true);
+    await click(page, "Next");
+    expect(rows()).toEqual(Array.from({ length: 16 }, (_, i) => i + 17));
+    expect(button(page, "Next").disabled).toBe(true);
+    expect(controller.read.mock.calls.find(([command]) => command === "run_math_operation")[1]).toMatchObject({ proofRef: { proofId: "pr", versionId: "pv1" }, operation: { id: "truth_table", version: 1 } });
+  });
+});
+
 describe("the logic interpretation of the draft", () => {
   const batchItem = (index, text, formula) => ({ index, text, notation: text, diagnostic: null, meaning: { payload: { kind: "formula", formula } } });
   const Q = { kind: "predicate", symbolId: "q", arguments: [] };
