@@ -419,10 +419,13 @@ describe("topics and the item bar of a document", () => {
     expect(dialog.querySelector("pre").textContent).toBe("a = 84\nb = 126");
     await click(page, "Close");
     expect(page.querySelector('[role="dialog"]')).toBeNull();
-    // Connected and Logic are panes of their own: the notice instead of the algebra review.
+    // Connected and Logic are panes of their own: the logic interpretation
+    // instead of the algebra review, and nothing sent before it is asked for.
     await click(page, "Logic");
     expect(page.querySelector('[role="tab"][aria-selected="true"]').textContent).toBe("Logic");
-    expect(page.textContent).toContain("Logic investigations are not available in this version of Lumaro yet.");
+    expect(page.textContent).toContain("Classical logic · one nonempty object domain");
+    expect(page.textContent).not.toContain("Logic investigations are not available");
+    expect([...page.querySelectorAll("button")].some((b) => b.textContent === "Review logic")).toBe(true);
     expect(page.querySelector(".nb-row[hidden]")).not.toBeNull();
     expect(controller.read).not.toHaveBeenCalled();
     expect(controller.mutate).not.toHaveBeenCalled();

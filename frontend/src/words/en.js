@@ -4,6 +4,7 @@ import pages from "./pages-en.js";
 import topics from "./topics-en.js";
 import geometry from "./geometry-en.js";
 import workspace from "./workspace-en.js";
+import logic from "./logic-en.js";
 
 const counted = countedIn("en-US");
 
@@ -12,6 +13,7 @@ export default {
   ...pages,
   ...topics,
   ...geometry,
+  ...logic,
   startupGateWords: {
     eyebrow: "YOUR NOTEBOOKS",
     opening: "Opening your desk…",

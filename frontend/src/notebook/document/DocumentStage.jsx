@@ -20,6 +20,8 @@ import { ConnectedScreen } from "../topics/ConnectedScreen.jsx";
 import { ConstructionReview } from "../topics/ConstructionReview.jsx";
 import { FunctionReview } from "../topics/FunctionReview.jsx";
 import { GeometryScreen } from "../topics/GeometryScreen.jsx";
+import { LogicScreen } from "../topics/LogicScreen.jsx";
+import { FormulaScreen } from "../topics/LogicReview.jsx";
 import { parameterText, rowOf } from "../topics/geometry.js";
 import { groupOf } from "../mathitems.js";
 import { Working } from "./Working.jsx";
@@ -370,6 +372,27 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
             itemBar={fullBar}
             onAsk={onAsk}
           />
+          {dialog}
+        </>
+      );
+    }
+  }
+
+  if (screen.kind === "topic" && screen.topic === "logic") {
+    const proofId = documentPart?.logic?.viewState?.selection?.proofId;
+    const proof = !screen.item ? (documentPart?.logic?.proofs || []).find((p) => p.proofId === proofId) : null;
+    if (proof) {
+      return (
+        <>
+          <LogicScreen key={proof.proofId} controller={controller} view={view} proof={proof} itemBar={fullBar} onAsk={onAsk} />
+          {dialog}
+        </>
+      );
+    }
+    if (screen.item) {
+      return (
+        <>
+          <FormulaScreen key={screen.item.itemId} controller={controller} view={view} item={screen.item} itemBar={fullBar} onAsk={onAsk} />
           {dialog}
         </>
       );

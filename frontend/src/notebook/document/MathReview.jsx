@@ -25,6 +25,7 @@ import { ConnectedReview } from "../topics/ConnectedReview.jsx";
 import { FunctionReview } from "../topics/FunctionReview.jsx";
 import { words as allWords } from "../../use-color-mode.js";
 import { LimitedText } from "../LimitedText.jsx";
+import { LogicReview } from "../topics/LogicReview.jsx";
 
 const cw = allWords.connectedReviewWords;
 
@@ -288,7 +289,8 @@ export function MathReview({ controller, view, draft, preview = null }) {
           </Button>
         </div>
       ) : null}
-      {family !== "algebra" && family !== "connected" ? (
+      {family === "logic" ? <LogicReview controller={controller} view={view} draft={draft} /> : null}
+      {family !== "algebra" && family !== "connected" && family !== "logic" ? (
         <p className="nb-muted nb-topic-unavailable" role="status">
           {fw.topicUnavailable(fw.topicNames[family])} {fw.topicKept}
         </p>
@@ -305,7 +307,7 @@ export function MathReview({ controller, view, draft, preview = null }) {
           {words.useAsTyped}
         </Button>
       </div>
-      {error ? <p className="nb-draft-error" role="alert">{errorText(error)}</p> : null}
+      {error && family !== "logic" ? <p className="nb-draft-error" role="alert">{errorText(error)}</p> : null}
       {family !== "algebra" ? null : !entry ? (
         <p className="nb-muted">{words.noBatch}</p>
       ) : stale ? (
