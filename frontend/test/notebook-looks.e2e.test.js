@@ -1,4 +1,5 @@
-// The notebook's main screens as a learner sees them, in every look the
+// The notebook's main screens (the desk, the working of an equation, the
+// journal and a polynomial's exploration) as a learner sees them, in every look the
 // notebook has: under an English and a Portuguese locale (the interface is
 // English under both; the Portuguese notebook writes decimal commas), light
 // and dark, at the size of a small computer and of a narrow window. Each
@@ -23,7 +24,7 @@ let browser;
 const bridges = [];
 const folders = [];
 
-const LEARNER_TEXTS = ["x + 1 = 3", "x = 2,0", "x = 2"];
+const LEARNER_TEXTS = ["x + 1 = 3", "x = 2,0", "x = 2", "x^2 - 2,5x + 1", "x^2 - 4"];
 
 const sizes = [
   ["wide", 1280, 832],
@@ -47,7 +48,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });
 
-  it.each(looks)("draws the desk, the working of an equation and the journal in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+  it.each(looks)("draws the desk, the working of an equation, the journal and an exploration in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
     const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
     await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
@@ -113,6 +114,22 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     await page.locator(".nb-journal-row").first().waitFor();
     await bridgeSetup.settled(page);
     await expectDrawn("journal");
+
+    // A second investigation from the desk: a polynomial's exploration.
+    await page.getByRole("link", { name: "Your desk" }).click();
+    await start.click();
+    if (compact) {
+      await areas.getByRole("button", { name: "Write" }).click();
+      await page.getByRole("tab", { name: "Interpretation" }).click();
+    }
+    await page.locator("#nb-expression").fill(locale === "pt-BR" ? "x^2 - 2,5x + 1" : "x^2 - 4");
+    const use = page.getByRole("button", { name: "Use expression" });
+    await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
+    await use.click();
+    if (compact) await areas.getByRole("button", { name: "Explore" }).click();
+    await page.getByText("Give x a value to see where it lands.").waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn("exploration");
     expect(errors).toEqual([]);
     await context.close();
   });
