@@ -2,7 +2,7 @@
 // computes in the page and answers with the value, its decimals and how it
 // is found; a bad input gets one sentence in place of the result, and the
 // learner's inputs stay as they were.
-import { useMemo } from "react";
+import { useDeferredValue, useMemo } from "react";
 
 import { words } from "../strings.js";
 import { count as countOf } from "./counting.js";
@@ -98,9 +98,12 @@ export function calculatorAnswer(line, places) {
       return { lines: [`${t.exact(fractionShown(v))}${t.decimals(F.decimalText(v, places, mark()), F.endless(v, places))}`], how: t.howExact };
     }
     case "real": {
-      const lines = [t.near(realShown(result.x, places))];
-      if (/°|º|\\circ|\\degree/.test(line) && /[a-z]/i.test(line) === false) lines.push(t.degrees(...sexagesimal((result.x * 180) / Math.PI)));
-      return { lines, how: t.howReal };
+      // An angle in degrees: its decimals in degrees, then minutes and seconds.
+      if (/°|º|\\circ|\\degree/.test(line) && !/[a-z]/i.test(line.replace(/\\(circ|degree)/g, ""))) {
+        const degrees = (result.x * 180) / Math.PI;
+        return { lines: [`${t.near(realShown(degrees, places))}°`, t.degrees(...sexagesimal(degrees))], how: t.howReal };
+      }
+      return { lines: [t.near(realShown(result.x, places))], how: t.howReal };
     }
     case "complexo":
       return { lines: [t.complexValue(complexShown(result.z, places))], how: t.howComplex };
@@ -321,7 +324,9 @@ function GraphFigure({ curves, lo, hi }) {
 
 export function Graph({ inputs, set }) {
   const t = w();
-  const answer = useMemo(() => graphFindings(inputs), [inputs]);
+  // Typing stays quick: the answer follows the inputs when the page is idle.
+  const settled = useDeferredValue(inputs);
+  const answer = useMemo(() => graphFindings(settled), [settled]);
   return (
     <div className="cx-tool-body">
       <div className="cx-tool-row">
@@ -478,7 +483,9 @@ function MeasureRows({ rows }) {
 
 export function Data({ inputs, set }) {
   const t = w();
-  const answer = useMemo(() => dataAnswer(inputs), [inputs]);
+  // Typing stays quick: the answer follows the inputs when the page is idle.
+  const settled = useDeferredValue(inputs);
+  const answer = useMemo(() => dataAnswer(settled), [settled]);
   const places = inputs.places;
   const shown = (f) => [decimalsShown(f, places), F.isWhole(f) ? null : fractionShown(f)];
   const M = t.measures;
@@ -590,7 +597,9 @@ export function fitAnswer(inputs) {
 
 export function Fit({ inputs, set }) {
   const t = w();
-  const answer = useMemo(() => fitAnswer(inputs), [inputs]);
+  // Typing stays quick: the answer follows the inputs when the page is idle.
+  const settled = useDeferredValue(inputs);
+  const answer = useMemo(() => fitAnswer(settled), [settled]);
   const at = realOf(inputs.at);
   const inverse = realOf(inputs.inverse);
   const places = 4;
@@ -880,7 +889,9 @@ function outcomeText(value) {
 
 export function Simulate({ inputs, set }) {
   const t = w();
-  const answer = useMemo(() => simulationAnswer(inputs), [inputs]);
+  // Typing stays quick: the answer follows the inputs when the page is idle.
+  const settled = useDeferredValue(inputs);
+  const answer = useMemo(() => simulationAnswer(settled), [settled]);
   const experiment = inputs.experiment;
   return (
     <div className="cx-tool-body">

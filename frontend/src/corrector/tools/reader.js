@@ -795,6 +795,34 @@ const lettersOf = (tree, out = new Set()) => {
 };
 const hasInverse = (tree) => JSON.stringify(tree, (k, v) => (typeof v === "bigint" ? String(v) : v)).match(/"name":"(arcsen|arccos|arctg)"/) !== null;
 
+// Lines read again and again (the graph samples a function a few thousand
+// times) are parsed once: the last trees are kept by their text.
+const TREES = new Map();
+const TREES_KEPT = 64;
+
+function treeOf(text, decimal, functions) {
+  const normalised = normalise(text, { decimal });
+  if (!normalised) throw new Unreadable("fim");
+  if (Object.keys(functions).length > 0) return parse(tokenize(normalised), functions);
+  const key = `${decimal}\u0000${normalised}`;
+  if (TREES.has(key)) {
+    const kept = TREES.get(key);
+    if (kept instanceof Unreadable) throw kept;
+    return kept;
+  }
+  let tree;
+  try {
+    tree = parse(tokenize(normalised), functions);
+  } catch (error) {
+    if (error instanceof Unreadable) TREES.set(key, error);
+    throw error;
+  } finally {
+    if (TREES.size > TREES_KEPT) TREES.delete(TREES.keys().next().value);
+  }
+  TREES.set(key, tree);
+  return tree;
+}
+
 // The line without the braces that LaTeX commands, powers and indices take,
 // so that the braces left are the braces of sets.
 function withoutGroups(text) {
@@ -826,10 +854,8 @@ export function read(line, options = {}) {
     if (SET_SIGNS.test(withoutGroups(text))) {
       return readSets(text, options);
     }
-    const normalised = normalise(text, { decimal });
-    if (!normalised) return { tipo: "ilegivel", porque: "fim" };
     const functions = prepareFunctions(options.functions, decimal);
-    const tree = parse(tokenize(normalised), functions);
+    const tree = treeOf(text, decimal, functions);
     const letters = [...lettersOf(tree)].filter((letter) => !Object.prototype.hasOwnProperty.call(options.values ?? {}, letter));
     if (letters.length === 0) {
       const { tier, value } = tiered(tree, { values: options.values ?? {}, functions });

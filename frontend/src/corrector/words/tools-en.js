@@ -36,7 +36,7 @@ export default {
     near: (decimals) => `≈ ${decimals}`,
     degrees: (d, m, s) => `${d}° ${m}′ ${s}″ (each minute is 1/60 of a degree, each second 1/60 of a minute)`,
     complexValue: (text) => `= ${text}`,
-    missingLetters: (letters) => `${letters} has no value yet: give it one, or see its values in the Table.`,
+    missingLetters: (letters) => `There is no value for ${letters} yet: give one, or see the values in the Table.`,
     isSet: "This line is a set, not a number.",
     truth: (truth) => (truth ? "It is true." : "It is false."),
     deviation: (why) => DEVIATIONS[why] ?? "This has no value I can write.",
