@@ -68,10 +68,8 @@ export default {
     howTable: (letter) => `Cada linha troca ${letter} pelo seu valor e faz a conta, exata quando possível.`,
     // Gráfico
     functions: "As funções (uma por linha)",
-    range: "De x = … a x = …",
     rangeFrom: "x de",
     rangeTo: "até",
-    draw: "Desenhar",
     badRange: "O intervalo de x precisa de dois números diferentes.",
     zero: (name, x) => `Zero de ${name} em x ≈ ${x}`,
     touching: (name, x) => `${name} toca no eixo em x ≈ ${x} e volta para trás.`,
@@ -144,7 +142,6 @@ export default {
     fitInverse: "x para y =",
     needPoints: "O modelo precisa de mais pontos, com valores de x diferentes.",
     needPositive: "Este modelo toma logaritmos: os valores têm de ser positivos.",
-    fitted: "O modelo ajustado",
     howFit: {
       polynomial: "Mínimos quadrados: a soma dos quadrados dos desvios é a menor possível, resolvida com frações.",
       line: "Uma reta ajustada aos logaritmos dos valores; r é o dessa reta.",
@@ -201,7 +198,6 @@ export default {
     times: "Vezes",
     seed: "Semente",
     newSeed: "Outra semente",
-    run: "Tirar",
     seedNote: "A mesma semente dá as mesmas tiragens: escreve-a para repetires a experiência, ou para alguém a conferir.",
     timesLimit: (n) => `Repito até ${formatNumber(n)} vezes.`,
     coin: { cara: "Cara", coroa: "Coroa" },
