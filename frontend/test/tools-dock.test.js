@@ -7,7 +7,8 @@ import { describe, expect, it } from "vitest";
 import { notationFor } from "../src/corrector/notation.js";
 import { assembleWords } from "../src/corrector/strings.js";
 import { clampWidth, firstInputs, inNotation, readWidth, requestInputs, WIDTH_KEY } from "../src/corrector/tools/dock.js";
-import { calculatorAnswer, countAnswer, dataAnswer, fitAnswer, lawAnswer, simulationAnswer, tableRows } from "../src/corrector/tools/Tools.jsx";
+import { functionOf } from "../src/corrector/tools/shown.js";
+import { calculatorAnswer, countAnswer, dataAnswer, exactNear, fitAnswer, graphFindings, lawAnswer, simulationAnswer, tableRows } from "../src/corrector/tools/Tools.jsx";
 import toolsEn from "../src/corrector/words/tools-en.js";
 import toolsPt from "../src/corrector/words/tools-pt-BR.js";
 
@@ -75,6 +76,11 @@ describe("the tools' answers", () => {
     expect(fitAnswer({ ...firstInputs().ajustar, model: "potencia", x: "0 1 2", y: "1 2 3" }).missing).toBe(toolsEn.toolsWords.needPositive);
     expect(simulationAnswer({ ...firstInputs().simular, times: "100001" }).missing).toBe(toolsEn.toolsWords.badTimes);
     expect(simulationAnswer({ ...firstInputs().simular, experiment: "amostra", list: "a b", size: "3" }).missing).toBe(toolsEn.toolsWords.badSample);
+    expect(graphFindings({ fns: "f(x) = 3x - 1", from: "-2", to: "2" }).found.map((item) => item.how)).toEqual([
+      "Between two samples the sign changes: the interval was halved until narrower than 10^-12. Its exact value is 1/3.",
+    ]);
+    expect(exactNear(functionOf("f(x) = x^2 - 2"), Math.SQRT2)).toBeNull();
+    expect(graphFindings({ fns: "f(x) = x", from: "1", to: "1" }).missing).toBe(toolsEn.toolsWords.badRange);
     const same = { ...firstInputs().simular, seed: "777" };
     expect(simulationAnswer(same)).toEqual(simulationAnswer({ ...same }));
   });

@@ -249,6 +249,26 @@ export function Table({ inputs, set, toCalculator }) {
 
 const VIEW = { width: 640, height: 350 };
 
+// The fraction with a small denominator nearest to x (by its continued
+// fraction) when the reader finds the function exactly 0 there.
+export function exactNear(fn, x) {
+  let [h0, h1, k0, k1] = [0n, 1n, 1n, 0n];
+  let rest = x;
+  for (let step = 0; step < 12 && Number.isFinite(rest); step += 1) {
+    const a = Math.floor(rest);
+    const big = BigInt(a);
+    [h0, h1] = [h1, big * h1 + h0];
+    [k0, k1] = [k1, big * k1 + k0];
+    if (k1 > 10000n) break;
+    const candidate = F.frac(h1, k1);
+    const value = valueAt(fn, candidate);
+    if (value?.exact && F.isZero(value.exact)) return candidate;
+    if (rest === a) break;
+    rest = 1 / (rest - a);
+  }
+  return null;
+}
+
 export function graphFindings(inputs) {
   const t = w();
   const lines = inputs.fns.split("\n").map((line) => line.trim()).filter(Boolean);
@@ -267,9 +287,8 @@ export function graphFindings(inputs) {
   const samplers = fns.map(sampler);
   fns.forEach((fn, j) => {
     for (const z of zeros(samplers[j], lo, hi)) {
-      const exactZero = F.fromNumber(z.x);
-      const check = exactZero && valueAt(fn, exactZero);
-      const isExact = check?.exact && F.isZero(check.exact);
+      const exactZero = exactNear(fn, z.x);
+      const isExact = exactZero !== null;
       found.push({ key: `z${j}${z.x}`, text: z.touching ? t.touching(fn.name, realShown(z.x, 6)) : t.zero(fn.name, realShown(z.x, 6)), how: isExact ? `${t.howZero} ${t.exactZero(fractionShown(exactZero))}` : z.touching ? null : t.howZero });
     }
     for (const turn of turns(samplers[j], lo, hi)) {
