@@ -93,6 +93,8 @@ describe("the dock's words", () => {
     expect(shape(toolsPt)).toEqual(shape(toolsEn));
     expect(assembleWords("pt-BR").toolsWords.title).toBe("Ferramentas");
     expect(assembleWords("en").toolsWords.title).toBe("Tools");
+    expect(assembleWords("en-GB").toolsWords.howLaw.t).toContain("regularised");
+    expect(assembleWords("en-GB").toolsWords.howLaw.normal).toBe(toolsEn.toolsWords.howLaw.normal);
     expect(toolsPt.toolsWords.list.map(([key]) => key)).toEqual(toolsEn.toolsWords.list.map(([key]) => key));
   });
 });
