@@ -69,7 +69,7 @@ describe("the tools' answers", () => {
     expect(lawAnswer({ ...law, n: "0" }).missing).toBe(toolsEn.toolsWords.badLaw.n);
     expect(lawAnswer({ ...law, law: "normal", question: "igual" }).missing).toBe(toolsEn.toolsWords.onePoint);
     expect(lawAnswer({ ...law, law: "normal", question: "valor", probability: "0.975" }).lines).toEqual(["The value with 0.9750 to its left is 1.9600."]);
-    expect(lawAnswer({ ...law, law: "poisson", lambda: "2", question: "peloMenos", from: "1" }).how).toContain("1 − = e^(−λ) × 1");
+    expect(lawAnswer({ ...law, law: "poisson", lambda: "2", question: "peloMenos", from: "1" }).how).toContain("P = 1 − e^(−λ) × 1");
     expect(dataAnswer({ ...firstInputs().dados, x: "1 2 x" }).missing).toBe("“x” is not a number.");
     expect(dataAnswer({ ...firstInputs().dados, x: Array.from({ length: 100001 }, () => "1").join(" ") }).missing).toBe("Summaries of up to 100,000 values.");
     expect(dataAnswer({ ...firstInputs().dados, mode: "duas", x: "1 2 3", y: "1 2" }).missing).toBe(toolsEn.toolsWords.badLengths);

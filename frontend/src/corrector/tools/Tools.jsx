@@ -769,7 +769,7 @@ export function lawAnswer(inputs) {
     return { lines: [t.answer(text)], how: law === "binomial" ? t.howLaw.binomial : t.howLaw.geometrica, law, params, marked: [lo, hi] };
   }
   const lines = [t.answer(`≈ ${realShown(result.value, places)}`)];
-  const how = result.sum ? `${t.howLaw.poisson} ${result.below ? "1 − " : ""}${t.howLaw.poissonExact(fractionShown(result.sum))}` : t.howLaw.poisson;
+  const how = result.sum ? `${t.howLaw.poisson} ${t.howLaw.poissonExact(fractionShown(result.sum), result.below)}` : t.howLaw.poisson;
   return { lines, how, law, params, marked: [lo, hi] };
 }
 

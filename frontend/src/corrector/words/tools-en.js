@@ -171,7 +171,7 @@ export default {
       binomial: "The exact sum of C(n, k)·pᵏ·(1 − p)ⁿ⁻ᵏ over the values asked.",
       geometrica: "P(X = k) = (1 − p)ᵏ⁻¹·p; P(X ≥ k) = (1 − p)ᵏ⁻¹.",
       poisson: "The sum of e^(−λ)·λᵏ/k! over the values asked; “at least” is 1 minus the sum below.",
-      poissonExact: (sum) => `= e^(−λ) × ${sum}`,
+      poissonExact: (sum, below) => `P = ${below ? "1 − " : ""}e^(−λ) × ${sum}`,
       normal: "P(X ≤ x) = ½·erfc(−z/√2) with z = (x − μ)/σ.",
       t: "The distribution function of t comes from the regularized incomplete beta function.",
       quiQuadrado: "The distribution function comes from the regularized incomplete gamma function.",

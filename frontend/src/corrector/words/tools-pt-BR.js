@@ -178,7 +178,7 @@ export default {
       binomial: "Soma exata de C(n, k)·pᵏ·(1 − p)ⁿ⁻ᵏ nos valores pedidos.",
       geometrica: "P(X = k) = (1 − p)ᵏ⁻¹·p; P(X ≥ k) = (1 − p)ᵏ⁻¹.",
       poisson: "Soma de e^(−λ)·λᵏ/k! nos valores pedidos; «pelo menos» é 1 menos a soma abaixo.",
-      poissonExact: (sum) => `= e^(−λ) × ${sum}`,
+      poissonExact: (sum, below) => `P = ${below ? "1 − " : ""}e^(−λ) × ${sum}`,
       normal: "P(X ≤ x) = ½·erfc(−z/√2) com z = (x − μ)/σ.",
       t: "A função de distribuição de t vem da função beta incompleta regularizada.",
       quiQuadrado: "A função de distribuição vem da função gama incompleta regularizada.",
