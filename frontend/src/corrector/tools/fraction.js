@@ -90,20 +90,14 @@ export function fromDecimalText(text) {
 export function exactRoot(x) {
   if (x < 0n) return null;
   if (x < 2n) return x;
-  let r = BigInt(Math.floor(Math.sqrt(Number(x))));
-  while (r * r > x) r -= 1n;
-  while ((r + 1n) * (r + 1n) <= x) r += 1n;
-  // Newton from the estimate, for values beyond double precision.
-  if (r * r !== x && x > 2n ** 100n) {
-    let y = x;
-    let z = (y + 1n) / 2n;
-    while (z < y) {
-      y = z;
-      z = (y + x / y) / 2n;
-    }
-    r = y;
+  // Newton's iteration on big integers, from a power of two above the root.
+  let y = 1n << BigInt(Math.ceil(x.toString(2).length / 2) + 1);
+  for (;;) {
+    const z = (y + x / y) / 2n;
+    if (z >= y) break;
+    y = z;
   }
-  return r * r === x ? r : null;
+  return y * y === x ? y : null;
 }
 
 // The decimal digits of a fraction rounded half up to `places`: answers
