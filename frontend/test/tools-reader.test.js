@@ -106,6 +106,10 @@ describe("what has no value and what cannot be read", () => {
     ["\\foo{2}", "comando"],
     ["* 2", "*"],
   ])("%s is unreadable (%s)", (line, why) => expect(read(line)).toEqual({ tipo: "ilegivel", porque: why }));
+
+  it("answers a line nested past the page's stack without throwing", () => {
+    expect(read(`${"(".repeat(20000)}1${")".repeat(20000)}`)).toEqual({ tipo: "ilegivel", porque: "parêntese" });
+  });
 });
 
 describe("chains with …", () => {

@@ -876,6 +876,9 @@ export function read(line, options = {}) {
   } catch (error) {
     if (error instanceof Unreadable) return { tipo: "ilegivel", porque: error.porque };
     if (error instanceof NoValue) return { tipo: "indeterminado", porque: error.porque };
+    // A line nested deeper than the page's stack is not read; a number past
+    // the size of big integers has no value to write.
+    if (error instanceof RangeError && /call stack/i.test(error.message)) return { tipo: "ilegivel", porque: "parêntese" };
     if (error instanceof RangeError) return { tipo: "indeterminado", porque: "grande" };
     return { tipo: "ilegivel", porque: "termo" };
   }
