@@ -13,6 +13,7 @@ import { chromium } from "playwright-core";
 import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { simulate } from "../src/corrector/tools/simulate.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { layoutFaults } from "./support/layout-faults.js";
 import { openCorrector, wordFaults } from "./support/corrector-checks.js";
@@ -60,9 +61,11 @@ describe.skipIf(!present)("the tools dock against the real service", () => {
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 
-  it("uses each of the eight tools once beside a screen, each with a checked result", async () => {
+  it("uses each of the eight tools once beside the page being written, each with a checked result", async () => {
     const { context, page, errors } = await open({ width: 1280, height: 832 });
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "Teclado", exact: true }).click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
     await page.getByRole("button", { name: "Ferramentas", exact: true }).click();
     const dock = page.getByTestId("tools-dock");
     await dock.getByRole("button", { name: /^Calcular/ }).waitFor();
@@ -136,7 +139,8 @@ describe.skipIf(!present)("the tools dock against the real service", () => {
     // Simulation: the same seed gives the same draws.
     await tool(page, "Simular");
     await dock.getByLabel("Semente").fill("123456");
-    const draws = await dock.locator(".cx-tool-draws").innerText();
+    const draws = simulate("dado", { faces: 6 }, 100, 123456).draws.join(" · ");
+    await expect.poll(() => dock.locator(".cx-tool-draws").innerText()).toBe(draws);
     const counts = await dock.locator(".cx-tool-table tbody tr td:nth-child(2)").allTextContents();
     expect(counts).toHaveLength(6);
     expect(counts.reduce((sum, text) => sum + Number(text), 0)).toBe(100);
@@ -150,6 +154,7 @@ describe.skipIf(!present)("the tools dock against the real service", () => {
     expect(await dock.getByLabel("Os valores de x").inputValue()).toBe("0 1 2");
     await page.keyboard.press("Escape");
     await expect.poll(() => page.getByTestId("tools-dock").count()).toBe(0);
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
     expect(errors).toEqual([]);
     await context.close();
   });
