@@ -20,6 +20,8 @@ import { keeping, keepingNavigates, setDebuggingPages, useKeeping } from "./keep
 import { Write } from "../screens/Write.jsx";
 import { Practice } from "../practice/Practice.jsx";
 import { Learning } from "../themes/Screens.jsx";
+import { SheetDock, SideDock } from "../tools/Dock.jsx";
+import { STRIP, useDock } from "../tools/dock.js";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
 import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
@@ -148,7 +150,16 @@ function useOffline() {
   return offline;
 }
 
-function Side({ route, nav, folded, onFold, updates }) {
+// The tools button, in the side column or in the top bar.
+function ToolsButton({ dock, className }) {
+  return (
+    <button type="button" className={className} aria-pressed={dock.aberto && !dock.dobrado} onClick={dock.toggle}>
+      {words.toolsWords.open}
+    </button>
+  );
+}
+
+function Side({ route, nav, folded, onFold, updates, dock }) {
   const place = sidePlace(route);
   const { pages } = usePageList(pageList);
   const places = [
@@ -172,6 +183,7 @@ function Side({ route, nav, folded, onFold, updates }) {
           </li>
         ))}
       </ul>
+      <ToolsButton dock={dock} className="cx-side-tools" />
       {!folded && pages && pages.length > 0 ? (
         <section aria-label={words.shellWords.recentPages} className="cx-recent">
           <h2>{words.shellWords.recentPages}</h2>
@@ -210,6 +222,7 @@ export function CorrectorShell() {
   const started = Boolean(startup) && startup.status !== "opening" && startup.status !== "blocked";
   const account = useAccount(started, mirror, historyRef);
   const updates = useUpdates(started, { invoke, onNotices: () => setNotices(readNotices()) });
+  const dock = useDock();
 
   useEffect(() => {
     document.title = words.shellWords.title;
@@ -319,22 +332,40 @@ export function CorrectorShell() {
   }
 
   const withSide = started && account && wide && !embedded && !(focus && screen !== "home");
+  // The dock is a column beside the screen on a wide window in landscape, a
+  // sheet from the bottom otherwise.
+  const dockBeside = isWide(width) && width > (globalThis.innerHeight ?? 0);
+  const dockWidth = !started || !dock.aberto || !dockBeside ? 0 : dock.dobrado ? STRIP : dock.width;
+  const sheetHeight = started && dock.aberto && !dockBeside ? Math.round(dock.sheet * (globalThis.innerHeight ?? 0)) : 0;
   return (
-    <div className={`corrector cx-shell cx-layout-${arranged}`} data-screen={screen}>
+    <div
+      className={`corrector cx-shell cx-layout-${arranged}`}
+      data-screen={screen}
+      style={{ "--cx-dock-width": `${dockWidth}px`, ...(sheetHeight ? { boxSizing: "border-box", paddingBottom: sheetHeight } : {}) }}
+    >
       {withSide ? (
         <Side
           route={route}
           nav={nav}
           folded={arranged === "rail"}
           updates={updates}
+          dock={dock}
           onFold={() => {
             writeSideFolded(!folded);
             setFolded(!folded);
           }}
         />
       ) : null}
-      <div className="cx-stage">{body}</div>
-      <Overlays offline={offline} embedded={embedded} updates={updates} />
+      <div className="cx-stage">
+        {started && !withSide ? (
+          <div className="cx-topbar">
+            <ToolsButton dock={dock} className="cx-topbar-tools" />
+          </div>
+        ) : null}
+        {body}
+      </div>
+      {started && dockBeside ? <SideDock dock={dock} /> : null}
+      <Overlays offline={offline} embedded={embedded} updates={updates} tools={started && !dockBeside ? <SheetDock dock={dock} /> : null} />
     </div>
   );
 }

@@ -4,6 +4,7 @@ import photo from "./photo-en-GB.js";
 import board from "./board-en-GB.js";
 import slips from "./slips-en-GB.js";
 import themes from "./themes-en-GB.js";
+import tools from "./tools-en-GB.js";
 
 export default {
   slips,
@@ -11,4 +12,5 @@ export default {
   ...photo,
   ...board,
   ...themes,
+  ...tools,
 };
