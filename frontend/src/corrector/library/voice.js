@@ -93,3 +93,8 @@ export function usePlayer() {
     () => player,
   );
 }
+
+// Asks the reader of a chapter to start reading aloud once it is open.
+export function startReadingAloud(livro, capitulo, bloco) {
+  setPlayer({ open: true, livro, capitulo, bloco, playing: false, pending: true, noVoice: false, failed: false, stoppedAt: null });
+}
