@@ -32,7 +32,7 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
   const state = books.book(livro);
   const stored = state.folhas[sheet.key];
   const [lines, setLines] = useState(() => (Array.isArray(stored) && stored[0] === sheet.given ? stored : [sheet.given]));
-  const [marks, setMarks] = useState([]);
+  const [marking, setMarking] = useState({ lines: null, marks: [] });
   const [moves, setMoves] = useState([]);
   const [broken, setBroken] = useState(null);
   const [draft, setDraft] = useState("");
@@ -44,6 +44,9 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
   const [nothingNext, setNothingNext] = useState(false);
   const likeCount = useRef(0);
   const input = useRef(null);
+  // Signs show once the marking of these very lines is back.
+  const fresh = marking.lines === lines;
+  const marks = fresh ? marking.marks : [];
   const standing = sheetStanding(lines, marks);
   const solved = standing.done === "certo";
 
@@ -52,13 +55,13 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
     let live = true;
     books.change(livro, (book) => ({ folhas: { ...book.folhas, [sheet.key]: lines } }));
     if (lines.length < 2) {
-      setMarks([]);
+      setMarking({ lines, marks: [] });
       return undefined;
     }
     markSheet(lines.map(typed), notationOf()).then(
       (found) => {
         if (!live) return;
-        setMarks(found);
+        setMarking({ lines, marks: found });
         const now = sheetStanding(lines, found);
         books.change(livro, (book) => ({ feitos: { ...book.feitos, [sheet.key]: doneMark(book.feitos[sheet.key], now.done) } }));
         setWrongInRow((count) => (now.lastSign === "wrong" ? count + 1 : 0));
@@ -69,7 +72,7 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
           bookWork("broken", { above: typed(lines[0]), below: typed(lines[lines.length - 1]) }).then((answer) => live && setBroken(answer?.broken ?? null), () => {});
         } else setBroken(null);
       },
-      () => live && setMarks([]),
+      () => live && setMarking({ lines, marks: [] }),
     );
     return () => {
       live = false;
@@ -140,7 +143,7 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
       </header>
       <ol className="lv-sheet-lines">
         {lines.map((line, at) => {
-          const sign = at === 0 ? null : standing.signs[at - 1];
+          const sign = at === 0 || !fresh ? null : standing.signs[at - 1];
           return (
             <li key={`${at}:${line}`} className={sign ? `lv-sheet-line lv-line-${sign}` : "lv-sheet-line lv-line-given"}>
               <MathText text={typed(line).replace(/\*/g, "\\cdot ")} />
@@ -162,7 +165,7 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
           );
         })}
       </ol>
-      <div className="lv-sheet-state" aria-live="polite">
+      <div className="lv-sheet-state" aria-live="polite" hidden={!fresh}>
         {standing.lastSign === "wrong" ? (
           <>
             <p>

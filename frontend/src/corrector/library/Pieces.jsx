@@ -95,7 +95,7 @@ export function Sheet({ title, onClose, children, className = "" }) {
   }, [onClose]);
   return (
     <div className="lv-veil" onClick={onClose}>
-      <section role="dialog" aria-label={title} className={`lv-dialog ${className}`} tabIndex={-1} ref={box} onClick={(event) => event.stopPropagation()}>
+      <section role="dialog" aria-modal="true" aria-label={title} className={`lv-dialog ${className}`} tabIndex={-1} ref={box} onClick={(event) => event.stopPropagation()}>
         <header className="lv-dialog-head">
           <h2>{title}</h2>
           <button type="button" className="cx-chip" onClick={onClose}>

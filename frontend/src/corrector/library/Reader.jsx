@@ -758,13 +758,15 @@ function Resizer({ onWidth, left = false }) {
 
 // The contents panel: the chapter's headings and exercise lists, the
 // current article highlighted, then the other chapters.
+const cut = (text) => (text.length > 46 ? `${text.slice(0, 46)}…` : text);
+
 function ContentsPanel({ book, entryAt, index, current, nav, text, onWidth }) {
   const heads = [];
   index.blocks.forEach((block, at) => {
     if (!["heading", "subheading", "exercises"].includes(block.tipo)) return;
     const article = block.tipo === "heading" ? /^\s*(\d+[a-z]?)\.\s*$/.exec(block.texto)?.[1] : null;
     const next = index.blocks[at + 1];
-    const label = article ? `${article}. ${next && ["heading", "subheading"].includes(next.tipo) ? plainText(next.texto) : `${plainText(next?.texto ?? "").slice(0, 46)}…`}` : plainText(block.texto);
+    const label = article ? `${article}. ${next && ["heading", "subheading"].includes(next.tipo) ? plainText(next.texto) : cut(plainText(next?.texto ?? ""))}` : plainText(block.texto);
     heads.push({ id: block.id, label, article });
   });
   const currentArticle = current ? index.article.get(current) : null;
