@@ -247,3 +247,40 @@ describe("the calls the reader makes", () => {
     expect(sentenceAt([], 10)).toBe(null);
   });
 });
+
+describe("links from a table of contents", () => {
+  const book = {
+    capitulos: [
+      { ficheiro: "01", titulo: "As equações do primeiro grau", titulos: [["i.2", "1", "Resolver uma equação com parênteses"], ["i.3", "2", "Equações com frações"], ["i.4", "3", "Problemas de idades"]] },
+      { ficheiro: "02", titulo: "Sistemas", titulos: [["ii.2", "4", "Método da substituição."]] },
+    ],
+  };
+  it("compares words of four letters or more, a shared start of five letters counting", async () => {
+    const { likeness, normalised } = await import("../src/corrector/library/links.js");
+    expect(normalised("«Resolve», (já)!  Agora.")).toBe("resolve já agora");
+    expect(likeness("Resolver equações", "resolvemos uma equação")).toBe(1);
+    expect(likeness("Problemas de idades", "Problemas")).toBe(0.5);
+    expect(likeness("de a o", "de a o")).toBe(0);
+  });
+
+  it("links a row to the next statements of the chapter its heading names, else to an equal statement anywhere", async () => {
+    const { tableLinks } = await import("../src/corrector/library/links.js");
+    const chapter = {
+      blocos: [
+        block("x.1", "heading", "III. Equações do primeiro grau"),
+        block("x.2", "table", "| Equações com parênteses | 1 |"),
+        block("x.3", "table", "| Idades dos problemas | 3 |"),
+        block("x.4", "table", "| 12 | número |"),
+        block("x.5", "subheading", "Outra coisa"),
+        block("x.6", "table", "| Método da substituição | 4 |"),
+        block("x.7", "table", "| Nada parecido | 5 |"),
+      ],
+    };
+    const links = tableLinks(chapter, book);
+    expect(Object.fromEntries(links)).toEqual({
+      "x.2": { capitulo: "01", bloco: "i.2" },
+      "x.3": { capitulo: "01", bloco: "i.4" },
+      "x.6": { capitulo: "02", bloco: "ii.2" },
+    });
+  });
+});

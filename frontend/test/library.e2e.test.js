@@ -121,6 +121,21 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await expect.poll(() => tools.locator(".lv-all-steps li").count(), { timeout: 20000 }).toBeGreaterThanOrEqual(4);
     await expectDrawn(page, "a worked example with every step");
 
+    // More examples like it, confirmed by the marker: the second one covered.
+    await tools.getByRole("button", { name: "Mais exemplos" }).click();
+    await expect.poll(() => tools.locator(".lv-like").count(), { timeout: 30000 }).toBe(2);
+    await tools.locator(".lv-like").nth(1).getByText("Tenta tu primeiro").waitFor({ timeout: 30000 });
+    await tools.getByRole("button", { name: "Só os dos autores" }).click();
+    await expect.poll(() => tools.locator(".lv-like").count()).toBe(0);
+
+    // What if a number of the given line changed: the example redone.
+    await tools.getByRole("button", { name: "E se…?" }).click();
+    const whatIf = page.locator('[data-block="i.2.2"] .lv-answer');
+    await whatIf.getByText("E se o 19 fosse 20?").waitFor({ timeout: 15000 });
+    await whatIf.getByText("A equação passa a ser").waitFor({ timeout: 30000 });
+    await whatIf.getByRole("button", { name: "Mais um" }).click();
+    await whatIf.getByText("E se o 19 fosse 21?").waitFor();
+
     // A reading mode on a sentence: the book shows it rewritten.
     await page.locator('[data-block="i.1.2"] .lv-para').click({ position: { x: 200, y: 40 } });
     const menu = page.getByRole("dialog", { name: "O que queres desta frase?" });
@@ -128,6 +143,13 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await menu.getByRole("button", { name: "Mais curta" }).click();
     await page.locator('[data-block="i.1.2"]').getByText("Para ti · Mais curta").waitFor();
     await page.locator('[data-block="i.1.2"]').getByText("Resolver uma equação é encontrar o número que falta.").waitFor();
+    // A question to the book without the online service: said, nothing kept.
+    await page.locator('[data-block="i.1.4"] .lv-para').click({ position: { x: 100, y: 20 } });
+    const asking = page.getByRole("dialog", { name: "O que queres desta frase?" });
+    await asking.getByRole("textbox").fill("Porque é que a balança fica igual?");
+    await asking.getByRole("button", { name: "Perguntar" }).click();
+    await asking.getByRole("alert").getByText("Para perguntar ao livro é preciso o serviço da Lumaro").waitFor();
+    await asking.getByRole("button", { name: "Fechar" }).click();
 
     // The exercise sheet: a wrong line, then the right ones and the check.
     await page.locator('[data-block="i.5.3"]').getByRole("button", { name: "Resolver" }).click();
@@ -184,6 +206,8 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", bloco: "i.2.2", depth: 1 });
     await page.getByRole("heading", { name: "A balança" }).first().waitFor();
+    // A row of the chapter's contents table links to its statement.
+    await page.locator(".lv-table").getByRole("button", { name: "Resolve x mais sete igual a doze" }).click();
     // The place is kept 800 ms after the current block settles.
     await expect.poll(async () => (await stored(page)).b24?.lugar?.capitulo, { timeout: 5000 }).toBe("01");
     await page.getByRole("toolbar").getByRole("button", { name: "Ouvir" }).click();

@@ -18,6 +18,8 @@ import { presentation } from "./shelf.js";
 import { EXAMPLE_MODES, applyingRequest, books, clampWidth, newId, readPanels, useBook, writePanels } from "./state.js";
 import { formulaParts, gatherTable as gatherTableRows, plainText, splitTitle } from "./text.js";
 import { OtherWayAnswer, AllSteps, MoreExamples, WhatIfAnswer, WhyAnswer } from "./Worked.jsx";
+import { tableLinks } from "./links.js";
+import { usePlayer } from "./voice.js";
 import { asksForCheck } from "./work.js";
 
 const lw = () => words.libraryWords;
@@ -158,6 +160,8 @@ function useReadingPlace(livro, capitulo, container, index) {
 
 function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const index = useMemo(() => indexChapter(chapter), [chapter]);
+  const links = useMemo(() => tableLinks(chapter, book), [chapter, book]);
+  const player = usePlayer();
   const state = useBook(book.id);
   const english = isEnglish();
   const [panels, setPanelsState] = useState(() => readPanels(book.id));
@@ -188,6 +192,11 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   }, [route.bloco]);
 
   const change = (fn) => books.change(book.id, fn);
+  // A link into the book: this chapter scrolls, another one opens at the block.
+  const follow = (link) => {
+    if (link.capitulo === chapter.ficheiro) text.current?.querySelector(`[data-block="${CSS.escape(link.bloco)}"]`)?.scrollIntoView({ block: "start" });
+    else nav.go({ screen: "leitor", livro: book.id, capitulo: link.capitulo, bloco: link.bloco });
+  };
   const items = renderItems(index, { discovered: state.descobertos, steps });
   const at = (id) => index.position.get(id) ?? 0;
   const offeredOf = (block) => {
@@ -262,7 +271,19 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
     const lineOf = index.lineOf.get(block.id);
     const exampleOf = (answer) => index.byStart.get(answer.dados?.exemplo) ?? null;
     const numbered = number ? <span className="lv-number">{number}.</span> : null;
-    const marked = <Marked text={block.texto} notes={margin.notas ?? []} entries={margin.verbetes ?? []} onEntry={(id) => nav.go({ screen: "ideia", ideia: id })} />;
+    // The sentence being read aloud is highlighted.
+    const span = player.playing && player.livro === book.id && player.capitulo === chapter.ficheiro && player.bloco === block.id && player.sentence !== null ? chapter.partes?.[block.id]?.[player.sentence] : null;
+    const marked = span ? (
+      <>
+        <Marked text={block.texto.slice(0, span[0])} />
+        <mark className="lv-spoken">
+          <Marked text={block.texto.slice(span[0], span[1])} />
+        </mark>
+        <Marked text={block.texto.slice(span[1])} />
+      </>
+    ) : (
+      <Marked text={block.texto} notes={margin.notas ?? []} entries={margin.verbetes ?? []} onEntry={(id) => nav.go({ screen: "ideia", ideia: id })} />
+    );
     let body;
     switch (block.tipo) {
       case "title": {
@@ -493,7 +514,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
             case "aside":
               return asideView(item.aside);
             case "table":
-              return <BookTable key={item.rows[0].id} rows={item.rows} />;
+              return <BookTable key={item.rows[0].id} rows={item.rows} links={links} onLink={follow} />;
             case "tryFirst":
               return tryFirstView(item.owner, item.opened);
             case "tools":
@@ -699,7 +720,17 @@ function Links({ lessons = [], ideas = [], scenes = [], nav }) {
   );
 }
 
-function BookTable({ rows }) {
+function Cell({ row, at, cell, links, onLink }) {
+  const link = at === 0 ? links.get(row.block.id) : null;
+  if (!link) return <Marked text={cell} />;
+  return (
+    <button type="button" className="lv-entry-link" onClick={() => onLink(link)}>
+      <Marked text={cell} />
+    </button>
+  );
+}
+
+function BookTable({ rows, links, onLink }) {
   const { head, body } = gatherTableRows(rows);
   return (
     <div className="lv-table-wrap" data-block={rows[0].id}>
@@ -710,7 +741,7 @@ function BookTable({ rows }) {
               <tr key={row.block.id}>
                 {row.cells.map((cell, at) => (
                   <th key={at}>
-                    <Marked text={cell} />
+                    <Cell row={row} at={at} cell={cell} links={links} onLink={onLink} />
                   </th>
                 ))}
               </tr>
@@ -722,7 +753,7 @@ function BookTable({ rows }) {
             <tr key={row.block.id}>
               {row.cells.map((cell, at) => (
                 <td key={at}>
-                  <Marked text={cell} />
+                  <Cell row={row} at={at} cell={cell} links={links} onLink={onLink} />
                 </td>
               ))}
             </tr>

@@ -11,6 +11,9 @@ import { bookWork, likeSeed } from "./work.js";
 
 const lw = () => words.libraryWords;
 
+// The numbers a varied example changed come marked; they are shown underlined.
+export const shownLatex = (line) => String(line.latex ?? line.text ?? "").replace(/\\htmlClass\{lv-mudou\}\{/g, "\\underline{");
+
 export function useWork(op, args, enabled = true) {
   const [state, setState] = useState({ key: null, answer: null });
   const key = JSON.stringify([op, args]);
@@ -44,7 +47,7 @@ function WorkedLines({ lines, covered = 0, onOpen }) {
       {lines.map((line, at) =>
         at >= lines.length - covered ? null : (
           <li key={at}>
-            <MathText text={line.latex ?? line.text} display />
+            <MathText text={shownLatex(line)} display />
             {line.moved ? <span className="lv-move">{<Marked text={moveText(line.moved)} />}</span> : null}
           </li>
         ),
@@ -192,7 +195,7 @@ function Varied({ lines, at, value }) {
   return (
     <div>
       <p className="cx-quiet">{lw().becomes}</p>
-      <MathText text={first.latex ?? first.text} display />
+      <MathText text={shownLatex(first)} display />
       <WorkedLines lines={rest} />
       <CheckLine check={answer.worked.check} />
     </div>
@@ -210,7 +213,7 @@ export function AllSteps({ lines }) {
       {answer.steps.map((step, at) => (
         <li key={at} className={step.authors === null ? "lv-for-you" : undefined}>
           {step.authors === null ? <span className="lv-tag">{lw().forYouStep}</span> : null}
-          <MathText text={step.latex ?? step.text} display />
+          <MathText text={shownLatex(step)} display />
           {step.moved ? <span className="lv-move"><Marked text={moveText(step.moved)} /></span> : null}
         </li>
       ))}
@@ -228,7 +231,7 @@ function LikeExample({ lines, index, covered, onSolve }) {
   return (
     <div className="lv-like">
       <h4>{lw().moreExample(index + 1)}</h4>
-      <MathText text={worked[0].latex ?? worked[0].text} display />
+      <MathText text={shownLatex(worked[0])} display />
       {covered && hidden > 0 ? (
         <div className="lv-try-first">
           <strong>{lw().tryFirst}</strong>
