@@ -218,6 +218,12 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await expectDrawn(page, "the reader without voices");
     await page.screenshot({ path: path.join(ARTIFACTS, "library-no-voice-pt-wide.png") });
 
+    // "Ouvir o livro" opens the chapter with voices and says there are none here.
+    await goTo(page, { screen: "livro", livro: "b24", depth: 1 });
+    await page.getByRole("button", { name: "Ouvir o livro" }).click();
+    await page.getByRole("region", { name: "A ouvir" }).getByText("Para ouvir o livro é preciso o serviço da Lumaro").waitFor();
+    expect(await page.evaluate(() => history.state.route)).toMatchObject({ screen: "leitor", livro: "b24", capitulo: "01", ouvir: true });
+
     // The library shows the book being read.
     await goTo(page, { screen: "biblioteca", depth: 1 });
     const reading = page.getByRole("region", { name: "A ler" });
