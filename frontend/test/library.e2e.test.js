@@ -143,6 +143,17 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await menu.getByRole("button", { name: "Mais curta" }).click();
     await page.locator('[data-block="i.1.2"]').getByText("Para ti · Mais curta").waitFor();
     await page.locator('[data-block="i.1.2"]').getByText("Resolver uma equação é encontrar o número que falta.").waitFor();
+    // How far the request reaches: from here on, and the book's reach with it.
+    await page.locator('[data-block="i.1.2"]').getByRole("button", { name: "Só aqui" }).click();
+    const where = page.getByRole("dialog", { name: "Onde aplico isto?" });
+    await where.getByText("Pediste esta frase mais curta. Diz ao livro até onde.").waitFor();
+    await where.getByRole("button", { name: /Daqui em diante/ }).click();
+    await where.getByRole("button", { name: "Feito" }).click();
+    await page.locator('[data-block="i.1.2"]').getByRole("button", { name: "Daqui em diante" }).waitFor();
+    const asked = (await stored(page)).b23;
+    expect(asked.alcance).toBe("adiante");
+    expect(asked.pedidos.find((request) => request.modo === "mais-curta")).toMatchObject({ alcance: "adiante", ligado: true, capitulo: "01", bloco: "i.1.2", ci: 0, bi: 2 });
+
     // A question to the book without the online service: said, nothing kept.
     await page.locator('[data-block="i.1.4"] .lv-para').click({ position: { x: 100, y: 20 } });
     const asking = page.getByRole("dialog", { name: "O que queres desta frase?" });
@@ -184,6 +195,7 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await expect.poll(() => diary.innerText()).toContain("Mais curta");
     expect(await diary.innerText()).toContain("Porquê esta linha?");
     expect(await diary.innerText()).toContain("Com todos os passos");
+    await page.getByRole("region", { name: "Como o livro te é mostrado" }).getByText("Daqui em diante, desde o artigo 1").waitFor();
     await page.reload();
     await page.getByRole("heading", { name: "Diário de leitura" }).waitFor();
     await expect.poll(() => diary.innerText()).toContain("Mais curta");

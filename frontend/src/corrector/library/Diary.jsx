@@ -1,11 +1,12 @@
 // The book's reading diary ("diario"): how the book is shown (the requests
 // that reach beyond their block, the switch that stops reading before each
 // example, the authors' own text), then every request and answer by day.
-import { useState } from "react";
+import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { words } from "../strings.js";
 import { bookIn, loadChapter, useCatalogue } from "./catalogue.js";
+import { indexChapter } from "./chapter.js";
 import { NoBook, Opening } from "./Pieces.jsx";
 import { books, diaryDays, readStopBefore, useBook, writeStopBefore } from "./state.js";
 
@@ -21,8 +22,28 @@ function Switch({ label, on, disabled, onChange }) {
   );
 }
 
+// The article of each block of the book's chapters, once they are loaded.
+function useArticles(book) {
+  const [articles, setArticles] = useState({});
+  useEffect(() => {
+    let live = true;
+    if (!book) return undefined;
+    for (const entry of book.capitulos) {
+      loadChapter(book.id, entry.ficheiro).then(
+        (chapter) => live && chapter && setArticles((before) => ({ ...before, [entry.ficheiro]: indexChapter(chapter).article })),
+        () => {},
+      );
+    }
+    return () => {
+      live = false;
+    };
+  }, [book]);
+  return (capitulo, bloco) => articles[capitulo]?.get(bloco) ?? null;
+}
+
 export function DiaryScreen({ route, nav }) {
   const module = useCatalogue();
+  const articleOf = useArticles(bookIn(module, route.livro));
   const state = useBook(route.livro);
   const [stop, setStop] = useState(() => readStopBefore());
   const [reachOf, setReachOf] = useState(null);
@@ -33,7 +54,7 @@ export function DiaryScreen({ route, nav }) {
   const chapterOf = (file) => book.capitulos.find((entry) => entry.ficheiro === file);
   const where = (item) => {
     const entry = chapterOf(item.capitulo);
-    return entry ? `${lw().whereIn(entry.numero ?? "", null)} · ${entry.titulo}` : "";
+    return entry ? `${lw().whereIn(entry.numero ?? "", articleOf(item.capitulo, item.bloco))} · ${entry.titulo}` : "";
   };
   const reaching = state.pedidos.filter((request) => request.alcance !== "aqui");
   const days = diaryDays(state, dayKey);
@@ -56,7 +77,7 @@ export function DiaryScreen({ route, nav }) {
           <div key={request.id} className="lv-diary-request">
             <strong>{lw().modes[request.modo] ?? request.modo}</strong>
             <button type="button" className="cx-chip" disabled={state.autor} onClick={() => setReachOf(reachOf === request.id ? null : request.id)}>
-              {lw().sinceArticle(lw().reaches[request.alcance], null)}
+              {lw().sinceArticle(lw().reaches[request.alcance], request.alcance === "adiante" ? articleOf(request.capitulo, request.bloco) : null)}
             </button>
             <Switch label={lw().switchedOn} on={request.ligado} disabled={state.autor} onChange={(on) => change((before) => ({ pedidos: before.pedidos.map((r) => (r.id === request.id ? { ...r, ligado: on } : r)) }))} />
             {reachOf === request.id ? (

@@ -14,7 +14,7 @@ import { clipsOf, closePlayer, fetchWithRetry, lessThanMinute, minutesLeft, read
 const lw = () => words.libraryWords;
 const SPEEDS = [0.75, 1, 1.25, 1.5];
 
-export function Player({ book, chapter, entry, index, current, state, start, autoStart, onSheet }) {
+export function Player({ away = false, book, chapter, entry, index, current, state, start, autoStart, onSheet }) {
   const player = usePlayer();
   const audio = useRef(null);
   const voice = readVoice();
@@ -88,7 +88,7 @@ export function Player({ book, chapter, entry, index, current, state, start, aut
   }, []);
   useEffect(() => () => stopAudio(), []);
 
-  if (!player.open || !here) return null;
+  if (!player.open || !here || away) return null;
   const article = player.bloco ? index.article.get(player.bloco) : null;
   const left = player.bloco ? (lessThanMinute(clips, order, player.bloco, player.speed) ? lw().lessThanMinute : lw().minutesLeft(minutesLeft(clips, order, player.bloco, player.speed))) : null;
   const sentences = chapter.partes?.[player.bloco]?.length ?? 0;

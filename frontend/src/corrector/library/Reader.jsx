@@ -530,7 +530,13 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   );
 
   const chrome = !panels.limpo;
-  const bar = (
+  const bar = !chrome ? (
+    <div className={wide ? "lv-topbar" : "lv-bottombar"} role="toolbar" aria-label={lw().panels}>
+      <button type="button" className="cx-chip" onClick={() => setPanels({ limpo: false })}>
+        {lw().bringBack}
+      </button>
+    </div>
+  ) : (
     <div className={wide ? "lv-topbar" : "lv-bottombar"} role="toolbar" aria-label={lw().panels}>
       {wide ? (
         <span className="lv-topbar-title">
@@ -555,8 +561,8 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       <button type="button" className="cx-chip" onClick={() => nav.go({ screen: "diario", livro: book.id })}>
         {lw().diary}
       </button>
-      <button type="button" className="cx-chip" aria-pressed={panels.limpo} onClick={() => setPanels({ limpo: !panels.limpo })}>
-        {panels.limpo ? lw().bringBack : lw().onlyText}
+      <button type="button" className="cx-chip" onClick={() => setPanels({ limpo: true })}>
+        {lw().onlyText}
       </button>
       <button type="button" className="cx-chip" onClick={() => nav.go({ screen: "live" })}>
         {lw().live}
@@ -567,7 +573,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const [playerStart, setPlayerStart] = useState(0);
   const startPlayer = useCallback(() => setPlayerStart((n) => n + 1), []);
 
-  const side = sheet && (wide ? panels.folha : true) ? (
+  const side = chrome && sheet && (wide ? panels.folha : true) ? (
     <BookSheet
       key={sheet.key}
       livro={book.id}
@@ -606,7 +612,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
           )
         ) : null}
       </div>
-      <Player book={book} chapter={chapter} entry={entry} index={index} current={current} state={state} start={playerStart} autoStart={route.ouvir === true} onSheet={(example) => exampleSheet(example)} />
+      <Player away={!chrome} book={book} chapter={chapter} entry={entry} index={index} current={current} state={state} start={playerStart} autoStart={route.ouvir === true} onSheet={(example) => exampleSheet(example)} />
       {!wide ? bar : null}
       {menu ? (
         <Sheet title={index.byStart.has(menu.id) ? lw().askExample : lw().askSentence} onClose={() => setMenu(null)}>
