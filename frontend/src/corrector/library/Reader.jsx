@@ -37,6 +37,11 @@ export function ReaderScreen({ route, nav, wide }) {
   return <Reader key={`${route.livro}/${route.capitulo}`} route={route} nav={nav} wide={wide} book={book} chapter={chapter} entryAt={entryAt} />;
 }
 
+// Opens an encyclopaedia entry in the entry dock.
+function openEntry(id) {
+  window.dispatchEvent(new CustomEvent("lumaro-entry-request", { detail: { id } }));
+}
+
 // Opens a tool of the tools dock with what the block asks for.
 function openTool(tool) {
   window.dispatchEvent(new CustomEvent("lumaro-tool-request", { detail: tool }));
@@ -282,7 +287,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
         <Marked text={block.texto.slice(span[1])} />
       </>
     ) : (
-      <Marked text={block.texto} notes={margin.notas ?? []} entries={margin.verbetes ?? []} onEntry={(id) => nav.go({ screen: "ideia", ideia: id })} />
+      <Marked text={block.texto} notes={margin.notas ?? []} entries={margin.verbetes ?? []} onEntry={openEntry} />
     );
     let body;
     switch (block.tipo) {
