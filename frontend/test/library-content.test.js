@@ -61,6 +61,18 @@ describe("the library's content", () => {
     }
   });
 
+  it("writes the Portuguese books in the Portuguese of Portugal", async () => {
+    const BRAZILIAN = /(?<![\p{L}])(você|vocês|Resolva|Calcule|Escreva|Divida|Encontre|Faça|Simplifique|Substitua|Digite|Toque|Clique|Bhaskara|embaixo|celular|tela|arquivo|câmera|usuário|salvar|fatorando)(?![\p{L}])/u;
+    const texts = [];
+    for (const { chapter } of await chaptersOf(pt)) {
+      for (const block of chapter.blocos) texts.push(block.texto);
+      for (const margin of Object.values(chapter.margem)) {
+        texts.push(...Object.values(margin.modos ?? {}), ...(margin.notas ?? []).map((note) => note.texto));
+      }
+    }
+    expect(texts.filter((text) => BRAZILIAN.test(text))).toEqual([]);
+  });
+
   it("finds the faults it is there for", () => {
     const book = { id: "b23" };
     const entry = { ficheiro: "01", id: "i", titulo: "T", voz: false, margem: true, titulos: [["i.9", "1", "x"]] };

@@ -186,7 +186,26 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     expect(state.b23.feitos["i.5.3"]).toBe("certo");
     expect(state.b23.folhas["i.5.3"]).toEqual(["2x + 6 = 14", "2x = 14 - 6", "2x = 8", "x = 4", "2·4 + 6 = 14"]);
     await page.screenshot({ path: path.join(ARTIFACTS, "library-sheet-pt-narrow.png") });
-    await sheet.getByRole("button", { name: "Fechar a folha" }).click();
+
+    // The next exercise, with the sheet's help: a hint, the next step, another like it.
+    await sheet.getByRole("button", { name: "Exercício 2" }).click();
+    const second = page.getByRole("region", { name: "A tua folha · Exercício 2" });
+    await second.waitFor();
+    await second.getByRole("button", { name: "Ajuda" }).click();
+    await second.getByRole("button", { name: /Uma pista/ }).click();
+    await second.getByText("Pista 1 de 2").waitFor();
+    await second.getByRole("button", { name: "Ajuda" }).click();
+    await second.getByRole("button", { name: /O próximo passo/ }).click();
+    await expect.poll(() => second.locator(".lv-sheet-line").count(), { timeout: 15000 }).toBe(2);
+    await expect.poll(() => second.locator(".lv-sign").allInnerTexts(), { timeout: 15000 }).toEqual(["✓ Certo."]);
+    expect(await second.locator(".lv-sheet-line").nth(1).innerText()).toContain("Somar");
+    await second.getByRole("button", { name: "Ajuda" }).click();
+    await second.getByRole("button", { name: /Outro parecido/ }).click();
+    const like = page.getByRole("region", { name: "A tua folha · Outro como este" });
+    await like.waitFor({ timeout: 30000 });
+    expect(await like.locator(".lv-sheet-line").count()).toBe(1);
+    expect(Object.keys((await stored(page)).b23.folhas).some((key) => key.startsWith("feito:"))).toBe(true);
+    await like.getByRole("button", { name: "Fechar a folha" }).click();
 
     // The diary lists what was asked, and keeps it across a reload.
     await page.getByRole("button", { name: "Diário de leitura" }).click();
