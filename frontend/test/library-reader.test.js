@@ -223,12 +223,16 @@ describe("the calls the reader makes", () => {
     const clip = { ficheiro: "eve/b24/i.1.2.mp3", hash: "0123456789abcdef" };
     const call = vi.fn().mockRejectedValueOnce(new Error("no")).mockResolvedValue({ base64: "AAAA" });
     const wait = vi.fn(async () => {});
-    await expect(fetchWithRetry(clip, { call, wait })).resolves.toBe("data:audio/mpeg;base64,AAAA");
+    const made = [];
+    const make = (blob) => (made.push(blob), `blob:clip-${made.length}`);
+    await expect(fetchWithRetry(clip, { call, wait, make })).resolves.toBe("blob:clip-1");
+    expect(made[0].type).toBe("audio/mpeg");
+    expect([...new Uint8Array(await made[0].arrayBuffer())]).toEqual([0, 0, 0]);
     expect(wait).toHaveBeenCalledWith(1500);
-    await fetchClip(clip, call);
+    await fetchClip(clip, call, make);
     expect(call).toHaveBeenCalledTimes(2);
     const never = vi.fn().mockRejectedValue(new Error("no"));
-    await expect(fetchWithRetry({ ...clip, hash: "fedcba9876543210" }, { call: never, wait })).rejects.toThrow();
+    await expect(fetchWithRetry({ ...clip, hash: "fedcba9876543210" }, { call: never, wait, make })).rejects.toThrow();
     expect(never).toHaveBeenCalledTimes(2);
   });
 

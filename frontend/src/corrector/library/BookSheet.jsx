@@ -247,7 +247,7 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
       >
         <label>
           <span className="cx-eyebrow">{lw().lineLabel}</span>
-          <input ref={input} value={draft} onChange={(event) => setDraft(event.target.value)} autoComplete="off" spellCheck={false} inputMode="text" />
+          <input ref={input} autoFocus value={draft} onChange={(event) => setDraft(event.target.value)} autoComplete="off" spellCheck={false} inputMode="text" />
         </label>
         <Button type="submit" disabled={!draft.trim()}>
           {lw().writeLine}

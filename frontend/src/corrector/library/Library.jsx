@@ -134,7 +134,7 @@ export function BookScreen({ route, nav, wide }) {
           ) : null}
           {book.traducao ? <p className="cx-quiet">{book.traducao}</p> : null}
           <div className="lv-actions">
-            {state.lugar && place ? (
+            {state.lugar && chapters.some((entry) => entry.ficheiro === state.lugar.capitulo) ? (
               <Button onClick={() => nav.go({ screen: "leitor", livro: book.id, capitulo: state.lugar.capitulo, bloco: state.lugar.bloco })}>{lw().continueReading}</Button>
             ) : (
               <Button onClick={() => nav.go({ screen: "leitor", livro: book.id, capitulo: chapters[0].ficheiro })}>{lw().startReading}</Button>

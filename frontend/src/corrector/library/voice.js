@@ -41,14 +41,22 @@ export function lessThanMinute(clips, order, fromId, speed = 1) {
 
 const clipCache = new Map();
 
-// A clip's bytes as an address the audio element plays; a failed fetch is
-// forgotten so that it is tried again.
-export function fetchClip(clip, call = invoke) {
+// A clip's bytes as a blob address the audio element plays (the page's
+// policy lets media come from blobs, not from data addresses); a failed fetch
+// is forgotten so that it is tried again.
+export function clipAddress(base64, type = "audio/mpeg", make = (blob) => URL.createObjectURL(blob)) {
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
+  return make(new Blob([bytes], { type }));
+}
+
+export function fetchClip(clip, call = invoke, make) {
   const key = `${clip.ficheiro}#${clip.hash}`;
   if (!clipCache.has(key)) {
     const asked = call("voice_clip", { file: clip.ficheiro, hash: clip.hash }).then((answer) => {
       if (!answer || typeof answer.base64 !== "string") throw new Error("no clip");
-      return `data:${typeof answer.type === "string" ? answer.type : "audio/mpeg"};base64,${answer.base64}`;
+      return clipAddress(answer.base64, typeof answer.type === "string" ? answer.type : "audio/mpeg", make);
     });
     clipCache.set(key, asked);
     asked.catch(() => clipCache.delete(key));
@@ -57,12 +65,12 @@ export function fetchClip(clip, call = invoke) {
 }
 
 // One try, then one more after RETRY_MS.
-export async function fetchWithRetry(clip, { call = invoke, wait = (ms) => new Promise((done) => setTimeout(done, ms)) } = {}) {
+export async function fetchWithRetry(clip, { call = invoke, wait = (ms) => new Promise((done) => setTimeout(done, ms)), make } = {}) {
   try {
-    return await fetchClip(clip, call);
+    return await fetchClip(clip, call, make);
   } catch {
     await wait(RETRY_MS);
-    return fetchClip(clip, call);
+    return fetchClip(clip, call, make);
   }
 }
 
