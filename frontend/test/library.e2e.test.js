@@ -194,6 +194,10 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await second.getByRole("button", { name: "Ajuda" }).click();
     await second.getByRole("button", { name: /Uma pista/ }).click();
     await second.getByText("Pista 1 de 2").waitFor();
+    await second.getByText("Que número está a ser tirado do lado do").waitFor({ timeout: 15000 });
+    await second.getByRole("button", { name: "Outra pista" }).click();
+    await second.getByText("Pista 2 de 2").waitFor();
+    await second.getByText(/Experimenta isto: Somar/).waitFor();
     await second.getByRole("button", { name: "Ajuda" }).click();
     await second.getByRole("button", { name: /O próximo passo/ }).click();
     await expect.poll(() => second.locator(".lv-sheet-line").count(), { timeout: 15000 }).toBe(2);

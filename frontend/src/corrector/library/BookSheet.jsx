@@ -132,7 +132,16 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
   }, [sheet.given, onRestart]);
 
   const value = standing.solved?.values?.[0];
-  const hintMove = moves[standing.lastRight + 1] ?? null;
+  // The hints are about the next step from the last right line.
+  const [hintMove, setHintMove] = useState(null);
+  useEffect(() => {
+    if (hints === 0) return undefined;
+    let live = true;
+    bookWork("next", { line: typed(lastRightLine) }).then((answer) => live && setHintMove(answer?.next?.moved ?? null), () => {});
+    return () => {
+      live = false;
+    };
+  }, [hints, lastRightLine]);
   return (
     <section className="lv-sheet" aria-label={lw().sheetTitle(sheet.title)}>
       <header className="lv-sheet-head">
@@ -228,7 +237,7 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
         <div className="lv-hint" role="note">
           <span className="cx-eyebrow">{lw().hintOf(hints)}</span>
           <p>
-            <Marked text={hints === 1 ? lw().hintAsk : lw().hintName(moveText(hintMove))} />
+            <Marked text={hints === 1 ? (lw().hintAsks[hintMove?.does] ?? lw().hintAsk) : lw().hintName(moveText(hintMove))} />
           </p>
           {hints < 2 ? (
             <button type="button" className="cx-chip" onClick={() => setHints(2)}>
