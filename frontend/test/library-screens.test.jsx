@@ -90,3 +90,23 @@ describe("the library's screens", () => {
     expect(host.querySelector(".lv-diary-request input[role='switch']").disabled).toBe(true);
   });
 });
+
+describe("a chapter that cannot be loaded", () => {
+  it("says so and is asked for again", async () => {
+    vi.resetModules();
+    localStorage.setItem("lumaro-locale", "pt-BR");
+    const actual = await vi.importActual("../src/content/books/pt.js");
+    let tries = 0;
+    vi.doMock("../src/content/books/pt.js", () => ({
+      ...actual,
+      capitulos: { ...actual.capitulos, "b23/01": () => (tries++ === 0 ? Promise.reject(new Error("gone")) : actual.capitulos["b23/01"]()) },
+    }));
+    const { LibraryScreens } = await import("../src/corrector/library/Screens.jsx");
+    const host = await mount(<LibraryScreens route={{ screen: "leitor", livro: "b23", capitulo: "01" }} nav={nav()} wide={false} />);
+    await vi.waitFor(() => expect(host.textContent).toContain("Não consegui abrir este capítulo."), { timeout: 5000 });
+    const again = [...host.querySelectorAll("button")].find((b) => b.textContent === "Tentar de novo");
+    await act(async () => again.click());
+    await vi.waitFor(() => expect(host.querySelector(".lv-chapter-head h1")?.textContent).toBe("Equações do 1.º grau"), { timeout: 5000 });
+    vi.doUnmock("../src/content/books/pt.js");
+  });
+});

@@ -5,7 +5,7 @@ import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { words } from "../strings.js";
-import { bookIn, loadChapter, useCatalogue } from "./catalogue.js";
+import { bookIn, loadChapter, useCatalogueState } from "./catalogue.js";
 import { indexChapter } from "./chapter.js";
 import { NoBook, Opening } from "./Pieces.jsx";
 import { books, diaryDays, readStopBefore, useBook, writeStopBefore } from "./state.js";
@@ -42,12 +42,12 @@ function useArticles(book) {
 }
 
 export function DiaryScreen({ route, nav }) {
-  const module = useCatalogue();
+  const { module, failed, retry } = useCatalogueState();
   const articleOf = useArticles(bookIn(module, route.livro));
   const state = useBook(route.livro);
   const [stop, setStop] = useState(() => readStopBefore());
   const [reachOf, setReachOf] = useState(null);
-  if (!module) return <Opening />;
+  if (!module) return <Opening failed={failed} onRetry={retry} />;
   const book = bookIn(module, route.livro);
   if (!book) return <NoBook nav={nav} />;
   const change = (fn) => books.change(book.id, fn);

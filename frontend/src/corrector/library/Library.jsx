@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { words } from "../strings.js";
-import { bookIn, isEnglish, loadChapter, useCatalogue } from "./catalogue.js";
+import { bookIn, isEnglish, loadChapter, useCatalogueState } from "./catalogue.js";
 import { indexChapter } from "./chapter.js";
 import { Cover, Marked, NoBook, Opening } from "./Pieces.jsx";
 import { presentation, shelves } from "./shelf.js";
@@ -64,9 +64,9 @@ function Reading({ module, nav, english }) {
 }
 
 export function LibraryScreen({ nav }) {
-  const module = useCatalogue();
+  const { module, failed, retry } = useCatalogueState();
   const english = isEnglish();
-  if (!module) return <Opening />;
+  if (!module) return <Opening failed={failed} onRetry={retry} />;
   return (
     <main className="cx-screen lv-library">
       <span className="cx-eyebrow">{lw().heading}</span>
@@ -96,12 +96,12 @@ export function LibraryScreen({ nav }) {
 const AROUND = 5;
 
 export function BookScreen({ route, nav, wide }) {
-  const module = useCatalogue();
+  const { module, failed, retry } = useCatalogueState();
   const state = useBook(route.livro);
   const [all, setAll] = useState(false);
   const english = isEnglish();
   const place = usePlace(module, route.livro, state.lugar);
-  if (!module) return <Opening />;
+  if (!module) return <Opening failed={failed} onRetry={retry} />;
   const book = bookIn(module, route.livro);
   if (!book) return <NoBook nav={nav} />;
   const row = presentation(book.id, english);

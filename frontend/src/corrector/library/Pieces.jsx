@@ -108,8 +108,18 @@ export function Sheet({ title, onClose, children, className = "" }) {
   );
 }
 
-// The busy page while the catalogue or a chapter loads.
-export function Opening() {
+// The busy page while the catalogue or a chapter loads, or what failed.
+export function Opening({ failed = false, chapter = false, onRetry }) {
+  if (failed) {
+    return (
+      <main className="cx-screen cx-center">
+        <p role="alert">{chapter ? lw().chapterNotOpened : lw().notOpened}</p>
+        <button type="button" className="cx-chip" onClick={onRetry}>
+          {lw().tryAgain}
+        </button>
+      </main>
+    );
+  }
   return (
     <main className="cx-screen cx-center" aria-busy="true">
       <p className="cx-quiet">{lw().opening}</p>

@@ -10,7 +10,7 @@ import { Button } from "../../components/Button.jsx";
 import { invoke } from "../shell/shared.js";
 import { words } from "../strings.js";
 import { BookSheet } from "./BookSheet.jsx";
-import { bookIn, isEnglish, useCatalogue, useChapter } from "./catalogue.js";
+import { FAILED, bookIn, isEnglish, useCatalogueState, useChapter } from "./catalogue.js";
 import { coveredExample, indexChapter, nextStep, openedCount, passageAround, renderItems } from "./chapter.js";
 import { Marked, NoBook, Opening, Sheet } from "./Pieces.jsx";
 import { Player } from "./Player.jsx";
@@ -28,9 +28,10 @@ const QUOTE = 260;
 const TAPPABLE = ["para", "item", "example"];
 
 export function ReaderScreen({ route, nav, wide }) {
-  const module = useCatalogue();
-  const chapter = useChapter(route.livro, route.capitulo);
-  if (!module || chapter === undefined) return <Opening />;
+  const { module, failed, retry } = useCatalogueState();
+  const [chapter, again] = useChapter(route.livro, route.capitulo);
+  if (chapter === FAILED) return <Opening failed chapter onRetry={again} />;
+  if (!module || chapter === undefined) return <Opening failed={failed} onRetry={retry} />;
   const book = bookIn(module, route.livro);
   const entryAt = book ? book.capitulos.findIndex((entry) => entry.ficheiro === route.capitulo) : -1;
   if (!book || entryAt < 0 || !chapter) return <NoBook nav={nav} />;
