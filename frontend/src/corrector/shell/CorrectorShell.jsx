@@ -22,6 +22,7 @@ import { Practice } from "../practice/Practice.jsx";
 import { Learning } from "../themes/Screens.jsx";
 import { SheetDock, SideDock } from "../tools/Dock.jsx";
 import { STRIP, useDock } from "../tools/dock.js";
+import { LibraryEntry } from "../library/Entry.jsx";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
 import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
@@ -322,6 +323,12 @@ export function CorrectorShell() {
     case "steps":
     case "exercise":
       body = <Learning route={route} nav={nav} wide={wide && !embedded} focus={focus} />;
+      break;
+    case "biblioteca":
+    case "livro":
+    case "leitor":
+    case "diario":
+      body = <LibraryEntry route={route} nav={nav} wide={wide && !embedded} />;
       break;
     case "signIn":
     case "email":

@@ -127,7 +127,8 @@ function builders(catalogue) {
     diario: books("diario"),
     ideia: (record) => keep({ screen: "ideia" }, record, { ideia: matching(IDEA) }),
     mapa: (record) => keep({ screen: "mapa" }, record, { ideia: matching(IDEA) }),
-    leitor: (record) => keep({ screen: "leitor" }, record, { livro: matching(BOOK), capitulo: matching(CHAPTER), bloco: isText }),
+    leitor: (record) =>
+      keep({ screen: "leitor" }, record, { livro: matching(BOOK), capitulo: matching(CHAPTER), bloco: isText, ouvir: (value) => value === true }),
     [FIGURES_SCREEN]: books(FIGURES_SCREEN),
     licao: (record) =>
       isText(record.licao) && catalogue.bookLessons.includes(record.licao) ? { screen: "licao", licao: record.licao } : { screen: "learn" },

@@ -9,6 +9,7 @@ import photo from "./photo-en.js";
 import board from "./board-en.js";
 import slips from "./slips-en.js";
 import themes from "./themes-en.js";
+import library from "./library-en.js";
 import updates from "./updates-en.js";
 import tools from "./tools-en.js";
 
@@ -26,6 +27,7 @@ export default {
   ...questions,
   ...updates,
   ...tools,
+  ...library,
 
   // A count from one to twelve spelled out; any other as digits.
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),

@@ -10,6 +10,7 @@ import photo from "./photo-pt-BR.js";
 import board from "./board-pt-BR.js";
 import slips from "./slips-pt-BR.js";
 import themes from "./themes-pt-BR.js";
+import library from "./library-pt-BR.js";
 import updates from "./updates-pt-BR.js";
 import tools from "./tools-pt-BR.js";
 
@@ -27,6 +28,7 @@ export default {
   ...questions,
   ...updates,
   ...tools,
+  ...library,
 
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),
   listed: (items) => joinList(items, " e ", false),

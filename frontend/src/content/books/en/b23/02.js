@@ -1,0 +1,66 @@
+// Chapter 2 of "Equations, Step by Step": quadratic equations.
+export default {
+  livro: "b23",
+  ficheiro: "02",
+  id: "ii",
+  titulo: "Quadratic equations",
+  blocos: [
+    { id: "ii.0.1", tipo: "title", texto: "Chapter 2. Quadratic equations" },
+    { id: "ii.1.1", tipo: "heading", texto: "4." },
+    { id: "ii.1.2", tipo: "para", texto: "In a quadratic equation the unknown is squared, as in $x^2 = 9$. It can have two solutions, one, or none." },
+    { id: "ii.1.3", tipo: "example", texto: "**Example.** Solve $x^2 - 9 = 0$." },
+    { id: "ii.1.4", tipo: "formula", texto: "x^2 - 9 = 0", motor: "x^2 - 9 = 0" },
+    { id: "ii.1.5", tipo: "formula", texto: "x^2 = 9", motor: "x^2 = 9" },
+    { id: "ii.1.6", tipo: "formula", texto: "x = 3 \\lor x = -3", motor: "x = 3 ∨ x = -3" },
+    { id: "ii.1.7", tipo: "para", texto: "The two solutions are $3$ and $-3$, because $3^2 = 9$ and $(-3)^2 = 9$." },
+    { id: "ii.2.1", tipo: "heading", texto: "5." },
+    { id: "ii.2.2", tipo: "subheading", texto: "The zero product rule" },
+    { id: "ii.2.3", tipo: "para", texto: "If a product is zero, at least one of its factors is zero." },
+    { id: "ii.2.4", tipo: "formula", texto: "a \\cdot b = 0 \\Leftrightarrow a = 0 \\lor b = 0" },
+    { id: "ii.2.5", tipo: "example", texto: "**Example.** Solve $x^2 - 5x + 6 = 0$." },
+    { id: "ii.2.6", tipo: "formula", texto: "x^2 - 5x + 6 = 0", motor: "x^2 - 5x + 6 = 0" },
+    { id: "ii.2.7", tipo: "formula", texto: "(x - 2)(x - 3) = 0", motor: "(x - 2)(x - 3) = 0" },
+    { id: "ii.2.8", tipo: "formula", texto: "x - 2 = 0 \\lor x - 3 = 0", motor: "x - 2 = 0 ∨ x - 3 = 0" },
+    { id: "ii.2.9", tipo: "formula", texto: "x = 2 \\lor x = 3", motor: "x = 2 ∨ x = 3" },
+    { id: "ii.2.10", tipo: "item", texto: "Write the equation with zero on one side.", numero: "1" },
+    { id: "ii.2.11", tipo: "item", texto: "Write the other side as a product.", numero: "2" },
+    { id: "ii.2.12", tipo: "item", texto: "Set each factor equal to zero.", numero: "3" },
+    { id: "ii.2.13", tipo: "para", texto: "**Analysis.** Some quadratic equations have no solution at all: $x^2 = -4$ is one, because no square is negative.", aparte: "analise" },
+    { id: "ii.3.1", tipo: "exercises", texto: "Exercises" },
+    { id: "ii.3.2", tipo: "para", texto: "Solve each equation." },
+    { id: "ii.3.3", tipo: "exercise", texto: "$x^2 - 16 = 0$", numero: "4", motor: "x^2 - 16 = 0" },
+    { id: "ii.3.4", tipo: "exercise", texto: "$x^2 + 2x = 0$", numero: "5", motor: "x^2 + 2x = 0" },
+    { id: "ii.3.5", tipo: "para", texto: "To see the solutions, draw $y = x^2 - 5x + 6$ and look for where the curve meets the axis.", aparte: "investiga", abre: { tipo: "calcular", expressao: "2^2 - 5*2 + 6" } },
+  ],
+  margem: {
+    "ii.1.2": {
+      modos: {
+        "mais-explicita": "The unknown is multiplied by itself: $x^2$ means $x \\cdot x$. So two different numbers can give the same square.",
+        "a-fundo": "A quadratic equation can always be written $ax^2 + bx + c = 0$, with $a$ not zero. How many solutions it has depends on $b^2 - 4ac$.",
+      },
+      notas: [{ palavras: "squared", texto: "Multiplied by itself." }],
+    },
+    "ii.2.3": { aprender: ["algebra/na-pratica/equacoes-do-2-grau"], modos: { porque: "If neither factor were zero, the product of two numbers other than zero would not be zero either." } },
+  },
+  exemplos: [
+    {
+      bloco: "ii.1.3",
+      ate: "ii.1.6",
+      linhas: [
+        { bloco: "ii.1.4", motor: "x^2 - 9 = 0", dada: true },
+        { bloco: "ii.1.5", motor: "x^2 = 9" },
+        { bloco: "ii.1.6", motor: "x = 3 ∨ x = -3" },
+      ],
+    },
+    {
+      bloco: "ii.2.5",
+      ate: "ii.2.9",
+      linhas: [
+        { bloco: "ii.2.6", motor: "x^2 - 5x + 6 = 0", dada: true },
+        { bloco: "ii.2.7", motor: "(x - 2)(x - 3) = 0" },
+        { bloco: "ii.2.8", motor: "x - 2 = 0 ∨ x - 3 = 0" },
+        { bloco: "ii.2.9", motor: "x = 2 ∨ x = 3" },
+      ],
+    },
+  ],
+};

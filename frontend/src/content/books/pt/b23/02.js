@@ -1,0 +1,66 @@
+// Capítulo 2 de «Equações, passo a passo»: as equações do 2.º grau.
+export default {
+  livro: "b23",
+  ficheiro: "02",
+  id: "ii",
+  titulo: "Equações do 2.º grau",
+  blocos: [
+    { id: "ii.0.1", tipo: "title", texto: "Capítulo 2. Equações do 2.º grau" },
+    { id: "ii.1.1", tipo: "heading", texto: "4." },
+    { id: "ii.1.2", tipo: "para", texto: "Numa equação do 2.º grau a incógnita aparece ao quadrado, como em $x^2 = 9$. Pode ter duas soluções, uma ou nenhuma." },
+    { id: "ii.1.3", tipo: "example", texto: "**Exemplo.** Resolve $x^2 - 9 = 0$." },
+    { id: "ii.1.4", tipo: "formula", texto: "x^2 - 9 = 0", motor: "x^2 - 9 = 0" },
+    { id: "ii.1.5", tipo: "formula", texto: "x^2 = 9", motor: "x^2 = 9" },
+    { id: "ii.1.6", tipo: "formula", texto: "x = 3 \\lor x = -3", motor: "x = 3 ∨ x = -3" },
+    { id: "ii.1.7", tipo: "para", texto: "As duas soluções são $3$ e $-3$, porque $3^2 = 9$ e $(-3)^2 = 9$." },
+    { id: "ii.2.1", tipo: "heading", texto: "5." },
+    { id: "ii.2.2", tipo: "subheading", texto: "A lei do anulamento do produto" },
+    { id: "ii.2.3", tipo: "para", texto: "Se um produto é zero, pelo menos um dos fatores é zero." },
+    { id: "ii.2.4", tipo: "formula", texto: "a \\cdot b = 0 \\Leftrightarrow a = 0 \\lor b = 0" },
+    { id: "ii.2.5", tipo: "example", texto: "**Exemplo.** Resolve $x^2 - 5x + 6 = 0$." },
+    { id: "ii.2.6", tipo: "formula", texto: "x^2 - 5x + 6 = 0", motor: "x^2 - 5x + 6 = 0" },
+    { id: "ii.2.7", tipo: "formula", texto: "(x - 2)(x - 3) = 0", motor: "(x - 2)(x - 3) = 0" },
+    { id: "ii.2.8", tipo: "formula", texto: "x - 2 = 0 \\lor x - 3 = 0", motor: "x - 2 = 0 ∨ x - 3 = 0" },
+    { id: "ii.2.9", tipo: "formula", texto: "x = 2 \\lor x = 3", motor: "x = 2 ∨ x = 3" },
+    { id: "ii.2.10", tipo: "item", texto: "Escreve a equação com zero num dos lados.", numero: "1" },
+    { id: "ii.2.11", tipo: "item", texto: "Escreve o outro lado como um produto.", numero: "2" },
+    { id: "ii.2.12", tipo: "item", texto: "Iguala cada fator a zero.", numero: "3" },
+    { id: "ii.2.13", tipo: "para", texto: "**Análise.** Há equações do 2.º grau sem nenhuma solução: $x^2 = -4$ é uma delas, porque nenhum quadrado é negativo.", aparte: "analise" },
+    { id: "ii.3.1", tipo: "exercises", texto: "Exercícios" },
+    { id: "ii.3.2", tipo: "para", texto: "Resolve cada equação." },
+    { id: "ii.3.3", tipo: "exercise", texto: "$x^2 - 16 = 0$", numero: "4", motor: "x^2 - 16 = 0" },
+    { id: "ii.3.4", tipo: "exercise", texto: "$x^2 + 2x = 0$", numero: "5", motor: "x^2 + 2x = 0" },
+    { id: "ii.3.5", tipo: "para", texto: "Para ver as soluções, desenha $y = x^2 - 5x + 6$ e procura onde a curva corta o eixo.", aparte: "investiga", abre: { tipo: "calcular", expressao: "2^2 - 5*2 + 6" } },
+  ],
+  margem: {
+    "ii.1.2": {
+      modos: {
+        "mais-explicita": "A incógnita aparece multiplicada por si mesma: $x^2$ quer dizer $x \\cdot x$. Por isso pode haver dois números diferentes que dão o mesmo quadrado.",
+        "a-fundo": "Uma equação do 2.º grau escreve-se sempre como $ax^2 + bx + c = 0$, com $a$ diferente de zero. O número de soluções depende de $b^2 - 4ac$.",
+      },
+      notas: [{ palavras: "ao quadrado", texto: "Multiplicado por si mesmo." }],
+    },
+    "ii.2.3": { aprender: ["algebra/na-pratica/equacoes-do-2-grau"], modos: { porque: "Se nenhum dos fatores fosse zero, o produto de dois números diferentes de zero também não seria zero." } },
+  },
+  exemplos: [
+    {
+      bloco: "ii.1.3",
+      ate: "ii.1.6",
+      linhas: [
+        { bloco: "ii.1.4", motor: "x^2 - 9 = 0", dada: true },
+        { bloco: "ii.1.5", motor: "x^2 = 9" },
+        { bloco: "ii.1.6", motor: "x = 3 ∨ x = -3" },
+      ],
+    },
+    {
+      bloco: "ii.2.5",
+      ate: "ii.2.9",
+      linhas: [
+        { bloco: "ii.2.6", motor: "x^2 - 5x + 6 = 0", dada: true },
+        { bloco: "ii.2.7", motor: "(x - 2)(x - 3) = 0" },
+        { bloco: "ii.2.8", motor: "x - 2 = 0 ∨ x - 3 = 0" },
+        { bloco: "ii.2.9", motor: "x = 2 ∨ x = 3" },
+      ],
+    },
+  ],
+};

@@ -1,0 +1,182 @@
+// The voice player of the reader: reads the chapter aloud block by block
+// from the current block, highlighting the sentence being read, stopping
+// before a covered solution when asked to, and saying plainly when there is
+// no voice to be had on this device.
+import { useEffect, useRef } from "react";
+
+import { invoke } from "../shell/shared.js";
+import { words } from "../strings.js";
+import { Button } from "../../components/Button.jsx";
+import { coveredExample } from "./chapter.js";
+import { books, readStopBefore, readVoice } from "./state.js";
+import { clipsOf, closePlayer, fetchWithRetry, lessThanMinute, minutesLeft, readingOrder, sentenceAt, setPlayer, usePlayer } from "./voice.js";
+
+const lw = () => words.libraryWords;
+const SPEEDS = [0.75, 1, 1.25, 1.5];
+
+export function Player({ away = false, book, chapter, entry, index, current, state, start, autoStart, onSheet }) {
+  const player = usePlayer();
+  const audio = useRef(null);
+  const voice = readVoice();
+  const clips = clipsOf(chapter, voice);
+  const hidden = (id) => {
+    const owner = index.coveredBy.get(id);
+    return owner !== undefined && !state.descobertos.includes(owner);
+  };
+  const order = readingOrder(index, clips, index.blocks[0]?.id, hidden);
+  const here = player.livro === book.id && player.capitulo === chapter.ficheiro;
+
+  const stopAudio = () => {
+    audio.current?.pause();
+    audio.current = null;
+  };
+
+  const play = async (blockId) => {
+    stopAudio();
+    const clip = clips[blockId];
+    if (!clip) {
+      setPlayer({ playing: false });
+      return;
+    }
+    setPlayer({ open: true, livro: book.id, capitulo: chapter.ficheiro, bloco: blockId, playing: true, failed: false, stoppedAt: null, sentence: null });
+    let source;
+    try {
+      source = await fetchWithRetry(clip);
+    } catch {
+      setPlayer({ playing: false, failed: true });
+      return;
+    }
+    const element = new Audio(source);
+    element.playbackRate = player.speed;
+    audio.current = element;
+    element.ontimeupdate = () => setPlayer({ sentence: sentenceAt(clip.marcas, element.currentTime * 1000) });
+    element.onended = () => {
+      if (index.covered.has(blockId) && readStopBefore() && !books.book(book.id).descobertos.includes(blockId)) {
+        setPlayer({ playing: false, stoppedAt: blockId });
+        return;
+      }
+      const next = order[order.indexOf(blockId) + 1];
+      if (next) play(next);
+      else setPlayer({ playing: false });
+    };
+    element.play().catch(() => setPlayer({ playing: false }));
+  };
+
+  // Reading starts from the current block (or the first); without an online
+  // service there are no voices, and the player says so.
+  const begin = async () => {
+    let service = false;
+    try {
+      service = (await invoke("account_status", {}))?.service === true;
+    } catch {
+      service = false;
+    }
+    const from = order.find((id) => (index.position.get(id) ?? 0) >= (index.position.get(current ?? player.bloco) ?? 0)) ?? order[0];
+    if (!service) {
+      setPlayer({ open: true, livro: book.id, capitulo: chapter.ficheiro, bloco: from ?? null, playing: false, noVoice: true, pending: false });
+      return;
+    }
+    setPlayer({ pending: false, noVoice: false });
+    if (from) play(from);
+  };
+
+  useEffect(() => {
+    if (start > 0) begin();
+  }, [start]);
+  useEffect(() => {
+    if ((autoStart || player.pending) && entry.voz && (player.pending ? here : true)) begin();
+  }, []);
+  useEffect(() => () => stopAudio(), []);
+
+  if (!player.open || !here || away) return null;
+  const article = player.bloco ? index.article.get(player.bloco) : null;
+  const left = player.bloco ? (lessThanMinute(clips, order, player.bloco, player.speed) ? lw().lessThanMinute : lw().minutesLeft(minutesLeft(clips, order, player.bloco, player.speed))) : null;
+  const sentences = chapter.partes?.[player.bloco]?.length ?? 0;
+  const covered = player.stoppedAt ? coveredExample(index, player.stoppedAt) : null;
+  if (player.folded) {
+    return (
+      <div className="lv-player lv-player-folded" role="region" aria-label={lw().listening}>
+        <button type="button" className="cx-chip" onClick={() => setPlayer({ folded: false })}>
+          {lw().folded(article ?? "", minutesLeft(clips, order, player.bloco, player.speed))}
+        </button>
+      </div>
+    );
+  }
+  return (
+    <div className="lv-player" role="region" aria-label={lw().listening}>
+      <div className="lv-player-head">
+        <strong>{lw().listening}</strong>
+        <span className="cx-quiet">
+          {lw().chapter(entry.numero ?? "")}
+          {article ? ` · ${lw().article(article)}` : ""} · {lw().voices[voice]}
+        </span>
+      </div>
+      {player.noVoice ? <p role="status">{lw().noVoice}</p> : null}
+      {player.failed ? <p role="alert">{lw().voiceFailed}</p> : null}
+      {!player.noVoice && left ? <p className="cx-quiet">{left}</p> : null}
+      {!player.noVoice && sentences > 0 && player.sentence !== null ? <p className="cx-quiet">{lw().sentenceOf(player.sentence + 1, sentences)}</p> : null}
+      {covered ? (
+        <div className="lv-stopped">
+          <strong>{lw().stoppedTitle}</strong>
+          <p>{lw().stoppedNote}</p>
+          <div className="lv-chips">
+            {[lw().photograph, lw().byHand, lw().keyboard].map((label) => (
+              <button key={label} type="button" className="cx-chip" onClick={() => onSheet(covered)}>
+                {label}
+              </button>
+            ))}
+            <button
+              type="button"
+              className="cx-chip"
+              onClick={() => {
+                books.change(book.id, (before) => ({ descobertos: [...new Set([...before.descobertos, player.stoppedAt])] }));
+                const next = order[order.indexOf(player.stoppedAt) + 1];
+                if (next) play(next);
+              }}
+            >
+              {lw().keepListening}
+            </button>
+          </div>
+        </div>
+      ) : null}
+      <div className="lv-chips">
+        {!player.noVoice ? (
+          <>
+            <button type="button" className="cx-chip" onClick={() => { const before = order[order.indexOf(player.bloco) - 1]; if (before) play(before); }}>
+              {lw().previousSentence}
+            </button>
+            <Button size="sm" onClick={() => (player.playing ? (stopAudio(), setPlayer({ playing: false })) : play(player.bloco ?? order[0]))}>
+              {player.playing ? lw().stop : lw().play}
+            </Button>
+            <button type="button" className="cx-chip" onClick={() => { const after = order[order.indexOf(player.bloco) + 1]; if (after) play(after); }}>
+              {lw().nextSentence}
+            </button>
+            <label className="lv-speed">
+              <span>{lw().speed}</span>
+              <select
+                value={player.speed}
+                onChange={(event) => {
+                  const speed = Number(event.target.value);
+                  if (audio.current) audio.current.playbackRate = speed;
+                  setPlayer({ speed });
+                }}
+              >
+                {SPEEDS.map((speed) => (
+                  <option key={speed} value={speed}>
+                    {`${speed}×`}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <button type="button" className="cx-chip" onClick={() => setPlayer({ folded: true })}>
+              {lw().fold}
+            </button>
+          </>
+        ) : null}
+        <button type="button" className="cx-chip" onClick={() => { stopAudio(); closePlayer(); }}>
+          {lw().closePlayer}
+        </button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,24 @@
+// The library's screens as the shell draws them: the library, a book's front
+// page, the chapter reader and the reading diary.
+import "./library.css";
+
+import { BookScreen, LibraryScreen } from "./Library.jsx";
+import { DiaryScreen } from "./Diary.jsx";
+import { ReaderScreen } from "./Reader.jsx";
+
+export const LIBRARY_SCREENS = Object.freeze(["biblioteca", "livro", "leitor", "diario"]);
+
+export function LibraryScreens({ route, nav, wide }) {
+  switch (route.screen) {
+    case "livro":
+      return <BookScreen key={route.livro} route={route} nav={nav} wide={wide} />;
+    case "leitor":
+      return <ReaderScreen route={route} nav={nav} wide={wide} />;
+    case "diario":
+      return <DiaryScreen key={route.livro} route={route} nav={nav} />;
+    default:
+      return <LibraryScreen nav={nav} />;
+  }
+}
+
+export default LibraryScreens;

@@ -1,0 +1,297 @@
+// The library and the book reader end to end: the built page in Debian's
+// Chromium against the real application service hosted by the loopback test
+// bridge. Every worked example of the library is confirmed line by line by
+// the marker; a book is opened, a worked example followed ("Porquê esta
+// linha?", "Com todos os passos", another way through "book_work"'s
+// offers), an exercise answered on the sheet and marked, a reading mode
+// asked, the diary kept across a reload, and reading aloud says plainly that
+// there is no voice without the online service. The library's four screens
+// are drawn in light and dark, in Portuguese and English, narrow and wide,
+// and none may be blank, cut off or show a word the tables lack.
+// Screenshots go to build/artifacts/.
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import * as en from "../src/content/books/en.js";
+import * as pt from "../src/content/books/pt.js";
+import * as bridgeSetup from "./support/bridge.js";
+import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
+
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+
+let outDir;
+let dataDir;
+let bridge;
+let address;
+let browser;
+
+const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);
+const open = (options) => openCorrector(browser, address, options);
+const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("lumaro-livros") ?? "{}"));
+
+async function writeLine(page, text) {
+  const sheet = page.locator(".lv-sheet");
+  const before = await sheet.locator(".lv-sheet-line").count();
+  await sheet.getByRole("textbox").fill(text);
+  await sheet.getByRole("textbox").press("Enter");
+  await expect.poll(() => sheet.locator(".lv-sheet-line").count()).toBe(before + 1);
+  // Marked: the new line has its sign.
+  await expect.poll(() => sheet.locator(".lv-sheet-line").nth(before).locator(".lv-sign").count(), { timeout: 15000 }).toBe(1);
+}
+
+describe.skipIf(!present)("the library and the book reader against the real service", () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    await mkdir(ARTIFACTS, { recursive: true });
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
+    address = bridge.address;
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await bridge?.stop();
+    if (outDir) await rm(outDir, { recursive: true, force: true });
+    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+  });
+
+  it("has worked examples whose every line the marker confirms, in both languages", async () => {
+    const seen = new Set();
+    for (const module of [pt, en]) {
+      for (const book of module.livros) {
+        for (const entry of book.capitulos) {
+          const chapter = (await module.capitulos[`${book.id}/${entry.ficheiro}`]()).default;
+          for (const example of chapter.exemplos) {
+            const lines = example.linhas.map((line) => line.motor);
+            if (seen.has(lines.join("|"))) continue;
+            seen.add(lines.join("|"));
+            const marked = await call("mark_lines", { lines: lines.map((text, at) => ({ text, joined: at > 0 })), notation: "pt" });
+            const verdicts = marked.lines.map((mark) => mark.verdict);
+            const expected = example.linhas.map((line) => (line.dada ? "given" : "ok"));
+            expect(verdicts, `${book.id}/${entry.ficheiro} at ${example.bloco}`).toEqual(expected);
+          }
+          // An exercise's engine line is read as a given line.
+          for (const block of chapter.blocos.filter((b) => b.tipo === "exercise" && b.motor)) {
+            const marked = await call("mark_lines", { lines: [{ text: block.motor, joined: false }], notation: "pt" });
+            expect(marked.lines[0].verdict, `${book.id} ${block.id}`).toBe("given");
+          }
+        }
+      }
+    }
+    expect(seen.size).toBeGreaterThanOrEqual(8);
+  });
+
+  it("opens a book, follows a worked example, marks an exercise sheet and keeps the diary across a reload", async () => {
+    const { context, page, errors } = await open();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "biblioteca", depth: 1 });
+    await page.getByRole("heading", { name: "Os livros, em português" }).waitFor();
+    await page.getByRole("button", { name: /Equações, passo a passo/ }).click();
+    await page.getByRole("heading", { name: "Equações, passo a passo" }).waitFor();
+    await page.getByRole("button", { name: "Começar a ler" }).click();
+    await page.getByRole("heading", { name: "Equações do 1.º grau" }).waitFor();
+    expect(await page.locator(".lv-chapter-head .cx-eyebrow").innerText()).toMatch(/capítulo 1/i);
+
+    // "Porquê esta linha?" on the example's second line: the move, from book_work.
+    const line = page.locator('[data-block="i.2.4"]');
+    await line.locator(".lv-line-button").click();
+    await line.getByRole("button", { name: "Porquê esta linha?" }).click();
+    await expect.poll(() => line.locator(".lv-answer").innerText(), { timeout: 15000 }).toContain("aos dois lados");
+    expect(await line.locator(".lv-answer").innerText()).toMatch(/Tirar[\s\S]*4[\s\S]*aos dois lados/);
+
+    // Another way at that line: the offers, one chosen and tried.
+    await line.locator(".lv-line-button").click();
+    await line.getByRole("button", { name: "Posso fazer de outra maneira?" }).click();
+    const other = line.locator(".lv-answer", { hasText: "Posso fazer de outra maneira?" });
+    await other.getByRole("button", { name: "Passar um número sem lhe trocar o sinal" }).click();
+    await expect.poll(() => other.innerText(), { timeout: 20000 }).toContain("A equação deixa de ser a mesma logo nesta linha:");
+    await other.getByRole("button", { name: "Passar os números para a direita" }).click();
+    await expect.poll(() => other.innerText(), { timeout: 20000 }).toContain("Chega-se à mesma solução:");
+
+    // Every step, the added ones marked for the learner.
+    const tools = page.locator(".lv-example-tools").first();
+    await tools.getByRole("button", { name: "Com todos os passos" }).click();
+    await expect.poll(() => tools.locator(".lv-all-steps li").count(), { timeout: 20000 }).toBeGreaterThanOrEqual(4);
+    await expectDrawn(page, "a worked example with every step");
+
+    // More examples like it, confirmed by the marker: the second one covered.
+    await tools.getByRole("button", { name: "Mais exemplos" }).click();
+    await expect.poll(() => tools.locator(".lv-like").count(), { timeout: 30000 }).toBe(2);
+    await tools.locator(".lv-like").nth(1).getByText("Tenta tu primeiro").waitFor({ timeout: 30000 });
+    await tools.getByRole("button", { name: "Só os dos autores" }).click();
+    await expect.poll(() => tools.locator(".lv-like").count()).toBe(0);
+
+    // What if a number of the given line changed: the example redone.
+    await tools.getByRole("button", { name: "E se…?" }).click();
+    const whatIf = page.locator('[data-block="i.2.2"] .lv-answer');
+    await whatIf.getByText("E se o 19 fosse 20?").waitFor({ timeout: 15000 });
+    await whatIf.getByText("A equação passa a ser").waitFor({ timeout: 30000 });
+    await whatIf.getByRole("button", { name: "Mais um" }).click();
+    await whatIf.getByText("E se o 19 fosse 21?").waitFor();
+
+    // A reading mode on a sentence: the book shows it rewritten.
+    await page.locator('[data-block="i.1.2"] .lv-para').click({ position: { x: 200, y: 40 } });
+    const menu = page.getByRole("dialog", { name: "O que queres desta frase?" });
+    await menu.waitFor();
+    await menu.getByRole("button", { name: "Mais curta" }).click();
+    await page.locator('[data-block="i.1.2"]').getByText("Para ti · Mais curta").waitFor();
+    await page.locator('[data-block="i.1.2"]').getByText("Resolver uma equação é encontrar o número que falta.").waitFor();
+    // How far the request reaches: from here on, and the book's reach with it.
+    await page.locator('[data-block="i.1.2"]').getByRole("button", { name: "Só aqui" }).click();
+    const where = page.getByRole("dialog", { name: "Onde aplico isto?" });
+    await where.getByText("Pediste esta frase mais curta. Diz ao livro até onde.").waitFor();
+    await where.getByRole("button", { name: /Daqui em diante/ }).click();
+    await where.getByRole("button", { name: "Feito" }).click();
+    await page.locator('[data-block="i.1.2"]').getByRole("button", { name: "Daqui em diante" }).waitFor();
+    const asked = (await stored(page)).b23;
+    expect(asked.alcance).toBe("adiante");
+    expect(asked.pedidos.find((request) => request.modo === "mais-curta")).toMatchObject({ alcance: "adiante", ligado: true, capitulo: "01", bloco: "i.1.2", ci: 0, bi: 2 });
+
+    // A question to the book without the online service: said, nothing kept.
+    await page.locator('[data-block="i.1.4"] .lv-para').click({ position: { x: 100, y: 20 } });
+    const asking = page.getByRole("dialog", { name: "O que queres desta frase?" });
+    await asking.getByRole("textbox").fill("Porque é que a balança fica igual?");
+    await asking.getByRole("button", { name: "Perguntar" }).click();
+    await asking.getByRole("alert").getByText("Para perguntar ao livro é preciso o serviço da Lumaro").waitFor();
+    await asking.getByRole("button", { name: "Fechar" }).click();
+
+    // The exercise sheet: a wrong line, then the right ones and the check.
+    await page.locator('[data-block="i.5.3"]').getByRole("button", { name: "Resolver" }).click();
+    const sheet = page.getByRole("region", { name: "A tua folha · Exercício 1" });
+    await sheet.waitFor();
+    await writeLine(page, "2x = 14 + 6");
+    expect(await sheet.locator(".lv-sheet-line").nth(1).innerText()).toContain("Errado.");
+    await sheet.getByRole("button", { name: "Apagar a última linha" }).click();
+    await writeLine(page, "2x = 14 - 6");
+    await writeLine(page, "2x = 8");
+    await writeLine(page, "x = 4");
+    expect(await sheet.locator(".lv-sign").allInnerTexts()).toEqual(["✓ Certo.", "✓ Certo.", "✓ Certo."]);
+    await sheet.getByText("Chegaste a").waitFor();
+    await sheet.getByText("Falta a verificação").waitFor();
+    await sheet.getByRole("button", { name: "Fazer a verificação" }).click();
+    expect(await sheet.getByRole("textbox").inputValue()).toBe("2·4 + 6 =");
+    await sheet.getByRole("textbox").press("End");
+    await sheet.getByRole("textbox").pressSequentially(" 14");
+    await sheet.getByRole("textbox").press("Enter");
+    await sheet.getByText("Certo, e verificaste.").waitFor({ timeout: 15000 });
+    await sheet.getByRole("button", { name: "Exercício 2" }).waitFor();
+    let state = await stored(page);
+    expect(state.b23.feitos["i.5.3"]).toBe("certo");
+    expect(state.b23.folhas["i.5.3"]).toEqual(["2x + 6 = 14", "2x = 14 - 6", "2x = 8", "x = 4", "2·4 + 6 = 14"]);
+    await page.screenshot({ path: path.join(ARTIFACTS, "library-sheet-pt-narrow.png") });
+
+    // The next exercise, with the sheet's help: a hint, the next step, another like it.
+    await sheet.getByRole("button", { name: "Exercício 2" }).click();
+    const second = page.getByRole("region", { name: "A tua folha · Exercício 2" });
+    await second.waitFor();
+    await second.getByRole("button", { name: "Ajuda" }).click();
+    await second.getByRole("button", { name: /Uma pista/ }).click();
+    await second.getByText("Pista 1 de 2").waitFor();
+    await second.getByText("Que número está a ser tirado do lado do").waitFor({ timeout: 15000 });
+    await second.getByRole("button", { name: "Outra pista" }).click();
+    await second.getByText("Pista 2 de 2").waitFor();
+    await second.getByText(/Experimenta isto: Somar/).waitFor();
+    await second.getByRole("button", { name: "Ajuda" }).click();
+    await second.getByRole("button", { name: /O próximo passo/ }).click();
+    await expect.poll(() => second.locator(".lv-sheet-line").count(), { timeout: 15000 }).toBe(2);
+    await expect.poll(() => second.locator(".lv-sign").allInnerTexts(), { timeout: 15000 }).toEqual(["✓ Certo."]);
+    expect(await second.locator(".lv-sheet-line").nth(1).innerText()).toContain("Somar");
+    await second.getByRole("button", { name: "Ajuda" }).click();
+    await second.getByRole("button", { name: /Outro parecido/ }).click();
+    const like = page.getByRole("region", { name: "A tua folha · Outro como este" });
+    await like.waitFor({ timeout: 30000 });
+    expect(await like.locator(".lv-sheet-line").count()).toBe(1);
+    expect(Object.keys((await stored(page)).b23.folhas).some((key) => key.startsWith("feito:"))).toBe(true);
+    await like.getByRole("button", { name: "Fechar a folha" }).click();
+
+    // The diary lists what was asked, and keeps it across a reload.
+    await page.getByRole("button", { name: "Diário de leitura" }).click();
+    await page.getByRole("heading", { name: "Diário de leitura" }).waitFor();
+    const diary = page.locator(".lv-diary-day");
+    await expect.poll(() => diary.innerText()).toContain("Mais curta");
+    expect(await diary.innerText()).toContain("Porquê esta linha?");
+    expect(await diary.innerText()).toContain("Com todos os passos");
+    await page.getByRole("region", { name: "Como o livro te é mostrado" }).getByText("Daqui em diante, desde o artigo 1").waitFor();
+    await page.reload();
+    await page.getByRole("heading", { name: "Diário de leitura" }).waitFor();
+    await expect.poll(() => diary.innerText()).toContain("Mais curta");
+    await expectDrawn(page, "the reading diary");
+
+    // Seen as the authors wrote it: no rewritten block, and back again.
+    await page.getByRole("button", { name: "Ver o livro como os autores o escreveram" }).click();
+    await page.getByRole("button", { name: "Voltar às tuas mudanças" }).waitFor();
+    state = await stored(page);
+    expect(state.b23.autor).toBe(true);
+    await goTo(page, { screen: "leitor", livro: "b23", capitulo: "01", depth: 2 });
+    await page.getByRole("heading", { name: "Equações do 1.º grau" }).waitFor();
+    expect(await page.getByText("Para ti · Mais curta").count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("keeps the place read, and says there is no voice without the online service", async () => {
+    const { context, page, errors } = await open({ width: 1280, height: 860 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", bloco: "i.2.2", depth: 1 });
+    await page.getByRole("heading", { name: "A balança" }).first().waitFor();
+    // A row of the chapter's contents table links to its statement.
+    await page.locator(".lv-table").getByRole("button", { name: "Resolve x mais sete igual a doze" }).click();
+    // The place is kept 800 ms after the current block settles.
+    await expect.poll(async () => (await stored(page)).b24?.lugar?.capitulo, { timeout: 5000 }).toBe("01");
+    await page.getByRole("toolbar").getByRole("button", { name: "Ouvir" }).click();
+    await page.getByRole("region", { name: "A ouvir" }).getByText("Para ouvir o livro é preciso o serviço da Lumaro").waitFor();
+    // The reader works on in full: the margin, the contents and the text.
+    await page.getByRole("navigation", { name: "Índice" }).waitFor();
+    await page.getByRole("region", { name: "Margem" }).waitFor();
+    await expectDrawn(page, "the reader without voices");
+    await page.screenshot({ path: path.join(ARTIFACTS, "library-no-voice-pt-wide.png") });
+
+    // "Ouvir o livro" opens the chapter with voices and says there are none here.
+    await goTo(page, { screen: "livro", livro: "b24", depth: 1 });
+    await page.getByRole("button", { name: "Ouvir o livro" }).click();
+    await page.getByRole("region", { name: "A ouvir" }).getByText("Para ouvir o livro é preciso o serviço da Lumaro").waitFor();
+    expect(await page.evaluate(() => history.state.route)).toMatchObject({ screen: "leitor", livro: "b24", capitulo: "01", ouvir: true });
+
+    // The library shows the book being read.
+    await goTo(page, { screen: "biblioteca", depth: 1 });
+    const reading = page.getByRole("region", { name: "A ler" });
+    await reading.getByText("Capítulo 1, A balança · artigo").waitFor();
+    await reading.getByRole("button", { name: "Continuar a ler" }).click();
+    await page.getByRole("heading", { name: "A balança" }).first().waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("draws the library's screens in both languages, light and dark, narrow and wide", async () => {
+    const screens = [
+      ["library", { screen: "biblioteca", depth: 1 }, { pt: "Os livros, em português", en: "The books, in English" }],
+      ["book", { screen: "livro", livro: "b24", depth: 1 }, { pt: "A licença deste livro", en: "This book's licence" }],
+      ["reader", { screen: "leitor", livro: "b23", capitulo: "01", depth: 1 }, { pt: "Equações do 1.º grau", en: "Linear equations" }],
+      ["reader-systems", { screen: "leitor", livro: "b23", capitulo: "03", depth: 1 }, { pt: "Sistemas de duas equações", en: "Systems of two equations" }],
+      ["diary", { screen: "diario", livro: "b23", depth: 1 }, { pt: "Ainda não perguntaste nada neste livro.", en: "You haven't asked anything in this book yet." }],
+    ];
+    for (const locale of ["pt-BR", "en"]) {
+      for (const scheme of ["light", "dark"]) {
+        for (const [width, height, form] of [[390, 844, "narrow"], [1280, 860, "wide"]]) {
+          const { context, page, errors } = await open({ locale, scheme, width, height });
+          await page.getByRole("heading", { name: locale === "en" ? "Today" : "Hoje" }).waitFor();
+          for (const [name, route, marks] of screens) {
+            await goTo(page, route);
+            await page.getByText(marks[locale === "en" ? "en" : "pt"]).first().waitFor();
+            await expectDrawn(page, `${name} in ${locale}, ${scheme}, ${form}`);
+            await page.screenshot({ path: path.join(ARTIFACTS, `library-${name}-${locale}-${scheme}-${form}.png`) });
+          }
+          expect(errors).toEqual([]);
+          await context.close();
+        }
+      }
+    }
+  }, 300000);
+});
