@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/model/error.hpp"
+#include "app/providers/client.hpp"
 #include "app/providers/settings.hpp"
 #include "app/runtime/guarded.hpp"
 #include "app/runtime/watch.hpp"
@@ -215,6 +216,13 @@ class Account {
   // outside worker).
   Outcome call_for(std::chrono::seconds timeout, std::string_view method, std::string_view path,
                    const std::optional<json::Value>& body, bool session);
+  // A GET of the service's base address followed by `path`, with the version
+  // header and the kept session, whose answer goes to `receiver` as it arrives,
+  // under the cancel signal and the time-out for the whole exchange. Runs on
+  // the calling thread (an outside worker). Nothing without a service address,
+  // an HTTP client or a kept session: no request is sent then.
+  std::optional<providers::Ended> fetch(std::string_view path, providers::Receiver& receiver,
+                                        const service::WatchReceiver& cancel, std::chrono::seconds timeout);
   // The same with the usual 15 seconds.
   Outcome call(std::string_view method, std::string_view path, const std::optional<json::Value>& body, bool session);
   // A request with the session whose outcome is the command's answer: 2xx is

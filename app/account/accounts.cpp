@@ -232,8 +232,10 @@ std::filesystem::path named(const std::filesystem::path& folder, std::string_vie
 }
 
 bool local(std::string_view name) {
-  return name.starts_with("account_") || name == "book_work" || name == "copy_make" || name == "copy_hand" ||
-         name == "copy_opened" || name == "voice_clip";
+  // A copy being fetched from the service is called off on this device, where
+  // it is being written.
+  return name.starts_with("account_") || name == "book_work" || name == "copy_make" || name == "copy_cancel" ||
+         name == "copy_hand" || name == "copy_opened" || name == "voice_clip";
 }
 
 }  // namespace lumaro::window

@@ -154,23 +154,9 @@ app::Result<MadeFile> make_with(const store::SnapshotSource& source, const json:
 app::Result<MadeFile> make(const store::SnapshotSource& source, const fs::path& account_folder, const Made& account,
                            const Values& values, bool with_photographs, std::string_view day, std::int64_t made,
                            const fs::path& destination, std::string_view id) {
-  const Flag flag = std::make_shared<std::atomic<bool>>(false);
-  Making& registry = making();
-  {
-    std::scoped_lock lock(registry.mutex);
-    registry.flags[std::string(id)] = flag;
-  }
+  const Registration registered(id);
   const json::Value readings = readings_document(accounts::readings_read(account_folder));
-  app::Result<MadeFile> answer =
-      make_with(source, readings, account, values, with_photographs, day, made, destination, flag);
-  {
-    // Only this making's own flag goes: a later making under the same id
-    // stays registered, and so can still be called off.
-    std::scoped_lock lock(registry.mutex);
-    const auto found = registry.flags.find(id);
-    if (found != registry.flags.end() && found->second == flag) registry.flags.erase(found);
-  }
-  return answer;
+  return make_with(source, readings, account, values, with_photographs, day, made, destination, registered.flag());
 }
 
 void cancel(std::string_view id) {
@@ -178,6 +164,39 @@ void cancel(std::string_view id) {
   std::scoped_lock lock(registry.mutex);
   const auto found = registry.flags.find(id);
   if (found != registry.flags.end()) found->second->store(true);
+}
+
+Registration::Registration(std::string_view id) : id_(id), flag_(std::make_shared<std::atomic<bool>>(false)) {
+  Making& registry = making();
+  std::scoped_lock lock(registry.mutex);
+  registry.flags[id_] = flag_;
+}
+
+Registration::~Registration() {
+  // Only this registration's own flag goes: a later one under the same id
+  // stays registered, and so can still be called off.
+  Making& registry = making();
+  std::scoped_lock lock(registry.mutex);
+  const auto found = registry.flags.find(id_);
+  if (found != registry.flags.end() && found->second == flag_) registry.flags.erase(found);
+}
+
+std::string downloaded_name(std::optional<std::string_view> disposition) {
+  constexpr std::string_view kDefault = "Lumaro-copy.lumaro";
+  constexpr std::string_view kMarker = "filename=";
+  if (!disposition) return std::string(kDefault);
+  for (const char c : *disposition) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 32 || byte > 126)) return std::string(kDefault);
+  }
+  const std::size_t marker = disposition->find("filename=\"");
+  if (marker == std::string_view::npos) return std::string(kDefault);
+  const std::string_view rest = disposition->substr(marker + kMarker.size() + 1);
+  const std::size_t end = std::min(rest.find('"'), rest.find(kMarker));
+  const std::string_view name = rest.substr(0, end);
+  if (!name.ends_with(".lumaro") || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
+    return std::string(kDefault);
+  return std::string(name);
 }
 
 }  // namespace lumaro::copy

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,5 +65,29 @@ app::Result<MadeFile> make_with(const store::SnapshotSource& source, const json:
 
 // Raises the cancel flag of the copy being made under that id, if any.
 void cancel(std::string_view id);
+
+// A fresh cancel flag registered under a copy id for as long as the
+// registration lives, so that `cancel` reaches the work that holds it. A later
+// registration under the same id takes the name over; dropping the earlier one
+// leaves the later one registered.
+class Registration {
+ public:
+  explicit Registration(std::string_view id);
+  ~Registration();
+  Registration(const Registration&) = delete;
+  Registration& operator=(const Registration&) = delete;
+  const Flag& flag() const { return flag_; }
+
+ private:
+  std::string id_;
+  Flag flag_;
+};
+
+// The file name of a copy the online service sends, from the answer's
+// "content-disposition": the text after the first `filename="` up to the next
+// double quote, the next `filename=` or the end, taken only when the header is
+// visible ASCII (tabs allowed) and the name ends in ".lumaro" and holds no "/"
+// or backslash; "Lumaro-copy.lumaro" otherwise.
+std::string downloaded_name(std::optional<std::string_view> disposition);
 
 }  // namespace lumaro::copy

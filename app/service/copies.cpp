@@ -5,7 +5,13 @@
 // read, or a copy compared and restored; making and opening a copy run on a
 // blocking worker without it. A refused copy is an answer ({"ok": false,
 // "refused": ...}), never a failure, and leaves the store untouched.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -16,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -27,6 +34,8 @@
 #include "app/copy/places.hpp"
 #include "app/digest/digest.hpp"
 #include "app/pages/base64.hpp"
+#include "app/providers/client.hpp"
+#include "app/runtime/watch.hpp"
 #include "app/service/service.hpp"
 #include "core/support/result.hpp"
 
@@ -204,6 +213,118 @@ app::Result<Making> making(AppService& service, const fs::path& place, const jso
   return out;
 }
 
+// The copy the online service makes of a store kept online, written into a
+// new owner-only file of the made folder as it arrives. A call-off stops the
+// exchange (through `stop`, which the client watches); the file is removed
+// by the caller on any failure.
+class CopyFile final : public providers::Receiver {
+ public:
+  CopyFile(fs::path folder, copy::Flag cancel, service::WatchSender stop)
+      : folder_(std::move(folder)), cancel_(std::move(cancel)), stop_(std::move(stop)) {}
+
+  Flow head(const providers::Head& head) override {
+    answered_ = true;
+    if (head.status < 200 || head.status > 299) {
+      failure_ = model::AppError("copy_error", "The service did not make the copy.");
+      return Flow::Stop;
+    }
+    name_ = copy::downloaded_name(head.header("content-disposition"));
+    path_ = folder_ / name_;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      failure_ = no_room();
+      return Flow::Stop;
+    }
+    return Flow::More;
+  }
+
+  Flow chunk(std::string_view bytes) override {
+    if (cancel_->load()) return Flow::Stop;
+    if (fd_ < 0) return Flow::Stop;
+    // No copy is larger than a received one may be.
+    if (bytes.size() > copy::kReceivedLimit - written_) {
+      failure_ = no_room();
+      return Flow::Stop;
+    }
+    while (!bytes.empty()) {
+      const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        failure_ = no_room();
+        return Flow::Stop;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+      written_ += static_cast<std::uint64_t>(put);
+    }
+    return Flow::More;
+  }
+
+  void idle() override {
+    if (cancel_->load()) stop_.send(true);
+  }
+
+  // Closes the file; false when closing failed.
+  bool close() {
+    if (fd_ < 0) return true;
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    return closed == 0;
+  }
+  ~CopyFile() override { close(); }
+
+  bool answered() const { return answered_; }
+  bool canceled() const { return cancel_->load(); }
+  const std::optional<model::AppError>& failure() const { return failure_; }
+  const fs::path& path() const { return path_; }
+  const std::string& name() const { return name_; }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  static model::AppError no_room() { return model::AppError("storage_unwritable", "There is no room for the copy."); }
+
+  fs::path folder_;
+  copy::Flag cancel_;
+  service::WatchSender stop_;
+  bool answered_ = false;
+  std::optional<model::AppError> failure_;
+  std::string name_;
+  fs::path path_;
+  int fd_ = -1;
+  std::uint64_t written_ = 0;
+};
+
+// Fetches the copy the online service makes into the made folder and reads
+// its first entry. On any failure the folder goes with what was written.
+app::Result<copy::MadeFile> download_copy(account::Account& account, const fs::path& folder, bool with_photographs,
+                                          std::string_view id) {
+  const copy::Registration registered(id);
+  auto [stop, stopped] = service::watch();
+  CopyFile file(folder, registered.flag(), stop);
+  const std::string path = std::string("/v1/notebook/copy?photographs=") + (with_photographs ? "yes" : "no");
+  const std::optional<providers::Ended> ended = account.fetch(path, file, stopped, std::chrono::seconds(1800));
+  const bool closed = file.close();
+  app::Result<copy::MadeFile> out = [&]() -> app::Result<copy::MadeFile> {
+    if (!ended) return std::unexpected(model::AppError("signed_out", "Enter your account to open your pages."));
+    if (file.canceled()) return std::unexpected(model::AppError("copy_canceled", "The copy was called off. No file was left."));
+    if (file.failure()) return std::unexpected(*file.failure());
+    if (!file.answered()) return std::unexpected(model::AppError("offline", "The copy needs the network."));
+    if (ended->how != providers::Ended::How::Finished)
+      return std::unexpected(model::AppError("offline", "The copy stopped coming."));
+    if (!closed) return std::unexpected(model::AppError("storage_unwritable", "There is no room for the copy."));
+    copy::MadeFile made;
+    made.path = file.path();
+    made.name = file.name();
+    made.bytes = file.written();
+    made.first = LUMARO_TRY(copy::first_of(file.path()));
+    return made;
+  }();
+  if (!out) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+  return out;
+}
+
 struct Reading {
   fs::path path;
   CopyOwner owner;
@@ -296,9 +417,23 @@ Task<Answer> AppService::copy_command(std::string name, json::Value args) {
   }
 
   if (name == "copy_make") {
-    // A store kept online is copied by the online service, which this build
-    // does not ask yet.
-    if (account_->remote()) co_return std::unexpected(unknown_command());
+    // A store kept online is copied by the online service.
+    if (account_->remote()) {
+      const json::Value* photographs = member(args, "withPhotographs");
+      const bool with = !(photographs != nullptr && photographs->is_boolean() && !photographs->get<bool>());
+      app::Result<fs::path> folder = copy::made_folder_in(place);
+      if (!folder) co_return std::unexpected(std::move(folder.error()));
+      auto answer = std::make_shared<std::optional<app::Result<copy::MadeFile>>>();
+      std::move_only_function<void()> job = [answer, self = shared_from_this(), folder = std::move(*folder), with,
+                                             id = text_or_empty(args, "id")] {
+        answer->emplace(download_copy(self->account(), folder, with, id));
+      };
+      Task<bool> work = offload(std::move(job));
+      const bool completed = co_await work;
+      if (!completed || !*answer) co_return std::unexpected(worker_failed());
+      if (!**answer) co_return std::unexpected(std::move((*answer)->error()));
+      co_return made_answer(***answer);
+    }
     app::Result<Making> prepared = making(*this, place, args);
     if (!prepared) co_return std::unexpected(std::move(prepared.error()));
     auto answer = std::make_shared<std::optional<app::Result<copy::MadeFile>>>();

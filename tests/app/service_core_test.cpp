@@ -108,6 +108,7 @@ TEST(ServiceDispatchTable, ClassesNamesForTheCommandEntry) {
   EXPECT_TRUE(window::local("account_sign_out"));
   EXPECT_TRUE(window::local("account_anything"));
   EXPECT_TRUE(window::local("copy_make"));
+  EXPECT_TRUE(window::local("copy_cancel"));
   EXPECT_FALSE(window::local("copy_restore"));
   EXPECT_TRUE(window::local("voice_clip"));
   EXPECT_FALSE(window::local("open_notebook"));

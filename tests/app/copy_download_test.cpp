@@ -1,0 +1,224 @@
+// "copy_make" for an account whose notebooks live online: the online service
+// (a fake on 127.0.0.1) makes the copy and the device keeps it in a new
+// owner-only file of its own, named from the answer's content-disposition
+// when that name is safe; every way the exchange can go wrong leaves no file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/account/accounts.hpp"
+#include "app/copy/make.hpp"
+#include "tests/support/fake_service.hpp"
+#include "tests/support/service_fixture.hpp"
+
+namespace lumaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeService;
+using testing::ServiceFixture;
+
+std::string downloaded_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_account_file(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A real copy of a store of one notebook, made on a device of its own.
+std::string real_copy() {
+  ServiceFixture source;
+  auto created = source.run("create_notebook", {{"commandId", "create-1"}, {"title", "Álgebra"}});
+  if (!created) throw std::runtime_error("create_notebook failed");
+  auto made = source.run("copy_make", {{"day", "2025-03-14 10:20"}, {"id", "local"}});
+  if (!made) throw std::runtime_error("copy_make failed: " + made.error().code);
+  return downloaded_bytes((*made)["path"].get<std::string>());
+}
+
+// How the fake answers the next copy request.
+struct Serving {
+  int status = 200;
+  std::string disposition = R"(attachment; filename="Lumaro-copy-2025-03-14.lumaro")";
+  std::size_t cut = std::string::npos;  // the body breaks off after this many bytes
+  bool hold = false;                     // the body pauses after its first piece until the test lets go
+};
+
+class CopyDownload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    copy_ = real_copy();
+    fake_.server().Get("/v1/notebook/copy", [this](const httplib::Request& request, httplib::Response& response) {
+      fake_.keep(request);
+      photographs_ = request.get_param_value("photographs");
+      const Serving serving = serving_;
+      response.status = serving.status;
+      if (serving.status != 200) {
+        response.set_content(R"({"error":"busy"})", "application/json");
+        return;
+      }
+      if (!serving.disposition.empty()) response.set_header("content-disposition", serving.disposition);
+      const std::size_t length = copy_.size();
+      response.set_content_provider(length, "application/octet-stream",
+                                    [this, serving](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset >= serving.cut) return false;
+                                      if (serving.hold && offset > 0)
+                                        while (!released_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                      const std::size_t end = std::min({copy_.size(), offset + 4096, serving.cut});
+                                      return sink.write(copy_.data() + offset, end - offset);
+                                    });
+    });
+    // One request per connection, so that the fake stops at once.
+    fake_.server().set_keep_alive_max_count(1);
+    fake_.start();
+    // The device is signed in to acct-1, whose store was carried up.
+    ServiceFixture& device = *device_;
+    const fs::path folder = device.data() / "accounts" / "acct-1";
+    write_account_file(folder / "account.json", R"({"session":"session-1","contact":"ana@example.org","locale":"pt-PT"})");
+    write_account_file(folder / "carried.json", "{}");
+    accounts::Known known;
+    known.current = "acct-1";
+    known.accounts.push_back(accounts::KnownAccount{.id = "acct-1", .shown = "Ana", .digest = "", .pages = {}, .used = 1});
+    ASSERT_TRUE(accounts::write_known(device.data(), known));
+    ASSERT_TRUE(device.service().account().remote());
+  }
+
+  void TearDown() override {
+    released_.store(true);
+    fake_.stop();
+  }
+
+  service::Answer make(json::Value args = json::Value::object()) { return device_->run("copy_make", std::move(args)); }
+  fs::path place() const { return device_->dir().path() / "copies"; }
+  // The copy files left anywhere under the copies place.
+  std::vector<fs::path> left() const {
+    std::vector<fs::path> out;
+    std::error_code ignored;
+    if (!fs::exists(place(), ignored)) return out;
+    for (const auto& entry : fs::recursive_directory_iterator(place()))
+      if (entry.is_regular_file()) out.push_back(entry.path());
+    return out;
+  }
+
+  std::string copy_;
+  FakeService fake_;
+  Serving serving_;
+  std::string photographs_;
+  std::atomic<bool> released_{false};
+  std::unique_ptr<ServiceFixture> device_ = std::make_unique<ServiceFixture>(
+      std::map<std::string, std::string>{{"LUMARO_SERVICE_URL", fake_.url("")}});
+};
+
+TEST_F(CopyDownload, KeepsTheServicesCopyInAnOwnerOnlyFileAndReadsItsFirstEntry) {
+  const service::Answer made = make({{"withPhotographs", false}, {"id", "d-1"}});
+  ASSERT_TRUE(made) << made.error().code << " " << made.error().message;
+  EXPECT_EQ((*made)["ok"], true);
+  EXPECT_EQ((*made)["name"], "Lumaro-copy-2025-03-14.lumaro");
+  EXPECT_EQ((*made)["bytes"], copy_.size());
+  EXPECT_EQ((*made)["pages"], 1);
+  const fs::path path = (*made)["path"].get<std::string>();
+  EXPECT_EQ(downloaded_bytes(path), copy_);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(photographs_, "no");
+  // The request carried the version and the session, and nothing else of the account.
+  const auto received = fake_.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].headers.find("lumaro-version")->second, "0.1.7");
+  EXPECT_EQ(received[0].headers.find("Authorization")->second, "Bearer session-1");
+
+  ASSERT_TRUE(make());
+  EXPECT_EQ(photographs_, "yes");
+}
+
+TEST_F(CopyDownload, NamesTheFileOnlyFromASafeDisposition) {
+  struct Case {
+    std::string disposition;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {R"(attachment; filename="A minha cópia.lumaro")", "Lumaro-copy.lumaro"},  // not visible ASCII
+      {R"(attachment; filename="../../escape.lumaro")", "Lumaro-copy.lumaro"},
+      {R"(attachment; filename="copy.zip")", "Lumaro-copy.lumaro"},
+      {R"(attachment; filename=copy.lumaro)", "Lumaro-copy.lumaro"},  // no quote after the marker
+      {"", "Lumaro-copy.lumaro"},
+      {R"(attachment; filename="x.lumaro"; filename="y.lumaro")", "x.lumaro"},
+      {R"(attachment; filename="week 3.lumaro)", "week 3.lumaro"},  // unclosed: to the end
+  };
+  for (const Case& c : cases) {
+    serving_.disposition = c.disposition;
+    const service::Answer made = make();
+    ASSERT_TRUE(made) << c.disposition << ": " << made.error().code;
+    EXPECT_EQ((*made)["name"], c.name) << c.disposition;
+    EXPECT_EQ(fs::path((*made)["path"].get<std::string>()).parent_path().parent_path(), place() / "lumaro-copias")
+        << c.disposition;
+  }
+  EXPECT_EQ(copy::downloaded_name(std::nullopt), "Lumaro-copy.lumaro");
+  EXPECT_EQ(copy::downloaded_name("filename=\"a\\b.lumaro\""), "Lumaro-copy.lumaro");
+}
+
+TEST_F(CopyDownload, EveryFailureIsItsOwnAnswerAndLeavesNoFile) {
+  serving_.status = 503;
+  service::Answer made = make();
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().code, "copy_error");
+  EXPECT_EQ(made.error().message, "The service did not make the copy.");
+
+  serving_ = Serving{};
+  serving_.cut = copy_.size() / 2;
+  made = make();
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().code, "offline");
+  EXPECT_EQ(made.error().message, "The copy stopped coming.");
+
+  // A whole answer that is no copy.
+  serving_ = Serving{};
+  const std::string kept = copy_;
+  copy_ = "not a copy at all";
+  made = make();
+  copy_ = kept;
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().code, "copy_error");
+  EXPECT_TRUE(left().empty());
+
+  // No service to answer.
+  fake_.stop();
+  made = make();
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().code, "offline");
+  EXPECT_EQ(made.error().message, "The copy needs the network.");
+  EXPECT_TRUE(left().empty());
+}
+
+TEST_F(CopyDownload, ACallOffStopsTheDownloadAndLeavesNoFile) {
+  serving_.hold = true;
+  std::optional<service::Answer> made;
+  std::thread making([&] { made = make({{"id", "d-2"}}); });
+  // Once the body has begun, the learner calls the copy off.
+  for (int i = 0; i < 2000 && left().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool begun = !left().empty();
+  const service::Answer called_off = device_->run("copy_cancel", {{"id", "d-2"}});
+  if (!called_off) released_.store(true);
+  making.join();
+  released_.store(true);
+  EXPECT_TRUE(begun);
+  ASSERT_TRUE(called_off) << called_off.error().code << " " << called_off.error().message;
+  ASSERT_TRUE(made.has_value());
+  ASSERT_FALSE(*made);
+  EXPECT_EQ(made->error().code, "copy_canceled");
+  EXPECT_TRUE(left().empty());
+}
+
+}  // namespace
+}  // namespace lumaro
