@@ -10,6 +10,7 @@ import { createPageLoader } from "../pages/load.js";
 import { lineStatus, numberLines } from "../pages/marking.js";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
 import { assets } from "./Photo.jsx";
+import { ScreenHelp } from "../help/ScreenHelp.jsx";
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -110,6 +111,7 @@ export function LineScreen({ route, nav, inPane = false }) {
 
   return (
     <Frame className="cx-screen">
+      <ScreenHelp screen="line" nav={nav} />
       <button type="button" className="cx-back" onClick={() => nav.back()}>
         {words.shellWords.back}
       </button>

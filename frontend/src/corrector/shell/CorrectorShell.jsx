@@ -20,6 +20,11 @@ import { keeping, keepingNavigates, setDebuggingPages, useKeeping } from "./keep
 import { Write } from "../screens/Write.jsx";
 import { Practice } from "../practice/Practice.jsx";
 import { Learning } from "../themes/Screens.jsx";
+import { LessonScreen } from "../lessons/LessonScreen.jsx";
+import { IdeaScreen } from "../lessons/IdeaScreen.jsx";
+import { MapScreen } from "../lessons/MapScreen.jsx";
+import { HelpScreen } from "../help/HelpScreen.jsx";
+import { TalkScreen } from "../help/TalkScreen.jsx";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
 import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
@@ -310,6 +315,21 @@ export function CorrectorShell() {
     case "exercise":
       body = <Learning route={route} nav={nav} wide={wide && !embedded} focus={focus} />;
       break;
+    case "licao":
+      body = <LessonScreen key={route.licao} route={route} nav={nav} />;
+      break;
+    case "ideia":
+      body = <IdeaScreen key={route.ideia} route={route} nav={nav} />;
+      break;
+    case "mapa":
+      body = <MapScreen key={route.ideia ?? ""} route={route} nav={nav} wide={wide && !embedded} />;
+      break;
+    case "help":
+      body = <HelpScreen key={`${route.subject ?? ""}/${route.article ?? ""}`} route={route} nav={nav} wide={wide && !embedded} />;
+      break;
+    case "talk":
+      body = <TalkScreen route={route} nav={nav} />;
+      break;
     case "signIn":
     case "email":
       body = <NotHere nav={nav} account />;
@@ -334,7 +354,7 @@ export function CorrectorShell() {
         />
       ) : null}
       <div className="cx-stage">{body}</div>
-      <Overlays offline={offline} embedded={embedded} updates={updates} />
+      <Overlays offline={offline} embedded={embedded} updates={updates} width={width} />
     </div>
   );
 }
