@@ -7,7 +7,7 @@ const TITLES = { "pre-algebra": "Pre-algebra", algebra: "Algebra", geometria: "G
 export const ideias = loadersOf(import.meta.glob("../ideas/en/*.js", { import: "default" }));
 
 // The tiles that hold ideas; each loads the points of the map once.
-export const TILE_KEYS = ["0_-2", "1_-2", "1_-1"];
+export const TILE_KEYS = ["0_-2", "0_-1", "1_-2", "1_-1"];
 export const mosaicos = Object.fromEntries(TILE_KEYS.map((key) => [key, () => points().then(({ pontos, fios }) => tileOf(key, pontos, fios))]));
 
 export const busca = () => indexOf(ideias);

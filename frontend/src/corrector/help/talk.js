@@ -21,14 +21,15 @@ export const accountNumber = (id) => (/^\d{6}$/.test(String(id ?? "")) ? `${id.s
 
 export const messageLength = (text) => Array.from(String(text ?? "")).length;
 
-// The answer as the contact screen reads it: {sent: true} or {refused}; a
-// message checked here before it is sent is refused the same way.
+// The answer as the contact screen reads it: {sent: true} or {refused}.
 export function readSent(answer) {
   if (answer?.ok === true) return { sent: true };
   const refused = typeof answer?.refused === "string" ? answer.refused : "other";
   return { sent: false, refused };
 }
 
+// What the service will refuse, for the screen to show as the learner types
+// (the service itself decides when the message is sent).
 export function checkMessage(text) {
   if (!String(text ?? "").trim()) return "help_empty";
   if (messageLength(text) > MESSAGE_LIMIT) return "help_long";
@@ -36,8 +37,6 @@ export function checkMessage(text) {
 }
 
 export async function sendMessage(invoke, { text, from, device }) {
-  const early = checkMessage(text);
-  if (early) return { sent: false, refused: early };
   try {
     return readSent(await invoke("account_help_message", { text, from, device }));
   } catch {

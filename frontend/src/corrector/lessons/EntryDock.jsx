@@ -170,6 +170,19 @@ export function EntryDock({ wide }) {
     };
   }, [dock.open]);
 
+  // Beside a wide screen the dock takes its width from the stage.
+  const beside = dock.open && wide && !folded;
+  useEffect(() => {
+    const shell = document.querySelector(".corrector");
+    if (!shell || !beside) return undefined;
+    shell.classList.add("cx-with-dock");
+    shell.style.setProperty("--cx-dock-width", `${width}px`);
+    return () => {
+      shell.classList.remove("cx-with-dock");
+      shell.style.removeProperty("--cx-dock-width");
+    };
+  }, [beside, width]);
+
   if (!dock.open || !id) return null;
   const known = isIdeaEntry(id) ? idea !== null : entryOf(CONTENT[lang], id) !== null;
   if (!known) return null;
@@ -187,6 +200,7 @@ export function EntryDock({ wide }) {
       className={wide ? "cx-entry-dock cx-entry-side" : "cx-entry-dock cx-entry-sheet"}
       style={wide ? { width } : undefined}
       role="dialog"
+      aria-modal={wide ? undefined : "true"}
       aria-label={title || w.dock}
     >
       <div className="cx-entry-top">

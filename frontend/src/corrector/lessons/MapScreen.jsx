@@ -151,8 +151,8 @@ function Drawing({ lang, focus, onPick }) {
         )}
         {points.map((point) => (
           <g key={point.id} className={point.id === focus?.id ? "cx-map-point cx-map-focus" : "cx-map-point"} onClick={() => onPick(point)}>
-            <circle cx={point.x} cy={point.y} r="14" />
-            <text x={point.x} y={point.y + 34} textAnchor="middle" fontSize="18">
+            <circle cx={point.x} cy={point.y} r="16" />
+            <text x={point.x} y={point.y + 40} textAnchor="middle" fontSize="24">
               {point.nome}
             </text>
           </g>
@@ -208,12 +208,16 @@ export function MapScreen({ route, nav, wide }) {
       ) : (
         <>
           <div className="cx-map-actions">
-            <Button variant="ghost" disabled={level === 0} onClick={() => setLevel(level - 1)}>
-              {w.zoomOut}
-            </Button>
-            <Button variant="ghost" disabled={level === 2} onClick={() => setLevel(level + 1)}>
-              {w.zoomIn}
-            </Button>
+            {asList ? (
+              <>
+                <Button variant="ghost" disabled={level === 0} onClick={() => setLevel(level - 1)}>
+                  {w.zoomOut}
+                </Button>
+                <Button variant="ghost" disabled={level === 2} onClick={() => setLevel(level + 1)}>
+                  {w.zoomIn}
+                </Button>
+              </>
+            ) : null}
             <Button variant="ghost" onClick={() => setAsList(!asList)}>
               {asList ? w.drawing : w.list}
             </Button>

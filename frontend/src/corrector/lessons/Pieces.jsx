@@ -9,10 +9,19 @@ export function Runs({ runs, inDock = false }) {
   return (runs ?? []).map((run, at) => {
     if (typeof run.m === "string") return <MathText key={at} latex={run.m} />;
     if (typeof run.verbete === "string") {
+      // A link within the sentence: it opens the entry in the dock.
       return (
-        <button key={at} type="button" className="cx-entry-link" onClick={() => openEntry(run.verbete, { inside: inDock })}>
+        <a
+          key={at}
+          href={`#${run.verbete}`}
+          className="cx-entry-link"
+          onClick={(event) => {
+            event.preventDefault();
+            openEntry(run.verbete, { inside: inDock });
+          }}
+        >
           {run.t}
-        </button>
+        </a>
       );
     }
     return run.em ? <em key={at}>{run.t}</em> : <span key={at}>{run.t}</span>;

@@ -10,7 +10,7 @@ export default {
   ligacoes: [
     {
       tipo: "parece, mas não é",
-      outra: { id: "a-multiplicacao-primeiro", nome: "Multiplication first", curso: "algebra", grau: 1, lugar: { x: 420, y: -640 } },
+      outra: { id: "a-multiplicacao-primeiro", nome: "Multiplication first", curso: "algebra", grau: 1, lugar: { x: 380, y: -560 } },
       frase: "The order of operations says which sum comes first; a common factor only changes the writing.",
       mostra: [],
       porque: "Both writings are worth the same.",

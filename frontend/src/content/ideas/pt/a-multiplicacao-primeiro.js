@@ -18,5 +18,5 @@ export default {
     },
   ],
   espera: [],
-  lugar: { x: 420, y: -640 },
+  lugar: { x: 380, y: -560 },
 };

@@ -10,7 +10,7 @@ export default {
   ligacoes: [
     {
       tipo: "parece, mas não é",
-      outra: { id: "a-multiplicacao-primeiro", nome: "A multiplicação primeiro", curso: "algebra", grau: 1, lugar: { x: 420, y: -640 } },
+      outra: { id: "a-multiplicacao-primeiro", nome: "A multiplicação primeiro", curso: "algebra", grau: 1, lugar: { x: 380, y: -560 } },
       frase: "A prioridade diz a ordem das contas; pôr em evidência muda só a escrita.",
       mostra: [],
       porque: "As duas escritas valem o mesmo.",
