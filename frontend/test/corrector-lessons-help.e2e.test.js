@@ -158,6 +158,20 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await page.getByRole("button", { name: "Lição seguinte: A multiplicação primeiro" }).click();
     await page.getByRole("heading", { name: "A multiplicação primeiro", level: 1 }).waitFor();
     await page.getByText("Álgebra · Lição 2").waitFor();
+
+    // A card to build: a try that breaks the condition is a slip; one that keeps it solves it.
+    await page.getByRole("button", { name: "Lição seguinte: Frações e decimais" }).click();
+    const build = page.getByRole("article", { name: "Problema 2" });
+    await build.getByText("Escreve um número em cada letra.").waitFor();
+    await build.getByLabel("a =").fill("2");
+    await build.getByLabel("b =").fill("3");
+    await build.getByRole("button", { name: "Conferir" }).click();
+    await build.getByText("Com estes números, a condição não se cumpre. Tenta outros.").waitFor();
+    await build.getByLabel("b =").fill("4");
+    await build.getByRole("button", { name: "Conferir" }).click();
+    await build.getByText("Certo: com estes números, a condição cumpre-se.").waitFor();
+    const built = await page.evaluate(() => JSON.parse(localStorage.getItem("lumaro-progresso")));
+    expect(built["algebra/na-pratica/03-fracoes-e-decimais"].problemas["2"]).toMatchObject({ estado: "resolvido", deslizes: ["a = 2, b = 3"] });
     expect(errors).toEqual([]);
     await context.close();
   });
@@ -347,6 +361,12 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await page.locator(".cx-lesson-card .katex").first().waitFor();
     await expectDrawn(page, "the lesson");
     await shot("book-lesson");
+    await goTo(page, { screen: "licao", licao: "algebra/na-pratica/07-o-quadrado-de-uma-soma", depth: 1 });
+    await page.locator(".cx-lesson-svg svg").waitFor();
+    await expectDrawn(page, "a lesson with a figure and a list");
+    await shot("book-lesson-figure");
+    await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await page.locator(".cx-lesson-card .katex").first().waitFor();
     await page.getByRole("link", { name: "Brahmagupta" }).click();
     await page.getByRole("dialog", { name: "Brahmagupta" }).waitFor();
     await expectDrawn(page, "the entry dock");

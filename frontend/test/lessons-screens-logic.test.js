@@ -9,6 +9,7 @@ import { lessonPlace, lessonQuestion, lessonText, TEXT_LIMIT } from "../src/corr
 import { resultText, searchIdeas, START_VIEW, tilesIn, zoomed } from "../src/corrector/lessons/mapping.js";
 import { joinIdeas, readOwnLinks } from "../src/corrector/lessons/progress.js";
 import { indexOf, loadersOf } from "../src/content/map/build.js";
+import { buildHolds, sameAnswer } from "../src/corrector/lessons/Cards.jsx";
 import { accountNumber, checkMessage, deviceText, sendMessage } from "../src/corrector/help/talk.js";
 
 const memory = () => {
@@ -100,6 +101,30 @@ describe("a question about a lesson", () => {
     };
     expect(lessonText(long, card)).toBe(`Primeira.\n\n[…]\n\nFim\n\n${"Calcula -8 + (-6)."}`);
     expect(lessonText(found.lesson, card)).toContain("Brahmagupta");
+  });
+});
+
+describe("checking a card", () => {
+  it("takes the same number or the same expression as the expected answer", () => {
+    for (const [typed, expected, right] of [
+      ["-14", "-14", true],
+      ["0,75", "0.75", true],
+      ["3/4", "0,75", true],
+      [" 441 ", "441", true],
+      ["-13", "-14", false],
+      ["", "0", false],
+      ["x + 1", "x+1", true],
+    ])
+      expect(sameAnswer(typed, expected), `${typed} / ${expected}`).toBe(right);
+  });
+
+  it("holds a card to build when the numbers chosen keep its condition", () => {
+    const constroi = { letras: ["a", "b"], condicao: "a / b = 1/2" };
+    expect(buildHolds(constroi, { a: "3", b: "6" })).toBe(true);
+    expect(buildHolds(constroi, { a: "0,5", b: "1" })).toBe(true);
+    expect(buildHolds(constroi, { a: "2", b: "3" })).toBe(false);
+    expect(buildHolds(constroi, { a: "1", b: "0" })).toBe(false);
+    expect(buildHolds(constroi, { a: "1" })).toBe(false);
   });
 });
 

@@ -71,6 +71,13 @@ const licoesAlgebra = {
       pistas: [partes("What do you multiply `4` by to make `100`?")],
       parecido: "fracao-em-decimal",
     },
+    {
+      tipo: "problema",
+      numero: 2,
+      enunciado: [paragrafo("Choose two numbers `a` and `b` so that the fraction `\\frac{a}{b}` is worth `0.5`.")],
+      constroi: { letras: ["a", "b"], condicao: "a / b = 1/2" },
+      pistas: [partes("Try `a = 1`.")],
+    },
   ]),
   "04-potencias-de-dez": licao("04-potencias-de-dez", "Powers of ten", [
     paragrafo("Multiplying by `10^3` is multiplying by `1000`: the point moves three places to the right."),
@@ -117,6 +124,8 @@ const licoesAlgebra = {
   "07-o-quadrado-de-uma-soma": licao("07-o-quadrado-de-uma-soma", "The square of a sum", [
     paragrafo("The Greeks, like [[Euclid|euclides]], saw `(a + b)^2` as a square cut in four: two squares and two equal rectangles."),
     formula("(a + b)^2 = a^2 + 2ab + b^2"),
+    { tipo: "figura", numero: 1, legenda: partes("The square of side `a + b`, cut in four."), svg: '<svg viewBox="0 0 120 120" xmlns="http://www.w3.org/2000/svg"><rect x="4" y="4" width="72" height="72" fill="none" stroke="currentColor"/><rect x="76" y="76" width="40" height="40" fill="none" stroke="currentColor"/><rect x="76" y="4" width="40" height="72" fill="none" stroke="currentColor" stroke-dasharray="3"/><rect x="4" y="76" width="72" height="40" fill="none" stroke="currentColor" stroke-dasharray="3"/><text x="40" y="44" text-anchor="middle" font-size="14" fill="currentColor">a²</text><text x="96" y="100" text-anchor="middle" font-size="12" fill="currentColor">b²</text><text x="96" y="44" text-anchor="middle" font-size="12" fill="currentColor">ab</text><text x="40" y="100" text-anchor="middle" font-size="12" fill="currentColor">ab</text></svg>', larga: false },
+    { tipo: "lista", numerada: false, itens: [partes("the square `a^2`;"), partes("two rectangles `ab`;"), partes("the square `b^2`.")] },
     {
       tipo: "problema",
       numero: 1,

@@ -70,6 +70,13 @@ const licoesAlgebra = {
       pistas: [partes("Por que número multiplicas `4` para dar `100`?")],
       parecido: "fracao-em-decimal",
     },
+    {
+      tipo: "problema",
+      numero: 2,
+      enunciado: [paragrafo("Escolhe dois números `a` e `b` para que a fração `\\frac{a}{b}` valha `0,5`.")],
+      constroi: { letras: ["a", "b"], condicao: "a / b = 1/2" },
+      pistas: [partes("Experimenta `a = 1`.")],
+    },
   ]),
   "04-potencias-de-dez": licao("04-potencias-de-dez", "Potências de dez", [
     paragrafo("Multiplicar por `10^3` é multiplicar por `1000`: a vírgula anda três casas para a direita."),
@@ -116,6 +123,8 @@ const licoesAlgebra = {
   "07-o-quadrado-de-uma-soma": licao("07-o-quadrado-de-uma-soma", "O quadrado de uma soma", [
     paragrafo("Os gregos, como [[Euclides|euclides]], viam `(a + b)^2` como um quadrado cortado em quatro: dois quadrados e dois retângulos iguais."),
     formula("(a + b)^2 = a^2 + 2ab + b^2"),
+    { tipo: "figura", numero: 1, legenda: partes("O quadrado de lado `a + b`, cortado em quatro."), svg: '<svg viewBox="0 0 120 120" xmlns="http://www.w3.org/2000/svg"><rect x="4" y="4" width="72" height="72" fill="none" stroke="currentColor"/><rect x="76" y="76" width="40" height="40" fill="none" stroke="currentColor"/><rect x="76" y="4" width="40" height="72" fill="none" stroke="currentColor" stroke-dasharray="3"/><rect x="4" y="76" width="72" height="40" fill="none" stroke="currentColor" stroke-dasharray="3"/><text x="40" y="44" text-anchor="middle" font-size="14" fill="currentColor">a²</text><text x="96" y="100" text-anchor="middle" font-size="12" fill="currentColor">b²</text><text x="96" y="44" text-anchor="middle" font-size="12" fill="currentColor">ab</text><text x="40" y="100" text-anchor="middle" font-size="12" fill="currentColor">ab</text></svg>', larga: false },
+    { tipo: "lista", numerada: false, itens: [partes("o quadrado `a^2`;"), partes("dois retângulos `ab`;"), partes("o quadrado `b^2`.")] },
     {
       tipo: "problema",
       numero: 1,

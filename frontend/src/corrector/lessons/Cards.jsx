@@ -173,6 +173,56 @@ function changeWorking(change, shown) {
     });
 }
 
+// A card to build: a number for each letter, and whether the condition holds.
+export function buildHolds(constroi, typed) {
+  const values = {};
+  for (const letter of constroi.letras) {
+    const value = valueOf(String(typed[letter] ?? ""));
+    if (value === null) return false;
+    values[letter] = value;
+  }
+  const [left, right] = String(constroi.condicao).split("=");
+  return same(valueOf(left, values), valueOf(right, values));
+}
+
+function Build({ card, state, change }) {
+  const w = words.lessonWords;
+  const [typed, setTyped] = useState({});
+  const [note, setNote] = useState(null);
+  const letters = card.constroi.letras;
+  function check() {
+    if (buildHolds(card.constroi, typed)) {
+      change((now) => ({ ...now, estado: "resolvido" }));
+      setNote({ text: w.buildRight, alert: false });
+    } else {
+      const tried = letters.map((letter) => `${letter} = ${typed[letter] ?? ""}`).join(", ");
+      change((now) => ({ ...now, estado: "tentado", deslizes: [...(now.deslizes ?? []), tried] }));
+      setNote({ text: w.buildWrong, alert: true });
+    }
+  }
+  return (
+    <form
+      className="cx-lesson-answer"
+      onSubmit={(event) => {
+        event.preventDefault();
+        check();
+      }}
+    >
+      <p>{w.build}</p>
+      {letters.map((letter) => (
+        <label key={letter}>
+          <span>{w.letterField(letter)}</span>
+          <input value={typed[letter] ?? ""} onChange={(event) => setTyped({ ...typed, [letter]: event.target.value })} inputMode="decimal" />
+        </label>
+      ))}
+      <Button type="submit" disabled={letters.some((letter) => !String(typed[letter] ?? "").trim())}>
+        {w.check}
+      </Button>
+      {note ? <p role={note.alert ? "alert" : "status"}>{note.text}</p> : state.estado === "resolvido" ? <p role="status">{w.buildRight}</p> : null}
+    </form>
+  );
+}
+
 export function ProblemCard({ lessonKey, found, card, lang }) {
   const w = words.lessonWords;
   const [stored, changeStored] = useCard(lessonKey, card);
@@ -239,7 +289,9 @@ export function ProblemCard({ lessonKey, found, card, lang }) {
       ) : (
         <>
           {card.aposta && state.aposta !== null && state.aposta !== undefined ? <p className="cx-quiet">{w.betShown(state.aposta)}</p> : null}
-          {shown.resposta !== undefined ? (
+          {card.constroi ? (
+            <Build card={card} state={state} change={change} />
+          ) : shown.resposta !== undefined ? (
             state.estado === "resolvido" ? (
               <p role="status" className="cx-lesson-right">
                 {note?.text ?? w.right(shown.resposta)}
@@ -276,7 +328,7 @@ export function ProblemCard({ lessonKey, found, card, lang }) {
             {(state.pistas ?? 0) > 0 ? w.hintSeen(state.pistas, hints.length) : w.hint}
           </Button>
         ) : null}
-        {tried && !solutionOpen ? (
+        {tried && !solutionOpen && (shown.resolucao ?? []).length > 0 ? (
           <Button variant="ghost" onClick={openSolution}>
             {w.seeSolution}
           </Button>

@@ -103,17 +103,23 @@ function Drawing({ lang, focus, onPick }) {
   useEffect(() => {
     if (focus?.lugar) setView((now) => centredOn(now, focus.lugar));
   }, [focus?.id]);
+  // Each tile is asked for once; its answer is kept however the view moved
+  // meanwhile.
+  const asked = useRef(new Set());
+  const mounted = useRef(true);
   useEffect(() => {
-    let live = true;
-    for (const key of tilesIn(view)) {
-      if (tiles[key] !== undefined || !Object.prototype.hasOwnProperty.call(available, key)) continue;
-      setTiles((now) => ({ ...now, [key]: null }));
-      loadTile(lang, key).then((tile) => live && setTiles((now) => ({ ...now, [key]: tile })));
-    }
+    mounted.current = true;
     return () => {
-      live = false;
+      mounted.current = false;
     };
-  }, [view, lang]);
+  }, []);
+  useEffect(() => {
+    for (const key of tilesIn(view)) {
+      if (asked.current.has(key) || !Object.prototype.hasOwnProperty.call(available, key)) continue;
+      asked.current.add(key);
+      loadTile(lang, key).then((tile) => mounted.current && setTiles((now) => ({ ...now, [key]: tile })));
+    }
+  }, [view, lang, available]);
   const points = Object.values(tiles).flatMap((tile) => tile?.pontos ?? []);
   const threads = Object.values(tiles).flatMap((tile) => tile?.fios ?? []);
   const at = Object.fromEntries(points.map((point) => [point.id, point]));
@@ -133,7 +139,7 @@ function Drawing({ lang, focus, onPick }) {
         viewBox={`${view.x} ${view.y} ${view.width} ${view.height}`}
         role="img"
         aria-label={w.drawingLabel}
-        data-tiles={Object.keys(tiles).sort().join(" ")}
+        data-tiles={[...asked.current].sort().join(" ")}
         onPointerDown={(event) => (drag.current = { x: event.clientX, y: event.clientY })}
         onPointerUp={() => (drag.current = null)}
         onPointerLeave={() => (drag.current = null)}

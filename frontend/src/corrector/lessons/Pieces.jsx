@@ -84,6 +84,15 @@ export function Blocks({ blocks, cards = null }) {
           </List>
         );
       }
+      case "figura":
+        return (
+          <figure key={at} className={block.larga ? "cx-lesson-figure cx-lesson-wide" : "cx-lesson-figure"}>
+            {block.svg ? <span className="cx-lesson-svg" dangerouslySetInnerHTML={{ __html: block.svg }} /> : null}
+            <figcaption>
+              <strong>{words.lessonWords.figure(block.numero)}</strong> <Runs runs={block.legenda} />
+            </figcaption>
+          </figure>
+        );
       case "figura-de-dados":
         return block.kind === "reta" ? <NumberLine key={at} {...(block.campos ?? {})} /> : null;
       case "problema":

@@ -63,6 +63,11 @@ function cardFaults(card, where, lang, key) {
     out.push(...runsFaults(line.porque, `${where} line ${at + 1} reason`));
   }
   for (const [at, hint] of (card.pistas ?? []).entries()) out.push(...runsFaults(hint, `${where} hint ${at + 1}`));
+  if (card.constroi !== undefined) {
+    const { letras, condicao } = card.constroi ?? {};
+    if (!Array.isArray(letras) || letras.length === 0 || !isText(condicao) || !condicao.includes("=")) out.push(`${where}: a card to build has its letters and an equation`);
+    else for (const letter of letras) if (!new RegExp(`\\b${letter}\\b`).test(condicao)) out.push(`${where}: the letter "${letter}" is not in the condition`);
+  }
   if (card.tipo === "exercicio" && !(card.resolucao?.length > 0)) out.push(`${where}: an exercise has a solution to give its first lines`);
   if (card.resposta !== undefined && card.resolucao?.length > 0 && !solutionHolds(card)) out.push(`${where}: every solution line must check and end on the answer`);
   if (card.parecido !== undefined) {
@@ -103,6 +108,12 @@ export function lessonFaults(content, lang, ideaIds) {
         }
         if (block.tipo === "paragrafo") out.push(...runsFaults(block.partes, there));
         if (block.tipo === "formula" && !isText(block.latex)) out.push(`${there}: a formula has its latex`);
+        if (block.tipo === "figura") {
+          if (!Number.isInteger(block.numero)) out.push(`${there}: a figure has its number`);
+          if (!isText(block.svg) && !isText(block.ficheiro)) out.push(`${there}: a figure has its drawing`);
+          out.push(...runsFaults(block.legenda, `${there} caption`));
+        }
+        if (block.tipo === "lista") for (const [k, item] of (block.itens ?? []).entries()) out.push(...runsFaults(item, `${there} item ${k + 1}`));
         if (block.tipo === "problema" || block.tipo === "exercicio") {
           const name = `${block.tipo} ${block.numero}`;
           if (seen.has(name)) out.push(`${there}: two cards are ${name}`);

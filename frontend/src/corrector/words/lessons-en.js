@@ -76,6 +76,8 @@ export default {
     toolsNote: "Calculate, Table and Count, alongside. The line on the sheet is yours to write.",
     another: "Another like it",
     harder: "A harder one",
+    figure: (n) => `Figure ${n}`,
+    letterField: (letter) => `${letter} =`,
     numberLine: (from, to) => `The number line from ${from} to ${to}`,
     courses: {
       "pre-algebra": "Pre-algebra",

@@ -76,6 +76,8 @@ export default {
     toolsNote: "Calcular, Tabela e Contar, ao lado. A linha na folha és tu que a escreves.",
     another: "Outro parecido",
     harder: "Um mais difícil",
+    figure: (n) => `Figura ${n}`,
+    letterField: (letter) => `${letter} =`,
     numberLine: (from, to) => `A reta numérica de ${from} a ${to}`,
     courses: {
       "pre-algebra": "Pré-álgebra",
