@@ -4,6 +4,8 @@ import { Button } from "../../components/Button.jsx";
 import { words } from "../strings.js";
 import { CONTENT, contentLanguage, lessonKey } from "./content.js";
 
+import "./lessons.css";
+
 export function BookLessons({ course, nav }) {
   const w = words.lessonWords;
   const paths = CONTENT[contentLanguage()].caminhos.filter((path) => path.curso === course);
@@ -15,8 +17,8 @@ export function BookLessons({ course, nav }) {
         <div key={`${path.curso}/${path.caminho}`}>
           <p className="cx-quiet">{w.paths[path.caminho] ?? path.caminho}</p>
           {path.capitulos.map((chapter) => (
-            <details key={chapter.titulo}>
-              <summary>{chapter.titulo}</summary>
+            <div key={chapter.titulo} className="cx-book-chapter">
+              <h3>{chapter.titulo}</h3>
               <ul className="cx-theme-list">
                 {chapter.licoes.map((id) => (
                   <li key={id}>
@@ -26,7 +28,7 @@ export function BookLessons({ course, nav }) {
                   </li>
                 ))}
               </ul>
-            </details>
+            </div>
           ))}
         </div>
       ))}

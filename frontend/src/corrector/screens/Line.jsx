@@ -111,10 +111,12 @@ export function LineScreen({ route, nav, inPane = false }) {
 
   return (
     <Frame className="cx-screen">
-      <ScreenHelp screen="line" nav={nav} />
-      <button type="button" className="cx-back" onClick={() => nav.back()}>
-        {words.shellWords.back}
-      </button>
+      <div className="cx-help-top">
+        <button type="button" className="cx-back" onClick={() => nav.back()}>
+          {words.shellWords.back}
+        </button>
+        <ScreenHelp screen="line" nav={nav} />
+      </div>
       <article className="cx-page-paper">
         <p className="cx-eyebrow">{w.lineTitle(number)}</p>
         <h2 className="cx-page-title">{heading}</h2>
