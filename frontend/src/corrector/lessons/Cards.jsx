@@ -391,7 +391,7 @@ export function ExerciseCard({ lessonKey, found, card, lang }) {
   const last = results[results.length - 1];
   const lastWrong = last && ["errada", "lados", "aparte", "repetida", "nao-lida"].includes(last.state);
   const wrongCount = results.filter((result) => ["errada", "lados"].includes(result.state)).length;
-  const offerHint = hints.length > 0 && (state.pistas ?? 0) === 0 && state.estado !== "resolvido" && (wrongCount >= 2 || (idle && lines.length > 0));
+  const offerHint = hints.length > 0 && (state.pistas ?? 0) === 0 && state.estado !== "resolvido" && (wrongCount >= 2 || idle);
 
   function addLine(text, given = false) {
     const line = text.trim();
