@@ -22,6 +22,8 @@ import { OtherWayAnswer, AllSteps, MoreExamples, WhatIfAnswer, WhyAnswer } from 
 import { tableLinks } from "./links.js";
 import { usePlayer } from "./voice.js";
 import { asksForCheck } from "./work.js";
+import { openEntry } from "../lessons/dock.js";
+import { openTool } from "../tools/dock.js";
 
 const lw = () => words.libraryWords;
 const PLACE_AFTER_MS = 800;
@@ -39,15 +41,6 @@ export function ReaderScreen({ route, nav, wide }) {
   return <Reader key={`${route.livro}/${route.capitulo}`} route={route} nav={nav} wide={wide} book={book} chapter={chapter} entryAt={entryAt} />;
 }
 
-// Opens an encyclopaedia entry in the entry dock.
-function openEntry(id) {
-  window.dispatchEvent(new CustomEvent("lumaro-entry-request", { detail: { id } }));
-}
-
-// Opens a tool of the tools dock with what the block asks for.
-function openTool(tool) {
-  window.dispatchEvent(new CustomEvent("lumaro-tool-request", { detail: tool }));
-}
 
 function ToolChips({ blocks }) {
   const tools = blocks.filter((block) => block.abre).map((block) => block.abre);

@@ -10,6 +10,7 @@ import { createPageLoader } from "../pages/load.js";
 import { lineStatus, numberLines } from "../pages/marking.js";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
 import { assets } from "./Photo.jsx";
+import { ScreenHelp } from "../help/ScreenHelp.jsx";
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -110,9 +111,12 @@ export function LineScreen({ route, nav, inPane = false }) {
 
   return (
     <Frame className="cx-screen">
-      <button type="button" className="cx-back" onClick={() => nav.back()}>
-        {words.shellWords.back}
-      </button>
+      <div className="cx-help-top">
+        <button type="button" className="cx-back" onClick={() => nav.back()}>
+          {words.shellWords.back}
+        </button>
+        <ScreenHelp screen="line" nav={nav} />
+      </div>
       <article className="cx-page-paper">
         <p className="cx-eyebrow">{w.lineTitle(number)}</p>
         <h2 className="cx-page-title">{heading}</h2>

@@ -18,6 +18,7 @@ import { keySets } from "./keys.js";
 import { DraftLine, Keyboard, SignBar } from "./KeyPad.jsx";
 import { usePageWriter } from "./usePageWriter.js";
 import { applyKey, applyKeyRecord, liveNote, previewLines, writesKey } from "./write.js";
+import { ScreenHelp } from "../help/ScreenHelp.jsx";
 
 export const PREVIEW_DELAY_MS = 300;
 
@@ -178,6 +179,7 @@ export function Write({ route, nav, wide = false }) {
           ) : null}
           {/* A photograph instead: the camera, or a picture chosen. */}
           <PhotoButtons route={route} practice={route.practice ?? null} lesson={route.lesson ?? null} variant="ghost" />
+          <ScreenHelp screen={hand ? "by-hand" : "write"} nav={nav} />
           {/* One menu button, there from the start: a page kept for the first
               time must not move the sheet under the pen. */}
           <div className="cx-menu">

@@ -23,6 +23,11 @@ import { Learning } from "../themes/Screens.jsx";
 import { SheetDock, SideDock } from "../tools/Dock.jsx";
 import { STRIP, useDock } from "../tools/dock.js";
 import { LibraryEntry } from "../library/Entry.jsx";
+import { LessonScreen } from "../lessons/LessonScreen.jsx";
+import { IdeaScreen } from "../lessons/IdeaScreen.jsx";
+import { MapScreen } from "../lessons/MapScreen.jsx";
+import { HelpScreen } from "../help/HelpScreen.jsx";
+import { TalkScreen } from "../help/TalkScreen.jsx";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
 import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
@@ -330,6 +335,21 @@ export function CorrectorShell() {
     case "diario":
       body = <LibraryEntry route={route} nav={nav} wide={wide && !embedded} />;
       break;
+    case "licao":
+      body = <LessonScreen key={route.licao} route={route} nav={nav} />;
+      break;
+    case "ideia":
+      body = <IdeaScreen key={route.ideia} route={route} nav={nav} />;
+      break;
+    case "mapa":
+      body = <MapScreen key={route.ideia ?? ""} route={route} nav={nav} wide={wide && !embedded} />;
+      break;
+    case "help":
+      body = <HelpScreen key={`${route.subject ?? ""}/${route.article ?? ""}`} route={route} nav={nav} wide={wide && !embedded} />;
+      break;
+    case "talk":
+      body = <TalkScreen route={route} nav={nav} />;
+      break;
     case "signIn":
     case "email":
       body = <NotHere nav={nav} account />;
@@ -372,7 +392,13 @@ export function CorrectorShell() {
         {body}
       </div>
       {started && dockBeside ? <SideDock dock={dock} /> : null}
-      <Overlays offline={offline} embedded={embedded} updates={updates} tools={started && !dockBeside ? <SheetDock dock={dock} /> : null} />
+      <Overlays
+        offline={offline}
+        embedded={embedded}
+        updates={updates}
+        width={width}
+        tools={started && !dockBeside ? <SheetDock dock={dock} /> : null}
+      />
     </div>
   );
 }

@@ -2,15 +2,21 @@
 // of its own (the tools dock, the entry dock and reading bar, the live desk,
 // the introduction, the carrying banner and the update sheet); this build
 // keeps their places in the drawing order and shows the tools sheet, the
-// network line of the foot banner and the update sheet.
+// entry dock, the network line of the foot banner and the update sheet.
+import { EntryDock } from "../lessons/EntryDock.jsx";
 import { words } from "../strings.js";
 import { UpdateSheet } from "./Update.jsx";
 
-export function Overlays({ offline, embedded, updates, tools = null }) {
+// The entry dock stands at the side on a landscape window at least this wide.
+const DOCK_SIDE_WIDTH = 900;
+
+export function Overlays({ offline, embedded, updates, width = 0, tools = null }) {
+  const landscape = width >= (globalThis.innerHeight ?? 0);
   return (
     <>
       {tools}
-      {/* entry dock and reading bar */}
+      <EntryDock wide={width >= DOCK_SIDE_WIDTH && landscape} />
+      {/* reading bar */}
       {/* live desk layer */}
       {/* introduction */}
       {!embedded && offline ? (

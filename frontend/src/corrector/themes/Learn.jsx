@@ -5,6 +5,7 @@ import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { words } from "../strings.js";
+import { BookLessons } from "../lessons/BookLessons.jsx";
 import { slipName } from "../practice/Pieces.jsx";
 import { isOffered } from "../practice/table.js";
 import { choosePath, markAsked, readPaths, recordPlace, usePaths, visitCourse } from "./paths.js";
@@ -213,6 +214,7 @@ export function LearnScreen({ route, nav }) {
         <>
           <h2 className="cx-domain-title">{domainName(course)}</h2>
           <CourseThemes key={course} course={course} nav={nav} />
+          <BookLessons course={course} nav={nav} />
         </>
       ) : null}
     </main>
@@ -230,6 +232,7 @@ export function LearnStrip({ course, offered, nav, current = null }) {
         <>
           <h2 className="cx-domain-title">{domainName(course)}</h2>
           <CourseThemes key={course} course={course} nav={nav} compact current={current} />
+          <BookLessons course={course} nav={nav} />
         </>
       ) : null}
     </div>

@@ -12,6 +12,8 @@ import themes from "./themes-en.js";
 import library from "./library-en.js";
 import updates from "./updates-en.js";
 import tools from "./tools-en.js";
+import lessons from "./lessons-en.js";
+import help from "./help-en.js";
 
 const COUNTS = ["one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve"];
 const DEVICES = { telemovel: "phone", tablet: "tablet", computador: "computer" };
@@ -28,6 +30,8 @@ export default {
   ...updates,
   ...tools,
   ...library,
+  ...lessons,
+  ...help,
 
   // A count from one to twelve spelled out; any other as digits.
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),

@@ -13,6 +13,8 @@ import themes from "./themes-pt-BR.js";
 import library from "./library-pt-BR.js";
 import updates from "./updates-pt-BR.js";
 import tools from "./tools-pt-BR.js";
+import lessons from "./lessons-pt-BR.js";
+import help from "./help-pt-BR.js";
 
 const COUNTS = ["um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove", "dez", "onze", "doze"];
 const DEVICES = { telemovel: "telemóvel", tablet: "tablet", computador: "computador" };
@@ -29,6 +31,8 @@ export default {
   ...updates,
   ...tools,
   ...library,
+  ...lessons,
+  ...help,
 
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),
   listed: (items) => joinList(items, " e ", false),

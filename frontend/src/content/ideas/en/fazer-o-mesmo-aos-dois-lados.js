@@ -1,0 +1,31 @@
+export default {
+  id: "fazer-o-mesmo-aos-dois-lados",
+  nome: "Doing the same to both sides",
+  mantem: "the solutions of the equation",
+  curso: "algebra",
+  tema: "equacoes-do-1-grau",
+  temaNome: "First-degree equations",
+  texto: "An equation is a balance. Adding, taking away, multiplying or dividing by the same number on both sides keeps it balanced: the solutions do not change.",
+  figura: { de: "x+3=7", para: "x+3-3=7-3" },
+  vive: [{ licao: "equacoes-do-1-grau/mudar-um-termo-de-membro" }, { livro: "B04", bloco: "08-desfazer-uma-subtracao" }],
+  ligacoes: [
+    {
+      tipo: "já a viste",
+      outra: { id: "somar-um-negativo", nome: "Adding a negative", curso: "algebra", grau: 1, lugar: { x: 430, y: -820 } },
+      frase: "Taking 3 from both sides is adding −3 to both sides.",
+      mostra: [{ livro: "B04", de: "01-os-numeros-relativos", ate: "01-os-numeros-relativos" }],
+      porque: "Subtracting a number is adding its opposite.",
+      inverso: "vais voltar a vê-la",
+    },
+    {
+      tipo: "cresce para",
+      outra: { id: "produto-nulo", nome: "A product that is zero", curso: "algebra", grau: 2, lugar: { x: 640, y: -600 } },
+      frase: "In quadratic equations you first balance until one side is zero.",
+      mostra: [],
+      porque: "Only with zero on one side can the zero product be used.",
+      inverso: "já a viste",
+    },
+  ],
+  espera: [{ tipo: "cresce para", nome: "Simultaneous equations", frase: "Doing the same to both equations of a system." }],
+  lugar: { x: 540, y: -720 },
+};

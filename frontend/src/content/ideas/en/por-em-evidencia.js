@@ -1,0 +1,30 @@
+export default {
+  id: "por-em-evidencia",
+  nome: "Taking out a common factor",
+  mantem: "the value of the expression",
+  curso: "algebra",
+  tema: "expressoes-algebricas",
+  temaNome: "Algebraic expressions",
+  texto: "When the same factor multiplies two terms, it is written once: a × b + a × c = a × (b + c).",
+  vive: [{ livro: "B04", bloco: "05-o-fator-comum" }],
+  ligacoes: [
+    {
+      tipo: "parece, mas não é",
+      outra: { id: "a-multiplicacao-primeiro", nome: "Multiplication first", curso: "algebra", grau: 1, lugar: { x: 380, y: -560 } },
+      frase: "The order of operations says which sum comes first; a common factor only changes the writing.",
+      mostra: [],
+      porque: "Both writings are worth the same.",
+      inverso: "parece, mas não é",
+    },
+    {
+      tipo: "cresce para",
+      outra: { id: "produto-nulo", nome: "A product that is zero", curso: "algebra", grau: 2, lugar: { x: 640, y: -600 } },
+      frase: "x² − 6x = 0 becomes x(x − 6) = 0 once x is taken out.",
+      mostra: [],
+      porque: "A product is easier to set to zero than a sum.",
+      inverso: "já a viste",
+    },
+  ],
+  espera: [],
+  lugar: { x: 660, y: -820 },
+};

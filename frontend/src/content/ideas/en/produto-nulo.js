@@ -1,0 +1,30 @@
+export default {
+  id: "produto-nulo",
+  nome: "A product that is zero",
+  mantem: "the solutions of the equation",
+  curso: "algebra",
+  tema: "equacoes-do-2-grau",
+  temaNome: "Quadratic equations",
+  texto: "A product is zero only when one of its factors is zero: x(x − 6) = 0 means x = 0 or x = 6.",
+  vive: [{ livro: "B04", bloco: "10-um-produto-nulo" }],
+  ligacoes: [
+    {
+      tipo: "já a viste",
+      outra: { id: "por-em-evidencia", nome: "Taking out a common factor", curso: "algebra", grau: 1, lugar: { x: 660, y: -820 } },
+      frase: "To get a product, a factor is taken out.",
+      mostra: [],
+      porque: "x² − 6x = x(x − 6).",
+      inverso: "cresce para",
+    },
+    {
+      tipo: "já a viste",
+      outra: { id: "fazer-o-mesmo-aos-dois-lados", nome: "Doing the same to both sides", curso: "algebra", grau: 1, lugar: { x: 540, y: -720 } },
+      frase: "Before setting a product to zero, the equation is balanced until one side is zero.",
+      mostra: [],
+      porque: "Doing the same to both sides brings the zero to one side.",
+      inverso: "cresce para",
+    },
+  ],
+  espera: [],
+  lugar: { x: 640, y: -600 },
+};

@@ -1,0 +1,31 @@
+export default {
+  id: "fazer-o-mesmo-aos-dois-lados",
+  nome: "Fazer o mesmo aos dois lados",
+  mantem: "as soluções da equação",
+  curso: "algebra",
+  tema: "equacoes-do-1-grau",
+  temaNome: "Equações do 1.º grau",
+  texto: "Uma equação é uma balança em equilíbrio. Somar, tirar, multiplicar ou dividir pelo mesmo número dos dois lados mantém o equilíbrio: as soluções não mudam.",
+  figura: { de: "x+3=7", para: "x+3-3=7-3" },
+  vive: [{ licao: "equacoes-do-1-grau/mudar-um-termo-de-membro" }, { livro: "B04", bloco: "08-desfazer-uma-subtracao" }],
+  ligacoes: [
+    {
+      tipo: "já a viste",
+      outra: { id: "somar-um-negativo", nome: "Somar um negativo", curso: "algebra", grau: 1, lugar: { x: 430, y: -820 } },
+      frase: "Tirar 3 aos dois lados é o mesmo que somar −3 aos dois lados.",
+      mostra: [{ livro: "B04", de: "01-os-numeros-relativos", ate: "01-os-numeros-relativos" }],
+      porque: "Subtrair um número é somar o seu simétrico.",
+      inverso: "vais voltar a vê-la",
+    },
+    {
+      tipo: "cresce para",
+      outra: { id: "produto-nulo", nome: "Um produto nulo", curso: "algebra", grau: 2, lugar: { x: 640, y: -600 } },
+      frase: "Nas equações do 2.º grau, primeiro equilibra-se até ficar zero de um lado.",
+      mostra: [],
+      porque: "Só com zero de um lado se pode usar o produto nulo.",
+      inverso: "já a viste",
+    },
+  ],
+  espera: [{ tipo: "cresce para", nome: "Sistemas de equações", frase: "Fazer o mesmo às duas equações de um sistema." }],
+  lugar: { x: 540, y: -720 },
+};

@@ -1,0 +1,30 @@
+export default {
+  id: "por-em-evidencia",
+  nome: "Pôr em evidência",
+  mantem: "o valor da expressão",
+  curso: "algebra",
+  tema: "expressoes-algebricas",
+  temaNome: "Expressões algébricas",
+  texto: "Quando o mesmo fator multiplica duas parcelas, escreve-se uma só vez: a × b + a × c = a × (b + c).",
+  vive: [{ livro: "B04", bloco: "05-o-fator-comum" }],
+  ligacoes: [
+    {
+      tipo: "parece, mas não é",
+      outra: { id: "a-multiplicacao-primeiro", nome: "A multiplicação primeiro", curso: "algebra", grau: 1, lugar: { x: 380, y: -560 } },
+      frase: "A prioridade diz a ordem das contas; pôr em evidência muda só a escrita.",
+      mostra: [],
+      porque: "As duas escritas valem o mesmo.",
+      inverso: "parece, mas não é",
+    },
+    {
+      tipo: "cresce para",
+      outra: { id: "produto-nulo", nome: "Um produto nulo", curso: "algebra", grau: 2, lugar: { x: 640, y: -600 } },
+      frase: "x² − 6x = 0 fica x(x − 6) = 0 quando se põe o x em evidência.",
+      mostra: [],
+      porque: "Um produto é mais fácil de pôr a zero do que uma soma.",
+      inverso: "já a viste",
+    },
+  ],
+  espera: [],
+  lugar: { x: 660, y: -820 },
+};

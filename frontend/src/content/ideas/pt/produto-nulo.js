@@ -1,0 +1,30 @@
+export default {
+  id: "produto-nulo",
+  nome: "Um produto nulo",
+  mantem: "as soluções da equação",
+  curso: "algebra",
+  tema: "equacoes-do-2-grau",
+  temaNome: "Equações do 2.º grau",
+  texto: "Um produto é zero só quando um dos fatores é zero: x(x − 6) = 0 quer dizer x = 0 ou x = 6.",
+  vive: [{ livro: "B04", bloco: "10-um-produto-nulo" }],
+  ligacoes: [
+    {
+      tipo: "já a viste",
+      outra: { id: "por-em-evidencia", nome: "Pôr em evidência", curso: "algebra", grau: 1, lugar: { x: 660, y: -820 } },
+      frase: "Para ter um produto, põe-se um fator em evidência.",
+      mostra: [],
+      porque: "x² − 6x = x(x − 6).",
+      inverso: "cresce para",
+    },
+    {
+      tipo: "já a viste",
+      outra: { id: "fazer-o-mesmo-aos-dois-lados", nome: "Fazer o mesmo aos dois lados", curso: "algebra", grau: 1, lugar: { x: 540, y: -720 } },
+      frase: "Antes de pôr um produto a zero, equilibra-se a equação até ficar zero de um lado.",
+      mostra: [],
+      porque: "Fazer o mesmo aos dois lados leva o zero para um dos lados.",
+      inverso: "cresce para",
+    },
+  ],
+  espera: [],
+  lugar: { x: 640, y: -600 },
+};

@@ -1,0 +1,113 @@
+// An idea (screen "ideia"): what the move keeps, the idea told, where it
+// lives, its connections in course order, those still to come, its
+// neighbours and the way to the map.
+import { useEffect, useState } from "react";
+
+import { Button } from "../../components/Button.jsx";
+import { words } from "../strings.js";
+import { contentLanguage, loadIdea } from "./content.js";
+import { COURSE_ORDER } from "./mapping.js";
+
+import "./lessons.css";
+
+const MAX_BOOK_PLACES = 4;
+const MAX_LESSONS = 3;
+
+export function useLoadedIdea(lang, id) {
+  const [idea, setIdea] = useState(undefined);
+  useEffect(() => {
+    let live = true;
+    setIdea(undefined);
+    loadIdea(lang, id).then((loaded) => live && setIdea(loaded));
+    return () => {
+      live = false;
+    };
+  }, [lang, id]);
+  return idea;
+}
+
+export function IdeaScreen({ route, nav }) {
+  const lang = contentLanguage();
+  const w = words.ideaWords;
+  const lw = words.lessonWords;
+  const idea = useLoadedIdea(lang, route.ideia);
+  if (idea === undefined) return <main className="cx-screen cx-book-lesson" aria-busy="true" />;
+  if (idea === null) {
+    return (
+      <main className="cx-screen cx-book-lesson">
+        <p>{w.missing}</p>
+        <Button onClick={() => nav.go({ screen: "mapa" })}>{words.mapWords.title}</Button>
+      </main>
+    );
+  }
+  const books = (idea.vive ?? []).filter((place) => place.livro).slice(0, MAX_BOOK_PLACES);
+  const lessons = (idea.vive ?? []).filter((place) => place.licao).slice(0, MAX_LESSONS);
+  const rank = (course) => (COURSE_ORDER.includes(course) ? COURSE_ORDER.indexOf(course) : COURSE_ORDER.length);
+  const links = [...(idea.ligacoes ?? [])].sort((a, b) => rank(a.outra.curso) - rank(b.outra.curso));
+  const neighbours = [...new Map(links.map((link) => [link.outra.id, link.outra])).values()];
+  return (
+    <main className="cx-screen cx-book-lesson cx-idea">
+      <p className="cx-eyebrow">{w.eyebrow}</p>
+      <h1>{idea.nome}</h1>
+      {idea.mantem ? <p>{w.keeps(idea.mantem)}</p> : null}
+      <h2>{w.oneWay}</h2>
+      <p>{idea.texto}</p>
+      <ol className="cx-idea-timeline">
+        <li>
+          <strong>{w.here}</strong>
+          <p className="cx-quiet">{w.livesIn((idea.vive ?? []).length)}</p>
+          <ul>
+            {books.map((place, at) => (
+              <li key={`b${at}`}>{w.bookPlace(place.livro, place.bloco)}</li>
+            ))}
+            {lessons.map((place, at) => {
+              const [theme, lesson] = place.licao.split("/");
+              return (
+                <li key={`l${at}`}>
+                  <button type="button" className="cx-entry-link" onClick={() => nav.go({ screen: "steps", theme, lesson })}>
+                    {w.stepByStep}
+                  </button>
+                </li>
+              );
+            })}
+          </ul>
+        </li>
+        {links.map((link, at) => (
+          <li key={`c${at}`}>
+            <span className="cx-quiet">
+              {lw.courses[link.outra.curso] ?? link.outra.curso} · {w.kinds[link.tipo] ?? link.tipo}
+            </span>{" "}
+            <button type="button" className="cx-entry-link" onClick={() => nav.go({ screen: "ideia", ideia: link.outra.id })}>
+              {link.outra.nome}
+            </button>
+            <p>{link.frase}</p>
+          </li>
+        ))}
+        {(idea.espera ?? []).map((wait, at) => (
+          <li key={`w${at}`} className="cx-idea-waiting">
+            <span className="cx-quiet">
+              {w.toCome} · {w.kinds[wait.tipo] ?? wait.tipo}
+            </span>{" "}
+            <span>{wait.nome}</span>
+            <p>{wait.frase}</p>
+          </li>
+        ))}
+      </ol>
+      {neighbours.length > 0 ? (
+        <section>
+          <h2>{w.neighbours}</h2>
+          <ul className="cx-idea-neighbours">
+            {neighbours.map((other) => (
+              <li key={other.id}>
+                <Button variant="outline" onClick={() => nav.go({ screen: "ideia", ideia: other.id })}>
+                  {other.nome}
+                </Button>
+              </li>
+            ))}
+          </ul>
+        </section>
+      ) : null}
+      <Button onClick={() => nav.go({ screen: "mapa", ideia: idea.id })}>{w.onMap}</Button>
+    </main>
+  );
+}

@@ -1,0 +1,181 @@
+// The authoring checks of the lessons, entries, ideas and map: every rule a
+// content file must keep, each broken rule answered as "<where>: <rule>".
+// The tests run them over every content file of both languages.
+import { GENERATORS } from "./generators.js";
+import { acceptable, LEVELS, makeVariant, solutionHolds } from "./variants.js";
+import { cardsOf, entryOf, isIdeaEntry, lessonKey, orderOf } from "./content.js";
+
+export const BLOCK_TYPES = ["titulo", "secao", "paragrafo", "formula", "lista", "figura", "figura-de-dados", "problema", "exercicio", "scene"];
+export const ENTRY_TYPES = ["pessoa", "autor", "povo", "lugar", "objeto"];
+export const CONNECTION_KINDS = ["é a mesma ideia", "já a viste", "vais voltar a vê-la", "cresce para", "parece, mas não é"];
+export const PATH_IDS = ["desde-o-principio", "na-pratica", "pelos-problemas"];
+
+const isText = (value) => typeof value === "string" && value !== "";
+
+function runsFaults(runs, where) {
+  if (!Array.isArray(runs) || runs.length === 0) return [`${where}: runs must be a non-empty list`];
+  const out = [];
+  for (const [at, run] of runs.entries()) {
+    const text = typeof run?.t === "string";
+    const math = typeof run?.m === "string";
+    if (text === math) out.push(`${where} run ${at}: a run is text {t} or mathematics {m}`);
+    if (math && run.m.trim() === "") out.push(`${where} run ${at}: empty mathematics`);
+    if (run?.em !== undefined && typeof run.em !== "boolean") out.push(`${where} run ${at}: em is true or false`);
+  }
+  return out;
+}
+
+// The entry links of a run list.
+export const linksOf = (runs) => (runs ?? []).filter((run) => typeof run?.verbete === "string").map((run) => run.verbete);
+
+function blockRuns(block) {
+  switch (block.tipo) {
+    case "paragrafo":
+      return [block.partes];
+    case "lista":
+      return block.itens ?? [];
+    case "problema":
+    case "exercicio":
+      return [
+        ...(block.enunciado ?? []).flatMap(blockRuns),
+        ...(block.resolucao ?? []).map((line) => line.porque),
+        ...(block.pistas ?? []),
+        ...(block.discussao ?? []).flatMap(blockRuns),
+      ];
+    default:
+      return [];
+  }
+}
+
+// Every entry id linked from the lessons of a content.
+export function linkedEntries(content) {
+  const out = new Set();
+  for (const path of content.caminhos) for (const lesson of Object.values(path.licoes)) for (const block of lesson.blocos) for (const runs of blockRuns(block)) for (const id of linksOf(runs)) out.add(id);
+  return out;
+}
+
+function cardFaults(card, where, lang, key) {
+  const out = [];
+  if (!Number.isInteger(card.numero) || card.numero < 1) out.push(`${where}: a card has a number from 1`);
+  if (!Array.isArray(card.enunciado) || card.enunciado.length === 0) out.push(`${where}: a card has a statement`);
+  for (const [at, line] of (card.resolucao ?? []).entries()) {
+    if (!isText(line.latex)) out.push(`${where} line ${at + 1}: a solution line has its latex`);
+    out.push(...runsFaults(line.porque, `${where} line ${at + 1} reason`));
+  }
+  for (const [at, hint] of (card.pistas ?? []).entries()) out.push(...runsFaults(hint, `${where} hint ${at + 1}`));
+  if (card.constroi !== undefined) {
+    const { letras, condicao } = card.constroi ?? {};
+    if (!Array.isArray(letras) || letras.length === 0 || !isText(condicao) || !condicao.includes("=")) out.push(`${where}: a card to build has its letters and an equation`);
+    else for (const letter of letras) if (!new RegExp(`\\b${letter}\\b`).test(condicao)) out.push(`${where}: the letter "${letter}" is not in the condition`);
+  }
+  if (card.tipo === "exercicio" && !(card.resolucao?.length > 0)) out.push(`${where}: an exercise has a solution to give its first lines`);
+  if (card.resposta !== undefined && card.resolucao?.length > 0 && !solutionHolds(card)) out.push(`${where}: every solution line must check and end on the answer`);
+  if (card.parecido !== undefined) {
+    if (!GENERATORS.includes(card.parecido)) out.push(`${where}: no generator "${card.parecido}"`);
+    else {
+      for (const level of LEVELS) {
+        const made = makeVariant({ lessonKey: key, number: card.numero, level, index: 0, found: card, kind: card.tipo, lang });
+        if (!made || !acceptable(made, card, level, card.tipo)) out.push(`${where}: the generator "${card.parecido}" makes no ${level} variant`);
+      }
+    }
+  }
+  return out;
+}
+
+// The faults of one language's lessons and entries (`ideaIds`: the ids of its
+// idea modules).
+export function lessonFaults(content, lang, ideaIds) {
+  const out = [];
+  const file = `lessons/${lang}`;
+  for (const path of content.caminhos) {
+    const where = `${file} ${path.curso}/${path.caminho}`;
+    if (!PATH_IDS.includes(path.caminho)) out.push(`${where}: the path is one of ${PATH_IDS.join(", ")}`);
+    if (!isText(path.livro) || !isText(path.obra)) out.push(`${where}: a path names its source and its work`);
+    const order = orderOf(path);
+    if (new Set(order).size !== order.length) out.push(`${where}: a lesson is listed once`);
+    for (const id of order) if (!path.licoes[id]) out.push(`${where}: the chapters list "${id}", which has no lesson`);
+    for (const id of Object.keys(path.licoes)) if (!order.includes(id)) out.push(`${where}: the lesson "${id}" is in no chapter`);
+    for (const [id, lesson] of Object.entries(path.licoes)) {
+      const at = `${where}/${id}`;
+      if (lesson.id !== id) out.push(`${at}: the lesson's id is its key`);
+      if (!isText(lesson.titulo)) out.push(`${at}: a lesson has a title`);
+      const seen = new Set();
+      for (const [index, block] of (lesson.blocos ?? []).entries()) {
+        const there = `${at} block ${index + 1}`;
+        if (!BLOCK_TYPES.includes(block.tipo)) {
+          out.push(`${there}: no block type "${block.tipo}"`);
+          continue;
+        }
+        if (block.tipo === "paragrafo") out.push(...runsFaults(block.partes, there));
+        if (block.tipo === "formula" && !isText(block.latex)) out.push(`${there}: a formula has its latex`);
+        if (block.tipo === "figura") {
+          if (!Number.isInteger(block.numero)) out.push(`${there}: a figure has its number`);
+          if (!isText(block.svg) && !isText(block.ficheiro)) out.push(`${there}: a figure has its drawing`);
+          out.push(...runsFaults(block.legenda, `${there} caption`));
+        }
+        if (block.tipo === "lista") for (const [k, item] of (block.itens ?? []).entries()) out.push(...runsFaults(item, `${there} item ${k + 1}`));
+        if (block.tipo === "problema" || block.tipo === "exercicio") {
+          const name = `${block.tipo} ${block.numero}`;
+          if (seen.has(name)) out.push(`${there}: two cards are ${name}`);
+          seen.add(name);
+          out.push(...cardFaults(block, `${there} (${name})`, lang, lessonKey(path, id)));
+        }
+      }
+      if (cardsOf(lesson).length === 0) out.push(`${at}: a lesson has a problem or an exercise`);
+    }
+  }
+  const keys = new Set(content.caminhos.flatMap((path) => orderOf(path).map((id) => lessonKey(path, id))));
+  const known = (id) => (isIdeaEntry(id) ? ideaIds.includes(id.slice(6)) : entryOf(content, id) !== null);
+  for (const id of linkedEntries(content)) if (!known(id)) out.push(`${file}: a lesson links "${id}", which is no entry`);
+  for (const [id, entry] of Object.entries(content.verbetes)) {
+    const where = `${file} entry ${id}`;
+    if (entry.id !== id) out.push(`${where}: the entry's id is its key`);
+    if (!ENTRY_TYPES.includes(entry.tipo)) out.push(`${where}: no entry type "${entry.tipo}"`);
+    if (!isText(entry.titulo)) out.push(`${where}: an entry has a title`);
+    for (const sentence of entry.resumo ?? []) out.push(...runsFaults(sentence.partes, `${where} summary`));
+    for (const other of entry.ver_tambem ?? []) if (!known(other)) out.push(`${where}: "see also" names "${other}", which is no entry`);
+    for (const place of entry.onde ?? []) {
+      if (place.licao !== undefined && !keys.has(`${place.curso}/${place.caminho}/${place.licao}`)) out.push(`${where}: a place names the lesson "${place.licao}", which is not there`);
+    }
+  }
+  return out;
+}
+
+// The faults of one language's idea modules and map module.
+export function ideaFaults(ideas, map, lang, themeLessons = {}, lessonIds = []) {
+  const out = [];
+  const ids = ideas.map((idea) => idea.id);
+  for (const idea of ideas) {
+    const where = `ideas/${lang}/${idea.id}`;
+    if (!isText(idea.nome) || !isText(idea.texto)) out.push(`${where}: an idea has a name and a text`);
+    if (!Number.isFinite(idea.lugar?.x) || !Number.isFinite(idea.lugar?.y)) out.push(`${where}: an idea has its place on the map`);
+    for (const link of idea.ligacoes ?? []) {
+      if (!CONNECTION_KINDS.includes(link.tipo)) out.push(`${where}: no connection kind "${link.tipo}"`);
+      if (!ids.includes(link.outra?.id)) out.push(`${where}: a connection leads to "${link.outra?.id}", which is no idea`);
+      else {
+        const other = ideas.find((candidate) => candidate.id === link.outra.id);
+        if (other.lugar.x !== link.outra.lugar?.x || other.lugar.y !== link.outra.lugar?.y) out.push(`${where}: the connection to "${other.id}" gives another place than the idea's`);
+        if (!(other.ligacoes ?? []).some((back) => back.outra?.id === idea.id)) out.push(`${where}: "${other.id}" does not connect back`);
+      }
+    }
+    for (const place of idea.vive ?? []) {
+      if (place.licao !== undefined) {
+        const [theme, lesson] = String(place.licao).split("/");
+        if (!(themeLessons[theme] ?? []).includes(lesson)) out.push(`${where}: it lives in the theme lesson "${place.licao}", which is not there`);
+      } else if (place.livro !== undefined && !lessonIds.includes(place.bloco)) out.push(`${where}: it lives in "${place.livro} ${place.bloco}", which is not there`);
+    }
+  }
+  const ideaKeys = Object.keys(map.ideias).sort();
+  if (JSON.stringify(ideaKeys) !== JSON.stringify([...ids].sort())) out.push(`map/${lang}: the map's ideas are the idea modules`);
+  if (map.resumo.ideias !== ideas.length) out.push(`map/${lang}: the summary counts ${map.resumo.ideias} ideas, there are ${ideas.length}`);
+  const threads = new Set(ideas.flatMap((idea) => (idea.ligacoes ?? []).map((link) => [idea.id, link.outra.id].sort().join(" "))));
+  if (map.resumo.ligacoes !== threads.size) out.push(`map/${lang}: the summary counts ${map.resumo.ligacoes} connections, there are ${threads.size}`);
+  const tiles = new Set(ideas.map((idea) => `${Math.floor(idea.lugar.x / 600)}_${Math.floor(idea.lugar.y / 600)}`));
+  if (JSON.stringify([...tiles].sort()) !== JSON.stringify([...map.TILE_KEYS].sort())) out.push(`map/${lang}: the tiles are those that hold ideas`);
+  const counted = Object.fromEntries(map.resumo.cursos.map((course) => [course.id, course.n]));
+  for (const course of new Set(ideas.map((idea) => idea.curso))) {
+    const n = ideas.filter((idea) => idea.curso === course).length;
+    if (counted[course] !== n) out.push(`map/${lang}: the course "${course}" counts ${counted[course]} ideas, there are ${n}`);
+  }
+  return out;
+}

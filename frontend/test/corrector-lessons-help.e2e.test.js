@@ -1,0 +1,414 @@
+// Book lessons, ideas, the map and the help end to end: the built page in
+// Debian's Chromium against the real application service (the loopback test
+// bridge), signed in to a small fake online service on 127.0.0.1 that takes
+// messages to the team with its limits (2000 letters, three a day). A
+// learner follows a lesson path with a bet and judged lines, opens entries
+// and an idea from a lesson, finds the idea on the map and joins two ideas,
+// searches the help, opens a screen's help, and writes to the team until the
+// fourth message of the day is refused. Without an online service the
+// contact screen says so. Every worked line of the content is marked by the
+// service. The screens are drawn in light and dark, Portuguese and English,
+// narrow and wide, and none may be blank, cut off or show a word the tables
+// lack. Screenshots go to build/artifacts/.
+import { createServer } from "node:http";
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import * as bridgeSetup from "./support/bridge.js";
+import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
+import { CONTENT, cardsOf, findLesson, lessonKeys } from "../src/corrector/lessons/content.js";
+import { sheetOf } from "../src/corrector/lessons/judge.js";
+
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+
+let outDir;
+let dataDir;
+let plainDir;
+let bridge;
+let plain;
+let address;
+let browser;
+let online;
+
+const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);
+const LESSON_1 = "algebra/na-pratica/01-os-numeros-relativos";
+const LESSON_8 = "algebra/na-pratica/08-desfazer-uma-subtracao";
+
+// The online service's help endpoint: a message of at most 2000 characters,
+// three a day per account.
+function startOnline() {
+  const messages = [];
+  const server = createServer((request, response) => {
+    const pieces = [];
+    request.on("data", (piece) => pieces.push(piece));
+    request.on("end", () => {
+      const reply = (status, value) => {
+        response.writeHead(status, { "content-type": "application/json" });
+        response.end(JSON.stringify(value));
+      };
+      if (request.method === "POST" && request.url === "/v1/help") {
+        const sent = JSON.parse(Buffer.concat(pieces).toString("utf8"));
+        if (!String(sent.text ?? "").trim()) return reply(400, { error: "help_empty" });
+        if (Array.from(String(sent.text)).length > 2000) return reply(400, { error: "help_long" });
+        const today = messages.filter((message) => message.session === request.headers.authorization);
+        if (today.length >= 3) return reply(429, { error: "help_limit" });
+        messages.push({ ...sent, session: request.headers.authorization });
+        return reply(200, {});
+      }
+      if (request.method === "POST" && request.url === "/v1/visit") return reply(204, {});
+      reply(404, {});
+    });
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, messages, port: server.address().port })));
+}
+
+const SIGNED_IN_STORAGE = { "lumaro-local-account": "learner-1" };
+async function signIn(data) {
+  await mkdir(path.join(data, "accounts", "learner-1"), { recursive: true });
+  await writeFile(
+    path.join(data, "accounts", "known.json"),
+    JSON.stringify({ current: "learner-1", accounts: [{ id: "learner-1", shown: "a•••@escola.pt", digest: "", pages: null, used: 0 }] }),
+  );
+  await writeFile(path.join(data, "accounts", "learner-1", "account.json"), JSON.stringify({ session: "session-e2e", contact: "ana@escola.pt" }));
+}
+
+const open = (options = {}) => openCorrector(browser, address, { storage: SIGNED_IN_STORAGE, ...options });
+
+describe.skipIf(!present)("lessons, ideas, the map and the help against the real service", () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    plainDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    await mkdir(ARTIFACTS, { recursive: true });
+    online = await startOnline();
+    await signIn(dataDir);
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    const env = { ...process.env, LUMARO_SERVICE_URL: `http://127.0.0.1:${online.port}` };
+    bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], { env });
+    address = bridge.address;
+    const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
+    plain = await startBridge(["--data", plainDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], { env: noService });
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  }, 300000);
+
+  afterAll(async () => {
+    await browser?.close();
+    await bridge?.stop();
+    await plain?.stop();
+    online?.server.close();
+    for (const dir of [outDir, dataDir, plainDir]) if (dir) await rm(dir, { recursive: true, force: true });
+  });
+
+  it("follows a lesson path: a bet, a wrong and a right answer, a judged sheet, a variant, kept after a reload, and the next lesson", async () => {
+    const { context, page, errors } = await open();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await page.getByRole("heading", { name: "Os números relativos", level: 1 }).waitFor();
+    await page.getByText("Álgebra · Lição 1").waitFor();
+
+    // The answer box comes only after the bet.
+    const problem = page.getByRole("article", { name: "Problema 1" });
+    expect(await problem.getByLabel("A tua resposta").count()).toBe(0);
+    await problem.getByLabel("O teu palpite").fill("-10");
+    await problem.getByRole("button", { name: "Apostar" }).click();
+    await problem.getByText("Apostaste -10.").waitFor();
+    await problem.getByLabel("A tua resposta").fill("-2");
+    await problem.getByRole("button", { name: "Conferir" }).click();
+    await problem.getByText("Ainda não. Tenta outra vez, ou vê a resolução.").waitFor();
+    await problem.getByLabel("A tua resposta").fill("-14");
+    await problem.getByRole("button", { name: "Conferir" }).click();
+    await problem.getByText("Certo: -14. A tua aposta foi -10.").waitFor();
+
+    // A variant of the same card: another statement, and the way back.
+    const statement = await problem.locator("p").first().innerText();
+    await problem.getByRole("button", { name: "Outro parecido" }).click();
+    await problem.getByRole("button", { name: "‹ O problema 1" }).waitFor();
+    expect(await problem.locator("p").first().innerText()).not.toBe(statement);
+    await problem.getByRole("button", { name: "‹ O problema 1" }).click();
+    await expect.poll(() => problem.locator("p").first().innerText()).toBe(statement);
+
+    // The exercise's sheet: a wrong line, written again, then right to the answer.
+    const exercise = page.getByRole("article", { name: "Exercício 1" });
+    await exercise.locator(".cx-lesson-line-text", { hasText: "-9 + (-4)" }).waitFor();
+    const line = exercise.getByRole("textbox");
+    await line.fill("-9 + 4");
+    await line.press("Enter");
+    await exercise.getByText(/Esta linha não está certa\. Esta linha vale -5; a de cima vale -13\./).waitFor();
+    await exercise.getByRole("button", { name: "Escrever a linha 2 de novo" }).click();
+    await line.fill("-9 - 4");
+    await line.press("Enter");
+    await exercise.getByText("Está certa.").waitFor();
+    await line.fill("= -13");
+    await line.press("Enter");
+    await exercise.getByText("Resolvido.").waitFor();
+    await exercise.getByText(/No teu registo: 2 linhas, 1 deslize/).waitFor();
+
+    // What the learner did is kept on the device.
+    await page.reload();
+    await page.getByRole("article", { name: "Exercício 1" }).getByText("Resolvido.").waitFor();
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("lumaro-progresso")));
+    expect(stored[LESSON_1].problemas["1"]).toMatchObject({ estado: "resolvido", aposta: "-10", deslizes: ["-2"] });
+    expect(stored[LESSON_1].exercicios["1"]).toMatchObject({ estado: "resolvido", deslizes: ["-9 + 4"] });
+
+    await page.getByRole("button", { name: "Lição seguinte: A multiplicação primeiro" }).click();
+    await page.getByRole("heading", { name: "A multiplicação primeiro", level: 1 }).waitFor();
+    await page.getByText("Álgebra · Lição 2").waitFor();
+
+    // A card to build: a try that breaks the condition is a slip; one that keeps it solves it.
+    await page.getByRole("button", { name: "Lição seguinte: Frações e decimais" }).click();
+    const build = page.getByRole("article", { name: "Problema 2" });
+    await build.getByText("Escreve um número em cada letra.").waitFor();
+    await build.getByLabel("a =").fill("2");
+    await build.getByLabel("b =").fill("3");
+    await build.getByRole("button", { name: "Conferir" }).click();
+    await build.getByText("Com estes números, a condição não se cumpre. Tenta outros.").waitFor();
+    await build.getByLabel("b =").fill("4");
+    await build.getByRole("button", { name: "Conferir" }).click();
+    await build.getByText("Certo: com estes números, a condição cumpre-se.").waitFor();
+    const built = await page.evaluate(() => JSON.parse(localStorage.getItem("lumaro-progresso")));
+    expect(built["algebra/na-pratica/03-fracoes-e-decimais"].problemas["2"]).toMatchObject({ estado: "resolvido", deslizes: ["a = 2, b = 3"] });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("judges an equation's lines through the service, opens entries and an idea from the lesson, and finds the idea on the map", async () => {
+    const { context, page, errors } = await open();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "licao", licao: LESSON_8, depth: 1 });
+    const exercise = page.getByRole("article", { name: "Exercício 1" });
+    const line = exercise.getByRole("textbox");
+    await line.fill("x = 9 - 5");
+    await line.press("Enter");
+    await exercise.locator(".cx-state-errada").waitFor();
+    await exercise.getByRole("button", { name: "Escrever a linha 2 de novo" }).click();
+    await line.fill("x = 9 + 5");
+    await line.press("Enter");
+    await exercise.locator(".cx-state-certa").waitFor();
+    // The next step is the solution's next line, given by Lumaro.
+    await exercise.getByText("Ajuda", { exact: true }).click();
+    await exercise.getByRole("button", { name: "O próximo passo" }).click();
+    await exercise.getByText("Dado pela Lumaro").waitFor();
+    await exercise.getByText("Resolvido.").waitFor();
+
+    // An entry from the lesson, and from it the idea, with the way back.
+    await page.getByRole("link", { name: "al-Khwarizmi" }).click();
+    const dock = page.getByRole("dialog", { name: "Al-Khwarizmi" });
+    await dock.getByText("Pessoa · c. 780 – c. 850").waitFor();
+    await expectDrawn(page, "the entry dock");
+    await dock.getByRole("button", { name: "Fazer o mesmo aos dois lados" }).click();
+    const ideaDock = page.getByRole("dialog", { name: "Fazer o mesmo aos dois lados" });
+    await ideaDock.getByText("Somar um negativo").waitFor();
+    await ideaDock.getByRole("button", { name: "Porquê? ›" }).first().click();
+    await ideaDock.getByText("Subtrair um número é somar o seu simétrico.").waitFor();
+    await ideaDock.getByRole("button", { name: "Voltar a Al-Khwarizmi" }).click();
+    await page.getByRole("dialog", { name: "Al-Khwarizmi" }).waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".cx-entry-dock").count()).toBe(0);
+
+    // The same idea found on the map, opened, and joined to another.
+    await goTo(page, { screen: "mapa", depth: 1 });
+    await page.getByRole("heading", { name: "O teu mapa" }).waitFor();
+    await page.getByText("5 ideias · 4 ligações").waitFor();
+    await page.getByLabel("Procurar uma ideia").fill("balança");
+    await page.getByRole("button", { name: "Fazer o mesmo aos dois lados" }).click();
+    await page.getByRole("button", { name: "Somar um negativo" }).waitFor();
+    await page.getByRole("button", { name: "+ Juntar uma ligação tua" }).click();
+    const join = page.getByRole("dialog", { name: "+ Juntar uma ligação tua" });
+    await join.getByLabel("Escolhe a outra ideia").fill("multiplica");
+    await join.getByRole("button", { name: "A multiplicação primeiro" }).click();
+    await join.getByRole("button", { name: "Guardar" }).click();
+    await join.getByText(/Ainda não há nada no mapa que mostre uma ligação entre «Fazer o mesmo aos dois lados» e «A multiplicação primeiro»/).waitFor();
+    expect(await page.evaluate(() => localStorage.getItem("lumaro-mapa"))).toBeNull();
+    await join.getByRole("button", { name: "Cancelar" }).click();
+    await page.getByRole("button", { name: "+ Juntar uma ligação tua" }).click();
+    await join.getByLabel("Escolhe a outra ideia").fill("negativo");
+    await join.getByRole("button", { name: "Somar um negativo" }).click();
+    await join.getByLabel("Cresce para").check();
+    await join.getByRole("button", { name: "Guardar" }).click();
+    await join.getByText(/Guardada no teu mapa\. Para a Lumaro é «Já a viste»: Tirar 3 aos dois lados/).waitFor();
+    expect(JSON.parse(await page.evaluate(() => localStorage.getItem("lumaro-mapa")))).toMatchObject([{ de: "fazer-o-mesmo-aos-dois-lados", para: "somar-um-negativo", tipo: "cresce para" }]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("loads on the wide map only the tiles its view box touches", async () => {
+    const { context, page, errors } = await open({ width: 1280, height: 832 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "mapa", depth: 1 });
+    const drawing = page.getByRole("img", { name: "O desenho do mapa" });
+    await drawing.locator(".cx-map-point").first().waitFor();
+    expect(await drawing.getAttribute("data-tiles")).toBe("0_-1 0_-2 1_-1 1_-2");
+    expect(await drawing.locator(".cx-map-point").count()).toBe(5);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("searches the help with and without accents and by the learner's own words, and opens a screen's help", async () => {
+    const { context, page, errors } = await open();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "help", depth: 1 });
+    await page.getByRole("heading", { name: "Ajuda", level: 1 }).waitFor();
+    const field = page.getByLabel("Procurar na ajuda");
+    await field.fill("a");
+    await page.getByRole("heading", { name: "As perguntas mais feitas" }).waitFor();
+    await field.fill("fracao");
+    await page.getByRole("button", { name: /Como escrevo frações, raízes e potências no teclado\?/ }).waitFor();
+    await field.fill("PIN");
+    await page.getByText("Na Lumaro chama-se código.").waitFor();
+    await page.getByText(/respostas para «PIN»\./).waitFor();
+    await page.getByRole("button", { name: /O código não chegou/ }).click();
+    await page.getByRole("heading", { name: "O código não chegou", level: 1 }).waitFor();
+    await page.getByRole("button", { name: "Não", exact: true }).click();
+    await page.getByText("Obrigado. Assim sabemos o que escrever melhor.").waitFor();
+    await page.getByRole("button", { name: "Escrever o que faltou" }).click();
+    await page.getByText("«O código não chegou»").waitFor();
+
+    // The line screen's "?" shows steps 2 and 3 of its article, then all four.
+    const view = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Teclado", notation: "pt" });
+    const notebookId = view.notebook.id;
+    const opened = await call("open_notebook", { notebookId });
+    // A page written by hand, whose lines were read.
+    const ink = { width: 120, height: 40, strokes: ["1 1 20 20 40 5"] };
+    const lines = [{ read: "2x+3=7", ink, confidence: 0.97 }, { read: "2x=5", ink, confidence: 0.8 }];
+    await call("write_page", { commandId: crypto.randomUUID(), notebookId, expectedRevision: opened.notebook.revision, payload: { lines } });
+    await goTo(page, { screen: "line", notebookId, exercise: 0, line: 1, depth: 1 });
+    await page.getByRole("button", { name: "Ajuda neste ecrã" }).click();
+    const overlay = page.getByRole("dialog", { name: "Ajuda · Neste ecrã" });
+    await overlay.getByText("A Lumaro leu mal uma linha").waitFor();
+    expect(await overlay.locator(".cx-help-steps li").count()).toBe(2);
+    await expectDrawn(page, "the screen help");
+    await overlay.getByRole("button", { name: "Ver todos os passos" }).click();
+    expect(await overlay.locator(".cx-help-steps li").count()).toBe(4);
+    await overlay.getByRole("button", { name: "Abrir a ajuda toda" }).click();
+    await page.getByRole("heading", { name: "A Lumaro leu mal uma linha", level: 1 }).waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("sends messages to the team through the fake service until the fourth of the day is refused", async () => {
+    const { context, page, errors } = await open();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "talk", from: "O código não chegou", depth: 1 });
+    await page.getByRole("heading", { name: "Falar connosco" }).waitFor();
+    await page.getByText("Escreve o que se passa. Respondemos para a•••@escola.pt.").waitFor();
+    const box = page.getByLabel("A tua mensagem");
+    await box.fill("x".repeat(2001));
+    await page.getByRole("button", { name: "Enviar" }).click();
+    await page.getByText("A mensagem passa das 2000 letras. Encurta-a um pouco e envia de novo.").waitFor();
+    expect(await box.inputValue()).toHaveLength(2001);
+    for (let k = 1; k <= 3; k += 1) {
+      await box.fill(`Mensagem ${k}`);
+      await page.getByRole("button", { name: "Enviar" }).click();
+      await page.getByRole("heading", { name: "Mensagem enviada" }).waitFor();
+      await page.getByRole("button", { name: "Escrever outra" }).click();
+    }
+    await box.fill("Mensagem 4");
+    await page.getByRole("button", { name: "Enviar" }).click();
+    await page.getByText("Já mandaste três mensagens hoje. A equipa tem-nas todas; amanhã podes escrever outra.").waitFor();
+    expect(await box.inputValue()).toBe("Mensagem 4");
+    expect(online.messages.map((message) => message.text)).toEqual(["Mensagem 1", "Mensagem 2", "Mensagem 3"]);
+    expect(online.messages[0]).toMatchObject({ from: "O código não chegou", device: "Linux", session: "Bearer session-e2e" });
+    expect(errors).toEqual([]);
+    await context.close();
+
+    // Without an online service, nothing can be sent from here, and it says so.
+    const bare = await openCorrector(browser, plain.address);
+    await bare.page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(bare.page, { screen: "talk", depth: 1 });
+    await bare.page.getByText("Esta Lumaro não tem nenhum serviço online configurado, por isso daqui não se enviam mensagens.").waitFor();
+    expect(await bare.page.getByLabel("A tua mensagem").count()).toBe(0);
+    await bare.context.close();
+  });
+
+  it("has every worked line of the lessons confirmed by the service's marking", async () => {
+    const wrong = [];
+    for (const lang of ["pt", "en"]) {
+      for (const key of lessonKeys(CONTENT[lang])) {
+        for (const card of cardsOf(findLesson(CONTENT[lang], key).lesson)) {
+          const sheet = sheetOf(card);
+          if (sheet.mode !== "equation") continue;
+          const lines = [...sheet.given, ...sheet.solution];
+          const answer = await call("mark_lines", { lines: lines.map((text, at) => ({ text, joined: at > 0 })), notation: lang === "pt" ? "pt" : "en" });
+          answer.lines.forEach((mark, at) => {
+            if (mark.verdict === "wrong") wrong.push(`${lang} ${key} ${card.tipo} ${card.numero}: ${lines[at]}`);
+          });
+        }
+      }
+    }
+    expect(wrong).toEqual([]);
+  });
+
+  const sizes = [
+    ["narrow", 390, 844],
+    ["wide", 1280, 832],
+  ];
+  const looks = [];
+  for (const locale of ["pt-BR", "en"]) for (const scheme of ["light", "dark"]) for (const size of sizes) looks.push([locale, scheme, ...size]);
+
+  it.each(looks)("draws the lesson, idea, map, entry, help and contact screens in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+    const { context, page, errors } = await open({ width, height, locale, scheme });
+    const pt = locale === "pt-BR";
+    const shot = (name) => page.screenshot({ path: path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`) });
+    await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();
+
+    await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await page.getByRole("heading", { name: pt ? "Os números relativos" : "Negative numbers", level: 1 }).waitFor();
+    await page.locator(".cx-lesson-card .katex").first().waitFor();
+    await expectDrawn(page, "the lesson");
+    await shot("book-lesson");
+    await goTo(page, { screen: "licao", licao: "algebra/na-pratica/07-o-quadrado-de-uma-soma", depth: 1 });
+    await page.locator(".cx-lesson-svg svg").waitFor();
+    await expectDrawn(page, "a lesson with a figure and a list");
+    await shot("book-lesson-figure");
+    await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await page.locator(".cx-lesson-card .katex").first().waitFor();
+    await page.getByRole("link", { name: "Brahmagupta" }).click();
+    await page.getByRole("dialog", { name: "Brahmagupta" }).waitFor();
+    await expectDrawn(page, "the entry dock");
+    await shot("entry-dock");
+    await page.keyboard.press("Escape");
+
+    await goTo(page, { screen: "ideia", ideia: "fazer-o-mesmo-aos-dois-lados", depth: 1 });
+    await page.getByRole("heading", { name: pt ? "Fazer o mesmo aos dois lados" : "Doing the same to both sides", level: 1 }).waitFor();
+    await expectDrawn(page, "the idea");
+    await shot("idea");
+
+    await goTo(page, { screen: "mapa", depth: 1 });
+    await page.getByRole("heading", { name: pt ? "O teu mapa" : "Your map" }).waitFor();
+    if (sizeName === "wide") await page.locator(".cx-map-point").first().waitFor();
+    await expectDrawn(page, "the map");
+    await shot("map");
+
+    await goTo(page, { screen: "help", article: "uma-linha-mal-lida", depth: 1 });
+    await page.getByRole("heading", { name: pt ? "A Lumaro leu mal uma linha" : "Lumaro read a line wrong", level: 1 }).waitFor();
+    await expectDrawn(page, "a help article");
+    await shot("help-article");
+    await goTo(page, { screen: "help", article: "fracoes-no-teclado", depth: 1 });
+    await page.locator(".cx-help-pair svg").first().waitFor();
+    await expectDrawn(page, "a help article with a pair");
+    await shot("help-pair");
+    await goTo(page, { screen: "help", depth: 1 });
+    await page.getByLabel(pt ? "Procurar na ajuda" : "Search the help").fill(pt ? "codigo" : "otp");
+    await page.locator(".cx-help-results mark").first().waitFor();
+    await expectDrawn(page, "the help search");
+    await shot("help-search");
+
+    await goTo(page, { screen: "talk", depth: 1 });
+    await page.getByRole("heading", { name: pt ? "Falar connosco" : "Talk to us" }).waitFor();
+    await page.getByLabel(pt ? "A tua mensagem" : "Your message").waitFor();
+    await expectDrawn(page, "the contact screen");
+    await shot("talk");
+
+    await goTo(page, { screen: "write", depth: 1 });
+    await page.getByRole("button", { name: pt ? "Ajuda neste ecrã" : "Help on this screen" }).click();
+    await page.getByRole("dialog", { name: pt ? "Ajuda · Neste ecrã" : "Help · On this screen" }).waitFor();
+    await shot("screen-help");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});

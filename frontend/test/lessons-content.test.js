@@ -1,0 +1,181 @@
+// Lessons, entries, ideas and the map: the seeded random source and the exact
+// values the variants are checked with, the generators (the same seed makes
+// the same card; every card they offer checks), and the authoring checks run
+// over every content file of both languages, with a broken fixture for each
+// kind of rule.
+import { describe, expect, it } from "vitest";
+
+import { CONTENT, MAPS, cardsOf, findLesson, lessonKeys } from "../src/corrector/lessons/content.js";
+import { ideaFaults, lessonFaults, linkedEntries } from "../src/corrector/lessons/checks.js";
+import { decimal, same, valueOf, valueText } from "../src/corrector/lessons/exact.js";
+import { GENERATORS, generate } from "../src/corrector/lessons/generators.js";
+import { fnv1a, mulberry32, seeded } from "../src/corrector/lessons/random.js";
+import { acceptable, makeVariant, solutionHolds, variantSeed } from "../src/corrector/lessons/variants.js";
+import { routeCatalogue, THEMES } from "../src/corrector/themes/table.js";
+
+const IDEA_FILES = {
+  pt: import.meta.glob("../src/content/ideas/pt/*.js", { eager: true, import: "default" }),
+  en: import.meta.glob("../src/content/ideas/en/*.js", { eager: true, import: "default" }),
+};
+const ideasOf = (lang) => Object.values(IDEA_FILES[lang]);
+const THEME_LESSONS = routeCatalogue(THEMES).themes;
+
+describe("the seeded random source", () => {
+  it("hashes with 32-bit FNV-1a over UTF-8 and draws Mulberry32", () => {
+    // Published FNV-1a values.
+    expect(fnv1a("")).toBe(0x811c9dc5);
+    expect(fnv1a("a")).toBe(0xe40c292c);
+    expect(fnv1a("foobar")).toBe(0xbf9cf968);
+    // "é" is two bytes, not one code unit.
+    expect(fnv1a("é")).not.toBe(fnv1a("\u00e9".charCodeAt(0).toString()));
+    // Mulberry32 from state 0: its first published outputs.
+    const draw = mulberry32(0);
+    expect([draw(), draw()].map((value) => Math.round(value * 4294967296))).toEqual([1144304738, 1416247]);
+  });
+
+  it("gives reals in [0, 1), integers in an inclusive range and items of a list, the same for the same seed", () => {
+    const a = seeded("algebra/na-pratica/01#1#parecido#0#0");
+    const b = seeded("algebra/na-pratica/01#1#parecido#0#0");
+    const drawsA = Array.from({ length: 200 }, () => a.int(-3, 3));
+    expect(Array.from({ length: 200 }, () => b.int(-3, 3))).toEqual(drawsA);
+    expect(new Set(drawsA)).toEqual(new Set([-3, -2, -1, 0, 1, 2, 3]));
+    const c = seeded("x");
+    for (let k = 0; k < 100; k += 1) {
+      const real = c.real();
+      expect(real >= 0 && real < 1).toBe(true);
+    }
+    expect(["p", "q"]).toContain(c.pick(["p", "q"]));
+  });
+});
+
+describe("exact values", () => {
+  it.each([
+    ["0,1 + 0,2", "0,3"],
+    ["-7 + (-5)", "-12"],
+    ["5 + 2 \\times 6", "17"],
+    ["\\frac{3}{4}", "0,75"],
+    ["23 \\times 10^{2}", "2300"],
+    ["(20 + 1)^2", "441"],
+    ["20 - (8 - 3)", "15"],
+    ["6 : 10", "0,6"],
+    ["1/3", "1/3"],
+    ["2(3 + 1)", "8"],
+  ])("%s is %s", (text, value) => expect(valueText(valueOf(text))).toBe(value));
+
+  it("has no value for what it cannot read or a division by zero", () => {
+    for (const text of ["", "5/0", "2 +", "x + 1", "(1", "2^{100}"]) expect(valueOf(text)).toBeNull();
+    expect(same(valueOf("x - 5", { x: decimal("14") }), decimal("9"))).toBe(true);
+  });
+});
+
+describe("the generators", () => {
+  const cards = [];
+  for (const lang of ["pt", "en"]) {
+    for (const key of lessonKeys(CONTENT[lang])) {
+      for (const card of cardsOf(findLesson(CONTENT[lang], key).lesson)) if (card.parecido) cards.push([lang, key, card]);
+    }
+  }
+
+  it("are used by the lessons, every one of them", () => {
+    expect(new Set(cards.map(([, , card]) => card.parecido))).toEqual(new Set(GENERATORS));
+  });
+
+  it("make the same variant from the same lesson, card, level and index, and another for another index", () => {
+    for (const [lang, lessonKey, card] of cards) {
+      const ask = (index, level = "parecido") => makeVariant({ lessonKey, number: card.numero, level, index, found: card, kind: card.tipo, lang });
+      const first = ask(0);
+      expect(first, `${lessonKey} ${card.parecido}`).not.toBeNull();
+      expect(ask(0)).toEqual(first);
+      const others = [1, 2, 3, 4, 5].map((index) => JSON.stringify(ask(index)?.enunciado));
+      expect(others.some((text) => text !== JSON.stringify(first.enunciado)), `${card.parecido} varies`).toBe(true);
+    }
+  });
+
+  it("offer only cards whose every line checks and whose statement is new", () => {
+    for (const [lang, lessonKey, card] of cards) {
+      for (const level of ["parecido", "dificil"]) {
+        for (let index = 0; index < 8; index += 1) {
+          const made = makeVariant({ lessonKey, number: card.numero, level, index, found: card, kind: card.tipo, lang });
+          if (made === null) continue;
+          expect(solutionHolds(made), `${card.parecido} ${level} ${index}`).toBe(true);
+          expect(acceptable(made, card, level, card.tipo)).toBe(true);
+        }
+      }
+    }
+  });
+
+  it("seed each try with the lesson key, card number, level, index and try", () => {
+    expect(variantSeed("algebra/na-pratica/01-os-numeros-relativos", 1, "dificil", 2, 7)).toBe("algebra/na-pratica/01-os-numeros-relativos#1#dificil#2#7");
+  });
+
+  it("refuse a card whose line does not check, whose statement is the book's, or whose harder exercise is not harder", () => {
+    const [, , book] = cards.find(([lang, , card]) => lang === "pt" && card.parecido === "prioridades" && card.tipo === "exercicio");
+    const made = generate("prioridades", book, seeded("s"), "parecido", "pt");
+    expect(acceptable(made, book, "parecido", "exercicio")).toBe(true);
+    const wrongLine = { ...made, resolucao: [made.resolucao[0], { latex: "= 1", porque: [{ t: "" }] }] };
+    expect(acceptable(wrongLine, book, "parecido", "exercicio")).toBe(false);
+    expect(acceptable({ ...made, enunciado: book.enunciado }, book, "parecido", "exercicio")).toBe(false);
+    expect(acceptable(made, book, "dificil", "exercicio")).toBe(false);
+    expect(acceptable({ ...made, resposta: "10000000000000" }, book, "parecido", "exercicio")).toBe(false);
+    // A false equality in a hint is refused too.
+    expect(acceptable({ ...made, pistas: [[{ m: "2 + 2 = 5" }]] }, book, "parecido", "exercicio")).toBe(false);
+  });
+
+  it("make nothing for a statement they cannot read", () => {
+    expect(generate("potencia-de-dez", { enunciado: [{ tipo: "paragrafo", partes: [{ t: "Sem números." }] }] }, seeded("s"), "parecido", "pt")).toBeNull();
+    expect(generate("nenhum", {}, seeded("s"), "parecido", "pt")).toBeNull();
+  });
+});
+
+describe("the authoring checks", () => {
+  for (const lang of ["pt", "en"]) {
+    it(`find nothing wrong in the ${lang} lessons, entries, ideas and map`, () => {
+      const ideaIds = ideasOf(lang).map((idea) => idea.id);
+      expect(lessonFaults(CONTENT[lang], lang, ideaIds)).toEqual([]);
+      const lessonIds = CONTENT[lang].caminhos.flatMap((path) => Object.keys(path.licoes));
+      expect(ideaFaults(ideasOf(lang), MAPS[lang], lang, THEME_LESSONS, lessonIds)).toEqual([]);
+    });
+  }
+
+  it("carry the same lessons, entries and ideas in both languages, with a lesson for every theme that has practice exercises", () => {
+    expect(lessonKeys(CONTENT.en)).toEqual(lessonKeys(CONTENT.pt));
+    expect(Object.keys(CONTENT.en.verbetes).sort()).toEqual(Object.keys(CONTENT.pt.verbetes).sort());
+    expect(ideasOf("en").map((idea) => idea.id).sort()).toEqual(ideasOf("pt").map((idea) => idea.id).sort());
+    const withExercises = THEMES.filter((theme) => theme.lessons.some((lesson) => lesson.exercises.length > 0));
+    expect(lessonKeys(CONTENT.pt).length).toBeGreaterThanOrEqual(withExercises.length);
+    // Every entry is linked from some lesson or entry.
+    const linked = new Set([...linkedEntries(CONTENT.pt), ...Object.values(CONTENT.pt.verbetes).flatMap((entry) => entry.ver_tambem)]);
+    for (const id of Object.keys(CONTENT.pt.verbetes)) expect(linked.has(id), id).toBe(true);
+  });
+
+  it("report each broken rule with where it is", () => {
+    const base = structuredClone(CONTENT.pt);
+    const path = base.caminhos[0];
+    const lesson = path.licoes["01-os-numeros-relativos"];
+    lesson.blocos.push({ tipo: "tabela" });
+    lesson.blocos.push({ tipo: "paragrafo", partes: [{ t: "ver", verbete: "ninguem" }] });
+    const card = lesson.blocos.find((block) => block.tipo === "problema");
+    card.resolucao = [{ latex: "-8 + (-6) = -13", porque: [{ t: "errado" }] }];
+    card.parecido = "nao-existe";
+    path.capitulos[0].licoes.push("99-perdida");
+    base.verbetes.euclides.ver_tambem.push("ninguem");
+    const faults = lessonFaults(base, "pt", []);
+    const has = (text) => expect(faults.some((fault) => fault.includes(text)), `${text} in ${faults.join("\n")}`).toBe(true);
+    has('no block type "tabela"');
+    has('links "ninguem", which is no entry');
+    has("every solution line must check");
+    has('no generator "nao-existe"');
+    has('the chapters list "99-perdida"');
+    has('entry euclides: "see also" names "ninguem"');
+    has('links "ideia:fazer-o-mesmo-aos-dois-lados", which is no entry');
+
+    const ideas = structuredClone(ideasOf("pt"));
+    ideas[0].ligacoes.push({ tipo: "quase igual", outra: { id: "nenhuma", lugar: { x: 0, y: 0 } } });
+    const ideaIssues = ideaFaults(ideas, { ...MAPS.pt, TILE_KEYS: ["0_0"] }, "pt", THEME_LESSONS, []);
+    const found = (text) => expect(ideaIssues.some((fault) => fault.includes(text)), `${text} in ${ideaIssues.join("\n")}`).toBe(true);
+    found('no connection kind "quase igual"');
+    found('leads to "nenhuma"');
+    found("the tiles are those that hold ideas");
+    found("which is not there");
+  });
+});

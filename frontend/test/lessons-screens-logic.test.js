@@ -1,0 +1,155 @@
+// The pure parts behind the lesson, map and contact screens: the idea search
+// and the text of its results, the tiles a view box touches, joining two
+// ideas on the learner's map, the lesson-question record, the comparison of
+// a typed answer, and what goes with a message to the team.
+import { describe, expect, it } from "vitest";
+
+import { CONTENT, findLesson } from "../src/corrector/lessons/content.js";
+import { lessonPlace, lessonQuestion, lessonText, TEXT_LIMIT } from "../src/corrector/lessons/ask.js";
+import { resultText, searchIdeas, START_VIEW, tilesIn, zoomed } from "../src/corrector/lessons/mapping.js";
+import { joinIdeas, readOwnLinks } from "../src/corrector/lessons/progress.js";
+import { indexOf, loadersOf } from "../src/content/map/build.js";
+import { buildHolds, sameAnswer } from "../src/corrector/lessons/Cards.jsx";
+import { accountNumber, checkMessage, deviceText, sendMessage } from "../src/corrector/help/talk.js";
+
+const memory = () => {
+  const kept = new Map();
+  return { getItem: (key) => (kept.has(key) ? kept.get(key) : null), setItem: (key, value) => kept.set(key, String(value)), removeItem: (key) => kept.delete(key) };
+};
+const IDEAS = import.meta.glob("../src/content/ideas/pt/*.js", { eager: true, import: "default" });
+const idea = (id) => Object.values(IDEAS).find((entry) => entry.id === id);
+
+describe("the map", () => {
+  it("searches names and texts as typed, lower-cased, within a course, grouped by course", async () => {
+    const index = await indexOf(loadersOf(import.meta.glob("../src/content/ideas/pt/*.js", { import: "default" })));
+    const found = searchIdeas(index, "MESMO");
+    expect(found.map((group) => group.course)).toEqual(["algebra"]);
+    expect(found[0].ideas.map(({ entry }) => entry.id)).toContain("fazer-o-mesmo-aos-dois-lados");
+    expect(searchIdeas(index, "mesmo", { course: "geometria" })).toEqual([]);
+    expect(searchIdeas(index, "   ")).toEqual([]);
+    expect(searchIdeas(index, "produto", { limit: 1 }).flatMap((group) => group.ideas)).toHaveLength(1);
+    // The index knows where each idea lives in the books.
+    expect(index.find((entry) => entry.id === "produto-nulo").onde).toEqual(["B04 10-um-produto-nulo"]);
+  });
+
+  it("shows 80 characters of a text, or 30 before and 50 after the match", () => {
+    const text = "a".repeat(100) + "alvo" + "b".repeat(100);
+    expect(resultText(text, "")).toBe(`${"a".repeat(80)}…`);
+    expect(resultText(text, "alvo")).toBe(`…${"a".repeat(30)}alvo${"b".repeat(50)}…`);
+    expect(resultText("curto", "")).toBe("curto");
+  });
+
+  it("loads the tiles the starting view box touches and keeps the centre when zooming", () => {
+    expect(tilesIn(START_VIEW)).toEqual(["-2_-3", "-2_-2", "-2_-1", "-1_-3", "-1_-2", "-1_-1", "0_-3", "0_-2", "0_-1", "1_-3", "1_-2", "1_-1"]);
+    expect(tilesIn({ x: 0, y: 0, width: 600, height: 600 })).toEqual(["0_0"]);
+    const out = zoomed(START_VIEW, 2);
+    expect(out.x + out.width / 2).toBe(START_VIEW.x + START_VIEW.width / 2);
+    expect(out.width).toBe(2800);
+  });
+
+  it("keeps a connection of the learner's only where the content connects the two ideas, replacing an earlier one", () => {
+    const storage = memory();
+    const from = idea("fazer-o-mesmo-aos-dois-lados");
+    expect(joinIdeas(from, "a-multiplicacao-primeiro", "já a viste", new Date(0), storage)).toEqual({ stored: false });
+    expect(readOwnLinks(storage)).toEqual([]);
+    const first = joinIdeas(from, "somar-um-negativo", "cresce para", new Date(0), storage);
+    expect(first).toMatchObject({ stored: true, same: false });
+    expect(joinIdeas(idea("somar-um-negativo"), from.id, "vais voltar a vê-la", new Date(1000), storage)).toMatchObject({ stored: true, same: true });
+    expect(readOwnLinks(storage)).toEqual([{ de: "somar-um-negativo", para: from.id, tipo: "vais voltar a vê-la", em: "1970-01-01T00:00:01.000Z" }]);
+  });
+});
+
+describe("a question about a lesson", () => {
+  const found = findLesson(CONTENT.pt, "algebra/na-pratica/01-os-numeros-relativos");
+  const card = found.lesson.blocos.find((block) => block.tipo === "problema");
+
+  it("sends the path, the lesson, the card, the bet and answers, the help used and the last four questions", () => {
+    const earlier = Array.from({ length: 6 }, (_, k) => ({ pergunta: `p${k}`, resposta: `r${k}` }));
+    const record = lessonQuestion({
+      found,
+      card,
+      state: { estado: "tentado", aposta: "-2", respostas: [{ texto: "-2", certa: false }, { texto: "-14", certa: true }], pistas: 1, passos_dados: 0 },
+      question: `  ${"x".repeat(700)}  `,
+      earlier,
+      courseName: "Álgebra",
+      pathTitle: "Na prática",
+    });
+    expect(record.caminho).toEqual({ curso: "Álgebra", caminho: "Na prática", livro: found.path.obra, antes: [] });
+    expect(record.licao).toMatchObject({ id: "01-os-numeros-relativos", titulo: "Os números relativos" });
+    expect(record.sobre).toEqual({ tipo: "problema", numero: 1, linha: null, feito: null });
+    expect(record.trabalho).toEqual([
+      { linha: "Aposta: -2", marca: "dada", diz: "" },
+      { linha: "-2", marca: "errada", diz: "" },
+      { linha: "-14", marca: "certa", diz: "" },
+    ]);
+    expect(record.ajudas).toEqual({ pistas: 1, de: 2, passos_dados: 0, resolucao_aberta: false, resolvido: false });
+    expect(record.conversa.map((entry) => entry.pergunta)).toEqual(["p2", "p3", "p4", "p5"]);
+    expect(Array.from(record.pergunta)).toHaveLength(600);
+    expect(lessonPlace(found.key, 1)).toBe("licao:algebra/na-pratica/01-os-numeros-relativos#1");
+    expect(lessonPlace(found.key)).toBe("licao:algebra/na-pratica/01-os-numeros-relativos");
+  });
+
+  it("cuts a long lesson to its first section, […] and the card's section", () => {
+    const long = {
+      blocos: [
+        { tipo: "paragrafo", partes: [{ t: "Primeira." }] },
+        { tipo: "secao", texto: "Meio" },
+        { tipo: "paragrafo", partes: [{ t: "x".repeat(TEXT_LIMIT) }] },
+        { tipo: "secao", texto: "Fim" },
+        card,
+      ],
+    };
+    expect(lessonText(long, card)).toBe(`Primeira.\n\n[…]\n\nFim\n\n${"Calcula -8 + (-6)."}`);
+    expect(lessonText(found.lesson, card)).toContain("Brahmagupta");
+  });
+});
+
+describe("checking a card", () => {
+  it("takes the same number or the same expression as the expected answer", () => {
+    for (const [typed, expected, right] of [
+      ["-14", "-14", true],
+      ["0,75", "0.75", true],
+      ["3/4", "0,75", true],
+      [" 441 ", "441", true],
+      ["-13", "-14", false],
+      ["", "0", false],
+      ["x + 1", "x+1", true],
+    ])
+      expect(sameAnswer(typed, expected), `${typed} / ${expected}`).toBe(right);
+  });
+
+  it("holds a card to build when the numbers chosen keep its condition", () => {
+    const constroi = { letras: ["a", "b"], condicao: "a / b = 1/2" };
+    expect(buildHolds(constroi, { a: "3", b: "6" })).toBe(true);
+    expect(buildHolds(constroi, { a: "0,5", b: "1" })).toBe(true);
+    expect(buildHolds(constroi, { a: "2", b: "3" })).toBe(false);
+    expect(buildHolds(constroi, { a: "1", b: "0" })).toBe(false);
+    expect(buildHolds(constroi, { a: "1" })).toBe(false);
+  });
+});
+
+describe("a message to the team", () => {
+  it.each([
+    ["Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit", "Android 14"],
+    ["Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X)", "iPhone · iOS 17.4"],
+    ["Mozilla/5.0 (iPad; CPU OS 16_1 like Mac OS X)", "iPad · iOS 16.1"],
+    ["Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)", "Mac"],
+    ["Mozilla/5.0 (Windows NT 10.0; Win64; x64)", "Windows"],
+    ["Mozilla/5.0 (X11; Linux x86_64)", "Linux"],
+    ["Something else", "FreeBSD"],
+  ])("reads %s as %s", (ua, device) => expect(deviceText(ua, "FreeBSD")).toBe(device));
+
+  it("groups a six-digit account number and checks the message before sending", async () => {
+    expect(accountNumber("123456")).toBe("123 456");
+    expect(accountNumber("learner-1")).toBe("learner-1");
+    expect(checkMessage("   ")).toBe("help_empty");
+    expect(checkMessage("é".repeat(2000))).toBeNull();
+    expect(checkMessage("é".repeat(2001))).toBe("help_long");
+    const sent = [];
+    const invoke = async (name, args) => (sent.push([name, args]), { ok: false, refused: "help_limit" });
+    expect(await sendMessage(invoke, { text: "Olá", from: "", device: "Linux" })).toEqual({ sent: false, refused: "help_limit" });
+    expect(sent).toEqual([["account_help_message", { text: "Olá", from: "", device: "Linux" }]]);
+    expect(await sendMessage(async () => Promise.reject(new Error("x")), { text: "Olá" })).toEqual({ sent: false, refused: "other" });
+    expect(await sendMessage(async () => ({ ok: true }), { text: "Olá" })).toEqual({ sent: true });
+  });
+});
