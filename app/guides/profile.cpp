@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "app/guides/counting.hpp"
+#include "app/guides/integers.hpp"
+#include "app/guides/sequences.hpp"
+
 namespace lumaro::guides {
 namespace {
 
@@ -13,9 +17,9 @@ namespace {
 constexpr std::array<ProfileEntry, 11> kProfiles = {{
     {"finite-data-v1", nullptr},
     {"finite-probability-v1", nullptr},
-    {"finite-counting-v1", nullptr},
-    {"integer-number-theory-v1", nullptr},
-    {"rational-sequences-v1", nullptr},
+    {"finite-counting-v1", &COUNTING},
+    {"integer-number-theory-v1", &INTEGERS},
+    {"rational-sequences-v1", &SEQUENCES},
     {"real-functions-v1", nullptr},
     {"euclidean-plane-v1", nullptr},
     {"connected-algebra-v1", nullptr},
