@@ -78,7 +78,7 @@ TEST_F(CountingGuide, DefinitionsListTheFiveFoundationOperationsAndThePlanMayUse
 TEST_F(CountingGuide, TheCapturedCaseKeepsTheItemAndContextAndGainsTheValues) {
   for (const char* id : {"current", "again"}) {
     auto made = make(id, "{}");
-    ASSERT_TRUE(made) << outcome(made);
+    ASSERT_TRUE(made) << described(made);
     EXPECT_EQ(made->id, id);
     EXPECT_EQ(made->label, "Captured Counting");
     EXPECT_FALSE(made->diagnostic);
@@ -93,7 +93,7 @@ TEST_F(CountingGuide, TheCapturedCaseKeepsTheItemAndContextAndGainsTheValues) {
 TEST_F(CountingGuide, InputsMakeANewContextVersionAndAConstructionANewItemVersion) {
   const json::Value& captured = anchor.snapshot;
   auto three = make("three", R"({"inputs":{"k":"03"}})");
-  ASSERT_TRUE(three) << outcome(three);
+  ASSERT_TRUE(three) << described(three);
   EXPECT_EQ(three->label, "Proposed case: three");
   const json::Value& context = three->snapshot["context"];
   EXPECT_NE(context["id"], captured["context"]["id"]);
@@ -106,12 +106,12 @@ TEST_F(CountingGuide, InputsMakeANewContextVersionAndAConstructionANewItemVersio
 
   // Null leaves the input without a value; the case still builds.
   auto unset = make("unset", R"({"inputs":{"k":null}})");
-  ASSERT_TRUE(unset) << outcome(unset);
+  ASSERT_TRUE(unset) << described(unset);
   EXPECT_EQ(json::write(unset->snapshot["context"]["bindings"][0]["binding"]), R"({"kind":"local","value":null})");
   EXPECT_NE(unset->snapshot["values"]["k"]["status"], "exact");
 
   auto unordered = make("unordered", std::string(R"({"construction":)") + std::string(kUnordered) + "}");
-  ASSERT_TRUE(unordered) << outcome(unordered);
+  ASSERT_TRUE(unordered) << described(unordered);
   const json::Value& changed = unordered->snapshot["item"];
   EXPECT_NE(changed["id"], captured["item"]["id"]);
   EXPECT_EQ(changed["parentVersionId"], captured["item"]["id"]);
@@ -141,7 +141,7 @@ TEST_F(CountingGuide, CaseRefusals) {
       {arrangement, "invalid_guide_format: A guide cannot introduce new multiset identities."},
       {R"({"construction":{"kind":"spiral"}})", "invalid_data: The notebook command or stored record is invalid."},
   };
-  for (const auto& [values, expected] : cases) EXPECT_EQ(outcome(make("b", values)), expected) << values;
+  for (const auto& [values, expected] : cases) EXPECT_EQ(described(make("b", values)), expected) << values;
 
   // The engine's own refusals: a negative count, a draw from an unknown pool.
   const auto negative = make("b", R"({"inputs":{"k":"-3"}})");
@@ -155,11 +155,11 @@ TEST_F(CountingGuide, CaseRefusals) {
 
   // A linked input is refused whatever its new value.
   anchor.snapshot["context"]["bindings"][0]["binding"] = {{"kind", "scalar"}, {"symbolId", "g:k"}};
-  EXPECT_EQ(outcome(make("b", R"({"inputs":{"k":null}})")),
+  EXPECT_EQ(described(make("b", R"({"inputs":{"k":null}})")),
             "invalid_guide_format: A guide case cannot replace a shared link.");
 
   budget.computations = WorkBudget::kComputationLimit;
-  EXPECT_EQ(outcome(make("current", "{}")),
+  EXPECT_EQ(described(make("current", "{}")),
             "guide_computation_limit: This guide exceeds the bounded computation allowance.");
 }
 
@@ -180,7 +180,7 @@ TEST_F(CountingGuide, EachRuleRunsAsAStepAndFailuresBecomeItsDiagnostic) {
   for (const Case& c : rules) {
     const GuideStep step = COUNTING.step(proposal(c.rule, {"current", "three"}, json::Value::parse(c.arguments)), cases,
                                          budget, [] { return false; });
-    EXPECT_EQ(outcome(step), c.status) << c.rule;
+    EXPECT_EQ(described(step), c.status) << c.rule;
     EXPECT_EQ(step.lens, "outcomes");
     ASSERT_EQ(step.cards.size(), 2u) << c.rule;
     EXPECT_EQ(step.cards[0].label, "Captured Counting");
@@ -198,18 +198,18 @@ TEST_F(CountingGuide, EachRuleRunsAsAStepAndFailuresBecomeItsDiagnostic) {
   for (const char* reserved : {"item", "notebookId", "profile", "operation", "contextId"}) {
     const GuideStep refused =
         COUNTING.step(proposal("counting_count", {"current"}, {{reserved, "x"}}), cases, budget, {});
-    EXPECT_EQ(outcome(refused), "unavailable invalid_guide_format: Arguments cannot replace the captured target.");
+    EXPECT_EQ(described(refused), "unavailable invalid_guide_format: Arguments cannot replace the captured target.");
     EXPECT_TRUE(refused.cards.empty());
   }
   const GuideStep unknown =
       COUNTING.step(proposal("counting_count", {"current", "x", "three"}, json::Value::object()), cases, budget, {});
-  EXPECT_EQ(outcome(unknown), "unavailable invalid_guide_format: Choose a captured case.");
+  EXPECT_EQ(described(unknown), "unavailable invalid_guide_format: Choose a captured case.");
   EXPECT_EQ(unknown.cards.size(), 1u);
 
   int asked = 0;
   const GuideStep stopped = COUNTING.step(proposal("counting_count", {"current", "three"}, json::Value::object()),
                                           cases, budget, [&] { return ++asked == 2; });
-  EXPECT_EQ(outcome(stopped), "unavailable canceled: Guide checking stopped.");
+  EXPECT_EQ(described(stopped), "unavailable canceled: Guide checking stopped.");
   EXPECT_EQ(stopped.cards.size(), 1u);
 
   GuideCase elsewhere = cases[0];
@@ -221,7 +221,7 @@ TEST_F(CountingGuide, EachRuleRunsAsAStepAndFailuresBecomeItsDiagnostic) {
   ASSERT_TRUE(absent.diagnostic);
 
   budget.computations = WorkBudget::kComputationLimit;
-  EXPECT_EQ(outcome(COUNTING.step(proposal("counting_count", {"current"}, json::Value::object()), cases, budget, {})),
+  EXPECT_EQ(described(COUNTING.step(proposal("counting_count", {"current"}, json::Value::object()), cases, budget, {})),
             "unavailable guide_computation_limit: This guide exceeds the bounded computation allowance.");
 }
 
@@ -281,7 +281,7 @@ TEST_F(CountingGuide, AWholeGuideResolvesAgainstTheFoundation) {
   EXPECT_EQ(list[0].evidence["result"]["rows"].size(), 4u);
 
   const auto& claim = guide->steps[2];
-  EXPECT_EQ(outcome(claim), "refuted");
+  EXPECT_EQ(described(claim), "refuted");
   EXPECT_EQ(claim.cards[0].status, "refuted");
   EXPECT_EQ(claim.cards[1].status, "passed");
   EXPECT_EQ(claim.cards[1].evidence["result"],

@@ -22,10 +22,10 @@
 namespace lumaro::guides::testing {
 
 // What a step or a case came to, as one text a test compares.
-inline std::string outcome(const app::Result<GuideCase>& made) {
+inline std::string described(const app::Result<GuideCase>& made) {
   return made ? std::string("case") : made.error().code + ": " + made.error().message;
 }
-inline std::string outcome(const GuideStep& step) {
+inline std::string described(const GuideStep& step) {
   return step.status + (step.diagnostic ? " " + step.diagnostic->code + ": " + step.diagnostic->message : "");
 }
 
