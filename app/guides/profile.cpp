@@ -5,6 +5,7 @@
 
 #include "app/guides/counting.hpp"
 #include "app/guides/integers.hpp"
+#include "app/guides/scalar.hpp"
 #include "app/guides/sequences.hpp"
 
 namespace lumaro::guides {
@@ -24,7 +25,7 @@ constexpr std::array<ProfileEntry, 11> kProfiles = {{
     {"euclidean-plane-v1", nullptr},
     {"connected-algebra-v1", nullptr},
     {"logic-classical-v1", nullptr},
-    {"scalar-algebra-v1", nullptr},
+    {"scalar-algebra-v1", &SCALAR},
     {"polynomial-guide-v1", nullptr},
 }};
 

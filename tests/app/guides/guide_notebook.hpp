@@ -39,22 +39,40 @@ class GuideNotebook {
     revision = (*created)["notebook"]["revision"].get<std::int64_t>();
   }
 
-  // Accepts one item through `command` (an accept_* command) with `payload`,
-  // on the notebook's current document; answers the reference of the item it
-  // added last.
-  json::Value accept(const std::string& command, json::Value payload) {
-    payload["baseDocumentId"] = document.empty() ? json::Value(nullptr) : json::Value(document);
-    payload["mappingConfirmed"] = true;
+  // Runs one notebook command with `payload` on the current revision; answers
+  // its answer.
+  json::Value change(const std::string& command, json::Value payload) {
     service::Answer answer = fixture.run(command, {{"commandId", "c" + std::to_string(++commands)},
                                                    {"notebookId", notebook},
                                                    {"expectedRevision", revision},
                                                    {"payload", std::move(payload)}});
     if (!answer) throw std::runtime_error(command + ": " + answer.error().code + " " + answer.error().message);
     revision = (*answer)["notebook"]["revision"].get<std::int64_t>();
-    const json::Value& changed = (*answer)["changes"]["mathDocument"]["document"];
-    document = changed["id"];
-    const json::Value& last = changed["items"].back();
-    return json::Value{{"itemId", last["itemId"]}, {"versionId", last["versionId"]}};
+    if (const json::Value& changed = (*answer)["changes"]; changed.contains("mathDocument"))
+      document = changed["mathDocument"]["document"]["id"];
+    return std::move(*answer);
+  }
+
+  // Accepts one item through `command` (an accept_* command) with `payload`,
+  // on the notebook's current document; answers the reference of the item it
+  // added last.
+  json::Value accept(const std::string& command, json::Value payload) {
+    payload["baseDocumentId"] = document.empty() ? json::Value(nullptr) : json::Value(document);
+    payload["mappingConfirmed"] = true;
+    const json::Value answer = change(command, std::move(payload));
+    return last_item(answer);
+  }
+
+  // Types `line` as the notebook's first draft and accepts its meaning as one
+  // scalar item; answers the item's reference.
+  json::Value accept_line(const std::string& line) {
+    change("save_expression_draft", {{"expression", line}, {"baseDraftId", nullptr}});
+    const json::Value prepared = change("prepare_math_items", json::Value::object());
+    const json::Value answer = change(
+        "accept_math_items", {{"batchId", prepared["changes"]["mathReviewBatchId"]},
+                              {"baseDocumentId", document.empty() ? json::Value(nullptr) : json::Value(document)},
+                              {"choices", {{{"mode", "acceptMeaning"}}}}});
+    return last_item(answer);
   }
 
   // The notebook's mathematics as the store reads it for a topic run.
@@ -72,6 +90,11 @@ class GuideNotebook {
     app::Result<json::Value> view = capture(snapshot(), json::Value{{"notebookId", notebook}, {"item", item}});
     if (!view) throw std::runtime_error("capture: " + view.error().code + " " + view.error().message);
     return GuideAnchor{{std::move(profile), 1}, "math-revision", std::nullopt, "source-revision", std::move(*view)};
+  }
+
+  static json::Value last_item(const json::Value& answer) {
+    const json::Value& last = answer["changes"]["mathDocument"]["document"]["items"].back();
+    return json::Value{{"itemId", last["itemId"]}, {"versionId", last["versionId"]}};
   }
 
   lumaro::testing::ServiceFixture fixture;
