@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/guides/counting.hpp"
+#include "app/guides/functions.hpp"
 #include "app/guides/integers.hpp"
 #include "app/guides/scalar.hpp"
 #include "app/guides/sequences.hpp"
@@ -21,8 +22,8 @@ constexpr std::array<ProfileEntry, 11> kProfiles = {{
     {"finite-counting-v1", &COUNTING},
     {"integer-number-theory-v1", &INTEGERS},
     {"rational-sequences-v1", &SEQUENCES},
-    {"real-functions-v1", nullptr},
-    {"euclidean-plane-v1", nullptr},
+    {"real-functions-v1", &FUNCTIONS},
+    {"euclidean-plane-v1", &GEOMETRY},
     {"connected-algebra-v1", nullptr},
     {"logic-classical-v1", nullptr},
     {"scalar-algebra-v1", &SCALAR},
