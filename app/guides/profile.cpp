@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/guides/connected.hpp"
 #include "app/guides/counting.hpp"
 #include "app/guides/functions.hpp"
 #include "app/guides/integers.hpp"
@@ -24,7 +25,7 @@ constexpr std::array<ProfileEntry, 11> kProfiles = {{
     {"rational-sequences-v1", &SEQUENCES},
     {"real-functions-v1", &FUNCTIONS},
     {"euclidean-plane-v1", &GEOMETRY},
-    {"connected-algebra-v1", nullptr},
+    {"connected-algebra-v1", &CONNECTED},
     {"logic-classical-v1", nullptr},
     {"scalar-algebra-v1", &SCALAR},
     {"polynomial-guide-v1", nullptr},
