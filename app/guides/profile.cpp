@@ -3,6 +3,13 @@
 #include <array>
 #include <cstdint>
 
+#include "app/guides/connected.hpp"
+#include "app/guides/counting.hpp"
+#include "app/guides/functions.hpp"
+#include "app/guides/integers.hpp"
+#include "app/guides/scalar.hpp"
+#include "app/guides/sequences.hpp"
+
 namespace lumaro::guides {
 namespace {
 
@@ -13,14 +20,14 @@ namespace {
 constexpr std::array<ProfileEntry, 11> kProfiles = {{
     {"finite-data-v1", nullptr},
     {"finite-probability-v1", nullptr},
-    {"finite-counting-v1", nullptr},
-    {"integer-number-theory-v1", nullptr},
-    {"rational-sequences-v1", nullptr},
-    {"real-functions-v1", nullptr},
-    {"euclidean-plane-v1", nullptr},
-    {"connected-algebra-v1", nullptr},
+    {"finite-counting-v1", &COUNTING},
+    {"integer-number-theory-v1", &INTEGERS},
+    {"rational-sequences-v1", &SEQUENCES},
+    {"real-functions-v1", &FUNCTIONS},
+    {"euclidean-plane-v1", &GEOMETRY},
+    {"connected-algebra-v1", &CONNECTED},
     {"logic-classical-v1", nullptr},
-    {"scalar-algebra-v1", nullptr},
+    {"scalar-algebra-v1", &SCALAR},
     {"polynomial-guide-v1", nullptr},
 }};
 
