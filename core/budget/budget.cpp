@@ -1,5 +1,6 @@
 #include "core/budget/budget.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -21,7 +22,8 @@ MathError error(std::string_view code, std::string_view message) { return MathEr
 
 Budget::Budget(Flag cancel_flag, std::shared_ptr<const core::MonotonicClock> clock)
     : cancel(std::move(cancel_flag)), clock_(std::move(clock)) {
-  deadline = clock_->monotonic() + kDeadline;
+  read_ = clock_->monotonic();
+  deadline = read_ + kDeadline;
 }
 
 Budget Budget::new_(Flag cancel, std::shared_ptr<const core::MonotonicClock> clock) {
@@ -40,8 +42,16 @@ core::Result<void> Budget::charge(std::uint64_t units) {
   work = saturating_add(work, units);
   if (work > kWorkLimit || nodes > kNodeLimit) [[unlikely]]
     return std::unexpected(limit());
-  if (clock_->monotonic() > deadline) [[unlikely]]
-    return std::unexpected(limit());
+  if (--until_read_ == 0) {
+    const core::MonotonicClock::Monotonic now = clock_->monotonic();
+    if (now > deadline) [[unlikely]] {
+      until_read_ = 1;  // every later charge looks again, and fails again
+      return std::unexpected(limit());
+    }
+    stride_ = now == read_ ? std::min(2 * stride_, kClockStride) : 1;
+    read_ = now;
+    until_read_ = stride_;
+  }
   return {};
 }
 

@@ -16,8 +16,15 @@
 // shared or copied; the cancel flag is the one shared piece.
 //
 // The success path of every charge allocates nothing: one atomic load, the
-// probe when there is one, a saturating addition, two comparisons and one
-// reading of the clock. Messages are built only when a charge fails.
+// probe when there is one, a saturating addition, two comparisons and, at
+// most, one reading of the clock. The clock is read no more often than it can
+// tell the deadline anything new: after a reading that found the clock where
+// the last one left it (charges come faster than the clock's tick), the next
+// reading waits for twice as many charges, up to kClockStride; a reading that
+// finds the clock moved reads again at the next charge. A clock read to the
+// nanosecond is therefore read at every charge, and the budget's coarse clock
+// about once or a few times a tick. Messages are built only when a charge
+// fails.
 #pragma once
 
 #include <atomic>
@@ -40,6 +47,8 @@ class Budget {
   static constexpr std::uint64_t kVisitLimit = 1'000'000;
   static constexpr std::uint64_t kStepLimit = 100'000;
   static constexpr std::chrono::seconds kDeadline{2};
+  // The most charges between two readings of a clock that has not moved.
+  static constexpr std::uint32_t kClockStride = 64;
 
   // A budget cancelled through the caller's flag (one share moves in). The
   // deadline is two seconds after this call on `clock`.
@@ -79,6 +88,11 @@ class Budget {
   Budget(Flag cancel, std::shared_ptr<const core::MonotonicClock> clock);
 
   std::shared_ptr<const core::MonotonicClock> clock_;
+  // The clock's last reading, and the charges until the next one and between
+  // the last two.
+  core::MonotonicClock::Monotonic read_;
+  std::uint32_t until_read_ = 1;
+  std::uint32_t stride_ = 1;
 };
 
 // The failure shorthand of the kernel: `code` must name static text.

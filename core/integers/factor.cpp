@@ -2,32 +2,42 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/integers/bounds.hpp"
 #include "core/integers/certificates.hpp"
+#include "core/integers/trials.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::integers {
 namespace {
 
-json::Value entry(const mpz_class& base, const mpz_class& below) {
-  return {{"base", decimal(base)},
-          {"exponent", 1},
-          {"primeCertificate", {{"rule", "trial-division-v1"}, {"excludedBelow", decimal(below)}}}};
-}
+// A prime found, with the bound below which no divisor of it was tried; kept
+// as text while the search runs and written as an entry once, at the end.
+struct Found {
+  std::string base;
+  std::uint64_t exponent;
+  std::string below;
+};
 
-// Counts `base` once more: into the last entry when it is the same prime
-// (entries come in increasing order), else as a new one.
-void count(json::Value& factors, const mpz_class& base, const mpz_class& below) {
-  if (!factors.empty() && factors.back()["base"] == decimal(base)) {
-    factors.back()["exponent"] = factors.back()["exponent"].get<std::uint64_t>() + 1;
-    return;
-  }
-  factors.push_back(entry(base, below));
+json::Value entry(Found& found) {
+  json::Value proof = json::Value::object();
+  auto& rule = proof.get_ref<json::Value::object_t&>();
+  rule.emplace("excludedBelow", std::move(found.below));
+  rule.emplace("rule", "trial-division-v1");
+  json::Value written = json::Value::object();
+  auto& members = written.get_ref<json::Value::object_t&>();
+  members.emplace("base", std::move(found.base));
+  // A prime counted more than once has its exponent as an unsigned count.
+  members.emplace("exponent", found.exponent == 1 ? json::Value(1) : json::Value(found.exponent));
+  members.emplace("primeCertificate", std::move(proof));
+  return written;
 }
 
 // "n=2^{2}\cdot 3^{1}" when complete, "n=q\cdot m" with the cofactor m when not.
-std::string product_text(const mpz_class& n, const json::Value& factors, bool complete, const mpz_class& cofactor) {
+std::string product_text(const mpz_class& n, const std::vector<Found>& factors, bool complete,
+                         const mpz_class& cofactor) {
   std::string text = decimal(n) + "=";
   if (!complete) {
     const mpz_class found = n / cofactor;  // keeps n's sign
@@ -36,10 +46,10 @@ std::string product_text(const mpz_class& n, const json::Value& factors, bool co
   if (n < 0) text += "-";
   if (factors.empty()) return text + "1";
   bool first = true;
-  for (const json::Value& f : factors) {
+  for (const Found& f : factors) {
     if (!first) text += "\\cdot ";
     first = false;
-    text += f["base"].get<std::string>() + "^{" + std::to_string(f["exponent"].get<std::uint64_t>()) + "}";
+    text.append(f.base).append("^{").append(std::to_string(f.exponent)).append("}");
   }
   return text;
 }
@@ -55,35 +65,66 @@ core::Result<json::Value> factor(const mpz_class& n, algebra::Budget& budget) {
   // machine word: the trials run in machine words, without allocating.
   static_assert(2 * algebra::Budget::kStepLimit + 3 < (1ul << 32));
   unsigned long d = 2;
-  json::Value factors = json::Value::array();
+  // Primes come in increasing order, so a prime found again is the last one.
+  std::vector<Found> factors;
+  unsigned long last = 0;
   std::uint64_t trials = 0;
-  while (mpz_cmp_ui(m.get_mpz_t(), d * d) >= 0) {
-    LUMARO_CHECK(budget.integer_visit(3));
-    if (budget.steps >= algebra::Budget::kStepLimit) break;
-    ++budget.steps;
-    ++trials;
+  const auto trial = [&] {
     if (mpz_divisible_ui_p(m.get_mpz_t(), d) != 0) {
       mpz_divexact_ui(m.get_mpz_t(), m.get_mpz_t(), d);
-      count(factors, mpz_class(d), mpz_class(d));
+      if (d == last) {
+        ++factors.back().exponent;
+      } else {
+        factors.push_back({std::to_string(d), 1, std::to_string(d)});
+        last = d;
+      }
     } else {
       d += d == 2 ? 1 : 2;
     }
+  };
+  while (mpz_cmp_ui(m.get_mpz_t(), d * d) >= 0) {
+    const std::uint64_t room = trials_in_hand(budget);
+    if (room == 0) {
+      // The budget answers at this trial: charged on its own.
+      LUMARO_CHECK(budget.integer_visit(kTrialOperations));
+      if (budget.steps >= algebra::Budget::kStepLimit) break;
+      ++budget.steps;
+      ++trials;
+      trial();
+      continue;
+    }
+    std::uint64_t run = 0;
+    do {
+      ++run;
+      trial();
+    } while (run < room && mpz_cmp_ui(m.get_mpz_t(), d * d) >= 0);
+    budget.steps += run;
+    trials += run;
+    LUMARO_CHECK(budget.integer_visit(kTrialOperations * run));
   }
   const bool complete = mpz_cmp_ui(m.get_mpz_t(), d * d) < 0;
   if (complete && m >= 2) {
-    count(factors, m, mpz_class(d));
+    // The prime left over may be the last one found (9 = 3·3 leaves 3).
+    if (last != 0 && mpz_cmp_ui(m.get_mpz_t(), last) == 0)
+      ++factors.back().exponent;
+    else
+      factors.push_back({decimal(m), 1, std::to_string(d)});
     m = 1;
   }
+  std::string latex = product_text(n, factors, complete, m);
+  json::Value entries = json::Value::array();
+  entries.get_ref<json::Value::array_t&>().reserve(factors.size());
+  for (Found& f : factors) entries.push_back(entry(f));
   json::Value result{{"kind", "factorisation"},
                      {"status", complete ? "exact" : "partial"},
                      {"input", decimal(n)},
                      {"unit", n < 0 ? -1 : 1},
-                     {"factors", std::move(factors)},
+                     {"factors", std::move(entries)},
                      {"complete", complete},
                      {"cofactor", decimal(m)},
                      {"verifiedProduct", decimal(whole / m)},
                      {"search", {{"trials", trials}, {"nextCandidate", std::to_string(d)}, {"limit", algebra::Budget::kStepLimit}}}};
-  result["latex"] = product_text(n, result["factors"], complete, m);
+  result["latex"] = std::move(latex);
   return result;
 }
 

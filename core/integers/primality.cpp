@@ -5,6 +5,7 @@
 
 #include "core/integers/bounds.hpp"
 #include "core/integers/certificates.hpp"
+#include "core/integers/trials.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::integers {
@@ -29,6 +30,16 @@ core::Result<json::Value> prime(const mpz_class& n, algebra::Budget& budget) {
                                {"detail", "Primality is defined here for positive integers at least two."}});
   }
 
+  const auto composite = [&](unsigned long d) {
+    mpz_class quotient;
+    mpz_divexact_ui(quotient.get_mpz_t(), n.get_mpz_t(), d);
+    const std::string factor = std::to_string(d);
+    return exact("primality",
+                 {{"classification", "composite"},
+                  {"input", input},
+                  {"divisor", factor},
+                  {"certificate", {{"rule", "proper-factor-v1"}, {"factor", factor}, {"quotient", decimal(quotient)}}}});
+  };
   unsigned long d = 2;
   for (;;) {
     // The square test comes first, so a last needed trial that falls on the
@@ -36,26 +47,33 @@ core::Result<json::Value> prime(const mpz_class& n, algebra::Budget& budget) {
     if (mpz_cmp_ui(n.get_mpz_t(), d * d) < 0)
       return exact("primality",
                    {{"classification", "prime"}, {"input", input}, {"certificate", trial_division(d, true)}});
-    LUMARO_CHECK(budget.integer_visit(3));
-    if (budget.steps >= algebra::Budget::kStepLimit) {
-      return json::Value{{"classification", "unresolved"},
-                         {"input", input},
-                         {"certificate", trial_division(d, false)},
-                         {"kind", "primality"},
-                         {"status", "partial"}};
+    const std::uint64_t room = trials_in_hand(budget);
+    if (room == 0) {
+      // The budget answers at this trial: charged on its own.
+      LUMARO_CHECK(budget.integer_visit(kTrialOperations));
+      if (budget.steps >= algebra::Budget::kStepLimit) {
+        return json::Value{{"classification", "unresolved"},
+                           {"input", input},
+                           {"certificate", trial_division(d, false)},
+                           {"kind", "primality"},
+                           {"status", "partial"}};
+      }
+      ++budget.steps;
+      if (mpz_divisible_ui_p(n.get_mpz_t(), d) != 0) return composite(d);
+      d += d == 2 ? 1 : 2;
+      continue;
     }
-    ++budget.steps;
-    if (mpz_divisible_ui_p(n.get_mpz_t(), d) != 0) {
-      mpz_class quotient;
-      mpz_divexact_ui(quotient.get_mpz_t(), n.get_mpz_t(), d);
-      const std::string factor = std::to_string(d);
-      return exact("primality",
-                   {{"classification", "composite"},
-                    {"input", input},
-                    {"divisor", factor},
-                    {"certificate", {{"rule", "proper-factor-v1"}, {"factor", factor}, {"quotient", decimal(quotient)}}}});
-    }
-    d += d == 2 ? 1 : 2;
+    std::uint64_t run = 0;
+    bool divides = false;
+    do {
+      ++run;
+      divides = mpz_divisible_ui_p(n.get_mpz_t(), d) != 0;
+      if (divides) break;
+      d += d == 2 ? 1 : 2;
+    } while (run < room && mpz_cmp_ui(n.get_mpz_t(), d * d) >= 0);
+    budget.steps += run;
+    LUMARO_CHECK(budget.integer_visit(kTrialOperations * run));
+    if (divides) return composite(d);
   }
 }
 

@@ -94,6 +94,42 @@ TEST(Budget, DeadlineIsTwoSecondsOnTheInjectedClock) {
   EXPECT_EQ(budget.work, 0u);
 }
 
+// A clock that counts its readings.
+class CountedClock final : public core::MonotonicClock {
+ public:
+  Monotonic monotonic() const override {
+    ++readings;
+    return now;
+  }
+  Monotonic now{std::chrono::seconds(100)};
+  mutable int readings = 0;
+};
+
+// Charges that come faster than the clock moves read it less and less often,
+// at most kClockStride charges apart; once it has moved, the next reading
+// comes at the next charge, and past the deadline every charge fails.
+TEST(Budget, ReadsAStillClockAtLengtheningIntervals) {
+  auto clock = std::make_shared<CountedClock>();
+  Budget budget = Budget::default_(clock);
+  for (int i = 0; i < 10'000; ++i) ASSERT_TRUE(budget.charge(0).has_value());
+  EXPECT_LE(clock->readings, 1 + 7 + 10'000 / static_cast<int>(Budget::kClockStride));
+  EXPECT_GE(clock->readings, 10'000 / static_cast<int>(Budget::kClockStride));
+
+  clock->now += std::chrono::seconds(3);
+  int charges = 0;
+  while (budget.charge(0).has_value()) ASSERT_LE(++charges, static_cast<int>(Budget::kClockStride));
+  for (int i = 0; i < 3; ++i) expect_failure(budget.charge(0), "computation_limit", kLimit);
+
+  // A clock that moves at every reading is read at every charge.
+  auto moving = std::make_shared<CountedClock>();
+  Budget fine = Budget::default_(moving);
+  for (int i = 0; i < 100; ++i) {
+    moving->now += std::chrono::microseconds(1);
+    ASSERT_TRUE(fine.charge(1).has_value());
+  }
+  EXPECT_EQ(moving->readings, 1 + 100);
+}
+
 TEST(Budget, MovesToAnotherOwnerWithItsFlag) {
   auto flag = std::make_shared<std::atomic<bool>>(false);
   Budget first = Budget::new_(flag);

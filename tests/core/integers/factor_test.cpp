@@ -1,4 +1,5 @@
 #include "core/integers/factor.hpp"
+#include "core/integers/primality.hpp"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,70 @@ TEST(IntegerFactorisation, VerifierAcceptsResultsAndRefusesForgedOnes) {
     ASSERT_FALSE(verdict.has_value());
     EXPECT_EQ(verdict.error().code, "certificate_error");
   }
+}
+
+// The trials are charged in runs; wherever the steps or the operations run
+// out, a prime that needs 570 trials (1,299,709) ends as it would with a
+// charge before every trial, in factorisation and primality alike.
+TEST(IntegerFactorisation, TrialsEndWhereTrialByTrialChargingEnds) {
+  const mpz_class p(1'299'709);
+  const std::uint64_t needed = 570;
+  auto whole = algebra::Budget::default_();
+  EXPECT_EQ(factored(p, whole)["search"]["trials"], needed);
+  EXPECT_EQ(whole.integer_visits, 3 * needed);
+
+  for (const std::uint64_t left : {0ul, 1ul, 2ul, 255ul, 256ul, 257ul, 511ul, 512ul, 513ul, needed - 1}) {
+    SCOPED_TRACE(left);
+    const std::string next = left == 0 ? "2" : std::to_string(2 * left + 1);
+    auto budget = algebra::Budget::default_();
+    budget.steps = algebra::Budget::kStepLimit - left;
+    const json::Value result = factored(p, budget);
+    EXPECT_EQ(result["status"], "partial");
+    EXPECT_EQ(result["search"]["trials"], left);
+    EXPECT_EQ(result["search"]["nextCandidate"], next);
+    EXPECT_EQ(budget.steps, algebra::Budget::kStepLimit);
+    EXPECT_EQ(budget.integer_visits, 3 * (left + 1));  // the trial that found no step is charged too
+
+    auto asked = algebra::Budget::default_();
+    asked.steps = algebra::Budget::kStepLimit - left;
+    const auto classified = prime(p, asked);
+    ASSERT_TRUE(classified.has_value());
+    EXPECT_EQ((*classified)["classification"], "unresolved");
+    EXPECT_EQ((*classified)["certificate"]["excludedBelow"], next);
+    EXPECT_EQ(asked.integer_visits, 3 * (left + 1));
+  }
+
+  // Operations for exactly the needed trials suffice; one fewer fails at the last.
+  for (const int over : {-4, -3, -1, 0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(over);
+    const std::uint64_t spent = algebra::Budget::kVisitLimit - 3 * needed + over;
+    auto budget = algebra::Budget::default_();
+    budget.integer_visits = spent;
+    auto asked = algebra::Budget::default_();
+    asked.integer_visits = spent;
+    const auto factors = factor(p, budget);
+    const auto classified = prime(p, asked);
+    if (over <= 0) {
+      ASSERT_TRUE(factors.has_value());
+      ASSERT_TRUE(classified.has_value());
+      EXPECT_EQ((*factors)["status"], "exact");
+      EXPECT_EQ((*classified)["classification"], "prime");
+      EXPECT_EQ(budget.integer_visits, spent + 3 * needed);
+      EXPECT_EQ(asked.integer_visits, spent + 3 * needed);
+    } else {
+      expect_failure(factors, "computation_limit", "Integer calculation reached one million operations.");
+      expect_failure(classified, "computation_limit", "Integer calculation reached one million operations.");
+    }
+  }
+
+  // A divisor found inside a run (the 505th trial) is charged up to its trial.
+  auto budget = algebra::Budget::default_();
+  const auto classified = prime(p * 1'009, budget);
+  ASSERT_TRUE(classified.has_value());
+  EXPECT_EQ((*classified)["classification"], "composite");
+  EXPECT_EQ((*classified)["divisor"], "1009");
+  EXPECT_EQ(budget.steps, 505u);
+  EXPECT_EQ(budget.integer_visits, 3u * 505);
 }
 
 TEST(IntegerFactorisation, RefusesZeroAndStopsAtTheVisitLimit) {
