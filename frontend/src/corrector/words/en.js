@@ -11,6 +11,7 @@ import slips from "./slips-en.js";
 import themes from "./themes-en.js";
 import updates from "./updates-en.js";
 import tools from "./tools-en.js";
+import figures from "./figures-en.js";
 
 const COUNTS = ["one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve"];
 const DEVICES = { telemovel: "phone", tablet: "tablet", computador: "computer" };
@@ -26,6 +27,7 @@ export default {
   ...questions,
   ...updates,
   ...tools,
+  ...figures,
 
   // A count from one to twelve spelled out; any other as digits.
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),

@@ -12,6 +12,7 @@ import slips from "./slips-pt-BR.js";
 import themes from "./themes-pt-BR.js";
 import updates from "./updates-pt-BR.js";
 import tools from "./tools-pt-BR.js";
+import figures from "./figures-pt-BR.js";
 
 const COUNTS = ["um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove", "dez", "onze", "doze"];
 const DEVICES = { telemovel: "telemóvel", tablet: "tablet", computador: "computador" };
@@ -27,6 +28,7 @@ export default {
   ...questions,
   ...updates,
   ...tools,
+  ...figures,
 
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),
   listed: (items) => joinList(items, " e ", false),
