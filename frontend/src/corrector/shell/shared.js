@@ -4,6 +4,7 @@
 import { invokeCommand } from "../../frame/client.js";
 import { createPageList } from "../pages/list.js";
 import { PRACTICE_SLIPS } from "../practice/table.js";
+import { SCENE_KEYS } from "../scenes/catalogue.js";
 import { routeCatalogue } from "../themes/table.js";
 import { EMPTY_CATALOGUE } from "./route.js";
 
@@ -11,7 +12,7 @@ export const invoke = (name, args) => invokeCommand(name, args);
 
 export const pageList = createPageList(() => invoke("list_page_markings", {}));
 
-export const catalogue = { ...EMPTY_CATALOGUE, ...routeCatalogue(), practiceSlips: PRACTICE_SLIPS };
+export const catalogue = { ...EMPTY_CATALOGUE, ...routeCatalogue(), scenes: SCENE_KEYS, practiceSlips: PRACTICE_SLIPS };
 
 // A notebook command in its envelope, read against a fresh revision; a
 // revision conflict is tried once more with a newer one.

@@ -24,6 +24,8 @@ export default {
   },
   sceneWords: {
     scenes: "Scenes",
+    failed: "The scene could not be opened.",
+    retry: "Try again",
     stage: "The stage",
     of: "of",
     moment: (n, m) => `Moment ${n} of ${m}`,

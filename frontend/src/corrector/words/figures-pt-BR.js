@@ -24,6 +24,8 @@ export default {
   },
   sceneWords: {
     scenes: "Cenas",
+    failed: "Não foi possível abrir a cena.",
+    retry: "Tentar de novo",
     stage: "O palco",
     of: "de",
     moment: (n, m) => `Momento ${n} de ${m}`,
