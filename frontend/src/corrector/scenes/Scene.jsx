@@ -96,7 +96,12 @@ function AskSheet({ scene, language, state, moment, signedIn, onAnswer, onClose 
   const [note, setNote] = useState(null);
   const [busy, setBusy] = useState(false);
   const alive = useRef(true);
-  useEffect(() => () => (alive.current = false), []);
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+    };
+  }, []);
   const { world } = scene;
   const ask = async (event) => {
     event.preventDefault();
@@ -233,6 +238,15 @@ export function Scene({ scene, nav, signedIn = false }) {
     Object.assign(v, { audio: null, started: false, url: null });
   }, []);
   useEffect(() => stopVoice, [stopVoice]);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  const speaking = useRef({});
+  speaking.current = { scene, language, moment, speed, w };
   useEffect(() => {
     const v = voice.current;
     if (v.index === current) return;
@@ -240,35 +254,33 @@ export function Scene({ scene, nav, signedIn = false }) {
     v.index = current;
     v.waited = 0;
     if (!voiceOn || v.failed || !playing) return;
-    const line = scene.lines[language]?.[moment.voice ?? moment.say];
+    const { scene: shown, language: spoken, moment: here, speed: pace, w: said } = speaking.current;
+    const line = shown.lines[spoken]?.[here.voice ?? here.say];
     if (!line?.speak) return;
-    let live = true;
     v.pending = true;
+    // An answer that comes after the learner has moved on is dropped.
     sayLines([line.speak], readVoice()).then(
       ([sound]) => {
-        if (!live || v.index !== current) return;
         v.pending = false;
+        if (!mounted.current || v.index !== current) return;
         v.url = clipUrl(sound);
         const audio = new Audio(v.url);
-        audio.playbackRate = speed;
+        audio.playbackRate = pace;
         audio.addEventListener("playing", () => (v.started = true));
         audio.addEventListener("error", () => {
           v.failed = true;
-          setVoiceNote(w.voiceFailed);
+          if (mounted.current) setVoiceNote(said.voiceFailed);
         });
         v.audio = audio;
-        audio.play().catch(() => setVoiceNote(w.tapForSound));
+        audio.play().catch(() => mounted.current && setVoiceNote(said.tapForSound));
       },
       () => {
         v.pending = false;
         v.failed = true;
-        if (live) setVoiceNote(w.noVoice);
+        if (mounted.current) setVoiceNote(said.noVoice);
       },
     );
-    return () => {
-      live = false;
-    };
-  }, [current, voiceOn, playing, scene, language, moment, speed, stopVoice, w]);
+  }, [current, voiceOn, playing, stopVoice]);
 
   // Time goes on while playing, held at a bet not yet placed and while the
   // moment's clip is awaited (at most four seconds).
@@ -333,7 +345,8 @@ export function Scene({ scene, nav, signedIn = false }) {
   const placeBet = (value) => {
     setAnswers((old) => ({ ...old, [moment.bet.name]: value }));
     setTime(moment.start + moment.dur);
-    setPlaying(true);
+    // Reduced motion: the next moment is shown at rest, not played.
+    if (!still) setPlaying(true);
   };
   const whole = () => {
     if (globalThis.document?.fullscreenElement) globalThis.document.exitFullscreen?.();
