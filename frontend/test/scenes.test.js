@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 
+import { localizeLatex, notationFor } from "../src/corrector/notation.js";
 import { read } from "../src/corrector/tools/reader.js";
 import { SCENE_CATALOGUE } from "../src/corrector/scenes/catalogue.js";
 import {
@@ -206,6 +207,12 @@ describe("the exact values table", () => {
   it("names a missing row as the scene's own mistake", () => {
     expect(exact("balanca", "caixa").writes).toBe("x = 3");
     expect(() => exact("balanca", "nada")).toThrow("balanca: “nada” is not in exact.json");
+  });
+
+  it("writes in the Portuguese notation, rewritten for English", () => {
+    const { writes } = exact("aposta", "sen30");
+    expect(writes).toBe("\\operatorname{sen} 30^\\circ = 0{,}5");
+    expect(localizeLatex(writes, notationFor("en"))).toBe("\\sin 30^\\circ = 0.5");
   });
 
   it.each(EXACT.map((row) => [`${row.scene} ${row.id}`, row]))("%s: its expression has its value", (_, row) => {

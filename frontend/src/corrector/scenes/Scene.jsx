@@ -12,6 +12,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { ChevronLeftIcon, ChevronRightIcon, MinusIcon, PauseIcon, PlayIcon, PlusIcon, RefreshIcon } from "../../components/Icons.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { currentLocale } from "../../frame/locale.js";
+import { localizeLatex, notationFor } from "../notation.js";
 import { invoke } from "../shell/shared.js";
 import { words } from "../strings.js";
 import { CAMERA, LEAD_WAIT, answerTimeline, askRounds, captionAt, labelOf, lightParts, momentAt, saidShare, sceneTimeline, stateAt, writeSay } from "./engine.js";
@@ -51,12 +52,15 @@ function clipUrl(base64) {
   return URL.createObjectURL(new Blob([bytes], { type: "audio/mpeg" }));
 }
 
-function Caption({ parts }) {
+// Scenes write their mathematics in the Portuguese notation, the source of
+// every other.
+function Caption({ parts, language }) {
+  const row = language === "en" ? notationFor("en") : null;
   return parts.map((part, index) => {
     const classes = ["cx-scene-word", part.lit ? "cx-scene-lit" : null, part.colour ? `cx-scene-${part.colour}` : null].filter(Boolean).join(" ");
     return part.math !== undefined ? (
       <span key={index} className={classes}>
-        <MathText latex={part.math} />
+        <MathText latex={row ? localizeLatex(part.math, row) : part.math} />
       </span>
     ) : (
       <span key={index} className={classes}>
@@ -383,7 +387,7 @@ export function Scene({ scene, nav, signedIn = false }) {
           </svg>
         </div>
         <p className="cx-board-caption cx-scene-caption" aria-live="polite">
-          <Caption parts={parts} />
+          <Caption parts={parts} language={language} />
         </p>
         {bet ? (
           <>

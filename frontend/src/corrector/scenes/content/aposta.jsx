@@ -47,7 +47,7 @@ export default {
     pt: {
       trinta: { speak: "Num círculo de raio um, o seno de trinta graus é a altura do ponto: metade do raio.", say: ["No círculo de raio 1, a altura do ponto é o seno: ", { x: "sen30" }, "."] },
       subir: { speak: "Agora o ângulo sobe até sessenta graus.", say: ["Agora o ângulo sobe até ", { m: "60^\\circ" }, "."] },
-      aposta: { speak: "Quantas décimas tem o seno de sessenta graus? Aposta.", say: ["Quantas décimas tem ", { m: "\\sin 60^\\circ" }, "? Aposta."] },
+      aposta: { speak: "Quantas décimas tem o seno de sessenta graus? Aposta.", say: ["Quantas décimas tem ", { m: "\\operatorname{sen} 60^\\circ" }, "? Aposta."] },
       mostra: {
         speak: "O quadrado do seno é três quartos, por isso o seno fica perto de nove décimas.",
         say: ["O quadrado do seno é ", { x: "sen60-quadrado" }, ", por isso o seno fica perto de nove décimas."],
@@ -59,7 +59,7 @@ export default {
     en: {
       trinta: { speak: "In a circle of radius one, the sine of thirty degrees is the height of the point: half the radius.", say: ["In the circle of radius 1, the height of the point is the sine: ", { x: "sen30" }, "."] },
       subir: { speak: "Now the angle climbs to sixty degrees.", say: ["Now the angle climbs to ", { m: "60^\\circ" }, "."] },
-      aposta: { speak: "How many tenths is the sine of sixty degrees? Place your bet.", say: ["How many tenths is ", { m: "\\sin 60^\\circ" }, "? Place your bet."] },
+      aposta: { speak: "How many tenths is the sine of sixty degrees? Place your bet.", say: ["How many tenths is ", { m: "\\operatorname{sen} 60^\\circ" }, "? Place your bet."] },
       mostra: {
         speak: "The square of the sine is three quarters, so the sine is close to nine tenths.",
         say: ["The square of the sine is ", { x: "sen60-quadrado" }, ", so the sine is close to nine tenths."],
