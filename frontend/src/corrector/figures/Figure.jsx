@@ -221,6 +221,7 @@ export function Figure({ figura, texto = "", picture = null, onState }) {
   const still = useMemo(prefersStill, []);
   const [values, setValues, moveTo] = useValues(useMemo(() => startValues(figure), [figure]), still);
   const [steps, setSteps] = useState({});
+  const [reading, setReading] = useState(false);
   const labels = labelsAt(figure, values);
 
   useEffect(() => {
@@ -289,9 +290,9 @@ export function Figure({ figura, texto = "", picture = null, onState }) {
         })}
       </div>
       {figura.como ? (
-        <details className="cx-figure-como">
+        <details className="cx-figure-como" onToggle={(event) => setReading(event.currentTarget.open)}>
           <summary>{w.howToRead}</summary>
-          <p>{figura.como}</p>
+          {reading ? <p>{figura.como}</p> : null}
         </details>
       ) : null}
     </figure>

@@ -38,7 +38,7 @@ export const FIGURES = {
           pontos: "A(0, 0), B(6, 0), C(6·tg(b·π/180)/(tg(a·π/180) + tg(b·π/180)), 6·tg(a·π/180)·tg(b·π/180)/(tg(a·π/180) + tg(b·π/180)))",
           tracos: "segmento AB; segmento BC azul; segmento CA vermelho; angulo BAC cheio amarelo",
           nomes: "sim",
-          varia: "a de 20 a 100, passo 1, começa em 50, «o ângulo em A», em °, casas 0; b de 20 a 60, passo 1, começa em 60, «o ângulo em B», em °, casas 0",
+          varia: "a de 20 a 100, passo 1, começa em 50, «o ângulo em A», em °, casas 0, arrasta C; b de 20 a 60, passo 1, começa em 60, «o ângulo em B», em °, casas 0",
           mostra: "ângulo em C = 180 − a − b em °, casas 0; soma = a + b + (180 − a − b) em °, casas 0",
           diz: "«O ângulo em C é reto.» se 180 − a − b = 90; «O ângulo em C é obtuso.» se 180 − a − b > 90; «Os três ângulos são agudos.»",
         },
