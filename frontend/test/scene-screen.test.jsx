@@ -48,3 +48,21 @@ describe("a bet on screen", () => {
     await act(async () => root.unmount());
   });
 });
+
+describe("scene cards", () => {
+  it("shows each scene's title and length and opens it", async () => {
+    const { SceneList } = await import("../src/corrector/scenes/Scene.jsx");
+    const { scenesOf } = await import("../src/corrector/scenes/catalogue.js");
+    const host = document.createElement("div");
+    document.body.append(host);
+    const root = createRoot(host);
+    const went = [];
+    await act(async () => root.render(<SceneList entries={scenesOf("en", "algebra")} nav={{ go: (route) => went.push(route) }} />));
+    const cards = host.querySelectorAll(".cx-scene-card");
+    expect(cards).toHaveLength(1);
+    expect(cards[0].textContent).toBe("The balance1 min");
+    await act(async () => cards[0].click());
+    expect(went).toEqual([{ screen: "scene", scene: "balanca" }]);
+    await act(async () => root.unmount());
+  });
+});

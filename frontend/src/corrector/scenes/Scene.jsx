@@ -329,6 +329,38 @@ export function Scene({ scene, nav, signedIn = false }) {
   const state = played ? { ...sceneState, ...played.state } : sceneState;
   const spot = played ? played.spot : new Set();
 
+  // An accepted answer is spoken sentence by sentence when the voice is on;
+  // a failure, or clips that do not match the sentences, end the spoken
+  // answer and the text stays.
+  const answerSentences = played ? played.sentences.map((sentence) => sentence.text) : null;
+  const answerKey = answerSentences ? JSON.stringify(answerSentences) : null;
+  useEffect(() => {
+    if (!answerKey || !voiceOn || voice.current.failed) return undefined;
+    const lines = JSON.parse(answerKey);
+    let stopped = false;
+    let audio = null;
+    const urls = [];
+    sayLines(lines, readVoice()).then(
+      (sounds) => {
+        const next = (i) => {
+          if (stopped || i >= sounds.length) return;
+          urls.push(clipUrl(sounds[i]));
+          audio = new Audio(urls[urls.length - 1]);
+          audio.addEventListener("ended", () => next(i + 1));
+          audio.addEventListener("error", () => (stopped = true));
+          audio.play().catch(() => (stopped = true));
+        };
+        next(0);
+      },
+      () => {},
+    );
+    return () => {
+      stopped = true;
+      audio?.pause();
+      urls.forEach((url) => URL.revokeObjectURL(url));
+    };
+  }, [answerKey, voiceOn]);
+
   const seek = (index) => {
     const to = Math.min(Math.max(index, 0), last);
     stopVoice();
@@ -476,3 +508,36 @@ export function Scene({ scene, nav, signedIn = false }) {
 }
 
 export default SceneScreen;
+
+// A scene's card: its picture at the `still` frame, its title and length;
+// choosing it opens the scene.
+export function SceneCard({ entry, nav }) {
+  const scene = SCENES[entry.key];
+  const language = sceneLanguage();
+  const timeline = useMemo(() => (scene ? sceneTimeline(scene) : null), [scene]);
+  if (!scene) return null;
+  const state = stateAt(timeline, entry.still);
+  const { Stage } = scene;
+  return (
+    <button type="button" className="cx-scene-card" data-scene={entry.key} onClick={() => nav.go({ screen: "scene", scene: entry.key })}>
+      <span className="cx-board-stage cx-scene-card-picture">
+        <svg viewBox={CAMERA.map((name) => state[name]).join(" ")} aria-hidden="true">
+          <Stage state={state} spot={new Set()} />
+        </svg>
+      </span>
+      <span className="cx-scene-card-title">{language === "en" ? entry.en : entry.title}</span>
+      <span className="cx-quiet">{words.sceneWords.length(timeline.total)}</span>
+    </button>
+  );
+}
+
+// The scenes of a course (or all of them) as cards.
+export function SceneList({ entries, nav }) {
+  return (
+    <div className="cx-scene-list cx-board" aria-label={words.sceneWords.scenes}>
+      {entries.map((entry) => (
+        <SceneCard key={entry.key} entry={entry} nav={nav} />
+      ))}
+    </div>
+  );
+}
