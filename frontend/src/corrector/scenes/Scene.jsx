@@ -42,14 +42,16 @@ async function sayLines(lines, voice) {
   if (!answer || answer.ok === false || !Array.isArray(answer.sounds) || answer.sounds.length !== lines.length) {
     throw new Error(answer?.refused ?? "unavailable");
   }
-  said.set(key, answer.sounds);
+  const sounds = answer.sounds.map((sound) => ({ sound, kind: answer.kind }));
+  said.set(key, sounds);
   if (said.size > SAID_KEPT) said.delete(said.keys().next().value);
-  return answer.sounds;
+  return sounds;
 }
 
-function clipUrl(base64) {
-  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-  return URL.createObjectURL(new Blob([bytes], { type: "audio/mpeg" }));
+const KINDS = { mp3: "audio/mpeg", wav: "audio/wav", ogg: "audio/ogg", opus: "audio/ogg" };
+function clipUrl({ sound, kind }) {
+  const bytes = Uint8Array.from(atob(sound), (c) => c.charCodeAt(0));
+  return URL.createObjectURL(new Blob([bytes], { type: KINDS[kind] ?? "audio/mpeg" }));
 }
 
 // Scenes write their mathematics in the Portuguese notation, the source of
@@ -264,10 +266,10 @@ export function Scene({ scene, nav, signedIn = false }) {
     v.pending = true;
     // An answer that comes after the learner has moved on is dropped.
     sayLines([line.speak], readVoice()).then(
-      ([sound]) => {
+      ([clip]) => {
         v.pending = false;
         if (!mounted.current || v.index !== current) return;
-        v.url = clipUrl(sound);
+        v.url = clipUrl(clip);
         const audio = new Audio(v.url);
         audio.playbackRate = pace;
         audio.addEventListener("playing", () => (v.started = true));
