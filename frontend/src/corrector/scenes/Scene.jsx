@@ -278,7 +278,12 @@ export function Scene({ scene, nav, signedIn = false }) {
           if (mounted.current) setVoiceNote(said.voiceFailed);
         });
         v.audio = audio;
-        audio.play().catch(() => mounted.current && setVoiceNote(said.tapForSound));
+        // A web view that wants a gesture first waits for the next tap; a
+        // clip that cannot be played is skipped for the rest of the viewing.
+        audio.play().catch((error) => {
+          if (error?.name !== "NotAllowedError") v.failed = true;
+          if (mounted.current) setVoiceNote(error?.name === "NotAllowedError" ? said.tapForSound : said.voiceFailed);
+        });
       },
       () => {
         v.pending = false;
