@@ -62,7 +62,7 @@ describe("a live figure", () => {
     const host = render(<Figure figura={FIGURES.parabola} />);
     const next = [...host.querySelectorAll(".cx-figure-tour button")][1];
     act(() => next.click());
-    expect(host.querySelector(".cx-figure-step").textContent).toContain("Step 2 of 3");
+    expect(host.querySelector(".cx-figure-step").textContent).toContain("Step 2 of 4");
     slide(host.querySelector('input[data-name="a"]'), 3);
     expect(host.querySelector(".cx-figure-done").textContent.trim()).toBe("Mais estreita!");
   });

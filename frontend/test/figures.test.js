@@ -201,6 +201,8 @@ describe("figure notation", () => {
     expect(stepTargets(second, {})).toEqual({ a: { from: 0, to: 8 } });
     expect(stepDone(third, { a: 8.5 })).toBe(false);
     expect(stepDone(third, { a: 9 })).toBe(true);
+    const asking = readFigure(panel({ varia: "a de 0 a 10", passos: "«Quanto é 2a?» pede 2a «Isso.»" })).panels[0].steps[0];
+    expect([stepDone(asking, { a: 1.5 }, "3"), stepDone(asking, { a: 1.5 }, "3,0"), stepDone(asking, { a: 1.5 }, "2,9"), stepDone(asking, { a: 1.5 }, "")]).toEqual([true, true, false, false]);
     expect(readFigure(panel({ varia: "a de 0 a 1", passos: "«X» põe b em 2" })).errors[0]).toContain("«b»");
     expect(readFigure(panel({ passos: "«X» salta" })).errors[0]).toContain("«salta»");
   });

@@ -196,7 +196,9 @@ function Control({ control, value, onChange, onDraw }) {
 function Tour({ steps, at, values, onMove }) {
   const w = words.figureWords;
   const step = steps[at];
-  const done = stepDone(step, values);
+  const [given, setGiven] = useState("");
+  useEffect(() => setGiven(""), [at]);
+  const done = stepDone(step, values, given);
   const wait = step.actions.find((action) => action.kind === "wait" || action.kind === "ask");
   return (
     <div className="cx-figure-tour" aria-label={w.tour}>
@@ -204,6 +206,9 @@ function Tour({ steps, at, values, onMove }) {
         <span className="cx-quiet">{w.step(at + 1, steps.length)}</span> {fill(step.sentence, values)}
         {done && wait?.done ? <strong className="cx-figure-done"> {wait.done}</strong> : null}
       </p>
+      {wait?.kind === "ask" ? (
+        <input className="cx-figure-answer" inputMode="decimal" aria-label={w.answer} value={given} onChange={(event) => setGiven(event.target.value)} />
+      ) : null}
       <button type="button" onClick={() => onMove(at - 1)} disabled={at === 0}>
         {w.previousStep}
       </button>

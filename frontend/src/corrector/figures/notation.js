@@ -357,10 +357,18 @@ export function stepTargets(step, values) {
   return targets;
 }
 
-// Whether the learner has done what a step waits for.
-export function stepDone(step, values) {
+// Whether the learner has done what a step waits for: reached its
+// condition, or given the value it asks for (`given`, as typed, with a
+// decimal point or comma).
+export function stepDone(step, values, given = null) {
   const wait = step?.actions?.find((action) => action.kind === "wait");
-  return wait ? holds(wait.condition, values) === true : null;
+  if (wait) return holds(wait.condition, values) === true;
+  const ask = step?.actions?.find((action) => action.kind === "ask");
+  if (!ask) return null;
+  const expected = evaluate(ask.value, values);
+  const typed = given === null || String(given).trim() === "" ? null : evaluate(String(given), {});
+  if (typeof expected !== "number" || typeof typed !== "number") return false;
+  return Math.abs(expected - typed) <= 0.005 * Math.max(1, Math.abs(expected));
 }
 
 // A slider's value put on its steps and inside its range.

@@ -21,7 +21,7 @@ export const FIGURES = {
           mostra: "y em x = 2 = 4a, casas 1",
           diz: "«Com a = 0 não há parábola: é a reta y = 0.» se a = 0; «Abre para baixo.» se a < 0; «Abre para cima.»",
           passos:
-            "«Começa com a = 1.» põe a em 1; «Fecha-a: põe o a em 3.» espera a ≥ 3 «Mais estreita!»; «Vê o que acontece a zero.» anima a de 3 a 0",
+            "«Começa com a = 1.» põe a em 1; «Fecha-a: põe o a em 3.» espera a ≥ 3 «Mais estreita!»; «Vê o que acontece a zero.» anima a de 3 a 0; «Quanto vale y em x = 2 agora?» pede 4a «Certo!»",
         },
       },
     ],

@@ -14,6 +14,7 @@ export default {
     listen: "Listen to “How to read”",
     stopListening: "Stop",
     tour: "Step by step",
+    answer: "Your answer",
     previousStep: "Previous step",
     nextStep: "Next step",
     step: (i, n) => `Step ${i} of ${n}`,

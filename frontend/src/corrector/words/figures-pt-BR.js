@@ -14,6 +14,7 @@ export default {
     listen: "Ouvir o «Como ler»",
     stopListening: "Parar",
     tour: "Passo a passo",
+    answer: "A tua resposta",
     previousStep: "Passo anterior",
     nextStep: "Passo seguinte",
     step: (i, n) => `Passo ${i} de ${n}`,
