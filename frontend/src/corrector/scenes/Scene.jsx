@@ -262,10 +262,11 @@ export function Scene({ scene, nav, signedIn = false }) {
     if (!voiceOn || v.failed || !playing) return;
     const { scene: shown, language: spoken, moment: here, speed: pace, w: said } = speaking.current;
     const line = shown.lines[spoken]?.[here.voice ?? here.say];
-    if (!line?.speak) return;
+    const text = here.tell ?? line?.speak;
+    if (!text) return;
     v.pending = true;
     // An answer that comes after the learner has moved on is dropped.
-    sayLines([line.speak], readVoice()).then(
+    sayLines([text], readVoice()).then(
       ([clip]) => {
         v.pending = false;
         if (!mounted.current || v.index !== current) return;
