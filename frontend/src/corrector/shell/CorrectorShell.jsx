@@ -2,9 +2,10 @@
 // the history behind it, the gating by the online account, the preferences
 // mirror, notices, the layouts and the layers drawn above every screen. Each
 // screen gets its route and the navigation operations.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { listenProgress } from "../../frame/client.js";
+import { loadable, ModuleBoundary } from "../../frame/loadable.jsx";
 import { currentLocale, isKnownLocale, offeredLocales, storeLocale } from "../../frame/locale.js";
 import { useAppearanceApplier } from "../appearance.js";
 import { words } from "../strings.js";
@@ -40,6 +41,20 @@ import { catalogue, invoke, pageList } from "./shared.js";
 import { LOCALE_KEY_READ, watchPreferences } from "./storage.js";
 import { UpdateCard } from "./Update.jsx";
 import { useUpdates } from "./updates.js";
+
+// The scene engine and all scenes: one group, loaded when a scene is opened.
+const SceneScreen = loadable(() => import("../scenes/Scene.jsx"));
+
+function SceneFailed({ onRetry }) {
+  return (
+    <main className="cx-screen cx-center">
+      <p role="alert">{words.sceneWords.failed}</p>
+      <button type="button" className="cx-board-button" onClick={onRetry}>
+        {words.sceneWords.retry}
+      </button>
+    </main>
+  );
+}
 
 const ACCOUNT_EVERY_MS = 30 * 60 * 1000;
 const coarsePointer = () => globalThis.matchMedia?.("(pointer: coarse)").matches ?? false;
@@ -349,6 +364,15 @@ export function CorrectorShell() {
       break;
     case "talk":
       body = <TalkScreen route={route} nav={nav} />;
+      break;
+    case "scene":
+      body = (
+        <ModuleBoundary onRetry={() => SceneScreen.retry()} fallback={(retry) => <SceneFailed onRetry={retry} nav={nav} />}>
+          <Suspense fallback={<Loading />}>
+            <SceneScreen key={route.scene} route={route} nav={nav} signedIn={account?.signedIn === true} />
+          </Suspense>
+        </ModuleBoundary>
+      );
       break;
     case "signIn":
     case "email":

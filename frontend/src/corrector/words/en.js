@@ -14,6 +14,7 @@ import updates from "./updates-en.js";
 import tools from "./tools-en.js";
 import lessons from "./lessons-en.js";
 import help from "./help-en.js";
+import figures from "./figures-en.js";
 
 const COUNTS = ["one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve"];
 const DEVICES = { telemovel: "phone", tablet: "tablet", computador: "computer" };
@@ -32,6 +33,7 @@ export default {
   ...library,
   ...lessons,
   ...help,
+  ...figures,
 
   // A count from one to twelve spelled out; any other as digits.
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),

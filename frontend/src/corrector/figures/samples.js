@@ -1,0 +1,115 @@
+// The live figures the page carries of its own: the starter books' figures
+// and the ones the figure page shows. Each is a block's `figura`, exactly as
+// a chapter module holds it; the authoring checks run over all of them.
+export const FIGURES = {
+  // A parabola whose opening the learner changes.
+  parabola: {
+    name: "parabola",
+    como: "A curva é o gráfico de y = a·x². Move o a e vê a parábola abrir e fechar; o ponto P está sempre na curva.",
+    paineis: [
+      {
+        kind: "grafico",
+        campos: {
+          titulo: "y = {a}·x²",
+          eixos: "x, y",
+          janela: "x de -4 a 4, y de -4 a 8",
+          marcas: "x 1, y 1",
+          grelha: "sim",
+          funcoes: "a·x^2",
+          pontos: "P(1, a)",
+          varia: "a de -2 a 3, passo 0.5, começa em 1, «a abertura»",
+          mostra: "y em x = 2 = 4a, casas 1",
+          diz: "«Com a = 0 não há parábola: é a reta y = 0.» se a = 0; «Abre para baixo.» se a < 0; «Abre para cima.»",
+          passos:
+            "«Começa com a = 1.» põe a em 1; «Fecha-a: põe o a em 3.» espera a ≥ 3 «Mais estreita!»; «Vê o que acontece a zero.» anima a de 3 a 0; «Quanto vale y em x = 2 agora?» pede 4a «Certo!»",
+        },
+      },
+    ],
+  },
+  // The angles of a triangle: C moves, the three angles always add to 180°.
+  triangulo: {
+    name: "triangulo",
+    como: "O triângulo ABC tem o vértice C em cima. Muda o ângulo em A e repara que a soma dos três ângulos não muda.",
+    paineis: [
+      {
+        kind: "desenho",
+        campos: {
+          titulo: "Ângulo em A: {a, casas 0}°",
+          pontos: "A(0, 0), B(6, 0), C(6·tg(b·π/180)/(tg(a·π/180) + tg(b·π/180)), 6·tg(a·π/180)·tg(b·π/180)/(tg(a·π/180) + tg(b·π/180)))",
+          tracos: "segmento AB; segmento BC azul; segmento CA vermelho; angulo BAC cheio amarelo",
+          nomes: "sim",
+          varia: "a de 20 a 100, passo 1, começa em 50, «o ângulo em A», em °, casas 0, arrasta C; b de 20 a 60, passo 1, começa em 60, «o ângulo em B», em °, casas 0",
+          mostra: "ângulo em C = 180 − a − b em °, casas 0; soma = a + b + (180 − a − b) em °, casas 0",
+          diz: "«O ângulo em C é reto.» se 180 − a − b = 90; «O ângulo em C é obtuso.» se 180 − a − b > 90; «Os três ângulos são agudos.»",
+        },
+      },
+    ],
+  },
+  // Heads and tails: a seeded walk and where games of it end.
+  passeio: {
+    name: "passeio",
+    como: "Cada lançamento de moeda sobe ou desce um degrau. O primeiro painel mostra um jogo; o segundo, onde acabam 200 jogos.",
+    paineis: [
+      {
+        kind: "grafico",
+        campos: {
+          titulo: "Jogo {s, casas 0}: acaba em {final(s, n), casas 0}",
+          janela: "x de 0 a 100, y de -20 a 20",
+          curvas: "passeio(s, n)",
+          varia: "s de 1 a 1000, passo 1, começa em 7, «o jogo», casas 0, sorteia «Outro jogo»; n de 10 a 100, passo 10, começa em 100, «lançamentos», casas 0",
+          mostra: "lançamentos à frente = vezesafrente(s, n), casas 0; regressos a zero = regressos(s, n), casas 0; mais longe de zero = amplitude(s, n), casas 0",
+        },
+      },
+      {
+        kind: "barras",
+        campos: {
+          titulo: "Onde acabam 200 jogos de {n, casas 0} lançamentos",
+          escala: "0 a 60 de 10 em 10",
+          series: "finais(s, 200, n)",
+          diz: "«{finais(s, 200, n, 0), casas 0} jogos acabam empatados.»",
+        },
+      },
+    ],
+  },
+  // A balance with a named weight: x is found when it stays level.
+  balanca: {
+    name: "balanca",
+    como: "À esquerda estão três caixas iguais e um peso de 2; à direita, 11. Escolhe o peso de cada caixa até a balança ficar direita.",
+    paineis: [
+      {
+        kind: "balanca",
+        campos: {
+          esquerda: "x, x, x, 2",
+          direita: "w:11",
+          varia: "x de 0 a 5, passo 1, começa em 1, «cada caixa», casas 0",
+          mostra: "à esquerda = 3x + 2, casas 0; à direita = 11, casas 0",
+          diz: "«Equilíbrio: cada caixa pesa {x, casas 0}.» se 3x + 2 = 11; «Pesa mais a esquerda.» se 3x + 2 > 11; «Pesa mais a direita.»",
+        },
+      },
+    ],
+  },
+  // A pie and a table read from one choice.
+  turma: {
+    name: "turma",
+    como: "A turma escolheu um desporto. Troca a turma e vê o setor e a linha da tabela mudarem juntos.",
+    paineis: [
+      {
+        kind: "circular",
+        campos: {
+          titulo: "Turma {turma}",
+          setores: "futebol {escolhe(turma, 12, 9), casas 0}; natação {escolhe(turma, 6, 11), casas 0}; ténis {escolhe(turma, 4, 5), casas 0}",
+          varia: "turma entre «A», «B»",
+        },
+      },
+      {
+        kind: "tabela",
+        campos: {
+          cabeca: "ambas",
+          linhas: "desporto | alunos; futebol | {escolhe(turma, 12, 9), casas 0}; natação | {escolhe(turma, 6, 11), casas 0}; ténis | {escolhe(turma, 4, 5), casas 0}",
+          acesas: "{escolhe(turma, 2, 3), casas 0},2",
+          mostra: "alunos = escolhe(turma, 22, 25), casas 0",
+        },
+      },
+    ],
+  },
+};

@@ -1,0 +1,235 @@
+// Scenes end to end: the built page in Debian's Chromium against the real
+// application service hosted by the loopback test bridge, with no online
+// service configured. A scene is played: the voice says plainly that it needs
+// Lumaro online and the scene goes on with captions; a bet is placed and the
+// sentence after it judges it; a prepared question about a moment is asked
+// and its checked answer listed. Drawn in Portuguese and English, light and
+// dark, narrow and wide, with nothing blank, cut off or unworded.
+// With a fake online service on loopback and a signed-in device, the voice
+// speaks and a free question is answered in two rounds: the first answer
+// types a digit, is refused by the check, and its failure goes with the
+// second. Screenshots go to build/artifacts/.
+import { createServer } from "node:http";
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import * as bridgeSetup from "./support/bridge.js";
+import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
+
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+
+let outDir;
+let dataDir;
+let bridge;
+let browser;
+
+const open = (options) => openCorrector(browser, bridge.address, options);
+
+async function openScene(options, scene = "balanca") {
+  const opened = await open(options);
+  opened.context.setDefaultTimeout(10_000);
+  await opened.page.locator(".cx-screen").first().waitFor();
+  await goTo(opened.page, { screen: "scene", scene, depth: 1 });
+  await opened.page.locator(`.cx-scene[data-scene="${scene}"]`).waitFor();
+  return opened;
+}
+
+describe.skipIf(!present)("scenes against the real service", () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    await mkdir(ARTIFACTS, { recursive: true });
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: [...FLAGS, "--autoplay-policy=no-user-gesture-required"], headless: true });
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await bridge?.stop();
+    if (outDir) await rm(outDir, { recursive: true, force: true });
+    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+  });
+
+  it("plays a scene with captions only, judges a bet and answers a question about a moment", async () => {
+    const { context, page, errors } = await openScene({ width: 1280, height: 900 });
+    const scene = page.locator(".cx-scene");
+    // No online service: the voice says so and the scene plays on.
+    await expect.poll(() => page.locator(".cx-scene-note").first().innerText(), { timeout: 10_000 }).toBe("A voz precisa da Lumaro ligada. A cena segue só com legendas.");
+    await expect.poll(() => page.locator(".cx-scene-caption").innerText()).toContain("equilibram onze");
+
+    // The bet: the scene holds at the end of its moment until it is placed.
+    await scene.getByRole("button", { name: "Momento 2 de 5" }).click();
+    const bet = scene.getByRole("group", { name: "A tua aposta" });
+    await bet.waitFor();
+    await bet.getByRole("button", { name: "Mais um" }).click();
+    await bet.getByRole("button", { name: "Mais um" }).click();
+    await page.waitForTimeout(6000);
+    expect(await scene.getAttribute("data-moment")).toBe("2");
+    await bet.getByRole("button", { name: "Apostar 2" }).click();
+    await expect.poll(() => scene.getAttribute("data-moment")).toBe("3");
+    await expect.poll(() => page.locator(".cx-scene-caption").innerText()).toContain("Era isso mesmo. Acertaste: 2");
+
+    // Asking about the first moment: the prepared questions answer at once;
+    // the free question needs Lumaro online and says so.
+    await scene.getByRole("button", { name: "Momento 1 de 5" }).click();
+    await scene.getByRole("button", { name: "Pausar" }).click();
+    await scene.getByRole("button", { name: "Pergunta-me sobre este momento." }).click();
+    const sheet = page.getByRole("complementary", { name: "Pergunta-me sobre este momento." });
+    await expect.poll(() => sheet.innerText()).toContain("As tuas próprias palavras precisam da Lumaro ligada.");
+    await sheet.getByRole("button", { name: "Porque fica a balança direita?" }).click();
+    const listed = page.getByRole("region", { name: "A resposta, frase a frase" });
+    await expect.poll(() => listed.innerText()).toContain("À esquerda há 11 e à direita há 11: pesam o mesmo.");
+    expect(await listed.innerText()).toContain("Conferi estas medidas antes de tas mostrar");
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-scene-answer-pt-BR.png") });
+    expect(errors).toEqual([]);
+    await context.close();
+  }, 90_000);
+
+  it("sends an unknown scene to the course list", async () => {
+    const { context, page } = await open({ width: 1280, height: 900 });
+    await page.locator(".cx-screen").first().waitFor();
+    await goTo(page, { screen: "scene", scene: "nenhuma", depth: 1 });
+    await expect.poll(() => page.locator(".cx-scene").count()).toBe(0);
+    await context.close();
+  });
+
+  for (const locale of ["pt-BR", "en"]) {
+    for (const scheme of ["light", "dark"]) {
+      for (const [sizeName, width, height] of [["narrow", 390, 844], ["wide", 1280, 900]]) {
+        it(`is drawn whole in ${locale}, ${scheme}, ${sizeName}`, async () => {
+          const { context, page, errors } = await openScene({ width, height, locale, scheme }, "aposta");
+          const scene = page.locator(".cx-scene");
+          await scene.getByRole("button", { name: locale === "en" ? "Moment 3 of 5" : "Momento 3 de 5" }).click();
+          await scene.getByRole("group", { name: locale === "en" ? "Your bet" : "A tua aposta" }).waitFor();
+          await expect.poll(() => page.locator(".cx-scene-note").count(), { timeout: 10_000 }).toBeGreaterThan(0);
+          await expectDrawn(page, `the scene in ${locale} ${scheme} ${sizeName}`);
+          await page.screenshot({ path: path.join(ARTIFACTS, `corrector-scene-${locale}-${scheme}-${sizeName}.png`) });
+          expect(errors).toEqual([]);
+          await context.close();
+        });
+      }
+    }
+  }
+});
+
+// Half a second of a quiet tone as a WAV file, in base64.
+function toneWav() {
+  const rate = 8000;
+  const samples = rate / 2;
+  const buffer = Buffer.alloc(44 + samples);
+  buffer.write("RIFF", 0);
+  buffer.writeUInt32LE(36 + samples, 4);
+  buffer.write("WAVEfmt ", 8);
+  buffer.writeUInt32LE(16, 16);
+  buffer.writeUInt16LE(1, 20);
+  buffer.writeUInt16LE(1, 22);
+  buffer.writeUInt32LE(rate, 24);
+  buffer.writeUInt32LE(rate, 28);
+  buffer.writeUInt16LE(1, 32);
+  buffer.writeUInt16LE(8, 34);
+  buffer.write("data", 36);
+  buffer.writeUInt32LE(samples, 40);
+  for (let i = 0; i < samples; i += 1) buffer[44 + i] = 128 + Math.round(20 * Math.sin(i / 4));
+  return buffer.toString("base64");
+}
+
+// The online service of scenes: speech for any lines, and answers to a
+// question about the balance, the first of which types a digit.
+function startOnline() {
+  const asked = [];
+  const spoken = [];
+  const tone = toneWav();
+  const server = createServer((request, response) => {
+    const pieces = [];
+    request.on("data", (piece) => pieces.push(piece));
+    request.on("end", () => {
+      const sent = pieces.length > 0 ? JSON.parse(Buffer.concat(pieces).toString("utf8")) : null;
+      const reply = (status, value) => {
+        response.writeHead(status, { "content-type": "application/json" });
+        response.end(JSON.stringify(value));
+      };
+      if (request.method === "POST" && request.url === "/v1/scenes/say") {
+        spoken.push(sent);
+        return reply(200, { sounds: (sent.lines ?? []).map(() => tone), kind: "wav" });
+      }
+      if (request.method === "POST" && request.url === "/v1/scenes/balanca/ask") {
+        asked.push(sent);
+        const say = asked.length === 1 ? "Há 11 de cada lado." : "Os dois pratos pesam {=esquerda}.";
+        const text = JSON.stringify({ moments: [{ say, spot: ["prato-esquerdo"], claims: [["equal", "esquerda", "direita"]] }] });
+        return reply(200, { text, again: `volta-${asked.length}` });
+      }
+      reply(404, {});
+    });
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, asked, spoken, port: server.address().port })));
+}
+
+describe.skipIf(!present)("scenes with a fake online service", () => {
+  let online;
+  let onlineBridge;
+  let onlineData;
+  let onlineOut;
+  let onlineBrowser;
+
+  beforeAll(async () => {
+    onlineOut = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    onlineData = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    online = await startOnline();
+    await mkdir(path.join(onlineData, "accounts", "learner-1"), { recursive: true });
+    await writeFile(
+      path.join(onlineData, "accounts", "known.json"),
+      JSON.stringify({ current: "learner-1", accounts: [{ id: "learner-1", shown: "a•••@escola.pt", digest: "", pages: null, used: 0 }] }),
+    );
+    await writeFile(path.join(onlineData, "accounts", "learner-1", "account.json"), JSON.stringify({ session: "session-e2e", contact: "ana@escola.pt" }));
+    await build({ root: ROOT, logLevel: "silent", build: { outDir: onlineOut, emptyOutDir: true } });
+    const env = { ...process.env, LUMARO_SERVICE_URL: `http://127.0.0.1:${online.port}` };
+    onlineBridge = await startBridge(["--data", onlineData, "--page", onlineOut, "--languages", "pt-BR", "--interface", "corrector"], { env });
+    onlineBrowser = await chromium.launch({ executablePath: CHROMIUM, args: [...FLAGS, "--autoplay-policy=no-user-gesture-required"], headless: true });
+  });
+
+  afterAll(async () => {
+    await onlineBrowser?.close();
+    await onlineBridge?.stop();
+    online?.server.close();
+    for (const folder of [onlineOut, onlineData]) if (folder) await rm(folder, { recursive: true, force: true });
+  });
+
+  it("speaks the scene and answers a free question in rounds, checked", async () => {
+    const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, storage: { "lumaro-local-account": "learner-1" } });
+    context.setDefaultTimeout(15_000);
+    await page.locator(".cx-screen").first().waitFor();
+    await goTo(page, { screen: "scene", scene: "balanca", depth: 1 });
+    const scene = page.locator('.cx-scene[data-scene="balanca"]');
+    await scene.waitFor();
+    await expect.poll(() => online.spoken.length, { timeout: 15_000 }).toBeGreaterThan(0);
+    expect(online.spoken[0]).toMatchObject({ lines: ["Três caixas iguais e dois pesos equilibram onze pesos."], voice: "eve" });
+    // The voice was there: whatever headless Chromium does with the clip,
+    // the page never says that Lumaro is needed.
+    expect((await page.locator(".cx-scene-note").allInnerTexts()).join(" ")).not.toContain("precisa da Lumaro ligada");
+
+    await scene.getByRole("button", { name: "Pausar" }).click();
+    await scene.getByRole("button", { name: "Pergunta-me sobre este momento." }).click();
+    const sheet = page.getByRole("complementary", { name: "Pergunta-me sobre este momento." });
+    await sheet.getByRole("textbox", { name: "Pergunta sobre este momento" }).fill("Porque está direita?");
+    await sheet.getByRole("button", { name: "Perguntar", exact: true }).click();
+    const listed = page.getByRole("region", { name: "A resposta, frase a frase" });
+    await expect.poll(() => listed.count(), { timeout: 20_000 }).toBe(1);
+    expect(await listed.innerText()).toContain("Os dois pratos pesam 11.");
+    expect(await listed.innerText()).toContain("Composta agora. As medidas foram conferidas; as frases são da Lumaro.");
+    expect(online.asked).toHaveLength(2);
+    expect(online.asked[0]).toMatchObject({ language: "pt" });
+    expect(online.asked[0]).not.toHaveProperty("again");
+    expect(online.asked[1].again).toBe("volta-1");
+    expect(JSON.parse(online.asked[1].now).failures.join()).toContain("digit");
+    expect(JSON.parse(online.asked[0].now)).toMatchObject({ scene: "balanca", question: "Porque está direita?" });
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-scene-composed-pt-BR.png") });
+    expect(errors).toEqual([]);
+    await context.close();
+  }, 90_000);
+});

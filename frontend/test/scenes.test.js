@@ -1,0 +1,297 @@
+import { describe, expect, it, vi } from "vitest";
+
+import { localizeLatex, notationFor } from "../src/corrector/notation.js";
+import { read } from "../src/corrector/tools/reader.js";
+import { SCENE_CATALOGUE } from "../src/corrector/scenes/catalogue.js";
+import {
+  CAMERA,
+  FIRST_PACE,
+  LEAD_WAIT,
+  askRounds,
+  captionAt,
+  checkAnswer,
+  clipStartAt,
+  exact,
+  labelOf,
+  ledTime,
+  lightParts,
+  litWords,
+  momentAt,
+  nextPace,
+  readAnswer,
+  runsOf,
+  saidShare,
+  sceneTimeline,
+  stateAt,
+} from "../src/corrector/scenes/engine.js";
+import EXACT from "../src/corrector/scenes/exact.json";
+import { SCENES } from "../src/corrector/scenes/scenes.js";
+import en from "../src/corrector/words/figures-en.js";
+import pt from "../src/corrector/words/figures-pt-BR.js";
+
+const balanca = SCENES.balanca;
+const world = balanca.world;
+const level = { caixas: 3, peso: 3, unidades: 2, direita: 11 };
+
+describe("a scene's timeline", () => {
+  const timeline = sceneTimeline(balanca);
+
+  it("starts each moment after the earlier ones and finds the moment at t", () => {
+    expect(timeline.moments.map((moment) => moment.start)).toEqual([0, 6, 11, 17, 23]);
+    expect(timeline.total).toBe(28);
+    expect([0, 5.99, 6, 16.9, 27.9].map((t) => momentAt(timeline, t))).toEqual([0, 0, 1, 2, 4]);
+  });
+
+  it("restores the value reached before a transition when seeking back, the final one past it", () => {
+    // Moment 3 (11 s to 17 s) takes the two weights off between 12% and 72%.
+    expect(stateAt(timeline, 11.5).unidades).toBe(2);
+    expect(stateAt(timeline, 16).unidades).toBe(0);
+    expect(stateAt(timeline, 11.5).unidades).toBe(2);
+    const middle = stateAt(timeline, 11 + 6 * 0.42).unidades;
+    expect(middle).toBeGreaterThan(0);
+    expect(middle).toBeLessThan(2);
+    expect(stateAt(timeline, 100).caixas).toBe(1);
+  });
+
+  it("moves the camera between its framings from 4% to 62% of the moment", () => {
+    const at = (t) => CAMERA.map((name) => stateAt(timeline, t)[name]);
+    expect(at(0)).toEqual([0, 0, 320, 200]);
+    expect(at(11 + 6 * 0.03)).toEqual([0, 0, 320, 200]);
+    expect(at(11 + 6 * 0.63)).toEqual(balanca.frames.pratos);
+    expect(at(27.9)).toEqual([0, 0, 320, 200]);
+  });
+
+  it("starts the numbers an answer sets from that answer", () => {
+    const answered = sceneTimeline(SCENES.aposta, { decimas: 7 });
+    expect(stateAt(answered, 0).aposta).toBe(7);
+    expect(stateAt(sceneTimeline(SCENES.aposta), 0).aposta).toBe(5);
+  });
+});
+
+describe("captions and the voice", () => {
+  const record = balanca.captions.pt.inicio;
+
+  it("lights the words whose time has come; a record without timings is whole", () => {
+    expect(litWords(record, 1.35).filter((word) => word.lit).map((word) => word.word)).toEqual(["Três", "caixas", "iguais", "e"]);
+    expect(litWords(record, 1.35).find((word) => word.now).word).toBe("e");
+    expect(litWords({ text: "Olá.", dur: 1 }, 0.5)).toBeNull();
+    const parts = lightParts([{ text: "Um dois " }, { math: "x" }, { text: " quatro" }], 0.5);
+    expect(parts.filter((part) => part.word).map((part) => part.lit)).toEqual([true, true, false, false]);
+    expect(lightParts([{ text: "Tudo aceso" }], saidShare({ text: "" }, 3)).every((part) => part.lit)).toBe(true);
+  });
+
+  it("holds a moment at most four seconds for a clip that never starts", () => {
+    const base = { start: 10, lead: 0.5, clip: { started: false, position: 0 } };
+    expect(ledTime({ ...base, waited: 1, free: 10.2 })).toEqual({ t: 10.2, holding: false });
+    expect(ledTime({ ...base, waited: 1, free: 12 })).toEqual({ t: 10.5, holding: true });
+    expect(ledTime({ ...base, waited: LEAD_WAIT - 0.01, free: 14 })).toEqual({ t: 10.5, holding: true });
+    expect(ledTime({ ...base, waited: LEAD_WAIT, free: 14 })).toEqual({ t: 14, holding: false });
+    expect(ledTime({ ...base, clip: { started: true, position: 2 }, waited: 0, free: 11 }).t).toBe(12.5);
+    expect(ledTime({ ...base, clip: null, waited: 9, free: 11 }).t).toBe(11);
+  });
+
+  it("starts a clip at the matching point only past 0.3 s into its moment", () => {
+    expect(clipStartAt(0.2)).toBe(0);
+    expect(clipStartAt(2.5, 0.5)).toBe(2);
+  });
+
+  it("learns the pace of speech from long lines only, within 9 to 22", () => {
+    expect(nextPace(FIRST_PACE, 30, 2)).toBeCloseTo(0.6 * 15 + 0.4 * 15, 10);
+    expect(nextPace(FIRST_PACE, 20, 2)).toBe(15);
+    expect(nextPace(FIRST_PACE, 30, 0.9)).toBe(15);
+    expect(nextPace(20, 300, 2)).toBe(22);
+    expect(nextPace(9.5, 24, 10)).toBe(9);
+  });
+});
+
+describe("bets", () => {
+  it("ends the judged sentence by the bet and says it", () => {
+    const text = (answers, words, language) =>
+      captionAt(balanca, 2, { language, answers, words })
+        .map((part) => part.text ?? `$${part.math}$`)
+        .join("");
+    expect(text({ tirar: 2 }, pt.sceneWords, "pt")).toBe("Tiro dois de cada lado e a balança continua direita: $3x = 9$. Era isso mesmo. Acertaste: 2");
+    expect(text({ tirar: 4 }, pt.sceneWords, "pt")).toContain("Eram dois: tantos quantos estavam ao lado das caixas. A tua aposta: 4");
+    expect(text({}, en.sceneWords, "en")).toBe("I take two off each side and the balance stays level: $3x = 9$.");
+  });
+});
+
+describe("checking a composed answer", () => {
+  const moment = (fields) => ({ moments: [{ say: "As caixas pesam o mesmo.", spot: ["caixas"], ...fields }] });
+
+  it("accepts the scene's own prepared answers", () => {
+    for (const [id, prepared] of Object.entries(world.answers)) {
+      for (const language of ["pt", "en"]) {
+        const state = { ...level, ...(prepared.from ?? {}) };
+        expect(checkAnswer({ moments: prepared.moments[language], from: prepared.from }, world, state, language), `${id} ${language}`).toEqual([]);
+      }
+    }
+  });
+
+  it.each([
+    ["a sentence of 81 characters", { say: "a".repeat(81) }, "81 characters"],
+    ["a typed digit", { say: "Há 3 caixas." }, "digit"],
+    ["a claim comparing a measure with itself", { claims: [["equal", "esquerda", "esquerda"]] }, "with itself"],
+    ["an unknown thing", { spot: ["nuvem"] }, "“nuvem”"],
+    ["a count outside its reach", { move: { unidades: 7 } }, "outside 0…6"],
+    ["a count that is not whole", { move: { unidades: 1.5 } }, "outside"],
+    ["a count against its needs", { move: { caixas: 1 } }, "does not allow"],
+    ["no claim and nothing pointed at", { spot: [] }, "rests on no claim"],
+    ["a claim that does not hold", { claims: [["grows", "direita"]] }, "does not hold"],
+    ["a thing named that is hidden", { say: "Vê {nada}." }, "“nada”"],
+    ["an unknown claim kind", { claims: [["bigger", "esquerda"]] }, "unknown kind"],
+  ])("refuses %s", (_, fields, reason) => {
+    expect(checkAnswer(moment(fields), world, level).join(" | ")).toContain(reason);
+  });
+
+  it("lets a count be set where its needs hold", () => {
+    const emptied = { ...level, unidades: 0, direita: 9 };
+    expect(checkAnswer(moment({ move: { caixas: 1 }, claims: [["shrinks", "esquerda"]] }), world, emptied)).toEqual([]);
+  });
+
+  it("writes measures through the engine only, within the length", () => {
+    const answer = { moments: [{ say: "Do lado esquerdo: {=esquerda}.", claims: [["is", "esquerda", 11]] }] };
+    expect(checkAnswer(answer, world, level)).toEqual([]);
+    expect(checkAnswer({ moments: [{ say: "{=esquerda}", claims: [["is", "esquerda", 12]] }] }, world, level).join()).toContain("does not hold");
+    expect(checkAnswer({ moments: [{ say: "Olha {=nada}.", spot: ["caixas"] }] }, world, level).join()).toContain("“nada”");
+  });
+
+  it("tests claims during the whole moment, not only where it ends", () => {
+    // Taking off one weight on each side keeps the pans equal all along.
+    const both = { moments: [{ say: "Tiro um de cada lado.", move: { unidades: 1, direita: 10 }, claims: [["equal", "esquerda", "direita"], ["constant", "inclinacao"]] }] };
+    expect(checkAnswer(both, world, level)).toEqual([]);
+    // The right pan emptied to 9 ends level again... but not during the move.
+    const right = { moments: [{ say: "Tiro do lado direito.", move: { direita: 11, unidades: 0 }, claims: [["equal", "esquerda", "direita"]] }] };
+    expect(checkAnswer(right, world, level).join()).toContain("does not hold");
+  });
+
+  it("reads the service's answer and labels where each moment came from", () => {
+    expect(readAnswer("not json").failures).toHaveLength(1);
+    expect(readAnswer(JSON.stringify({ moments: [] })).failures[0]).toContain("one to three");
+    expect(readAnswer(JSON.stringify({ moments: [{ say: "a" }, { say: "b" }, { say: "c" }, { say: "d" }] })).failures).toHaveLength(1);
+    expect(labelOf({ claims: [["constant", "soma"]] }, true)).toBe("prepared");
+    expect(labelOf({ claims: [["constant", "soma"]] }, false)).toBe("composed");
+    expect(labelOf({ spot: ["caixas"] }, false)).toBe("pointing");
+    expect(labelOf({}, false)).toBe("words");
+  });
+});
+
+describe("asking in rounds", () => {
+  const good = { moments: [{ say: "As duas pesam o mesmo.", spot: ["caixas"], claims: [["equal", "esquerda", "direita"]] }] };
+  const long = { moments: [{ say: "b".repeat(81), spot: ["caixas"] }] };
+
+  it("sends the failures of a round with the next one and the continuation token", async () => {
+    const ask = vi.fn().mockResolvedValueOnce({ ok: true, text: JSON.stringify(long), again: "t1" }).mockResolvedValueOnce({ ok: true, text: JSON.stringify(good), again: "t2" });
+    const rounds = [];
+    const result = await askRounds({ scene: "balanca", world, state: level, moment: 0, question: "Porquê?", ask, onRound: (n) => rounds.push(n) });
+    expect(result).toMatchObject({ answer: good, rounds: 2 });
+    expect(rounds).toEqual([2]);
+    const [now, again] = ask.mock.calls[1];
+    expect(again).toBe("t1");
+    expect(JSON.parse(now).failures.join()).toContain("81 characters");
+    expect(JSON.parse(ask.mock.calls[0][0])).not.toHaveProperty("failures");
+  });
+
+  it("refuses after three failed rounds, and passes the service's refusals on", async () => {
+    const ask = vi.fn().mockResolvedValue({ ok: true, text: JSON.stringify(long) });
+    expect(await askRounds({ scene: "balanca", world, state: level, moment: 0, question: "?", ask })).toMatchObject({ failed: true });
+    expect(ask).toHaveBeenCalledTimes(3);
+    for (const [refused, key] of [["unavailable", "unavailable"], ["not_granted", "not_granted"], ["rate_limited", "rate_limited"], ["offline", "other"]]) {
+      expect(await askRounds({ scene: "balanca", world, state: level, moment: 0, question: "?", ask: async () => ({ ok: false, refused }) })).toEqual({ refused: key });
+    }
+    expect(await askRounds({ scene: "balanca", world, state: level, ask: async () => Promise.reject({ code: "ipc_error" }) })).toEqual({ refused: "other" });
+  });
+});
+
+describe("the exact values table", () => {
+  it("names a missing row as the scene's own mistake", () => {
+    expect(exact("balanca", "caixa").writes).toBe("x = 3");
+    expect(() => exact("balanca", "nada")).toThrow("balanca: “nada” is not in exact.json");
+  });
+
+  it("writes in the Portuguese notation, rewritten for English", () => {
+    const { writes } = exact("aposta", "sen30");
+    expect(writes).toBe("\\operatorname{sen} 30^\\circ = 0{,}5");
+    expect(localizeLatex(writes, notationFor("en"))).toBe("\\sin 30^\\circ = 0.5");
+  });
+
+  it.each(EXACT.map((row) => [`${row.scene} ${row.id}`, row]))("%s: its expression has its value", (_, row) => {
+    const reading = read(row.expr);
+    const [n, d = "1"] = row.value.split("/");
+    const expected = Number(n) / Number(d);
+    const value = reading.tipo === "valor" ? Number(reading.v.n) / Number(reading.v.d) : reading.x;
+    expect(["valor", "real"]).toContain(reading.tipo);
+    expect(value).toBeCloseTo(expected, 12);
+  });
+});
+
+// The authoring checks of every scene the page carries.
+describe.each(Object.entries(SCENES))("the scene %s", (key, scene) => {
+  const entry = SCENE_CATALOGUE.find((row) => row.key === key);
+
+  it("is in the catalogue with its own id, and its still frame is inside it", () => {
+    expect(entry).toBeDefined();
+    expect(scene.key).toBe(key);
+    expect(scene.id).toBe(entry.id);
+    const timeline = sceneTimeline(scene);
+    expect(entry.still).toBeGreaterThanOrEqual(0);
+    expect(entry.still).toBeLessThan(timeline.total);
+  });
+
+  it("has lines and texts in both languages for every moment", () => {
+    for (const language of ["pt", "en"]) {
+      if (entry.only && entry.only !== language) continue;
+      expect(scene.text[language]).toMatchObject({ title: expect.any(String), short: expect.any(String), eyebrow: expect.any(String), hold: expect.any(String) });
+      for (const moment of scene.moments) {
+        const line = scene.lines[language][moment.say];
+        expect(line, `${language} ${moment.say}`).toBeDefined();
+        expect(typeof line.speak).toBe("string");
+        expect(runsOf(line.say, key, {}).length).toBeGreaterThan(0);
+        if (moment.voice) expect(Object.keys(scene.lines[language])).toContain(moment.voice);
+      }
+      expect(Object.keys(scene.lines[language]).sort()).toEqual(Object.keys(scene.lines.pt).sort());
+    }
+  });
+
+  it("animates only numbers it starts with, and frames it has", () => {
+    const names = Object.keys(scene.initial);
+    for (const moment of scene.moments) {
+      expect(moment.dur).toBeGreaterThan(0);
+      for (const name of Object.keys(moment.set ?? {})) expect(names, `${key}: ${name}`).toContain(name);
+      if (typeof moment.frame === "string") expect(Object.keys(scene.frames ?? {})).toContain(moment.frame);
+      if (moment.bet) {
+        expect(moment.bet.right).toBeGreaterThanOrEqual(moment.bet.min);
+        expect(moment.bet.right).toBeLessThanOrEqual(moment.bet.max);
+      }
+      if (moment.judges) expect(scene.moments.some((other) => other.bet?.name === moment.judges)).toBe(true);
+    }
+    for (const number of Object.values(scene.given ?? {})) expect(names).toContain(number);
+  });
+
+  it("writes only exact values the table has, and its captions match its clips", () => {
+    for (const language of ["pt", "en"]) {
+      for (const line of Object.values(scene.lines[language] ?? {})) {
+        for (const say of [line.say, line.right, line.wrong].filter(Boolean)) expect(() => runsOf(say, key, {})).not.toThrow();
+      }
+      for (const [clip, record] of Object.entries(scene.captions?.[language] ?? {})) {
+        expect(scene.lines[language][clip].speak).toBe(record.text);
+        expect(record.words.map(([word]) => word).join(" ")).toBe(record.text);
+        expect(record.words.every(([, start, end], i) => start <= end && end <= record.dur && (i === 0 || start >= record.words[i - 1][1]))).toBe(true);
+      }
+    }
+  });
+
+  it.runIf(Boolean(scene.world))("answers its prepared questions in both languages, checked", () => {
+    const { world: own } = scene;
+    expect(own.asks.length).toBeGreaterThan(0);
+    for (const id of own.asks) {
+      const prepared = own.answers[id];
+      expect(prepared, id).toBeDefined();
+      for (const language of ["pt", "en"]) {
+        expect(typeof prepared.question[language]).toBe("string");
+        const state = { ...stateAt(sceneTimeline(scene), 0), ...(prepared.from ?? {}) };
+        expect(checkAnswer({ moments: prepared.moments[language], from: prepared.from }, own, state, language), `${id} ${language}`).toEqual([]);
+      }
+    }
+  });
+});
