@@ -10,6 +10,7 @@ import board from "./board-en.js";
 import slips from "./slips-en.js";
 import themes from "./themes-en.js";
 import updates from "./updates-en.js";
+import account from "./account-en.js";
 
 const COUNTS = ["one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve"];
 const DEVICES = { telemovel: "phone", tablet: "tablet", computador: "computer" };
@@ -24,6 +25,7 @@ export default {
   ...themes,
   ...questions,
   ...updates,
+  ...account,
 
   // A count from one to twelve spelled out; any other as digits.
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),

@@ -11,6 +11,7 @@ import board from "./board-pt-BR.js";
 import slips from "./slips-pt-BR.js";
 import themes from "./themes-pt-BR.js";
 import updates from "./updates-pt-BR.js";
+import account from "./account-pt-BR.js";
 
 const COUNTS = ["um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove", "dez", "onze", "doze"];
 const DEVICES = { telemovel: "telemóvel", tablet: "tablet", computador: "computador" };
@@ -25,6 +26,7 @@ export default {
   ...themes,
   ...questions,
   ...updates,
+  ...account,
 
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),
   listed: (items) => joinList(items, " e ", false),
