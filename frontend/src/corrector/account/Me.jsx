@@ -100,6 +100,9 @@ function CopyCard({ nav, pages, opened }) {
           </>
         ) : null}
       </dl>
+      <Button variant="ghost" size="sm" onClick={() => nav.go({ screen: "notebook" })}>
+        {c.seePages}
+      </Button>
       <div className="cx-actions">
         <Button disabled={!sizes} onClick={() => setSheet(true)}>
           {c.make}
@@ -269,15 +272,11 @@ export function MeScreen({ route, nav, account, onSignOut, onNotices, onUpdate }
           })}
         </ul>
       </section>
-      <section className="cx-card" aria-label={m.yourPages}>
-        <h2>{m.yourPages}</h2>
-        <Button variant="ghost" onClick={() => nav.go({ screen: "notebook" })}>
-          {m.pageCount(pages?.length ?? 0)}
-        </Button>
+      <div className="cx-actions">
         <Button variant="ghost" onClick={() => nav.go({ screen: "help" })}>
           {m.help}
         </Button>
-      </section>
+      </div>
       <section className="cx-card" aria-label={m.settings}>
         <h2>{m.settings}</h2>
         <label className="cx-setting">
