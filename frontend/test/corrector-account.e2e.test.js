@@ -252,8 +252,8 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
       pub_date: "2026-12-20T10:00:00Z",
     };
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 420, height: 760, locale: "en", scheme: "light" });
-    const notice = page.getByRole("region", { name: "New version · 0.9.0" });
-    await notice.waitFor({ timeout: 15_000 });
+    const notice = page.getByRole("region", { name: "Notices" });
+    await notice.getByRole("heading", { name: "New version · 0.9.0" }).waitFor({ timeout: 15_000 });
     await shot(page, "home-notice-narrow-light-en");
     await notice.getByRole("button", { name: "Update" }).click();
     await page.getByRole("dialog", { name: "What's new in 0.9.0" }).waitFor();

@@ -12,7 +12,7 @@ import { PhotoButtons } from "./Photo.jsx";
 // The newest unread notice, with its action.
 function NoticeCard({ notice, onNotice }) {
   return (
-    <section className="cx-card cx-notice" aria-label={notice.title}>
+    <section className="cx-card cx-notice" aria-label={words.meWords.notices}>
       <h2>{notice.title}</h2>
       <p>{notice.text}</p>
       <Button size="sm" onClick={() => onNotice(notice)}>
