@@ -269,4 +269,36 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     expect(errors).toEqual([]);
     await context.close();
   });
+
+  it("draws the me screen and the copy sheet in both languages, light and dark, at both widths", async () => {
+    for (const [locale, key] of [
+      ["pt-BR", "pt-BR"],
+      ["en", "en-US"],
+    ]) {
+      // The account speaks the language of the screens, so the page keeps it.
+      expect((await invoke(bridge.address, "account_locale", { locale: key })).ok).toBe(true);
+      for (const scheme of ["light", "dark"]) {
+        for (const [width, height, name] of [
+          [1280, 832, "wide"],
+          [420, 760, "narrow"],
+        ]) {
+          // The device has this account's settings already (no reload to
+          // take them), and shows the look asked for.
+          const storage = { "lumaro-local-account": "acct-1", "lumaro-appearance": scheme };
+          const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme, storage });
+          await page.evaluate(() => history.pushState({ route: { screen: "me", depth: 0 } }, ""));
+          await page.reload();
+          await page.locator(".cx-me").waitFor({ timeout: 15_000 });
+          await page.getByRole("button", { name: locale === "en" ? "Save a copy" : "Guardar uma cópia" }).waitFor();
+          expect.soft(await wordFaults(page), `words of the me screen, ${locale} ${scheme} ${name}`).toEqual([]);
+          await shot(page, `me-${locale}-${scheme}-${name}`);
+          await page.getByRole("button", { name: locale === "en" ? "Save a copy" : "Guardar uma cópia" }).click();
+          await page.getByRole("dialog").waitFor();
+          await shot(page, `copy-sheet-${locale}-${scheme}-${name}`);
+          expect(errors).toEqual([]);
+          await context.close();
+        }
+      }
+    }
+  });
 });
