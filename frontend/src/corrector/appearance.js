@@ -5,6 +5,7 @@
 import { useEffect, useSyncExternalStore } from "react";
 
 import { APPEARANCE_KEY, isMode, setRootMode } from "../frame/colorMode.js";
+import { writeKey } from "./shell/storage.js";
 
 export const APPEARANCE_SETTINGS = ["system", "light", "dark"];
 
@@ -26,12 +27,9 @@ export function createAppearanceSetting(storage = globalThis.localStorage) {
     set(next) {
       if (!APPEARANCE_SETTINGS.includes(next)) throw new TypeError(`unknown appearance: ${next}`);
       setting = next;
-      try {
-        if (next === "system") storage?.removeItem(APPEARANCE_KEY);
-        else storage?.setItem(APPEARANCE_KEY, next);
-      } catch {
-        // A refusing storage keeps the setting for this page only.
-      }
+      // Through the one setter, so that the account's copy of the setting
+      // follows; a refusing storage keeps the setting for this page only.
+      writeKey(APPEARANCE_KEY, next === "system" ? null : next, storage ?? undefined);
       for (const listener of listeners) listener();
     },
     subscribe(listener) {

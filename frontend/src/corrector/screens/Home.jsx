@@ -9,7 +9,20 @@ import { pageList } from "../shell/shared.js";
 import { PracticeToDo } from "../practice/Pieces.jsx";
 import { PhotoButtons } from "./Photo.jsx";
 
-export function Home({ nav, wide, unread, openedIn }) {
+// The newest unread notice, with its action.
+function NoticeCard({ notice, onNotice }) {
+  return (
+    <section className="cx-card cx-notice" aria-label={words.meWords.notices}>
+      <h2>{notice.title}</h2>
+      <p>{notice.text}</p>
+      <Button size="sm" onClick={() => onNotice(notice)}>
+        {notice.action.label}
+      </Button>
+    </section>
+  );
+}
+
+export function Home({ nav, wide, unread, openedIn, notice = null, onNotice }) {
   const { pages } = usePageList(pageList);
   const w = words.homeWords;
   const fault = pages ? lastFaultPage(pages) : null;
@@ -44,6 +57,8 @@ export function Home({ nav, wide, unread, openedIn }) {
         </div>
         {!wide ? <p className="cx-quiet">{w.otherWays}</p> : null}
       </section>
+
+      {notice && onNotice ? <NoticeCard notice={notice} onNotice={onNotice} /> : null}
 
       {pages && pages.length === 0 ? <p className="cx-lead">{w.noPages()}</p> : null}
 

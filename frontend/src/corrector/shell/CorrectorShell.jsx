@@ -29,6 +29,11 @@ import { IdeaScreen } from "../lessons/IdeaScreen.jsx";
 import { MapScreen } from "../lessons/MapScreen.jsx";
 import { HelpScreen } from "../help/HelpScreen.jsx";
 import { TalkScreen } from "../help/TalkScreen.jsx";
+import { useCarry } from "../account/Carry.jsx";
+import { CopiedScreen, CopyOffer, RestoreScreen } from "../account/Copies.jsx";
+import { copyPlace } from "../account/copies.js";
+import { MeScreen, followNotice } from "../account/Me.jsx";
+import { EmailScreen, SignIn } from "../account/SignIn.jsx";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
 import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
@@ -38,7 +43,7 @@ import { Overlays } from "./Overlays.jsx";
 import { sidePlace } from "./route.js";
 import { Blocked, Loading, NotHere } from "./Screens.jsx";
 import { catalogue, invoke, pageList } from "./shared.js";
-import { LOCALE_KEY_READ, watchPreferences } from "./storage.js";
+import { LOCALE_KEY_READ, readKey, readSession, watchPreferences, writeKey, writeSession } from "./storage.js";
 import { UpdateCard } from "./Update.jsx";
 import { useUpdates } from "./updates.js";
 
@@ -57,6 +62,10 @@ function SceneFailed({ onRetry }) {
 }
 
 const ACCOUNT_EVERY_MS = 30 * 60 * 1000;
+const REFRESH_AFTER_MS = 1500;
+const DAY_S = 86_400;
+const JUST_ENTERED = "lumaro-copy-just-entered";
+const COPY_OFFERED = "lumaro-copy-offered";
 const coarsePointer = () => globalThis.matchMedia?.("(pointer: coarse)").matches ?? false;
 
 let firstScreenAt = null;
@@ -137,7 +146,74 @@ function useAccount(started, mirror, historyRef) {
       window.removeEventListener("focus", ask);
     };
   }, [started, ask]);
-  return account;
+  return [account, ask];
+}
+
+// Whether the signed-in account still needs an e-mail address, from
+// `account_view`; asked again when a screen changed the account.
+function useEmailNeeded(account) {
+  const [needed, setNeeded] = useState(false);
+  const [asked, setAsked] = useState(0);
+  const id = account?.signedIn ? account.account : null;
+  useEffect(() => {
+    if (!id) {
+      setNeeded(false);
+      return undefined;
+    }
+    let live = true;
+    invoke("account_view", {}).then(
+      (answer) => live && setNeeded(answer?.email_needed === true || answer?.account?.email_needed === true),
+      () => live && setNeeded(false),
+    );
+    return () => {
+      live = false;
+    };
+  }, [id, asked]);
+  return [needed, () => setAsked((n) => n + 1)];
+}
+
+// The offer of a copy to an account that has just signed in on this device
+// with no pages, and copies opened with the application while signed in.
+function useCopyOffer(account, nav) {
+  const [offer, setOffer] = useState(false);
+  const id = account?.signedIn ? account.account : null;
+  useEffect(() => {
+    if (!id) return undefined;
+    let live = true;
+    if (readKey(COPY_OFFERED) !== "1" && readSession(JUST_ENTERED) === id) {
+      Promise.all([invoke("copy_sizes", {}), invoke("account_view", {}).catch(() => null)]).then(
+        ([sizes, view]) => {
+          const created = Number(view?.account?.created ?? view?.created);
+          const fresh = Number.isFinite(created) && Date.now() / 1000 - created < DAY_S;
+          if (live && sizes?.pages === 0 && !fresh) setOffer(true);
+        },
+        () => {},
+      );
+    }
+    const opened = () =>
+      invoke("copy_opened", {}).then(
+        (answer) => {
+          if (live && typeof answer?.id === "string" && answer.id) {
+            copyPlace.file = null;
+            copyPlace.receivedId = answer.id;
+            nav.go({ screen: "restore" });
+          }
+        },
+        () => {},
+      );
+    opened();
+    window.addEventListener("lumaro-copy-opened", opened);
+    return () => {
+      live = false;
+      window.removeEventListener("lumaro-copy-opened", opened);
+    };
+  }, [id, nav]);
+  const answered = () => {
+    writeKey(COPY_OFFERED, "1");
+    writeSession(JUST_ENTERED, null);
+    setOffer(false);
+  };
+  return [offer, answered];
 }
 
 function useWidth() {
@@ -241,7 +317,8 @@ export function CorrectorShell() {
   const width = useWidth();
   const offline = useOffline();
   const started = Boolean(startup) && startup.status !== "opening" && startup.status !== "blocked";
-  const account = useAccount(started, mirror, historyRef);
+  const [account, askAccount] = useAccount(started, mirror, historyRef);
+  const [carry, setCarry] = useCarry();
   const updates = useUpdates(started, { invoke, onNotices: () => setNotices(readNotices()) });
   const dock = useDock();
 
@@ -297,9 +374,31 @@ export function CorrectorShell() {
   }, [started]);
   useEffect(() => setDebuggingPages(startup?.debug === true), [startup]);
 
+  const [emailNeeded, askEmail] = useEmailNeeded(account);
+  const [copyOffer, copyAnswered] = useCopyOffer(account, nav);
+  // A screen that changed the account: the view, then the status, a moment later.
+  const refreshAccount = useCallback(() => {
+    setTimeout(() => {
+      askEmail();
+      askAccount();
+    }, REFRESH_AFTER_MS);
+  }, [askEmail, askAccount]);
+  const signOut = useCallback(async () => {
+    try {
+      await invoke("account_sign_out", {});
+    } catch {
+      // The status says what holds.
+    }
+    await askAccount();
+  }, [askAccount]);
+  const openUpdate = useCallback(() => {
+    if (updates.offer?.how === "store" && updates.offer?.url) invoke("open_external_link", { url: updates.offer.url }).catch(() => {});
+    else if (updates.offer) updates.openSheet();
+  }, [updates]);
+
   const embedded = Boolean(historyRef.current?.embedded);
   const wide = isWide(width);
-  const screen = gatedScreen({ startup, account, route, wide, embedded, emailNeeded: false, copyOffer: false, keepingPhoto: Boolean(kept) });
+  const screen = gatedScreen({ startup, account, route, wide, embedded, emailNeeded, copyOffer, keepingPhoto: Boolean(kept) });
   const arranged = arrangement(width, folded);
 
   let body;
@@ -311,7 +410,19 @@ export function CorrectorShell() {
       body = <Blocked busy={retrying} onRetry={retry} />;
       break;
     case "home":
-      body = <Home nav={nav} wide={wide} unread={unreadCount(notices)} openedIn={startup?.debug ? firstScreenAt : null} />;
+      body = (
+        <Home
+          nav={nav}
+          wide={wide}
+          unread={unreadCount(notices)}
+          openedIn={startup?.debug ? firstScreenAt : null}
+          notice={notices.find((entry) => !entry.read) ?? null}
+          onNotice={(notice) => {
+            followNotice(notice, { nav, onUpdate: openUpdate });
+            setNotices(readNotices());
+          }}
+        />
+      );
       break;
     case "notebook":
       body = <Notebook route={route} nav={nav} />;
@@ -375,8 +486,32 @@ export function CorrectorShell() {
       );
       break;
     case "signIn":
+      body = (
+        <SignIn
+          platform={startup?.platform}
+          onSignedIn={(answer) => {
+            const id = answer?.account?.id;
+            if (typeof id === "string") writeSession(JUST_ENTERED, id);
+            askAccount();
+            askEmail();
+          }}
+        />
+      );
+      break;
     case "email":
-      body = <NotHere nav={nav} account />;
+      body = <EmailScreen onDone={refreshAccount} onSignOut={signOut} />;
+      break;
+    case "copyOffer":
+      body = <CopyOffer nav={nav} onAnswered={copyAnswered} />;
+      break;
+    case "me":
+      body = <MeScreen key={route.copy ? "copy" : "me"} route={route} nav={nav} account={account} onSignOut={signOut} onNotices={nav.refreshNotices} onUpdate={openUpdate} />;
+      break;
+    case "copied":
+      body = <CopiedScreen nav={nav} />;
+      break;
+    case "restore":
+      body = <RestoreScreen nav={nav} onSwitchAccount={signOut} onUpdate={openUpdate} />;
       break;
     default:
       body = <NotHere nav={nav} />;
@@ -420,6 +555,8 @@ export function CorrectorShell() {
         offline={offline}
         embedded={embedded}
         updates={updates}
+        carry={carry}
+        setCarry={setCarry}
         width={width}
         tools={started && !dockBeside ? <SheetDock dock={dock} /> : null}
       />

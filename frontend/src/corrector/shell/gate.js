@@ -42,5 +42,6 @@ export function accountOf(answer) {
     // out of a configured service, nothing without one.
     account: !service ? undefined : signedIn ? (id ?? "") : "",
     locale: typeof answer.locale === "string" ? answer.locale : null,
+    shown: typeof answer.shown === "string" ? answer.shown : null,
   };
 }

@@ -52,3 +52,18 @@ export function daysAgo(seconds, now, zone = timeZone()) {
 }
 
 export const nowSeconds = () => Date.now() / 1000;
+
+// A copy's size as the copy screens show it: under a million bytes in whole
+// kilobytes (at least 1), else megabytes with one decimal under ten and
+// whole ones above.
+export function copySize(bytes, locale = intlOf()) {
+  const value = Math.max(0, Number(bytes) || 0);
+  if (value < 1_000_000) {
+    const kb = Math.max(1, Math.round(value / 1000));
+    return `${new Intl.NumberFormat(locale, { useGrouping: false }).format(kb)} KB`;
+  }
+  const mb = value / 1_000_000;
+  const digits = mb < 10 ? 1 : 0;
+  const shown = mb < 10 ? Math.floor(mb * 10) / 10 : Math.round(mb);
+  return `${new Intl.NumberFormat(locale, { minimumFractionDigits: digits, maximumFractionDigits: digits, useGrouping: false }).format(shown)} MB`;
+}

@@ -16,6 +16,7 @@ import tools from "./tools-pt-BR.js";
 import lessons from "./lessons-pt-BR.js";
 import help from "./help-pt-BR.js";
 import figures from "./figures-pt-BR.js";
+import account from "./account-pt-BR.js";
 
 const COUNTS = ["um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove", "dez", "onze", "doze"];
 const DEVICES = { telemovel: "telemóvel", tablet: "tablet", computador: "computador" };
@@ -35,6 +36,7 @@ export default {
   ...lessons,
   ...help,
   ...figures,
+  ...account,
 
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),
   listed: (items) => joinList(items, " e ", false),

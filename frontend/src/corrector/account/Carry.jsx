@@ -1,0 +1,75 @@
+// The banner at the foot: no network, the question of carrying this device's
+// pages into the account, its progress and its end.
+import { useEffect, useState } from "react";
+
+import { Button } from "../../components/Button.jsx";
+import { listenProgress } from "../../frame/client.js";
+import { words } from "../strings.js";
+import { invoke } from "../shell/shared.js";
+
+const CARRIED_MS = 6000;
+
+// The banner's state from the progress events: null, or { kind, stage }.
+export function carryOf(state, payload) {
+  if (!payload || typeof payload !== "object") return state;
+  if (payload.kind === "carry") return { kind: "carry", stage: typeof payload.stage === "string" ? payload.stage : "sending" };
+  if (payload.kind === "carried") return { kind: "carried" };
+  return state;
+}
+
+export function useCarry() {
+  const [carry, setCarry] = useState(null);
+  useEffect(() => {
+    let stop = null;
+    let live = true;
+    listenProgress((payload) => live && setCarry((state) => carryOf(state, payload))).then(
+      (unlisten) => (live ? (stop = unlisten) : unlisten?.()),
+      () => {},
+    );
+    return () => {
+      live = false;
+      stop?.();
+    };
+  }, []);
+  useEffect(() => {
+    if (carry?.kind !== "carried") return undefined;
+    const timer = setTimeout(() => setCarry(null), CARRIED_MS);
+    return () => clearTimeout(timer);
+  }, [carry]);
+  return [carry, setCarry];
+}
+
+export function FootBanner({ offline, carry, setCarry }) {
+  const w = words.carryWords;
+  if (carry?.kind === "carry" && carry.stage === "ask") {
+    const answer = async (keep) => {
+      setCarry(keep ? { kind: "carry", stage: "sending" } : null);
+      try {
+        await invoke("account_carry_answer", { keep });
+      } catch {
+        // The service asks again at the next occasion.
+      }
+    };
+    return (
+      <div className="cx-foot-banner" role="region" aria-label={w.askTitle}>
+        <strong>{w.askTitle}</strong> <span>{w.ask}</span>
+        <Button size="sm" onClick={() => answer(true)}>
+          {w.keep}
+        </Button>
+        <Button size="sm" variant="ghost" onClick={() => answer(false)}>
+          {w.dontKeep}
+        </Button>
+      </div>
+    );
+  }
+  let text = null;
+  if (carry?.kind === "carry") text = carry.stage === "failed" ? w.failed : w.sending;
+  else if (carry?.kind === "carried") text = w.carried;
+  else if (offline) text = words.shellWords.offline;
+  if (!text) return null;
+  return (
+    <div className="cx-foot-banner" role="status">
+      {text}
+    </div>
+  );
+}

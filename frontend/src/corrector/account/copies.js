@@ -1,0 +1,102 @@
+// The whole-store copies as the screens use them: the copy just made (for the
+// "copied" screen), the file or received copy waiting for the restore screen,
+// sending a chosen file in pieces, and joining the learnt records of a
+// restored copy into local storage.
+import { readJson, writeJson } from "../shell/storage.js";
+
+export const PIECE_BYTES = 1_048_576;
+const SLICE_BYTES = 32_768;
+
+// What passes between the copy screens (kept for the page's life only).
+export const copyPlace = { made: null, file: null, receivedId: null };
+
+// Base64 of bytes, built slice by slice so no call gets a huge argument list.
+export function base64Of(bytes) {
+  let text = "";
+  for (let at = 0; at < bytes.length; at += SLICE_BYTES) {
+    text += String.fromCharCode.apply(null, bytes.subarray(at, at + SLICE_BYTES));
+  }
+  return globalThis.btoa(text);
+}
+
+// Sends `file` (anything with size and slice().arrayBuffer()) through
+// `copy_receive`; answers the received copy's id. `onProgress(percent)`.
+export async function sendCopy(file, call, onProgress = () => {}) {
+  const size = Number(file.size) || 0;
+  let id = "";
+  let offset = 0;
+  do {
+    const end = Math.min(size, offset + PIECE_BYTES);
+    const bytes = new Uint8Array(await file.slice(offset, end).arrayBuffer());
+    const answer = await call("copy_receive", { id, offset, bytes: base64Of(bytes) });
+    if (!answer || answer.ok !== true || typeof answer.id !== "string") {
+      const error = new Error("refused");
+      error.refused = answer?.refused ?? "offset";
+      throw error;
+    }
+    id = answer.id;
+    offset = end;
+    onProgress(size === 0 ? 100 : Math.floor((offset * 100) / size));
+  } while (offset < size);
+  return id;
+}
+
+const isPlain = (value) => value !== null && typeof value === "object" && !Array.isArray(value);
+
+// The local records a restored copy carries, joined in: records of the
+// notebooks that entered are added where missing, the lessons seen take the
+// larger count per theme, and paths and the like are added where missing.
+// Answers how many lesson records were added.
+export function joinLearnt(learnt, enteredIds, storage) {
+  if (!isPlain(learnt)) return 0;
+  const entered = new Set(Array.isArray(enteredIds) ? enteredIds : []);
+  let lessons = 0;
+  for (const key of ["lumaro-practice-pages", "lumaro-lesson-pages"]) {
+    const theirs = learnt[key];
+    if (!isPlain(theirs)) continue;
+    const mine = readJson(key, storage);
+    const out = isPlain(mine) ? { ...mine } : {};
+    let changed = false;
+    for (const [notebookId, record] of Object.entries(theirs)) {
+      if (!entered.has(notebookId) || Object.prototype.hasOwnProperty.call(out, notebookId)) continue;
+      out[notebookId] = record;
+      changed = true;
+      if (key === "lumaro-lesson-pages") lessons += 1;
+    }
+    if (changed) writeJson(key, out, storage);
+  }
+  const seen = learnt["lumaro-lessons-seen"];
+  if (isPlain(seen)) {
+    const mine = readJson("lumaro-lessons-seen", storage);
+    const out = isPlain(mine) ? { ...mine } : {};
+    let changed = false;
+    for (const [theme, count] of Object.entries(seen)) {
+      if (typeof count !== "number" || !Number.isFinite(count)) continue;
+      if (!(typeof out[theme] === "number" && out[theme] >= count)) {
+        out[theme] = count;
+        changed = true;
+      }
+    }
+    if (changed) writeJson("lumaro-lessons-seen", out, storage);
+  }
+  for (const key of ["lumaro-paths", "lumaro-progresso", "lumaro-livros", "lumaro-mapa"]) {
+    const theirs = learnt[key];
+    if (!isPlain(theirs)) continue;
+    const mine = readJson(key, storage);
+    const out = isPlain(mine) ? { ...mine } : {};
+    let changed = false;
+    for (const [name, value] of Object.entries(theirs)) {
+      if (Object.prototype.hasOwnProperty.call(out, name)) continue;
+      out[name] = value;
+      changed = true;
+    }
+    if (changed) writeJson(key, out, storage);
+  }
+  return lessons;
+}
+
+// The local date as "YYYY-MM-DD".
+export function localDay(date = new Date()) {
+  const two = (n) => String(n).padStart(2, "0");
+  return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`;
+}

@@ -1,0 +1,304 @@
+// The account, settings and copies screens end to end: the built page in
+// Debian's Chromium against the loopback test bridge, whose account client
+// talks to a small fake online service on 127.0.0.1 (support/fake-accounts.js)
+// and whose updater to a fake update service. The learner signs in by code,
+// sets the look (mirrored into the account), makes a copy (stopping the first
+// one), deletes every page and restores them from the copy, switches
+// accounts, adds an e-mail address, and meets the update offer from the
+// notices on a narrow window. Screenshots go to build/artifacts/.
+import { generateKeyPairSync, randomBytes, randomUUID } from "node:crypto";
+import { createServer } from "node:http";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import * as bridgeSetup from "./support/bridge.js";
+import { openCorrector, wordFaults } from "./support/corrector-checks.js";
+import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
+
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
+const ARCH = { x64: "x86_64", arm64: "aarch64", ia32: "i686", arm: "armv7", riscv64: "riscv64" }[process.arch] ?? "unknown";
+
+// A public key for the updater (the offer is only shown, never installed).
+function publicKey() {
+  const { publicKey: key } = generateKeyPairSync("ed25519");
+  const raw = Buffer.from(key.export({ format: "jwk" }).x, "base64url");
+  const file = `untrusted comment: minisign public key\n${Buffer.concat([Buffer.from("Ed"), randomBytes(8), raw]).toString("base64")}\n`;
+  return Buffer.from(file).toString("base64");
+}
+
+function startUpdates() {
+  const state = { manifest: null };
+  const server = createServer((request, response) => {
+    if (request.url === `/v1/updates/linux/${ARCH}` && state.manifest) {
+      response.writeHead(200, { "content-type": "application/json" });
+      return response.end(JSON.stringify(state.manifest));
+    }
+    response.writeHead(204);
+    response.end();
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ state, server, url: `http://127.0.0.1:${server.address().port}` })));
+}
+
+let outDir;
+let dataDir;
+let bridge;
+let accounts;
+let updates;
+let browser;
+
+const shots = [];
+const shot = async (page, name) => {
+  shots.push(name);
+  await page.screenshot({ path: path.join(ARTIFACTS, `corrector-account-${name}.png`), fullPage: false });
+};
+
+async function signIn(page, address) {
+  await page.getByLabel("Email").fill(address);
+  await page.getByRole("button", { name: "Enviar o código" }).click();
+  await page.getByText(`Enviámos um código para ${address}.`, { exact: false }).waitFor();
+  const field = page.getByLabel("Código de 6 algarismos");
+  await field.fill(`${CODE.slice(0, 2)}ab${CODE.slice(2)}77`);
+  expect(await field.inputValue()).toBe(CODE);
+  await page.getByRole("button", { name: "Entrar", exact: true }).click();
+}
+
+describe.skipIf(!present)("the corrector's account, settings and copies", () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    await mkdir(ARTIFACTS, { recursive: true });
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    accounts = await startFakeAccounts();
+    updates = await startUpdates();
+    bridge = await startBridge(
+      ["--data", dataDir, "--page", outDir, "--languages", "pt-BR,en-US", "--interface", "corrector", "--update-key", publicKey()],
+      { env: { ...process.env, LUMARO_SERVICE_URL: accounts.url, LUMARO_UPDATE_URL: updates.url } },
+    );
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await bridge?.stop();
+    await accounts?.stop();
+    await new Promise((resolve) => (updates ? updates.server.close(resolve) : resolve()));
+    if (outDir) await rm(outDir, { recursive: true, force: true });
+    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+  });
+
+  it("signs in by code, mirrors a setting, makes, stops and hands a copy, deletes everything and restores it", async () => {
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale: "pt-BR" });
+    await page.getByRole("heading", { name: "Entrar ou criar conta" }).waitFor();
+    expect.soft(await wordFaults(page), "words of the sign-in").toEqual([]);
+    await shot(page, "sign-in-wide-light");
+    await signIn(page, "ana@escola.pt");
+
+    // A new account with no pages is offered a copy once.
+    await page.getByRole("heading", { name: "Tens uma cópia das tuas páginas?" }).waitFor({ timeout: 15_000 });
+    await shot(page, "offer-wide-light");
+    await page.getByRole("button", { name: "Começar sem ela" }).click();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    expect(await page.evaluate(() => localStorage.getItem("lumaro-copy-offered"))).toBe("1");
+
+    for (const title of ["Álgebra", "Frações", "Geometria"]) {
+      await invoke(bridge.address, "create_notebook", { commandId: randomUUID(), title, notation: "pt" });
+    }
+    await page.getByRole("navigation").getByRole("button", { name: "Eu" }).click();
+    await page.getByRole("heading", { name: /^Eu · ana/ }).waitFor();
+    await page.getByText("3 páginas").first().waitFor();
+
+    // The look chosen here is kept in the account too.
+    await page.getByLabel("Escuro").check();
+    await expect.poll(async () => (await invoke(bridge.address, "account_local", {})).values?.["lumaro-appearance"]).toBe("dark");
+    expect(await page.evaluate(() => document.documentElement.dataset.colorMode)).toBe("dark");
+    expect.soft(await wordFaults(page), "words of the me screen").toEqual([]);
+    await shot(page, "me-wide-dark");
+    await page.getByLabel("Claro").check();
+
+    // The first copy is stopped: the stop names the copy being made, and a
+    // stopped copy says nothing.
+    const held = { make: null, cancel: null };
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const sent = JSON.parse(route.request().postData() ?? "{}");
+      if (sent.command === "copy_cancel") held.cancel = sent.payload.args.id;
+      if (sent.command !== "copy_make") return route.continue();
+      held.make = sent.payload.args;
+      await expect.poll(() => held.cancel, { timeout: 10_000 }).not.toBeNull();
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: false, value: { code: "copy_canceled", message: "The copy was called off." } }) });
+    });
+    await page.getByRole("button", { name: "Guardar uma cópia" }).click();
+    const sheet = page.getByRole("dialog", { name: "Guardar uma cópia" });
+    await sheet.getByText(/^Um ficheiro com as tuas 3 páginas/).waitFor();
+    await sheet.getByText(/^\d+ KB$/).first().waitFor();
+    await shot(page, "copy-sheet-wide-light");
+    await sheet.getByRole("button", { name: "Fazer a cópia" }).click();
+    await sheet.getByText("A fazer a cópia…").waitFor();
+    await shot(page, "copy-making-wide-light");
+    await sheet.getByRole("button", { name: "Parar" }).click();
+    await sheet.getByRole("button", { name: "Fazer a cópia" }).waitFor();
+    expect(held.cancel).toBe(held.make.id);
+    expect(held.make).toMatchObject({ withPhotographs: true, day: expect.stringMatching(/^\d{4}-\d{2}-\d{2}$/) });
+    expect(await sheet.getByRole("alert").count()).toBe(0);
+    await page.unroute("**/__lumaro/invoke");
+
+    // The second one is made and waits to be kept elsewhere.
+    let made = null;
+    page.on("response", async (response) => {
+      if (!response.url().endsWith("/__lumaro/invoke")) return;
+      const asked = JSON.parse(response.request().postData() ?? "{}");
+      if (asked.command === "copy_make") made = (await response.json()).value;
+    });
+    await sheet.getByLabel(/Sem as fotografias/).check();
+    await sheet.getByRole("button", { name: "Fazer a cópia" }).click();
+    await page.getByRole("heading", { name: "A cópia está feita" }).waitFor();
+    await page.getByText(/3 páginas, sem as fotografias · \d+ KB$/).waitFor();
+    expect(made).toMatchObject({ ok: true, pages: 3 });
+    await shot(page, "copied-wide-light");
+    await page.getByRole("button", { name: "Voltar a Eu" }).click();
+
+    // Deleting everything asks first, then every page goes.
+    await page.getByRole("button", { name: "Apagar tudo o que sei de ti" }).click();
+    const ask = page.getByRole("alertdialog", { name: "Apagar tudo o que sei de ti?" });
+    await ask.getByText(/^3 páginas saem da Lumaro/).waitFor();
+    await shot(page, "delete-wide-light");
+    await ask.getByRole("button", { name: "Apagar tudo" }).click();
+    await ask.waitFor({ state: "detached" });
+    await expect.poll(async () => (await invoke(bridge.address, "list_notebooks", {})).length).toBe(0);
+
+    // The copy comes back from its file.
+    await page.getByLabel("Repor uma cópia").setInputFiles(made.path);
+    await page.getByText("3 entram.").waitFor({ timeout: 15_000 });
+    await page.getByText("Repor só junta.").waitFor();
+    await shot(page, "restore-read-wide-light");
+    await page.getByRole("button", { name: "Repor 3 páginas" }).click();
+    await page.getByRole("heading", { name: "3 páginas entraram" }).waitFor();
+    await shot(page, "restored-wide-light");
+    expect((await invoke(bridge.address, "list_notebooks", {})).length).toBe(3);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("switches accounts from the known list, signs out, adds an e-mail address and refuses a wrong code", async () => {
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 420, height: 760, locale: "pt-BR", scheme: "dark" });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor({ timeout: 15_000 });
+    await page.getByRole("button", { name: /avis/i }).first().click();
+    await page.getByRole("button", { name: "Trocar de conta" }).click();
+    await page.getByRole("heading", { name: "Contas neste aparelho" }).waitFor({ timeout: 15_000 });
+    await page.getByRole("button", { name: /ana•••@escola\.pt/ }).waitFor();
+    await shot(page, "known-narrow-dark");
+
+    await page.getByRole("button", { name: "Entrar com outra conta" }).click();
+    await page.getByLabel("Email").fill("bia@escola.pt");
+    await page.getByRole("button", { name: "Enviar o código" }).click();
+    await page.getByLabel("Código de 6 algarismos").fill("000000");
+    await page.getByRole("button", { name: "Entrar", exact: true }).click();
+    await page.getByRole("alert").waitFor();
+    expect(await page.getByRole("button", { name: /^Enviar outro código daqui a \d+ s$/ }).isDisabled()).toBe(true);
+    await shot(page, "code-refused-narrow-dark");
+    await page.getByRole("button", { name: "Usar outro email" }).click();
+    await signIn(page, "bia@escola.pt");
+    await page.getByRole("heading", { name: /Tens uma cópia|Hoje/ }).first().waitFor({ timeout: 15_000 });
+    expect((await invoke(bridge.address, "account_status", {})).account).toBe("acct-2");
+
+    // Back to the first account from the list: the code goes to it directly.
+    await page.getByRole("button", { name: "Começar sem ela" }).click({ timeout: 5000 }).catch(() => {});
+    await page.getByRole("button", { name: /avis/i }).first().click();
+    await page.getByRole("button", { name: "Trocar de conta" }).click();
+    await page.getByRole("heading", { name: "Contas neste aparelho" }).waitFor({ timeout: 15_000 });
+    await page.getByRole("button", { name: /ana•••@escola\.pt/ }).click();
+    await page.getByText(/^Enviámos um código para ana•••@escola\.pt/).waitFor();
+    await page.getByLabel("Código de 6 algarismos").fill(CODE);
+    await page.getByRole("button", { name: "Entrar", exact: true }).click();
+    await expect.poll(async () => (await invoke(bridge.address, "account_status", {})).account, { timeout: 15_000 }).toBe("acct-1");
+
+    // An account the service says has no address is asked for one (this
+    // service always has one, so the view is told so here).
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const sent = JSON.parse(route.request().postData() ?? "{}");
+      if (sent.command !== "account_view") return route.continue();
+      const response = await route.fetch();
+      const answer = await response.json();
+      if (answer.ok) answer.value.email_needed = !accounts.state.accounts.find((entry) => entry.id === "acct-1")?.email.startsWith("ana.nova");
+      return route.fulfill({ response, body: JSON.stringify(answer) });
+    });
+    await page.reload();
+    await page.getByRole("heading", { name: "Junta o teu email" }).waitFor({ timeout: 15_000 });
+    await page.getByLabel("Email").fill("ana.nova@escola.pt");
+    await page.getByRole("button", { name: "Enviar o código" }).click();
+    await page.getByLabel("Código de 6 algarismos").fill(CODE);
+    await shot(page, "email-narrow-dark");
+    await page.getByRole("button", { name: "Confirmar o email" }).click();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor({ timeout: 15_000 });
+    expect(accounts.state.accounts.find((entry) => entry.id === "acct-1").email).toBe("ana.nova@escola.pt");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("shows the update offer from the notices on a narrow window, in English", async () => {
+    // The account speaks English now, so the page does not turn back to
+    // Portuguese.
+    expect((await invoke(bridge.address, "account_locale", { locale: "en-US" })).ok).toBe(true);
+    updates.state.manifest = {
+      version: "0.9.0",
+      url: `${updates.url}/package`,
+      signature: Buffer.from("unused").toString("base64"),
+      notes: "Marking is quicker.\n\nThree new lessons on fractions.",
+      size: 2_500_000,
+      pub_date: "2026-12-20T10:00:00Z",
+    };
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 420, height: 760, locale: "en", scheme: "light" });
+    const notice = page.getByRole("region", { name: "Notices" });
+    await notice.getByRole("heading", { name: "New version · 0.9.0" }).waitFor({ timeout: 15_000 });
+    await shot(page, "home-notice-narrow-light-en");
+    await notice.getByRole("button", { name: "Update" }).click();
+    await page.getByRole("dialog", { name: "What's new in 0.9.0" }).waitFor();
+    await shot(page, "update-sheet-narrow-light-en");
+    await page.getByRole("button", { name: "Later" }).click();
+    await page.getByRole("button", { name: /notice/i }).first().click();
+    await page.getByRole("region", { name: "Notices" }).waitFor();
+    expect.soft(await wordFaults(page), "words of the me screen in English").toEqual([]);
+    await shot(page, "me-narrow-light-en");
+    await page.emulateMedia({ colorScheme: "dark" });
+    await page.setViewportSize({ width: 1280, height: 832 });
+    await shot(page, "me-wide-dark-en");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("draws the me screen and the copy sheet in both languages, light and dark, at both widths", async () => {
+    for (const [locale, key] of [
+      ["pt-BR", "pt-BR"],
+      ["en", "en-US"],
+    ]) {
+      // The account speaks the language of the screens, so the page keeps it.
+      expect((await invoke(bridge.address, "account_locale", { locale: key })).ok).toBe(true);
+      for (const scheme of ["light", "dark"]) {
+        for (const [width, height, name] of [
+          [1280, 832, "wide"],
+          [420, 760, "narrow"],
+        ]) {
+          // The device has this account's settings already (no reload to
+          // take them), and shows the look asked for.
+          const storage = { "lumaro-local-account": "acct-1", "lumaro-appearance": scheme };
+          const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme, storage });
+          await page.evaluate(() => history.pushState({ route: { screen: "me", depth: 0 } }, ""));
+          await page.reload();
+          await page.locator(".cx-me").waitFor({ timeout: 15_000 });
+          await page.getByRole("button", { name: locale === "en" ? "Save a copy" : "Guardar uma cópia" }).waitFor();
+          expect.soft(await wordFaults(page), `words of the me screen, ${locale} ${scheme} ${name}`).toEqual([]);
+          await shot(page, `me-${locale}-${scheme}-${name}`);
+          await page.getByRole("button", { name: locale === "en" ? "Save a copy" : "Guardar uma cópia" }).click();
+          await page.getByRole("dialog").waitFor();
+          await shot(page, `copy-sheet-${locale}-${scheme}-${name}`);
+          expect(errors).toEqual([]);
+          await context.close();
+        }
+      }
+    }
+  });
+});

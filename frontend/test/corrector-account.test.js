@@ -1,0 +1,151 @@
+// The account and copy screens' own rules: the code field, the copy sizes,
+// sending a chosen copy in 1 MiB pieces, joining a restored copy's records,
+// the slips of the last two weeks and the carry banner's state.
+import { describe, expect, it } from "vitest";
+
+import { carryOf } from "../src/corrector/account/Carry.jsx";
+import { codeOf, deviceNameOf } from "../src/corrector/account/codes.js";
+import { PIECE_BYTES, base64Of, joinLearnt, localDay, sendCopy } from "../src/corrector/account/copies.js";
+import { recentSlips } from "../src/corrector/account/Me.jsx";
+import { copySize } from "../src/corrector/words/format.js";
+
+function memoryStorage(initial = {}) {
+  const map = new Map(Object.entries(initial));
+  return {
+    getItem: (key) => (map.has(key) ? map.get(key) : null),
+    setItem: (key, value) => map.set(key, String(value)),
+    removeItem: (key) => map.delete(key),
+    json: (key) => JSON.parse(map.get(key) ?? "null"),
+  };
+}
+
+// A file of `size` bytes whose byte i is i mod 251.
+function fileOf(size) {
+  const bytes = new Uint8Array(size);
+  for (let i = 0; i < size; i += 1) bytes[i] = i % 251;
+  return { size, slice: (from, to) => ({ arrayBuffer: async () => bytes.slice(from, to).buffer }), bytes };
+}
+
+describe("the code field and the device", () => {
+  it.each([
+    ["24a68b10", "246810"],
+    ["1 2 3 4 5 6 7 8", "123456"],
+    ["abc", ""],
+    [null, ""],
+  ])("%s keeps %s", (typed, kept) => expect(codeOf(typed)).toBe(kept));
+
+  it("names the device by its platform", () => {
+    expect(deviceNameOf("linux")).toBe("Linux");
+    expect(deviceNameOf("ios")).toBe("iPhone");
+    expect(deviceNameOf("plan9")).toBe("Device");
+  });
+});
+
+describe("copy sizes", () => {
+  it.each([
+    [999_999, "pt-PT", "1000 KB"],
+    [1_000_000, "pt-PT", "1,0 MB"],
+    [12_400_000, "pt-PT", "12 MB"],
+    [9_990_000, "pt-PT", "9,9 MB"],
+    [200, "pt-PT", "1 KB"],
+    [0, "en-US", "1 KB"],
+    [2_500_000, "en-US", "2.5 MB"],
+  ])("%d bytes under %s read %s", (bytes, locale, shown) => expect(copySize(bytes, locale)).toBe(shown));
+});
+
+describe("sending a chosen copy", () => {
+  it("sends 1 MiB pieces at the received offsets, the first with no id, and reports the progress", async () => {
+    const file = fileOf(2 * PIECE_BYTES + 1234);
+    const sent = [];
+    const progress = [];
+    const id = await sendCopy(
+      file,
+      async (command, args) => {
+        sent.push({ command, ...args, length: Buffer.from(args.bytes, "base64").length });
+        return { ok: true, id: "copy-1", received: args.offset + Buffer.from(args.bytes, "base64").length };
+      },
+      (percent) => progress.push(percent),
+    );
+    expect(id).toBe("copy-1");
+    expect(sent.map(({ id: given, offset, length }) => [given, offset, length])).toEqual([
+      ["", 0, PIECE_BYTES],
+      ["copy-1", PIECE_BYTES, PIECE_BYTES],
+      ["copy-1", 2 * PIECE_BYTES, 1234],
+    ]);
+    expect(progress).toEqual([49, 99, 100]);
+    const joined = Buffer.concat(sent.map((piece) => Buffer.from(base64Of(file.bytes.subarray(piece.offset, piece.offset + piece.length)), "base64")));
+    expect(Buffer.compare(joined, Buffer.from(file.bytes))).toBe(0);
+  });
+
+  it("sends an empty file as one empty piece, and stops at a refused piece", async () => {
+    const sent = [];
+    await sendCopy(fileOf(0), async (command, args) => (sent.push(args), { ok: true, id: "e" }));
+    expect(sent).toEqual([{ id: "", offset: 0, bytes: "" }]);
+    await expect(sendCopy(fileOf(PIECE_BYTES + 1), async (command, args) => (args.offset === 0 ? { ok: true, id: "x" } : { ok: false, refused: "offset" }))).rejects.toMatchObject({
+      refused: "offset",
+    });
+  });
+
+  it("writes the local day as four, two and two digits", () => {
+    expect(localDay(new Date(2026, 0, 5))).toBe("2026-01-05");
+  });
+});
+
+describe("joining a restored copy's records", () => {
+  it("adds records of the notebooks that entered where missing, keeps the local ones and takes the larger lessons seen", () => {
+    const storage = memoryStorage({
+      "lumaro-lesson-pages": JSON.stringify({ n1: { theme: "mine" } }),
+      "lumaro-lessons-seen": JSON.stringify({ fracoes: 5, equacoes: 1 }),
+      "lumaro-paths": JSON.stringify({ a: "here" }),
+    });
+    const lessons = joinLearnt(
+      {
+        "lumaro-lesson-pages": { n1: { theme: "theirs" }, n2: { theme: "t2" }, n9: { theme: "not entered" } },
+        "lumaro-practice-pages": { n2: { slip: "s" } },
+        "lumaro-lessons-seen": { fracoes: 3, equacoes: 4, novo: 2 },
+        "lumaro-paths": { a: "there", b: "new" },
+      },
+      ["n1", "n2"],
+      storage,
+    );
+    expect(lessons).toBe(1);
+    expect(storage.json("lumaro-lesson-pages")).toEqual({ n1: { theme: "mine" }, n2: { theme: "t2" } });
+    expect(storage.json("lumaro-practice-pages")).toEqual({ n2: { slip: "s" } });
+    expect(storage.json("lumaro-lessons-seen")).toEqual({ fracoes: 5, equacoes: 4, novo: 2 });
+    expect(storage.json("lumaro-paths")).toEqual({ a: "here", b: "new" });
+  });
+
+  it("ignores records that are not objects", () => {
+    const storage = memoryStorage();
+    expect(joinLearnt(null, [], storage)).toBe(0);
+    expect(joinLearnt({ "lumaro-lesson-pages": [1, 2] }, ["0"], storage)).toBe(0);
+    expect(storage.getItem("lumaro-lesson-pages")).toBeNull();
+  });
+});
+
+describe("the slips of the last two weeks", () => {
+  const now = 1_800_000_000;
+  const at = (days) => new Date((now - days * 86_400) * 1000).toISOString();
+  it("counts pages per slip, newest first among equals, leaving older pages out", () => {
+    const pages = [
+      { notebookId: "a", updatedAt: at(1), slips: ["sign", "power"] },
+      { notebookId: "b", updatedAt: at(3), slips: ["sign"] },
+      { notebookId: "c", updatedAt: at(2), verdict: { slip: { kind: "fraction" } } },
+      { notebookId: "d", updatedAt: at(20), slips: ["old"] },
+    ];
+    expect(recentSlips(pages, now).map((entry) => [entry.kind, entry.pages])).toEqual([
+      ["sign", 2],
+      ["power", 1],
+      ["fraction", 1],
+    ]);
+  });
+});
+
+describe("the carry banner", () => {
+  it("follows the carry events and ignores the others", () => {
+    expect(carryOf(null, { kind: "carry", stage: "ask" })).toEqual({ kind: "carry", stage: "ask" });
+    expect(carryOf(null, { kind: "carry" })).toEqual({ kind: "carry", stage: "sending" });
+    expect(carryOf({ kind: "carry", stage: "ask" }, { kind: "network", online: false })).toEqual({ kind: "carry", stage: "ask" });
+    expect(carryOf(null, { kind: "carried" })).toEqual({ kind: "carried" });
+  });
+});
