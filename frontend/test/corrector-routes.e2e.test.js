@@ -16,7 +16,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { PRACTICE_SLIPS } from "../src/corrector/practice/table.js";
 import { FIGURES_SCREEN, SCREENS, normaliseRoute } from "../src/corrector/shell/route.js";
-import { routeCatalogue } from "../src/corrector/themes/table.js";
+import { catalogue as shellCatalogue } from "../src/corrector/shell/shared.js";
 import enWords from "../src/corrector/words/en.js";
 import ptWords from "../src/corrector/words/pt-BR.js";
 import * as bridgeSetup from "./support/bridge.js";
@@ -24,15 +24,15 @@ import { goTo, openCorrector } from "./support/corrector-checks.js";
 
 const { ROOT, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
 
-// The study screens built on other branches (the library and reader, the
-// lessons and help, the live desk and talking to us).
+// The screens not built yet: the live desk, and the figures of a book page
+// on a screen of their own.
 const AWAITING = new Set(["live", FIGURES_SCREEN]);
 
 const PLACEHOLDERS = [ptWords.shellWords?.notHere, enWords.shellWords?.notHere, ptWords.shellWords?.needsAccount].filter(Boolean);
 
 // A record each screen accepts, from the tables its fields are checked against.
 function sampleOf(screen, notebookId) {
-  const catalogue = routeCatalogue();
+  const catalogue = shellCatalogue;
   const theme = Object.keys(catalogue.themes)[0];
   switch (screen) {
     case "page":
@@ -93,7 +93,7 @@ describe.skipIf(!present)("the corrector's route census", () => {
     const notebookId = made?.notebook?.id ?? made?.id;
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale: "pt-BR" });
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
-    const catalogue = { ...routeCatalogue(), practiceSlips: PRACTICE_SLIPS };
+    const catalogue = shellCatalogue;
     const placeholder = [];
     for (const screen of SCREENS) {
       const sample = { ...sampleOf(screen, notebookId), depth: 0 };
