@@ -6,7 +6,9 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/base/connection.hpp"
 #include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/integers.hpp"
 #include "app/store/document/topics/probability.hpp"
