@@ -74,7 +74,9 @@ Task<bool> trial_run(std::shared_ptr<AppService> service, foundation::Snapshot s
   const json::Value& recipe = member_of(payload, "recipe");
   algebra::Budget budget = algebra::Budget::new_(flag);
   json::Value outcome;
-  app::Result<Permit> permit = co_await wait_for_permit(*raw, flag);
+  // The wait does not answer to the cancel flag: a run canceled while it
+  // waits stops at its first draw.
+  app::Result<Permit> permit = co_await wait_for_permit(*raw, std::make_shared<std::atomic<bool>>(false));
   if (!permit) {
     AppError error = permit.error();
     if (error.code == "computation_limit") error = AppError("computation_limit", "The trial deadline expired while waiting.");
