@@ -6,6 +6,7 @@
 
 #include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/counting/review.hpp"
+#include "app/foundation/probability/review.hpp"
 #include "app/foundation/geometry/review.hpp"
 #include "app/foundation/integers/review.hpp"
 #include "app/foundation/logic/prepare.hpp"
@@ -89,6 +90,7 @@ app::Result<Prepared> logic_prepare(std::string_view action, const json::Value& 
 
 app::Result<Prepared> topic_prepare(Owner owner, std::string_view action, const json::Value& arguments,
                                     const Snapshot& snapshot) {
+  if (owner == Owner::Probability) return probability::prepare(action, arguments, snapshot);
   if (owner == Owner::Counting) return counting::prepare(action, arguments, snapshot);
   if (owner == Owner::Integers) return integers::review::prepare(action, arguments, snapshot);
   if (owner == Owner::Sequences) return sequences::prepare(action, arguments, snapshot);
@@ -99,6 +101,7 @@ app::Result<Prepared> topic_prepare(Owner owner, std::string_view action, const 
 // The topic propagators follow a changed edit; the topics whose records are
 // not in this build have nothing of theirs to bring up to date.
 app::Status propagate(Owner owner, const Snapshot& snapshot, Prepared& prepared) {
+  if (owner == Owner::Probability) return probability::propagate(snapshot, prepared);
   if (owner == Owner::Counting) return counting::propagate(snapshot, prepared);
   if (owner == Owner::Integers) return integers::review::propagate(snapshot, prepared);
   if (owner == Owner::Sequences) return sequences::propagate(snapshot, prepared);

@@ -6,6 +6,7 @@
 #include "app/foundation/geometry/operations/operation.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/operations.hpp"
+#include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "core/json/members.hpp"
 
@@ -18,20 +19,12 @@ bool family_is(const Item& item, const json::Value& family) {
   return named != nullptr && json::equal(*named, family);
 }
 
-bool probability_item(const Item& item) {
-  if (!item.meaning) return false;
-  const json::Value* named = json::member(*item.meaning, "family");
-  const std::string* id = named != nullptr ? json::text_member(*named, "id") : nullptr;
-  return id != nullptr && *id == "probability-investigation-v1";
-}
-
 }  // namespace
 
 app::Result<json::Value> recalculate(const Snapshot& snapshot, const Item& item, const json::Value& request,
                                      NumbersSources numbers) {
-  if (probability_item(item))
-    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
   algebra::Budget budget = algebra::Budget::default_();
+  if (probability::is_probability(item)) return probability::operation(snapshot, request, budget);
   if (counting::is_counting(item)) return counting::operation(snapshot, request, budget);
   if (numbers == NumbersSources::Included && integers::is_integer(item))
     return integers::operation(snapshot, request, budget);

@@ -14,7 +14,7 @@ namespace lumaro::foundation {
 enum class NumbersSources : bool { Excluded, Included };
 
 // Runs `request` as the calculation of `item`, by its topic, in this order:
-// probability (not in this build: "unknown_command"), counting, Numbers (when
+// probability, counting, Numbers (when
 // included), sequence, real function, connected-algebra line (family
 // {"id": "scalar-v1", "version": 2}), and otherwise the scalar operations.
 // Every topic calculation gets a fresh default budget; the scalar operations

@@ -81,6 +81,8 @@ const TopicDescriptor& probability() {
       .review_limit = {"invalid_request", "Keep a Probability review within 128 KiB."},
       .context_limit = {"invalid_request", "The captured Probability context exceeds 256 KiB."},
       .unknown_edit = {"invalid_request", "Unknown probability edit."},
+      .input_kind = "input",
+      .input_key = "inputId",
   };
   return d;
 }

@@ -80,6 +80,7 @@ Arm of(const CommandName& entry) {
       if (entry.name == "review_expression") return {.async = review_expression};
       if (entry.name == "review_math_items") return {.async = review_math_items};
       if (entry.name == "review_counting") return {.async = review_counting};
+      if (entry.name == "review_probability") return {.async = review_probability};
       if (entry.name == "review_sequence") return {.async = review_sequence};
       if (entry.name == "review_algebra_scope" || entry.name == "review_algebra_system")
         return {.async = review_connected};
@@ -100,6 +101,8 @@ Arm of(const CommandName& entry) {
     // (marker::commands).
     case Family::Operation:
       if (entry.name == "run_math_operation") return {.async = run_math_operation};
+      if (entry.name == "prepare_probability_copy") return {.async = prepare_probability_copy};
+      if (entry.name == "start_probability_trials") return {.async = start_probability_trials};
       if (entry.name == "cancel_math_operation") return {.sync = cancel_math_operation};
       if (entry.name == "check_logic_proof" || entry.name == "save_logic_model") return {.async = run_logic};
       if (entry.name == "ask_tutor" || entry.name == "continue_tutor" || entry.name == "recognize_source")

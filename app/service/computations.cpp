@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/operations.hpp"
@@ -39,6 +40,9 @@ model::AppError tracking_unavailable() {
 
 Task<Answer> counting_runner(AppService& service, json::Value args) {
   return run_topic(service, counting_run(), std::move(args));
+}
+Task<Answer> probability_runner(AppService& service, json::Value args) {
+  return run_topic(service, probability_run(), std::move(args));
 }
 Task<Answer> sequence_runner(AppService& service, json::Value args) {
   return run_topic(service, sequence_run(), std::move(args));
@@ -62,7 +66,7 @@ struct Profile {
 };
 constexpr std::array<Profile, 6> kProfiles = {{
     {"finite-data-v1", nullptr},
-    {"finite-probability-v1", nullptr},
+    {"finite-probability-v1", probability_runner},
     {"finite-counting-v1", counting_runner},
     {"integer-number-theory-v1", integer_runner},
     {"rational-sequences-v1", sequence_runner},
@@ -146,10 +150,11 @@ Task<Answer> run_math_operation(AppService& service, std::string, json::Value ar
   app::Result<const foundation::Item*> item = foundation::item_for(*snapshot, args);
   if (!item) co_return std::unexpected(std::move(item.error()));
   if (logic_item(**item)) co_return co_await run_with(kLogic, service, std::move(args));
-  // Data and probability items go to their topic runners here, tested in
-  // the order sequence, data, probability, counting, integer, once those
-  // topics are built.
+  // The topic items go to their topic runners, tested in the order sequence,
+  // (data, once built,) probability, counting, integer.
   if (foundation::sequences::is_sequence(**item)) co_return co_await sequence_runner(service, std::move(args));
+  if (foundation::probability::is_probability(**item))
+    co_return co_await probability_runner(service, std::move(args));
   if (foundation::counting::is_counting(**item)) co_return co_await counting_runner(service, std::move(args));
   if (foundation::integers::is_integer(**item)) co_return co_await integer_runner(service, std::move(args));
 

@@ -9,6 +9,7 @@
 #include "app/foundation/connected/definitions.hpp"
 #include "app/foundation/context.hpp"
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/operations.hpp"
@@ -167,6 +168,7 @@ using TopicRead = app::Result<json::Value> (*)(const foundation::Snapshot&, cons
 // The read of the topic that keeps this item's context in records of its own;
 // none for the other items.
 TopicRead topic_reader(const foundation::Item& item) {
+  if (foundation::probability::is_probability(item)) return &foundation::probability::read;
   if (foundation::counting::is_counting(item)) return &foundation::counting::read;
   if (foundation::integers::is_integer(item)) return &foundation::integers::read;
   if (foundation::sequences::is_sequence(item)) return &foundation::sequences::read;
@@ -198,7 +200,7 @@ Task<Answer> read_math_item(AppService& service, std::string name, json::Value a
     auto guard = LUMARO_TRY(service.store());
     return guard->foundation_read(name, args);
   }();
-  // A counting, Numbers or sequence item keeps its context with its topic: it is read
+  // A probability, counting, Numbers or sequence item keeps its context with its topic: it is read
   // by its topic's foundation, over the notebook's current document.
   if (!view) {
     app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {

@@ -9,6 +9,7 @@
 
 #include "app/foundation/connected/operations/operation.hpp"
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/geometry/operations/capture.hpp"
 #include "app/foundation/geometry/operations/operation.hpp"
 #include "app/foundation/geometry/operations/preview.hpp"
@@ -41,6 +42,9 @@ app::Result<foundation::Snapshot> geometry_snapshot(store::Store& store, const j
 
 app::Result<json::Value> counting_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget&) {
   return foundation::counting::capture(s, a);
+}
+app::Result<json::Value> probability_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget&) {
+  return foundation::probability::capture(s, a);
 }
 app::Result<json::Value> integer_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget&) {
   return foundation::integers::capture(s, a);
@@ -149,6 +153,13 @@ const TopicRunner& counting_run() {
   static const TopicRunner runner{foundation_snapshot, counting_capture, foundation::counting::operation,
                                   CacheKey::Topic, "finite-counting-v1", false, kCalculationRunning,
                                   "The counting calculation could not finish."};
+  return runner;
+}
+
+const TopicRunner& probability_run() {
+  static const TopicRunner runner{foundation_snapshot, probability_capture, foundation::probability::operation,
+                                  CacheKey::Topic, "finite-probability-v1", false, kCalculationRunning,
+                                  "The probability calculation could not finish."};
   return runner;
 }
 

@@ -59,6 +59,7 @@ struct TopicRunner {
 
 // The runners, each with its settings.
 const TopicRunner& counting_run();
+const TopicRunner& probability_run();
 const TopicRunner& integer_run();
 const TopicRunner& sequence_run();
 const TopicRunner& geometry_run();

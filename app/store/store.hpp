@@ -144,6 +144,17 @@ class Store {
   app::Result<json::Value> integer_view(const json::Value& arguments);
   app::Result<json::Value> counting_view(const json::Value& arguments);
   app::Result<json::Value> sequence_view(const json::Value& arguments);
+  app::Result<json::Value> probability_view(const json::Value& arguments);
+  // The saved probability trial runs (see document/topic_reads.cpp):
+  // read_probability_run answers the record of args "notebookId" and "runId"
+  // as stored; list_probability_runs one page of 20 records, newest first,
+  // from args "offset", as {"nextOffset", "runs"}.
+  app::Result<json::Value> probability_run(const json::Value& arguments);
+  app::Result<json::Value> probability_runs(const json::Value& arguments);
+  // Writes the trial task's terminal record into its pending run and answers
+  // the record after the call; a run no longer pending is answered unchanged.
+  app::Result<json::Value> finish_probability_run(std::string_view notebook_id, std::string_view run_id,
+                                                  const json::Value& result);
   // The logic reads (see document/logic_reads.cpp): the foundation snapshot
   // with the proof version the payload's "proofRef" names; read_logic_proof,
   // read_logic_model and list_logic_models; whether an item version is a logic

@@ -115,7 +115,7 @@ Prepared full_edit() {
   p.sequence.contexts.push_back(sequences::SequenceContext{});
   p.integer.contexts.push_back(integers::IntegerContext{});
   p.counting.push_back(counting::CountingContext{});
-  p.probability.push_back(json::Value::object());
+  p.probability.push_back(probability::ProbabilityContext{});
   p.document = Document{.id = "d2", .notebook_id = "n", .parent_id = "d1", .working_step_ids = {"w1", "w2"}};
   p.steps = {Step{.id = "w1"}, Step{.id = "w2"}};
   p.evidence = {evidence("e1"), evidence("e2")};

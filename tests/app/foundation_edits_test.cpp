@@ -118,8 +118,7 @@ TEST(EditRouting, EveryRowInItsOrder) {
   // Arguments without a payload route by the action alone.
   EXPECT_EQ(route("append_working_step", json::Value::object(), snapshot), Owner::Base);
 
-  // The counting edits reach their foundation; the probability foundation is
-  // not in this build: its edits answer as unknown commands.
+  // The counting and probability edits reach their foundations.
   EXPECT_EQ(failure(prepare("accept_counting", args_with(json::Value::object()), snapshot)),
             "invalid_request: Confirm the names, counting values and bindings.");
   // The algebra group edits reach theirs.
@@ -131,7 +130,7 @@ TEST(EditRouting, EveryRowInItsOrder) {
   EXPECT_EQ(failure(prepare("branch_geometry_construction", args_with(json::Value::object()), snapshot)),
             "invalid_request: Capture the document version before applying this edit.");
   EXPECT_EQ(failure(prepare("accept_probability", args_with(json::Value::object()), snapshot)),
-            "unknown_command: This notebook command is unavailable.");
+            "invalid_request: Confirm the names, probability values and bindings.");
   // The logic edits reach theirs: a proof needs its signature, a formula read
   // again the item it names.
   EXPECT_EQ(failure(prepare("create_logic_proof", args_with(json::Value::object()), snapshot)),

@@ -271,10 +271,13 @@ TEST_F(StoreCommands, EnvelopeAndNotebookAreChecked) {
 TEST_F(StoreCommands, UnknownAndUnbuiltKindsAnswerUnknownCommand) {
   const std::string notebook = create();
   for (const char* kind : {"rename_notebooc", "rename", "", "apply_guided_case",
-                           "start_guide", "begin_data_import", "start_probability_trials"}) {
+                           "start_guide", "begin_data_import"}) {
     expect_failure(send(kind, notebook, json::Value::object()), "unknown_command",
                    "This notebook command is unavailable.");
   }
+  // Trials are admitted now; a payload without its request is refused whole.
+  expect_failure(send("start_probability_trials", notebook, json::Value::object()), "invalid_request",
+                 "Missing requestId.");
   EXPECT_EQ(command_rows(), 1);
   EXPECT_EQ(revision(notebook), 1U);
 }

@@ -1,17 +1,13 @@
-// The probability-investigation share of an edit.
-//
-// Probability contexts pass through the edit layer untouched; until this topic
-// gives them their own record they travel as their JSON values.
+// The probability-investigation share of a snapshot and of an edit.
 #pragma once
 
 #include <optional>
 #include <vector>
 
+#include "app/foundation/probability/context.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::probability {
-
-using ProbabilityContext = json::Value;
 
 struct ProbabilitySnapshot {
   std::optional<json::Value> guide_case;  // the captured guide case a command applies

@@ -20,8 +20,8 @@
 //
 // The part kept is exactly what reading the document gives a snapshot that
 // started empty: the document, its items in order, the contexts of its scalar
-// items, its working steps, and the contexts of its counting, integer and
-// sequence items.
+// items, its working steps, and the contexts of its counting, probability, integer
+// and sequence items.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +44,7 @@ struct DocumentRead {
   lumaro::foundation::SharedList<lumaro::foundation::Context> contexts;
   lumaro::foundation::SharedList<lumaro::foundation::Step> steps;
   std::vector<lumaro::foundation::counting::CountingContext> counting;
+  std::vector<lumaro::foundation::probability::ProbabilityContext> probability;
   std::vector<lumaro::foundation::integers::IntegerContext> integer;
   std::vector<lumaro::foundation::sequences::SequenceContext> sequence;
 

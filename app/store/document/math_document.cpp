@@ -13,6 +13,7 @@
 #include "app/store/document/projection_steps.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/counting.hpp"
+#include "app/store/document/topics/probability.hpp"
 #include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/integers.hpp"
 #include "app/store/document/topics/logic.hpp"
@@ -155,7 +156,7 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
     return counting::insert(db_, notebook_id_, part);
   }
   app::Status commit_probability(const std::vector<lumaro::foundation::probability::ProbabilityContext>& part) override {
-    return empty(part.empty());
+    return probability::insert(db_, notebook_id_, part);
   }
   app::Status commit_data(const lumaro::foundation::data::DataPrepared& part) override {
     return empty(!part.view && part.contexts.empty() && part.versions.empty() && part.rows.empty() &&

@@ -21,12 +21,14 @@
 #include "app/base/connection.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/review.hpp"
 #include "app/model/math.hpp"
 #include "app/pages/passage.hpp"
 #include "app/store/document/document_cache.hpp"
+#include "app/store/document/topics/probability.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/projection_steps.hpp"
@@ -77,47 +79,19 @@ bool of_topic_family(const lumaro::foundation::Item& item) {
   return false;
 }
 
-// A counting item's context, once; a context the table does not hold is
-// left for the counting reader to report.
-app::Status read_counting_context(base::Connection& db, std::string_view notebook_id, const std::string& id,
-                                  Snapshot& snapshot) {
-  for (const lumaro::foundation::counting::CountingContext& held : snapshot.counting.contexts)
-    if (held.id == id) return {};
-  app::Result<std::string> text = v3::object_text(db, Table::CountingContexts, notebook_id, id);
+// A topic item's context, once, into `held`; a context the table does not
+// hold is left for the topic's reader to report.
+template <class C>
+app::Status read_topic_context(base::Connection& db, std::string_view notebook_id, Table table, const std::string& id,
+                               std::vector<C>& held) {
+  for (const C& context : held)
+    if (context.id == id) return {};
+  app::Result<std::string> text = v3::object_text(db, table, notebook_id, id);
   if (!text) {
     if (text.error().code == "not_found") return {};
     return std::unexpected(std::move(text.error()));
   }
-  snapshot.counting.contexts.push_back(
-      LUMARO_TRY(read_json<lumaro::foundation::counting::CountingContext>(*text)));
-  return {};
-}
-
-// An integer item's context, once, likewise.
-app::Status read_integer_context(base::Connection& db, std::string_view notebook_id, const std::string& id,
-                                 Snapshot& snapshot) {
-  for (const lumaro::foundation::integers::IntegerContext& held : snapshot.integer)
-    if (held.id == id) return {};
-  app::Result<std::string> text = v3::object_text(db, Table::IntegerContexts, notebook_id, id);
-  if (!text) {
-    if (text.error().code == "not_found") return {};
-    return std::unexpected(std::move(text.error()));
-  }
-  snapshot.integer.push_back(LUMARO_TRY(read_json<lumaro::foundation::integers::IntegerContext>(*text)));
-  return {};
-}
-
-// A sequence item's context, once, likewise.
-app::Status read_sequence_context(base::Connection& db, std::string_view notebook_id, const std::string& id,
-                                  Snapshot& snapshot) {
-  for (const lumaro::foundation::sequences::SequenceContext& held : snapshot.sequence)
-    if (held.id == id) return {};
-  app::Result<std::string> text = v3::object_text(db, Table::SequenceContexts, notebook_id, id);
-  if (!text) {
-    if (text.error().code == "not_found") return {};
-    return std::unexpected(std::move(text.error()));
-  }
-  snapshot.sequence.push_back(LUMARO_TRY(read_json<lumaro::foundation::sequences::SequenceContext>(*text)));
+  held.push_back(LUMARO_TRY(read_json<C>(*text)));
   return {};
 }
 
@@ -146,12 +120,18 @@ app::Status read_items(base::Connection& db, std::string_view notebook_id, Snaps
         }
       }
     }
-    if (item.context_version_id && lumaro::foundation::counting::is_counting(item))
-      LUMARO_CHECK(read_counting_context(db, notebook_id, *item.context_version_id, snapshot));
-    if (item.context_version_id && lumaro::foundation::integers::is_integer(item))
-      LUMARO_CHECK(read_integer_context(db, notebook_id, *item.context_version_id, snapshot));
-    if (item.context_version_id && lumaro::foundation::sequences::is_sequence(item))
-      LUMARO_CHECK(read_sequence_context(db, notebook_id, *item.context_version_id, snapshot));
+    if (item.context_version_id) {
+      const std::string& id = *item.context_version_id;
+      if (lumaro::foundation::counting::is_counting(item))
+        LUMARO_CHECK(read_topic_context(db, notebook_id, Table::CountingContexts, id, snapshot.counting.contexts));
+      if (lumaro::foundation::probability::is_probability(item))
+        LUMARO_CHECK(
+            read_topic_context(db, notebook_id, Table::ProbabilityContexts, id, snapshot.probability.contexts));
+      if (lumaro::foundation::integers::is_integer(item))
+        LUMARO_CHECK(read_topic_context(db, notebook_id, Table::IntegerContexts, id, snapshot.integer));
+      if (lumaro::foundation::sequences::is_sequence(item))
+        LUMARO_CHECK(read_topic_context(db, notebook_id, Table::SequenceContexts, id, snapshot.sequence));
+    }
     snapshot.items.push_back(std::move(item));
   }
   return {};
@@ -170,6 +150,7 @@ app::Status read_document(base::Connection& db, DocumentCache& cache, std::strin
     snapshot.contexts = kept->contexts;
     snapshot.steps = kept->steps;
     snapshot.counting.contexts = kept->counting;
+    snapshot.probability.contexts = kept->probability;
     snapshot.integer = kept->integer;
     snapshot.sequence = kept->sequence;
     return {};
@@ -185,6 +166,7 @@ app::Status read_document(base::Connection& db, DocumentCache& cache, std::strin
   }
   auto read = std::make_shared<DocumentRead>(DocumentRead{*snapshot.document, snapshot.items, snapshot.contexts,
                                                           snapshot.steps, snapshot.counting.contexts,
+                                                          snapshot.probability.contexts,
                                                           snapshot.integer, snapshot.sequence});
   read->index();
   cache.keep(notebook_id, *head, std::move(read));
@@ -345,15 +327,22 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
 
   if (!snapshot.document && *math_id) LUMARO_CHECK(read_origin(db, notebook_id, **math_id, snapshot));
 
+  // A command about a saved trial run (keeping it as a working step) reads it.
+  if (const std::string* run_id = text_member(payload, "runId"))
+    if (std::optional<json::Value> run = LUMARO_TRY(probability::find_run(db, notebook_id, *run_id)))
+      snapshot.probability.runs.push_back(std::move(*run));
+
   snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
   snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
   LUMARO_CHECK(logic::augment(db, snapshot, nullptr));
   LUMARO_CHECK(connected::augment(db, snapshot, payload));
-  // A Numbers or counting item keeps reading the group version it was last
+  // A Numbers, counting or probability item keeps reading the group version it was last
   // bound to, even once the document no longer lists that group.
   for (const lumaro::foundation::integers::IntegerContext& held : std::vector(snapshot.integer))
     if (held.scalar_scope) LUMARO_CHECK(connected::load_scope(db, snapshot, *held.scalar_scope));
   for (const lumaro::foundation::counting::CountingContext& held : std::vector(snapshot.counting.contexts))
+    if (held.scalar_scope) LUMARO_CHECK(connected::load_scope(db, snapshot, *held.scalar_scope));
+  for (const lumaro::foundation::probability::ProbabilityContext& held : std::vector(snapshot.probability.contexts))
     if (held.scalar_scope) LUMARO_CHECK(connected::load_scope(db, snapshot, *held.scalar_scope));
   // A sequence reads its values from the group version its context names,
   // also after that version has left the document.

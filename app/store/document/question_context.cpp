@@ -4,6 +4,7 @@
 
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/integers/investigation.hpp"
+#include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/step.hpp"
@@ -11,6 +12,7 @@
 #include "app/store/document/references.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/logic.hpp"
+#include "app/store/document/topics/probability.hpp"
 #include "app/store/frame/notebook.hpp"
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
@@ -188,6 +190,24 @@ app::Result<json::Value> counting_selection(base::Connection& db, std::string_vi
   return lumaro::foundation::counting::question(snapshot, payload, json::to_value(asked.selection));
 }
 
+// A question about a probability item and one selected input, result or
+// saved trial run: the probability question object, computed over the
+// notebook's current document, the contexts of its probability items, the
+// shared groups they read from and the run the selection names.
+app::Result<json::Value> probability_selection(base::Connection& db, std::string_view notebook_id,
+                                               const QuestionContext::ProbabilitySelection& asked) {
+  lumaro::foundation::Snapshot snapshot = LUMARO_TRY(question_snapshot(db, notebook_id, asked.item_ref));
+  LUMARO_CHECK(load_contexts(db, notebook_id, snapshot, &lumaro::foundation::probability::is_probability,
+                             Table::ProbabilityContexts, snapshot.probability.contexts));
+  LUMARO_CHECK(load_groups(db, snapshot, snapshot.probability.contexts, false));
+  LUMARO_CHECK(recorded_context(snapshot, asked.item_ref, asked.context_id));
+  if (const auto* trial = std::get_if<guides::ProbabilitySelection::Trial>(&asked.selection))
+    if (std::optional<json::Value> run = LUMARO_TRY(store::probability::find_run(db, notebook_id, trial->run_id)))
+      snapshot.probability.runs.push_back(std::move(*run));
+  const json::Value payload{{"item", json::to_value(asked.item_ref)}};
+  return lumaro::foundation::probability::question(snapshot, payload, json::to_value(asked.selection));
+}
+
 // A question about a Numbers item and one selected input or result: the
 // integer question object, computed over the notebook's current document,
 // the contexts of its integer items and the shared groups they read from.
@@ -228,6 +248,8 @@ app::Result<std::optional<json::Value>> question_context(base::Connection& conne
     fact = LUMARO_TRY(working_step(connection, notebook_id, *step));
   else if (const auto* asked = std::get_if<QuestionContext::Item>(&context))
     fact = LUMARO_TRY(item(connection, notebook_id, *asked));
+  else if (const auto* probability = std::get_if<QuestionContext::ProbabilitySelection>(&context))
+    fact = LUMARO_TRY(probability_selection(connection, notebook_id, *probability));
   else if (const auto* counting = std::get_if<QuestionContext::CountingSelection>(&context))
     fact = LUMARO_TRY(counting_selection(connection, notebook_id, *counting));
   else if (const auto* integer = std::get_if<QuestionContext::IntegerSelection>(&context))

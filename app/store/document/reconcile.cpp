@@ -34,6 +34,7 @@
 #include "app/store/document/reconcile.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/counting.hpp"
+#include "app/store/document/topics/probability.hpp"
 #include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/integers.hpp"
 #include "app/store/document/topics/sequences.hpp"
@@ -183,7 +184,7 @@ app::Result<bool> reconcile_context(base::Connection& connection, std::string_vi
   return true;
 }
 
-// The Numbers, counting and sequence topics keep their inputs in records of their own,
+// The Numbers, counting, probability and sequence topics keep their inputs in records of their own,
 // brought into line by their stores below. The other investigation topics'
 // records are not stored by this build; a document that holds one of their
 // lines cannot be brought into line here and is refused as a whole rather
@@ -191,7 +192,8 @@ app::Result<bool> reconcile_context(base::Connection& connection, std::string_vi
 app::Status topic_unavailable(const lumaro::foundation::Item& item) {
   const std::string family = family_of(item);
   if (family.empty() || family == "logic-v1" || family == "integer-investigation-v1" ||
-      family == "counting-investigation-v1" || family == "sequence-v1" || !of_topic_family(item))
+      family == "counting-investigation-v1" || family == "probability-investigation-v1" || family == "sequence-v1" ||
+      !of_topic_family(item))
     return {};
   return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
 }
@@ -226,6 +228,7 @@ app::Status reconcile(base::Connection& connection, std::string_view notebook_id
     LUMARO_CHECK(reconcile_context(connection, notebook_id, line, sources));
     if (LUMARO_TRY(integers::reconcile_values(connection, notebook_id, line.item, sources))) line.remade = true;
     if (LUMARO_TRY(counting::reconcile_values(connection, notebook_id, line.item, sources))) line.remade = true;
+    if (LUMARO_TRY(probability::reconcile_values(connection, notebook_id, line.item, sources))) line.remade = true;
     changed = changed || line.remade;
     next.items.push_back(line.item.reference());
   }
@@ -234,6 +237,7 @@ app::Status reconcile(base::Connection& connection, std::string_view notebook_id
   if (LUMARO_TRY(geometry::reconcile(connection, notebook_id, next, cleared))) changed = true;
   if (LUMARO_TRY(integers::reconcile(connection, notebook_id, next))) changed = true;
   if (LUMARO_TRY(counting::reconcile(connection, notebook_id, next))) changed = true;
+  if (LUMARO_TRY(probability::reconcile(connection, notebook_id, next))) changed = true;
   if (LUMARO_TRY(sequences::reconcile(connection, notebook_id, next))) changed = true;
   if (!changed) return {};
 

@@ -1,13 +1,21 @@
 // The reads of the investigation topics' view states: read_integer_view,
-// read_counting_view and read_sequence_view.
+// read_counting_view, read_sequence_view and read_probability_view; and the
+// saved probability runs: read_probability_run, list_probability_runs and
+// the trial task's finish.
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/base/connection.hpp"
 #include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/integers.hpp"
+#include "app/store/document/topics/probability.hpp"
 #include "app/store/document/topics/sequences.hpp"
 #include "app/store/frame/notebook.hpp"
 #include "app/store/ids.hpp"
+#include "app/store/records.hpp"
 #include "app/store/store.hpp"
 #include "core/support/result.hpp"
 
@@ -23,7 +31,55 @@ app::Result<json::Value> topic_view_of(base::Connection& connection, const json:
   return read(connection, notebook_id);
 }
 
+constexpr std::string_view kRunPage =
+    "SELECT data FROM probability_runs WHERE notebook_id=?1 ORDER BY rowid DESC LIMIT 21 OFFSET ?2";
+constexpr std::uint64_t kRunPageSize = 20;
+
+// A whole-number "offset"; anything else starts at the first page.
+app::Result<std::uint64_t> page_offset(const json::Value& arguments) {
+  const auto found = arguments.is_object() ? arguments.find("offset") : arguments.end();
+  if (found == arguments.end() || !found->is_number_integer()) return 0;
+  if (found->is_number_unsigned()) {
+    const std::uint64_t offset = found->get<std::uint64_t>();
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::unexpected(model::AppError("invalid_request", "Choose a valid history page."));
+    return offset;
+  }
+  const std::int64_t offset = found->get<std::int64_t>();
+  return offset < 0 ? 0 : static_cast<std::uint64_t>(offset);
+}
+
 }  // namespace
+
+app::Result<json::Value> Store::probability_view(const json::Value& arguments) {
+  return topic_view_of(*connection_, arguments, probability::view);
+}
+
+app::Result<json::Value> Store::probability_run(const json::Value& arguments) {
+  const std::string notebook_id(LUMARO_TRY(text(arguments, "notebookId")));
+  const std::string run_id(LUMARO_TRY(text(arguments, "runId")));
+  return probability::load_run(*connection_, notebook_id, run_id);
+}
+
+app::Result<json::Value> Store::probability_runs(const json::Value& arguments) {
+  const std::string notebook_id(LUMARO_TRY(text(arguments, "notebookId")));
+  LUMARO_CHECK(notebook(*connection_, notebook_id));
+  const std::uint64_t offset = LUMARO_TRY(page_offset(arguments));
+  auto statement = LUMARO_TRY(connection_->prepare(kRunPage));
+  const std::vector<std::string> texts = LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map(
+      {notebook_id, static_cast<std::int64_t>(offset)}, [](const base::Row& row) { return row.get<std::string>(0); }))));
+  json::Value runs = json::Value::array();
+  for (std::size_t i = 0; i < texts.size() && i < kRunPageSize; ++i) runs.push_back(LUMARO_TRY(read_json_value(texts[i])));
+  json::Value page = json::Value::object();
+  page["nextOffset"] = texts.size() > kRunPageSize ? json::Value(offset + kRunPageSize) : json::Value(nullptr);
+  page["runs"] = std::move(runs);
+  return page;
+}
+
+app::Result<json::Value> Store::finish_probability_run(std::string_view notebook_id, std::string_view run_id,
+                                                       const json::Value& result) {
+  return probability::finish_run(*connection_, notebook_id, run_id, result);
+}
 
 app::Result<json::Value> Store::integer_view(const json::Value& arguments) {
   return topic_view_of(*connection_, arguments, integers::view);

@@ -22,6 +22,7 @@
 #include "app/model/view.hpp"
 #include "app/store/document/document_edits.hpp"
 #include "app/store/document/documents.hpp"
+#include "app/store/document/topics/probability.hpp"
 #include "app/store/document/topics/view_commands.hpp"
 #include "app/store/frame/apply.hpp"
 #include "app/store/frame/heads.hpp"
@@ -57,6 +58,14 @@ constexpr std::string_view kCandidate =
     "SELECT data FROM candidates WHERE notebook_id=?1 AND source_id=?2 ORDER BY ordinal DESC LIMIT 1";
 constexpr std::string_view kQuestionId = "SELECT draft_id FROM current_questions WHERE notebook_id=?1";
 constexpr std::string_view kRequestMessages = "SELECT data FROM messages WHERE request_id=?1 ORDER BY ordinal";
+
+// Admits a run of probability trials: a pending request and a pending run
+// record, and the request's id for the answer. No undoable action is kept.
+app::Status trials_arm(Application& app) {
+  app.request_id = LUMARO_TRY(probability::admit(app.connection, app.mutation.notebook_id, app.mutation.payload));
+  app.changed = true;
+  return {};
+}
 
 // Every kind the frame knows, with its arm; a kind whose arm is not built
 // answers "unknown_command" like a kind the frame does not know at all.
@@ -128,7 +137,7 @@ constexpr Kind kKinds[] = {
     {"edit_data_rows", document_edits::prepared_edit},
     {"append_data_import", document_edits::prepared_edit},
     // Probability trials.
-    {"start_probability_trials", nullptr},
+    {"start_probability_trials", trials_arm},
     // Pages.
     {"remove_page", pages::arm},
     {"rotate_page", pages::arm},
@@ -151,7 +160,7 @@ constexpr Kind kKinds[] = {
     {"set_integer_view", views::arm},
     {"set_counting_view", views::arm},
     {"set_sequence_view", views::arm},
-    {"set_probability_view", nullptr},
+    {"set_probability_view", views::arm},
     {"set_data_view", nullptr},
 };
 

@@ -1,4 +1,4 @@
-// The Numbers, counting and sequence records after an edit of a notebook's
+// The Numbers, counting, probability and sequence records after an edit of a notebook's
 // sources: inputs whose sources are gone lose their values, and items linked
 // to a shared group follow the group versions the document lists.
 //
@@ -16,6 +16,8 @@
 #include "app/foundation/counting/review.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/integers/review.hpp"
+#include "app/foundation/probability/investigation.hpp"
+#include "app/foundation/probability/review.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/sequences/review.hpp"
 #include "app/store/document/documents.hpp"
@@ -23,6 +25,7 @@
 #include "app/store/document/reconcile.hpp"
 #include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/integers.hpp"
+#include "app/store/document/topics/probability.hpp"
 #include "app/store/document/topics/sequences.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/records.hpp"
@@ -58,6 +61,9 @@ std::vector<lumaro::foundation::integers::IntegerContext>& integer_contexts(Prep
 std::vector<lumaro::foundation::counting::CountingContext>& counting_contexts(Prepared& prepared) {
   return prepared.counting;
 }
+std::vector<lumaro::foundation::probability::ProbabilityContext>& probability_contexts(Prepared& prepared) {
+  return prepared.probability;
+}
 std::vector<lumaro::foundation::sequences::SequenceContext>& sequence_contexts(Prepared& prepared) {
   return prepared.sequence.contexts;
 }
@@ -81,6 +87,16 @@ const Topic<lumaro::foundation::counting::CountingContext> kCounting{
     &lumaro::foundation::counting::is_counting,
     &lumaro::foundation::counting::propagate,
     &counting_contexts};
+
+const Topic<lumaro::foundation::probability::ProbabilityContext> kProbability{
+    "probability-investigation-v1",
+    Table::ProbabilityContexts,
+    "The recorded Probability context is unavailable.",
+    "Keep each probability record within 256 KiB.",
+    "The probability context belongs to another notebook.",
+    &lumaro::foundation::probability::is_probability,
+    &lumaro::foundation::probability::propagate,
+    &probability_contexts};
 
 const Topic<lumaro::foundation::sequences::SequenceContext> kSequences{
     "sequence-v1",
@@ -212,6 +228,22 @@ app::Status insert(base::Connection& connection, std::string_view notebook_id,
 }
 
 }  // namespace counting
+
+namespace probability {
+
+app::Result<bool> reconcile(base::Connection& connection, std::string_view notebook_id, Document& document) {
+  return follow(kProbability, connection, notebook_id, document);
+}
+app::Result<bool> reconcile_values(base::Connection& connection, std::string_view notebook_id, Item& item,
+                                   foundation::SourceCheck& sources) {
+  return values(kProbability, connection, notebook_id, item, sources);
+}
+app::Status insert(base::Connection& connection, std::string_view notebook_id,
+                   const std::vector<lumaro::foundation::probability::ProbabilityContext>& contexts) {
+  return insert_contexts(kProbability, connection, notebook_id, contexts);
+}
+
+}  // namespace probability
 
 namespace sequences {
 

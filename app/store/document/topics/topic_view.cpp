@@ -75,6 +75,7 @@ bool accepts(const Key& key, const json::Value& value, const Keys& keys, std::op
       if (value.is_null() || keys.selection(value)) return true;
       error = invalid_data();
       return false;
+    case Rule::Typed: return !value.is_boolean() && !value.is_number();
   }
   return false;
 }

@@ -65,6 +65,7 @@ enum class Rule {
   Prefix,        // an array of at most 128 elements
   ScrollTop,     // a finite number, not below zero
   Selection,     // null or the topic's selection record
+  Typed,         // any value but true, false or a number
 };
 
 struct Key {

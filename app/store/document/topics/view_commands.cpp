@@ -10,6 +10,7 @@
 #include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/integers.hpp"
 #include "app/store/document/topics/logic.hpp"
+#include "app/store/document/topics/probability.hpp"
 #include "app/store/document/topics/sequences.hpp"
 #include "app/store/document/topics/view_state.hpp"
 #include "core/support/result.hpp"
@@ -25,7 +26,7 @@ struct ViewKind {
   bool advances;  // a written save advances the notebook's revision
 };
 
-// The views of probability and of data join with their setters, not advancing.
+// The view of data joins with their setters, not advancing.
 constexpr ViewKind kViews[] = {
     {"set_math_view", foundation::set_view, true},
     {"set_algebra_view", connected::set_view, true},
@@ -34,6 +35,7 @@ constexpr ViewKind kViews[] = {
     {"set_integer_view", integers::set_view, false},
     {"set_counting_view", counting::set_view, false},
     {"set_sequence_view", sequences::set_view, false},
+    {"set_probability_view", probability::set_view, false},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The view-state commands: set_math_view, set_algebra_view, set_geometry_view,
-// set_integer_view, set_counting_view, set_sequence_view and, as their topics
-// land, the logic, probability and data views.
+// set_integer_view, set_counting_view, set_sequence_view, set_logic_view,
+// set_probability_view and, as its topic lands, the data view.
 //
 // Every kind takes the same road: the envelope's payload goes unchanged to the
 // view setter of the store module that owns the topic, inside the command's

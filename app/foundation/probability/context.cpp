@@ -1,0 +1,69 @@
+#include "app/foundation/probability/context.hpp"
+
+#include "core/json/record.hpp"
+
+namespace lumaro::foundation::probability {
+
+const json::Record& LocalBinding::json_record() {
+  static const json::Field fields[] = {json::field<&LocalBinding::value>("value", json::Presence::NullWhenAbsent)};
+  static const json::Record record{"LocalBinding", fields, json::Unknown::Refuse, false};
+  return record;
+}
+
+const json::Record& ScalarBinding::json_record() {
+  static const json::Field fields[] = {json::field<&ScalarBinding::symbol_id>("symbolId")};
+  static const json::Record record{"ScalarBinding", fields, json::Unknown::Refuse, false};
+  return record;
+}
+
+const json::Variant& Binding::json_variant() {
+  static const json::Alternative alternatives[] = {{"local", &LocalBinding::json_record()},
+                                                   {"scalar", &ScalarBinding::json_record()}};
+  static const json::Variant variant = [] {
+    json::Variant v = json::variant_of<Binding>("Binding", alternatives);
+    v.positional = false;
+    return v;
+  }();
+  return variant;
+}
+
+const json::Record& InputBinding::json_record() {
+  static const json::Field fields[] = {
+      json::field<&InputBinding::input_id>("inputId"),
+      json::field<&InputBinding::binding>("binding"),
+      json::field<&InputBinding::sources>("sources"),
+      json::field<&InputBinding::copied_from>("copiedFrom", json::Presence::OmitWhenAbsent),
+  };
+  static const json::Record record{"InputBinding", fields, json::Unknown::Refuse, false};
+  return record;
+}
+
+const json::Record& ProbabilityContext::json_record() {
+  static const json::Field fields[] = {
+      json::field<&ProbabilityContext::copied_from>("copiedFrom", json::Presence::OmitWhenAbsent),
+      json::field<&ProbabilityContext::id>("id"),
+      json::field<&ProbabilityContext::notebook_id>("notebookId"),
+      json::field<&ProbabilityContext::scope_id>("scopeId"),
+      json::field<&ProbabilityContext::parent_id>("parentId", json::Presence::NullWhenAbsent),
+      json::field<&ProbabilityContext::profile>("profile"),
+      json::field<&ProbabilityContext::scalar_scope>("scalarScope", json::Presence::NullWhenAbsent),
+      json::field<&ProbabilityContext::bindings>("bindings"),
+  };
+  static const json::Record record{"ProbabilityContext", fields, json::Unknown::Skip, false};
+  return record;
+}
+
+json::Result<ProbabilityContext> ProbabilityContext::from_text(std::string_view text) {
+  return json::from_text<ProbabilityContext>(text);
+}
+json::Result<ProbabilityContext> ProbabilityContext::from_value(const json::Value& value) {
+  return json::from_value<ProbabilityContext>(value);
+}
+std::string ProbabilityContext::to_text() const { return json::to_text(*this); }
+json::Value ProbabilityContext::to_value() const { return json::to_value(*this); }
+
+json::Result<std::vector<InputBinding>> bindings_from_value(const json::Value& value) {
+  return json::from_value<std::vector<InputBinding>>(value);
+}
+
+}  // namespace lumaro::foundation::probability

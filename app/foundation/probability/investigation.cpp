@@ -1,0 +1,259 @@
+#include "app/foundation/probability/investigation.hpp"
+
+#include <span>
+#include <string>
+#include <utility>
+
+#include "app/foundation/connected/lookups.hpp"
+#include "app/foundation/geometry/values.hpp"
+#include "app/foundation/probability/common.hpp"
+#include "app/foundation/topic.hpp"
+#include "app/foundation/versions.hpp"
+#include "core/json/members.hpp"
+#include "core/json/record.hpp"
+#include "core/probability/calculate.hpp"
+#include "core/probability/inputs.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::foundation::probability {
+namespace {
+
+namespace engine = ::lumaro::probability;
+using json::member;
+using model::AppError;
+
+json::Value failure_cell(const AppError& failure) {
+  json::Value cell = json::Value::object();
+  cell["status"] = failure.code == "missing_input" ? "missingInput" : "incompatibleInput";
+  cell["diagnostic"] = json::Value{{"code", failure.code}, {"message", failure.message}};
+  return cell;
+}
+
+bool marked_removed(const Snapshot& snapshot, const ProbabilityContext& context) {
+  for (const Item& item : snapshot.items)
+    if (item.context_version_id && *item.context_version_id == context.id && item.interpretation_diagnostic &&
+        item.interpretation_diagnostic->code == "missing_dependency")
+      return true;
+  return false;
+}
+
+// The request that recomputes one measurement of a saved run.
+json::Value measurement_request(const json::Value& measurement, const json::Value& recipe, const json::Value& item) {
+  const std::string* kind = json::text_member(measurement, "kind");
+  json::Value request = json::Value::object();
+  request["given"] = or_null(recipe, "given");
+  request["item"] = item;
+  if (kind != nullptr && *kind == "event") {
+    request["eventId"] = or_null(measurement, "id");
+    request["operation"] = "probability_event";
+  } else {
+    request["count"] = 0;
+    request["operation"] = "probability_distribution";
+    request["variableId"] = or_null(measurement, "id");
+  }
+  return request;
+}
+
+}  // namespace
+
+std::unexpected<AppError> refused(std::string message) {
+  return std::unexpected(AppError("invalid_request", std::move(message)));
+}
+
+const json::Value& or_null(const json::Value& object, std::string_view key) {
+  return connected::member_or_null(object, key);
+}
+
+app::Result<std::string> canonical(std::string_view text) {
+  core::Result<std::string> read = engine::literal(text);
+  if (!read) return std::unexpected(model::math_error(std::move(read.error())));
+  return std::move(*read);
+}
+
+bool is_probability(const Item& item) { return topic::recognises(kTopic, item); }
+
+app::Result<Specification> specification(const Item& item) {
+  const json::Value payload = LUMARO_TRY(topic::payload(kTopic, item));
+  json::Result<Specification> read = engine::model::read_specification(payload);
+  if (!read) return std::unexpected(topic::invalid_data());
+  if (core::Result<void> valid = read->validate(); !valid)
+    return std::unexpected(model::math_error(std::move(valid.error())));
+  return std::move(*read);
+}
+
+app::Result<const ProbabilityContext*> context(const Snapshot& snapshot, const Item& item) {
+  return topic::locate<ProbabilityContext>(kTopic, std::span<const ProbabilityContext>(snapshot.probability.contexts),
+                                           item);
+}
+
+app::Result<json::Value> values(const Snapshot& snapshot, const ProbabilityContext& context, algebra::Budget& budget) {
+  if (!topic::profile_matches(kTopic, context.profile)) return std::unexpected(kTopic.profile_unavailable.error());
+  std::optional<app::Result<geometry::GroupValues>> group;
+  if (context.scalar_scope) group = geometry::scope_values(snapshot, *context.scalar_scope, budget);
+  const bool removed = marked_removed(snapshot, context);
+
+  json::Value table = json::Value::object();
+  for (const InputBinding& input : context.bindings) {
+    json::Value cell;
+    if (const auto* local = std::get_if<LocalBinding>(&input.binding)) {
+      cell = local->value ? engine::cell(engine::parse(*local->value)) : failure_cell(topic::kNoValue.error());
+    } else {
+      const auto& linked = std::get<ScalarBinding>(input.binding);
+      if (removed) {
+        cell = failure_cell(topic::kGroupRemoved.error());
+      } else if (group && !*group) {
+        cell = failure_cell(AppError("missing_input", group->error().message));
+      } else if (!group) {
+        cell = failure_cell(topic::kScopeAbsent.error());
+      } else if (const auto found = (**group).find(linked.symbol_id); found == (**group).end()) {
+        cell = failure_cell(topic::kValueUnset.error());
+      } else if (const auto* exact = std::get_if<functions::expression::Expr::Rational>(&found->second);
+                 exact == nullptr) {
+        cell = failure_cell(kTopic.linked_value_kind.error());
+      } else {
+        cell = engine::cell(exact->value);
+      }
+    }
+    table[input.input_id] = std::move(cell);
+  }
+  return table;
+}
+
+app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& payload) {
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  const ProbabilityContext* found = LUMARO_TRY(probability::context(snapshot, *item));
+  return topic::capture(kTopic, snapshot, *item, found->to_value(), found->scalar_scope);
+}
+
+app::Result<Snapshot> restore(const json::Value& view) {
+  return topic::restore(view, [](const json::Value& stored, Snapshot& snapshot) -> app::Status {
+    json::Result<ProbabilityContext> read = ProbabilityContext::from_value(stored);
+    if (!read) return std::unexpected(topic::invalid_data());
+    snapshot.probability.contexts.push_back(std::move(*read));
+    return {};
+  });
+}
+
+app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& payload) {
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  const ProbabilityContext* found = LUMARO_TRY(probability::context(snapshot, *item));
+  json::Value model = json::Value::object();
+  model["item"] = item->to_value();
+  model["context"] = found->to_value();
+
+  app::Result<Specification> spec = specification(*item);
+  if (!spec) {
+    model["notation"] = item->authored_text;
+    model["capability"] = json::Value{{"status", "unavailable"}, {"diagnostic", json::to_value(spec.error())}};
+    return model;
+  }
+  algebra::Budget budget = algebra::Budget::default_();
+  std::optional<AppError> diagnostic;
+  app::Result<json::Value> table = values(snapshot, *found, budget);
+  if (!table)
+    diagnostic = table.error();
+  else if (item->interpretation_diagnostic)
+    diagnostic = *item->interpretation_diagnostic;
+
+  model["notation"] = spec->notation();
+  model["specification"] = engine::model::to_value(*spec);
+  model["values"] = table ? std::move(*table) : json::Value::object();
+  model["inputs"] = LUMARO_TRY(capture(snapshot, payload));
+  model["dependenciesCurrent"] = topic::current(snapshot, *item);
+  json::Value views = json::Value::array();
+  for (std::string_view view : kTopic.available_views) views.push_back(std::string(view));
+  json::Value capability = json::Value::object();
+  capability["status"] = diagnostic ? "unavailable" : "ready";
+  capability["diagnostic"] = diagnostic ? json::to_value(*diagnostic) : json::Value(nullptr);
+  capability["availableViews"] = std::move(views);
+  model["capability"] = std::move(capability);
+  return model;
+}
+
+app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget) {
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  LUMARO_CHECK(topic::gate(kTopic, *item));
+  const Specification spec = LUMARO_TRY(specification(*item));
+  const ProbabilityContext* found = LUMARO_TRY(probability::context(snapshot, *item));
+  const json::Value table = LUMARO_TRY(values(snapshot, *found, budget));
+  LUMARO_CHECK(topic::context_id(kTopic, payload, found->id));
+  const std::string name(LUMARO_TRY(value(payload, "operation")));
+
+  const json::Value context_value = found->to_value();
+  const std::string print = topic::fingerprint(topic::request_view_document(context_value, payload));
+  const json::Value request = LUMARO_TRY(topic::paged_request(kTopic, payload, print));
+
+  core::Result<json::Value> computed = engine::calculate(spec, table, name, request, budget);
+  if (!computed) return std::unexpected(model::math_error(std::move(computed.error())));
+  json::Value result = std::move(*computed);
+  topic::stamp_cursor(result, print);
+  LUMARO_CHECK(topic::final_check(kTopic, result, budget));
+
+  json::Value response = json::Value::object();
+  response["inputs"] = LUMARO_TRY(topic::capture(kTopic, snapshot, *item, context_value, found->scalar_scope));
+  response["profile"] = topic::profile(kTopic);
+  response["operation"] = name;
+  response["arguments"] = payload;
+  response["result"] = std::move(result);
+  LUMARO_CHECK(topic::bounded(kTopic, response));
+  return response;
+}
+
+const json::Value* saved_run(const Snapshot& snapshot, const json::Value& run_id, const json::Value& item,
+                             const json::Value& context_id) {
+  for (const json::Value& run : snapshot.probability.runs)
+    if (json::equal(or_null(run, "id"), run_id) && json::equal(or_null(run, "itemRef"), item) &&
+        json::equal(or_null(run, "contextId"), context_id))
+      return &run;
+  return nullptr;
+}
+
+app::Result<json::Value> question(const Snapshot& snapshot, const json::Value& payload,
+                                  const std::optional<json::Value>& selection) {
+  const json::Value model = LUMARO_TRY(read(snapshot, payload));
+  const std::string* kind = selection ? json::text_member(*selection, "kind") : nullptr;
+  if (kind == nullptr || *kind != "trial")
+    return topic::question(kTopic, model, payload, selection, [&](const json::Value& request) {
+      algebra::Budget budget = algebra::Budget::default_();
+      return operation(snapshot, request, budget);
+    });
+
+  const auto no_run = [] { return refused("Choose a run from the captured model."); };
+  if (snapshot.probability.runs.empty()) return no_run();
+  const json::Value& item = or_null(payload, "item");
+  const json::Value* run = saved_run(snapshot, or_null(*selection, "runId"), item, or_null(or_null(model, "context"), "id"));
+  if (run == nullptr) return no_run();
+  if (const std::string* status = json::text_member(*run, "status"); status != nullptr && *status == "pending")
+    return refused("Wait for the saved terminal run.");
+
+  json::Value out = LUMARO_TRY(topic::question(kTopic, model, payload, std::nullopt, nullptr));
+  out["selectedRun"] = *run;
+  const json::Value& recipe = or_null(*run, "recipe");
+  const json::Value& measurements = or_null(recipe, "measurements");
+  json::Value results = json::Value::array();
+  algebra::Budget budget = algebra::Budget::default_();
+  if (measurements.is_array())
+    for (const json::Value& measurement : measurements)
+      results.push_back(LUMARO_TRY(operation(snapshot, measurement_request(measurement, recipe, item), budget)));
+  out["modelResults"] = std::move(results);
+  out["selection"] = *selection;
+  return out;
+}
+
+json::Value operation_arguments(std::string_view operation) {
+  if (operation == "probability_law")
+    return json::Value{{"offset", "canonical rank"}, {"count", "0..256"}, {"given", "optional event ID or typed expression"}};
+  if (operation == "probability_tree")
+    return json::Value{{"path", "primitive path"}, {"prefix", "member array"}, {"given", "optional event"}};
+  if (operation == "probability_event")
+    return json::Value{{"eventId", "captured event ID"}, {"given", "optional event"}};
+  if (operation == "probability_relation")
+    return json::Value{{"left", "event ID"}, {"right", "event ID"}, {"given", "optional event"}};
+  if (operation == "probability_distribution")
+    return json::Value{{"variableId", "captured variable ID"}, {"given", "optional event"}};
+  if (operation == "probability_order_groups")
+    return json::Value{{"offset", "group rank"}, {"count", "0..64"}, {"given", "optional event"}};
+  return json::Value{{"claim", "typed probability, independence, expectation or variance claim"}};
+}
+
+}  // namespace lumaro::foundation::probability

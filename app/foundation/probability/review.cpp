@@ -1,0 +1,493 @@
+#include "app/foundation/probability/review.hpp"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "app/foundation/connected/lookups.hpp"
+#include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/prepare.hpp"
+#include "app/foundation/recalculate.hpp"
+#include "app/foundation/probability/common.hpp"
+#include "app/foundation/topic.hpp"
+#include "app/foundation/topic_follow.hpp"
+#include "app/foundation/versions.hpp"
+#include "core/counting/records.hpp"
+#include "core/json/members.hpp"
+#include "core/json/record.hpp"
+#include "core/probability/calculate.hpp"
+#include "core/probability/copies.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::foundation::probability {
+namespace {
+
+namespace engine = ::lumaro::probability;
+using json::member;
+using model::AppError;
+
+// A member that is there and not null.
+const json::Value* given(const json::Value& object, std::string_view key) {
+  const json::Value* found = member(object, key);
+  return found != nullptr && !found->is_null() ? found : nullptr;
+}
+
+json::Value current_document_id(const Snapshot& snapshot) {
+  return snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
+}
+
+const InputBinding* binding_of(const ProbabilityContext* context, const std::string& input) {
+  if (context == nullptr) return nullptr;
+  for (const InputBinding& b : context->bindings)
+    if (b.input_id == input) return &b;
+  return nullptr;
+}
+
+bool same_values(const std::vector<json::Value>& a, const std::vector<json::Value>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!json::equal(a[i], b[i])) return false;
+  return true;
+}
+
+bool listed(const Document& document, const Item& item) {
+  const ItemRef reference = item.reference();
+  return std::find(document.items.begin(), document.items.end(), reference) != document.items.end();
+}
+
+json::Value family() { return json::Value{{"id", std::string(kTopic.family_id)}, {"version", 1}}; }
+
+// The values a context resolves to, checked against the model.
+app::Result<json::Value> checked_values(const Snapshot& snapshot, const Specification& spec,
+                                        const ProbabilityContext& context) {
+  algebra::Budget budget = algebra::Budget::default_();
+  json::Value table = LUMARO_TRY(values(snapshot, context, budget));
+  algebra::Budget check = algebra::Budget::default_();
+  if (core::Result<void> valid = engine::validate_values(spec, table, check); !valid)
+    return std::unexpected(model::math_error(std::move(valid.error())));
+  return table;
+}
+
+// ---- the edits ----
+
+app::Status accept(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared) {
+  const json::Value& confirmed = or_null(payload, "mappingConfirmed");
+  if (!confirmed.is_boolean() || !confirmed.get<bool>())
+    return refused("Confirm the names, probability values and bindings.");
+  Proposal proposal = LUMARO_TRY(proposed(snapshot, payload));
+  if (proposal.specification.has_duplicate_labels()) {
+    const json::Value& distinct = or_null(payload, "distinctLabelsConfirmed");
+    if (!distinct.is_boolean() || !distinct.get<bool>())
+      return refused("Confirm that equal labels represent distinct identities.");
+  }
+  const Item* replaced = nullptr;
+  if (const json::Value* replace = given(payload, "replaceItem"))
+    replaced = LUMARO_TRY(item_for(snapshot, json::Value{{"item", *replace}}));
+  std::vector<json::Value> sources = LUMARO_TRY(source_refs(snapshot, payload, replaced, prepared));
+  const std::string* role = json::text_member(payload, "sourceRole");
+  const bool value_role = role != nullptr && *role == "values";
+  if (value_role)
+    for (InputBinding& b : proposal.context.bindings)
+      if (b.binding.local() && !b.copied_from) b.sources = sources;
+  prepared.source_checks.push_back(sources);
+
+  Item item;
+  item.id = id();
+  item.notebook_id = snapshot.notebook_id;
+  item.item_id = replaced != nullptr ? replaced->item_id : id();
+  if (replaced != nullptr) item.parent_version_id = replaced->id;
+  item.authored_text = proposal.text.empty() ? proposal.specification.name : proposal.text;
+  if (value_role || (replaced == nullptr && given(payload, "sourceValue") != nullptr))
+    item.sources = {};
+  else
+    item.sources = sources;
+  item.scope_id = proposal.context.scope_id;
+  item.meaning = json::Value{{"family", family()}, {"payload", engine::model::to_value(proposal.specification)}};
+  item.context_version_id = proposal.context.id;
+
+  if (replaced != nullptr)
+    std::erase_if(document.items, [&](const ItemRef& r) { return r.item_id == replaced->item_id; });
+  if (document.items.size() >= topic::MAX_ACTIVE_ITEMS) return refused("Keep at most 100 active mathematical items.");
+  document.items.push_back(item.reference());
+  prepared.selected_item_id = item.item_id;
+  prepared.items.push_back(std::move(item));
+  prepared.probability.push_back(std::move(proposal.context));
+  return {};
+}
+
+app::Status set_inputs(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared) {
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  const auto stale = [] {
+    return std::unexpected(AppError("stale_item", "Use the current Probability item and its captured inputs."));
+  };
+  if (!listed(document, *item)) return stale();
+  const std::string* asked = json::text_member(payload, "contextId");
+  if (asked == nullptr || *asked != item->context_version_id.value_or("")) return stale();
+  ProbabilityContext context = *LUMARO_TRY(probability::context(snapshot, *item));
+  const json::Value& inputs = or_null(payload, "inputs");
+  if (!inputs.is_object()) return refused("Supply explicit local probability values.");
+  for (const auto& [name, given_value] : inputs.items()) {
+    auto found = std::find_if(context.bindings.begin(), context.bindings.end(),
+                              [&](const InputBinding& b) { return b.input_id == name; });
+    if (found == context.bindings.end()) return refused("Choose a declared named input.");
+    if (!found->binding.local()) return refused("Edit a linked value in its shared group.");
+    found->sources.clear();
+    found->copied_from.reset();
+    found->binding = LocalBinding{LUMARO_TRY(local(given_value))};
+  }
+  const Specification spec = LUMARO_TRY(specification(*item));
+  LUMARO_CHECK(checked_values(snapshot, spec, context));
+  topic::continue_versions(*item, std::move(context), std::nullopt, document, prepared, prepared.probability);
+  return {};
+}
+
+// Moves a linked investigation onto a branch of its shared group: the group
+// is branched first, and the probability branch is added on top of that change.
+app::Status branch_group(const Snapshot& snapshot, const json::Value& payload, ProbabilityContext& context,
+                         Document& document, Prepared& prepared) {
+  topic::GroupBranch group =
+      LUMARO_TRY(topic::branch_group(snapshot, *context.scalar_scope, payload, "Probability branch"));
+  for (InputBinding& bound : context.bindings)
+    if (auto* scalar = std::get_if<ScalarBinding>(&bound.binding))
+      scalar->symbol_id = LUMARO_TRY(group.moved(scalar->symbol_id));
+  context.scalar_scope = group.scope;
+  document = *group.change.document;
+  prepared = std::move(group.change);
+  return {};
+}
+
+app::Status branch(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared) {
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  if (!listed(document, *item)) return refused("Branch the current Probability item.");
+  ProbabilityContext context = *LUMARO_TRY(probability::context(snapshot, *item));
+  if (context.scalar_scope) LUMARO_CHECK(branch_group(snapshot, payload, context, document, prepared));
+  context.parent_id.reset();
+  context.id = id();
+  context.scope_id = id();
+  Item next = *item;
+  next.parent_version_id = item->id;
+  next.id = id();
+  next.item_id = id();
+  next.scope_id = context.scope_id;
+  next.context_version_id = context.id;
+  document.items.push_back(next.reference());
+  if (document.items.size() > topic::MAX_ACTIVE_ITEMS) return refused("The branch exceeds the 100-item limit.");
+  prepared.selected_item_id = next.item_id;
+  prepared.items.push_back(std::move(next));
+  prepared.probability.push_back(std::move(context));
+  return {};
+}
+
+// The evidence of a kept trial run: the saved record, unchanged.
+app::Result<json::Value> kept_run(const Snapshot& snapshot, const json::Value& payload, const Item& item) {
+  const json::Value* run =
+      saved_run(snapshot, or_null(payload, "runId"), json::to_value(item.reference()), or_null(payload, "contextId"));
+  if (run == nullptr) return refused("Choose a saved run from this model and context.");
+  if (const std::string* status = json::text_member(*run, "status"); status != nullptr && *status == "pending")
+    return refused("Wait for the run to finish before keeping it.");
+  json::Value evidence = json::Value::object();
+  evidence["profile"] = topic::profile(kTopic);
+  evidence["inputs"] = LUMARO_TRY(capture(snapshot, payload));
+  evidence["result"] = json::Value{{"kind", "trials"}, {"run", *run}};
+  evidence["arguments"] = payload;
+  return evidence;
+}
+
+app::Status working_step(const Snapshot& snapshot, const json::Value& payload, Document& document,
+                         Prepared& prepared) {
+  if (document.working_step_ids.size() >= topic::MAX_WORKING_STEPS)
+    return refused("Keep at most 100 active Working steps.");
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  json::Value evidence;
+  if (const std::string* name = json::text_member(payload, "operation"); name != nullptr && *name == "keep_probability_run") {
+    evidence = LUMARO_TRY(kept_run(snapshot, payload, *item));
+  } else {
+    algebra::Budget budget = algebra::Budget::default_();
+    evidence = LUMARO_TRY(operation(snapshot, payload, budget));
+  }
+  const ProbabilityContext* context = LUMARO_TRY(probability::context(snapshot, *item));
+  topic::file_working_step(snapshot, payload, *item, context->id, "probabilityResult", std::move(evidence),
+                           &Step::probability, document, prepared);
+  return {};
+}
+
+// One local binding per copied value, in ascending order of the input ids.
+json::Value local_bindings(const json::Value& values) {
+  json::Value bindings = json::Value::array();
+  for (const auto& [name, cell] : values.items()) {
+    json::Value binding = json::Value::object();
+    binding["kind"] = "local";
+    binding["value"] = or_null(cell, "value");
+    bindings.push_back(json::Value{{"binding", std::move(binding)}, {"inputId", name}, {"sources", json::Value::array()}});
+  }
+  return bindings;
+}
+
+// The text of an exact rational: lowest terms, "n" or "n/d".
+std::string rational_text(const Rational& value) {
+  const std::string denominator = value.denominator();
+  return denominator == "1" ? value.numerator() : value.numerator() + "/" + denominator;
+}
+
+}  // namespace
+
+// ---- copies ----
+
+app::Result<json::Value> copy(const Snapshot& snapshot, const json::Value& payload) {
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  algebra::Budget budget = algebra::Budget::default_();
+  json::Value result;
+  if (counting::is_counting(*item)) {
+    const counting::Specification spec = LUMARO_TRY(counting::specification(*item));
+    const counting::CountingContext* found = LUMARO_TRY(counting::context(snapshot, *item));
+    json::Value table = LUMARO_TRY(counting::values(snapshot, *found, budget));
+    const json::Value space = ::lumaro::counting::to_value(spec);
+    json::Value model = json::Value::object();
+    model["events"] = json::Value::array();
+    model["experiment"] = "";
+    model["kind"] = "probabilityInvestigation";
+    model["law"] = nullptr;
+    model["name"] = or_null(space, "name");
+    model["parameters"] = or_null(space, "parameters");
+    model["space"] = json::Value{{"kind", "counting"}, {"specification", space}};
+    model["variables"] = json::Value::array();
+    result = json::Value{{"specification", std::move(model)}, {"values", std::move(table)}};
+  } else {
+    const Specification spec = LUMARO_TRY(specification(*item));
+    const ProbabilityContext* found = LUMARO_TRY(probability::context(snapshot, *item));
+    const json::Value table = LUMARO_TRY(values(snapshot, *found, budget));
+    const std::string mode(LUMARO_TRY(value(payload, "mode")));
+    core::Result<json::Value> copied =
+        engine::copies::copy_model(spec, table, mode, or_null(payload, "given"), id(), budget);
+    if (!copied) return std::unexpected(model::math_error(std::move(copied.error())));
+    result = std::move(*copied);
+  }
+  const json::Value& table = or_null(result, "values");
+  if (!table.is_object()) return refused("Missing copied values.");
+  result["bindings"] = local_bindings(table);
+  json::Value source = json::Value::object();
+  source["given"] = or_null(payload, "given");
+  source["item"] = json::to_value(item->reference());
+  source["mapping"] = or_null(result, "mapping");
+  source["mode"] = or_null(payload, "mode");
+  result["sourceModel"] = std::move(source);
+  return result;
+}
+
+// ---- proposals ----
+
+app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& proposal) {
+  if (json::write(proposal).size() > *kTopic.max_review_bytes) return std::unexpected(kTopic.review_limit.error());
+
+  json::Result<Specification> read = engine::model::read_specification(or_null(proposal, "specification"));
+  if (!read) return std::unexpected(topic::invalid_data());
+  Specification spec = std::move(*read);
+  if (core::Result<void> valid = spec.validate(); !valid)
+    return std::unexpected(model::math_error(std::move(valid.error())));
+
+  const ProbabilityContext* replaced = nullptr;
+  if (const json::Value* replace = given(proposal, "replaceItem")) {
+    const Item* item = LUMARO_TRY(item_for(snapshot, json::Value{{"item", *replace}}));
+    if (!is_probability(*item) || !topic::current(snapshot, *item))
+      return refused("Review the current Probability version.");
+    replaced = LUMARO_TRY(probability::context(snapshot, *item));
+  }
+
+  std::optional<ScopeRef> scope;
+  if (const json::Value* asked = given(proposal, "scopeRef")) {
+    json::Result<ScopeRef> ref = json::from_value<ScopeRef>(*asked);
+    if (!ref) return std::unexpected(topic::invalid_data());
+    const bool current = snapshot.document && std::find(snapshot.document->algebra_scopes.begin(),
+                                                        snapshot.document->algebra_scopes.end(),
+                                                        *ref) != snapshot.document->algebra_scopes.end();
+    if (!current) return refused("Select a current shared group.");
+    scope = std::move(*ref);
+  }
+
+  std::vector<InputBinding> bindings;
+  if (const json::Value* listed_bindings = member(proposal, "bindings")) {
+    if (!listed_bindings->is_array()) return std::unexpected(topic::invalid_data());
+    json::Result<std::vector<InputBinding>> read_bindings = bindings_from_value(*listed_bindings);
+    if (!read_bindings) return std::unexpected(topic::invalid_data());
+    bindings = std::move(*read_bindings);
+  }
+  const std::set<std::string> inputs = spec.input_ids();
+  if (bindings.size() != inputs.size()) return refused("Supply exactly one binding for each parameter.");
+
+  std::set<std::string> seen;
+  for (InputBinding& b : bindings) {
+    if (!inputs.contains(b.input_id) || !seen.insert(b.input_id).second)
+      return refused("Choose declared parameter identities.");
+    const InputBinding* before = binding_of(replaced, b.input_id);
+    if (!b.sources.empty() && (before == nullptr || !same_values(before->sources, b.sources)))
+      return refused("Source references are captured through the reviewed original.");
+    if (b.copied_from &&
+        (before == nullptr || !before->copied_from || !json::equal(*before->copied_from, *b.copied_from)))
+      return refused("Copy a value through its captured operation.");
+    if (const auto* linked = std::get_if<ScalarBinding>(&b.binding)) {
+      if (!scope) return refused("Select a shared group for this binding.");
+      const connected::Scope* group =
+          LUMARO_TRY(connected::scope_for(snapshot, json::Value{{"scope", json::to_value(*scope)}}));
+      const Context* scalar = LUMARO_TRY(connected::context_for_scope(snapshot, *group));
+      const bool known = std::any_of(scalar->symbols.begin(), scalar->symbols.end(),
+                                     [&](const scalar::Symbol& s) { return s.id == linked->symbol_id; });
+      if (!known) return refused("Choose a symbol of this shared group.");
+    } else if (auto& own = std::get<LocalBinding>(b.binding); own.value) {
+      own.value = LUMARO_TRY(canonical(*own.value));
+    }
+  }
+
+  if (const json::Value* source = given(proposal, "sourceValue")) {
+    const std::string copied = LUMARO_TRY(copy_value(snapshot, *source));
+    const std::string* receiver = json::text_member(*source, "inputId");
+    auto found = receiver == nullptr ? bindings.end()
+                                     : std::find_if(bindings.begin(), bindings.end(), [&](const InputBinding& b) {
+                                         return b.input_id == *receiver;
+                                       });
+    if (found == bindings.end()) return refused("Choose the receiving parameter.");
+    found->binding = LocalBinding{copied};
+    found->sources.clear();
+    found->copied_from = json::Value{{"source", *source}, {"value", copied}};
+  }
+
+  std::optional<json::Value> origin;
+  if (given(proposal, "sourceData") != nullptr) {
+    // Models estimated from data arrive with the data investigations.
+    return std::unexpected(AppError("unknown_command", "This notebook command is unavailable."));
+  } else if (const json::Value* source = given(proposal, "sourceModel")) {
+    const Item* item = LUMARO_TRY(item_for(snapshot, json::Value{{"item", or_null(*source, "item")}}));
+    const json::Value asked{{"item", json::to_value(item->reference())}};
+    json::Value captured = counting::is_counting(*item) ? LUMARO_TRY(counting::capture(snapshot, asked))
+                                                        : LUMARO_TRY(capture(snapshot, asked));
+    json::Value record = json::Value::object();
+    record["kind"] = "copiedModel";
+    record["source"] = *source;
+    record["captured"] = std::move(captured);
+    origin = std::move(record);
+  } else if (snapshot.probability.guide_case) {
+    origin = *snapshot.probability.guide_case;
+  } else if (replaced != nullptr && replaced->copied_from) {
+    origin = *replaced->copied_from;
+  }
+
+  ProbabilityContext context;
+  context.id = id();
+  context.notebook_id = snapshot.notebook_id;
+  context.scope_id = replaced != nullptr ? replaced->scope_id : id();
+  if (replaced != nullptr) context.parent_id = replaced->id;
+  context.profile = topic::profile(kTopic);
+  context.scalar_scope = scope;
+  context.bindings = std::move(bindings);
+  context.copied_from = std::move(origin);
+  if (context.to_text().size() > *kTopic.max_context_bytes) return std::unexpected(kTopic.context_limit.error());
+  LUMARO_CHECK(checked_values(snapshot, spec, context));
+
+  const std::string* text = json::text_member(proposal, "text");
+  return Proposal{std::move(spec), std::move(context), text != nullptr ? *text : std::string()};
+}
+
+app::Result<std::vector<json::Value>> source_refs(const Snapshot& snapshot, const json::Value& payload,
+                                                  const Item* replaced, Prepared& prepared) {
+  if (replaced != nullptr) return replaced->sources;
+  if (given(payload, "sourceValue") || given(payload, "sourceModel") || given(payload, "sourceData") ||
+      given(payload, "guideCase"))
+    return std::vector<json::Value>();
+  const std::string* text = json::text_member(payload, "text");
+  return topic::reading_sources(snapshot, payload, text != nullptr ? *text : std::string(),
+                                "The original reading changed. Review it again.", prepared);
+}
+
+app::Result<std::optional<std::string>> local(const json::Value& value) {
+  if (value.is_null()) return std::optional<std::string>();
+  if (!value.is_string()) return refused("Use exact probability text.");
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text.empty()) return std::optional<std::string>();
+  return std::optional<std::string>(LUMARO_TRY(canonical(text)));
+}
+
+// ---- the review ----
+
+app::Result<json::Value> review(const Snapshot& snapshot, const json::Value& proposal) {
+  const json::Value current = current_document_id(snapshot);
+  if (const json::Value* base = member(proposal, "baseDocumentId"); base != nullptr && !json::equal(*base, current))
+    return std::unexpected(AppError("stale_document", "Review the current notebook."));
+  Proposal checked = LUMARO_TRY(proposed(snapshot, proposal));
+  algebra::Budget budget = algebra::Budget::default_();
+  json::Value table = LUMARO_TRY(values(snapshot, checked.context, budget));
+  algebra::Budget preview_budget = algebra::Budget::default_();
+  core::Result<json::Value> preview = engine::calculate(checked.specification, table, "probability_law",
+                                                        json::Value{{"count", 256}}, preview_budget);
+  if (!preview) return std::unexpected(model::math_error(std::move(preview.error())));
+  json::Value answer = json::Value::object();
+  answer["authoredText"] = checked.text;
+  answer["baseDocumentId"] = current;
+  answer["baseDraftId"] = snapshot.draft.id;
+  answer["context"] = checked.context.to_value();
+  answer["lawPreview"] = std::move(*preview);
+  answer["notation"] = checked.specification.notation();
+  answer["specification"] = engine::model::to_value(checked.specification);
+  answer["values"] = std::move(table);
+  return answer;
+}
+
+// ---- the edits ----
+
+app::Result<Prepared> prepare(std::string_view action, const json::Value& request, const Snapshot& snapshot) {
+  const json::Value& payload = payload_of(request);
+  Prepared prepared;
+  if (snapshot.document) prepared.base_document_id = snapshot.document->id;
+  if (!json::equal(or_null(payload, "baseDocumentId"), current_document_id(snapshot)))
+    return std::unexpected(AppError("stale_document", "Review the current document before applying this change."));
+  Document document = LUMARO_TRY(materialize(snapshot, prepared));
+  document.id = id();
+  document.parent_id = snapshot.document ? std::optional<std::string>(snapshot.document->id) : std::nullopt;
+
+  if (action == "accept_probability")
+    LUMARO_CHECK(accept(snapshot, payload, document, prepared));
+  else if (action == "branch_probability")
+    LUMARO_CHECK(branch(snapshot, payload, document, prepared));
+  else if (action == "set_probability_inputs")
+    LUMARO_CHECK(set_inputs(snapshot, payload, document, prepared));
+  else if (action == "append_working_step")
+    LUMARO_CHECK(working_step(snapshot, payload, document, prepared));
+  else
+    return std::unexpected(kTopic.unknown_edit.error());
+  if (snapshot.document) prepared.base_document_id = snapshot.document->id;
+  prepared.document = std::move(document);
+  return prepared;
+}
+
+// ---- propagation and copied values ----
+
+app::Status propagate(const Snapshot& before, Prepared& change) {
+  return topic::follow_groups<ProbabilityContext>(before, change, &is_probability, &probability::context,
+                                                  change.probability,
+                                                  "The probability's shared group was removed. Review its bindings.");
+}
+
+app::Result<std::string> copy_value(const Snapshot& snapshot, const json::Value& source) {
+  static const json::Value kNull;
+  const Item* item = LUMARO_TRY(item_for(snapshot, json::Value{{"item", or_null(source, "item")}}));
+  const json::Value* arguments = member(source, "operationArguments");
+  if (arguments == nullptr || !arguments->is_object()) return refused("Supply the source operation.");
+  json::Value request = *arguments;
+  request["item"] = json::to_value(item->reference());
+  const json::Value response = LUMARO_TRY(recalculate(snapshot, *item, request, NumbersSources::Included));
+
+  const std::string path(LUMARO_TRY(value(source, "resultValuePath")));
+  if (path.size() < 8 || path.size() > 512 || path.compare(0, 8, "/result/") != 0)
+    return refused("Choose a bounded result path.");
+  const json::Value* chosen = topic::pointer(response, path);
+  if (chosen == nullptr) return refused("The selected exact value is unavailable.");
+  json::Value picked = *chosen;
+  if (const std::string* status = json::text_member(picked, "status"); status != nullptr && *status == "exact") {
+    const json::Value* inner = member(picked, "value");
+    picked = inner != nullptr ? *inner : kNull;
+  }
+  if (picked.is_string()) return canonical(picked.get_ref<const std::string&>());
+  json::Result<Rational> exact = json::from_value<Rational>(picked);
+  if (!exact) return std::unexpected(topic::invalid_data());
+  return rational_text(*exact);
+}
+
+}  // namespace lumaro::foundation::probability
