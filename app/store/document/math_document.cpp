@@ -13,6 +13,7 @@
 #include "app/store/document/projection_steps.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/counting.hpp"
+#include "app/store/document/topics/data.hpp"
 #include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/integers.hpp"
 #include "app/store/document/topics/logic.hpp"
@@ -158,8 +159,7 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
     return empty(part.empty());
   }
   app::Status commit_data(const lumaro::foundation::data::DataPrepared& part) override {
-    return empty(!part.view && part.contexts.empty() && part.versions.empty() && part.rows.empty() &&
-                 part.assets.empty() && part.asset_chunks.empty() && part.chunks.empty());
+    return data::commit(db_, notebook_id_, part);
   }
 
   app::Status select_item(const std::string& item_id) override {
