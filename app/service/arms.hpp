@@ -70,6 +70,9 @@ std::uint64_t summary_limit(const json::Value& args);
 // ---- reviews and previews of typed mathematics (reviews.cpp) ----
 Task<Answer> review_expression(AppService& service, std::string name, json::Value args);
 Task<Answer> review_counting(AppService& service, std::string name, json::Value args);
+// The data topic (data.cpp): the review of a table, and a page of a data item's rows.
+Task<Answer> review_data(AppService& service, std::string name, json::Value args);
+Task<Answer> read_data_rows(AppService& service, std::string name, json::Value args);
 // The "review_integer" answer.
 Task<Answer> review_integer(AppService& service, std::string name, json::Value args);
 // "review_function_specification" and "review_geometry_construction".

@@ -101,6 +101,8 @@ TEST_F(DataStore, AnUploadResumesAtTheAcknowledgedByteAndSealsItsDigest) {
                  "This original is already sealed or discarded.");
   EXPECT_EQ(revision(book_), at);
 
+  // A piece stored in another layout of the same JSON reads alike.
+  run("UPDATE data_asset_chunks SET data=' '||data||' ' WHERE id='up:0'");
   // Pages of the proved original.
   const json::Value first = *read("read_data_original", json::Value{{"assetId", "up"}, {"offset", -1}});
   EXPECT_EQ(first["byteLength"], 70'000);

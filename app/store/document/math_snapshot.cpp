@@ -364,7 +364,7 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
     if (app::Status loaded = connected::load_scope(db, snapshot, linked); !loaded && loaded.error().code != "not_found")
       return std::unexpected(std::move(loaded.error()));
   }
-  LUMARO_CHECK(data::augment(db, snapshot, payload));
+  LUMARO_CHECK(data::augment(db, snapshot, payload, *originals_));
   return snapshot;
 }
 

@@ -292,7 +292,7 @@ app::Status load(base::Connection& connection, Snapshot& snapshot, const ItemRef
   return {};
 }
 
-app::Status augment(base::Connection& connection, Snapshot& snapshot, const json::Value& payload) {
+app::Status augment(base::Connection& connection, Snapshot& snapshot, const json::Value& payload, OriginalMemo& memo) {
   std::vector<ItemRef> own;
   for (const lumaro::foundation::Item& item : snapshot.items)
     if (is_data_item(item)) own.push_back(item.reference());
@@ -312,7 +312,7 @@ app::Status augment(base::Connection& connection, Snapshot& snapshot, const json
     const std::string* status = json::text_member(record, "status");
     if (status != nullptr && *status == "discarded") return std::unexpected(refused("This import was discarded."));
     const std::string asset(LUMARO_TRY(text(record, "assetId")));
-    snapshot.data.original = LUMARO_TRY(original(connection, snapshot.notebook_id, asset));
+    snapshot.data.original = *LUMARO_TRY(remembered_original(connection, snapshot.notebook_id, asset, memo));
     snapshot.data.import_record = std::move(record);
   }
   return {};

@@ -68,8 +68,10 @@ app::Status load(base::Connection& connection, lumaro::foundation::Snapshot& sna
 // Adds what a command's payload names to the snapshot: the contexts and
 // versions of the data items already there, the rows of the items named by
 // `item`, `replaceItem` and `sourceData.item`, and the upload `importId` names
-// with its original bytes.
-app::Status augment(base::Connection& connection, lumaro::foundation::Snapshot& snapshot, const json::Value& payload);
+// with its original bytes (gathered through `memo`).
+struct OriginalMemo;
+app::Status augment(base::Connection& connection, lumaro::foundation::Snapshot& snapshot, const json::Value& payload,
+                    OriginalMemo& memo);
 
 // Writes the data part of a prepared edit: the view patch, new originals and
 // their chunks, row chunks, dataset versions with their source dependencies,

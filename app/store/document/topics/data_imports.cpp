@@ -68,6 +68,60 @@ app::Result<std::string> bytes_of(const json::Value* value) {
   return out;
 }
 
+// The pieces this store writes have one layout, read here without building a
+// JSON tree (an 8 MiB original is some 30 MB of such text):
+//   {"assetId":"A","bytes":[B,...],"id":"I","notebookId":"N","offset":O}
+// with texts free of escapes. Any other text goes through the JSON reader.
+struct Piece {
+  std::uint64_t offset = 0;
+  std::string bytes;
+};
+
+bool take(std::string_view& text, std::string_view expected) {
+  if (!text.starts_with(expected)) return false;
+  text.remove_prefix(expected.size());
+  return true;
+}
+
+bool take_plain_text(std::string_view& text) {
+  const std::size_t end = text.find('"');
+  if (end == std::string_view::npos) return false;
+  for (const char c : text.substr(0, end))
+    if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  text.remove_prefix(end + 1);
+  return true;
+}
+
+// A JSON integer without sign, fraction, exponent or leading zero.
+bool take_number(std::string_view& text, std::uint64_t& value) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 19 || (digits > 1 && text[0] == '0')) return false;
+  value = 0;
+  for (std::size_t i = 0; i < digits; ++i) value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  text.remove_prefix(digits);
+  return true;
+}
+
+std::optional<Piece> written_piece(std::string_view text) {
+  Piece piece;
+  if (!take(text, "{\"assetId\":\"") || !take_plain_text(text) || !take(text, ",\"bytes\":[")) return std::nullopt;
+  piece.bytes.reserve(text.size() / 4);
+  if (!take(text, "]")) {
+    for (;;) {
+      std::uint64_t byte = 0;
+      if (!take_number(text, byte) || byte > 255) return std::nullopt;
+      piece.bytes.push_back(static_cast<char>(static_cast<unsigned char>(byte)));
+      if (take(text, "]")) break;
+      if (!take(text, ",")) return std::nullopt;
+    }
+  }
+  if (!take(text, ",\"id\":\"") || !take_plain_text(text) || !take(text, ",\"notebookId\":\"") ||
+      !take_plain_text(text) || !take(text, ",\"offset\":") || !take_number(text, piece.offset) || text != "}")
+    return std::nullopt;
+  return piece;
+}
+
 app::Result<json::Value> stored(base::Connection& connection, Table table, std::string_view notebook_id,
                                 std::string_view id) {
   return v3::object<json::Value>(connection, table, notebook_id, id);
@@ -188,10 +242,16 @@ app::Result<std::string> original(base::Connection& connection, std::string_view
       pieces.query_map({notebook_id, asset_id}, [](const base::Row& row) { return row.get<std::string>(0); }))));
   std::string bytes;
   for (const std::string& text : texts) {
-    const json::Value piece = LUMARO_TRY(read_json<json::Value>(text));
-    const std::optional<std::uint64_t> offset = unsigned_of(json::member(piece, "offset"));
-    if (!offset || *offset != bytes.size()) return std::unexpected(rejected("Original import has an incomplete byte range."));
-    bytes += LUMARO_TRY(bytes_of(json::member(piece, "bytes")));
+    if (std::optional<Piece> piece = written_piece(text)) {
+      if (piece->offset != bytes.size()) return std::unexpected(rejected("Original import has an incomplete byte range."));
+      bytes += piece->bytes;
+    } else {
+      const json::Value read = LUMARO_TRY(read_json<json::Value>(text));
+      const std::optional<std::uint64_t> offset = unsigned_of(json::member(read, "offset"));
+      if (!offset || *offset != bytes.size())
+        return std::unexpected(rejected("Original import has an incomplete byte range."));
+      bytes += LUMARO_TRY(bytes_of(json::member(read, "bytes")));
+    }
     if (bytes.size() > kMaxOriginal) return std::unexpected(rejected("Import exceeds 8 MiB."));
   }
   const std::string* status = json::text_member(asset, "status");
