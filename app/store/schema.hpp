@@ -9,7 +9,7 @@
 namespace lumaro::store {
 
 // The schema version a store is brought to at opening.
-inline constexpr std::uint32_t kSchemaVersion = 17;
+inline constexpr std::uint32_t kSchemaVersion = 16;
 
 // The nine core tables and their four indexes, run unchanged on an empty file
 // as one IMMEDIATE transaction that ends by recording version 2.

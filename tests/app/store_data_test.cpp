@@ -118,6 +118,7 @@ TEST_F(DataStore, AnUploadResumesAtTheAcknowledgedByteAndSealsItsDigest) {
   run("UPDATE data_assets SET data=json_set(data,'$.sha256',?1) WHERE id='up'", digest::sha256_hex(file));
   ASSERT_TRUE(read("read_data_original", json::Value{{"assetId", "up"}}).has_value());
 
+  run("UPDATE data_asset_chunks SET data=trim(data) WHERE id='up:0'");
   ok("discard_data_import", book_, json::Value{{"importId", "up"}});
   ok("discard_data_import", book_, json::Value{{"importId", "up"}});
   EXPECT_EQ(integer("SELECT count(*) FROM data_asset_chunks"), 0);
@@ -172,13 +173,9 @@ TEST_F(DataStore, StorageIsCountedInBytesAndKeptWithoutRescanning) {
   EXPECT_EQ(integer("SELECT bytes FROM data_usage WHERE notebook_id=?1", book_),
             static_cast<std::int64_t>(data::kStorageLimit));
 
-  // The total is kept across openings and filled by the schema step from what
-  // the tables hold.
+  // The total is kept across openings, and made again from what the tables
+  // hold by an opening that finds it missing.
   run("DROP TABLE data_usage");
-  for (std::string_view table : {"data_assets", "data_asset_chunks", "data_chunks", "data_imports"})
-    for (std::string_view when : {"in", "up", "out"})
-      run("DROP TRIGGER " + std::string(table) + "_usage_" + std::string(when));
-  run("PRAGMA user_version=16");
   reopen();
   EXPECT_EQ(integer("SELECT bytes FROM data_usage WHERE notebook_id=?1", book_), measured());
 }

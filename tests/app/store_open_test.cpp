@@ -60,7 +60,7 @@ const std::set<std::string> kAllTables = {
     "data_source_dependencies", "data_view_state",
     // version 15
     "page_markings", "page_marking_heads",
-    // version 17
+    // made whenever it is missing
     "data_usage",
 };
 
@@ -99,7 +99,7 @@ TEST(StoreOpen, NewFolderGetsTheWholeSchemaOwnerOnly) {
   auto store = Store::open_in(folder);
   ASSERT_TRUE(store.has_value()) << store.error().code << ": " << store.error().message;
   base::Connection& db = store->connection();
-  EXPECT_EQ(scalar(db, "PRAGMA user_version"), 17);
+  EXPECT_EQ(scalar(db, "PRAGMA user_version"), 16);
   EXPECT_EQ(text(db, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(scalar(db, "PRAGMA foreign_keys"), 1);
   EXPECT_EQ(scalar(db, "PRAGMA synchronous"), 2);
@@ -124,7 +124,7 @@ TEST(StoreOpen, OneStorePerFolderUntilClosed) {
   ASSERT_FALSE(second.has_value());
   EXPECT_EQ(second.error().code, "already_running");
   EXPECT_EQ(second.error().message, "Lumaro is already using this notebook store.");
-  EXPECT_EQ(scalar(first->connection(), "PRAGMA user_version"), 17);
+  EXPECT_EQ(scalar(first->connection(), "PRAGMA user_version"), 16);
   first.reset();
   EXPECT_TRUE(Store::open_in(dir.path()).has_value());
 }
@@ -166,7 +166,7 @@ TEST(StoreOpen, EveryEarlierVersionIsBroughtToTheCurrentOne) {
     build_version(dir / "notebooks.sqlite3", version);
     auto store = Store::open_in(dir.path());
     ASSERT_TRUE(store.has_value()) << "version " << version << ": " << store.error().message;
-    EXPECT_EQ(scalar(store->connection(), "PRAGMA user_version"), 17) << version;
+    EXPECT_EQ(scalar(store->connection(), "PRAGMA user_version"), 16) << version;
     EXPECT_EQ(names_of(store->connection(), "table"), kAllTables) << version;
     if (version >= 2) {
       EXPECT_EQ(text(store->connection(), "SELECT notation FROM notebooks WHERE id='n1'"), "pt") << version;
@@ -184,7 +184,7 @@ TEST(StoreOpen, RefusesStoresItCannotUse) {
     const char* message;
   };
   const Case cases[] = {
-      {"newer", [](const auto& f) { ASSERT_TRUE(raw(f).execute_batch("PRAGMA user_version=18;").has_value()); },
+      {"newer", [](const auto& f) { ASSERT_TRUE(raw(f).execute_batch("PRAGMA user_version=17;").has_value()); },
        "newer_schema", "This notebook store requires a newer Lumaro version."},
       {"not a database",
        [](const auto& f) {

@@ -233,12 +233,6 @@ const std::vector<Step>& steps() {
                  "notebook_id TEXT NOT NULL REFERENCES notebooks(id),page_key TEXT NOT NULL,marking_id TEXT NOT "
                  "NULL REFERENCES page_markings(id),PRIMARY KEY(notebook_id,page_key)"),
        }},
-      {"data usage",
-       data::migrate_usage,
-       17,
-       {
-           table("data_usage", "notebook_id TEXT PRIMARY KEY REFERENCES notebooks(id),bytes INTEGER NOT NULL"),
-       }},
   };
   return all;
 }
@@ -360,7 +354,7 @@ TEST_F(TopicSchema, AReachedVersionKeepsAGuardedStepFromRunning) {
     // Step 4 runs at every opening; step 15 makes its tables whenever they
     // are missing, whatever the version.
     if (step.version == 4 || step.version == 15) continue;
-    for (const std::uint32_t reached : {step.version, 17U}) {
+    for (const std::uint32_t reached : {step.version, 16U}) {
       SCOPED_TRACE(std::string(step.name) + " at " + std::to_string(reached));
       set_version(static_cast<int>(reached));
       const auto done = step.migrate(db());

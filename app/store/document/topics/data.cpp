@@ -32,7 +32,6 @@ using lumaro::foundation::data::DataContext;
 using lumaro::foundation::data::DataVersion;
 
 constexpr std::uint32_t kVersion = 14;
-constexpr std::uint32_t kUsageVersion = 17;
 
 // One statement per line; the seven notebook indexes share the line before the
 // version. Plain CREATE statements: below version 14 none of these may exist yet.
@@ -56,28 +55,19 @@ constexpr std::string_view kScript =
     "PRAGMA user_version=14;COMMIT;";
 
 // Storage is counted in bytes of the stored text (length() of a TEXT counts
-// characters). The triggers keep the total as rows come, change and go; the
-// INSERT fills it from the rows already there.
-#define LUMARO_DATA_USAGE_TRIGGERS(T)                                                                                \
-  "CREATE TRIGGER " T "_usage_in AFTER INSERT ON " T                                                                 \
-  " BEGIN INSERT OR IGNORE INTO data_usage VALUES(NEW.notebook_id,0);"                                               \
-  " UPDATE data_usage SET bytes=bytes+length(CAST(NEW.data AS BLOB)) WHERE notebook_id=NEW.notebook_id; END;\n"     \
-  "CREATE TRIGGER " T "_usage_up AFTER UPDATE ON " T                                                                 \
-  " BEGIN UPDATE data_usage SET bytes=bytes-length(CAST(OLD.data AS BLOB)) WHERE notebook_id=OLD.notebook_id;"     \
-  " INSERT OR IGNORE INTO data_usage VALUES(NEW.notebook_id,0);"                                                     \
-  " UPDATE data_usage SET bytes=bytes+length(CAST(NEW.data AS BLOB)) WHERE notebook_id=NEW.notebook_id; END;\n"     \
-  "CREATE TRIGGER " T "_usage_out AFTER DELETE ON " T                                                                \
-  " BEGIN UPDATE data_usage SET bytes=bytes-length(CAST(OLD.data AS BLOB)) WHERE notebook_id=OLD.notebook_id; END;\n"
-
+// characters). The data writes below keep the total as rows come, change and
+// go (a store holds no triggers: a copy of it must run no code of its own);
+// the INSERT fills it from the rows already there.
+constexpr std::string_view kHasUsage = "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='data_usage'";
 constexpr std::string_view kUsageScript =
     "BEGIN IMMEDIATE;\n"
     "CREATE TABLE data_usage(notebook_id TEXT PRIMARY KEY REFERENCES notebooks(id),bytes INTEGER NOT NULL);\n"
     "INSERT INTO data_usage SELECT notebook_id,sum(length(CAST(data AS BLOB))) FROM (SELECT notebook_id,data FROM "
     "data_assets UNION ALL SELECT notebook_id,data FROM data_asset_chunks UNION ALL SELECT notebook_id,data FROM "
-    "data_chunks UNION ALL SELECT notebook_id,data FROM data_imports) GROUP BY notebook_id;\n" LUMARO_DATA_USAGE_TRIGGERS(
-        "data_assets") LUMARO_DATA_USAGE_TRIGGERS("data_asset_chunks") LUMARO_DATA_USAGE_TRIGGERS("data_chunks")
-        LUMARO_DATA_USAGE_TRIGGERS("data_imports") "PRAGMA user_version=17;COMMIT;";
-#undef LUMARO_DATA_USAGE_TRIGGERS
+    "data_chunks UNION ALL SELECT notebook_id,data FROM data_imports) GROUP BY notebook_id;\n"
+    "COMMIT;";
+constexpr std::string_view kAddUsage =
+    "INSERT INTO data_usage VALUES(?1,?2) ON CONFLICT(notebook_id) DO UPDATE SET bytes=bytes+excluded.bytes";
 
 constexpr std::string_view kUsage = "SELECT bytes FROM data_usage WHERE notebook_id=?1";
 constexpr std::string_view kWriteView =
@@ -176,7 +166,15 @@ app::Status gather_sources(const json::Value& rows, std::vector<json::Value>& in
 app::Status migrate(base::Connection& connection) { return migrate_with(connection, kVersion, kScript); }
 
 app::Status migrate_usage(base::Connection& connection) {
-  return migrate_with(connection, kUsageVersion, kUsageScript);
+  const std::int64_t present =
+      LUMARO_TRY(connection.query_row(kHasUsage, {}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
+  if (present != 0) return {};
+  if (auto made = connection.execute_batch(kUsageScript); !made) {
+    // Leave no transaction open behind a failed step.
+    (void)connection.execute_batch("ROLLBACK;");
+    return std::unexpected(model::AppError(std::move(made).error()));
+  }
+  return {};
 }
 
 app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id) {
@@ -245,6 +243,18 @@ app::Status insert(base::Connection& connection, Records table, std::string_view
   if (used + text.size() > kStorageLimit)
     return std::unexpected(model::AppError("data_storage_limit", "Data storage in this notebook exceeds 256 MiB."));
   LUMARO_CHECK(connection.execute_kept(sql.insert, {id, notebook_id, text}));
+  if (counted(table)) LUMARO_CHECK(add_usage(connection, notebook_id, static_cast<std::int64_t>(text.size())));
+  return {};
+}
+
+bool counted(Records table) {
+  return table == Records::Assets || table == Records::AssetChunks || table == Records::Chunks ||
+         table == Records::Imports;
+}
+
+app::Status add_usage(base::Connection& connection, std::string_view notebook_id, std::int64_t bytes) {
+  if (bytes == 0) return {};
+  LUMARO_CHECK(connection.execute_kept(kAddUsage, {notebook_id, bytes}));
   return {};
 }
 
@@ -254,10 +264,12 @@ app::Status load(base::Connection& connection, Snapshot& snapshot, const ItemRef
       LUMARO_TRY(v3::object<lumaro::foundation::Item>(connection, Table::MathItems, notebook_id, reference.version_id));
   if (item.id != reference.version_id || item.item_id != reference.item_id)
     return std::unexpected(refused("Item and version do not match."));
+  // Items of the other topics are theirs to bring in: a command never finds
+  // through the data topic an item its own document no longer lists.
+  if (!is_data_item(item)) return {};
   const bool held = std::any_of(snapshot.items.begin(), snapshot.items.end(),
                                 [&](const lumaro::foundation::Item& known) { return known.id == item.id; });
   if (!held) snapshot.items.push_back(item);
-  if (!is_data_item(item)) return {};
   if (!item.context_version_id) return std::unexpected(refused("Missing data context."));
 
   auto& part = snapshot.data;
@@ -305,7 +317,17 @@ app::Status augment(base::Connection& connection, Snapshot& snapshot, const json
   for (std::string_view key : {"item", "replaceItem"}) {
     const json::Value* given = json::member(payload, key);
     if (given == nullptr || given->is_null()) continue;
-    LUMARO_CHECK(load(connection, snapshot, LUMARO_TRY(reference_of(*given)), true));
+    const ItemRef reference = LUMARO_TRY(reference_of(*given));
+    // Only a data item of this notebook is the data topic's to bring in; any
+    // other reference is left to its own topic and to the edit's own checks.
+    app::Result<lumaro::foundation::Item> stored = v3::object<lumaro::foundation::Item>(
+        connection, Table::MathItems, snapshot.notebook_id, reference.version_id);
+    if (!stored) {
+      if (stored.error().code == "not_found") continue;
+      return std::unexpected(std::move(stored).error());
+    }
+    if (!is_data_item(*stored)) continue;
+    LUMARO_CHECK(load(connection, snapshot, reference, true));
   }
   if (const std::string* import_id = json::text_member(payload, "importId")) {
     json::Value record = LUMARO_TRY(v3::object<json::Value>(connection, Table::DataImports, snapshot.notebook_id, *import_id));

@@ -1,14 +1,16 @@
-// The data investigation tables of the notebook database (schema steps 14 and
-// 17), and the store's verbs over them.
+// The data investigation tables of the notebook database (schema step 14 and
+// the storage total), and the store's verbs over them.
 //
 // Originals, their chunks, uploads, dataset versions, row chunks, dataset
 // contexts and source dependencies are rows keyed by id and owned by a
 // notebook; the data view state is one row per notebook. Step 14 creates the
-// eight tables and seven indexes. Step 17 adds `data_usage`, the notebook's
-// data storage in bytes of stored text, kept by triggers on the four counted
-// tables (originals, their chunks, row chunks and uploads) and filled from
-// what they hold when the step runs: the 256 MiB bound of each new record is
-// then one lookup, however much the notebook holds.
+// eight tables and seven indexes. `data_usage` holds each notebook's data
+// storage in bytes of stored text, kept by every write of the four counted
+// tables (originals, their chunks, row chunks and uploads), all of which are
+// made here; it is made, and filled from what those tables hold, at any
+// opening that finds it missing (the schema version is not raised for it).
+// The 256 MiB bound of each new record is then one lookup, however much the
+// notebook holds.
 //
 // Every data record but an upload and its original is write-once: writing the
 // same text again under its id is harmless and writes nothing; other contents
@@ -36,7 +38,7 @@ namespace lumaro::store::data {
 
 inline constexpr std::uint64_t kStorageLimit = 268'435'456;
 
-// Schema steps 14 and 17; called by the store's opening only.
+// Schema step 14, and the storage total; called by the store's opening only.
 app::Status migrate(base::Connection& connection);
 app::Status migrate_usage(base::Connection& connection);
 
@@ -57,8 +59,12 @@ enum class Records { Assets, AssetChunks, Imports, Versions, Chunks, Contexts, S
 app::Status insert(base::Connection& connection, Records table, std::string_view notebook_id, std::string_view id,
                    std::string_view text);
 
-// The bytes of data the notebook stores in the counted tables.
+// The bytes of data the notebook stores in the counted tables (originals,
+// their chunks, row chunks and uploads), and the change of that total by a
+// write of one of those tables (inserts here do it themselves).
 app::Result<std::uint64_t> usage(base::Connection& connection, std::string_view notebook_id);
+bool counted(Records table);
+app::Status add_usage(base::Connection& connection, std::string_view notebook_id, std::int64_t bytes);
 
 // Reads the item version `reference` names into the snapshot, and for a data
 // item its context and dataset version (and the version's rows when asked).

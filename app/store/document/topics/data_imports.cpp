@@ -41,6 +41,9 @@ constexpr std::string_view kRetained =
     "s.type='object' AND json_extract(s.value,'$.kind')='asset' AND json_extract(s.value,'$.assetId')=?2";
 constexpr std::string_view kRemovePieces =
     "DELETE FROM data_asset_chunks WHERE notebook_id=?1 AND json_extract(data,'$.assetId')=?2";
+constexpr std::string_view kPiecesBytes =
+    "SELECT coalesce(sum(length(CAST(data AS BLOB))),0) FROM data_asset_chunks WHERE notebook_id=?1 AND "
+    "json_extract(data,'$.assetId')=?2";
 constexpr std::string_view kPieces =
     "SELECT data FROM data_asset_chunks WHERE notebook_id=?1 AND json_extract(data,'$.assetId')=?2 "
     "ORDER BY CAST(json_extract(data,'$.offset') AS INTEGER)";
@@ -127,10 +130,16 @@ app::Result<json::Value> stored(base::Connection& connection, Table table, std::
   return v3::object<json::Value>(connection, table, notebook_id, id);
 }
 
-app::Status rewrite(base::Connection& connection, std::string_view sql, std::string_view notebook_id,
-                    std::string_view id, const json::Value& record) {
-  LUMARO_CHECK(connection.execute_kept(sql, {json::write(record), id, notebook_id}));
-  return {};
+// Rewrites an upload or its asset in place; the storage total follows the
+// change of its size.
+app::Status rewrite(base::Connection& connection, Table table, std::string_view notebook_id, std::string_view id,
+                    const json::Value& record) {
+  const std::string before = LUMARO_TRY(v3::object_text(connection, table, notebook_id, id));
+  const std::string text = json::write(record);
+  LUMARO_CHECK(connection.execute_kept(table == Table::DataImports ? kUpdateImport : kUpdateAsset,
+                                       {text, id, notebook_id}));
+  return add_usage(connection, notebook_id,
+                   static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(before.size()));
 }
 
 app::Status begin(base::Connection& connection, std::string_view notebook_id, const std::string& import_id,
@@ -186,7 +195,7 @@ app::Status write_piece(base::Connection& connection, std::string_view notebook_
   const std::uint64_t acknowledged = std::max(received.value_or(0), end);
   if (received && acknowledged == *received) return {};
   upload["received"] = acknowledged;
-  return rewrite(connection, kUpdateImport, notebook_id, import_id, upload);
+  return rewrite(connection, Table::DataImports, notebook_id, import_id, upload);
 }
 
 app::Status finish(base::Connection& connection, std::string_view notebook_id, const std::string& import_id,
@@ -205,9 +214,9 @@ app::Status finish(base::Connection& connection, std::string_view notebook_id, c
   json::Value asset = LUMARO_TRY(stored(connection, Table::DataAssets, notebook_id, import_id));
   asset["sha256"] = digest;
   asset["status"] = "sealed";
-  LUMARO_CHECK(rewrite(connection, kUpdateAsset, notebook_id, import_id, asset));
+  LUMARO_CHECK(rewrite(connection, Table::DataAssets, notebook_id, import_id, asset));
   upload["status"] = "sealed";
-  return rewrite(connection, kUpdateImport, notebook_id, import_id, upload);
+  return rewrite(connection, Table::DataImports, notebook_id, import_id, upload);
 }
 
 app::Status discard(base::Connection& connection, std::string_view notebook_id, const std::string& import_id) {
@@ -216,9 +225,11 @@ app::Status discard(base::Connection& connection, std::string_view notebook_id, 
       kRetained, {notebook_id, import_id}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
   if (retained > 0) return std::unexpected(rejected("The original is retained by a dataset."));
   upload["status"] = "discarded";
-  LUMARO_CHECK(rewrite(connection, kUpdateImport, notebook_id, import_id, upload));
+  LUMARO_CHECK(rewrite(connection, Table::DataImports, notebook_id, import_id, upload));
+  const std::int64_t removed = LUMARO_TRY(connection.query_row_kept(
+      kPiecesBytes, {notebook_id, import_id}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
   LUMARO_CHECK(connection.execute_kept(kRemovePieces, {notebook_id, import_id}));
-  return {};
+  return add_usage(connection, notebook_id, -removed);
 }
 
 }  // namespace
