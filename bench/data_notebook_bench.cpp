@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -123,6 +124,8 @@ void BM_ImportAndAccept(benchmark::State& state) {
     pieces.push_back(std::move(bytes));
   }
   std::size_t round = 0;
+  double upload_ms = 0;
+  double accept_ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ++round;
@@ -145,14 +148,20 @@ void BM_ImportAndAccept(benchmark::State& state) {
       }
     };
     state.ResumeTiming();
+    const auto started = std::chrono::steady_clock::now();
     send("begin_data_import", {{"importId", upload}, {"byteLength", file().size()}, {"name", "census.csv"}}, 1);
     for (std::size_t i = 0; i < pieces.size(); ++i)
       send("write_data_import_chunk", {{"importId", upload}, {"offset", i * kPiece}, {"bytes", pieces[i]}}, 1);
     send("finish_data_import", {{"importId", upload}, {"sha256", sha}}, 1);
+    const auto uploaded = std::chrono::steady_clock::now();
     send("accept_data",
          {{"baseDocumentId", nullptr}, {"importId", upload}, {"mappingConfirmed", true}, {"specification", specification()}},
          1);
+    upload_ms += std::chrono::duration<double, std::milli>(uploaded - started).count();
+    accept_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - uploaded).count();
   }
+  state.counters["upload_ms"] = upload_ms / static_cast<double>(state.iterations());
+  state.counters["accept_ms"] = accept_ms / static_cast<double>(state.iterations());
   state.counters["files_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   app.reset();
 }
