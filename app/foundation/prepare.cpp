@@ -7,6 +7,7 @@
 #include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/counting/review.hpp"
 #include "app/foundation/probability/review.hpp"
+#include "app/foundation/data/prepare.hpp"
 #include "app/foundation/geometry/review.hpp"
 #include "app/foundation/integers/review.hpp"
 #include "app/foundation/logic/prepare.hpp"
@@ -95,6 +96,7 @@ app::Result<Prepared> topic_prepare(Owner owner, std::string_view action, const 
   if (owner == Owner::Integers) return integers::review::prepare(action, arguments, snapshot);
   if (owner == Owner::Sequences) return sequences::prepare(action, arguments, snapshot);
   if (owner == Owner::Geometry) return geometry::review::prepare(action, arguments, snapshot);
+  if (owner == Owner::Data) return data::prepare(action, arguments, snapshot);
   return std::unexpected(unbuilt());
 }
 

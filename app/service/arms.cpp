@@ -10,7 +10,6 @@ namespace lumaro::service::arms {
 namespace {
 
 // Reading names and their arms. Reads not listed wait for their subsystem:
-//   read_data_rows                 the data runner
 //   global_tutor_activity          tutor requests
 constexpr std::pair<std::string_view, Arm> kReads[] = {
     {"algebra_definitions", {.sync = algebra_definitions}},
@@ -38,6 +37,7 @@ constexpr std::pair<std::string_view, Arm> kReads[] = {
     {"read_data_cell_origin", {.sync = read_through}},
     {"read_data_import", {.sync = read_through}},
     {"read_data_original", {.sync = read_through}},
+    {"read_data_rows", {.async = read_data_rows}},
     {"read_data_view", {.sync = read_through}},
     {"read_geometry_construction", {.async = read_geometry_construction}},
     {"read_integer_view", {.sync = read_through}},
@@ -81,6 +81,7 @@ Arm of(const CommandName& entry) {
       if (entry.name == "review_math_items") return {.async = review_math_items};
       if (entry.name == "review_counting") return {.async = review_counting};
       if (entry.name == "review_probability") return {.async = review_probability};
+      if (entry.name == "review_data") return {.async = review_data};
       if (entry.name == "review_sequence") return {.async = review_sequence};
       if (entry.name == "review_algebra_scope" || entry.name == "review_algebra_system")
         return {.async = review_connected};

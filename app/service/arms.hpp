@@ -73,6 +73,9 @@ Task<Answer> review_counting(AppService& service, std::string name, json::Value 
 Task<Answer> review_probability(AppService& service, std::string name, json::Value args);
 Task<Answer> prepare_probability_copy(AppService& service, std::string name, json::Value args);
 Task<Answer> start_probability_trials(AppService& service, std::string name, json::Value args);
+// The data topic (data.cpp): the review of a table, and a page of a data item's rows.
+Task<Answer> review_data(AppService& service, std::string name, json::Value args);
+Task<Answer> read_data_rows(AppService& service, std::string name, json::Value args);
 // The "review_integer" answer.
 Task<Answer> review_integer(AppService& service, std::string name, json::Value args);
 // "review_function_specification" and "review_geometry_construction".

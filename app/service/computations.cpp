@@ -22,6 +22,7 @@
 
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/probability/investigation.hpp"
+#include "app/foundation/data/read.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/operations.hpp"
@@ -38,6 +39,9 @@ model::AppError tracking_unavailable() {
   return model::AppError("request_unavailable", "Computation tracking is unavailable.");
 }
 
+Task<Answer> data_runner(AppService& service, json::Value args) {
+  return run_topic(service, data_run(), std::move(args));
+}
 Task<Answer> counting_runner(AppService& service, json::Value args) {
   return run_topic(service, counting_run(), std::move(args));
 }
@@ -65,7 +69,7 @@ struct Profile {
   Runner runner;
 };
 constexpr std::array<Profile, 6> kProfiles = {{
-    {"finite-data-v1", nullptr},
+    {"finite-data-v1", data_runner},
     {"finite-probability-v1", probability_runner},
     {"finite-counting-v1", counting_runner},
     {"integer-number-theory-v1", integer_runner},
@@ -155,6 +159,7 @@ Task<Answer> run_math_operation(AppService& service, std::string, json::Value ar
   if (foundation::sequences::is_sequence(**item)) co_return co_await sequence_runner(service, std::move(args));
   if (foundation::probability::is_probability(**item))
     co_return co_await probability_runner(service, std::move(args));
+  if (foundation::data::is_data(**item)) co_return co_await data_runner(service, std::move(args));
   if (foundation::counting::is_counting(**item)) co_return co_await counting_runner(service, std::move(args));
   if (foundation::integers::is_integer(**item)) co_return co_await integer_runner(service, std::move(args));
 

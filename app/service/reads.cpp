@@ -10,6 +10,7 @@
 #include "app/foundation/context.hpp"
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/probability/investigation.hpp"
+#include "app/foundation/data/read.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/operations.hpp"
@@ -169,6 +170,7 @@ using TopicRead = app::Result<json::Value> (*)(const foundation::Snapshot&, cons
 // none for the other items.
 TopicRead topic_reader(const foundation::Item& item) {
   if (foundation::probability::is_probability(item)) return &foundation::probability::read;
+  if (foundation::data::is_data(item)) return &foundation::data::read;
   if (foundation::counting::is_counting(item)) return &foundation::counting::read;
   if (foundation::integers::is_integer(item)) return &foundation::integers::read;
   if (foundation::sequences::is_sequence(item)) return &foundation::sequences::read;

@@ -79,6 +79,9 @@ std::optional<Answer> read_through(store::Store& store, std::string_view name, c
   if (name == "read_probability_view") return store.probability_view(args);
   if (name == "read_probability_run") return store.probability_run(args);
   if (name == "list_probability_runs") return store.probability_runs(args);
+  if (name == "read_data_view" || name == "read_data_import" || name == "read_data_original" ||
+      name == "read_data_cell_origin")
+    return store.data_read(name, args);
   // The arguments are not read: every notebook of the store is listed.
   if (name == "list_page_markings") return store.page_marking_summaries();
   return std::nullopt;

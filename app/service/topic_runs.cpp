@@ -10,6 +10,8 @@
 #include "app/foundation/connected/operations/operation.hpp"
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/probability/investigation.hpp"
+#include "app/foundation/data/capture.hpp"
+#include "app/foundation/data/operation.hpp"
 #include "app/foundation/geometry/operations/capture.hpp"
 #include "app/foundation/geometry/operations/operation.hpp"
 #include "app/foundation/geometry/operations/preview.hpp"
@@ -40,6 +42,12 @@ app::Result<foundation::Snapshot> geometry_snapshot(store::Store& store, const j
   return store.geometry_snapshot(args);
 }
 
+app::Result<foundation::Snapshot> data_snapshot(store::Store& store, const json::Value& args) {
+  return store.data_snapshot(args);
+}
+app::Result<json::Value> data_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget&) {
+  return foundation::data::capture(s, a);
+}
 app::Result<json::Value> counting_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget&) {
   return foundation::counting::capture(s, a);
 }
@@ -148,6 +156,13 @@ bool partial(const json::Value& answer) {
 }
 
 }  // namespace
+
+const TopicRunner& data_run() {
+  static const TopicRunner runner{data_snapshot,   data_capture,    foundation::data::operation,
+                                  CacheKey::Topic, "finite-data-v1", false,
+                                  kCalculationRunning, "The data calculation could not finish."};
+  return runner;
+}
 
 const TopicRunner& counting_run() {
   static const TopicRunner runner{foundation_snapshot, counting_capture, foundation::counting::operation,

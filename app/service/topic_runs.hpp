@@ -58,6 +58,7 @@ struct TopicRunner {
 };
 
 // The runners, each with its settings.
+const TopicRunner& data_run();
 const TopicRunner& counting_run();
 const TopicRunner& probability_run();
 const TopicRunner& integer_run();

@@ -47,9 +47,13 @@ constexpr std::string_view kNames[] = {
     "page_markings",
     "logic_models",
     "logic_checks",
+    "data_imports",
+    "data_assets",
+    "data_asset_chunks",
+    "data_chunks",
 };
 constexpr std::size_t kTables = std::size(kNames);
-static_assert(kTables == static_cast<std::size_t>(Table::LogicChecks) + 1);
+static_assert(kTables == static_cast<std::size_t>(Table::DataChunks) + 1);
 
 // The statements of one table, written once from the table's name so that each
 // is the same text on every call (and found in the statement cache).
@@ -69,7 +73,7 @@ const Statements& statements(Table table) {
       // Strokes, evidence records and page markings carry no ordinal.
       const bool ordered = static_cast<Table>(i) != Table::Strokes && static_cast<Table>(i) != Table::MathEvidence &&
                            static_cast<Table>(i) != Table::PageMarkings && static_cast<Table>(i) != Table::LogicModels &&
-                           static_cast<Table>(i) != Table::LogicChecks;
+                           static_cast<Table>(i) != Table::LogicChecks && static_cast<Table>(i) < Table::DataImports;
       made[i].object = "SELECT data FROM " + name + " WHERE notebook_id=?1 AND id=?2";
       made[i].cursor = "SELECT ordinal,rowid FROM " + name + " WHERE notebook_id=?1 AND id=?2";
       made[i].page = "SELECT data FROM " + name +

@@ -84,6 +84,10 @@ enum class Table : std::uint8_t {
   PageMarkings,
   LogicModels,
   LogicChecks,
+  DataImports,
+  DataAssets,
+  DataAssetChunks,
+  DataChunks,
 };
 
 std::string_view table_name(Table table);

@@ -292,6 +292,7 @@ constexpr Step kSteps[] = {
     pages::migrate,     guides::migrate,      foundation::migrate, logic::migrate, connected::migrate,
     geometry::migrate,  sequences::migrate,   integers::migrate,   counting::migrate,
     probability::migrate, data::migrate,      marking::migrate,    notation::migrate,
+    data::migrate_usage,
 };
 
 // Removes what earlier marking runs left in the scratch folder: every entry
@@ -333,6 +334,7 @@ Store::Store(std::filesystem::path path, std::unique_ptr<base::Connection> conne
       connection_(std::move(connection)),
       sources_(std::make_unique<SourceCache>()),
       documents_(std::make_unique<DocumentCache>()),
+      originals_(std::make_unique<data::OriginalMemo>()),
       lock_(std::move(lock)) {}
 Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;

@@ -42,6 +42,9 @@ namespace lumaro::store {
 
 class SourceCache;
 class DocumentCache;
+namespace data {
+struct OriginalMemo;
+}
 
 // The folder beside the database where marking runs keep their throw-away
 // stores, one folder each, each locked by its own store while its run lasts.
@@ -155,6 +158,14 @@ class Store {
   // the record after the call; a run no longer pending is answered unchanged.
   app::Result<json::Value> finish_probability_run(std::string_view notebook_id, std::string_view run_id,
                                                   const json::Value& result);
+  // The data topic (see document/data_reads.cpp): the snapshot anchored at the
+  // item version args "versionId" names (its "itemId", when given, must be
+  // that version's: "Item and version do not match."), and the reads
+  // read_data_view, read_data_import, read_data_original (one page of at most
+  // 65,536 bytes of a proved original from args "offset") and
+  // read_data_cell_origin (one cell of a captured dataset, with its origin).
+  app::Result<lumaro::foundation::Snapshot> data_snapshot(const json::Value& arguments);
+  app::Result<json::Value> data_read(std::string_view name, const json::Value& arguments);
   // The logic reads (see document/logic_reads.cpp): the foundation snapshot
   // with the proof version the payload's "proofRef" names; read_logic_proof,
   // read_logic_model and list_logic_models; whether an item version is a logic
@@ -302,6 +313,7 @@ class Store {
   std::unique_ptr<base::Connection> connection_;
   std::unique_ptr<SourceCache> sources_;  // see frame/source_cache.hpp
   std::unique_ptr<DocumentCache> documents_;  // see document/document_cache.hpp
+  std::unique_ptr<data::OriginalMemo> originals_;  // see document/topics/data.hpp
   LockFile lock_;  // declared last: released after the connection has closed
 };
 

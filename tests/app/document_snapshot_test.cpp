@@ -109,7 +109,7 @@ Prepared full_edit() {
   p.selected_item_id = "i1";
   p.connected.selection = json::Value::object();
   p.connected.scopes.push_back(connected::Scope{});
-  p.data.contexts.push_back(json::Value::object());
+  p.data.contexts.push_back(data::DataContext{});
   p.logic.proofs.push_back(logic::Proof{});
   p.geometry.constructions.push_back(geometry::Construction{});
   p.sequence.contexts.push_back(sequences::SequenceContext{});
@@ -229,7 +229,7 @@ TEST(Snapshot, CopiesAreIndependent) {
   original.steps = {Step{.id = "w1"}};
   original.batch = Batch{.id = "b", .items = {json::Value("x")}};
   original.counting.contexts.push_back(counting::CountingContext{.id = "k1"});
-  original.data.rows["chunk"].push_back(json::Value(1));
+  original.data.rows["chunk"].push_back(lumaro::data::Row{.id = "1"});
 
   Snapshot copy = original;
   copy.items.edit()[0].authored_text = "x+2";
@@ -237,14 +237,14 @@ TEST(Snapshot, CopiesAreIndependent) {
   copy.document->items.clear();
   copy.batch->items[0] = json::Value("y");
   copy.counting.contexts[0].id = "k2";
-  copy.data.rows["chunk"][0] = 2;
+  copy.data.rows["chunk"][0].id = "2";
 
   EXPECT_EQ(original.items.size(), 1U);
   EXPECT_EQ(original.items[0].authored_text, "x+1");
   EXPECT_EQ(original.document->items.size(), 1U);
   EXPECT_EQ(original.batch->items[0], "x");
   EXPECT_EQ(original.counting.contexts[0].id, "k1");
-  EXPECT_EQ(original.data.rows["chunk"][0], 1);
+  EXPECT_EQ(original.data.rows["chunk"][0].id, "1");
 }
 
 TEST(Snapshot, FreshSnapshotHasNoDocumentAndNoSeed) {

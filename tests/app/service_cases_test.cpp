@@ -44,6 +44,17 @@
 // to PREFIXCOUNT each holding V ("v" when not given), or a text of LENGTH
 // letters "a".
 //
+// {"generate": {NAME: {"csv": {"rows": N, "note": BYTES}, "chunk": BYTES}}}
+// makes a delimited table "name,height,note" of N observations (each note
+// BYTES letters) and saves it cut into chunks as an IMAGE is, each chunk
+// NAME_i as the array of its byte values. A step {"forEachChunk": NAME,
+// "from": I, "to": J, "steps": [STEP...]} runs the steps for the chunks I to
+// J - 1 (J -1: to the last) with "chunk" and "chunk_offset" saved; a step
+// {"restart": true} ends the service, which the next step opens again over the
+// same data folder; {"storeState": NAME} saves a digest of every row of every
+// table of the data folder's store, and {"storeUnchanged": NAME} expects the
+// store to hold exactly those rows still.
+//
 // An IMAGE is a file made by the test, {"format": "jpeg" | "png" | "bomb" |
 // "heic" | "text" | "truncated-jpeg", "width": W, "height": H, "orientation":
 // EXIF ORIENTATION, "noise": true, "alpha": true, "chunk": BYTES}; it saves
@@ -55,15 +66,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
+#include "app/base/connection.hpp"
 #include "app/digest/digest.hpp"
 #include "app/foundation/connected/publish.hpp"
 #include "app/foundation/geometry/items.hpp"
@@ -417,6 +431,27 @@ bool account_step(const json::Value& step, ServiceFixture& fixture, testing::Fak
         const std::int64_t first = spec["integers"][0].get<std::int64_t>();
         for (std::int64_t i = 0; i < spec["integers"][1].get<std::int64_t>(); ++i) list.push_back(first + i);
         saved[name] = std::move(list);
+      } else if (spec.contains("csv")) {
+        const std::size_t rows = spec["csv"].at("rows").get<std::size_t>();
+        const std::size_t note = spec["csv"].value("note", std::size_t{8});
+        std::string table = "name,height,note\n";
+        for (std::size_t i = 0; i < rows; ++i) {
+          std::string letters(note, 'a');
+          for (std::size_t k = 0; k < note; ++k) letters[k] = static_cast<char>('a' + (i * 7 + k) % 26);
+          table += "p" + std::to_string(i) + "," + std::to_string(140 + i % 50) + "." + std::to_string(i % 10) + "," +
+                   letters + "\n";
+        }
+        const std::size_t chunk = spec.value("chunk", std::size_t{65536});
+        saved[name + "_length"] = table.size();
+        saved[name + "_sha256"] = digest::sha256_hex(table);
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < table.size(); at += chunk, ++count) {
+          json::Value bytes = json::Value::array();
+          for (char c : std::string_view(table).substr(at, chunk)) bytes.push_back(static_cast<unsigned char>(c));
+          saved[name + "_" + std::to_string(count)] = std::move(bytes);
+          saved[name + "_" + std::to_string(count) + "_offset"] = at;
+        }
+        saved[name + "_count"] = count;
       } else if (spec.contains("keys")) {
         json::Value object = json::Value::object();
         for (std::int64_t i = 1; i <= spec["keys"][1].get<std::int64_t>(); ++i)
@@ -486,6 +521,39 @@ bool account_step(const json::Value& step, ServiceFixture& fixture, testing::Fak
   return false;
 }
 
+// A digest of every row of every table of the store in the data folder, read
+// on a connection of its own.
+std::string store_state(ServiceFixture& fixture) {
+  auto db = base::Connection::open(fixture.data() / "notebooks.sqlite3", base::Connection::Access::ReadOnly);
+  EXPECT_TRUE(db.has_value());
+  if (!db) return {};
+  const auto names = db->query_row(
+      "SELECT group_concat(name,' ') FROM (SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+      "'sqlite_%' ORDER BY name)",
+      {}, [](const base::Row& row) { return row.get<std::string>(0); });
+  EXPECT_TRUE(names.has_value());
+  digest::Sha256 all;
+  std::istringstream list(names.value_or(""));
+  for (std::string table; list >> table;) {
+    const auto columns = db->query_row(
+        "SELECT group_concat('quote(\"'||name||'\")','||'',''||') FROM pragma_table_info(?1)", table,
+        [](const base::Row& row) { return row.get<std::string>(0); });
+    EXPECT_TRUE(columns.has_value()) << table;
+    if (!columns) continue;
+    auto statement = db->prepare("SELECT " + *columns + " FROM \"" + table + "\" ORDER BY 1");
+    EXPECT_TRUE(statement.has_value()) << table;
+    if (!statement) continue;
+    auto rows = statement->query_map({}, [](const base::Row& row) { return row.get<std::string>(0); });
+    std::vector<std::string> listed;
+    if (rows)
+      for (auto& row : *rows) listed.push_back(row ? *row : std::string("?"));
+    std::sort(listed.begin(), listed.end());
+    all.update(table + "\n");
+    for (const std::string& row : listed) all.update(row + "\n");
+  }
+  return all.hex();
+}
+
 void run_case(const json::Value& c) {
   const json::Value setup = c.value("setup", json::Value::object());
   std::map<std::string, std::string> environment;
@@ -524,13 +592,40 @@ void run_case(const json::Value& c) {
   const json::Value images = setup.value("images", json::Value::object());
   for (const auto& [name, spec] : images.items()) save_image(name, spec, saved);
   int index = 0;
-  for (const auto& step : c.at("steps")) {
-    SCOPED_TRACE("step " + std::to_string(index++) + ": " + step.dump());
+  std::function<void(const json::Value&)> run_step;
+  run_step = [&](const json::Value& step) {
+    SCOPED_TRACE("step " + std::to_string(index++) + ": " + step.dump().substr(0, 2000));
     if (step.contains("awaitEvent")) {
       ASSERT_TRUE(await_event(fixture, step["awaitEvent"].get<std::string>()));
-      continue;
+      return;
     }
-    if (account_step(step, fixture, accounts.get(), saved)) continue;
+    if (step.contains("forEachChunk")) {
+      const std::string name = step["forEachChunk"].get<std::string>();
+      const std::int64_t count = saved.at(name + "_count").get<std::int64_t>();
+      const std::int64_t from = step.value("from", std::int64_t{0});
+      std::int64_t to = step.value("to", std::int64_t{-1});
+      if (to < 0) to = count;
+      for (std::int64_t i = from; i < to && !::testing::Test::HasFatalFailure(); ++i) {
+        saved["chunk"] = saved.at(name + "_" + std::to_string(i));
+        saved["chunk_offset"] = saved.at(name + "_" + std::to_string(i) + "_offset");
+        for (const json::Value& inner : step.at("steps")) run_step(inner);
+      }
+      return;
+    }
+    if (step.contains("restart")) {
+      fixture.restart();
+      return;
+    }
+    if (step.contains("storeState")) {
+      saved["store:" + step["storeState"].get<std::string>()] = store_state(fixture);
+      return;
+    }
+    if (step.contains("storeUnchanged")) {
+      EXPECT_EQ(store_state(fixture), saved.at("store:" + step["storeUnchanged"].get<std::string>()).get<std::string>())
+          << "the store changed";
+      return;
+    }
+    if (account_step(step, fixture, accounts.get(), saved)) return;
     if (step.contains("readFile")) {
       // A file a command made (a copy, say), as the page would send it: in
       // parts of "part" bytes, saved like an image's chunks under "as".
@@ -552,7 +647,7 @@ void run_case(const json::Value& c) {
         if (bytes.empty()) break;
       }
       saved[name + "_count"] = count;
-      continue;
+      return;
     }
     if (step.contains("tutorAsked")) {
       ASSERT_TRUE(tutor) << "no fake tutor in this case";
@@ -562,7 +657,7 @@ void run_case(const json::Value& c) {
         const std::string wanted = text.is_string() ? text.get<std::string>() : json::write(text);
         EXPECT_NE(received.back().body.find(wanted), std::string::npos) << wanted << " in " << received.back().body;
       }
-      continue;
+      return;
     }
     std::string line;
     if (step.contains("line")) {
@@ -573,19 +668,29 @@ void run_case(const json::Value& c) {
       if (step.contains("args")) command["args"] = substitute(step["args"], saved);
       line = json::write(command);
     }
-    const std::optional<std::string> output = run_line(service, line);
+    const auto started = std::chrono::steady_clock::now();
+    const std::optional<std::string> output = run_line(fixture.service(), line);
+    if (std::getenv("LUMARO_CASE_TIMES") != nullptr)
+      std::cout << "[ time     ] " << step.value("command", std::string("line")) << " "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
+                << " ms\n";
     ASSERT_TRUE(output.has_value());
     const json::Value answer = json::Value::parse(*output);
     if (step.contains("expect")) {
       const json::Value pattern = substitute(step["expect"], saved);
-      EXPECT_TRUE(matches(pattern, answer)) << "answered " << *output << "\nexpected " << pattern.dump();
+      EXPECT_TRUE(matches(pattern, answer)) << "answered " << output->substr(0, 4000) << "\nexpected "
+                                            << pattern.dump().substr(0, 4000);
     }
     const json::Value saves = step.value("save", json::Value::object());
     for (const auto& [name, pointer] : saves.items()) {
       const json::Value::json_pointer at(pointer.get<std::string>());
-      ASSERT_TRUE(answer.contains(at)) << name << " at " << pointer << " in " << *output;
+      ASSERT_TRUE(answer.contains(at)) << name << " at " << pointer << " in " << output->substr(0, 4000);
       saved[name] = answer.at(at);
     }
+  };
+  for (const auto& step : c.at("steps")) {
+    run_step(step);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

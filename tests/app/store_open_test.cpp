@@ -60,6 +60,8 @@ const std::set<std::string> kAllTables = {
     "data_source_dependencies", "data_view_state",
     // version 15
     "page_markings", "page_marking_heads",
+    // made whenever it is missing
+    "data_usage",
 };
 
 const std::set<std::string> kIndexesAtLeast = {

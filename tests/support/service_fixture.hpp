@@ -74,6 +74,10 @@ class ServiceFixture {
 
   service::Answer run(const std::string& name, json::Value args) { return service().run(name, std::move(args)); }
 
+  // Ends the service as a finished runner does; the next use opens a new one
+  // over the same data folder.
+  void restart() { service_.reset(); }
+
   // Runs a task on a command thread and waits for its value.
   template <class T>
   T await(service::Task<T> task) {

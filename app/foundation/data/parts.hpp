@@ -1,23 +1,14 @@
-// The data-investigation share of an edit.
-//
-// Dataset contexts, dataset versions and their rows pass through the edit layer
-// untouched; until this topic gives them their own records they travel as their
-// JSON values.
+// The data-investigation share of a snapshot and of an edit.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/foundation/data/records.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::data {
-
-using DataContext = json::Value;
-using DataVersion = json::Value;
-// Dataset rows grouped under their chunk id, in ascending order of the id.
-using RowChunks = std::map<std::string, std::vector<json::Value>>;
 
 struct DataSnapshot {
   std::vector<DataContext> contexts;
@@ -34,7 +25,6 @@ struct DataPrepared {
   RowChunks rows;
   std::vector<json::Value> assets;        // rows of "data_assets"
   std::vector<json::Value> asset_chunks;  // rows of "data_asset_chunks"
-  std::vector<json::Value> chunks;        // rows of "data_chunks"
 };
 
 }  // namespace lumaro::foundation::data

@@ -14,6 +14,7 @@
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/probability.hpp"
+#include "app/store/document/topics/data.hpp"
 #include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/integers.hpp"
 #include "app/store/document/topics/logic.hpp"
@@ -159,8 +160,7 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
     return probability::insert(db_, notebook_id_, part);
   }
   app::Status commit_data(const lumaro::foundation::data::DataPrepared& part) override {
-    return empty(!part.view && part.contexts.empty() && part.versions.empty() && part.rows.empty() &&
-                 part.assets.empty() && part.asset_chunks.empty() && part.chunks.empty());
+    return data::commit(db_, notebook_id_, part);
   }
 
   app::Status select_item(const std::string& item_id) override {

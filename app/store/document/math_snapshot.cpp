@@ -34,6 +34,7 @@
 #include "app/store/document/projection_steps.hpp"
 #include "app/store/document/reconcile.hpp"
 #include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/data.hpp"
 #include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/logic.hpp"
 #include "app/store/frame/heads.hpp"
@@ -352,6 +353,7 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
     if (app::Status loaded = connected::load_scope(db, snapshot, linked); !loaded && loaded.error().code != "not_found")
       return std::unexpected(std::move(loaded.error()));
   }
+  LUMARO_CHECK(data::augment(db, snapshot, payload, *originals_));
   return snapshot;
 }
 

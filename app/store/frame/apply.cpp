@@ -148,10 +148,10 @@ constexpr Kind kKinds[] = {
     {"save_page_review_state", pages::arm},
     {"prepare_page_draft", pages::arm},
     // Data imports.
-    {"begin_data_import", nullptr},
-    {"write_data_import_chunk", nullptr},
-    {"finish_data_import", nullptr},
-    {"discard_data_import", nullptr},
+    {"begin_data_import", views::data_import},
+    {"write_data_import_chunk", views::data_import},
+    {"finish_data_import", views::data_import},
+    {"discard_data_import", views::data_import},
     // View states.
     {"set_math_view", views::arm},
     {"set_logic_view", views::arm},
@@ -161,7 +161,7 @@ constexpr Kind kKinds[] = {
     {"set_counting_view", views::arm},
     {"set_sequence_view", views::arm},
     {"set_probability_view", views::arm},
-    {"set_data_view", nullptr},
+    {"set_data_view", views::arm},
 };
 
 // The expression kinds that act on the notebook's own mathematics, which a

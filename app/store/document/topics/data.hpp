@@ -1,15 +1,33 @@
-// The data investigation tables of the notebook database (schema step 14).
+// The data investigation tables of the notebook database (schema step 14 and
+// the storage total), and the store's verbs over them.
 //
 // Originals, their chunks, uploads, dataset versions, row chunks, dataset
 // contexts and source dependencies are rows keyed by id and owned by a
-// notebook; the data view state is one row per notebook. The step creates the
-// eight tables and seven indexes and records version 14 in one IMMEDIATE
-// transaction, once: from version 14 on it runs nothing.
+// notebook; the data view state is one row per notebook. Step 14 creates the
+// eight tables and seven indexes. `data_usage` holds each notebook's data
+// storage in bytes of stored text, kept by every write of the four counted
+// tables (originals, their chunks, row chunks and uploads), all of which are
+// made here; it is made, and filled from what those tables hold, at any
+// opening that finds it missing (the schema version is not raised for it).
+// The 256 MiB bound of each new record is then one lookup, however much the
+// notebook holds.
+//
+// Every data record but an upload and its original is write-once: writing the
+// same text again under its id is harmless and writes nothing; other contents
+// under a used id, or the id used by another notebook, are refused. All verbs
+// run inside the caller's command transaction on the store's one connection.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
+#include "app/model/refs.hpp"
+#include "app/store/document/topics/view_state.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
@@ -18,11 +36,82 @@ class Connection;
 
 namespace lumaro::store::data {
 
-// Schema step 14; called by the store's opening only.
+inline constexpr std::uint64_t kStorageLimit = 268'435'456;
+
+// Schema step 14, and the storage total; called by the store's opening only.
 app::Status migrate(base::Connection& connection);
+app::Status migrate_usage(base::Connection& connection);
 
 // The notebook's data topic view state as stored; {"generation": 0, "items": {}}
 // when it has none.
 app::Result<json::Value> view(base::Connection& connection, std::string_view notebook_id);
+
+// Saves a "set_data_view" payload, or the view patch of a data edit: a newer
+// `generation`, optionally a `reviewDraft`, and an `itemView` patch of the
+// data item `itemId` of the current document (skipped without an `itemId`).
+app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
+                                        const json::Value& update);
+
+// The tables a data record is written into.
+enum class Records { Assets, AssetChunks, Imports, Versions, Chunks, Contexts, SourceDependencies };
+
+// The immutable, idempotent write of one record's compact text under `id`.
+app::Status insert(base::Connection& connection, Records table, std::string_view notebook_id, std::string_view id,
+                   std::string_view text);
+
+// The bytes of data the notebook stores in the counted tables (originals,
+// their chunks, row chunks and uploads), and the change of that total by a
+// write of one of those tables (inserts here do it themselves).
+app::Result<std::uint64_t> usage(base::Connection& connection, std::string_view notebook_id);
+bool counted(Records table);
+app::Status add_usage(base::Connection& connection, std::string_view notebook_id, std::int64_t bytes);
+
+// Reads the item version `reference` names into the snapshot, and for a data
+// item its context and dataset version (and the version's rows when asked).
+app::Status load(base::Connection& connection, lumaro::foundation::Snapshot& snapshot, const lumaro::foundation::ItemRef& reference,
+                 bool rows);
+
+// Adds what a command's payload names to the snapshot: the contexts and
+// versions of the data items already there, the rows of the items named by
+// `item`, `replaceItem` and `sourceData.item`, and the upload `importId` names
+// with its original bytes (gathered through `memo`).
+struct OriginalMemo;
+app::Status augment(base::Connection& connection, lumaro::foundation::Snapshot& snapshot, const json::Value& payload,
+                    OriginalMemo& memo);
+
+// Writes the data part of a prepared edit: the view patch, new originals and
+// their chunks, row chunks, dataset versions with their source dependencies,
+// then dataset contexts.
+app::Status commit(base::Connection& connection, std::string_view notebook_id,
+                   const lumaro::foundation::data::DataPrepared& part);
+
+// The four upload commands ("begin_data_import", "write_data_import_chunk",
+// "finish_data_import", "discard_data_import"), inside the command's
+// transaction.
+app::Status import_change(base::Connection& connection, std::string_view notebook_id, std::string_view kind,
+                          const json::Value& payload);
+
+// The bytes of a stored original, gathered from its pieces in order of offset;
+// a sealed one must match its recorded length and SHA-256.
+app::Result<std::string> original(base::Connection& connection, std::string_view notebook_id,
+                                  std::string_view asset_id);
+
+// The original last read for a page, with the stored texts of its asset and
+// upload records it was gathered under. Pieces are write-once and only a
+// discard (which rewrites the upload) removes them, so while both texts are
+// unchanged the bytes, already proved against the sealed digest, are too.
+struct OriginalMemo {
+  std::string notebook_id;
+  std::string asset_id;
+  std::string asset_text;
+  std::optional<std::string> import_text;
+  std::shared_ptr<const std::string> bytes;
+};
+
+// `original`, gathered and proved once per stored state rather than once per
+// page read.
+app::Result<std::shared_ptr<const std::string>> remembered_original(base::Connection& connection,
+                                                                    std::string_view notebook_id,
+                                                                    std::string_view asset_id, OriginalMemo& memo);
 
 }  // namespace lumaro::store::data

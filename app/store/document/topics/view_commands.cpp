@@ -7,6 +7,7 @@
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/counting.hpp"
+#include "app/store/document/topics/data.hpp"
 #include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/integers.hpp"
 #include "app/store/document/topics/logic.hpp"
@@ -36,6 +37,7 @@ constexpr ViewKind kViews[] = {
     {"set_counting_view", counting::set_view, false},
     {"set_sequence_view", sequences::set_view, false},
     {"set_probability_view", probability::set_view, false},
+    {"set_data_view", data::set_view, false},
 };
 
 }  // namespace
@@ -47,6 +49,12 @@ app::Status arm(Application& app) {
     return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
   const view_state::Saved saved = LUMARO_TRY(view->setter(app.connection, app.mutation.notebook_id, app.mutation.payload));
   app.changed = view->advances && saved == view_state::Saved::Written;
+  return {};
+}
+
+app::Status data_import(Application& app) {
+  LUMARO_CHECK(data::import_change(app.connection, app.mutation.notebook_id, app.kind, app.mutation.payload));
+  app.changed = false;
   return {};
 }
 

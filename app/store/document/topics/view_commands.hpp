@@ -21,4 +21,10 @@ namespace lumaro::store::views {
 // The arm of every view kind the table in view_commands.cpp lists.
 app::Status arm(Application& app);
 
+// The arm of the four upload kinds of a data original ("begin_data_import",
+// "write_data_import_chunk", "finish_data_import", "discard_data_import"):
+// the data store checks and writes; the revision stays and no action is
+// recorded.
+app::Status data_import(Application& app);
+
 }  // namespace lumaro::store::views

@@ -1,0 +1,97 @@
+#include "app/foundation/data/common.hpp"
+#include "app/foundation/data/capture.hpp"
+
+#include <algorithm>
+#include <span>
+
+#include "app/digest/digest.hpp"
+#include "app/foundation/data/read.hpp"
+#include "app/foundation/versions.hpp"
+#include "core/data/model/validate_rows.hpp"
+#include "core/json/members.hpp"
+#include "core/json/record.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::foundation::data {
+
+app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& request) {
+  const Item* item = LUMARO_TRY(item_for(snapshot, request));
+  const DataContext* held = LUMARO_TRY(data::context(snapshot, *item));
+  const DataVersion* dataset = LUMARO_TRY(version(snapshot, *held));
+  json::Value out = json::Value::object();
+  out["context"] = json::to_value(*held);
+  out["dataset"] = json::to_value(*dataset);
+  out["documentId"] = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
+  out["item"] = item->to_value();
+  out["profile"] = profile();
+  out["sourceRevisionId"] = snapshot.source_revision_id;
+  return out;
+}
+
+app::Result<Manifest> manifest(std::string_view notebook_id, const lumaro::data::Specification& specification,
+                               std::vector<lumaro::data::Row> rows, const DataVersion* previous, RowChunks& chunks,
+                               bool branch, std::vector<json::Value> sources) {
+  if (core::Result<void> valid = lumaro::data::model::validate_rows(specification, rows); !valid)
+    return std::unexpected(model::math_error(std::move(valid).error()));
+  Manifest out;
+  DataVersion& made = out.version;
+  const std::span<const lumaro::data::Row> all(rows);
+  for (std::size_t at = 0; at < all.size(); at += kChunkRows) {
+    const std::span<const lumaro::data::Row> run = all.subspan(at, std::min(kChunkRows, all.size() - at));
+    std::string chunk = chunk_id(notebook_id, run);
+    if (!chunks.contains(chunk)) chunks.emplace(chunk, std::vector<lumaro::data::Row>(run.begin(), run.end()));
+    made.chunks.push_back(std::move(chunk));
+  }
+  made.id = id();
+  made.notebook_id = std::string(notebook_id);
+  made.dataset_id = previous != nullptr && !branch ? previous->dataset_id : id();
+  if (previous != nullptr) made.parent_id = previous->id;
+  made.schema_hash = digest::sha256_hex(lumaro::data::model::specification_text(specification));
+  made.row_count = rows.size();
+  made.sources = std::move(sources);
+
+  DataContext& reading = out.context;
+  reading.id = id();
+  reading.notebook_id = std::string(notebook_id);
+  reading.dataset_version_id = made.id;
+  reading.profile = profile();
+  return out;
+}
+
+app::Result<std::string> save_original(const Snapshot& snapshot, const json::Value& payload, Prepared& prepared) {
+  if (snapshot.data.import_record) {
+    const std::string* status = json::text_member(*snapshot.data.import_record, "status");
+    if (status == nullptr || *status != "sealed")
+      return std::unexpected(model::AppError("invalid_request", "Seal the original import before acceptance."));
+    return std::string(LUMARO_TRY(value(*snapshot.data.import_record, "assetId")));
+  }
+  std::string_view text;
+  const json::Value* draft = json::member(payload, "fromDraft");
+  if (draft != nullptr && draft->is_boolean() && draft->get<bool>()) {
+    text = snapshot.draft.text;
+  } else if (const json::Value* given = json::member(payload, "text"); given != nullptr && given->is_string()) {
+    text = given->get_ref<const std::string&>();
+  }
+  std::string asset = id();
+  prepared.data.assets.push_back(json::Value{{"byteLength", text.size()},
+                                             {"id", asset},
+                                             {"name", "Typed table"},
+                                             {"notebookId", snapshot.notebook_id},
+                                             {"sha256", digest::sha256_hex(text)},
+                                             {"status", "sealed"}});
+  for (std::size_t at = 0; at < text.size(); at += kAssetChunkBytes) {
+    const std::string_view run = text.substr(at, kAssetChunkBytes);
+    json::Value bytes = json::Value::array();
+    auto& list = bytes.get_ref<json::Value::array_t&>();
+    list.reserve(run.size());
+    for (const char c : run) list.emplace_back(static_cast<unsigned char>(c));
+    prepared.data.asset_chunks.push_back(json::Value{{"assetId", asset},
+                                                     {"bytes", std::move(bytes)},
+                                                     {"id", asset + ":" + std::to_string(at)},
+                                                     {"notebookId", snapshot.notebook_id},
+                                                     {"offset", at}});
+  }
+  return asset;
+}
+
+}  // namespace lumaro::foundation::data

@@ -1,0 +1,218 @@
+#include "app/foundation/data/common.hpp"
+#include "app/foundation/data/prepare.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/foundation/data/candidate.hpp"
+#include "app/foundation/data/capture.hpp"
+#include "app/foundation/data/read.hpp"
+#include "app/foundation/versions.hpp"
+#include "core/json/members.hpp"
+#include "core/json/record.hpp"
+#include "core/support/result.hpp"
+
+namespace lumaro::foundation::data {
+namespace {
+
+using lumaro::data::Row;
+using lumaro::data::Specification;
+using json::member;
+
+constexpr std::size_t kMaxItems = 100;
+
+bool is_true(const json::Value* value) { return value != nullptr && value->is_boolean() && value->get<bool>(); }
+
+bool text_is(const json::Value* value, std::string_view text) {
+  return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == text;
+}
+
+// Unicode White_Space, as UTF-8 sequences beyond ASCII.
+constexpr std::string_view kWideSpaces[] = {
+    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+    "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+
+bool blank(std::string_view text) {
+  while (!text.empty()) {
+    const char c = text.front();
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+      text.remove_prefix(1);
+      continue;
+    }
+    const auto* wide = std::find_if(std::begin(kWideSpaces), std::end(kWideSpaces),
+                                    [&](std::string_view space) { return text.starts_with(space); });
+    if (wide == std::end(kWideSpaces)) return false;
+    text.remove_prefix(wide->size());
+  }
+  return true;
+}
+
+// What an edit works on once its item is found.
+struct Edit {
+  std::string_view action;
+  const json::Value& payload;
+  const Snapshot& snapshot;
+  Prepared& prepared;
+  Document& document;
+  const Item* item = nullptr;  // none: a new dataset
+  std::vector<json::Value> item_sources;
+};
+
+// The sources of the open review batch's lines, joined, a repeat of the
+// source just before dropped.
+std::vector<json::Value> reading_sources(const Snapshot& snapshot) {
+  std::vector<json::Value> out;
+  if (!snapshot.batch) return out;
+  for (const json::Value& line : snapshot.batch->items) {
+    const json::Value* sources = member(line, "sources");
+    if (sources == nullptr || !sources->is_array()) continue;
+    for (const json::Value& source : *sources)
+      if (out.empty() || !json::equal(out.back(), source)) out.push_back(source);
+  }
+  return out;
+}
+
+app::Result<Prepared> close(Edit& edit, const Specification& specification, std::vector<Row> rows,
+                            std::vector<json::Value> version_sources) {
+  const Snapshot& snapshot = edit.snapshot;
+  const DataContext* previous_context = nullptr;
+  const DataVersion* previous = nullptr;
+  if (edit.item != nullptr) {
+    previous_context = LUMARO_TRY(data::context(snapshot, *edit.item));
+    previous = LUMARO_TRY(version(snapshot, *previous_context));
+  }
+  const bool branch = edit.action == "branch_data";
+  Manifest made = LUMARO_TRY(manifest(snapshot.notebook_id, specification, std::move(rows), previous,
+                                      edit.prepared.data.rows, branch, std::move(version_sources)));
+  if (edit.item != nullptr) {
+    made.context.parent_id = edit.item->context_version_id;
+    made.context.inactive_value_sources = previous_context->inactive_value_sources;
+  }
+
+  Item item;
+  item.id = id();
+  item.notebook_id = snapshot.notebook_id;
+  item.item_id = edit.item == nullptr || branch ? id() : edit.item->item_id;
+  if (edit.item != nullptr) item.parent_version_id = edit.item->id;
+  item.authored_text = specification.name;
+  item.sources = std::move(edit.item_sources);
+  item.scope_id = edit.item != nullptr ? edit.item->scope_id : id();
+  item.meaning = json::Value{{"family", family()}, {"payload", json::to_value(specification)}};
+  item.context_version_id = made.context.id;
+
+  std::vector<ItemRef>& listed = edit.document.items;
+  if (!branch) std::erase_if(listed, [&](const ItemRef& held) { return held.item_id == item.item_id; });
+  if (listed.size() >= kMaxItems) return std::unexpected(invalid_request("Keep at most 100 active items."));
+  listed.push_back(item.reference());
+
+  edit.prepared.selected_item_id = item.item_id;
+  edit.prepared.items.push_back(std::move(item));
+  edit.prepared.data.contexts.push_back(std::move(made.context));
+  edit.prepared.data.versions.push_back(std::move(made.version));
+  edit.prepared.document = std::move(edit.document);
+  return std::move(edit.prepared);
+}
+
+app::Result<Prepared> accept(Edit& edit) {
+  const json::Value& payload = edit.payload;
+  const Snapshot& snapshot = edit.snapshot;
+  if (!is_true(member(payload, "mappingConfirmed")))
+    return std::unexpected(invalid_request("Confirm the column meanings and observation unit."));
+  Candidate table = LUMARO_TRY(candidate(snapshot, payload, never));
+  if (blank(table.specification.observationUnit))
+    return std::unexpected(invalid_request("State what one row represents."));
+  if (is_true(member(payload, "fromDraft"))) {
+    if (!text_is(member(payload, "baseDraftId"), snapshot.draft.id))
+      return std::unexpected(model::AppError("stale_draft", "Review the current source reading."));
+    edit.item_sources = reading_sources(snapshot);
+    edit.prepared.source_checks.push_back(edit.item_sources);
+  }
+  const bool definition = text_is(member(payload, "sourceRole"), "definition");
+  std::vector<json::Value> version_sources;
+  if (edit.item == nullptr) {
+    const std::string asset = LUMARO_TRY(save_original(snapshot, payload, edit.prepared));
+    version_sources.push_back(asset_source(asset));
+    const json::Value* header = member(payload, "header");
+    const bool headed = header == nullptr || !header->is_boolean() || header->get<bool>();
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+      Row& row = table.rows[i];
+      const std::size_t record = headed ? i + 1 : i;
+      row.id = id();
+      row.origin["record"] = record;
+      row.origin["assetId"] = asset;
+      for (auto& [column, cell] : row.cells) {
+        cell.origin["assetId"] = asset;
+        cell.origin["record"] = record;
+        cell.origin["sourceId"] = asset;
+        if (!definition) cell.requiredSources = edit.item_sources;
+      }
+    }
+  } else {
+    const DataContext* held = LUMARO_TRY(data::context(snapshot, *edit.item));
+    version_sources = LUMARO_TRY(version(snapshot, *held))->sources;
+  }
+  if (!definition) edit.item_sources.clear();
+  return close(edit, table.specification, std::move(table.rows), std::move(version_sources));
+}
+
+}  // namespace
+
+app::Result<Prepared> prepare(std::string_view action, const json::Value& arguments, const Snapshot& snapshot) {
+  static const json::Value kNull;
+  const json::Value* given = member(arguments, "payload");
+  const json::Value& payload = given != nullptr ? *given : kNull;
+
+  Prepared prepared;
+  const std::optional<std::string> current =
+      snapshot.document ? std::optional<std::string>(snapshot.document->id) : std::nullopt;
+  prepared.base_document_id = current;
+  const json::Value* base = member(payload, "baseDocumentId");
+  const bool same = current ? text_is(base, *current) : (base == nullptr || base->is_null());
+  if (!same) return std::unexpected(model::AppError("stale_document", "Review the current document before editing data."));
+
+  Document document = LUMARO_TRY(materialize(snapshot, prepared));
+  document.id = id();
+  document.parent_id = current;
+
+  // Recording a data analysis as a working step needs the data operations,
+  // which this build does not hold.
+  if (action == "append_working_step")
+    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+
+  Edit edit{action, payload, snapshot, prepared, document};
+  const json::Value* target = member(payload, "item");
+  if (target == nullptr) target = member(payload, "replaceItem");
+  if (target != nullptr && !target->is_null()) {
+    const Item* item = LUMARO_TRY(item_for(snapshot, json::Value{{"item", *target}}));
+    const ItemRef reference = item->reference();
+    if (!snapshot.document || std::find(snapshot.document->items.begin(), snapshot.document->items.end(), reference) ==
+                                  snapshot.document->items.end())
+      return std::unexpected(model::AppError("stale_item", "Use the current dataset version."));
+    if (const json::Value* seen = member(payload, "contextId")) {
+      const std::string text = seen->is_string() ? seen->get<std::string>() : std::string();
+      if (!item->context_version_id || *item->context_version_id != text)
+        return std::unexpected(model::AppError("stale_context", "Use the current data context."));
+    }
+    edit.item = item;
+    edit.item_sources = item->sources;
+  }
+
+  const bool known = action == "accept_data" || action == "branch_data" || action == "edit_data_rows" ||
+                     action == "append_data_import";
+  if (!known) return std::unexpected(invalid_request("Unknown Data change."));
+  if (action == "accept_data") return accept(edit);
+  if (edit.item == nullptr) return std::unexpected(invalid_request("Choose a Data item."));
+
+  const DataContext* held = LUMARO_TRY(data::context(snapshot, *edit.item));
+  const DataVersion* dataset = LUMARO_TRY(version(snapshot, *held));
+  std::vector<json::Value> sources = dataset->sources;
+  const Specification checked = LUMARO_TRY(specification(*edit.item));
+  std::vector<Row> table = LUMARO_TRY(rows(snapshot, *held));
+  if (action == "edit_data_rows") LUMARO_CHECK(edit_rows(payload, checked, dataset->id, table));
+  if (action == "append_data_import") LUMARO_CHECK(append_rows(snapshot, payload, checked, table, sources, prepared));
+  return close(edit, checked, std::move(table), std::move(sources));
+}
+
+}  // namespace lumaro::foundation::data

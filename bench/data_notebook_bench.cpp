@@ -1,0 +1,178 @@
+// Importing a table into a notebook against the disk's own limit.
+//
+//   RawSqlite        the 8 MiB file's bytes written into SQLite in one
+//                    transaction, as 128 rows of 64 KiB blobs, through the
+//                    sqlite3 C API on a WAL database with synchronous=FULL, as
+//                    the store opens its own;
+//   ImportAndAccept  the same file through the command runner's line protocol:
+//                    begin_data_import, 128 write_data_import_chunk commands
+//                    (each its own durable transaction, the bytes as a JSON
+//                    array of numbers), finish_data_import (the original
+//                    reassembled and its SHA-256 checked), then accept_data
+//                    (the original read as delimited text, every cell typed
+//                    and checked, the rows stored in content-addressed chunks
+//                    of 128 rows).
+// It prints the import's rate as a ratio of the raw rate (the target is at
+// least 0.5). The table has 4,000 observations of eight fields, 8 MiB in all.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/digest/digest.hpp"
+#include "app/runtime/runtime.hpp"
+#include "app/service/runner.hpp"
+#include "app/service/service.hpp"
+#include "core/json/json.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lumaro {
+namespace {
+
+constexpr std::size_t kRows = 4000;
+constexpr std::size_t kNotes = 6;
+constexpr std::size_t kPiece = 65'536;
+constexpr std::size_t kLimit = 8'388'608;
+
+
+std::string table() {
+  const std::size_t header = 64;
+  const std::size_t row = (kLimit - header) / kRows;
+  const std::size_t note = (row - 24) / kNotes - 1;
+  std::string text = "name,height";
+  for (std::size_t k = 0; k < kNotes; ++k) text += ",note" + std::to_string(k);
+  text += "\n";
+  for (std::size_t i = 0; i < kRows; ++i) {
+    text += "p" + std::to_string(i) + "," + std::to_string(140 + i % 50) + "." + std::to_string(i % 10);
+    for (std::size_t k = 0; k < kNotes; ++k) {
+      std::string letters(note, 'a');
+      for (std::size_t j = 0; j < note; ++j) letters[j] = static_cast<char>('a' + (i * 13 + j * 7 + k) % 26);
+      text += "," + letters;
+    }
+    text += "\n";
+  }
+  if (text.size() > kLimit) std::abort();
+  return text;
+}
+
+const std::string& file() {
+  static const std::string made = table();
+  return made;
+}
+
+json::Value specification() {
+  const json::Value interpretation{{"trimWhitespace", false},  {"decimalMark", "."}, {"missingTokens", json::Value::array()},
+                                   {"categoryTokenMap", json::Value::object()},
+                                   {"booleanTokenMap", {{"false", false}, {"true", true}}}};
+  const auto column = [&](std::string id, std::string kind, std::string unit) {
+    return json::Value{{"id", id},   {"name", id},          {"kind", kind}, {"unitLabel", unit},
+                       {"categoryLevels", json::Value::array()}, {"interpretation", interpretation}};
+  };
+  json::Value columns = json::Value::array({column("name", "text", ""), column("height", "numeric", "cm")});
+  for (std::size_t k = 0; k < kNotes; ++k) columns.push_back(column("note" + std::to_string(k), "text", ""));
+  return json::Value{{"kind", "dataInvestigation"}, {"name", "Census"}, {"question", ""}, {"observationUnit", "one pupil"},
+                     {"collectionDescription", ""}, {"originKind", "observed"}, {"columns", columns}};
+}
+
+void BM_RawSqlite(benchmark::State& state) {
+  testing::TempDir folder;
+  sqlite3* db = nullptr;
+  if (sqlite3_open((folder.path() / "raw.sqlite3").c_str(), &db) != SQLITE_OK) std::abort();
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; CREATE TABLE pieces(id TEXT PRIMARY KEY, data BLOB)",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO pieces VALUES(?1,?2)", -1, &insert, nullptr);
+  std::size_t round = 0;
+  for (auto _ : state) {
+    ++round;
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (std::size_t at = 0; at < file().size(); at += kPiece) {
+      const std::string id = std::to_string(round) + ":" + std::to_string(at);
+      sqlite3_bind_text(insert, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_blob(insert, 2, file().data() + at, static_cast<int>(std::min(kPiece, file().size() - at)),
+                        SQLITE_STATIC);
+      if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
+      sqlite3_reset(insert);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  state.counters["files_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
+
+void BM_ImportAndAccept(benchmark::State& state) {
+  testing::TempDir folder;
+  service::Runtime runtime;
+  auto opened = service::AppService::open_with_provider_file(
+      folder.path(), std::nullopt, [](const json::Value&) {},
+      service::AppService::Base{.runtime = &runtime, .environment = no_environment});
+  if (!opened) std::abort();
+  std::shared_ptr<service::AppService> app = std::move(*opened);
+  const std::string sha = digest::sha256_hex(file());
+  std::vector<json::Value> pieces;
+  for (std::size_t at = 0; at < file().size(); at += kPiece) {
+    json::Value bytes = json::Value::array();
+    for (char c : std::string_view(file()).substr(at, kPiece)) bytes.push_back(static_cast<unsigned char>(c));
+    pieces.push_back(std::move(bytes));
+  }
+  std::size_t round = 0;
+  double upload_ms = 0;
+  double accept_ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++round;
+    const std::string created = *service::run_line(
+        *app, json::write(json::Value{{"command", "create_notebook"},
+                                      {"args", {{"commandId", "create-" + std::to_string(round)}, {"title", "Bench"}}}}));
+    const std::string notebook = json::Value::parse(created)["ok"]["notebook"]["id"].get<std::string>();
+    const std::string upload = "census-" + std::to_string(round);
+    std::size_t next = 0;
+    const auto send = [&](std::string command, json::Value payload, std::uint64_t revision) {
+      const json::Value line{{"command", command},
+                             {"args", {{"commandId", "r" + std::to_string(round) + "-c" + std::to_string(++next)},
+                                       {"notebookId", notebook},
+                                       {"expectedRevision", revision},
+                                       {"payload", std::move(payload)}}}};
+      const std::string answer = *service::run_line(*app, json::write(line));
+      if (answer.rfind("{\"ok\"", 0) != 0) {
+        std::fprintf(stderr, "%s\n", answer.substr(0, 300).c_str());
+        std::abort();
+      }
+    };
+    state.ResumeTiming();
+    const auto started = std::chrono::steady_clock::now();
+    send("begin_data_import", {{"importId", upload}, {"byteLength", file().size()}, {"name", "census.csv"}}, 1);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      send("write_data_import_chunk", {{"importId", upload}, {"offset", i * kPiece}, {"bytes", pieces[i]}}, 1);
+    send("finish_data_import", {{"importId", upload}, {"sha256", sha}}, 1);
+    const auto uploaded = std::chrono::steady_clock::now();
+    send("accept_data",
+         {{"baseDocumentId", nullptr}, {"importId", upload}, {"mappingConfirmed", true}, {"specification", specification()}},
+         1);
+    upload_ms += std::chrono::duration<double, std::milli>(uploaded - started).count();
+    accept_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - uploaded).count();
+  }
+  state.counters["upload_ms"] = upload_ms / static_cast<double>(state.iterations());
+  state.counters["accept_ms"] = accept_ms / static_cast<double>(state.iterations());
+  state.counters["files_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  app.reset();
+}
+BENCHMARK(BM_ImportAndAccept)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace lumaro
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
