@@ -271,7 +271,7 @@ TEST_F(StoreCommands, EnvelopeAndNotebookAreChecked) {
 TEST_F(StoreCommands, UnknownAndUnbuiltKindsAnswerUnknownCommand) {
   const std::string notebook = create();
   for (const char* kind : {"rename_notebooc", "rename", "", "apply_guided_case",
-                           "start_guide", "begin_data_import", "start_probability_trials"}) {
+                           "begin_data_import", "start_probability_trials"}) {
     expect_failure(send(kind, notebook, json::Value::object()), "unknown_command",
                    "This notebook command is unavailable.");
   }
