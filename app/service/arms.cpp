@@ -107,6 +107,7 @@ Arm of(const CommandName& entry) {
       if (entry.name == "cancel_request") return {.async = cancel_request};
       if (entry.name == "start_guide" || entry.name == "retry_guide") return {.async = start_guide};
       if (entry.name == "retry_guide_result_save") return {.sync = retry_guide_result_save};
+      if (entry.name == "apply_guided_case") return {.async = apply_guided_case};
       if (entry.name == "begin_page_import" || entry.name == "write_page_import_chunk" ||
           entry.name == "stop_page_import" || entry.name == "resume_page_import" ||
           entry.name == "discard_page_import")

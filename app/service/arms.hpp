@@ -60,6 +60,8 @@ Answer open_guide(AppService& service, std::string_view name, json::Value& args)
 Answer global_tutor_activity(AppService& service, std::string_view name, json::Value& args);
 // start_guide and retry_guide: the request stored, its task spawned.
 Task<Answer> start_guide(AppService& service, std::string name, json::Value args);
+// Turns one checked case of a saved guide into a notebook change.
+Task<Answer> apply_guided_case(AppService& service, std::string name, json::Value args);
 // Saves a guide outcome held in memory, then answers the stored guide.
 Answer retry_guide_result_save(AppService& service, std::string_view name, json::Value& args);
 Answer read_through(AppService& service, std::string_view name, json::Value& args);

@@ -29,6 +29,7 @@
 #include "app/service/arms.hpp"
 #include "app/service/mathematics.hpp"
 #include "app/store/frame/notebook.hpp"
+#include "app/store/math/math_context.hpp"
 #include "app/store/requests/guide_attempts.hpp"
 #include "app/store/requests/requests.hpp"
 #include "app/store/store.hpp"
@@ -399,6 +400,66 @@ Task<Answer> start_guide(AppService& service, std::string name, json::Value args
   task->history = chat_history(*view);
   task->context = std::move(*context);
   co_return admit(service, name, args, std::move(task));
+}
+
+Task<Answer> apply_guided_case(AppService& service, std::string name, json::Value args) {
+  app::Result<std::optional<json::Value>> stored = replayed(service, name, args);
+  if (!stored) co_return std::unexpected(std::move(stored.error()));
+  if (*stored) co_return std::move(**stored);
+
+  // What the case needs, read under one hold of the store: the guide, the
+  // notebook's current mathematics, and the chosen case.
+  struct Application {
+    store::v3::MathContext context;
+    guides::GuideCase chosen;
+    guides::ProfileId profile;
+  };
+  app::Result<Application> read = [&]() -> app::Result<Application> {
+    const std::string notebook_id(LUMARO_TRY(required(args, "notebookId")));
+    const json::Value payload = guide_field(args, "payload");
+    const std::string guide_id(LUMARO_TRY(required(payload, "guideId")));
+    auto guard = LUMARO_TRY(service.store());
+    const json::Value guide = LUMARO_TRY(store::guides::read(guard->connection(), notebook_id, guide_id));
+    const json::Value profile_id = guide_field(guide_field(guide, "anchor"), "profile");
+    // The cases of the topic profiles change the mathematical document, through
+    // routes of their own that come with those profiles.
+    static constexpr std::string_view kDocumentRoutes[] = {"finite-data-v1",       "real-functions-v1",
+                                                           "euclidean-plane-v1",   "connected-algebra-v1",
+                                                           "logic-classical-v1",   "scalar-algebra-v1"};
+    for (const std::string_view route : kDocumentRoutes)
+      if (guide_field(profile_id, "id") == json::Value(std::string(route)))
+        return std::unexpected(guides::unsupported_profile());
+    if (!guide_member(payload, "expectedMathRevisionId") || !guide_field(payload, "expectedMathRevisionId").is_string())
+      return std::unexpected(model::AppError("invalid_request", "Missing expectedMathRevisionId."));
+    store::v3::MathContext context = LUMARO_TRY(guard->math_context(notebook_id));
+    LUMARO_CHECK(store::guides::check_apply(guard->connection(), notebook_id, payload,
+                                            context.current ? std::optional(context.current->id) : std::nullopt));
+    json::Result<guides::GuideAnchor> anchor = json::from_value<guides::GuideAnchor>(guide_field(guide, "anchor"));
+    json::Result<guides::ResolvedGuide> result = json::from_value<guides::ResolvedGuide>(guide_field(guide, "result"));
+    if (!anchor || !result) return std::unexpected(invalid_data());
+    const json::Value case_id = guide_field(payload, "caseId");
+    for (guides::GuideCase& candidate : result->cases)
+      if (case_id.is_string() && candidate.id == case_id.get_ref<const std::string&>())
+        return Application{std::move(context), std::move(candidate), anchor->profile};
+    return std::unexpected(model::AppError("invalid_request", "Choose a case from this guide."));
+  }();
+  if (!read) co_return std::unexpected(std::move(read.error()));
+
+  const guides::ProfileTable* table = &service.guide_profiles();
+  Task<app::Result<store::v3::PreparedMath>> preparing = service.compute<store::v3::PreparedMath>(
+      [read = std::move(*read), table]() mutable -> app::Result<store::v3::PreparedMath> {
+        if (!read.context.current)
+          return std::unexpected(
+              model::AppError("mathematics_required", "Accept mathematics before applying a guide case."));
+        const guides::MathematicalProfile* profile = LUMARO_TRY(table->choose(read.profile));
+        model::MathRevision applied = LUMARO_TRY(profile->apply(read.chosen, *read.context.current));
+        return store::v3::prepare_guided_case(std::move(read.context), std::move(applied));
+      });
+  app::Result<store::v3::PreparedMath> prepared = co_await preparing;
+  if (!prepared) co_return std::unexpected(std::move(prepared.error()));
+  auto guard = service.store();
+  if (!guard) co_return std::unexpected(std::move(guard.error()));
+  co_return (*guard)->apply_prepared(name, std::move(args), std::move(*prepared));
 }
 
 Answer retry_guide_result_save(AppService& service, std::string_view, json::Value& args) {

@@ -98,6 +98,30 @@ std::vector<std::string> streamed(const std::string& text, std::size_t pieces) {
   return events;
 }
 
+// The scripted profile whose saved cases apply: a case turns the current
+// revision's domain to the complex numbers.
+class ApplyingProfile final : public guides::MathematicalProfile {
+ public:
+  guides::ProfileId identity() const override { return inner_.identity(); }
+  json::Value definitions() const override { return inner_.definitions(); }
+  app::Status validate(const guides::GuidePlan& plan) const override { return inner_.validate(plan); }
+  app::Result<guides::GuideCase> case_(const guides::GuideAnchor& anchor, const guides::CaseProposal& proposal,
+                                       guides::WorkBudget& budget) const override {
+    return inner_.case_(anchor, proposal, budget);
+  }
+  guides::GuideStep step(const guides::StepProposal& proposal, std::span<const guides::GuideCase> cases,
+                         guides::WorkBudget& budget, const guides::CancelProbe& canceled) const override {
+    return inner_.step(proposal, cases, budget, canceled);
+  }
+  app::Result<model::MathRevision> apply(const guides::GuideCase&, model::MathRevision current) const override {
+    current.domain = Domain::Complex;
+    return current;
+  }
+
+ private:
+  guides::testing::ScriptedProfile inner_{"polynomial-guide-v1"};
+};
+
 class ServiceGuides : public testing_support::ProvidedServiceTest {
  protected:
   void SetUp() override { open(tutor_.providers(), nullptr, system_clock(), &table_); }
@@ -192,7 +216,7 @@ class ServiceGuides : public testing_support::ProvidedServiceTest {
     ADD_FAILURE() << "the task of " << request << " did not end";
   }
 
-  guides::testing::ScriptedProfile polynomial_{"polynomial-guide-v1"};
+  ApplyingProfile polynomial_;
   const guides::ProfileEntry entries_[1] = {{"polynomial-guide-v1", &polynomial_}};
   const guides::ProfileTable table_{entries_};
   Tutor tutor_;
@@ -443,6 +467,42 @@ TEST_F(ServiceGuides, TheGuidePositionNamesAStepOfAResolvedGuide) {
   const json::Value moved = ok("set_guide_view", command(notebook, payload));
   EXPECT_EQ(json::write(moved["changes"]["guideView"]), R"({"guideId":")" + guide + R"(","open":true,"stepId":"s1"})");
   EXPECT_EQ(view(notebook)["guideView"]["stepId"], "s1");
+}
+
+TEST_F(ServiceGuides, ACheckedCaseIsAppliedAsANewRevisionAndUndone) {
+  const auto [notebook, guide] = started({streamed(plan(), 2)});
+  wait_for("guideComplete", guide);
+  wait_idle(guide);
+  const json::Value before = view(notebook);
+  const json::Value anchored = before["notebook"]["currentMathRevisionId"];
+  json::Value payload = json::Value::object();
+  payload["guideId"] = guide;
+  payload["caseId"] = "nowhere";
+  payload["expectedMathRevisionId"] = anchored;
+  EXPECT_EQ(refused("apply_guided_case", command(notebook, payload)), "invalid_request: Choose a case from this guide.");
+  payload["caseId"] = "wide";
+  payload["expectedMathRevisionId"] = "other";
+  EXPECT_EQ(refused("apply_guided_case", command(notebook, payload)),
+            "stale_guide: This guide belongs to earlier mathematics. Return to the notebook to request a guide for "
+            "the current state.");
+  EXPECT_EQ(revision(notebook), before["notebook"]["revision"].get<std::int64_t>());
+
+  payload["expectedMathRevisionId"] = anchored;
+  const json::Value args = command(notebook, payload);
+  const json::Value applied = ok("apply_guided_case", args);
+  EXPECT_EQ(json::write(ok("apply_guided_case", args)), json::write(applied));  // replayed
+  const json::Value after = view(notebook);
+  EXPECT_NE(after["notebook"]["currentMathRevisionId"], anchored);
+  EXPECT_EQ(after["mathRevision"]["parentId"], anchored);
+  EXPECT_EQ(after["mathRevision"]["reason"], "guided_case");
+  EXPECT_EQ(after["mathRevision"]["domain"], "complex");
+  EXPECT_EQ(after["mathRevision"]["expression"], before["mathRevision"]["expression"]);
+
+  // The case is now stale, and undoing it brings the anchored revision back.
+  EXPECT_EQ(refused("apply_guided_case", command(notebook, payload)).substr(0, 12), "stale_guide:");
+  ok("undo_edit", command(notebook, json::Value::object()));
+  EXPECT_EQ(view(notebook)["notebook"]["currentMathRevisionId"], anchored);
+  EXPECT_EQ(ok("apply_guided_case", command(notebook, payload))["notebook"]["currentMathRevisionId"].is_string(), true);
 }
 
 }  // namespace

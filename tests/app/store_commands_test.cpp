@@ -270,7 +270,7 @@ TEST_F(StoreCommands, EnvelopeAndNotebookAreChecked) {
 
 TEST_F(StoreCommands, UnknownAndUnbuiltKindsAnswerUnknownCommand) {
   const std::string notebook = create();
-  for (const char* kind : {"rename_notebooc", "rename", "", "apply_guided_case",
+  for (const char* kind : {"rename_notebooc", "rename", "",
                            "begin_data_import", "start_probability_trials"}) {
     expect_failure(send(kind, notebook, json::Value::object()), "unknown_command",
                    "This notebook command is unavailable.");

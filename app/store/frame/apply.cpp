@@ -79,7 +79,7 @@ constexpr Kind kKinds[] = {
     {"set_domain", expressions::prepared_math},
     {"set_parameter", expressions::prepared_math},
     {"set_evaluation_argument", expressions::prepared_math},
-    {"apply_guided_case", nullptr},
+    {"apply_guided_case", expressions::guided_case},
     // Editing history.
     {"undo_edit", expressions::undo_edit},
     {"redo_edit", expressions::redo_edit},
