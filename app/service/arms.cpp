@@ -9,11 +9,11 @@
 namespace lumaro::service::arms {
 namespace {
 
-// Reading names and their arms. Reads not listed wait for their subsystem:
-//   global_tutor_activity          tutor requests
+// Reading names and their arms.
 constexpr std::pair<std::string_view, Arm> kReads[] = {
     {"algebra_definitions", {.sync = algebra_definitions}},
     {"export_notebook", {.sync = export_notebook}},
+    {"global_tutor_activity", {.sync = global_tutor_activity}},
     {"inspect_math_revision", {.async = inspect_math_revision}},
     {"list_draft_versions", {.sync = list_draft_versions}},
     {"list_logic_models", {.sync = read_through}},
@@ -109,6 +109,9 @@ Arm of(const CommandName& entry) {
       if (entry.name == "ask_tutor" || entry.name == "continue_tutor" || entry.name == "recognize_source")
         return {.async = start_request};
       if (entry.name == "cancel_request") return {.async = cancel_request};
+      if (entry.name == "start_guide" || entry.name == "retry_guide") return {.async = start_guide};
+      if (entry.name == "retry_guide_result_save") return {.sync = retry_guide_result_save};
+      if (entry.name == "apply_guided_case") return {.async = apply_guided_case};
       if (entry.name == "begin_page_import" || entry.name == "write_page_import_chunk" ||
           entry.name == "stop_page_import" || entry.name == "resume_page_import" ||
           entry.name == "discard_page_import")

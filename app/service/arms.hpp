@@ -54,6 +54,16 @@ Task<Answer> inspect_math_revision(AppService& service, std::string name, json::
 Answer list_draft_versions(AppService& service, std::string_view name, json::Value& args);
 Answer export_notebook(AppService& service, std::string_view name, json::Value& args);
 Answer open_guide(AppService& service, std::string_view name, json::Value& args);
+// ---- guides (guides.cpp) ----
+// The oldest pending tutor request anywhere, with its guide and whether its
+// outcome waits to be saved; null when none is pending.
+Answer global_tutor_activity(AppService& service, std::string_view name, json::Value& args);
+// start_guide and retry_guide: the request stored, its task spawned.
+Task<Answer> start_guide(AppService& service, std::string name, json::Value args);
+// Turns one checked case of a saved guide into a notebook change.
+Task<Answer> apply_guided_case(AppService& service, std::string name, json::Value args);
+// Saves a guide outcome held in memory, then answers the stored guide.
+Answer retry_guide_result_save(AppService& service, std::string_view name, json::Value& args);
 Answer read_through(AppService& service, std::string_view name, json::Value& args);
 // list_page_markings, whose count of pages is kept with the open account.
 Answer list_page_markings(AppService& service, std::string_view name, json::Value& args);

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "app/account/accounts.hpp"
+#include "app/guides/prompt.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/dispatch.hpp"
 #include "app/service/store_calls.hpp"
 #include "app/store/ids.hpp"
+#include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::service {
@@ -66,7 +68,18 @@ AppService::AppService(providers::Providers providers, EventSink sink, std::uniq
       clock_(std::move(base.clock)),
       arms_(std::move(base.arms)),
       memo_(base.memo ? std::move(base.memo) : std::make_shared<Memo>()),
-      copies_place_(std::move(base.copies_place)) {}
+      copies_place_(std::move(base.copies_place)),
+      guide_profiles_(base.guide_profiles != nullptr ? base.guide_profiles : &guides::profiles()) {
+  // The tutor asks for a guide with the instruction of the guide's profile.
+  if (!providers_.guide_prompt)
+    providers_.guide_prompt = [table = guide_profiles_](const json::Value& profile) -> std::optional<std::string> {
+      json::Result<guides::ProfileId> reference = json::from_value<guides::ProfileId>(profile);
+      if (!reference) return std::nullopt;
+      app::Result<std::string> instruction = guides::prompt(*reference, *table);
+      if (!instruction) return std::nullopt;
+      return std::move(*instruction);
+    };
+}
 
 AppService::~AppService() = default;
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/account/account.hpp"
+#include "app/guides/profile.hpp"
 #include "app/model/error.hpp"
 #include "app/providers/providers.hpp"
 #include "app/runtime/clock.hpp"
@@ -130,6 +131,9 @@ class AppService : public std::enable_shared_from_this<AppService> {
     // none is given. A service that works for another (the marker's scratch
     // service) shares that one's.
     std::shared_ptr<Memo> memo;
+    // The guide profiles guides are resolved with; the application's table
+    // when none is given (a test stands its own profiles in).
+    const guides::ProfileTable* guide_profiles = nullptr;
   };
 
   // The shell's constructor: outside-service settings from the environment,
@@ -227,6 +231,9 @@ class AppService : public std::enable_shared_from_this<AppService> {
   using ResultCache = Guarded<std::map<std::string, json::Value, std::less<>>>;
   const std::shared_ptr<ResultCache>& result_cache() const { return run_results_; }
 
+  // The guide profiles this service resolves guides with.
+  const guides::ProfileTable& guide_profiles() const { return *guide_profiles_; }
+
   account::Account& account() { return *account_; }
   const providers::Providers& providers() const { return providers_; }
   void emit(const json::Value& event) const;
@@ -275,6 +282,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   std::shared_ptr<const arms::Table> arms_;
   std::shared_ptr<Memo> memo_;
   std::optional<std::filesystem::path> copies_place_;
+  const guides::ProfileTable* guide_profiles_;
 };
 
 template <class T>

@@ -2,6 +2,7 @@
 
 #include "app/model/notebook.hpp"
 #include "app/model/view.hpp"
+#include "app/store/requests/guide_attempts.hpp"
 #include "app/store/requests/requests.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
@@ -61,7 +62,9 @@ std::optional<Answer> forget_notebook(store::Store& store, const json::Value& ar
 
 // ---- not offered by the store yet: each answers nothing ----
 
-std::optional<Answer> guide(store::Store&, std::string_view, std::string_view) { return std::nullopt; }
+std::optional<Answer> guide(store::Store& store, std::string_view notebook_id, std::string_view guide_id) {
+  return store::guides::read(store.connection(), notebook_id, guide_id);
+}
 
 std::optional<Answer> read_through(store::Store& store, std::string_view name, const json::Value& args) {
   if (name == "read_page_asset" || name == "read_page_reading" || name == "list_page_imports" ||

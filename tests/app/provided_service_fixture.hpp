@@ -33,7 +33,8 @@ class ProvidedServiceTest : public ::testing::Test {
   // runtime over the same data folder; without an account client of the
   // test's own, a local one over that folder.
   void open(providers::Providers providers, std::unique_ptr<account::Account> account = nullptr,
-            std::shared_ptr<const Clock> clock = system_clock()) {
+            std::shared_ptr<const Clock> clock = system_clock(),
+            const guides::ProfileTable* guide_profiles = nullptr) {
     if (!account) account = account::Account::with_config(dir_.path() / "data", std::nullopt);
     runtime_ = std::make_unique<Runtime>();
     auto opened = AppService::open_with_account(
@@ -43,7 +44,10 @@ class ProvidedServiceTest : public ::testing::Test {
           events_.push_back(event);
           changed_.notify_all();
         },
-        std::move(account), AppService::Base{.runtime = runtime_.get(), .clock = std::move(clock), .arms = marking::commands()});
+        std::move(account), AppService::Base{.runtime = runtime_.get(),
+                         .clock = std::move(clock),
+                         .arms = marking::commands(),
+                         .guide_profiles = guide_profiles});
     ASSERT_TRUE(opened.has_value());
     service_ = std::move(*opened);
   }

@@ -270,8 +270,7 @@ TEST_F(StoreCommands, EnvelopeAndNotebookAreChecked) {
 
 TEST_F(StoreCommands, UnknownAndUnbuiltKindsAnswerUnknownCommand) {
   const std::string notebook = create();
-  for (const char* kind : {"rename_notebooc", "rename", "", "apply_guided_case",
-                           "start_guide"}) {
+  for (const char* kind : {"rename_notebooc", "rename", ""}) {
     expect_failure(send(kind, notebook, json::Value::object()), "unknown_command",
                    "This notebook command is unavailable.");
   }

@@ -88,7 +88,7 @@ constexpr Kind kKinds[] = {
     {"set_domain", expressions::prepared_math},
     {"set_parameter", expressions::prepared_math},
     {"set_evaluation_argument", expressions::prepared_math},
-    {"apply_guided_case", nullptr},
+    {"apply_guided_case", expressions::guided_case},
     // Editing history.
     {"undo_edit", expressions::undo_edit},
     {"redo_edit", expressions::redo_edit},
@@ -96,9 +96,9 @@ constexpr Kind kKinds[] = {
     {"ask_tutor", requests::ask_tutor},
     {"continue_tutor", requests::continue_tutor},
     {"recognize_source", requests::recognize_source},
-    {"start_guide", nullptr},
-    {"retry_guide", nullptr},
-    {"set_guide_view", nullptr},
+    {"start_guide", requests::start_guide},
+    {"retry_guide", requests::retry_guide},
+    {"set_guide_view", requests::set_guide_view},
     // Prepared document edits.
     {"accept_geometry_construction", document_edits::prepared_edit},
     {"branch_geometry_construction", document_edits::prepared_edit},

@@ -8,6 +8,7 @@
 #include "app/store/math/math_cache.hpp"
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
+#include "app/store/requests/guide_attempts.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -29,6 +30,7 @@ std::string_view action_word(std::string_view kind) {
   if (kind == "restore_revision") return "restore";
   if (kind == "set_domain") return "domain";
   if (kind == "set_parameter") return "parameter";
+  if (kind == "apply_guided_case") return "guided_case";
   return "evaluation";
 }
 
@@ -154,6 +156,15 @@ app::Status prepared_math(Application& app) {
   app.draft_after = std::move(draft);
   app.action_kind = std::string(action_word(app.kind));
   return {};
+}
+
+app::Status guided_case(Application& app) {
+  // A case that changes the mathematical document comes as a prepared edit,
+  // which only the topic profiles make; none of them is part of this build.
+  if (!app.inputs.math) return std::unexpected(invalid_request("Mathematical preparation is required."));
+  LUMARO_CHECK(guides::check_apply(app.connection, app.mutation.notebook_id, app.mutation.payload,
+                                   app.notebook.current_math_revision_id));
+  return prepared_math(app);
 }
 
 app::Status undo_edit(Application& app) {

@@ -22,6 +22,10 @@ namespace lumaro::store::expressions {
 // accept_expression, restore_revision, set_domain, set_parameter and
 // set_evaluation_argument.
 app::Status prepared_math(Application& application);
+// apply_guided_case with the revision a guide's case prepared: the case must
+// belong to the notebook's current mathematics; then as prepared_math, with
+// the action "guided_case" and no draft following.
+app::Status guided_case(Application& application);
 
 app::Status undo_edit(Application& application);
 app::Status redo_edit(Application& application);

@@ -133,6 +133,21 @@ app::Result<PreparedMath> prepare_setting(std::string_view name, const json::Val
 
 }  // namespace
 
+app::Result<PreparedMath> prepare_guided_case(MathContext context, model::MathRevision applied) {
+  model::InputOrigin origin = origin_or_legacy(context);
+  if (!context.current)
+    return std::unexpected(model::AppError("mathematics_required", "Accept mathematics before applying a guide case."));
+  applied.parent_id = applied.id;
+  applied.id = store::id();
+  applied.reason = "guided_case";
+  applied.created_at.reset();
+  core::Result<MathResult> result = evaluate_revision(applied);
+  if (!result) return std::unexpected(model::math_error(std::move(result.error())));
+  std::optional<model::Evaluation> evaluation =
+      LUMARO_TRY(input::derive_evaluation(*result, applied.evaluation_argument));
+  return PreparedMath{std::nullopt, std::move(applied), std::move(*result), std::move(evaluation), std::move(origin)};
+}
+
 Rational MathContext::parameter() const { return current ? current->parameter : Rational::one(); }
 
 bool MathContext::decimal_comma() const {

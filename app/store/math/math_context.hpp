@@ -86,6 +86,10 @@ app::Result<std::optional<MathContext>> editing_math_context(base::Connection& c
 // Prepares the mathematics of `name` ("restore_revision" for undo and redo).
 // Pure: runs on a computation worker.
 app::Result<PreparedMath> prepare_math(std::string_view name, const json::Value& arguments, MathContext context);
+// The mathematics of apply_guided_case: `applied`, the revision a guide's
+// profile made of a case over the current one, as a new revision (parent the
+// revision it came from, reason "guided_case") with its result and evaluation.
+app::Result<PreparedMath> prepare_guided_case(MathContext context, model::MathRevision applied);
 
 // The candidate a preparation works from: the payload's `candidateId` when it
 // is text; failing that, the candidate an "ink" origin names; otherwise none.

@@ -4,7 +4,9 @@
 
 #include "app/base/connection.hpp"
 #include "app/store/document/question_context.hpp"
+#include "app/store/requests/guide_attempts.hpp"
 #include "app/store/records.hpp"
+#include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store::guides {
@@ -111,9 +113,9 @@ app::Result<std::optional<json::Value>> step_context(base::Connection& connectio
                                                      const lumaro::guides::QuestionContext& context) {
   std::optional<json::Value> facts = LUMARO_TRY(foundation::question_context(connection, notebook_id, context));
   if (facts || !std::holds_alternative<lumaro::guides::QuestionContext::GuideStep>(context)) return facts;
-  // A guide step's context comes from its resolved guide, which the guide
-  // commands keep.
-  return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+  // A guide step's context comes from its resolved guide.
+  const auto& step = std::get<lumaro::guides::QuestionContext::GuideStep>(context);
+  return guide_step_context(connection, notebook_id, step.guide_id, step.step_id, json::to_value(context));
 }
 
 app::Status extend_export(base::Connection& connection, std::string_view notebook_id, json::Value& out) {

@@ -39,9 +39,8 @@ app::Result<lumaro::guides::QuestionContext> question_context(base::Connection& 
 // question about the notebook as a whole): the document store's facts
 // (document/question_context.hpp), or for a guide step the step of its guide.
 //
-// A kind whose store is not in place yet (see document/question_context.hpp, and guide
-// steps until the guide commands land) is refused with "unknown_command"
-// rather than saved unchecked.
+// A kind whose store is not in place yet (see document/question_context.hpp)
+// is refused with "unknown_command" rather than saved unchecked.
 app::Result<std::optional<json::Value>> step_context(base::Connection& connection, std::string_view notebook_id,
                                                      const lumaro::guides::QuestionContext& context);
 

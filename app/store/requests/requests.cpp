@@ -15,6 +15,7 @@
 #include "app/store/ids.hpp"
 #include "app/store/math/math_context.hpp"
 #include "app/store/records.hpp"
+#include "app/store/requests/guide_attempts.hpp"
 #include "app/store/requests/guide_reads.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -115,9 +116,22 @@ std::size_t context_length(const json::Value& context) { return scalar_count(jso
 
 // The rows of an admitted tutor request: the request, its context and the
 // question with its pending answer.
+// What a guide adds to its tutor request: the attempt row, whose anchor must
+// still match what the notebook holds.
+struct GuideAdmission {
+  bool start = true;  // start_guide; false: retry_guide
+  std::optional<std::string> draft_id;
+  std::optional<std::string> retry_of;
+};
+
+app::Status check_anchor(Application& app, const json::Value& context, const GuideAdmission& guide,
+                         const std::optional<std::string>& math_id, const std::string& request_id,
+                         const std::string& question);
+
 app::Status admit_tutor(Application& app, std::string_view request_id, const std::string& question,
                         const std::optional<std::string>& math_id, const json::Value& context,
-                        const std::optional<std::string>& continuation_of) {
+                        const std::optional<std::string>& continuation_of,
+                        const std::optional<GuideAdmission>& guide = std::nullopt) {
   base::Connection& db = app.connection;
   const std::string_view trimmed = base::trim_white_space(question);
   const std::size_t length = scalar_count(trimmed);
@@ -126,9 +140,19 @@ app::Status admit_tutor(Application& app, std::string_view request_id, const std
   if (scalar_count(context_text) > kMaxContext)
     return std::unexpected(model::AppError("context_limit", "This question needs a smaller mathematical context."));
   const std::string& notebook_id = app.mutation.notebook_id;
-  const model::SourceRevision source = LUMARO_TRY(v3::source(db, notebook_id));
-  LUMARO_CHECK(db.execute(kInsertRequest, {std::string(request_id), notebook_id, "tutor", source.id, math_id,
+  std::string source_id;
+  if (guide) {
+    const json::Value* anchor = member(context, "guideAnchor");
+    const json::Value* named = anchor == nullptr ? nullptr : member(*anchor, "sourceRevisionId");
+    if (named == nullptr || !named->is_string()) return std::unexpected(invalid_data());
+    LUMARO_TRY(v3::object_text(db, Table::Sources, notebook_id, named->get_ref<const std::string&>()));
+    source_id = named->get<std::string>();
+  } else {
+    source_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
+  }
+  LUMARO_CHECK(db.execute(kInsertRequest, {std::string(request_id), notebook_id, "tutor", source_id, math_id,
                                            std::nullopt}));
+  if (guide) LUMARO_CHECK(check_anchor(app, context, *guide, math_id, std::string(request_id), question));
   LUMARO_CHECK(db.execute(kInsertContext, {std::string(request_id), context_text}));
 
   std::optional<lumaro::guides::QuestionContext> question_context;
@@ -146,6 +170,7 @@ app::Status admit_tutor(Application& app, std::string_view request_id, const std
     message.status = index == 0 ? "complete" : "pending";
     message.request_id = std::string(request_id);
     message.continuation_of = continuation_of;
+    if (guide) message.guide_id = std::string(request_id);
     message.question_context = question_context;
     const std::int64_t ordinal = app.new_revision * 2 + index;
     LUMARO_CHECK(db.execute(kInsertMessage, {message.id, notebook_id, math_id, std::string(request_id),
@@ -155,6 +180,33 @@ app::Status admit_tutor(Application& app, std::string_view request_id, const std
   }
   app.changed = true;
   app.request_id = std::string(request_id);
+  return {};
+}
+
+constexpr std::string_view kInsertAttempt = "INSERT INTO guide_attempts(id,notebook_id,data) VALUES(?1,?2,?3)";
+
+app::Status check_anchor(Application& app, const json::Value& context, const GuideAdmission& guide,
+                         const std::optional<std::string>& math_id, const std::string& request_id,
+                         const std::string& question) {
+  const json::Value* anchor = member(context, "guideAnchor");
+  if (anchor == nullptr || !anchor->is_object()) return std::unexpected(invalid_data());
+  const json::Value* profile = member(*anchor, "profile");
+  const json::Value* profile_id = profile == nullptr ? nullptr : member(*profile, "id");
+  const json::Value* anchored_math = member(*anchor, "mathRevisionId");
+  if (profile_id == nullptr || !profile_id->is_string() || anchored_math == nullptr || !anchored_math->is_string() ||
+      member(*anchor, "sourceRevisionId") == nullptr || member(*anchor, "snapshot") == nullptr)
+    return std::unexpected(invalid_data());
+  if (profile_id->get_ref<const std::string&>() == "polynomial-guide-v1" &&
+      (!math_id || *math_id != anchored_math->get_ref<const std::string&>()))
+    return std::unexpected(refusal("The guide anchor changed before admission."));
+  json::Value attempt = json::Value::object();
+  attempt["id"] = request_id;
+  attempt["notebookId"] = app.mutation.notebook_id;
+  attempt["anchor"] = *anchor;
+  attempt["question"] = question;
+  attempt["questionDraftVersionId"] = optional_json(guide.draft_id);
+  attempt["retryOf"] = optional_json(guide.retry_of);
+  LUMARO_CHECK(app.connection.execute(kInsertAttempt, {request_id, app.mutation.notebook_id, json::write(attempt)}));
   return {};
 }
 
@@ -250,6 +302,92 @@ app::Status continue_tutor(Application& app) {
   context["continuationOf"] = message_id;
   context["partialText"] = last_scalars(message.text, kPartialText);
   return admit_tutor(app, request_id, question, selected_math(app), context, message_id);
+}
+
+app::Status start_guide(Application& app) {
+  base::Connection& db = app.connection;
+  const std::string request_id = store::id();
+  LUMARO_CHECK(refuse_pending_tutor(db));
+  const json::Value& payload = app.mutation.payload;
+  const std::string& notebook_id = app.mutation.notebook_id;
+  const json::Value context = request_context(app);
+  std::optional<std::string> math_id = selected_math(app);
+
+  const json::Value* draft_id = member(payload, "questionDraftVersionId");
+  if (draft_id == nullptr || !draft_id->is_string())
+    return std::unexpected(refusal("Save the question before requesting a guide."));
+  const std::string& version_id = draft_id->get_ref<const std::string&>();
+  const model::QuestionDraftVersion version =
+      LUMARO_TRY(v3::object<model::QuestionDraftVersion>(db, Table::QuestionDraftVersions, notebook_id, version_id));
+  const lumaro::guides::QuestionContext asked = LUMARO_TRY(guides::question_context(db, notebook_id, version_id));
+  const json::Value asked_json = json::to_value(asked);
+  const json::Value kind = asked_json.is_object() && asked_json.contains("kind") ? asked_json["kind"] : json::Value();
+  static constexpr std::string_view kRefused[] = {"sourceReading", "geometryObject", "workingStep", "guideStep"};
+  for (const std::string_view refused : kRefused)
+    if (kind == json::Value(std::string(refused)))
+      return std::unexpected(refusal("Return this question to current mathematics before requesting a guide."));
+  const std::optional<json::Value> step = LUMARO_TRY(guides::step_context(db, notebook_id, asked));
+  const json::Value* given_math = member(payload, "mathRevisionId");
+  if (!step) {
+    const json::Value expected = optional_json(math_id);
+    const json::Value* kept = member(context, "mathematicalRevisionId");
+    if (given_math == nullptr || !json::equal(*given_math, expected) ||
+        (kept != nullptr && !kept->is_null() && !json::equal(*kept, expected)))
+      return std::unexpected(model::AppError("stale_math_revision",
+                                             "The mathematical context changed. Send the question with its current context."));
+  } else {
+    const json::Value* step_math = member(*step, "mathematicalRevisionId");
+    math_id = step_math != nullptr && step_math->is_string() ? std::optional(step_math->get<std::string>()) : std::nullopt;
+    if (given_math == nullptr || !json::equal(*given_math, optional_json(math_id)))
+      return std::unexpected(model::AppError("stale_math_revision", "This question's step context changed."));
+  }
+  const json::Value* anchor = member(context, "guideAnchor");
+  const json::Value* profile = anchor == nullptr ? nullptr : member(*anchor, "profile");
+  const json::Value* profile_id = profile == nullptr ? nullptr : member(*profile, "id");
+  if (profile_id != nullptr && *profile_id == json::Value("polynomial-guide-v1")) {
+    const json::Value* anchored = member(*anchor, "mathRevisionId");
+    if (!math_id || anchored == nullptr || !json::equal(*anchored, json::Value(*math_id)))
+      return std::unexpected(refusal("Accept mathematics before requesting a guide."));
+  }
+  const model::QuestionDraftVersion current = LUMARO_TRY(v3::question(db, notebook_id));
+  if (current.id == version.id)
+    LUMARO_TRY(v3::new_question_with_context(db, notebook_id, "", app.new_revision, lumaro::guides::QuestionContext{}));
+  return admit_tutor(app, request_id, version.text, math_id, context, std::nullopt,
+                     GuideAdmission{.start = true, .draft_id = version_id, .retry_of = std::nullopt});
+}
+
+app::Status retry_guide(Application& app) {
+  base::Connection& db = app.connection;
+  const std::string request_id = store::id();
+  LUMARO_CHECK(refuse_pending_tutor(db));
+  const std::string& notebook_id = app.mutation.notebook_id;
+  const std::string guide_id(LUMARO_TRY(store::text(app.mutation.payload, "guideId")));
+  const json::Value guide = LUMARO_TRY(guides::read(db, notebook_id, guide_id));
+  if (guide["status"] == json::Value("pending")) return std::unexpected(refusal("Stop the active guide before retrying."));
+  const json::Value* question = member(guide, "question");
+  if (question == nullptr || !question->is_string()) return std::unexpected(invalid_data());
+  const json::Value* draft = member(guide, "questionDraftVersionId");
+  std::optional<std::string> draft_id;
+  if (draft != nullptr && draft->is_string()) draft_id = draft->get<std::string>();
+  const json::Value anchor = guide.contains("anchor") ? guide["anchor"] : json::Value();
+  std::optional<std::string> math_id;
+  const json::Value* anchored = member(anchor, "mathRevisionId");
+  const json::Value* profile = member(anchor, "profile");
+  const bool scalar = profile != nullptr && member(*profile, "id") != nullptr &&
+                      *member(*profile, "id") == json::Value("scalar-algebra-v1");
+  if (anchored != nullptr && anchored->is_string() && !scalar) math_id = anchored->get<std::string>();
+  return admit_tutor(app, request_id, question->get<std::string>(), math_id, request_context(app), std::nullopt,
+                     GuideAdmission{.start = false, .draft_id = draft_id, .retry_of = guide_id});
+}
+
+app::Status set_guide_view(Application& app) {
+  base::Connection& db = app.connection;
+  const std::string& notebook_id = app.mutation.notebook_id;
+  const json::Value before = LUMARO_TRY(guides::position(db, notebook_id));
+  LUMARO_CHECK(guides::select_position(db, notebook_id, app.mutation.payload));
+  const json::Value after = LUMARO_TRY(guides::position(db, notebook_id));
+  app.changed = !json::equal(before, after);
+  return {};
 }
 
 app::Status recognize_source(Application& app) {

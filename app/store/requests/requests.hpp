@@ -51,6 +51,13 @@ inline constexpr std::size_t kPartialText = 24000;
 app::Status ask_tutor(Application& app);
 app::Status continue_tutor(Application& app);
 app::Status recognize_source(Application& app);
+// A guide is a tutor request that owns a guide attempt: start_guide over a
+// saved question draft, retry_guide with the question of a saved guide; both
+// take the guide's anchor from the request context.
+app::Status start_guide(Application& app);
+app::Status retry_guide(Application& app);
+// Moves the guide panel: the notebook's guide position.
+app::Status set_guide_view(Application& app);
 
 // ---- the service's calls ----
 // "invalid_request" / "This request is unavailable." for an unknown id.
