@@ -39,6 +39,7 @@
 #include "app/digest/digest.hpp"
 #include "app/pages/base64.hpp"
 #include "core/json/members.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::account {
 

@@ -139,7 +139,11 @@ void AppService::carry_up() {
 
 Answer AppService::carry_answer(const json::Value& args) {
   const std::optional<fs::path> folder = account_->folder();
-  if (!folder) return std::unexpected(model::AppError("signed_out", "Enter your account to open your pages."));
+  // Without an online account (no service, nobody signed in) there is no
+  // question to answer: the open folder is then this device's own, and its
+  // store is never set aside.
+  if (!folder || !account_->signed_in())
+    return std::unexpected(model::AppError("signed_out", "Enter your account to open your pages."));
   (void)::unlink(window::named(*folder, "carry-ask").c_str());
   const json::Value* keep = json::member(args, "keep");
   if (keep != nullptr && keep->is_boolean() && keep->get<bool>()) {
