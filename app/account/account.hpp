@@ -35,10 +35,6 @@ namespace lumaro::json {
 struct Record;
 }
 
-namespace lumaro::providers {
-class HttpClient;
-}
-
 namespace lumaro::accounts {
 struct KnownAccount;
 }
@@ -108,6 +104,35 @@ inline constexpr std::string_view kServiceVersion = "0.1.7";
 // was no JSON), as the error the learner sees: its code and sentence by status,
 // and for most statuses the time the refusal lifts ("resets", else "until").
 model::AppError reading_refusal(long status, const json::Value& answer);
+
+// The code of a word the service refused a carried store with: "space",
+// "carry" and "carry_whole" (also under their older words), any other word
+// itself, and "carry_error" without one.
+std::string carry_word(std::string_view word);
+
+// The "session" of a live tutoring command when it is 32 hexadecimal digits
+// (either case, kept as given).
+std::optional<std::string> live_session(const json::Value& args);
+// Whether a media type may travel as a header value: visible ASCII and tabs.
+bool media_type_text(std::string_view text);
+
+// The request of the online notebook's event stream, on a client of its own
+// that sets no time-out.
+struct EventsRequest {
+  providers::Request request;
+  std::shared_ptr<providers::HttpClient> client;
+};
+
+// How long the live listening streams wait (see listen.cpp): a service that
+// stops answering pings is given up after `peer`, a stream the page stops
+// polling after `page`, and at most `streams` stay open at once.
+struct ListenLimits {
+  std::chrono::milliseconds peer{30'000};
+  std::chrono::milliseconds page{300'000};
+  std::size_t streams = 16;
+};
+
+struct Listeners;
 
 class Account {
  public:
@@ -266,6 +291,31 @@ class Account {
   // The words the service heard in a recorded utterance.
   json::Value dictated(const json::Value& args);
 
+  // ---- the online notebook (notebook.cpp) ----
+
+  // One notebook command sent to the online notebook: its answer's "value",
+  // or the service's refusal as an error ("offline" when no answer came).
+  app::Result<json::Value> forward(std::string_view name, const json::Value& args);
+  // The request of the notebook event stream; nothing without settings or a
+  // kept session.
+  std::optional<EventsRequest> events_request();
+  // One piece of a carried store, and the end of its upload (whose answer's
+  // "value" is the service's verdict).
+  app::Status upload_piece(std::string_view upload, std::uint64_t offset, std::string_view bytes);
+  app::Result<json::Value> upload_end(std::string_view upload, std::string_view sha256, std::uint64_t size);
+
+  // ---- live tutoring (live.cpp, listen.cpp) and voice clips (voice_clips.cpp) ----
+
+  // The session and desk commands of live tutoring.
+  app::Result<json::Value> live(std::string_view name, const json::Value& args);
+  // "account_live_heard" and "account_live_voice": sound both ways.
+  json::Value live_sound(std::string_view name, const json::Value& args);
+  // The listening streams: "account_live_listen_open", "_send" and "_close".
+  app::Result<json::Value> listen(std::string_view name, const json::Value& args);
+  void set_listen_limits(ListenLimits limits);
+  // One voice clip, from this device's kept copy, the media folder or the service.
+  app::Result<json::Value> voice_clip(std::string_view file, const std::optional<std::string>& hash);
+
   bool notebooks_online() const { return notebooks_online_.load(); }
   // Written once, by the service's construction from the settings file.
   void set_notebooks_online(bool on) { notebooks_online_.store(on); }
@@ -273,6 +323,17 @@ class Account {
  private:
   Account(std::filesystem::path data_folder, std::optional<Config> config)
       : config_(std::move(config)), data_folder_(std::move(data_folder)) {}
+  // What came back of one exchange: the head, the body as it came, and
+  // whether the body ended cleanly. Nothing when no answer came.
+  struct Exchanged {
+    providers::Head head;
+    std::string body;
+    bool finished = false;
+  };
+  // One request to the base address followed by `path`, with the version
+  // header, the kept session when `session`, and `headers` after them.
+  std::optional<Exchanged> exchange(std::chrono::seconds timeout, std::string_view method, std::string_view path,
+                                    std::vector<std::string> headers, std::string body, bool session);
 
   // The exchange under `call_for` and the dictation: `body` sent as it is
   // with its media type.
@@ -293,6 +354,7 @@ class Account {
   Guarded<Kept> kept_;
   std::shared_ptr<providers::HttpClient> client_;
   std::atomic<bool> notebooks_online_{false};
+  std::shared_ptr<Listeners> listening_;
 };
 
 }  // namespace lumaro::account

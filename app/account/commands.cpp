@@ -50,11 +50,14 @@ enum class Operation {
   HelpMessage,
   HelpCount,
   LessonAsk,
-  Dictated
+  Dictated,
+  Live,
+  LiveSound,
+  Listen
 };
 
 // The exact names this client answers, sorted by their bytes.
-constexpr std::array<std::pair<std::string_view, Operation>, 20> kCommands{{
+constexpr std::array<std::pair<std::string_view, Operation>, 33> kCommands{{
     {"account_delete", Operation::Delete},
     {"account_email", Operation::Email},
     {"account_email_confirm", Operation::EmailConfirm},
@@ -65,6 +68,19 @@ constexpr std::array<std::pair<std::string_view, Operation>, 20> kCommands{{
     {"account_let_go", Operation::LetGo},
     {"account_link_readings", Operation::LinkReadings},
     {"account_list", Operation::List},
+    {"account_live_begin", Operation::Live},
+    {"account_live_desk", Operation::Live},
+    {"account_live_desk_keep", Operation::Live},
+    {"account_live_end", Operation::Live},
+    {"account_live_forget", Operation::Live},
+    {"account_live_heard", Operation::LiveSound},
+    {"account_live_list", Operation::Live},
+    {"account_live_listen_close", Operation::Listen},
+    {"account_live_listen_open", Operation::Listen},
+    {"account_live_listen_send", Operation::Listen},
+    {"account_live_read", Operation::Live},
+    {"account_live_turn", Operation::Live},
+    {"account_live_voice", Operation::LiveSound},
     {"account_local", Operation::Local},
     {"account_local_set", Operation::LocalSet},
     {"account_locale", Operation::Locale},
@@ -109,6 +125,9 @@ app::Result<json::Value> Account::command(std::string_view name, const json::Val
     case Operation::HelpCount: return help_count(args);
     case Operation::LessonAsk: return lesson_ask(args);
     case Operation::Dictated: return dictated(args);
+    case Operation::Live: return live(name, args);
+    case Operation::LiveSound: return live_sound(name, args);
+    case Operation::Listen: return listen(name, args);
   }
   return std::unexpected(unknown_account_command());
 }

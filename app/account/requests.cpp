@@ -31,8 +31,9 @@ std::optional<std::string> said(const json::Value& args, std::string_view key) {
   return std::string(word);
 }
 
-Outcome Account::send(std::chrono::seconds timeout, std::string_view method, std::string_view path,
-                      std::optional<std::pair<std::string, std::string>> body, bool session) {
+std::optional<Account::Exchanged> Account::exchange(std::chrono::seconds timeout, std::string_view method,
+                                                   std::string_view path, std::vector<std::string> headers,
+                                                   std::string body, bool session) {
   if (!config_ || !client_) return std::nullopt;
   providers::Request request;
   request.method = std::string(method);
@@ -44,17 +45,42 @@ Outcome Account::send(std::chrono::seconds timeout, std::string_view method, std
     const Kept held = kept();
     if (held.session) request.headers.push_back("authorization: Bearer " + *held.session);
   }
-  if (body) {
-    request.headers.push_back("content-type: " + body->first);
-    request.body = std::move(body->second);
-  }
-  providers::WholeBody answer;
+  for (std::string& header : headers) request.headers.push_back(std::move(header));
+  request.body = std::move(body);
+  struct Whole : providers::Receiver {
+    Flow head(const providers::Head& h) override {
+      got = h;
+      headed = true;
+      return Flow::More;
+    }
+    Flow chunk(std::string_view bytes) override {
+      text.append(bytes);
+      return Flow::More;
+    }
+    providers::Head got;
+    std::string text;
+    bool headed = false;
+  } answer;
   const providers::Ended outcome = client_->exchange(request, answer, {}, std::chrono::steady_clock::now() + timeout);
-  if (!answer.status()) return std::nullopt;
+  if (!answer.headed) return std::nullopt;
+  return Exchanged{std::move(answer.got), std::move(answer.text), outcome.how == providers::Ended::How::Finished};
+}
+
+Outcome Account::send(std::chrono::seconds timeout, std::string_view method, std::string_view path,
+                      std::optional<std::pair<std::string, std::string>> body, bool session) {
+  std::vector<std::string> headers;
+  std::string bytes;
+  if (body) {
+    // An empty media type sends none (libcurl's own default is taken out).
+    headers.push_back("content-type:" + (body->first.empty() ? std::string() : " " + body->first));
+    bytes = std::move(body->second);
+  }
+  std::optional<Exchanged> answer = exchange(timeout, method, path, std::move(headers), std::move(bytes), session);
+  if (!answer) return std::nullopt;
   // An answer cut short after its head keeps its status; its body counts as null.
-  Reply reply{*answer.status(), nullptr};
-  if (outcome.how == providers::Ended::How::Finished)
-    if (auto read = json::parse(answer.body())) reply.body = std::move(*read);
+  Reply reply{answer->head.status, nullptr};
+  if (answer->finished)
+    if (auto read = json::parse(answer->body)) reply.body = std::move(*read);
   return reply;
 }
 

@@ -274,6 +274,13 @@ bool Runtime::on_command_thread() const { return current_runtime == this; }
 
 namespace lumaro::service {
 
+void Pause::await_suspend(std::coroutine_handle<> awaiting) {
+  runtime_->after(delay_, [awaiting, caller = WaitingCaller::current()]() mutable {
+    std::move_only_function<void()> resume = [awaiting] { awaiting.resume(); };
+    if (!caller || !caller->offer(resume)) resume();
+  });
+}
+
 void Offload::await_suspend(std::coroutine_handle<> awaiting) {
   // Nothing of *this is touched after the resumption is posted: the awaiting
   // coroutine may resume, and this awaiter end, at once.

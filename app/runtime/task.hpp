@@ -21,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -122,6 +123,24 @@ void start(Task<T> task, std::move_only_function<void(T)> done) {
 // awaiting coroutine on a command thread afterwards, or, when it was awaited
 // where a WaitingCaller is current, on that caller's waiting thread. Answers
 // true when the job ran to its end, false when it ended by an exception.
+// Suspends a coroutine for a while without holding a thread: it resumes on a
+// command thread (or on the thread that blocks waiting for it) once `delay`
+// has passed.
+class Pause {
+ public:
+  Pause(Runtime& runtime, std::chrono::milliseconds delay) : runtime_(&runtime), delay_(delay) {}
+  Pause(const Pause&) = delete;
+  Pause& operator=(const Pause&) = delete;
+
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> awaiting);
+  void await_resume() const noexcept {}
+
+ private:
+  Runtime* runtime_;
+  std::chrono::milliseconds delay_;
+};
+
 class Offload {
  public:
   // `outside`: on an outside worker (a wait on an outside service) instead of

@@ -81,4 +81,20 @@ Task<Answer> account_forget(AppService& service, std::string, json::Value args) 
   co_return told;
 }
 
+Answer account_carry_answer(AppService& service, std::string_view, json::Value& args) {
+  return service.carry_answer(args);
+}
+
+Task<Answer> voice_clip(AppService& service, std::string, json::Value args) {
+  const std::string* file = json::text_member(args, "file");
+  const std::string* hash = json::text_member(args, "hash");
+  Task<Answer> run = with_account(
+      service, [file = file != nullptr ? *file : std::string(),
+                hash = hash != nullptr ? std::optional<std::string>(*hash) : std::nullopt](account::Account& account) {
+        return account.voice_clip(file, hash);
+      });
+  Answer told = co_await run;
+  co_return told;
+}
+
 }  // namespace lumaro::service::arms

@@ -126,6 +126,8 @@ Arm of(const CommandName& entry) {
     case Family::Account:
       if (entry.name == "account_delete") return {.async = account_delete};
       if (entry.name == "account_forget") return {.async = account_forget};
+      if (entry.name == "account_carry_answer") return {.sync = account_carry_answer};
+      if (entry.name == "voice_clip") return {.async = voice_clip};
       return {};
     case Family::Copy: return {};
   }

@@ -130,6 +130,10 @@ Task<Answer> generic_account(AppService& service, std::string name, json::Value 
 Task<Answer> account_delete(AppService& service, std::string name, json::Value args);
 // Another account known on this device is forgotten with its folder.
 Task<Answer> account_forget(AppService& service, std::string name, json::Value args);
+// The learner's answer whether this device's pages are carried up.
+Answer account_carry_answer(AppService& service, std::string_view name, json::Value& args);
+// One voice clip, fetched on an outside worker when it is not kept here.
+Task<Answer> voice_clip(AppService& service, std::string name, json::Value args);
 
 // ---- page imports (pages.cpp) ----
 // begin, write chunk, stop, resume and discard: one store call each.

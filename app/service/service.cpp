@@ -9,6 +9,7 @@
 #include "app/service/dispatch.hpp"
 #include "app/service/store_calls.hpp"
 #include "app/store/ids.hpp"
+#include "app/window/window.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -157,14 +158,48 @@ Task<Answer> AppService::command(std::string name, json::Value args) {
 }
 
 Task<Answer> AppService::command_inner(std::string name, json::Value args) {
-  // With no online service configured (the default), no session, or no account
-  // folder, the account is neither online nor due to carry, and every command
-  // goes straight to the match. The carry of this device's store and the
-  // forwarding to the online notebook join with the online notebook window.
+  // Carrying this device's store up: started by the first command that is
+  // not local while it is due; a command that may change data waits for it
+  // (at most 150 turns of 100 ms), a reading command runs on the local store
+  // meanwhile.
+  if (!account_->remote() && account_->carrying_due() && !window::local(name)) {
+    start_carrying();
+    if (carrying_.load() && !reading_name(name)) {
+      for (int turn = 0; turn < 150; ++turn) {
+        if (account_->remote() || !carrying_.load()) break;
+        Pause pause(*runtime_, std::chrono::milliseconds(100));
+        co_await pause;
+      }
+      if (!account_->remote()) {
+        const std::optional<fs::path> folder = account_->folder();
+        if (folder && window::asking(*folder))
+          co_return std::unexpected(
+              model::AppError("carry_ask", "The question about this device's pages is to be answered first."));
+        co_return std::unexpected(
+            model::AppError("carry_in_progress", "This device's pages are being carried up to the account."));
+      }
+    }
+  }
   if (account_->remote()) {
     tidy_once();
+    if (name == "account_sign_out")
+      if (const std::optional<fs::path> folder = account_->folder()) window::forget_cache(*folder);
     const bool runs_here = window::local(name) && name != "account_link_readings";
-    if (!runs_here) co_return std::unexpected(unknown_command());
+    if (!runs_here) {
+      listen_service();
+      auto answer = std::make_shared<std::optional<Answer>>();
+      Offload forwarding(
+          *runtime_,
+          [this, answer, name, args = std::move(args)] {
+            answer->emplace(window::forward(*account_, name, args, [this](const json::Value& e) { emit(e); }, offline_));
+          },
+          true);
+      const bool completed = co_await forwarding;
+      if (!completed || !*answer) co_return std::unexpected(internal_error());
+      if (**answer && name == "list_page_markings")
+        account_->note_pages((**answer)->is_array() ? (**answer)->size() : 0);
+      co_return std::move(**answer);
+    }
   }
   Task<Answer> matched = dispatch(*this, std::move(name), std::move(args));
   Answer answer = co_await matched;
@@ -261,9 +296,8 @@ app::Status AppService::follow_account() {
 
 void AppService::tidy_once() {
   if (tidied_.exchange(true)) return;
-  if (!account_->folder()) return;
-  // The store set aside by a finished carry is removed here once its keeping
-  // time has passed; that file exists only once carrying is built.
+  // The store set aside by a finished carry goes once its keeping time has passed.
+  if (const std::optional<fs::path> folder = account_->folder()) window::tidy(*folder);
 }
 
 std::vector<Interrupted> AppService::shutdown() {

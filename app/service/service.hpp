@@ -209,6 +209,16 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // Runs the one-time tidy of the account folder (online mode only).
   void tidy_once();
 
+  // Starts the task that carries this device's store up to the account,
+  // unless one runs (carrying.cpp).
+  void start_carrying();
+  // Starts the listener of the online notebook's event stream, unless one
+  // runs (carrying.cpp).
+  void listen_service();
+  // "account_carry_answer": the learner's answer whether to carry this
+  // device's pages up.
+  Answer carry_answer(const json::Value& args);
+
   // Sends the stop signal to every running request and records each as
   // interrupted with its duration; never waits for the stopped tasks. Answers
   // what it recorded, in map order.
@@ -256,6 +266,11 @@ class AppService : public std::enable_shared_from_this<AppService> {
              Opened opened, Base base);
 
   Task<Answer> command_inner(std::string name, json::Value args);
+  // The carrying task itself, on an outside worker.
+  void carry_up();
+  // Closes the open store when it is the folder's; false when the store slot
+  // is poisoned.
+  bool close_store_of(const std::filesystem::path& folder);
 
   Guarded<Opened> opened_;
   std::unique_ptr<account::Account> account_;

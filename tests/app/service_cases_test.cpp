@@ -581,6 +581,10 @@ void run_case(const json::Value& c) {
   if (setup.contains("constructionStandIn"))
     fixture.stand_in(setup["constructionStandIn"].get<std::string>(), construction_stand_in);
   AppService& service = fixture.service();
+  // Cases of the account's own commands keep the notebooks on this device
+  // (no carrying up, no forwarding), as a service without the online
+  // notebook does.
+  if (!setup.value("notebooksOnline", true)) service.account().set_notebooks_online(false);
   std::vector<Permit> held;
   if (setup.value("holdComputations", false)) {
     while (auto permit = service.permits().try_computation()) held.push_back(std::move(*permit));

@@ -1,0 +1,172 @@
+// The application service with its notebooks online, against the fake online
+// notebook on 127.0.0.1: the first command that is not local carries the
+// device's store up (asking first when it holds notebooks), commands are then
+// forwarded, the notebook event stream reaches the page (only the service's
+// own kinds) and is opened again after it drops, and signing out forgets the
+// answer cache.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "app/account/accounts.hpp"
+#include "app/store/store.hpp"
+#include "tests/support/fake_notebook.hpp"
+#include "tests/support/service_fixture.hpp"
+
+namespace lumaro::service {
+namespace {
+
+namespace fs = std::filesystem;
+using lumaro::testing::FakeNotebook;
+using lumaro::testing::ServiceFixture;
+
+json::Value parsed(std::string_view text) { return json::parse(text).value(); }
+
+class OnlineService : public ::testing::Test {
+ protected:
+  fs::path folder() const { return fixture_->data() / "accounts" / "acct-1"; }
+
+  void SetUp() override {
+    fixture_ = std::make_unique<ServiceFixture>(std::map<std::string, std::string>{{"LUMARO_SERVICE_URL", fake_.base()}});
+  }
+  // Signs the service's account in to acct-1, whose folder holds a store of
+  // `notebooks` notebooks, and opens that store.
+  void signed_in_with(int notebooks, bool asking) {
+    fs::create_directories(folder());
+    {
+      auto store = store::Store::open_in(folder());
+      ASSERT_TRUE(store);
+      for (int i = 0; i < notebooks; ++i)
+        ASSERT_TRUE(store->apply_full("create_notebook", {{"commandId", "c" + std::to_string(i)}, {"title", "N"}}));
+    }
+    if (asking) std::ofstream(folder() / "carry-ask") << "";
+    AppService& service = fixture_->service();
+    service.account().set_kept(account::Kept{.session = "s1", .contact = std::nullopt, .locale = std::nullopt});
+    service.account().set_folder(folder());
+    ASSERT_TRUE(service.follow_account());
+    fake_.set_notebooks(notebooks);
+  }
+  bool has_event(const json::Value& wanted) {
+    for (const json::Value& event : fixture_->events())
+      if (event == wanted) return true;
+    return false;
+  }
+  int count_events(const json::Value& wanted) {
+    int n = 0;
+    for (const json::Value& event : fixture_->events()) n += event == wanted ? 1 : 0;
+    return n;
+  }
+
+  FakeNotebook fake_;  // outlives the service
+  std::unique_ptr<ServiceFixture> fixture_;
+};
+
+TEST_F(OnlineService, ACommandCarriesTheStoreUpAndIsThenForwarded) {
+  signed_in_with(3, false);
+  // A reading command runs on the local store while the carry starts.
+  const Answer read = fixture_->run("list_notebooks", json::Value::object());
+  ASSERT_TRUE(read) << read.error().code;
+  // A command that may change data waits for the carry and is forwarded.
+  const Answer renamed = fixture_->run("rename_notebook", {{"notebookId", "n"}, {"title", "T"}});
+  ASSERT_TRUE(renamed) << renamed.error().code << " " << renamed.error().message;
+  EXPECT_EQ((*renamed)["name"], "rename_notebook");
+  EXPECT_TRUE(has_event(parsed(R"({"kind":"carry","stage":"sending"})")));
+  EXPECT_TRUE(has_event(parsed(R"({"kind":"carried","notebooks":3})")));
+  EXPECT_TRUE(fs::exists(folder() / "carried.json"));
+  EXPECT_FALSE(fs::exists(folder() / "notebooks.sqlite3"));
+  EXPECT_TRUE(fixture_->service().account().remote());
+
+  // The local commands still run here.
+  const Answer status = fixture_->run("account_status", json::Value::object());
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(fake_.sent_to("/v1/notebook/account_status").empty());
+
+  // Offline: the cached answer of a reading command, one network event.
+  ASSERT_TRUE(fixture_->run("list_notebooks", {{"commandId", "a"}}));
+  fake_.set_offline(true);
+  const Answer cached = fixture_->run("list_notebooks", {{"commandId", "b"}});
+  ASSERT_TRUE(cached);
+  EXPECT_EQ((*cached)["name"], "list_notebooks");
+  EXPECT_EQ(fixture_->run("rename_notebook", json::Value::object()).error().code, "offline");
+  EXPECT_EQ(count_events(parsed(R"({"kind":"network","online":false})")), 1);
+  fake_.set_offline(false);
+  ASSERT_TRUE(fixture_->run("rename_notebook", json::Value::object()));
+  EXPECT_EQ(count_events(parsed(R"({"kind":"network","online":true})")), 1);
+
+  // Signing out forgets the answer cache.
+  EXPECT_TRUE(fs::exists(folder() / "window.sqlite3"));
+  (void)fixture_->run("account_sign_out", json::Value::object());
+  EXPECT_FALSE(fs::exists(folder() / "window.sqlite3"));
+}
+
+TEST_F(OnlineService, TheEventStreamReachesThePageAndIsOpenedAgainAfterADrop) {
+  fake_.set_events({"data: {\"kind\":\"notebookChanged\",", "\"id\":\"n\xC3", "\xA7\"}\r\n\r\n",
+                    "data: {\"kind\":\"network\",\"online\":true}\n\n", "data: [1]\n\n"});
+  signed_in_with(0, false);
+  ASSERT_TRUE(fixture_->run("rename_notebook", json::Value::object()));  // carried (empty), then forwarded
+  const json::Value changed = parsed("{\"kind\":\"notebookChanged\",\"id\":\"n\xC3\xA7\"}");
+  for (int i = 0; i < 100 && count_events(changed) < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(count_events(changed), 1);
+  // Imitations of this device's own events and values that are no event stay out.
+  EXPECT_EQ(count_events(parsed(R"({"kind":"network","online":true})")), 0);
+  EXPECT_FALSE(has_event(parsed("[1]")));
+  // The stream ended: it is opened again 5 seconds later.
+  for (int i = 0; i < 160 && fake_.event_connections() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(fake_.event_connections(), 2);
+  for (int i = 0; i < 40 && count_events(changed) < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(count_events(changed), 2);
+}
+
+TEST_F(OnlineService, AStoreWithNotebooksIsCarriedOnlyOnceTheLearnerAgrees) {
+  signed_in_with(2, true);
+  const Answer waiting = fixture_->run("rename_notebook", json::Value::object());
+  ASSERT_FALSE(waiting);
+  EXPECT_EQ(waiting.error().code, "carry_ask");
+  EXPECT_TRUE(has_event(parsed(R"({"kind":"carry","stage":"ask","notebooks":2})")));
+  EXPECT_TRUE(fs::exists(folder() / "notebooks.sqlite3"));
+  EXPECT_TRUE(fake_.sent_to("/v1/notebook/upload/").empty());
+  ASSERT_TRUE(fixture_->run("account_carry_answer", {{"keep", true}}));
+  for (int i = 0; i < 100 && !fixture_->service().account().remote(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(fixture_->service().account().remote());
+  EXPECT_TRUE(has_event(parsed(R"({"kind":"carried","notebooks":2})")));
+  EXPECT_FALSE(fs::exists(folder() / "carry-ask"));
+}
+
+TEST_F(OnlineService, DecliningSetsTheStoreAsideWithoutCarryingIt) {
+  signed_in_with(2, true);
+  ASSERT_TRUE(fixture_->run("account_carry_answer", {{"keep", false}}));
+  const json::Value mark = parsed(std::string(std::istreambuf_iterator<char>(std::ifstream(folder() / "carried.json").rdbuf()), {}));
+  EXPECT_EQ(mark["declined"], true);
+  EXPECT_EQ(mark["notebooks"], 0);
+  EXPECT_TRUE(fs::exists(folder() / mark["keptAs"].get<std::string>()));
+  EXPECT_TRUE(has_event(parsed(R"({"kind":"carried","notebooks":0})")));
+  EXPECT_TRUE(fake_.sent_to("/v1/notebook/upload/").empty());
+}
+
+TEST_F(OnlineService, AnUnreadableStoreIsNeitherCarriedNorSetAside) {
+  signed_in_with(0, true);
+  // The store's file is no database any more.
+  {
+    auto opened = fixture_->service().store();
+  }
+  fixture_->service().account().set_folder(std::nullopt);
+  ASSERT_TRUE(fixture_->service().follow_account());
+  std::ofstream(folder() / "notebooks.sqlite3", std::ios::trunc) << "not a database at all, not even close......";
+  fixture_->service().account().set_folder(folder());
+  const Answer waiting = fixture_->run("rename_notebook", json::Value::object());
+  ASSERT_FALSE(waiting);
+  EXPECT_EQ(waiting.error().code, "carry_ask");
+  EXPECT_TRUE(has_event(parsed(R"({"kind":"carry","stage":"failed","code":"carry_error"})")));
+  EXPECT_TRUE(fs::exists(folder() / "carry-ask"));
+  EXPECT_TRUE(fs::exists(folder() / "notebooks.sqlite3"));
+  EXPECT_FALSE(fs::exists(folder() / "carried.json"));
+}
+
+}  // namespace
+}  // namespace lumaro::service
