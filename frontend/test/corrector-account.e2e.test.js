@@ -75,8 +75,10 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     accounts = await startFakeAccounts();
     updates = await startUpdates();
+    // The signed-in account keeps its notebooks on this device: the fake
+    // online service speaks the account's requests, not the online notebook's.
     bridge = await startBridge(
-      ["--data", dataDir, "--page", outDir, "--languages", "pt-BR,en-US", "--interface", "corrector", "--update-key", publicKey()],
+      ["--data", dataDir, "--page", outDir, "--languages", "pt-BR,en-US", "--interface", "corrector", "--update-key", publicKey(), "--notebooks", "here"],
       { env: { ...process.env, LUMARO_SERVICE_URL: accounts.url, LUMARO_UPDATE_URL: updates.url } },
     );
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });

@@ -89,7 +89,9 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await signIn(dataDir);
     await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     const env = { ...process.env, LUMARO_SERVICE_URL: `http://127.0.0.1:${online.port}` };
-    bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], { env });
+    // The signed-in account keeps its notebooks on this device: the fake
+    // online service speaks the account's requests, not the online notebook's.
+    bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector", "--notebooks", "here"], { env });
     address = bridge.address;
     const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
     plain = await startBridge(["--data", plainDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], { env: noService });

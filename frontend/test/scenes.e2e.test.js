@@ -189,7 +189,9 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     await writeFile(path.join(onlineData, "accounts", "learner-1", "account.json"), JSON.stringify({ session: "session-e2e", contact: "ana@escola.pt" }));
     await build({ root: ROOT, logLevel: "silent", build: { outDir: onlineOut, emptyOutDir: true } });
     const env = { ...process.env, LUMARO_SERVICE_URL: `http://127.0.0.1:${online.port}` };
-    onlineBridge = await startBridge(["--data", onlineData, "--page", onlineOut, "--languages", "pt-BR", "--interface", "corrector"], { env });
+    // The signed-in account keeps its notebooks on this device: the fake
+    // online service speaks the account's requests, not the online notebook's.
+    onlineBridge = await startBridge(["--data", onlineData, "--page", onlineOut, "--languages", "pt-BR", "--interface", "corrector", "--notebooks", "here"], { env });
     onlineBrowser = await chromium.launch({ executablePath: CHROMIUM, args: [...FLAGS, "--autoplay-policy=no-user-gesture-required"], headless: true });
   });
 

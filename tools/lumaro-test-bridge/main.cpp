@@ -4,6 +4,7 @@
 //   lumaro-test-bridge --data DIR --page DIR [--port N] [--languages en-US,pt-BR]
 //                      [--interface notebook|corrector] [--page-reader URL]
 //                      [--update-key KEY] [--update-program FILE]
+//                      [--notebooks online|here]
 //
 // It builds the service over the data folder DIR as the command runner does,
 // serves the built page of DIR from http://127.0.0.1:PORT/ (its index.html
@@ -94,7 +95,7 @@ using namespace lumaro;
 int usage() {
   std::fputs("usage: lumaro-test-bridge --data DIR --page DIR [--port N] [--languages TAG,TAG] "
       "[--interface notebook|corrector] [--page-reader http://127.0.0.1:PORT/PATH] [--update-key KEY] "
-      "[--update-program FILE]\n", stderr);
+      "[--update-program FILE] [--notebooks online|here]\n", stderr);
   return 2;
 }
 
@@ -357,6 +358,9 @@ int main(int argc, char** argv) {
   std::optional<std::string> reader;
   std::string update_key;
   fs::path update_program;
+  // "here" keeps a signed-in account's notebooks on this device (no carry up,
+  // no forwarding), as the tests of the account's own screens want.
+  bool notebooks_here = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) return usage();
@@ -378,6 +382,10 @@ int main(int argc, char** argv) {
       update_key = argv[++i];
     } else if (arg == "--update-program") {
       update_program = argv[++i];
+    } else if (arg == "--notebooks") {
+      const std::string_view where = argv[++i];
+      if (where != "online" && where != "here") return usage();
+      notebooks_here = where == "here";
     }
     else
       return usage();
@@ -395,6 +403,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   bridge.app = std::move(*opened);
+  if (notebooks_here) bridge.app->account().set_notebooks_online(false);
   if (bridge.interface == "corrector") {
     bridge.shell = std::make_unique<BridgeShell>(bridge.events);
     bridge.shell_state = std::make_unique<desktop::AppState>(*bridge.shell, runtime);
