@@ -7,6 +7,7 @@
 #include "app/guides/counting.hpp"
 #include "app/guides/functions.hpp"
 #include "app/guides/integers.hpp"
+#include "app/guides/polynomial.hpp"
 #include "app/guides/scalar.hpp"
 #include "app/guides/sequences.hpp"
 
@@ -28,7 +29,7 @@ constexpr std::array<ProfileEntry, 11> kProfiles = {{
     {"connected-algebra-v1", &CONNECTED},
     {"logic-classical-v1", nullptr},
     {"scalar-algebra-v1", &SCALAR},
-    {"polynomial-guide-v1", nullptr},
+    {"polynomial-guide-v1", &POLYNOMIAL},
 }};
 
 constexpr ProfileTable kTable{kProfiles};
