@@ -24,7 +24,7 @@ namespace lumaro::guides {
 namespace {
 
 using topic_profile::invalid;
-model::AppError invalid_data() { return {"invalid_data", "The notebook command or stored record is invalid."}; }
+model::AppError unreadable_case() { return {"invalid_data", "The notebook command or stored record is invalid."}; }
 
 bool has_null(const json::Value& values, std::string_view key) {
   if (!values.is_object()) return false;
@@ -131,9 +131,9 @@ app::Result<GuideCase> PolynomialProfile::case_(const GuideAnchor& anchor, const
                                   ? anchor.snapshot["revision"]
                                   : json::Value(nullptr);
   json::Result<model::MathRevision> read = json::from_value<model::MathRevision>(stored);
-  if (!read) return std::unexpected(invalid_data());
+  if (!read) return std::unexpected(unreadable_case());
   json::Result<polynomial::Values> values = json::from_value<polynomial::Values>(proposal.values);
-  if (!values) return std::unexpected(invalid_data());
+  if (!values) return std::unexpected(unreadable_case());
   model::MathRevision revision = std::move(*read);
   if (values->parameter) revision.parameter = *values->parameter;
   if (values->domain) revision.domain = *values->domain;
