@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/foundation/logic/checker.hpp"
 #include "app/guides/logic.hpp"
 #include "app/guides/resolve.hpp"
 #include "core/logic/kernel/check.hpp"
@@ -334,6 +335,61 @@ TEST(LogicGuide, AWholeGuideResolves) {
   ::lumaro::logic::Budget budget = ::lumaro::logic::Budget::default_();
   const kernel::ProofResult checked = kernel::check_proof(direct, budget).value();
   EXPECT_EQ(guide->steps[3].cards[0].evidence["check"], json::to_value(checked.lines.back()));
+}
+
+// A proof created through the notebook's own command, captured as the guided
+// case service captures it: its premises are named by their item versions.
+TEST(LogicGuide, APlanAgainstANotebookProof) {
+  GuideNotebook book("Logic");
+  book.change("create_logic_proof",
+              {{"baseDocumentId", nullptr},
+               {"signature", json::Value::parse(R"([{"id":"p","name":"P","role":"predicate","arity":0},
+                                                    {"id":"q","name":"Q","role":"predicate","arity":0}])")},
+               {"title", "Modus ponens"},
+               {"premises", {"P -> Q", "P"}},
+               {"goal", "Q"}});
+  const foundation::Snapshot stored = book.snapshot();
+  ASSERT_FALSE(stored.logic.proofs.empty());
+  const foundation::logic::Proof& proof = stored.logic.proofs.back();
+  const kernel::ProofInput input = foundation::logic::to_core(stored, proof).value();
+  ASSERT_EQ(proof.premises.size(), 2u);
+  const GuideAnchor notebook_anchor{{"logic-classical-v1", 1},
+                                    "math",
+                                    std::nullopt,
+                                    "source",
+                                    {{"kernel", json::to_value(input)},
+                                     {"proofRef", {{"proofId", proof.proof_id}, {"versionId", proof.id}}}}};
+  const std::string second = proof.premises[1].version_id;
+  const std::string premise_line = R"({"blockId":")" + input.root.id +
+                                   R"(","conclusion":"P","rule":{"profile":"logic-classical-v1","id":"premise","version":1},"citations":[{"kind":"premise","itemRef":{"versionId":")" +
+                                   second + R"("}}]})";
+  const std::string unsupported = R"({"blockId":")" + input.root.id +
+                                  R"(","conclusion":"Q","rule":{"profile":"logic-classical-v1","id":"implies_elim","version":1},"citations":[]})";
+  const std::string text = plan_text(
+      "logic-classical-v1", R"({"id":"weak","values":{"premises":["P -> Q"]}})",
+      plan_step("table", "truth_table", R"("current","weak")", "{}") + "," +
+          plan_step("search", "find_countermodel", R"("current","weak")", "{}") + "," +
+          plan_step("cite", "propose_step", R"("current")", premise_line) + "," +
+          plan_step("leap", "propose_step", R"("current")", unsupported));
+  auto guide = resolve_with_budgets(
+      text, notebook_anchor, [] { return false; }, ::lumaro::logic::Budget::default_(), algebra::Budget::default_());
+  ASSERT_TRUE(guide) << guide.error().code << ": " << guide.error().message;
+  ASSERT_EQ(guide->steps.size(), 4u);
+  EXPECT_EQ(guide->status, "partial");
+  EXPECT_EQ(guide->steps[0].status, "passed");
+  // The captured argument is valid; the weakened one has a countermodel.
+  const GuideStep& search = guide->steps[1];
+  ASSERT_EQ(search.cards.size(), 2u);
+  EXPECT_NE(search.cards[0].evidence["stopReason"], "countermodel");
+  EXPECT_EQ(search.cards[1].evidence["stopReason"], "countermodel");
+  EXPECT_EQ(search.status, "unavailable");
+  EXPECT_EQ(guide->steps[2].status, "passed");
+  EXPECT_EQ(guide->steps[2].cards[0].evidence["proofRef"]["versionId"], proof.id);
+  const GuideStep& leap = guide->steps[3];
+  EXPECT_EQ(leap.status, "unavailable");
+  EXPECT_FALSE(leap.diagnostic);
+  ASSERT_EQ(leap.cards.size(), 1u);
+  EXPECT_EQ(leap.cards[0].text, leap.cards[0].evidence["check"]["diagnostic"]["message"].get<std::string>());
 }
 
 }  // namespace
