@@ -7,6 +7,8 @@
 #include "app/guides/counting.hpp"
 #include "app/guides/functions.hpp"
 #include "app/guides/integers.hpp"
+#include "app/guides/logic.hpp"
+#include "app/guides/polynomial.hpp"
 #include "app/guides/scalar.hpp"
 #include "app/guides/sequences.hpp"
 
@@ -26,9 +28,9 @@ constexpr std::array<ProfileEntry, 11> kProfiles = {{
     {"real-functions-v1", &FUNCTIONS},
     {"euclidean-plane-v1", &GEOMETRY},
     {"connected-algebra-v1", &CONNECTED},
-    {"logic-classical-v1", nullptr},
+    {"logic-classical-v1", &LOGIC},
     {"scalar-algebra-v1", &SCALAR},
-    {"polynomial-guide-v1", nullptr},
+    {"polynomial-guide-v1", &POLYNOMIAL},
 }};
 
 constexpr ProfileTable kTable{kProfiles};
