@@ -107,8 +107,14 @@ TEST_F(TopicQuestions, TheSelectedNumbersResultTravelsToTheTutor) {
   EXPECT_NE(system.find(R"("notation":"a=84,\\quad b=36")"), std::string::npos) << system;
 
   // A selection that names its own target is refused before anything is saved.
+  // (The tutor's answer may still be landing in the notebook: a save that
+  // meets its newer revision is sent again at the revision it left.)
   context["selection"]["arguments"]["contextId"] = item["contextVersionId"];
   Answer refused = service_->run("save_question_draft", change(notebook, json::Value{{"text", "And now?"}, {"context", context}}));
+  for (int i = 0; i < 100 && !refused && refused.error().message.starts_with("The notebook changed."); ++i) {
+    std::this_thread::sleep_for(20ms);
+    refused = service_->run("save_question_draft", change(notebook, json::Value{{"text", "And now?"}, {"context", context}}));
+  }
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message, "A selection cannot replace its captured target.");
 }
