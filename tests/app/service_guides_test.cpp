@@ -442,11 +442,11 @@ TEST_F(ServiceGuides, RefusalsLeaveTheNotebookAsItWas) {
   EXPECT_TRUE(tutor_.fake().received().empty());
   EXPECT_EQ(stored("SELECT count(*) FROM requests WHERE notebook_id=?1", notebook), "0");
 
-  // The application's own table has no polynomial profile in this build.
+  // The application's own table holds the polynomial profile: the same
+  // question is admitted there.
   TearDown();
   open(tutor_.providers(), nullptr, system_clock());
-  EXPECT_EQ(refused("start_guide", command(notebook, question(notebook))),
-            "unsupported_guide_profile: This mathematical profile is unavailable in this version of Lumaro.");
+  EXPECT_EQ(refused("start_guide", command(notebook, question(notebook))), "answered");
 }
 
 TEST_F(ServiceGuides, TheGuidePositionNamesAStepOfAResolvedGuide) {
