@@ -25,6 +25,7 @@
 #include "app/store/document/topics/data.hpp"
 #include "app/store/store.hpp"
 #include "tests/app/store_commands_fixture.hpp"
+#include "tests/support/kill_child.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::store {
@@ -130,35 +131,6 @@ app::Result<std::pair<json::Value, json::Value>> apply(Store& store, const std::
   _exit(0);
 }
 
-std::string run_child_until(pid_t child, int report, std::chrono::milliseconds delay) {
-  std::string received;
-  char buffer[65536];
-  bool ready = false;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    if (!ready && received.find("ready\n") != std::string::npos) {
-      deadline = std::chrono::steady_clock::now() + delay;
-      ready = true;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd waiting{report, POLLIN, 0};
-    if (::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
-    const ssize_t got = ::read(report, buffer, sizeof buffer);
-    if (got <= 0) break;
-    received.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  for (;;) {
-    const ssize_t got = ::read(report, buffer, sizeof buffer);
-    if (got <= 0) break;
-    received.append(buffer, static_cast<std::size_t>(got));
-  }
-  return received;
-}
-
 // Every stored record reads whole and every link it makes holds.
 void expect_whole(Store& store, const std::string& notebook, int round) {
   SCOPED_TRACE("round " + std::to_string(round));
@@ -230,25 +202,11 @@ TEST(DataKill, AcknowledgedUploadsAndEditsSurviveAKill) {
       apply_until_killed(dir.path(), notebook, next, report[1]);
     }
     ::close(report[1]);
-    const std::string received = run_child_until(child, report[0], std::chrono::milliseconds(delay_ms(random)));
+    const std::string received = testing::run_child_until(child, report[0], std::chrono::milliseconds(delay_ms(random)));
     ::close(report[0]);
     ASSERT_EQ(received.find("failed"), std::string::npos) << received.substr(received.find("failed"));
 
-    std::map<int, std::pair<std::string, json::Value>> acknowledged;
-    std::istringstream lines(received);
-    std::string line;
-    while (std::getline(lines, line)) {
-      if (line == "ready" || line.empty()) continue;
-      std::istringstream fields(line);
-      int n = 0;
-      std::string print;
-      std::string args;
-      fields >> n >> print;
-      std::getline(fields, args);
-      auto parsed = json::parse(args);
-      if (!parsed) continue;  // the last line, cut by the kill
-      acknowledged[n] = {print, *parsed};
-    }
+    const auto acknowledged = testing::acknowledged_commands(received);
     acknowledged_total += static_cast<int>(acknowledged.size());
 
     auto store = Store::open_in(dir.path());

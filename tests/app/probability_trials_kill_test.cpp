@@ -24,6 +24,7 @@
 #include "app/store/store.hpp"
 #include "tests/app/provided_service_fixture.hpp"
 #include "tests/app/store_commands_fixture.hpp"
+#include "tests/support/kill_child.hpp"
 
 namespace lumaro::service {
 namespace {
@@ -99,35 +100,6 @@ class ProbabilityTrialsKill : public testing_support::ProvidedServiceTest {};
   }
 }
 
-std::string run_child_until(pid_t child, int report, std::chrono::milliseconds delay) {
-  std::string received;
-  char buffer[4096];
-  bool ready = false;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    if (!ready && received.find("ready\n") != std::string::npos) {
-      deadline = std::chrono::steady_clock::now() + delay;
-      ready = true;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd waiting{report, POLLIN, 0};
-    if (::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
-    const ssize_t got = ::read(report, buffer, sizeof buffer);
-    if (got <= 0) break;
-    received.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  for (;;) {
-    const ssize_t got = ::read(report, buffer, sizeof buffer);
-    if (got <= 0) break;
-    received.append(buffer, static_cast<std::size_t>(got));
-  }
-  return received;
-}
-
 std::int64_t count(store::Store& store, std::string_view sql) {
   return *store.connection().query_row(sql, {}, [](const base::Row& row) { return row.get<std::int64_t>(0); });
 }
@@ -166,24 +138,10 @@ TEST_F(ProbabilityTrialsKill, AcknowledgedCommandsSurviveAndNoRunStaysPending) {
       run_until_killed(folder, notebook, next, report[1]);
     }
     ::close(report[1]);
-    const std::string received = run_child_until(child, report[0], std::chrono::milliseconds(delay_ms(random)));
+    const std::string received = testing::run_child_until(child, report[0], std::chrono::milliseconds(delay_ms(random)));
     ::close(report[0]);
 
-    std::map<int, std::pair<std::string, json::Value>> acknowledged;
-    std::istringstream lines(received);
-    std::string line;
-    while (std::getline(lines, line)) {
-      if (line == "ready" || line.empty()) continue;
-      std::istringstream fields(line);
-      int n = 0;
-      std::string print;
-      std::string args;
-      fields >> n >> print;
-      std::getline(fields, args);
-      auto parsed = json::parse(args);
-      if (!parsed) continue;  // the last line, cut by the kill
-      acknowledged[n] = {print, *parsed};
-    }
+    const auto acknowledged = testing::acknowledged_commands(received);
     acknowledged_total += static_cast<int>(acknowledged.size());
 
     auto store = store::Store::open_in(folder);

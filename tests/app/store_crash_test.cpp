@@ -23,6 +23,7 @@
 #include "app/digest/digest.hpp"
 #include "app/store/store.hpp"
 #include "tests/app/store_commands_fixture.hpp"
+#include "tests/support/kill_child.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::store {
@@ -78,34 +79,6 @@ std::string fingerprint(const json::Value& answer) { return digest::sha256_hex(j
 
 // Reads the child's reports until `deadline` (counted from the child's
 // "ready" when `after_ready`), then kills it and reads the rest.
-std::string run_child_until(pid_t child, int report, std::chrono::milliseconds delay, bool after_ready) {
-  std::string received;
-  char buffer[4096];
-  auto deadline = std::chrono::steady_clock::now() + (after_ready ? std::chrono::milliseconds(20000) : delay);
-  for (;;) {
-    if (after_ready && received.find("ready\n") != std::string::npos) {
-      deadline = std::chrono::steady_clock::now() + delay;
-      after_ready = false;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd waiting{report, POLLIN, 0};
-    if (::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
-    const ssize_t got = ::read(report, buffer, sizeof buffer);
-    if (got <= 0) break;
-    received.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  for (;;) {
-    const ssize_t got = ::read(report, buffer, sizeof buffer);
-    if (got <= 0) break;
-    received.append(buffer, static_cast<std::size_t>(got));
-  }
-  return received;
-}
-
 TEST(StoreCrash, CommittedCommandsSurviveAKill) {
   testing::TempDir dir;
   std::string notebook;
@@ -136,7 +109,7 @@ TEST(StoreCrash, CommittedCommandsSurviveAKill) {
     // Mostly while commands run; now and then while the store is still opening.
     const bool after_ready = random() % 4 != 0;
     const std::string received =
-        run_child_until(child, report[0], std::chrono::milliseconds(delay_ms(random)), after_ready);
+        testing::run_child_until(child, report[0], std::chrono::milliseconds(delay_ms(random)), after_ready);
     ::close(report[0]);
 
     std::map<int, std::string> acknowledged;

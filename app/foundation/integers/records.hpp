@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/foundation/topic_binding.hpp"
 #include "app/model/error.hpp"
 #include "app/model/refs.hpp"
 #include "core/json/json.hpp"
@@ -56,39 +57,11 @@ struct Specification {
   static const json::Record& json_record();
 };
 
-// The input holds its own integer text; none until the learner gives one.
-struct LocalBinding {
-  std::optional<std::string> value;
-  bool operator==(const LocalBinding&) const = default;
-  static const json::Record& json_record();
-};
-
-// The input takes the value of this symbol of the context's shared group.
-struct ScalarBinding {
-  std::string symbol_id;
-  bool operator==(const ScalarBinding&) const = default;
-  static const json::Record& json_record();
-};
-
-struct Binding : std::variant<LocalBinding, ScalarBinding> {
-  using Base = std::variant<LocalBinding, ScalarBinding>;
-  using Base::Base;
-
-  bool local() const { return index() == 0; }
-  static const json::Variant& json_variant();
-  bool operator==(const Binding& other) const {
-    return static_cast<const Base&>(*this) == static_cast<const Base&>(other);
-  }
-};
-
-struct InputBinding {
-  std::string input_id;
-  Binding binding;
-  std::vector<json::Value> sources;        // where the value came from, kept as given
-  std::optional<json::Value> copied_from;  // the calculation a copied value came from
-
-  static const json::Record& json_record();
-};
+// An input holds its own integer text or reads a symbol of the shared group.
+using LocalBinding = topic::LocalBinding;
+using ScalarBinding = topic::ScalarBinding;
+using Binding = topic::Binding;
+using InputBinding = topic::InputBinding;
 
 struct IntegerContext {
   std::string id;

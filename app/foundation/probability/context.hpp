@@ -17,54 +17,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "app/foundation/topic_binding.hpp"
 #include "app/model/refs.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::json {
 struct Record;
-struct Variant;
 }  // namespace lumaro::json
 
 namespace lumaro::foundation::probability {
 
-// The input holds its own exact literal text; none until the learner gives one.
-struct LocalBinding {
-  std::optional<std::string> value;
-  bool operator==(const LocalBinding&) const = default;
-  static const json::Record& json_record();
-};
-
-// The input takes the current value of this symbol of the shared group.
-struct ScalarBinding {
-  std::string symbol_id;
-  bool operator==(const ScalarBinding&) const = default;
-  static const json::Record& json_record();
-};
-
-struct Binding : std::variant<LocalBinding, ScalarBinding> {
-  using Base = std::variant<LocalBinding, ScalarBinding>;
-  using Base::Base;
-  using Local = LocalBinding;
-  using Scalar = ScalarBinding;
-
-  bool local() const { return index() == 0; }
-  static const json::Variant& json_variant();
-  bool operator==(const Binding& other) const {
-    return static_cast<const Base&>(*this) == static_cast<const Base&>(other);
-  }
-};
-
-struct InputBinding {
-  std::string input_id;
-  Binding binding;
-  std::vector<json::Value> sources;        // provenance, carried as given
-  std::optional<json::Value> copied_from;  // the operation result the value was copied from
-
-  static const json::Record& json_record();
-};
+// An input holds its own exact literal text or reads a symbol of the shared group.
+using LocalBinding = topic::LocalBinding;
+using ScalarBinding = topic::ScalarBinding;
+using Binding = topic::Binding;
+using InputBinding = topic::InputBinding;
 
 struct ProbabilityContext {
   std::optional<json::Value> copied_from;  // where the investigation's model came from
