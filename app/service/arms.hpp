@@ -86,6 +86,7 @@ Task<Answer> start_probability_trials(AppService& service, std::string name, jso
 // The data topic (data.cpp): the review of a table, and a page of a data item's rows.
 Task<Answer> review_data(AppService& service, std::string name, json::Value args);
 Task<Answer> read_data_rows(AppService& service, std::string name, json::Value args);
+Task<Answer> prepare_trial_data(AppService& service, std::string name, json::Value args);
 // The "review_integer" answer.
 Task<Answer> review_integer(AppService& service, std::string name, json::Value args);
 // "review_function_specification" and "review_geometry_construction".

@@ -1,6 +1,7 @@
 // The data topic's commands that compute: the review of a table before it is
 // accepted ("review_data"), and the page of rows a data item shows
-// ("read_data_rows", the data runner's "data_rows").
+// ("read_data_rows", the data runner's "data_rows"), and a saved probability
+// run turned into a candidate table ("prepare_trial_data").
 //
 // A review takes the data snapshot under the store guard, then registers two
 // keys bound to one cancel flag, "<notebook>:<request>" (which
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "app/digest/digest.hpp"
+#include "app/foundation/data/candidate.hpp"
 #include "app/foundation/data/review.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/topic_runs.hpp"
@@ -64,6 +66,21 @@ Task<Answer> review_data(AppService& service, std::string, json::Value args) {
 Task<Answer> read_data_rows(AppService& service, std::string, json::Value args) {
   if (args.is_object()) args["operation"] = "data_rows";
   co_return co_await run_topic(service, data_run(), std::move(args));
+}
+
+// The run is rebuilt on a blocking worker under a computation permit, from
+// the data snapshot of the command's item (which holds the run it names).
+Task<Answer> prepare_trial_data(AppService& service, std::string, json::Value args) {
+  app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
+    auto guard = LUMARO_TRY(service.store());
+    return guard->data_snapshot(args);
+  }();
+  if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
+  Task<app::Result<json::Value>> work = service.compute<json::Value>(
+      [snapshot = std::move(*snapshot), args = std::move(args)]() -> app::Result<json::Value> {
+        return foundation::data::trial_candidate(snapshot, args);
+      });
+  co_return co_await work;
 }
 
 }  // namespace lumaro::service::arms

@@ -10,6 +10,7 @@
 // The cancel callback reaches only the reading of delimited text.
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,15 @@ namespace lumaro::foundation::data {
 struct Candidate {
   lumaro::data::Specification specification;
   std::vector<lumaro::data::Row> rows;
+  // For a table rebuilt from a saved run: the run it names (null when the
+  // rebuilt run names none).
+  std::optional<json::Value> trial_source;
 };
+
+// A saved probability run of the snapshot (the one "runId" names) rebuilt
+// and checked: {"origins", "records", "sourceId", "specification",
+// "trialSource"}, one record of raw texts per rebuilt trial.
+app::Result<json::Value> trial_candidate(const Snapshot& snapshot, const json::Value& arguments);
 
 app::Result<Candidate> candidate(const Snapshot& snapshot, const json::Value& arguments,
                                  const lumaro::data::parsing::Cancel& cancel);

@@ -131,7 +131,10 @@ app::Result<Prepared> accept(Edit& edit) {
   }
   const bool definition = text_is(member(payload, "sourceRole"), "definition");
   std::vector<json::Value> version_sources;
-  if (edit.item == nullptr) {
+  if (table.trial_source) {
+    version_sources.push_back(*table.trial_source);
+    for (Row& row : table.rows) row.id = id();
+  } else if (edit.item == nullptr) {
     const std::string asset = LUMARO_TRY(save_original(snapshot, payload, edit.prepared));
     version_sources.push_back(asset_source(asset));
     const json::Value* header = member(payload, "header");
