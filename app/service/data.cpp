@@ -1,6 +1,7 @@
 // The data topic's commands that compute: the review of a table before it is
-// accepted ("review_data"), and the page of rows a data item shows
-// ("read_data_rows", the data runner's "data_rows").
+// accepted ("review_data"), the page of rows a data item shows
+// ("read_data_rows", the data runner's "data_rows"), and the empirical
+// probability model of a column ("prepare_empirical_probability").
 //
 // A review takes the data snapshot under the store guard, then registers two
 // keys bound to one cancel flag, "<notebook>:<request>" (which
@@ -64,6 +65,10 @@ Task<Answer> review_data(AppService& service, std::string, json::Value args) {
 Task<Answer> read_data_rows(AppService& service, std::string, json::Value args) {
   if (args.is_object()) args["operation"] = "data_rows";
   co_return co_await run_topic(service, data_run(), std::move(args));
+}
+
+Task<Answer> prepare_empirical_probability(AppService& service, std::string, json::Value args) {
+  co_return co_await run_topic(service, empirical_run(), std::move(args));
 }
 
 }  // namespace lumaro::service::arms
