@@ -104,6 +104,7 @@ Arm of(const CommandName& entry) {
       if (entry.name == "run_math_operation") return {.async = run_math_operation};
       if (entry.name == "prepare_probability_copy") return {.async = prepare_probability_copy};
       if (entry.name == "prepare_trial_data") return {.async = prepare_trial_data};
+      if (entry.name == "prepare_empirical_probability") return {.async = prepare_empirical_probability};
       if (entry.name == "start_probability_trials") return {.async = start_probability_trials};
       if (entry.name == "cancel_math_operation") return {.sync = cancel_math_operation};
       if (entry.name == "check_logic_proof" || entry.name == "save_logic_model") return {.async = run_logic};

@@ -82,6 +82,7 @@ Task<Answer> review_expression(AppService& service, std::string name, json::Valu
 Task<Answer> review_counting(AppService& service, std::string name, json::Value args);
 Task<Answer> review_probability(AppService& service, std::string name, json::Value args);
 Task<Answer> prepare_probability_copy(AppService& service, std::string name, json::Value args);
+Task<Answer> prepare_empirical_probability(AppService& service, std::string name, json::Value args);
 Task<Answer> start_probability_trials(AppService& service, std::string name, json::Value args);
 // The data topic (data.cpp): the review of a table, and a page of a data item's rows.
 Task<Answer> review_data(AppService& service, std::string name, json::Value args);

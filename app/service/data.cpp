@@ -1,7 +1,8 @@
 // The data topic's commands that compute: the review of a table before it is
-// accepted ("review_data"), and the page of rows a data item shows
-// ("read_data_rows", the data runner's "data_rows"), and a saved probability
-// run turned into a candidate table ("prepare_trial_data").
+// accepted ("review_data"), the page of rows a data item shows
+// ("read_data_rows", the data runner's "data_rows"), a saved probability run
+// turned into a candidate table ("prepare_trial_data"), and the empirical
+// probability model of a column ("prepare_empirical_probability").
 //
 // A review takes the data snapshot under the store guard, then registers two
 // keys bound to one cancel flag, "<notebook>:<request>" (which
@@ -81,6 +82,12 @@ Task<Answer> prepare_trial_data(AppService& service, std::string, json::Value ar
         return foundation::data::trial_candidate(snapshot, args);
       });
   co_return co_await work;
+}
+
+// The empirical model of a column runs as a topic run: under a computation
+// permit, and called off by "cancel_math_operation".
+Task<Answer> prepare_empirical_probability(AppService& service, std::string, json::Value args) {
+  co_return co_await run_topic(service, empirical_run(), std::move(args));
 }
 
 }  // namespace lumaro::service::arms

@@ -11,6 +11,7 @@
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/data/capture.hpp"
+#include "app/foundation/data/empirical.hpp"
 #include "app/foundation/data/operation.hpp"
 #include "app/foundation/geometry/operations/capture.hpp"
 #include "app/foundation/geometry/operations/operation.hpp"
@@ -47,6 +48,11 @@ app::Result<foundation::Snapshot> data_snapshot(store::Store& store, const json:
 }
 app::Result<json::Value> data_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget&) {
   return foundation::data::capture(s, a);
+}
+// Each frequency page of the model keeps a fresh budget of its own; the run's
+// cancel flag reaches every one of them.
+app::Result<json::Value> data_empirical(const foundation::Snapshot& s, const json::Value& a, algebra::Budget& budget) {
+  return foundation::data::empirical(s, a, budget.cancel);
 }
 app::Result<json::Value> counting_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget&) {
   return foundation::counting::capture(s, a);
@@ -161,6 +167,12 @@ const TopicRunner& data_run() {
   static const TopicRunner runner{data_snapshot,   data_capture,    foundation::data::operation,
                                   CacheKey::Topic, "finite-data-v1", false,
                                   kCalculationRunning, "The data calculation could not finish."};
+  return runner;
+}
+
+const TopicRunner& empirical_run() {
+  static const TopicRunner runner{data_snapshot,   nullptr,       data_empirical,       CacheKey::None, "",
+                                  false,           kRequestRunning, "The data calculation could not finish."};
   return runner;
 }
 

@@ -59,6 +59,8 @@ struct TopicRunner {
 
 // The runners, each with its settings.
 const TopicRunner& data_run();
+// The empirical probability model of a data column ("prepare_empirical_probability").
+const TopicRunner& empirical_run();
 const TopicRunner& counting_run();
 const TopicRunner& probability_run();
 const TopicRunner& integer_run();

@@ -6,6 +6,7 @@
 
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/data/empirical.hpp"
 #include "app/foundation/prepare.hpp"
 #include "app/foundation/recalculate.hpp"
 #include "app/foundation/probability/common.hpp"
@@ -351,9 +352,28 @@ app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& prop
   }
 
   std::optional<json::Value> origin;
-  if (given(proposal, "sourceData") != nullptr) {
-    // Models estimated from data arrive with the data investigations.
-    return std::unexpected(AppError("unknown_command", "This notebook command is unavailable."));
+  if (const json::Value* source = given(proposal, "sourceData")) {
+    // A model estimated from data is accepted only as the data give it now:
+    // the learner edits the independent model after acceptance.
+    const json::Value estimated = LUMARO_TRY(foundation::data::empirical(snapshot, *source));
+    json::Value written = json::Value::array();
+    for (const InputBinding& b : bindings) {
+      json::Value one = json::to_value(b);
+      one.erase("copiedFrom");
+      written.push_back(std::move(one));
+    }
+    const json::Value* model_spec = member(estimated, "specification");
+    const json::Value* model_bindings = member(estimated, "bindings");
+    if (model_spec == nullptr || model_bindings == nullptr || !json::equal(json::to_value(spec), *model_spec) ||
+        !json::equal(written, *model_bindings))
+      return refused(
+          "Review the empirical model with its captured exact frequencies; edit the independent model after "
+          "acceptance.");
+    json::Value record = json::Value::object();
+    record["kind"] = "estimatedFromData";
+    record["source"] = *source;
+    record["captured"] = *member(estimated, "estimatedFrom");
+    origin = std::move(record);
   } else if (const json::Value* source = given(proposal, "sourceModel")) {
     const Item* item = LUMARO_TRY(item_for(snapshot, json::Value{{"item", or_null(*source, "item")}}));
     const json::Value asked{{"item", json::to_value(item->reference())}};
