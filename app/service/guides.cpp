@@ -20,8 +20,20 @@
 #include <utility>
 #include <vector>
 
+#include "app/foundation/calculate.hpp"
+#include "app/foundation/connected/capture.hpp"
+#include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/data/read.hpp"
+#include "app/foundation/geometry/items.hpp"
+#include "app/foundation/geometry/operations/capture.hpp"
+#include "app/foundation/integers/investigation.hpp"
+#include "app/foundation/probability/investigation.hpp"
+#include "app/foundation/sequences/investigation.hpp"
+#include "app/foundation/snapshot.hpp"
+#include "app/foundation/versions.hpp"
 #include "app/guides/resolve.hpp"
 #include "app/guides/resolved.hpp"
+#include "app/model/question_context.hpp"
 #include "app/model/tutor.hpp"
 #include "app/model/view.hpp"
 #include "app/providers/providers.hpp"
@@ -71,14 +83,6 @@ std::vector<providers::ChatTurn> chat_history(const model::NotebookView& view) {
 
 // ---- the capture of what the guide is about ---------------------------------------
 
-bool has_selection(const json::Value& payload) {
-  for (const std::string_view key : {"item", "constructionRef", "scope", "system", "proofRef"}) {
-    const json::Value* found = guide_member(payload, key);
-    if (found != nullptr && found->is_object()) return true;
-  }
-  return false;
-}
-
 // The guide context of a guide over the notebook's own accepted mathematics.
 Task<app::Result<json::Value>> capture_own_mathematics(AppService& service, const model::NotebookView& view) {
   if (!view.math_revision)
@@ -104,6 +108,238 @@ Task<app::Result<json::Value>> capture_own_mathematics(AppService& service, cons
   context["mathematicalRevisionId"] = view.math_revision->id;
   context["guideAnchor"] = std::move(anchor);
   co_return context;
+}
+
+// ---- the capture of a selected item ------------------------------------------------
+
+// The families a selection may belong to, as the selection dispatch decides.
+enum class Family { Unsupported, Counting, Integer, Sequence, Geometry, Connected, Scalar, Own };
+
+bool object_member(const json::Value& payload, std::string_view key) {
+  const json::Value* found = guide_member(payload, key);
+  return found != nullptr && found->is_object();
+}
+
+// The family the payload's selection belongs to, tested in a fixed order: the
+// topic investigations by the item they name (data and probability first,
+// whose profiles this build does not hold), a construction, a function item,
+// an algebra group or system, a proof (no profile in this build), any other
+// item (a scalar one), and nothing selected (the notebook's own mathematics).
+app::Result<Family> family_of(const foundation::Snapshot& snapshot, const json::Value& payload) {
+  const bool has_item = object_member(payload, "item");
+  const foundation::Item* item = nullptr;
+  if (has_item) {
+    const json::Value item_ref = guide_field(payload, "item");
+    const std::string version_id(LUMARO_TRY(foundation::value(item_ref, "versionId")));
+    for (const foundation::Item& candidate : snapshot.items)
+      if (candidate.id == version_id) item = &candidate;
+  }
+  if (item != nullptr) {
+    if (foundation::data::is_data(*item) || foundation::probability::is_probability(*item)) return Family::Unsupported;
+    if (foundation::counting::is_counting(*item)) return Family::Counting;
+    if (foundation::integers::is_integer(*item)) return Family::Integer;
+    if (foundation::sequences::is_sequence(*item)) return Family::Sequence;
+  }
+  if (object_member(payload, "constructionRef")) return Family::Geometry;
+  if (item != nullptr && foundation::geometry::is_function(*item)) return Family::Geometry;
+  if (object_member(payload, "scope") || object_member(payload, "system")) return Family::Connected;
+  if (object_member(payload, "proofRef")) return Family::Unsupported;
+  if (has_item) return Family::Scalar;
+  return Family::Own;
+}
+
+json::Value anchor_of(std::string_view profile_id, json::Value math_revision_id, const model::NotebookView& view,
+                      json::Value snapshot) {
+  json::Value anchor = json::Value::object();
+  json::Value profile = json::Value::object();
+  profile["id"] = std::string(profile_id);
+  profile["version"] = 1;
+  anchor["profile"] = std::move(profile);
+  anchor["mathRevisionId"] = std::move(math_revision_id);
+  anchor["sourceOrigin"] = nullptr;
+  anchor["sourceRevisionId"] = view.source_revision.id;
+  anchor["snapshot"] = std::move(snapshot);
+  return anchor;
+}
+
+json::Value selected_context(json::Value question, json::Value anchor) {
+  json::Value context = json::Value::object();
+  context["mathematicalRevisionId"] = nullptr;
+  context["questionContext"] = std::move(question);
+  context["guideAnchor"] = std::move(anchor);
+  return context;
+}
+
+json::Value item_question(const json::Value& item_ref, json::Value context_version_id) {
+  json::Value question = json::Value::object();
+  question["kind"] = "item";
+  question["itemRef"] = item_ref;
+  question["contextVersionId"] = std::move(context_version_id);
+  return question;
+}
+
+model::AppError missing_id() { return model::AppError("invalid_request", "Missing id."); }
+
+struct TopicFamily {
+  std::string_view profile;
+  std::string_view selection_kind;
+  std::string_view stale_message;
+};
+
+TopicFamily topic_family(Family family) {
+  switch (family) {
+    case Family::Counting:
+      return {"finite-counting-v1", "countingSelection", "Choose a selection from this counting version."};
+    case Family::Integer:
+      return {"integer-number-theory-v1", "integerSelection", "Choose a selection from this integer version."};
+    default:
+      return {"rational-sequences-v1", "sequenceSelection", "Choose a selection from this sequence version."};
+  }
+}
+
+// The guide context of a topic investigation's item from its captured view:
+// the page's own selection when it still belongs to the captured version,
+// else the item itself.
+app::Result<json::Value> topic_context(Family family, const json::Value& payload, json::Value captured,
+                                       const model::NotebookView& view) {
+  const TopicFamily topic = topic_family(family);
+  const json::Value captured_item = guide_field(captured, "item");
+  const json::Value id = guide_field(captured_item, "id");
+  if (!id.is_string()) return std::unexpected(missing_id());
+  const json::Value asked = guide_field(payload, "questionContext");
+  const json::Value kind = guide_field(asked, "kind");
+  json::Value question;
+  if (kind.is_string() && kind.get_ref<const std::string&>() == topic.selection_kind) {
+    if (!json::from_value<guides::QuestionContext>(asked)) return std::unexpected(invalid_data());
+    if (guide_field(asked, "itemRef") != guide_field(payload, "item") ||
+        guide_field(asked, "contextId") != guide_field(captured_item, "contextVersionId"))
+      return std::unexpected(model::AppError("invalid_context", std::string(topic.stale_message)));
+    question = asked;
+  } else {
+    question = item_question(guide_field(payload, "item"), guide_field(captured_item, "contextVersionId"));
+  }
+  return selected_context(std::move(question), anchor_of(topic.profile, id, view, std::move(captured)));
+}
+
+app::Result<json::Value> geometry_context(const json::Value& payload, json::Value captured,
+                                          const model::NotebookView& view) {
+  const json::Value captured_item = guide_field(captured, "item");
+  const bool function = !captured_item.is_null();
+  const json::Value id = function ? guide_field(captured_item, "id") : guide_field(guide_field(captured, "construction"), "id");
+  if (!id.is_string()) return std::unexpected(missing_id());
+  json::Value question;
+  if (function) {
+    question = item_question(guide_field(payload, "item"), guide_field(captured_item, "contextVersionId"));
+  } else {
+    question = json::Value::object();
+    question["kind"] = "geometryObject";
+    question["constructionRef"] = guide_field(payload, "constructionRef");
+    question["itemRef"] = guide_field(payload, "objectRef");
+  }
+  return selected_context(std::move(question), anchor_of(function ? "real-functions-v1" : "euclidean-plane-v1", id,
+                                                         view, std::move(captured)));
+}
+
+app::Result<json::Value> connected_context(const json::Value& payload, json::Value captured,
+                                           const model::NotebookView& view) {
+  const json::Value id = guide_field(guide_field(captured, "scope"), "id");
+  if (!id.is_string()) return std::unexpected(missing_id());
+  json::Value question = json::Value::object();
+  if (object_member(payload, "system")) {
+    question["kind"] = "algebraSystem";
+    question["systemRef"] = guide_field(payload, "system");
+  } else {
+    question["kind"] = "algebraItem";
+    question["scopeRef"] = guide_field(payload, "scope");
+    question["itemRef"] = guide_field(payload, "item");
+  }
+  return selected_context(std::move(question), anchor_of("connected-algebra-v1", id, view, std::move(captured)));
+}
+
+// A scalar item with its recorded context and its value, read from the
+// snapshot and calculated on the worker.
+app::Result<json::Value> scalar_snapshot(const foundation::Snapshot& snapshot, const json::Value& payload) {
+  const foundation::Item* item = LUMARO_TRY(foundation::item_for(snapshot, payload));
+  const foundation::Context* context = nullptr;
+  if (item->context_version_id)
+    for (const foundation::Context& candidate : snapshot.contexts)
+      if (candidate.id == *item->context_version_id) context = &candidate;
+  if (context == nullptr) return std::unexpected(model::AppError("context_required", "Choose an interpreted item."));
+  scalar::Budget budget;
+  const scalar::ScalarResult computed = LUMARO_TRY(foundation::calculate_with_budget(*item, *context, budget));
+  json::Value out = json::Value::object();
+  out["item"] = json::to_value(*item);
+  out["context"] = json::to_value(*context);
+  out["computed"] = json::to_value(computed);
+  return out;
+}
+
+app::Result<json::Value> scalar_context(json::Value captured, const model::NotebookView& view) {
+  const json::Value item = guide_field(captured, "item");
+  const json::Value id = guide_field(item, "id");
+  if (!id.is_string()) return std::unexpected(missing_id());
+  json::Value item_ref = json::Value::object();
+  item_ref["itemId"] = guide_field(item, "itemId");
+  item_ref["versionId"] = id;
+  json::Value question = item_question(item_ref, guide_field(guide_field(captured, "context"), "id"));
+  return selected_context(std::move(question), anchor_of("scalar-algebra-v1", id, view, std::move(captured)));
+}
+
+// The guide context of whatever the payload selects: the family's snapshot
+// is read under one hold of the store, its capture runs on a blocking worker
+// under a computation permit, and the answer is checked against the selection.
+Task<app::Result<json::Value>> capture_selection(AppService& service, const json::Value& args,
+                                                 const model::NotebookView& view) {
+  const json::Value payload = guide_field(args, "payload");
+  struct Read {
+    Family family = Family::Own;
+    foundation::Snapshot snapshot;
+  };
+  app::Result<Read> read = [&]() -> app::Result<Read> {
+    if (object_member(payload, "item")) LUMARO_CHECK(foundation::value(guide_field(payload, "item"), "versionId"));
+    auto guard = LUMARO_TRY(service.store());
+    Read out;
+    out.snapshot = LUMARO_TRY(guard->foundation_snapshot(args));
+    out.family = LUMARO_TRY(family_of(out.snapshot, payload));
+    if (out.family == Family::Geometry) out.snapshot = LUMARO_TRY(guard->geometry_snapshot(args));
+    return out;
+  }();
+  if (!read) co_return std::unexpected(std::move(read.error()));
+  const Family family = read->family;
+  if (family == Family::Unsupported) co_return std::unexpected(guides::unsupported_profile());
+  if (family == Family::Own) co_return co_await capture_own_mathematics(service, view);
+
+  Task<app::Result<json::Value>> capturing = service.compute<json::Value>(
+      [family, snapshot = std::move(read->snapshot), payload]() -> app::Result<json::Value> {
+        switch (family) {
+          case Family::Counting:
+            return foundation::counting::capture(snapshot, payload);
+          case Family::Integer:
+            return foundation::integers::capture(snapshot, payload);
+          case Family::Sequence:
+            return foundation::sequences::capture(snapshot, payload);
+          case Family::Geometry: {
+            algebra::Budget budget = algebra::Budget::default_();
+            return foundation::geometry::operations::capture(snapshot, payload, budget);
+          }
+          case Family::Connected:
+            return foundation::connected::capture(snapshot, payload);
+          default:
+            return scalar_snapshot(snapshot, payload);
+        }
+      });
+  app::Result<json::Value> captured = co_await capturing;
+  if (!captured) co_return std::unexpected(std::move(captured.error()));
+  switch (family) {
+    case Family::Geometry:
+      co_return geometry_context(payload, std::move(*captured), view);
+    case Family::Connected:
+      co_return connected_context(payload, std::move(*captured), view);
+    case Family::Scalar:
+      co_return scalar_context(std::move(*captured), view);
+    default:
+      co_return topic_context(family, payload, std::move(*captured), view);
+  }
 }
 
 // ---- the guide request task ----------------------------------------------------------
@@ -377,12 +613,8 @@ Task<Answer> start_guide(AppService& service, std::string name, json::Value args
   app::Result<json::Value> context = std::unexpected(invalid_data());
   if (name == "retry_guide") {
     context = saved_context(service, args, notebook_id);
-  } else if (has_selection(guide_field(args, "payload"))) {
-    // The captures of selected items belong to their topic profiles, which
-    // this build does not hold yet: such a guide is refused like its profile.
-    context = std::unexpected(guides::unsupported_profile());
   } else {
-    Task<app::Result<json::Value>> capturing = capture_own_mathematics(service, *view);
+    Task<app::Result<json::Value>> capturing = capture_selection(service, args, *view);
     context = co_await capturing;
   }
   if (!context) co_return std::unexpected(std::move(context.error()));

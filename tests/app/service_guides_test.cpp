@@ -431,7 +431,9 @@ TEST_F(ServiceGuides, RefusalsLeaveTheNotebookAsItWas) {
   json::Value selected = question(notebook);
   selected["item"] = json::Value::parse(R"({"itemId":"i","versionId":"v"})");
   EXPECT_EQ(refused("start_guide", command(notebook, selected)),
-            "unsupported_guide_profile: This mathematical profile is unavailable in this version of Lumaro.");
+            "stale_item: This item version is absent from the selected document.");
+  selected["item"] = json::Value::parse(R"({"itemId":"i"})");
+  EXPECT_EQ(refused("start_guide", command(notebook, selected)), "invalid_request: Missing versionId.");
   json::Value retry = json::Value::object();
   EXPECT_EQ(refused("retry_guide", command(notebook, retry)), "invalid_request: Missing guideId.");
   retry["guideId"] = "nowhere";
