@@ -228,7 +228,12 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
       if (answer.ok) answer.value.email_needed = !accounts.state.accounts.find((entry) => entry.id === "acct-1")?.email.startsWith("ana.nova");
       return route.fulfill({ response, body: JSON.stringify(answer) });
     });
-    await page.reload();
+    // The sign-in may still be reloading the page on its own (its account's
+    // language is stored and the page reloads): let that finish, and take
+    // either reload as the one asked for.
+    await page.waitForLoadState("load");
+    await page.waitForTimeout(1000);
+    await page.reload().catch(() => page.waitForLoadState("load"));
     await page.getByRole("heading", { name: "Junta o teu email" }).waitFor({ timeout: 15_000 });
     await page.getByLabel("Email").fill("ana.nova@escola.pt");
     await page.getByRole("button", { name: "Enviar o código" }).click();
