@@ -1,7 +1,7 @@
 // The two immutable records of a dataset in the notebook, and its row chunks.
 //
 // A DataVersion is one captured table: the row chunks that hold it, in row
-// order, its size, the hash of the specification it was made under and the
+// order, its size, the hash of the dataset description it was read under and the
 // sources it was taken from. A DataContext is the reviewed reading of one
 // version by a data item, with its profile. Both are written once under a
 // fresh identity and never changed; every data edit makes new ones that name
