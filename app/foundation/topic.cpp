@@ -1,12 +1,15 @@
 #include "app/foundation/topic.hpp"
 
 #include <algorithm>
+#include <string>
+#include <variant>
 #include <utility>
 
 #include "app/digest/digest.hpp"
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/versions.hpp"
+#include "core/functions/expression.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -194,6 +197,26 @@ bool current(const Snapshot& snapshot, const Item& item) {
 }
 
 // ---- captured views ----
+
+bool group_removed(const Snapshot& snapshot, std::string_view context_id) {
+  return std::any_of(snapshot.items.begin(), snapshot.items.end(), [&](const Item& item) {
+    return item.context_version_id && *item.context_version_id == context_id && item.interpretation_diagnostic &&
+           item.interpretation_diagnostic->code == "missing_dependency";
+  });
+}
+
+std::expected<lumaro::Rational, model::AppError> linked_value(const std::optional<app::Result<geometry::GroupValues>>& group,
+                                                      bool removed, std::string_view symbol_id,
+                                                      const Message& not_rational) {
+  if (removed) return std::unexpected(kGroupRemoved.error());
+  if (group && !*group) return std::unexpected(model::AppError("missing_input", group->error().message));
+  if (!group) return std::unexpected(kScopeAbsent.error());
+  const auto found = (**group).find(std::string(symbol_id));
+  if (found == (**group).end()) return std::unexpected(kValueUnset.error());
+  const auto* exact = std::get_if<functions::expression::Expr::Rational>(&found->second);
+  if (exact == nullptr) return std::unexpected(not_rational.error());
+  return exact->value;
+}
 
 app::Result<json::Value> capture(const TopicDescriptor& topic, const Snapshot& snapshot, const Item& item,
                                  json::Value context, const std::optional<ScopeRef>& scalar_scope) {

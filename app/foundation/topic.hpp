@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <span>
@@ -31,9 +32,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/foundation/geometry/values.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "core/budget/budget.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::topic {
@@ -133,6 +136,20 @@ app::Status context_id(const TopicDescriptor& topic, const json::Value& payload,
 
 // Whether the snapshot's current document lists this exact item version.
 bool current(const Snapshot& snapshot, const Item& item);
+
+// ---- linked inputs ----
+
+// Whether an item reading the context `context_id` is marked
+// "missing_dependency": the shared group its linked inputs read was removed.
+bool group_removed(const Snapshot& snapshot, std::string_view context_id);
+
+// The exact value a linked input reads from its shared group (`group`, read
+// when the context names a scope), or why it has none, in this order: the
+// group was removed, could not be read, is absent, holds no value for the
+// symbol, or holds one that is not an exact rational (`not_rational`).
+std::expected<lumaro::Rational, model::AppError> linked_value(const std::optional<app::Result<geometry::GroupValues>>& group,
+                                                      bool removed, std::string_view symbol_id,
+                                                      const Message& not_rational);
 
 // ---- captured views ----
 

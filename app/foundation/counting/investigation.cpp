@@ -37,14 +37,6 @@ json::Value literal_cell(std::string_view text) {
   return exact_cell(engine::decimal(*read));
 }
 
-bool marked_removed(const Snapshot& snapshot, const CountingContext& context) {
-  for (const Item& item : snapshot.items)
-    if (item.context_version_id && *item.context_version_id == context.id && item.interpretation_diagnostic &&
-        item.interpretation_diagnostic->code == "missing_dependency")
-      return true;
-  return false;
-}
-
 }  // namespace
 
 std::unexpected<AppError> refused(std::string message) {
@@ -76,7 +68,7 @@ app::Result<json::Value> values(const Snapshot& snapshot, const CountingContext&
   if (!topic::profile_matches(kTopic, context.profile)) return std::unexpected(kTopic.profile_unavailable.error());
   std::optional<app::Result<geometry::GroupValues>> group;
   if (context.scalar_scope) group = geometry::scope_values(snapshot, *context.scalar_scope, budget);
-  const bool removed = marked_removed(snapshot, context);
+  const bool removed = topic::group_removed(snapshot, context.id);
 
   json::Value table = json::Value::object();
   for (const InputBinding& input : context.bindings) {
@@ -85,20 +77,13 @@ app::Result<json::Value> values(const Snapshot& snapshot, const CountingContext&
       cell = local->value ? literal_cell(*local->value) : failure_cell(topic::kNoValue.error());
     } else {
       const auto& linked = std::get<ScalarBinding>(input.binding);
-      if (removed) {
-        cell = failure_cell(topic::kGroupRemoved.error());
-      } else if (group && !*group) {
-        cell = failure_cell(AppError("missing_input", group->error().message));
-      } else if (!group) {
-        cell = failure_cell(topic::kScopeAbsent.error());
-      } else if (const auto found = (**group).find(linked.symbol_id); found == (**group).end()) {
-        cell = failure_cell(topic::kValueUnset.error());
-      } else if (const auto* exact = std::get_if<functions::expression::Expr::Rational>(&found->second);
-                 exact == nullptr || !exact->value.is_integer()) {
+      const auto value = topic::linked_value(group, removed, linked.symbol_id, kTopic.linked_value_kind);
+      if (!value)
+        cell = failure_cell(value.error());
+      else if (!value->is_integer())
         cell = failure_cell(kTopic.linked_value_kind.error());
-      } else {
-        cell = literal_cell(exact->value.numerator());
-      }
+      else
+        cell = literal_cell(value->numerator());
     }
     table[input.parameter_id] = std::move(cell);
   }

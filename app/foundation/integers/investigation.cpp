@@ -28,24 +28,13 @@ json::Value failure_cell(const topic::Message& failure) {
   return refused_cell(failure.code, std::string(failure.message));
 }
 
-bool marked_removed(const Snapshot& snapshot, const IntegerContext& context) {
-  for (const Item& item : snapshot.items)
-    if (item.context_version_id && *item.context_version_id == context.id && item.interpretation_diagnostic &&
-        item.interpretation_diagnostic->code == "missing_dependency")
-      return true;
-  return false;
-}
-
 json::Value linked_cell(const Snapshot& snapshot, const IntegerContext& context, const ScalarBinding& linked,
                         const std::optional<app::Result<geometry::GroupValues>>& group) {
-  if (marked_removed(snapshot, context)) return failure_cell(topic::kGroupRemoved);
-  if (group && !*group) return refused_cell("missing_input", group->error().message);
-  if (!group) return failure_cell(topic::kScopeAbsent);
-  const auto found = (**group).find(linked.symbol_id);
-  if (found == (**group).end()) return failure_cell(topic::kValueUnset);
-  const auto* exact = std::get_if<functions::expression::Expr::Rational>(&found->second);
-  if (exact == nullptr || !exact->value.is_integer()) return failure_cell(kTopic.linked_value_kind);
-  return engine::cell(engine::integer(exact->value.numerator()));
+  const auto value = topic::linked_value(group, topic::group_removed(snapshot, context.id), linked.symbol_id,
+                                        kTopic.linked_value_kind);
+  if (!value) return refused_cell(value.error().code, value.error().message);
+  if (!value->is_integer()) return failure_cell(kTopic.linked_value_kind);
+  return engine::cell(engine::integer(value->numerator()));
 }
 
 }  // namespace

@@ -29,14 +29,6 @@ json::Value failure_cell(const AppError& failure) {
   return cell;
 }
 
-bool marked_removed(const Snapshot& snapshot, const ProbabilityContext& context) {
-  for (const Item& item : snapshot.items)
-    if (item.context_version_id && *item.context_version_id == context.id && item.interpretation_diagnostic &&
-        item.interpretation_diagnostic->code == "missing_dependency")
-      return true;
-  return false;
-}
-
 // The request that recomputes one measurement of a saved run.
 json::Value measurement_request(const json::Value& measurement, const json::Value& recipe, const json::Value& item) {
   const std::string* kind = json::text_member(measurement, "kind");
@@ -90,7 +82,7 @@ app::Result<json::Value> values(const Snapshot& snapshot, const ProbabilityConte
   if (!topic::profile_matches(kTopic, context.profile)) return std::unexpected(kTopic.profile_unavailable.error());
   std::optional<app::Result<geometry::GroupValues>> group;
   if (context.scalar_scope) group = geometry::scope_values(snapshot, *context.scalar_scope, budget);
-  const bool removed = marked_removed(snapshot, context);
+  const bool removed = topic::group_removed(snapshot, context.id);
 
   json::Value table = json::Value::object();
   for (const InputBinding& input : context.bindings) {
@@ -99,20 +91,8 @@ app::Result<json::Value> values(const Snapshot& snapshot, const ProbabilityConte
       cell = local->value ? engine::cell(engine::parse(*local->value)) : failure_cell(topic::kNoValue.error());
     } else {
       const auto& linked = std::get<ScalarBinding>(input.binding);
-      if (removed) {
-        cell = failure_cell(topic::kGroupRemoved.error());
-      } else if (group && !*group) {
-        cell = failure_cell(AppError("missing_input", group->error().message));
-      } else if (!group) {
-        cell = failure_cell(topic::kScopeAbsent.error());
-      } else if (const auto found = (**group).find(linked.symbol_id); found == (**group).end()) {
-        cell = failure_cell(topic::kValueUnset.error());
-      } else if (const auto* exact = std::get_if<functions::expression::Expr::Rational>(&found->second);
-                 exact == nullptr) {
-        cell = failure_cell(kTopic.linked_value_kind.error());
-      } else {
-        cell = engine::cell(exact->value);
-      }
+      const auto value = topic::linked_value(group, removed, linked.symbol_id, kTopic.linked_value_kind);
+      cell = value ? engine::cell(*value) : failure_cell(value.error());
     }
     table[input.input_id] = std::move(cell);
   }
