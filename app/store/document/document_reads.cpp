@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "app/foundation/context.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/step.hpp"
+#include "app/store/document/document_cache.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/projection_steps.hpp"
 #include "app/store/document/references.hpp"
@@ -57,10 +59,21 @@ const std::string* concluded_version(const Step& step) {
 // document's steps form no cycle, a version's answer does not depend on the
 // path it was reached by, so fresh walks (`current`) remember each answer:
 // a long chain of lines, or premises shared by many steps, is judged once.
+//
+// Steps and item versions that the notebook's last document read already
+// holds (`known`, may be null) are taken from it instead of from the store:
+// a record is never changed once written, so the one kept under an id is the
+// one stored under it. A page of lines reads every line's item this way, and
+// each read would otherwise read every step of the page again.
 class Currency {
  public:
-  Currency(base::Connection& connection, std::string_view notebook_id, const Document& document)
-      : db_(connection), notebook_id_(notebook_id), document_(document), steps_(document.working_step_ids.size()) {
+  Currency(base::Connection& connection, std::string_view notebook_id, const Document& document,
+           const DocumentRead* known)
+      : db_(connection),
+        notebook_id_(notebook_id),
+        document_(document),
+        known_(known),
+        steps_(document.working_step_ids.size()) {
     for (const ItemRef& listed : document_.items) listed_.insert(listing_key(listed));
   }
 
@@ -129,7 +142,9 @@ class Currency {
     if (indexed_) return {};
     indexed_ = true;
     for (std::size_t i = 0; i < steps_.size(); ++i) {
-      steps_[i] = v3::object<Step>(db_, Table::MathSteps, notebook_id_, document_.working_step_ids[i]);
+      const std::string& id = document_.working_step_ids[i];
+      const Step* kept = known_ != nullptr ? known_->step(id) : nullptr;
+      steps_[i] = kept != nullptr ? app::Result<Step>(*kept) : v3::object<Step>(db_, Table::MathSteps, notebook_id_, id);
       if (!*steps_[i]) {
         unreadable_.push_back(i);
         continue;
@@ -197,8 +212,11 @@ class Currency {
     auto found = review_.find(version_id);
     if (found == review_.end()) {
       app::Result<bool> awaits = [&]() -> app::Result<bool> {
-        const Item item = LUMARO_TRY(item_version(db_, notebook_id_, version_id));
-        return item.interpretation_diagnostic && item.interpretation_diagnostic->code == "source_review_required";
+        const auto awaiting = [](const Item& item) {
+          return item.interpretation_diagnostic && item.interpretation_diagnostic->code == "source_review_required";
+        };
+        if (const Item* kept = known_ != nullptr ? known_->item(version_id) : nullptr) return awaiting(*kept);
+        return awaiting(LUMARO_TRY(item_version(db_, notebook_id_, version_id)));
       }();
       found = review_.emplace(version_id, std::move(awaits)).first;
     }
@@ -208,6 +226,7 @@ class Currency {
   base::Connection& db_;
   std::string_view notebook_id_;
   const Document& document_;
+  const DocumentRead* known_;
   std::unordered_set<std::string> listed_;
   std::vector<std::optional<app::Result<Step>>> steps_;
   bool indexed_ = false;
@@ -219,9 +238,11 @@ class Currency {
   std::unordered_map<std::string, app::Result<bool>> review_;
 };
 
-app::Result<std::optional<Document>> current_document(base::Connection& db, std::string_view notebook_id) {
+app::Result<std::optional<Document>> current_document(base::Connection& db, std::string_view notebook_id,
+                                                      const DocumentRead* known) {
   const std::optional<std::string> id = LUMARO_TRY(head(db, notebook_id));
   if (!id) return std::optional<Document>();
+  if (known != nullptr && known->document.id == *id) return std::optional<Document>(known->document);
   return std::optional<Document>(LUMARO_TRY(v3::object<Document>(db, Table::MathDocuments, notebook_id, *id)));
 }
 
@@ -269,20 +290,22 @@ app::Result<Page> page_of(const json::Value& arguments, std::size_t length) {
   return page;
 }
 
-app::Result<json::Value> read_item(base::Connection& db, std::string_view notebook_id, const json::Value& arguments) {
+app::Result<json::Value> read_item(base::Connection& db, std::string_view notebook_id, const json::Value& arguments,
+                                   const DocumentRead* known) {
   const std::string_view version_id = LUMARO_TRY(text(arguments, "versionId"));
-  const Item item = LUMARO_TRY(item_version(db, notebook_id, version_id));
+  const Item* kept = known != nullptr ? known->item(version_id) : nullptr;
+  const Item item = kept != nullptr ? *kept : LUMARO_TRY(item_version(db, notebook_id, version_id));
   std::optional<Context> context;
   if (item.context_version_id)
     context = LUMARO_TRY(v3::object<Context>(db, Table::MathContexts, notebook_id, *item.context_version_id));
-  const std::optional<Document> document = LUMARO_TRY(current_document(db, notebook_id));
+  const std::optional<Document> document = LUMARO_TRY(current_document(db, notebook_id, known));
 
   json::Value assumptions = json::Value::array();
   if (context)
     for (const Item& assumed : LUMARO_TRY(item_versions(db, notebook_id, context->assumptions)))
       assumptions.push_back(assumed.to_value());
   bool current = false;
-  if (document) current = LUMARO_TRY(Currency(db, notebook_id, *document).current(item.reference()));
+  if (document) current = LUMARO_TRY(Currency(db, notebook_id, *document, known).current(item.reference()));
 
   json::Value out = json::Value::object();
   out["assumptions"] = std::move(assumptions);
@@ -292,7 +315,8 @@ app::Result<json::Value> read_item(base::Connection& db, std::string_view notebo
   return out;
 }
 
-app::Result<json::Value> read_step(base::Connection& db, std::string_view notebook_id, const json::Value& arguments) {
+app::Result<json::Value> read_step(base::Connection& db, std::string_view notebook_id, const json::Value& arguments,
+                                   const DocumentRead* known) {
   const std::string_view step_id = LUMARO_TRY(text(arguments, "stepId"));
   const Step step = LUMARO_TRY(v3::object<Step>(db, Table::MathSteps, notebook_id, step_id));
   json::Value evidence = json::Value(LUMARO_TRY(evidence_records(db, notebook_id, step.evidence_ids)));
@@ -304,14 +328,14 @@ app::Result<json::Value> read_step(base::Connection& db, std::string_view notebo
 
   // Premises are judged against the notebook's current document, whichever
   // document listed the step.
-  const std::optional<Document> document = LUMARO_TRY(current_document(db, notebook_id));
+  const std::optional<Document> document = LUMARO_TRY(current_document(db, notebook_id, known));
   bool current = false;
   if (step.algebra && !algebra_current(*step.algebra, document))
     current = false;
   else if (step.premises.empty())
     current = true;
   else if (document)
-    current = Currency(db, notebook_id, *document).premises_current(step.premises);
+    current = Currency(db, notebook_id, *document, known).premises_current(step.premises);
 
   json::Value out = json::Value::object();
   out["conclusion"] = std::move(conclusion);
@@ -331,8 +355,8 @@ app::Result<json::Value> list_items(base::Connection& db, std::string_view noteb
 // Steps are judged against the listed document version, not the current one,
 // and without the algebra test.
 app::Result<json::Value> list_steps(base::Connection& db, std::string_view notebook_id, const Document& document,
-                                    const Page& page) {
-  Currency currency(db, notebook_id, document);
+                                    const Page& page, const DocumentRead* known) {
+  Currency currency(db, notebook_id, document, known);
   json::Value items = json::Value::array();
   for (std::size_t i = page.first; i < page.end; ++i) {
     const std::string& id = document.working_step_ids[i];
@@ -359,13 +383,13 @@ app::Result<json::Value> list_steps(base::Connection& db, std::string_view noteb
 }
 
 app::Result<json::Value> list(base::Connection& db, std::string_view notebook_id, bool steps,
-                              const json::Value& arguments) {
+                              const json::Value& arguments, const DocumentRead* known) {
   const std::string_view document_id = LUMARO_TRY(text(arguments, "documentId"));
   const Document document = LUMARO_TRY(v3::object<Document>(db, Table::MathDocuments, notebook_id, document_id));
   const Page page = LUMARO_TRY(page_of(arguments, steps ? document.working_step_ids.size() : document.items.size()));
   json::Value out = json::Value::object();
   out["documentId"] = document.id;
-  out["items"] = steps ? LUMARO_TRY(list_steps(db, notebook_id, document, page))
+  out["items"] = steps ? LUMARO_TRY(list_steps(db, notebook_id, document, page, known))
                        : LUMARO_TRY(list_items(db, notebook_id, document, page));
   out["nextCursor"] = page.next;
   return out;
@@ -376,7 +400,7 @@ app::Result<json::Value> list(base::Connection& db, std::string_view notebook_id
 app::Result<bool> dependencies_current(base::Connection& connection, std::string_view notebook_id,
                                        const Document& document, const ItemRef& reference,
                                        std::unordered_set<std::string>& visiting) {
-  return Currency(connection, notebook_id, document).walk(reference, visiting);
+  return Currency(connection, notebook_id, document, nullptr).walk(reference, visiting);
 }
 
 bool algebra_current(const json::Value& algebra, const std::optional<Document>& current) {
@@ -399,12 +423,15 @@ bool algebra_current(const json::Value& algebra, const std::optional<Document>& 
                      });
 }
 
-app::Result<json::Value> read(base::Connection& connection, std::string_view name, const json::Value& arguments) {
+app::Result<json::Value> read(base::Connection& connection, std::string_view name, const json::Value& arguments,
+                              const DocumentCache* cache) {
   const std::string_view notebook_id = LUMARO_TRY(text(arguments, "notebookId"));
-  if (name == "read_math_item") return read_item(connection, notebook_id, arguments);
-  if (name == "read_working_step") return read_step(connection, notebook_id, arguments);
-  if (name == "list_math_items") return list(connection, notebook_id, false, arguments);
-  if (name == "list_working_steps") return list(connection, notebook_id, true, arguments);
+  const std::shared_ptr<const DocumentRead> last = cache != nullptr ? cache->last(notebook_id) : nullptr;
+  const DocumentRead* known = last.get();
+  if (name == "read_math_item") return read_item(connection, notebook_id, arguments, known);
+  if (name == "read_working_step") return read_step(connection, notebook_id, arguments, known);
+  if (name == "list_math_items") return list(connection, notebook_id, false, arguments, known);
+  if (name == "list_working_steps") return list(connection, notebook_id, true, arguments, known);
   return std::unexpected(model::AppError("invalid_request", "Unknown mathematical read."));
 }
 
@@ -413,7 +440,7 @@ app::Result<json::Value> read(base::Connection& connection, std::string_view nam
 namespace lumaro::store {
 
 app::Result<json::Value> Store::foundation_read(std::string_view name, const json::Value& arguments) {
-  return foundation::read(*connection_, name, arguments);
+  return foundation::read(*connection_, name, arguments, documents_.get());
 }
 
 }  // namespace lumaro::store

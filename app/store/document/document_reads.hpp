@@ -8,8 +8,9 @@
 //    of another notebook answers "not_found" exactly like a missing one;
 //  - the reads write nothing and open no transaction; within one call a
 //    record is read at most once, and between calls only the memo of
-//    immutable records keeps what a stored text read as (records never change
-//    once written, so neither memo can go stale);
+//    immutable records keeps what a stored text read as, and the records the
+//    notebook's last document read holds are taken from it (records never
+//    change once written, so neither can go stale);
 //  - a page holds at most 50 entries and its cursor is at most 100.
 #pragma once
 
@@ -25,6 +26,10 @@
 
 namespace lumaro::base {
 class Connection;
+}
+
+namespace lumaro::store {
+class DocumentCache;
 }
 
 namespace lumaro::store::foundation {
@@ -49,7 +54,10 @@ bool algebra_current(const json::Value& algebra, const std::optional<lumaro::fou
 // "read_math_item", "list_math_items", "read_working_step" and
 // "list_working_steps" with the command's arguments, answered as the page
 // receives them. "notebookId" is taken before the name is looked at; any other
-// name is "invalid_request", "Unknown mathematical read.".
-app::Result<json::Value> read(base::Connection& connection, std::string_view name, const json::Value& arguments);
+// name is "invalid_request", "Unknown mathematical read.". Records that the
+// notebook's last document read in `cache` (may be null) holds are taken from
+// there rather than read again.
+app::Result<json::Value> read(base::Connection& connection, std::string_view name, const json::Value& arguments,
+                              const DocumentCache* cache = nullptr);
 
 }  // namespace lumaro::store::foundation
