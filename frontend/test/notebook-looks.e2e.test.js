@@ -55,10 +55,8 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
     const look = `${locale}-${scheme}-${sizeName}`;
-    const expectDrawn = async (where, { nestedScroll = false } = {}) => {
-      let faults = await page.evaluate(layoutFaults);
-      if (nestedScroll) faults = faults.filter((fault) => !fault.includes(" scrolls inside "));
-      expect.soft(faults, `layout of ${where} (${look})`).toEqual([]);
+    const expectDrawn = async (where) => {
+      expect.soft(await page.evaluate(layoutFaults), `layout of ${where} (${look})`).toEqual([]);
       expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
       await page.screenshot({ path: path.join(ARTIFACTS, `notebook-${where}-${look}.png`) });
     };
@@ -102,10 +100,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
       ]);
       expect(document.y + document.height).toBeLessThanOrEqual(foot.y + 1);
     }
-    // In the compact layout the working pane keeps its own scroll inside the
-    // scrolling centre (the split of the working and its context keeps its
-    // minimum heights there).
-    await expectDrawn("working", { nestedScroll: compact });
+    await expectDrawn("working");
 
     await page.getByRole("button", { name: "More options" }).click();
     await page.getByRole("menu").waitFor();
@@ -129,6 +124,21 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     if (compact) await areas.getByRole("button", { name: "Explore" }).click();
     await page.getByText("Give x a value to see where it lands.").waitFor();
     await bridgeSetup.settled(page);
+    // The graph is drawn whole at every size: nothing between it and the
+    // scrolling centre cuts it off.
+    const graph = await page.evaluate(() => {
+      const svg = document.querySelector(".nb-graph-svg");
+      const drawn = svg.getBoundingClientRect();
+      let clipped = false;
+      for (let box = svg.parentElement; box && !box.classList.contains("nb-centre"); box = box.parentElement) {
+        if (getComputedStyle(box).overflowY === "visible") continue;
+        const frame = box.getBoundingClientRect();
+        if (drawn.top < frame.top - 1 || drawn.bottom > frame.bottom + 1) clipped = true;
+      }
+      return { height: drawn.height, clipped };
+    });
+    expect(graph.height).toBeGreaterThan(120);
+    expect(graph.clipped).toBe(false);
     await expectDrawn("exploration");
     expect(errors).toEqual([]);
     await context.close();

@@ -2,7 +2,7 @@
 // split with a draggable divider (tabs when the body cannot hold both panes),
 // a scroller that follows the bottom of a conversation, and the input-method
 // guard for key handlers.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
 import { workspaceSplitWords as words } from "../use-color-mode.js";
@@ -79,6 +79,11 @@ export function useInputMethodGuard() {
   return useCallback((event) => composing(event, ended.current), []);
 }
 
+// True where the page scrolls as a whole (the compact layout's centre): there a
+// vertical split stacks its two panes at their content's height, one under the
+// other, instead of giving each a scrolling strip of a short window.
+export const StackedSplits = createContext(false);
+
 // A split of two panels along an axis; the first pane takes body × ratio,
 // kept so both keep their minimum sizes. `onRatio(value, persist)` stores it;
 // `label` names the tab list the split turns into when the body is too small.
@@ -95,6 +100,7 @@ export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, 
   const drag = useRef(null);
   const frame = useRef(0);
   const horizontal = axis === "horizontal";
+  const stacked = useContext(StackedSplits) && !horizontal;
 
   useLayoutEffect(() => {
     const element = body.current;
@@ -139,6 +145,19 @@ export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, 
   const place = (pixels, persist) => {
     if (size > 0 && Number.isFinite(pixels)) apply(Math.min(size - minSecond, Math.max(minFirst, pixels)) / size, persist);
   };
+
+  if (stacked) {
+    return (
+      <div ref={body} className="nb-split nb-split-stacked" data-split={id}>
+        <div className="nb-split-pane" aria-label={first.label}>
+          {first.content}
+        </div>
+        <div ref={rest} className="nb-split-pane nb-split-rest" aria-label={second.label}>
+          {second.content}
+        </div>
+      </div>
+    );
+  }
 
   if (size > 0 && firstSize === null) {
     const panels = [first, second];

@@ -25,7 +25,7 @@ import { reviewOf, SourceInterpretationTabs, SourceModeTabs, SourcePages } from 
 import { DocumentStage } from "./document/DocumentStage.jsx";
 import { MathReview } from "./document/MathReview.jsx";
 import { InkPad } from "./InkPad.jsx";
-import { FollowBottom, RovingTabs, Split } from "./Panes.jsx";
+import { FollowBottom, RovingTabs, Split, StackedSplits } from "./Panes.jsx";
 import { columns, COMPOSITIONS, DEFAULT_RATIOS, trackOf } from "./layout.js";
 
 // The typed draft as LaTeX, line by line, in the page's notation.
@@ -563,7 +563,7 @@ export function Workspace({
             {source}
           </aside>
         ) : null}
-        {centre}
+        <StackedSplits.Provider value={true}>{centre}</StackedSplits.Provider>
         {drawer === "companion" ? (
           <aside className="nb-drawer nb-drawer-right" style={{ width: sizes.companionDrawer }}>
             {companion}
