@@ -1,5 +1,6 @@
-// The notebook's main screens (the desk, the working of an equation, the
-// journal and a polynomial's exploration) as a learner sees them, in every look the
+// The notebook's main screens (the desk, the working of an equation, a
+// Numbers and a counting investigation, the journal and a polynomial's
+// exploration) as a learner sees them, in every look the
 // notebook has: under an English and a Portuguese locale (the interface is
 // English under both; the Portuguese notebook writes decimal commas), light
 // and dark, at the size of a small computer and of a narrow window. Each
@@ -24,7 +25,7 @@ let browser;
 const bridges = [];
 const folders = [];
 
-const LEARNER_TEXTS = ["x + 1 = 3", "x = 2,0", "x = 2", "x^2 - 2,5x + 1", "x^2 - 4"];
+const LEARNER_TEXTS = ["x + 1 = 3", "x = 2,0", "x = 2", "x^2 - 2,5x + 1", "x^2 - 4", "a = 84", "b = 126"];
 
 const sizes = [
   ["wide", 1280, 832],
@@ -48,7 +49,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });
 
-  it.each(looks)("draws the desk, the working of an equation, the journal and an exploration in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+  it.each(looks)("draws the desk, the working of an equation, two investigations, the journal and an exploration in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
     const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
     await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
@@ -101,6 +102,42 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
       expect(document.y + document.height).toBeLessThanOrEqual(foot.y + 1);
     }
     await expectDrawn("working");
+
+    // Two investigations added to the same document: the Numbers of 84 and
+    // 126 with their GCD, and the counting space the Add menu starts with.
+    const addTopic = async (topic) => {
+      await page.getByRole("button", { name: "Add", exact: true }).click();
+      await page.getByRole("menuitem", { name: topic }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.waitFor();
+      return dialog;
+    };
+    let dialog = await addTopic("Numbers");
+    await dialog.getByLabel("Mathematical reading").fill("a = 84\nb = 126");
+    await dialog.getByRole("button", { name: "Review numbers" }).click();
+    await dialog.getByRole("heading", { name: "Review these numbers" }).waitFor();
+    await dialog.getByLabel("Use these names, integer values and bindings").check();
+    await dialog.getByRole("button", { name: "Use these numbers" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByRole("tablist", { name: "Numbers views" }).waitFor();
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await page.getByText("Bézout certificate:").waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn("numbers");
+
+    dialog = await addTopic("Counting");
+    await dialog.getByText("1 pool · 0 parameters").waitFor();
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await dialog.getByRole("heading", { name: "Review this counting space" }).waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn("counting-review");
+    await dialog.getByLabel(/I confirm these objects/).check();
+    await dialog.getByRole("button", { name: "Use this counting space" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => page.getByTestId("count-value").innerText()).toBe("Exact count: 6");
+    await bridgeSetup.settled(page);
+    await expectDrawn("counting");
 
     await page.getByRole("button", { name: "More options" }).click();
     await page.getByRole("menu").waitFor();

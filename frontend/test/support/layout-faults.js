@@ -139,7 +139,11 @@ export function layoutFaults() {
     for (const axis of ["x", "y"]) {
       if (!scrolls(element, axis)) continue;
       if (axis === "x") faults.push(`${name(element)} scrolls sideways`);
-      for (let up = element.parentElement; up && up !== document.body; up = up.parentElement) {
+      // A fixed layer (a dialog over the page) stands outside the scroll
+      // areas it sits in: they do not move it.
+      for (let up = element; up && up !== document.body; up = up.parentElement) {
+        if (getComputedStyle(up).position === "fixed") break;
+        if (up === element) continue;
         if (scrolls(up, "x") || scrolls(up, "y")) {
           faults.push(`${name(element)} scrolls inside ${name(up)}`);
           break;
