@@ -1,5 +1,5 @@
-// The notebook's main screens (the desk, the working of an equation, a
-// Numbers and a counting investigation, the journal and a polynomial's
+// The notebook's main screens (the desk, a photographed page brought in, the
+// working of an equation, a Numbers and a counting investigation, the journal and a polynomial's
 // exploration) as a learner sees them, in every look the
 // notebook has: under an English and a Portuguese locale (the interface is
 // English under both; the Portuguese notebook writes decimal commas), light
@@ -26,6 +26,23 @@ const bridges = [];
 const folders = [];
 
 const LEARNER_TEXTS = ["x + 1 = 3", "x = 2,0", "x = 2", "x^2 - 2,5x + 1", "x^2 - 4", "a = 84", "b = 126"];
+
+// A JPEG of a written page, drawn in the browser.
+async function pagePhoto(page) {
+  const data = await page.evaluate(() => {
+    const canvas = document.createElement("canvas");
+    canvas.width = 600;
+    canvas.height = 800;
+    const g = canvas.getContext("2d");
+    g.fillStyle = "#fff";
+    g.fillRect(0, 0, canvas.width, canvas.height);
+    g.fillStyle = "#000";
+    g.font = "48px serif";
+    g.fillText("x + 1 = 3", 40, 120);
+    return canvas.toDataURL("image/jpeg", 0.95).split(",")[1];
+  });
+  return Buffer.from(data, "base64");
+}
 
 const sizes = [
   ["wide", 1280, 832],
@@ -138,6 +155,25 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     await expect.poll(() => page.getByTestId("count-value").innerText()).toBe("Exact count: 6");
     await bridgeSetup.settled(page);
     await expectDrawn("counting");
+
+    // A photograph of a page brought in: the capture dialog, then the page in
+    // the writing column (on a narrow window a drawer over the page, whose
+    // cover the layout check would count as overlapping everything under it).
+    if (compact) await areas.getByRole("button", { name: "Write" }).click();
+    await page.getByRole("tab", { name: "Pages · 0" }).click();
+    await page.getByRole("button", { name: "Add pages" }).click();
+    const capture = page.getByRole("dialog");
+    await capture.getByText("Bring your thought into the room").waitFor();
+    await capture.getByTestId("page-files").setInputFiles([{ name: "page.jpg", mimeType: "image/jpeg", buffer: await pagePhoto(page) }]);
+    await capture.getByText("page.jpg saved. Add another whenever you’re ready.").waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn("pages-capture");
+    await capture.getByRole("button", { name: "Return to notebook" }).click();
+    await capture.waitFor({ state: "detached" });
+    await page.locator(".nb-source-pages .nb-page-entry").first().waitFor();
+    await bridgeSetup.settled(page);
+    if (compact) await areas.getByRole("button", { name: "Explore" }).click();
+    else await expectDrawn("pages");
 
     await page.getByRole("button", { name: "More options" }).click();
     await page.getByRole("menu").waitFor();
