@@ -344,7 +344,10 @@ export function Composer({ controller, view, state, context = null, onContext = 
       // A question about a guide step keeps the revision only for a guide of
       // the polynomial exploration.
       const keepRevision = !attached && (!step || step.profile === POLYNOMIAL_PROFILE);
-      await controller.mutate(command, { questionDraftVersionId: draftId, mathRevisionId: keepRevision ? (view.mathRevision?.id ?? null) : null });
+      const payload = { questionDraftVersionId: draftId, mathRevisionId: keepRevision ? (view.mathRevision?.id ?? null) : null };
+      // A guide on a selected item names the item it is made for.
+      if (command === "start_guide" && attached?.kind === "item" && attached.record?.itemRef) payload.item = attached.record.itemRef;
+      await controller.mutate(command, payload);
       setText("");
     } catch {
       // Shown in the alert.

@@ -1,0 +1,166 @@
+// @vitest-environment happy-dom
+// The topic guide viewers against a fake controller: moving between steps
+// (disabled at the ends), each profile's case actions and what they send, a
+// scalar guide whose item left the document, a refused command shown under
+// the viewer, and what a counting case opens its review with.
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { GuideStage } from "../src/notebook/Guide.jsx";
+import { caseReview, localBindings, resultLines } from "../src/notebook/topicGuide.js";
+import guideWords from "../src/words/guides-en.js";
+
+globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
+let root = null;
+let host = null;
+afterEach(() => {
+  if (root) act(() => root.unmount());
+  host?.remove();
+  root = null;
+});
+
+async function mount(element) {
+  host = document.createElement("div");
+  document.body.append(host);
+  root = createRoot(host);
+  await act(async () => root.render(element));
+  await flush();
+  return host;
+}
+
+const button = (where, name) => [...where.querySelectorAll("button")].find((b) => b.textContent.trim() === name) ?? null;
+const click = async (element) => {
+  await act(async () => element.click());
+  await flush();
+};
+
+function guideOf(profile, { cases = ["current", "wide"], itemId = "item-1" } = {}) {
+  const made = cases.map((id) => ({ id, label: id === "current" ? "Captured" : `Proposed case: ${id}`, diagnostic: null, snapshot: { item: { itemId } } }));
+  return {
+    id: "g1",
+    anchor: { profile: { id: profile, version: 1 }, mathRevisionId: "v-1", snapshot: { item: { itemId } } },
+    result: {
+      title: "A guide",
+      profile: { id: profile, version: 1 },
+      cases: made,
+      steps: [
+        { id: "s1", title: "First", explanation: "Look first.", operation: { ruleId: "r", caseIds: cases }, cards: [{ status: "passed", label: "Captured", latex: null, text: null, evidence: { result: { kind: "count", value: "12" } } }] },
+        { id: "s2", title: "Second", explanation: "Then again.", operation: { ruleId: "r", caseIds: ["current"] }, cards: [] },
+      ],
+    },
+  };
+}
+
+function viewOf(stepId, items = [{ itemId: "item-1" }]) {
+  return { notebook: { id: "n", revision: 3 }, guideView: { guideId: "g1", stepId, open: true }, mathDocument: { items } };
+}
+
+function controllerOf(mutate = () => Promise.resolve({})) {
+  return { read: vi.fn(), mutate: vi.fn(mutate), flushDrafts: vi.fn(() => Promise.resolve()), view: () => null };
+}
+
+describe("topic guide viewers", () => {
+  it("move between steps, disabled at the ends, and show the evidence pane of the profile", async () => {
+    const controller = controllerOf();
+    const guide = guideOf("rational-sequences-v1");
+    const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guide} />);
+    expect(page.textContent).toContain("1 / 2");
+    expect(page.textContent).toContain("Mathematics at the saved inputs");
+    expect(page.textContent).toContain("Checked · Captured");
+    expect(page.textContent).toContain("12");
+    expect(button(page, "Previous").disabled).toBe(true);
+    await click(button(page, "Next"));
+    expect(controller.mutate).toHaveBeenCalledWith("set_guide_view", { guideId: "g1", stepId: "s2", open: true });
+    // No case action for sequence guides.
+    expect(page.querySelector(".nb-guide-cases li")).toBeNull();
+
+    act(() => root.unmount());
+    root = createRoot(host);
+    await act(async () => root.render(<GuideStage controller={controller} view={viewOf("s2")} initialGuide={guide} />));
+    expect(button(host, "Next").disabled).toBe(true);
+    expect(button(host, "Previous").disabled).toBe(false);
+  });
+
+  it("apply a scalar case at the anchor, not the current one, and offer nothing once the item left the document", async () => {
+    const controller = controllerOf();
+    const guide = guideOf("scalar-algebra-v1");
+    const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guide} />);
+    const apply = [...page.querySelectorAll(".nb-guide-cases li")];
+    expect(apply.map((row) => row.textContent)).toEqual(["Proposed case: wideApply this case"]);
+    await click(button(page, "Apply this case"));
+    expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g1", caseId: "wide", expectedMathRevisionId: "v-1" });
+
+    act(() => root.unmount());
+    root = createRoot(host);
+    await act(async () => root.render(<GuideStage controller={controller} view={viewOf("s1", [{ itemId: "other" }])} initialGuide={guide} />));
+    expect(button(host, "Apply this case")).toBeNull();
+    expect(host.textContent).toContain(guideWords.scalarGuideViewerWords.anchorGone);
+  });
+
+  it("show a refused command under the viewer and keep the guide open", async () => {
+    const controller = controllerOf(() => Promise.reject({ code: "stale_revision", message: "The notebook changed." }));
+    const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guideOf("scalar-algebra-v1")} />);
+    await click(button(page, "Apply this case"));
+    expect(page.querySelector("[role=alert]")).not.toBeNull();
+    expect(page.textContent).toContain("A guide");
+  });
+
+  it("ask for a review before a function case is used, and send the confirmed mapping", async () => {
+    const controller = controllerOf();
+    const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guideOf("real-functions-v1")} />);
+    expect(page.textContent).toContain("These results keep their saved inputs.");
+    await click(button(page, "Review this case"));
+    expect(page.textContent).toContain("Review proposed inputs");
+    const use = button(page, "Use this case");
+    expect(use.disabled).toBe(true);
+    await act(async () => page.querySelector(".nb-guide-review input[type=checkbox]").click());
+    await click(button(page, "Use this case"));
+    expect(controller.mutate).toHaveBeenLastCalledWith("apply_guided_case", { guideId: "g1", caseId: "current", expectedMathRevisionId: "v-1", mappingConfirmed: true });
+  });
+
+  it("use a data recipe with its step after flushing the drafts", async () => {
+    const controller = controllerOf();
+    const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guideOf("finite-data-v1")} />);
+    expect(page.textContent).toContain("Analysis at the saved observations");
+    await click(button(page, "Use this recipe"));
+    expect(controller.flushDrafts).toHaveBeenCalled();
+    expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g1", caseId: "current", expectedMathRevisionId: "v-1", stepId: "s1" });
+  });
+});
+
+describe("what topic viewers read from a guide", () => {
+  it("turn a case's bindings into local values: its exact value, else its local one, else unset", () => {
+    const snapshot = {
+      values: { k: { status: "exact", value: "3" }, m: { status: "unset" } },
+      context: {
+        scalarScope: { scopeId: "s" },
+        bindings: [
+          { parameterId: "k", binding: { kind: "local", value: "2" }, sources: [{ kind: "typed" }] },
+          { parameterId: "m", binding: { kind: "local", value: "5" }, sources: [] },
+          { parameterId: "n", binding: { kind: "scalar", symbolId: "x" }, sources: [] },
+        ],
+      },
+      item: { itemId: "i", meaning: { payload: { kind: "countingInvestigation" } } },
+    };
+    expect(localBindings(snapshot).map((entry) => entry.binding)).toEqual([
+      { kind: "local", value: "3" },
+      { kind: "local", value: "5" },
+      { kind: "local", value: null },
+    ]);
+    const start = caseReview({ id: "g1" }, { id: "three", snapshot });
+    expect(start.guideCase).toEqual({ guideId: "g1", caseId: "three" });
+    expect(start.detail.specification).toEqual({ kind: "countingInvestigation" });
+    expect(start.detail.context.scalarScope).toBeNull();
+  });
+
+  it("word a result by its value, a claim's outcome and the outcomes it lists", () => {
+    const words = guideWords.countingGuideViewerWords;
+    expect(resultLines({ kind: "count", value: "12" }, words)).toEqual(["12"]);
+    expect(resultLines({ outcome: "refuted" }, words)).toEqual(["Refuted"]);
+    expect(resultLines({ rows: [1, 2, 3, 4] }, words)).toEqual(["4 outcomes listed"]);
+    expect(resultLines(null, words)).toEqual([]);
+  });
+});
