@@ -7,6 +7,7 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { Composer, selectionContext } from "../src/notebook/Conversation.jsx";
 import { GuideStage } from "../src/notebook/Guide.jsx";
 import { caseReview, localBindings, resultLines } from "../src/notebook/topicGuide.js";
 import guideWords from "../src/words/guides-en.js";
@@ -162,5 +163,38 @@ describe("what topic viewers read from a guide", () => {
     expect(resultLines({ outcome: "refuted" }, words)).toEqual(["Refuted"]);
     expect(resultLines({ rows: [1, 2, 3, 4] }, words)).toEqual(["4 outcomes listed"]);
     expect(resultLines(null, words)).toEqual([]);
+  });
+});
+
+describe("a guide on a selected topic item", () => {
+  const counting = { itemId: "c1", versionId: "cv1", contextVersionId: "cx1", authoredText: "Two-letter codes", family: { id: "counting-investigation-v1", version: 1 } };
+  const scalar = { itemId: "s1", versionId: "sv1", contextVersionId: "sx1", authoredText: "x + 1 = 3", family: { id: "scalar-v1", version: 1 } };
+  const viewWith = (item) => ({ notebook: { id: "n", revision: 2 }, mathDocument: { items: [item], selectedItemId: item.itemId }, messages: [], mathRevision: null, result: null });
+
+  it("keeps the question with the current context and names the item in start_guide; asking is left to the item's own screen", async () => {
+    const view = viewWith(counting);
+    const context = selectionContext(view);
+    expect(context).toMatchObject({ kind: "topicItem", itemRef: { itemId: "c1", versionId: "cv1" }, record: { kind: "current" } });
+    expect(selectionContext(viewWith(scalar))).toMatchObject({ kind: "item", record: { kind: "item", contextVersionId: "sx1" } });
+
+    let draft = { text: "", context: null };
+    const controller = {
+      questionDraft: () => draft,
+      editQuestion: vi.fn((text, questionContext) => (draft = { text, context: questionContext })),
+      prepareQuestion: vi.fn(() => Promise.resolve({ id: "qd1" })),
+      mutate: vi.fn(() => Promise.resolve({})),
+      read: vi.fn(),
+      cancel: vi.fn(),
+    };
+    const page = await mount(<Composer controller={controller} view={view} state={{ providers: { tutorAvailable: true } }} context={context} />);
+    const field = page.querySelector("#nb-question");
+    await act(async () => {
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(field, "How many codes?");
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    expect(controller.editQuestion).toHaveBeenLastCalledWith("How many codes?", { kind: "current" }, "n");
+    expect(button(page, "Send question").disabled).toBe(true);
+    await click(button(page, "Guide me"));
+    expect(controller.mutate).toHaveBeenCalledWith("start_guide", { questionDraftVersionId: "qd1", mathRevisionId: null, item: { itemId: "c1", versionId: "cv1" } });
   });
 });
