@@ -88,7 +88,12 @@ describe("topic guide viewers", () => {
   it("apply a scalar case at the anchor, not the current one, and offer nothing once the item left the document", async () => {
     const controller = controllerOf();
     const guide = guideOf("scalar-algebra-v1");
-    const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guide} />);
+    // The original context's solutions are kept in Working as one "solves" step.
+    const kept = structuredClone(guide);
+    kept.result.steps[0].cards.push({ status: "passed", label: "Original context", evidence: { result: { kind: "solutions", notation: "x = 2" } } });
+    const page = await mount(<GuideStage controller={controller} view={{ ...viewOf("s1", [{ itemId: "item-1", versionId: "iv-2" }]), mathDocument: { document: { id: "d-1" }, items: [{ itemId: "item-1", versionId: "iv-2" }] } }} initialGuide={kept} />);
+    await click(button(page, "Keep in Working"));
+    expect(controller.mutate).toHaveBeenCalledWith("append_working_step", { item: { itemId: "item-1", versionId: "iv-2" }, baseDocumentId: "d-1", conclusion: "x = 2", relation: "solves", rule: null });
     const apply = [...page.querySelectorAll(".nb-guide-cases li")];
     expect(apply.map((row) => row.textContent)).toEqual(["Proposed case: wideApply this case"]);
     await click(button(page, "Apply this case"));
@@ -96,8 +101,9 @@ describe("topic guide viewers", () => {
 
     act(() => root.unmount());
     root = createRoot(host);
-    await act(async () => root.render(<GuideStage controller={controller} view={viewOf("s1", [{ itemId: "other" }])} initialGuide={guide} />));
+    await act(async () => root.render(<GuideStage controller={controller} view={viewOf("s1", [{ itemId: "other" }])} initialGuide={kept} />));
     expect(button(host, "Apply this case")).toBeNull();
+    expect(button(host, "Keep in Working")).toBeNull();
     expect(host.textContent).toContain(guideWords.scalarGuideViewerWords.anchorGone);
   });
 

@@ -261,6 +261,15 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await page.reload();
     await page.getByRole("button", { name: "Structure studio" }).click();
     await page.getByText("The identity row · e = 3").waitFor();
+
+    // An archive of an older version is not used: a fresh record, saving blocked.
+    await page.evaluate(() => localStorage.setItem("lumaro-authored-v2", JSON.stringify({ version: 1, current: {}, snapshots: [] })));
+    await page.reload();
+    await page.getByRole("button", { name: "Structure studio" }).click();
+    await page.getByText("This investigation stays open. Storage is unavailable; export your journal before starting another.").waitFor();
+    await page.getByText("The identity row · e = 0").waitFor();
+    await page.locator("#ax-k").fill("1");
+    expect(JSON.parse(await page.evaluate(() => localStorage.getItem("lumaro-authored-v2"))).version).toBe(1);
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -12,7 +12,7 @@ import { errorText } from "../errors.js";
 import { topicGuideViewerWords } from "../use-color-mode.js";
 import { MessageText } from "./MessageText.jsx";
 import { Split } from "./Panes.jsx";
-import { REVIEW_TOPICS, anchorPresent, caseReview, resultLines, stepCases, stepPlace } from "./topicGuide.js";
+import { REVIEW_TOPICS, anchorPresent, caseReview, keptStep, resultLines, stepCases, stepPlace } from "./topicGuide.js";
 import { TopicReview } from "./topics/TopicReview.jsx";
 
 const REVIEWED = {
@@ -26,7 +26,7 @@ export function hasTopicViewer(profileId) {
   return Object.hasOwn(topicGuideViewerWords, profileId);
 }
 
-function EvidenceCard({ card, words }) {
+function EvidenceCard({ card, words, onKeep = null }) {
   const lines = resultLines(card.evidence?.result, words);
   const status = words.statuses[card.status] ?? words.statuses.unavailable;
   return (
@@ -38,6 +38,11 @@ function EvidenceCard({ card, words }) {
         <p className="nb-guide-result">
           <span className="nb-muted">{words.result}</span> {lines.join(" · ")}
         </p>
+      ) : null}
+      {onKeep ? (
+        <Button size="sm" variant="ghost" onClick={onKeep}>
+          {words.keepInWorking}
+        </Button>
       ) : null}
     </li>
   );
@@ -101,6 +106,15 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
     }
   };
 
+  const keep = async (payload) => {
+    setFailure(null);
+    try {
+      await controller.mutate("append_working_step", payload);
+    } catch (error) {
+      setFailure(error);
+    }
+  };
+
   const caseActions = (guideCase) => {
     if (guideCase.diagnostic) return <p className="nb-muted">{errorText(guideCase.diagnostic)}</p>;
     if (profileId === "scalar-algebra-v1") {
@@ -150,9 +164,10 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
       {changed ? <p className="nb-muted">{words.changed}</p> : null}
       {cards.length ? (
         <ul className="nb-guide-cards">
-          {cards.map((card, i) => (
-            <EvidenceCard key={i} card={card} words={words} />
-          ))}
+          {cards.map((card, i) => {
+            const kept = profileId === "scalar-algebra-v1" ? keptStep(guide, view, card) : null;
+            return <EvidenceCard key={i} card={card} words={words} onKeep={kept ? () => keep(kept) : null} />;
+          })}
         </ul>
       ) : (
         <p className="nb-muted">{words.noCards}</p>

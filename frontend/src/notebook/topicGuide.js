@@ -75,3 +75,25 @@ export function anchorPresent(guide, view) {
   if (!itemId) return false;
   return (view?.mathDocument?.items || []).some((item) => item.itemId === itemId);
 }
+
+// What "Keep in Working" keeps of a scalar card: the result's notation for a
+// statement, else the result, as "solves" for solutions, else "equivalent",
+// on the anchor item's version in the document. Null when the card has no
+// result to keep or the item left the document.
+export function keptStep(guide, view, card) {
+  if (card?.label !== "Original context") return null;
+  const result = card.evidence?.result;
+  const itemId = guide?.anchor?.snapshot?.item?.itemId ?? null;
+  const item = (view?.mathDocument?.items || []).find((entry) => entry.itemId === itemId);
+  if (!item || result === null || result === undefined) return null;
+  const text = typeof result === "string" ? result : typeof result.notation === "string" ? result.notation : typeof result.value === "string" ? result.value : null;
+  if (!text) return null;
+  const solutions = typeof result === "object" && (result.kind === "solutions" || Array.isArray(result.solutions));
+  return {
+    item: { itemId: item.itemId, versionId: item.versionId },
+    baseDocumentId: view.mathDocument?.document?.id ?? null,
+    conclusion: text,
+    relation: solutions ? "solves" : "equivalent",
+    rule: null,
+  };
+}
