@@ -121,6 +121,7 @@ describe("topic guide viewers", () => {
     expect(page.textContent).toContain("These results keep their saved inputs.");
     await click(button(page, "Review this case"));
     expect(page.textContent).toContain("Review proposed inputs");
+    expect(page.querySelector(".nb-guide-review").textContent).toContain("Exact inputsCaptured");
     const use = button(page, "Use this case");
     expect(use.disabled).toBe(true);
     await act(async () => page.querySelector(".nb-guide-review input[type=checkbox]").click());
@@ -135,6 +136,27 @@ describe("topic guide viewers", () => {
     await click(button(page, "Use this recipe"));
     expect(controller.flushDrafts).toHaveBeenCalled();
     expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g1", caseId: "current", expectedMathRevisionId: "v-1", stepId: "s1" });
+  });
+});
+
+describe("a logic guide", () => {
+  it("says when its explanation belongs to an earlier proof version, and reviews a case before applying it", async () => {
+    const controller = controllerOf();
+    const guide = guideOf("logic-classical-v1");
+    const older = { ...viewOf("s1"), mathDocument: { items: [], logic: { proofs: [{ proofId: "p", versionId: "v-2" }] } } };
+    const page = await mount(<GuideStage controller={controller} view={older} initialGuide={guide} />);
+    expect(page.textContent).toContain("Logical evidence");
+    expect(page.textContent).toContain("This explanation belongs to an earlier proof version.");
+    await click(page.querySelectorAll(".nb-guide-cases button")[1]);
+    expect(page.textContent).toContain("Applying this case creates a successor argument and retains your previous proof.");
+    await click(button(page, "Apply reviewed case"));
+    expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g1", caseId: "wide", expectedMathRevisionId: "v-1" });
+
+    act(() => root.unmount());
+    root = createRoot(host);
+    const same = { ...older, mathDocument: { items: [], logic: { proofs: [{ proofId: "p", versionId: "v-1" }] } } };
+    await act(async () => root.render(<GuideStage controller={controller} view={same} initialGuide={guide} />));
+    expect(host.textContent).not.toContain("earlier proof version");
   });
 });
 

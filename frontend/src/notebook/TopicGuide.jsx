@@ -49,13 +49,15 @@ function EvidenceCard({ card, words, onKeep = null }) {
 }
 
 // The review a connected, logic or function case asks for before it applies.
-function CaseReview({ profileId, words, busy, onApply, onCancel }) {
+function CaseReview({ profileId, guideCase, words, busy, onApply, onCancel }) {
   const spec = REVIEWED[profileId];
   const [confirmed, setConfirmed] = useState(!spec.confirm);
   return (
     <section className="nb-guide-review" aria-label={words[spec.title]}>
       <h4>{words[spec.title]}</h4>
       <p>{words.reviewNote}</p>
+      {words.exactInputs ? <div className="small-label">{words.exactInputs}</div> : null}
+      <p>{guideCase.label}</p>
       {spec.confirm ? (
         <label className="nb-check">
           <input type="checkbox" checked={confirmed} onChange={(event) => setConfirmed(event.target.checked)} /> {words[spec.confirm]}
@@ -85,6 +87,8 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
   const anchor = guide.anchor?.mathRevisionId ?? null;
   const present = anchorPresent(guide, view);
   const cases = stepCases(guide, step);
+  // A logic guide explains the proof version it was made for.
+  const earlierProof = profileId === "logic-classical-v1" && !(view.mathDocument?.logic?.proofs || []).some((proof) => proof.versionId === anchor);
 
   const go = (index) => {
     setFailure(null);
@@ -162,6 +166,7 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
       {words.savedNote ? <p className="nb-muted">{words.savedNote}</p> : null}
       {profileId === "scalar-algebra-v1" && !present ? <p className="nb-muted">{words.anchorGone}</p> : null}
       {changed ? <p className="nb-muted">{words.changed}</p> : null}
+      {earlierProof ? <p className="nb-muted">{words.earlierProof}</p> : null}
       {cards.length ? (
         <ul className="nb-guide-cards">
           {cards.map((card, i) => {
@@ -192,6 +197,7 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
       {reviewing?.kind === "inline" ? (
         <CaseReview
           profileId={profileId}
+          guideCase={reviewing.guideCase}
           words={words}
           busy={busy}
           onCancel={() => setReviewing(null)}
