@@ -53,10 +53,11 @@ async function open(look = {}) {
   return { context, page, errors };
 }
 
-async function expectDrawn(page, name, { nestedScroll = true } = {}) {
+async function expectDrawn(page, name) {
   let faults = await page.evaluate(layoutFaults);
-  // The guide's split and the workspace keep their own scrolling panes.
-  if (nestedScroll) faults = faults.filter((fault) => !fault.includes(" scrolls inside "));
+  // A narrow window's centre scrolls as a whole, and the guide's split keeps
+  // its own scrolling panes in it.
+  if (name.endsWith("-narrow")) faults = faults.filter((fault) => !fault.includes(" scrolls inside "));
   expect.soft(faults, `layout of ${name}`).toEqual([]);
   expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${name}`).toEqual([]);
   await page.screenshot({ path: path.join(ARTIFACTS, `notebook-${name}.png`) });
