@@ -160,6 +160,27 @@ describe("a logic guide", () => {
   });
 });
 
+describe("a connected guide", () => {
+  it("reviews shared values at the group version it was made at, and offers none once the group changed", async () => {
+    const controller = controllerOf();
+    const guide = guideOf("connected-algebra-v1");
+    const at = (versionId) => ({ ...viewOf("s1"), mathDocument: { items: [], connected: { groups: [{ ref: { scopeId: "g", versionId } }] } } });
+    const page = await mount(<GuideStage controller={controller} view={at("v-1")} initialGuide={guide} />);
+    await click(page.querySelectorAll(".nb-guide-cases button")[0]);
+    expect(page.textContent).toContain("Review shared values");
+    await click(button(page, "Apply reviewed case"));
+    expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g1", caseId: "current", expectedMathRevisionId: "v-1" });
+    expect(page.textContent).toContain("The group changed. Return to the notebook before applying another case.");
+    expect(button(page, "Review this case")).toBeNull();
+
+    act(() => root.unmount());
+    root = createRoot(host);
+    await act(async () => root.render(<GuideStage controller={controller} view={at("v-2")} initialGuide={guide} />));
+    expect(host.textContent).toContain("This guide retains earlier group inputs. Start a new guide to work with current mathematics.");
+    expect(button(host, "Review this case")).toBeNull();
+  });
+});
+
 describe("what topic viewers read from a guide", () => {
   it("turn a case's bindings into local values: its exact value, else its local one, else unset", () => {
     const snapshot = {

@@ -87,6 +87,8 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
   const anchor = guide.anchor?.mathRevisionId ?? null;
   const present = anchorPresent(guide, view);
   const cases = stepCases(guide, step);
+  // A connected guide keeps the group version it was made at.
+  const groupChanged = profileId === "connected-algebra-v1" && !(view.mathDocument?.connected?.groups || []).some((group) => group.ref?.versionId === anchor);
   // A logic guide explains the proof version it was made for.
   const earlierProof = profileId === "logic-classical-v1" && !(view.mathDocument?.logic?.proofs || []).some((proof) => proof.versionId === anchor);
 
@@ -137,7 +139,7 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
       );
     }
     if (REVIEWED[profileId]) {
-      if (changed) return null;
+      if (changed || groupChanged) return null;
       return (
         <Button size="sm" variant="outline" onClick={() => setReviewing({ kind: "inline", guideCase })}>
           {words.reviewCase}
@@ -165,6 +167,7 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
       <h3 className="small-label">{words.evidenceTitle}</h3>
       {words.savedNote ? <p className="nb-muted">{words.savedNote}</p> : null}
       {profileId === "scalar-algebra-v1" && !present ? <p className="nb-muted">{words.anchorGone}</p> : null}
+      {groupChanged && !changed ? <p className="nb-muted">{words.groupChanged}</p> : null}
       {changed ? <p className="nb-muted">{words.changed}</p> : null}
       {earlierProof ? <p className="nb-muted">{words.earlierProof}</p> : null}
       {cards.length ? (
