@@ -245,5 +245,16 @@ describe("a guide on a selected topic item", () => {
     expect(button(page, "Send question").disabled).toBe(true);
     await click(button(page, "Guide me"));
     expect(controller.mutate).toHaveBeenCalledWith("start_guide", { questionDraftVersionId: "qd1", mathRevisionId: null, item: { itemId: "c1", versionId: "cv1" } });
+
+    // A scalar item is asked about as a whole, and its guide names it too.
+    act(() => root.unmount());
+    root = createRoot(host);
+    const scalarView = viewWith(scalar);
+    await act(async () => root.render(<Composer controller={controller} view={scalarView} state={{ providers: { tutorAvailable: true } }} context={selectionContext(scalarView)} />));
+    await flush();
+    expect(button(host, "Send question").disabled).toBe(false);
+    await click(button(host, "Guide me"));
+    expect(controller.editQuestion).toHaveBeenLastCalledWith("How many codes?", { kind: "item", itemRef: { itemId: "s1", versionId: "sv1" }, contextVersionId: "sx1" }, "n");
+    expect(controller.mutate).toHaveBeenLastCalledWith("start_guide", { questionDraftVersionId: "qd1", mathRevisionId: null, item: { itemId: "s1", versionId: "sv1" } });
   });
 });
