@@ -216,6 +216,12 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     expect(await page.locator("label[for=ax-c]").innerText()).toBe("Parameter c = −1");
     await page.getByRole("button", { name: "Try this case: BEYOND THE AXIS" }).click();
     await page.locator(".ax-lens").getByText("No real roots").waitFor();
+    // Pages that are not images, or cannot be opened, are refused in words.
+    const pages = page.locator(".ax-panel input[type=file]");
+    await pages.setInputFiles({ name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("x^2") });
+    await page.getByText("Choose one or more image files.").waitFor();
+    await pages.setInputFiles({ name: "page.png", mimeType: "image/png", buffer: Buffer.from("not a picture") });
+    await page.getByText("That image could not be opened. Try another file.").waitFor();
     await page.getByRole("button", { name: "Yes, it is x²" }).click();
     await page.getByText("Thank you. I will read it as x².").waitFor();
     for (let i = 0; i < 3; i += 1) await page.getByRole("button", { name: "Next step", exact: true }).click();
