@@ -9,7 +9,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { Composer, selectionContext } from "../src/notebook/Conversation.jsx";
 import { GuideStage } from "../src/notebook/Guide.jsx";
-import { caseReview, localBindings, resultLines } from "../src/notebook/topicGuide.js";
+import { caseReview, localBindings, proposedChange, resultLines } from "../src/notebook/topicGuide.js";
 import guideWords from "../src/words/guides-en.js";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
@@ -117,11 +117,13 @@ describe("topic guide viewers", () => {
 
   it("ask for a review before a function case is used, and send the confirmed mapping", async () => {
     const controller = controllerOf();
-    const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guideOf("real-functions-v1")} />);
+    const guide = guideOf("real-functions-v1");
+    guide.result.cases[0].snapshot.values = { inputs: { a: "2" } };
+    const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guide} />);
     expect(page.textContent).toContain("These results keep their saved inputs.");
     await click(button(page, "Review this case"));
     expect(page.textContent).toContain("Review proposed inputs");
-    expect(page.querySelector(".nb-guide-review").textContent).toContain("Exact inputsCaptured");
+    expect(page.querySelector(".nb-guide-review").textContent).toContain("CapturedExact inputsa = 2");
     const use = button(page, "Use this case");
     expect(use.disabled).toBe(true);
     await act(async () => page.querySelector(".nb-guide-review input[type=checkbox]").click());
@@ -204,6 +206,14 @@ describe("what topic viewers read from a guide", () => {
     expect(start.guideCase).toEqual({ guideId: "g1", caseId: "three" });
     expect(start.detail.specification).toEqual({ kind: "countingInvestigation" });
     expect(start.detail.context.scalarScope).toBeNull();
+  });
+
+  it("name the one change a function or construction case proposes", () => {
+    expect(proposedChange({ values: { inputs: { a: "3", b: { text: "1/2" } } } })).toEqual({ kind: "inputs", lines: ["a = 3", "b = 1/2"] });
+    expect(proposedChange({ values: { domain: { text: "x > 0" } } })).toEqual({ kind: "domain", lines: ["x > 0"] });
+    expect(proposedChange({ values: { construction: { kind: "circle" } } })).toEqual({ kind: "construction", lines: [] });
+    expect(proposedChange({ values: {} })).toBeNull();
+    expect(proposedChange({})).toBeNull();
   });
 
   it("word a result by its value, a claim's outcome and the outcomes it lists", () => {

@@ -12,7 +12,7 @@ import { errorText } from "../errors.js";
 import { topicGuideViewerWords } from "../use-color-mode.js";
 import { MessageText } from "./MessageText.jsx";
 import { Split } from "./Panes.jsx";
-import { REVIEW_TOPICS, anchorPresent, caseReview, keptStep, resultLines, stepCases, stepPlace } from "./topicGuide.js";
+import { REVIEW_TOPICS, anchorPresent, caseReview, keptStep, proposedChange, resultLines, stepCases, stepPlace } from "./topicGuide.js";
 import { TopicReview } from "./topics/TopicReview.jsx";
 
 const REVIEWED = {
@@ -21,6 +21,8 @@ const REVIEWED = {
   "real-functions-v1": { title: "reviewTitle", confirm: "confirm", action: "useCase", mapping: true },
   "euclidean-plane-v1": { title: "reviewTitle", confirm: "confirm", action: "useCase", mapping: true },
 };
+
+const CHANGE_TITLES = { inputs: "exactInputs", domain: "restriction", construction: "construction" };
 
 export function hasTopicViewer(profileId) {
   return Object.hasOwn(topicGuideViewerWords, profileId);
@@ -52,12 +54,23 @@ function EvidenceCard({ card, words, onKeep = null }) {
 function CaseReview({ profileId, guideCase, words, busy, onApply, onCancel }) {
   const spec = REVIEWED[profileId];
   const [confirmed, setConfirmed] = useState(!spec.confirm);
+  // Function and construction cases name the change they propose.
+  const change = spec.mapping ? proposedChange(guideCase.snapshot) : null;
   return (
     <section className="nb-guide-review" aria-label={words[spec.title]}>
       <h4>{words[spec.title]}</h4>
       <p>{words.reviewNote}</p>
-      {words.exactInputs ? <div className="small-label">{words.exactInputs}</div> : null}
       <p>{guideCase.label}</p>
+      {change ? (
+        <>
+          <div className="small-label">{words[CHANGE_TITLES[change.kind]]}</div>
+          <ul>
+            {change.lines.map((line, i) => (
+              <li key={i}>{line}</li>
+            ))}
+          </ul>
+        </>
+      ) : null}
       {spec.confirm ? (
         <label className="nb-check">
           <input type="checkbox" checked={confirmed} onChange={(event) => setConfirmed(event.target.checked)} /> {words[spec.confirm]}

@@ -97,3 +97,20 @@ export function keptStep(guide, view, card) {
     rule: null,
   };
 }
+
+// The one change a function or construction case proposes, from its saved
+// values: { kind: "inputs" | "domain" | "construction", lines } (the lines to
+// show, which may be empty), or null for the captured case itself.
+export function proposedChange(snapshot) {
+  const values = snapshot?.values;
+  if (!values || typeof values !== "object" || Array.isArray(values)) return null;
+  const [kind] = Object.keys(values);
+  const change = values[kind];
+  const text = (value) => (typeof value === "string" || typeof value === "number" ? String(value) : typeof value?.text === "string" ? value.text : typeof value?.latex === "string" ? value.latex : null);
+  if (kind === "inputs" && change && typeof change === "object") {
+    return { kind, lines: Object.entries(change).map(([name, value]) => `${name} = ${text(value) ?? ""}`) };
+  }
+  if (kind === "domain") return { kind, lines: [text(change)].filter(Boolean) };
+  if (kind === "construction") return { kind, lines: [text(change?.name)].filter(Boolean) };
+  return null;
+}
