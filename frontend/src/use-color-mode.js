@@ -27,6 +27,21 @@ export const inkWords = words.inkWords;
 export const polynomialViewsWords = words.polynomialViewsWords;
 export const graphViewWords = words.graphViewWords;
 export const guideViewerWords = words.guideViewerWords;
+export const topicGuideViewerWords = {
+  "scalar-algebra-v1": words.scalarGuideViewerWords,
+  "connected-algebra-v1": words.connectedGuideViewerWords,
+  "logic-classical-v1": words.logicGuideViewerWords,
+  "real-functions-v1": words.functionsGuideViewerWords,
+  "euclidean-plane-v1": words.functionsGuideViewerWords,
+  "finite-data-v1": words.dataGuideViewerWords,
+  "finite-probability-v1": words.probabilityGuideViewerWords,
+  "finite-counting-v1": words.countingGuideViewerWords,
+  "integer-number-theory-v1": words.integersGuideViewerWords,
+  "rational-sequences-v1": words.sequencesGuideViewerWords,
+};
+export const appWords = words.appWords;
+export const authoredSnapshotWords = words.authoredSnapshotWords;
+export const captureDialogWords = words.captureDialogWords;
 export const conversationWords = words.conversationWords;
 export const mathReviewWords = words.mathReviewWords;
 export const foundationWorkspaceWords = words.foundationWorkspaceWords;

@@ -2,7 +2,7 @@
 // server, for driving the built page from an ordinary browser in tests.
 //
 //   lumaro-test-bridge --data DIR --page DIR [--port N] [--languages en-US,pt-BR]
-//                      [--interface notebook|corrector] [--page-reader URL]
+//                      [--interface notebook|corrector] [--page-reader URL] [--tutor URL]
 //                      [--update-key KEY] [--update-program FILE]
 //                      [--notebooks online|here]
 //
@@ -30,7 +30,8 @@
 // "unknown_command". Provider keys come from the environment and DIR's
 // providers.env as in the application; --page-reader sends page photographs
 // (and hand rows) to a reader on 127.0.0.1 instead of the real service, so
-// that a test can stand its own fake reader in.
+// that a test can stand its own fake reader in; --tutor sends the tutor's
+// chats (and so the guides' plans) to a chat service on 127.0.0.1 the same way.
 //
 // With --interface corrector the bridge is the production bundle for the four
 // update commands, which run through the shell's own update state and
@@ -94,7 +95,8 @@ using namespace lumaro;
 
 int usage() {
   std::fputs("usage: lumaro-test-bridge --data DIR --page DIR [--port N] [--languages TAG,TAG] "
-      "[--interface notebook|corrector] [--page-reader http://127.0.0.1:PORT/PATH] [--update-key KEY] "
+      "[--interface notebook|corrector] [--page-reader http://127.0.0.1:PORT/PATH] [--tutor http://127.0.0.1:PORT/PATH] "
+      "[--update-key KEY] "
       "[--update-program FILE] [--notebooks online|here]\n", stderr);
   return 2;
 }
@@ -331,16 +333,20 @@ void serve(Bridge& bridge, tcp::socket socket) {
 }
 
 // The service as the application builds it, with the page reader at
-// `reader` when one is given. Only a loopback reader is taken: the bridge is
-// for tests, which never reach a real outside service.
+// `reader` and the tutor's chat service at `tutor` when they are given. Only
+// loopback addresses are taken: the bridge is for tests, which never reach a
+// real outside service.
 app::Result<std::shared_ptr<service::AppService>> open_service(Bridge& bridge, service::Runtime& runtime,
-                                                              const std::optional<std::string>& reader) {
+                                                              const std::optional<std::string>& reader,
+                                                              const std::optional<std::string>& tutor) {
   service::EventSink sink = [&bridge](const json::Value& event) { bridge.events.add("lumaro-progress", event); };
   service::AppService::Base base{.runtime = &runtime, .arms = service::marking::commands()};
-  if (!reader) return service::AppService::open_with_provider_file(bridge.data, std::nullopt, std::move(sink), std::move(base));
+  if (!reader && !tutor)
+    return service::AppService::open_with_provider_file(bridge.data, std::nullopt, std::move(sink), std::move(base));
   providers::Providers providers =
       providers::Providers::from_configuration(bridge.data / "providers.env", std::nullopt, base.environment);
-  providers.page_endpoint = *reader;
+  if (reader) providers.page_endpoint = *reader;
+  if (tutor) providers.chat_endpoint = *tutor;
   std::optional<account::Config> config = account::Config::from_environment(base.environment);
   const bool online = config.has_value();
   std::unique_ptr<account::Account> account = account::Account::with_config(bridge.data, std::move(config));
@@ -356,6 +362,7 @@ int main(int argc, char** argv) {
   unsigned short port = 0;
   std::string languages = "en-US";
   std::optional<std::string> reader;
+  std::optional<std::string> tutor;
   std::string update_key;
   fs::path update_program;
   // "here" keeps a signed-in account's notebooks on this device (no carry up,
@@ -375,6 +382,9 @@ int main(int argc, char** argv) {
     else if (arg == "--page-reader") {
       reader = argv[++i];
       if (!reader->starts_with("http://127.0.0.1:")) return usage();
+    } else if (arg == "--tutor") {
+      tutor = argv[++i];
+      if (!tutor->starts_with("http://127.0.0.1:")) return usage();
     } else if (arg == "--interface") {
       bridge.interface = argv[++i];
       if (bridge.interface != "notebook" && bridge.interface != "corrector") return usage();
@@ -397,7 +407,7 @@ int main(int argc, char** argv) {
   bridge.started_at_ms = now_ms();
 
   service::Runtime runtime;
-  auto opened = open_service(bridge, runtime, reader);
+  auto opened = open_service(bridge, runtime, reader, tutor);
   if (!opened) {
     std::cerr << service::answer_line(std::unexpected(opened.error())) << '\n';
     return 1;

@@ -275,11 +275,17 @@ function sortedText(value) {
 }
 
 // The document's current selection as a question context: the selected item
-// with its context version. Null without a document or a selected item.
+// with its context version. Null without a document or a selected item. A
+// topic item (counting, numbers, a sequence...) is asked about through one of
+// its inputs or results on its own screen; as a whole it can only be guided,
+// so its question is kept with the current context and the guide names it.
 export function selectionContext(view) {
   const part = view?.mathDocument;
   const item = (part?.items || []).find((i) => i.itemId === part?.selectedItemId);
   if (!item?.versionId) return null;
+  if (item.family?.id && item.family.id !== "scalar-v1") {
+    return { kind: "topicItem", text: item.authoredText ?? "", itemRef: { itemId: item.itemId, versionId: item.versionId }, record: { kind: "current" } };
+  }
   return {
     kind: "item",
     text: item.authoredText ?? "",
@@ -322,12 +328,14 @@ export function Composer({ controller, view, state, context = null, onContext = 
   const configured = Boolean(state.providers?.tutorAvailable);
   const running = Boolean(state.tutor) || state.globalTutor?.status === "pending";
   const canSend = Boolean(text.trim()) && !running && configured && !sending;
+  const topicItem = attached?.kind === "topicItem";
   // Guides start from an item with its context, an argument, or the accepted
   // polynomial.
   let guideOk = false;
   let guideTip = words.guideTips.accept;
   if (attached?.kind === "logicProof") [guideOk, guideTip] = [true, words.guideTips.argument];
   else if (attached?.kind === "item") [guideOk, guideTip] = [Boolean(attached.record?.contextVersionId), words.guideTips.item];
+  else if (topicItem) [guideOk, guideTip] = [true, words.guideTips.item];
   else if (attached) [guideOk, guideTip] = [false, words.guideTips.returnFirst];
   else if (view.result) [guideOk, guideTip] = [true, words.guideTips.investigation];
   const send = async (command) => {
@@ -344,7 +352,11 @@ export function Composer({ controller, view, state, context = null, onContext = 
       // A question about a guide step keeps the revision only for a guide of
       // the polynomial exploration.
       const keepRevision = !attached && (!step || step.profile === POLYNOMIAL_PROFILE);
-      await controller.mutate(command, { questionDraftVersionId: draftId, mathRevisionId: keepRevision ? (view.mathRevision?.id ?? null) : null });
+      const payload = { questionDraftVersionId: draftId, mathRevisionId: keepRevision ? (view.mathRevision?.id ?? null) : null };
+      // A guide on a selected item names the item it is made for.
+      if (command === "start_guide" && attached?.kind === "item" && attached.record?.itemRef) payload.item = attached.record.itemRef;
+      if (command === "start_guide" && topicItem) payload.item = attached.itemRef;
+      await controller.mutate(command, payload);
       setText("");
     } catch {
       // Shown in the alert.
@@ -358,7 +370,7 @@ export function Composer({ controller, view, state, context = null, onContext = 
       className="nb-composer"
       onSubmit={(event) => {
         event.preventDefault();
-        send("ask_tutor");
+        if (!topicItem) send("ask_tutor");
       }}
     >
       {attached ? (
@@ -400,16 +412,17 @@ export function Composer({ controller, view, state, context = null, onContext = 
         onKeyDown={(event) => {
           if (event.key === "Enter" && !event.shiftKey && !event.nativeEvent.isComposing) {
             event.preventDefault();
-            send("ask_tutor");
+            if (!topicItem) send("ask_tutor");
           }
         }}
       />
       {questionError ? <p className="nb-draft-error">{errorText(questionError)}</p> : null}
+      {topicItem ? <p className="nb-muted">{words.topicItemNote}</p> : null}
       <div className="nb-row">
         <Button type="button" size="sm" variant="outline" disabled={!canSend || !guideOk} title={guideTip} onClick={() => send("start_guide")}>
           {words.guideMe}
         </Button>
-        <Button type="submit" size="sm" disabled={!canSend}>
+        <Button type="submit" size="sm" disabled={!canSend || topicItem}>
           {words.send}
         </Button>
       </div>

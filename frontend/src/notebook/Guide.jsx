@@ -1,8 +1,7 @@
 // Guides on the stage: opening one (a pending parameter preview is kept
 // first, the guide is fetched, and the view opens it at the asked, saved or
 // first step) and the polynomial viewer of its steps, cards, cases and
-// lenses. Guides of other profiles show their step texts and cards the same
-// way until their own viewers exist.
+// lenses. Guides made on a topic item have their own viewer (TopicGuide.jsx).
 import { useEffect, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
@@ -12,6 +11,7 @@ import { guideViewerWords as words } from "../use-color-mode.js";
 import { GraphView } from "./exploration/GraphView.jsx";
 import { FormsLens, GeometryLens, RootsLens } from "./exploration/Lenses.jsx";
 import { MessageText } from "./MessageText.jsx";
+import { hasTopicViewer, TopicGuideStage } from "./TopicGuide.jsx";
 
 export const POLYNOMIAL_GUIDE = "polynomial-guide-v1";
 export const GUIDE_LENSES = ["graph", "forms", "roots", "geometry"];
@@ -143,7 +143,7 @@ function GuideCard({ card }) {
   );
 }
 
-export function GuideStage({ controller, view, initialGuide = null, onAsk = null, onClosed = () => {} }) {
+export function GuideStage({ controller, view, initialGuide = null, onAsk = null, onClosed = () => {}, layout = null, setLayout = null }) {
   const guideView = view.guideView;
   const cached = initialGuide?.id === guideView.guideId ? initialGuide : null;
   const [state, setState] = useState(cached ? { loading: false, guide: cached, error: null } : { loading: true, guide: null, error: null });
@@ -195,6 +195,10 @@ export function GuideStage({ controller, view, initialGuide = null, onAsk = null
     );
   }
   const step = guideStep(guide, guideView.stepId);
+  const topic = guideProfile(guide).id;
+  if (hasTopicViewer(topic)) {
+    return <TopicGuideStage controller={controller} view={view} guide={guide} profileId={topic} step={step} onClose={close} onAsk={onAsk} layout={layout} setLayout={setLayout} />;
+  }
   const index = steps.indexOf(step);
   const go = (next) => controller.mutate("set_guide_view", { guideId: guide.id, stepId: steps[next].id, open: true }).catch(() => {});
   const cases = guide.result?.cases || [];

@@ -43,12 +43,13 @@ import { takeRecovery } from "../frame/recovered.js";
 // list waits for none of them; they start loading once the list is answered.
 const Workspace = loadable(() => import("./Workspace.jsx").then((group) => ({ default: group.Workspace })));
 const Journal = loadable(() => import("./Journal.jsx").then((group) => ({ default: group.Journal })));
+const AuthoredExploration = loadable(() => import("./authored/Authored.jsx").then((group) => ({ default: group.AuthoredExploration })));
 const loadDialogs = () => import("./Dialogs.jsx");
 const RenameDialog = loadable(() => loadDialogs().then((group) => ({ default: group.RenameDialog })));
 const CompareDialog = loadable(() => loadDialogs().then((group) => ({ default: group.CompareDialog })));
 const NotationDialog = loadable(() => loadDialogs().then((group) => ({ default: group.NotationDialog })));
 const HelpDialog = loadable(() => loadDialogs().then((group) => ({ default: group.HelpDialog })));
-const LATER_GROUPS = [Workspace, Journal, RenameDialog, CompareDialog, NotationDialog, HelpDialog];
+const LATER_GROUPS = [Workspace, Journal, AuthoredExploration, RenameDialog, CompareDialog, NotationDialog, HelpDialog];
 
 function Navbar({ route, view, history, onNavigate, onBack, onForward, layout, setLayout, onMenu, colorMode, toggleColorMode }) {
   const [menuOpen, setMenuOpen] = useState(false);
@@ -261,18 +262,17 @@ function Desk({ state, creating, onCreate, onOpen, onNavigate }) {
   );
 }
 
-function Example({ route, history, onReturn }) {
-  const from = history.entries.find((entry) => entry.id === route.returnEntryId)?.route?.page || "desk";
+// The authored explorations open on the page the route names; the desk's
+// "Capture design" is their own desk.
+const EXPLORATION_PAGES = { desk: "desk", studio: "studio", discover: "discover" };
+
+function Example({ route, failure, onReturn }) {
   return (
-    <main className="nb-example">
-      <div className="eyebrow">
-        {words.authoredExploration} {words.explorations[route.entry] || ""}
-      </div>
-      <p role="status">{words.unavailable}</p>
-      <Button variant="outline" onClick={onReturn}>
-        {words.returnTo[from] || words.returnTo.desk}
-      </Button>
-    </main>
+    <ModuleBoundary fallback={failure} onRetry={AuthoredExploration.retry}>
+      <Suspense fallback={<p className="nb-muted">{words.opening}</p>}>
+        <AuthoredExploration key={route.entry} initialPage={EXPLORATION_PAGES[route.entry] || "desk"} onExitExploration={onReturn} />
+      </Suspense>
+    </ModuleBoundary>
   );
 }
 
@@ -601,7 +601,7 @@ export function NotebookApp({ invoke = invokeCommand }) {
     page = (
       <Example
         route={route}
-        history={history}
+        failure={failure}
         onReturn={() => {
           const index = history.entries.findIndex((entry) => entry.id === route.returnEntryId);
           if (index >= 0) setHistory((old) => ({ ...old, index }));

@@ -398,6 +398,8 @@ export function Workspace({
           controller={controller}
           view={view}
           initialGuide={openedGuide}
+          layout={layout}
+          setLayout={setLayout}
           onClosed={returnFocus}
           onAsk={(context) => {
             setQuestionContext(context);

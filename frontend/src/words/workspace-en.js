@@ -195,6 +195,7 @@ const table = {
     general: "General discussion",
     contextNames: {
       item: "saved mathematical item",
+      topicItem: "saved mathematical item",
       workingStep: "saved working step",
       sourceReading: "saved page reading",
       logicProof: "saved argument",
@@ -457,6 +458,7 @@ Object.assign(table.guideViewerWords, {
 });
 
 Object.assign(table.conversationWords, {
+  topicItemNote: "Guide me prepares a guide on this item. To ask about one of its inputs or results, ask from its own screen.",
   preparing: "Preparing your guide…",
   waitingToSave: "Guide received · waiting to save",
   openGuide: "Open guide",

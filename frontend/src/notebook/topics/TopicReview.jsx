@@ -281,6 +281,8 @@ function fieldsOf(topic, form, words, start) {
   if (start?.replaceItem) common.replaceItem = start.replaceItem;
   if (form.scopeRef) common.scopeRef = form.scopeRef;
   if (start?.sourceValue) common.sourceValue = start.sourceValue;
+  // A case proposed by a guide keeps the guide case it came from.
+  if (start?.guideCase) common.guideCase = start.guideCase;
   if (topic === "numbers") return { fields: { ...numbersFields({ ...form, defaultName: words.defaultName }), ...common, sourceRole: form.sourceRole } };
   if (topic === "sequence") {
     const read = sequenceFields(form);

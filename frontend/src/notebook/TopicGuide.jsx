@@ -1,0 +1,269 @@
+// The viewer of a guide made on a topic item: the step's explanation beside
+// the checked evidence of each of its cases, with the way back to the
+// notebook, the neighbouring steps, and what each profile lets a learner do
+// with a proposed case (apply it, review it first, or open the topic's own
+// review with the case's values). A failure shows under the viewer, which
+// stays open.
+import { useState } from "react";
+
+import { Button } from "../components/Button.jsx";
+import { MathText } from "../components/MathText.jsx";
+import { errorText } from "../errors.js";
+import { topicGuideViewerWords } from "../use-color-mode.js";
+import { MessageText } from "./MessageText.jsx";
+import { Split } from "./Panes.jsx";
+import { REVIEW_TOPICS, anchorPresent, caseReview, keptStep, proposedChange, resultLines, stepCases, stepPlace } from "./topicGuide.js";
+import { TopicReview } from "./topics/TopicReview.jsx";
+
+const REVIEWED = {
+  "connected-algebra-v1": { title: "reviewTitle", confirm: null, action: "applyReviewed", mapping: false },
+  "logic-classical-v1": { title: "reviewProposed", confirm: null, action: "applyReviewed", mapping: false },
+  "real-functions-v1": { title: "reviewTitle", confirm: "confirm", action: "useCase", mapping: true },
+  "euclidean-plane-v1": { title: "reviewTitle", confirm: "confirm", action: "useCase", mapping: true },
+};
+
+const CHANGE_TITLES = { inputs: "exactInputs", domain: "restriction", construction: "construction" };
+
+export function hasTopicViewer(profileId) {
+  return Object.hasOwn(topicGuideViewerWords, profileId);
+}
+
+function EvidenceCard({ card, words, onKeep = null }) {
+  const lines = resultLines(card.evidence?.result, words);
+  const status = words.statuses[card.status] ?? words.statuses.unavailable;
+  return (
+    <li className="nb-review-item" data-status={card.status}>
+      <div className="small-label">{words.card(status, card.label)}</div>
+      {card.latex ? <MathText text={card.latex} display /> : null}
+      {card.text ? <MessageText text={card.text} /> : null}
+      {lines.length ? (
+        <p className="nb-guide-result">
+          <span className="nb-muted">{words.result}</span> {lines.join(" · ")}
+        </p>
+      ) : null}
+      {onKeep ? (
+        <Button size="sm" variant="ghost" onClick={onKeep}>
+          {words.keepInWorking}
+        </Button>
+      ) : null}
+    </li>
+  );
+}
+
+// The review a connected, logic or function case asks for before it applies.
+function CaseReview({ profileId, guideCase, words, busy, onApply, onCancel }) {
+  const spec = REVIEWED[profileId];
+  const [confirmed, setConfirmed] = useState(!spec.confirm);
+  // Function and construction cases name the change they propose.
+  const change = spec.mapping ? proposedChange(guideCase.snapshot) : null;
+  return (
+    <section className="nb-guide-review" aria-label={words[spec.title]}>
+      <h4>{words[spec.title]}</h4>
+      <p>{words.reviewNote}</p>
+      <p>{guideCase.label}</p>
+      {change ? (
+        <>
+          <div className="small-label">{words[CHANGE_TITLES[change.kind]]}</div>
+          <ul>
+            {change.lines.map((line, i) => (
+              <li key={i}>{line}</li>
+            ))}
+          </ul>
+        </>
+      ) : null}
+      {spec.confirm ? (
+        <label className="nb-check">
+          <input type="checkbox" checked={confirmed} onChange={(event) => setConfirmed(event.target.checked)} /> {words[spec.confirm]}
+        </label>
+      ) : null}
+      <div className="nb-row">
+        <Button size="sm" variant="outline" onClick={onCancel}>
+          {words.cancel}
+        </Button>
+        <Button size="sm" disabled={!confirmed || busy} onClick={() => onApply({ mapping: spec.mapping })}>
+          {words[spec.action]}
+        </Button>
+      </div>
+    </section>
+  );
+}
+
+export function TopicGuideStage({ controller, view, guide, profileId, step, onClose, onAsk = null, layout = null, setLayout = null }) {
+  const words = topicGuideViewerWords[profileId];
+  const steps = guide.result?.steps || [];
+  const place = stepPlace(steps, step);
+  const [failure, setFailure] = useState(null);
+  const [busy, setBusy] = useState(false);
+  const [reviewing, setReviewing] = useState(null);
+  const [changed, setChanged] = useState(false);
+  const [ratio, setRatio] = useState(null);
+  const anchor = guide.anchor?.mathRevisionId ?? null;
+  const present = anchorPresent(guide, view);
+  const cases = stepCases(guide, step);
+  // A connected guide keeps the group version it was made at.
+  const groupChanged = profileId === "connected-algebra-v1" && !(view.mathDocument?.connected?.groups || []).some((group) => group.ref?.versionId === anchor);
+  // A logic guide explains the proof version it was made for.
+  const earlierProof = profileId === "logic-classical-v1" && !(view.mathDocument?.logic?.proofs || []).some((proof) => proof.versionId === anchor);
+
+  const go = (index) => {
+    setFailure(null);
+    setReviewing(null);
+    controller.mutate("set_guide_view", { guideId: guide.id, stepId: steps[index].id, open: true }).catch(setFailure);
+  };
+  const apply = async (guideCase, extra = {}) => {
+    setBusy(true);
+    setFailure(null);
+    try {
+      if (profileId === "finite-data-v1") await controller.flushDrafts?.();
+      await controller.mutate("apply_guided_case", { guideId: guide.id, caseId: guideCase.id, expectedMathRevisionId: anchor, ...extra });
+      setReviewing(null);
+      if (profileId === "connected-algebra-v1") setChanged(true);
+    } catch (error) {
+      setFailure(error);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const keep = async (payload) => {
+    setFailure(null);
+    try {
+      await controller.mutate("append_working_step", payload);
+    } catch (error) {
+      setFailure(error);
+    }
+  };
+
+  const caseActions = (guideCase) => {
+    if (guideCase.diagnostic) return <p className="nb-muted">{errorText(guideCase.diagnostic)}</p>;
+    if (profileId === "scalar-algebra-v1") {
+      if (guideCase.id === "current" || !present) return null;
+      return (
+        <Button size="sm" disabled={busy} onClick={() => apply(guideCase)}>
+          {words.applyCase}
+        </Button>
+      );
+    }
+    if (REVIEW_TOPICS[profileId]) {
+      return (
+        <Button size="sm" variant="outline" onClick={() => setReviewing({ kind: "topic", guideCase })}>
+          {words.review}
+        </Button>
+      );
+    }
+    if (REVIEWED[profileId]) {
+      if (changed || groupChanged) return null;
+      return (
+        <Button size="sm" variant="outline" onClick={() => setReviewing({ kind: "inline", guideCase })}>
+          {words.reviewCase}
+        </Button>
+      );
+    }
+    return null;
+  };
+
+  const explanation = (
+    <div className="nb-guide-explanation">
+      <h3>{step.title}</h3>
+      {step.explanation ? <MessageText text={step.explanation} /> : null}
+      {step.diagnostic ? <p className="nb-muted">{errorText(step.diagnostic)}</p> : null}
+      {onAsk ? (
+        <Button size="sm" variant="ghost" onClick={() => onAsk({ kind: "guideStep", title: step.title || null, profile: profileId, record: { kind: "guideStep", guideId: guide.id, stepId: step.id } })}>
+          {words.askStep}
+        </Button>
+      ) : null}
+    </div>
+  );
+  const cards = step.cards || [];
+  const evidence = (
+    <div className="nb-guide-evidence">
+      <h3 className="small-label">{words.evidenceTitle}</h3>
+      {words.savedNote ? <p className="nb-muted">{words.savedNote}</p> : null}
+      {profileId === "scalar-algebra-v1" && !present ? <p className="nb-muted">{words.anchorGone}</p> : null}
+      {groupChanged && !changed ? <p className="nb-muted">{words.groupChanged}</p> : null}
+      {changed ? <p className="nb-muted">{words.changed}</p> : null}
+      {earlierProof ? <p className="nb-muted">{words.earlierProof}</p> : null}
+      {cards.length ? (
+        <ul className="nb-guide-cards">
+          {cards.map((card, i) => {
+            const kept = profileId === "scalar-algebra-v1" ? keptStep(guide, view, card) : null;
+            return <EvidenceCard key={i} card={card} words={words} onKeep={kept ? () => keep(kept) : null} />;
+          })}
+        </ul>
+      ) : (
+        <p className="nb-muted">{words.noCards}</p>
+      )}
+      {profileId === "finite-data-v1" && cases[0] ? (
+        <Button size="sm" disabled={busy} onClick={() => apply(cases[0], { stepId: step.id })}>
+          {words.useRecipe}
+        </Button>
+      ) : (
+        <ul className="nb-guide-cases">
+          {cases.map((guideCase) => {
+            const actions = caseActions(guideCase);
+            return actions ? (
+              <li key={guideCase.id} className="nb-row">
+                <span>{guideCase.label}</span>
+                {actions}
+              </li>
+            ) : null;
+          })}
+        </ul>
+      )}
+      {reviewing?.kind === "inline" ? (
+        <CaseReview
+          profileId={profileId}
+          guideCase={reviewing.guideCase}
+          words={words}
+          busy={busy}
+          onCancel={() => setReviewing(null)}
+          onApply={({ mapping }) => apply(reviewing.guideCase, mapping ? { mappingConfirmed: true } : {})}
+        />
+      ) : null}
+    </div>
+  );
+  const splitRatio = layout?.ratios?.["guide-work"] ?? ratio ?? 0.35;
+  return (
+    <div className="nb-guide nb-topic-guide" data-profile={profileId}>
+      <div className="nb-row">
+        <Button size="sm" variant="ghost" onClick={onClose}>
+          {words.returnToNotebook}
+        </Button>
+        <strong>{guide.result?.title}</strong>
+      </div>
+      <div className="nb-row">
+        <Button size="sm" variant="outline" disabled={place.first} onClick={() => go(place.index - 1)}>
+          {words.previous}
+        </Button>
+        <span className="small-label">{words.stepOf(place.index + 1, steps.length)}</span>
+        <Button size="sm" variant="outline" disabled={place.last} onClick={() => go(place.index + 1)}>
+          {words.next}
+        </Button>
+      </div>
+      <div className="nb-guide-work">
+        <Split
+          id="guide-work"
+          axis="vertical"
+          label={words.work}
+          ratio={splitRatio}
+          minFirst={96}
+          minSecond={160}
+          onRatio={(value, persist) => {
+            if (layout && setLayout) setLayout({ ...layout, ratios: { ...layout.ratios, "guide-work": value } }, { persist });
+            else setRatio(value);
+          }}
+          first={{ id: "explanation", label: words.explanation, content: explanation }}
+          second={{ id: "evidence", label: words.evidenceTitle, content: evidence }}
+        />
+      </div>
+      {failure ? (
+        <p className="nb-draft-error" role="alert">
+          {errorText(failure)}
+        </p>
+      ) : null}
+      {reviewing?.kind === "topic" ? (
+        <TopicReview controller={controller} view={view} topic={REVIEW_TOPICS[profileId]} start={caseReview(guide, reviewing.guideCase)} onClose={() => setReviewing(null)} />
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,116 @@
+// What the topic guide viewers read from a saved guide: the neighbouring
+// steps, a card's result as short lines, the cases a step shows, and the
+// review a topic case opens (its specification, its bindings as local
+// values and the guide case it came from).
+
+// The profiles whose cases open a topic's own review, by the topic name the
+// review dialog knows (the probability review is not in this version: its
+// guides show their evidence only).
+export const REVIEW_TOPICS = {
+  "finite-counting-v1": "counting",
+  "integer-number-theory-v1": "numbers",
+};
+
+// The step index and whether "Previous" and "Next" can move from it.
+export function stepPlace(steps, step) {
+  const index = Math.max(0, steps.indexOf(step));
+  return { index, first: index <= 0, last: index >= steps.length - 1 };
+}
+
+// A foundation result as lines of text: its value, a claim's outcome, how many
+// outcomes it lists. Nothing for a result without any of these.
+export function resultLines(result, words) {
+  if (result === null || result === undefined) return [];
+  if (typeof result === "string" || typeof result === "number") return [String(result)];
+  if (typeof result !== "object") return [];
+  const lines = [];
+  const value = result.value;
+  if (typeof value === "string" || typeof value === "number") lines.push(String(value));
+  else if (typeof value?.text === "string") lines.push(value.text);
+  const outcome = result.outcome ?? result.verdict ?? null;
+  if (outcome === "established" || outcome === true) lines.push(words.established);
+  else if (outcome === "refuted" || outcome === false) lines.push(words.refutedClaim);
+  const rows = result.rows ?? result.outcomes ?? null;
+  if (Array.isArray(rows)) lines.push(words.rows(rows.length));
+  return lines;
+}
+
+// The cases a step was run on, in its order, from the guide's cases.
+export function stepCases(guide, step) {
+  const cases = guide?.result?.cases || [];
+  const ids = step?.operation?.caseIds || [];
+  return ids.map((id) => cases.find((c) => c.id === id)).filter(Boolean);
+}
+
+// The bindings of a case turned into local values: the case's exact value,
+// else its local value, else unset. Shared groups are not kept.
+export function localBindings(snapshot) {
+  const values = snapshot?.values || {};
+  return (snapshot?.context?.bindings || []).map((entry) => {
+    const id = entry.parameterId ?? entry.inputId;
+    const given = values[id];
+    const value = given?.status === "exact" && typeof given.value === "string" ? given.value : entry.binding?.kind === "local" ? (entry.binding.value ?? null) : null;
+    return { ...entry, binding: { kind: "local", value }, sources: [] };
+  });
+}
+
+// The review's start for a topic case: the captured specification with the
+// case's bindings, no shared group, and the guide case it applies.
+export function caseReview(guide, guideCase) {
+  const snapshot = guideCase?.snapshot || {};
+  const item = snapshot.item || null;
+  return {
+    detail: {
+      item,
+      specification: item?.meaning?.payload ?? snapshot.specification ?? null,
+      context: { ...(snapshot.context || {}), bindings: localBindings(snapshot), scalarScope: null },
+    },
+    guideCase: { guideId: guide.id, caseId: guideCase.id },
+  };
+}
+
+// Whether the item a guide was made for is still in the document.
+export function anchorPresent(guide, view) {
+  const itemId = guide?.anchor?.snapshot?.item?.itemId ?? guide?.anchor?.snapshot?.itemRef?.itemId ?? null;
+  if (!itemId) return false;
+  return (view?.mathDocument?.items || []).some((item) => item.itemId === itemId);
+}
+
+// What "Keep in Working" keeps of a scalar card: the result's notation for a
+// statement, else the result, as "solves" for solutions, else "equivalent",
+// on the anchor item's version in the document. Null when the card has no
+// result to keep or the item left the document.
+export function keptStep(guide, view, card) {
+  if (card?.label !== "Original context") return null;
+  const result = card.evidence?.result;
+  const itemId = guide?.anchor?.snapshot?.item?.itemId ?? null;
+  const item = (view?.mathDocument?.items || []).find((entry) => entry.itemId === itemId);
+  if (!item || result === null || result === undefined) return null;
+  const text = typeof result === "string" ? result : typeof result.notation === "string" ? result.notation : typeof result.value === "string" ? result.value : null;
+  if (!text) return null;
+  const solutions = typeof result === "object" && (result.kind === "solutions" || Array.isArray(result.solutions));
+  return {
+    item: { itemId: item.itemId, versionId: item.versionId },
+    baseDocumentId: view.mathDocument?.document?.id ?? null,
+    conclusion: text,
+    relation: solutions ? "solves" : "equivalent",
+    rule: null,
+  };
+}
+
+// The one change a function or construction case proposes, from its saved
+// values: { kind: "inputs" | "domain" | "construction", lines } (the lines to
+// show, which may be empty), or null for the captured case itself.
+export function proposedChange(snapshot) {
+  const values = snapshot?.values;
+  if (!values || typeof values !== "object" || Array.isArray(values)) return null;
+  const [kind] = Object.keys(values);
+  const change = values[kind];
+  const text = (value) => (typeof value === "string" || typeof value === "number" ? String(value) : typeof value?.text === "string" ? value.text : typeof value?.latex === "string" ? value.latex : null);
+  if (kind === "inputs" && change && typeof change === "object") {
+    return { kind, lines: Object.entries(change).map(([name, value]) => `${name} = ${text(value) ?? ""}`) };
+  }
+  if (kind === "domain") return { kind, lines: [text(change)].filter(Boolean) };
+  if (kind === "construction") return { kind, lines: [text(change?.name)].filter(Boolean) };
+  return null;
+}

@@ -1,0 +1,270 @@
+// @vitest-environment happy-dom
+// The topic guide viewers against a fake controller: moving between steps
+// (disabled at the ends), each profile's case actions and what they send, a
+// scalar guide whose item left the document, a refused command shown under
+// the viewer, and what a counting case opens its review with.
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { Composer, selectionContext } from "../src/notebook/Conversation.jsx";
+import { GuideStage } from "../src/notebook/Guide.jsx";
+import { caseReview, localBindings, proposedChange, resultLines } from "../src/notebook/topicGuide.js";
+import guideWords from "../src/words/guides-en.js";
+
+globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
+let root = null;
+let host = null;
+afterEach(() => {
+  if (root) act(() => root.unmount());
+  host?.remove();
+  root = null;
+});
+
+async function mount(element) {
+  host = document.createElement("div");
+  document.body.append(host);
+  root = createRoot(host);
+  await act(async () => root.render(element));
+  await flush();
+  return host;
+}
+
+const button = (where, name) => [...where.querySelectorAll("button")].find((b) => b.textContent.trim() === name) ?? null;
+const click = async (element) => {
+  await act(async () => element.click());
+  await flush();
+};
+
+function guideOf(profile, { cases = ["current", "wide"], itemId = "item-1" } = {}) {
+  const made = cases.map((id) => ({ id, label: id === "current" ? "Captured" : `Proposed case: ${id}`, diagnostic: null, snapshot: { item: { itemId } } }));
+  return {
+    id: "g1",
+    anchor: { profile: { id: profile, version: 1 }, mathRevisionId: "v-1", snapshot: { item: { itemId } } },
+    result: {
+      title: "A guide",
+      profile: { id: profile, version: 1 },
+      cases: made,
+      steps: [
+        { id: "s1", title: "First", explanation: "Look first.", operation: { ruleId: "r", caseIds: cases }, cards: [{ status: "passed", label: "Captured", latex: null, text: null, evidence: { result: { kind: "count", value: "12" } } }] },
+        { id: "s2", title: "Second", explanation: "Then again.", operation: { ruleId: "r", caseIds: ["current"] }, cards: [] },
+      ],
+    },
+  };
+}
+
+function viewOf(stepId, items = [{ itemId: "item-1" }]) {
+  return { notebook: { id: "n", revision: 3 }, guideView: { guideId: "g1", stepId, open: true }, mathDocument: { items } };
+}
+
+function controllerOf(mutate = () => Promise.resolve({})) {
+  return { read: vi.fn(), mutate: vi.fn(mutate), flushDrafts: vi.fn(() => Promise.resolve()), view: () => null };
+}
+
+describe("topic guide viewers", () => {
+  it("move between steps, disabled at the ends, and show the evidence pane of the profile", async () => {
+    const controller = controllerOf();
+    const guide = guideOf("rational-sequences-v1");
+    const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guide} />);
+    expect(page.textContent).toContain("1 / 2");
+    expect(page.textContent).toContain("Mathematics at the saved inputs");
+    expect(page.textContent).toContain("Checked · Captured");
+    expect(page.textContent).toContain("12");
+    expect(button(page, "Previous").disabled).toBe(true);
+    await click(button(page, "Next"));
+    expect(controller.mutate).toHaveBeenCalledWith("set_guide_view", { guideId: "g1", stepId: "s2", open: true });
+    // No case action for sequence guides.
+    expect(page.querySelector(".nb-guide-cases li")).toBeNull();
+
+    act(() => root.unmount());
+    root = createRoot(host);
+    await act(async () => root.render(<GuideStage controller={controller} view={viewOf("s2")} initialGuide={guide} />));
+    expect(button(host, "Next").disabled).toBe(true);
+    expect(button(host, "Previous").disabled).toBe(false);
+  });
+
+  it("apply a scalar case at the anchor, not the current one, and offer nothing once the item left the document", async () => {
+    const controller = controllerOf();
+    const guide = guideOf("scalar-algebra-v1");
+    // The original context's solutions are kept in Working as one "solves" step.
+    const kept = structuredClone(guide);
+    kept.result.steps[0].cards.push({ status: "passed", label: "Original context", evidence: { result: { kind: "solutions", notation: "x = 2" } } });
+    const page = await mount(<GuideStage controller={controller} view={{ ...viewOf("s1", [{ itemId: "item-1", versionId: "iv-2" }]), mathDocument: { document: { id: "d-1" }, items: [{ itemId: "item-1", versionId: "iv-2" }] } }} initialGuide={kept} />);
+    await click(button(page, "Keep in Working"));
+    expect(controller.mutate).toHaveBeenCalledWith("append_working_step", { item: { itemId: "item-1", versionId: "iv-2" }, baseDocumentId: "d-1", conclusion: "x = 2", relation: "solves", rule: null });
+    const apply = [...page.querySelectorAll(".nb-guide-cases li")];
+    expect(apply.map((row) => row.textContent)).toEqual(["Proposed case: wideApply this case"]);
+    await click(button(page, "Apply this case"));
+    expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g1", caseId: "wide", expectedMathRevisionId: "v-1" });
+
+    act(() => root.unmount());
+    root = createRoot(host);
+    await act(async () => root.render(<GuideStage controller={controller} view={viewOf("s1", [{ itemId: "other" }])} initialGuide={kept} />));
+    expect(button(host, "Apply this case")).toBeNull();
+    expect(button(host, "Keep in Working")).toBeNull();
+    expect(host.textContent).toContain(guideWords.scalarGuideViewerWords.anchorGone);
+  });
+
+  it("show a refused command under the viewer and keep the guide open", async () => {
+    const controller = controllerOf(() => Promise.reject({ code: "stale_revision", message: "The notebook changed." }));
+    const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guideOf("scalar-algebra-v1")} />);
+    await click(button(page, "Apply this case"));
+    expect(page.querySelector("[role=alert]")).not.toBeNull();
+    expect(page.textContent).toContain("A guide");
+  });
+
+  it("ask for a review before a function case is used, and send the confirmed mapping", async () => {
+    const controller = controllerOf();
+    const guide = guideOf("real-functions-v1");
+    guide.result.cases[0].snapshot.values = { inputs: { a: "2" } };
+    const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guide} />);
+    expect(page.textContent).toContain("These results keep their saved inputs.");
+    await click(button(page, "Review this case"));
+    expect(page.textContent).toContain("Review proposed inputs");
+    expect(page.querySelector(".nb-guide-review").textContent).toContain("CapturedExact inputsa = 2");
+    const use = button(page, "Use this case");
+    expect(use.disabled).toBe(true);
+    await act(async () => page.querySelector(".nb-guide-review input[type=checkbox]").click());
+    await click(button(page, "Use this case"));
+    expect(controller.mutate).toHaveBeenLastCalledWith("apply_guided_case", { guideId: "g1", caseId: "current", expectedMathRevisionId: "v-1", mappingConfirmed: true });
+  });
+
+  it("use a data recipe with its step after flushing the drafts", async () => {
+    const controller = controllerOf();
+    const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guideOf("finite-data-v1")} />);
+    expect(page.textContent).toContain("Analysis at the saved observations");
+    await click(button(page, "Use this recipe"));
+    expect(controller.flushDrafts).toHaveBeenCalled();
+    expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g1", caseId: "current", expectedMathRevisionId: "v-1", stepId: "s1" });
+  });
+});
+
+describe("a logic guide", () => {
+  it("says when its explanation belongs to an earlier proof version, and reviews a case before applying it", async () => {
+    const controller = controllerOf();
+    const guide = guideOf("logic-classical-v1");
+    const older = { ...viewOf("s1"), mathDocument: { items: [], logic: { proofs: [{ proofId: "p", versionId: "v-2" }] } } };
+    const page = await mount(<GuideStage controller={controller} view={older} initialGuide={guide} />);
+    expect(page.textContent).toContain("Logical evidence");
+    expect(page.textContent).toContain("This explanation belongs to an earlier proof version.");
+    await click(page.querySelectorAll(".nb-guide-cases button")[1]);
+    expect(page.textContent).toContain("Applying this case creates a successor argument and retains your previous proof.");
+    await click(button(page, "Apply reviewed case"));
+    expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g1", caseId: "wide", expectedMathRevisionId: "v-1" });
+
+    act(() => root.unmount());
+    root = createRoot(host);
+    const same = { ...older, mathDocument: { items: [], logic: { proofs: [{ proofId: "p", versionId: "v-1" }] } } };
+    await act(async () => root.render(<GuideStage controller={controller} view={same} initialGuide={guide} />));
+    expect(host.textContent).not.toContain("earlier proof version");
+  });
+});
+
+describe("a connected guide", () => {
+  it("reviews shared values at the group version it was made at, and offers none once the group changed", async () => {
+    const controller = controllerOf();
+    const guide = guideOf("connected-algebra-v1");
+    const at = (versionId) => ({ ...viewOf("s1"), mathDocument: { items: [], connected: { groups: [{ ref: { scopeId: "g", versionId } }] } } });
+    const page = await mount(<GuideStage controller={controller} view={at("v-1")} initialGuide={guide} />);
+    await click(page.querySelectorAll(".nb-guide-cases button")[0]);
+    expect(page.textContent).toContain("Review shared values");
+    await click(button(page, "Apply reviewed case"));
+    expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g1", caseId: "current", expectedMathRevisionId: "v-1" });
+    expect(page.textContent).toContain("The group changed. Return to the notebook before applying another case.");
+    expect(button(page, "Review this case")).toBeNull();
+
+    act(() => root.unmount());
+    root = createRoot(host);
+    await act(async () => root.render(<GuideStage controller={controller} view={at("v-2")} initialGuide={guide} />));
+    expect(host.textContent).toContain("This guide retains earlier group inputs. Start a new guide to work with current mathematics.");
+    expect(button(host, "Review this case")).toBeNull();
+  });
+});
+
+describe("what topic viewers read from a guide", () => {
+  it("turn a case's bindings into local values: its exact value, else its local one, else unset", () => {
+    const snapshot = {
+      values: { k: { status: "exact", value: "3" }, m: { status: "unset" } },
+      context: {
+        scalarScope: { scopeId: "s" },
+        bindings: [
+          { parameterId: "k", binding: { kind: "local", value: "2" }, sources: [{ kind: "typed" }] },
+          { parameterId: "m", binding: { kind: "local", value: "5" }, sources: [] },
+          { parameterId: "n", binding: { kind: "scalar", symbolId: "x" }, sources: [] },
+        ],
+      },
+      item: { itemId: "i", meaning: { payload: { kind: "countingInvestigation" } } },
+    };
+    expect(localBindings(snapshot).map((entry) => entry.binding)).toEqual([
+      { kind: "local", value: "3" },
+      { kind: "local", value: "5" },
+      { kind: "local", value: null },
+    ]);
+    const start = caseReview({ id: "g1" }, { id: "three", snapshot });
+    expect(start.guideCase).toEqual({ guideId: "g1", caseId: "three" });
+    expect(start.detail.specification).toEqual({ kind: "countingInvestigation" });
+    expect(start.detail.context.scalarScope).toBeNull();
+  });
+
+  it("name the one change a function or construction case proposes", () => {
+    expect(proposedChange({ values: { inputs: { a: "3", b: { text: "1/2" } } } })).toEqual({ kind: "inputs", lines: ["a = 3", "b = 1/2"] });
+    expect(proposedChange({ values: { domain: { text: "x > 0" } } })).toEqual({ kind: "domain", lines: ["x > 0"] });
+    expect(proposedChange({ values: { construction: { kind: "circle" } } })).toEqual({ kind: "construction", lines: [] });
+    expect(proposedChange({ values: {} })).toBeNull();
+    expect(proposedChange({})).toBeNull();
+  });
+
+  it("word a result by its value, a claim's outcome and the outcomes it lists", () => {
+    const words = guideWords.countingGuideViewerWords;
+    expect(resultLines({ kind: "count", value: "12" }, words)).toEqual(["12"]);
+    expect(resultLines({ outcome: "refuted" }, words)).toEqual(["Refuted"]);
+    expect(resultLines({ rows: [1, 2, 3, 4] }, words)).toEqual(["4 outcomes listed"]);
+    expect(resultLines(null, words)).toEqual([]);
+  });
+});
+
+describe("a guide on a selected topic item", () => {
+  const counting = { itemId: "c1", versionId: "cv1", contextVersionId: "cx1", authoredText: "Two-letter codes", family: { id: "counting-investigation-v1", version: 1 } };
+  const scalar = { itemId: "s1", versionId: "sv1", contextVersionId: "sx1", authoredText: "x + 1 = 3", family: { id: "scalar-v1", version: 1 } };
+  const viewWith = (item) => ({ notebook: { id: "n", revision: 2 }, mathDocument: { items: [item], selectedItemId: item.itemId }, messages: [], mathRevision: null, result: null });
+
+  it("keeps the question with the current context and names the item in start_guide; asking is left to the item's own screen", async () => {
+    const view = viewWith(counting);
+    const context = selectionContext(view);
+    expect(context).toMatchObject({ kind: "topicItem", itemRef: { itemId: "c1", versionId: "cv1" }, record: { kind: "current" } });
+    expect(selectionContext(viewWith(scalar))).toMatchObject({ kind: "item", record: { kind: "item", contextVersionId: "sx1" } });
+
+    let draft = { text: "", context: null };
+    const controller = {
+      questionDraft: () => draft,
+      editQuestion: vi.fn((text, questionContext) => (draft = { text, context: questionContext })),
+      prepareQuestion: vi.fn(() => Promise.resolve({ id: "qd1" })),
+      mutate: vi.fn(() => Promise.resolve({})),
+      read: vi.fn(),
+      cancel: vi.fn(),
+    };
+    const page = await mount(<Composer controller={controller} view={view} state={{ providers: { tutorAvailable: true } }} context={context} />);
+    const field = page.querySelector("#nb-question");
+    await act(async () => {
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(field, "How many codes?");
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    expect(controller.editQuestion).toHaveBeenLastCalledWith("How many codes?", { kind: "current" }, "n");
+    expect(button(page, "Send question").disabled).toBe(true);
+    await click(button(page, "Guide me"));
+    expect(controller.mutate).toHaveBeenCalledWith("start_guide", { questionDraftVersionId: "qd1", mathRevisionId: null, item: { itemId: "c1", versionId: "cv1" } });
+
+    // A scalar item is asked about as a whole, and its guide names it too.
+    act(() => root.unmount());
+    root = createRoot(host);
+    const scalarView = viewWith(scalar);
+    await act(async () => root.render(<Composer controller={controller} view={scalarView} state={{ providers: { tutorAvailable: true } }} context={selectionContext(scalarView)} />));
+    await flush();
+    expect(button(host, "Send question").disabled).toBe(false);
+    await click(button(host, "Guide me"));
+    expect(controller.editQuestion).toHaveBeenLastCalledWith("How many codes?", { kind: "item", itemRef: { itemId: "s1", versionId: "sv1" }, contextVersionId: "sx1" }, "n");
+    expect(controller.mutate).toHaveBeenLastCalledWith("start_guide", { questionDraftVersionId: "qd1", mathRevisionId: null, item: { itemId: "s1", versionId: "sv1" } });
+  });
+});

@@ -1,0 +1,317 @@
+// Guides and authored explorations against the real service, with a fake
+// tutor on 127.0.0.1 streaming the plans: a guide on a polynomial revision
+// started, viewed, a case of it applied and undone; a guide on a counting item
+// started and viewed, its case taken to the counting review; every authored
+// exploration walked through offline and its journal exported and read back.
+// Then the guide viewer and the explorations in every look (light and dark, a
+// small computer and a narrow window), each screen passing the suite's layout
+// and word checks, its screenshot in build/artifacts/.
+import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import * as bridgeSetup from "./support/bridge.js";
+import { planStep, planText, startFakeTutor } from "./support/fake-tutor.js";
+import { layoutFaults } from "./support/layout-faults.js";
+import { wordFaults } from "./support/word-faults.js";
+
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+
+const CODES = {
+  kind: "countingInvestigation",
+  name: "Codes",
+  parameters: [{ id: "k", name: "k" }],
+  pools: [{ kind: "named", id: "p", name: "Letters", members: ["A", "B", "C", "D"].map((label) => ({ id: label.toLowerCase(), label })) }],
+  root: { kind: "draw", id: "w", poolId: "p", length: { kind: "parameter", parameterId: "k" }, order: "ordered", repetition: "forbidden" },
+};
+const POLYNOMIAL_PLAN = planText("polynomial-guide-v1", "Roots as c moves", [{ id: "lifted", values: { parameter: { numerator: "2", denominator: "1" } } }], [
+  planStep("square", "Complete the square", "Write p as a square plus a constant.", "complete_square", ["current"]),
+  planStep("compare", "Lift the curve", "Compare the current case with a higher one.", "compare", ["current", "lifted"]),
+]);
+const COUNTING_PLAN = planText("finite-counting-v1", "Counting codes", [{ id: "three", values: { inputs: { k: "3" } } }], [
+  planStep("count", "Count both cases", "Count the codes of two letters, then of three.", "counting_count", ["current", "three"]),
+  planStep("claim", "Check a claim", "Are there twelve codes of two letters?", "check_counting_claim", ["current"], { claim: { kind: "count", value: "12" } }),
+]);
+const LEARNER_TEXTS = ["x^2 + 2x + c\nc = -3", "Where are the roots?", "How many codes?", "Two-letter codes", "Roots again"];
+
+let outDir;
+let browser;
+let tutor;
+let bridge;
+const folders = [];
+
+async function open(look = {}) {
+  const context = await browser.newContext({ viewport: { width: look.width ?? 1280, height: look.height ?? 832 }, locale: "en-US", colorScheme: look.scheme ?? "light", acceptDownloads: true });
+  await bridgeSetup.watchCommands(context);
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error));
+  return { context, page, errors };
+}
+
+async function expectDrawn(page, name) {
+  let faults = await page.evaluate(layoutFaults);
+  // A narrow window's centre scrolls as a whole, and the guide's split keeps
+  // its own scrolling panes in it.
+  if (name.endsWith("-narrow")) faults = faults.filter((fault) => !fault.includes(" scrolls inside "));
+  expect.soft(faults, `layout of ${name}`).toEqual([]);
+  expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${name}`).toEqual([]);
+  await page.screenshot({ path: path.join(ARTIFACTS, `notebook-${name}.png`) });
+}
+
+const current = (notebookId) => bridgeSetup.invoke(bridge.address, "open_notebook", { notebookId });
+
+describe.skipIf(!present)("guides and authored explorations against the real service", { timeout: 240000 }, () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(outDir, dataDir);
+    await mkdir(ARTIFACTS, { recursive: true });
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    tutor = await startFakeTutor();
+    bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US", "--tutor", tutor.url], {
+      env: { ...process.env, DEEPSEEK_API_KEY_LUMARO: "sk-fake-guide-key" },
+    });
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  }, 300000);
+
+  afterAll(async () => {
+    await browser?.close();
+    await bridge?.stop();
+    await tutor?.close();
+    for (const folder of folders) await rm(folder, { recursive: true, force: true });
+  });
+
+  it("guides a polynomial revision and a counting item: started, viewed, a case applied and undone, a case reviewed", async () => {
+    const { context, page, errors } = await open();
+    await page.goto(bridge.address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x^2 + 2x + c\nc = -3");
+    const use = page.getByRole("button", { name: "Use expression" });
+    await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
+    await use.click();
+    await page.getByText("Give x a value to see where it lands.").waitFor();
+
+    // The polynomial guide, streamed by the fake tutor and opened on its first step.
+    tutor.script(POLYNOMIAL_PLAN);
+    await page.locator("#nb-question").fill("Where are the roots?");
+    await page.getByRole("button", { name: "Guide me" }).click();
+    await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+    await page.getByRole("heading", { name: "Complete the square" }).waitFor();
+    expect(tutor.received.length).toBe(1);
+    expect(await page.getByRole("button", { name: "Previous step" }).isDisabled()).toBe(true);
+    await page.getByRole("button", { name: "Next step" }).click();
+    await page.getByRole("heading", { name: "Lift the curve" }).waitFor();
+    expect(await page.getByRole("button", { name: "Next step" }).isDisabled()).toBe(true);
+    await bridgeSetup.settled(page);
+    await expectDrawn(page, "guide-polynomial-light-wide");
+
+    // Its higher case applied as one undoable change, then undone.
+    const listed = await bridgeSetup.invoke(bridge.address, "list_notebooks", {});
+    const [{ id }] = Array.isArray(listed) ? listed : listed.notebooks;
+    const parameter = async () => (await current(id)).mathRevision?.parameter?.numerator;
+    expect(await parameter()).toBe("-3");
+    await page.getByLabel("Viewing").selectOption({ label: "c = 2 · real numbers" });
+    await page.getByRole("button", { name: "Apply this case" }).click();
+    await expect.poll(parameter, { timeout: 15000 }).toBe("2");
+    await page.getByRole("button", { name: "Return to notebook" }).click();
+    await bridgeSetup.settled(page);
+    await page.locator("body").click({ position: { x: 2, y: 2 } });
+    await page.keyboard.press("Control+z");
+    await expect.poll(parameter, { timeout: 15000 }).toBe("-3");
+    await bridgeSetup.settled(page);
+
+    // A counting item beside it (accepted through the service), selected and guided.
+    const before = await current(id);
+    await bridgeSetup.invoke(bridge.address, "accept_counting", {
+      commandId: crypto.randomUUID(),
+      notebookId: id,
+      expectedRevision: before.notebook.revision,
+      payload: {
+        specification: CODES,
+        bindings: [{ parameterId: "k", binding: { kind: "local", value: "2" }, sources: [] }],
+        text: "Two-letter codes",
+        baseDocumentId: before.mathDocument?.document?.id ?? null,
+        mappingConfirmed: true,
+        distinctLabelsConfirmed: true,
+      },
+    });
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.getByRole("tablist", { name: "Counting views" }).waitFor();
+    tutor.script(COUNTING_PLAN);
+    await page.getByRole("button", { name: "Use current selection" }).click();
+    await page.locator("#nb-question").fill("How many codes?");
+    await page.getByRole("button", { name: "Guide me" }).click();
+    const openers = page.getByRole("button", { name: "Open guide" });
+    await expect.poll(() => openers.count(), { timeout: 20000 }).toBe(2);
+    await openers.last().click();
+    const viewer = page.locator(".nb-topic-guide");
+    await viewer.getByRole("heading", { name: "Count both cases" }).waitFor();
+    await viewer.getByText("Mathematics at the saved inputs").waitFor();
+    await viewer.getByText("Checked · Captured Counting").waitFor();
+    expect(await viewer.locator(".nb-guide-result").allInnerTexts()).toEqual(["Result: 12", "Result: 24"]);
+    expect(await viewer.getByRole("button", { name: "Previous", exact: true }).isDisabled()).toBe(true);
+    await bridgeSetup.settled(page);
+    await expectDrawn(page, "guide-counting-light-wide");
+
+    // Its three-letter case opens the counting review with k = 3 and is used
+    // as a new counting item.
+    await viewer.locator(".nb-guide-cases li", { hasText: "Proposed case: three" }).getByRole("button", { name: "Review this counting space" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await dialog.getByRole("heading", { name: "Review this counting space" }).waitFor();
+    await dialog.getByLabel("I confirm these objects, order, repetition and conditions. Objects with equal labels are distinct.").check();
+    const items = (await current(id)).mathDocument.items.length;
+    await dialog.getByRole("button", { name: "Use this counting space" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await expect.poll(async () => (await current(id)).mathDocument.items.length, { timeout: 15000 }).toBe(items + 1);
+
+    // Next moves the viewer; the claim's card is checked.
+    await viewer.getByRole("button", { name: "Next", exact: true }).click();
+    await viewer.getByRole("heading", { name: "Check a claim" }).waitFor();
+    expect(await viewer.getByRole("button", { name: "Next", exact: true }).isDisabled()).toBe(true);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("walks through the three authored explorations offline and exports the journal", async () => {
+    const { context, page, errors } = await open();
+    const sent = [];
+    page.on("request", (request) => request.url().endsWith("/invoke") && sent.push(request.postDataJSON()?.command));
+    await page.goto(bridge.address);
+    await page.getByRole("button", { name: "Start thinking" }).waitFor();
+    await bridgeSetup.settled(page);
+    const before = sent.length;
+    await page.getByRole("main").getByRole("button", { name: "Discover", exact: true }).click();
+
+    // Discover: the odd-layer conjecture kept in the journal.
+    await page.getByText("EPSILON / THE ART OF NOTICING").waitFor();
+    await page.getByRole("button", { name: "Patterns" }).click();
+    await page.getByText("1 = 1²").waitFor();
+    await page.getByRole("button", { name: "Another angle" }).click();
+    await page.getByText("1 + 3 = 2²").waitFor();
+    await page.getByRole("button", { name: "Keep this conjecture" }).click();
+    await page.getByText("Conjecture added to your journal.").waitFor();
+
+    // The polynomial with its scripted companion.
+    const nav = page.getByRole("navigation", { name: "Exploration pages" });
+    await nav.getByRole("button", { name: "Desk" }).click();
+    await page.getByText("A QUESTION IN PROGRESS").waitFor();
+    await page.getByRole("button", { name: "Open: Polynomial" }).click();
+    await page.getByText("Two roots, one meeting point. What do you think happens if you lift the curve a little higher?").waitFor();
+    const verdict = page.locator(".ax-panel .ax-verdict").first();
+    expect(await verdict.innerText()).toBe("The minimum is zero. There is one repeated real root.");
+    await page.getByRole("button", { name: "Try this case: TWO CROSSINGS" }).click();
+    expect(await verdict.innerText()).toBe("The minimum is negative. There are two distinct real roots.");
+    await page.getByRole("tab", { name: "Roots" }).click();
+    await page.locator(".ax-lens").getByText("−2.41, 0.41").waitFor();
+    await page.getByRole("button", { name: "Increase c" }).click();
+    expect(await page.locator("label[for=ax-c]").innerText()).toBe("Parameter c = −0.9");
+    await page.getByRole("button", { name: "Undo parameter change" }).click();
+    expect(await page.locator("label[for=ax-c]").innerText()).toBe("Parameter c = −1");
+    await page.getByRole("button", { name: "Try this case: BEYOND THE AXIS" }).click();
+    await page.locator(".ax-lens").getByText("No real roots").waitFor();
+    // Pages that are not images, or cannot be opened, are refused in words.
+    const pages = page.locator(".ax-panel input[type=file]");
+    await pages.setInputFiles({ name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("x^2") });
+    await page.getByText("Choose one or more image files.").waitFor();
+    await pages.setInputFiles({ name: "page.png", mimeType: "image/png", buffer: Buffer.from("not a picture") });
+    await page.getByText("That image could not be opened. Try another file.").waitFor();
+    await page.getByRole("button", { name: "Yes, it is x²" }).click();
+    await page.getByText("Thank you. I will read it as x².").waitFor();
+    for (let i = 0; i < 3; i += 1) await page.getByRole("button", { name: "Next step", exact: true }).click();
+    await page.getByText("A MINIMUM TELLS A STORY").waitFor();
+    await page.getByRole("button", { name: "Save to journal" }).click();
+    await page.getByLabel("Investigation title").fill("Roots again");
+    await page.getByRole("dialog").getByRole("button", { name: "Save to journal" }).click();
+    await page.getByText("Saved in your journal.").waitFor();
+
+    // The structure studio with k = 2: the identity 3.
+    await nav.getByRole("button", { name: "Structure studio" }).click();
+    await page.getByText("A SMALL UNIVERSE. YOUR RULES.").waitFor();
+    await page.locator("#ax-k").fill("2");
+    await page.getByText("The identity row · e = 3").waitFor();
+    await page.getByRole("button", { name: "4 star 4 equals 0" }).click();
+    await page.getByText("4 ⋆ 4 = (4 + 4 + 2) mod 5 = 10 mod 5 = 0").waitFor();
+
+    // About: a composition chosen and the walkthrough's steps.
+    await nav.getByRole("button", { name: "About" }).click();
+    await page.getByRole("button", { name: /Orbit/ }).click();
+    await page.getByRole("button", { name: "Walkthrough step 3" }).click();
+    await page.getByText("Keep what you noticed in your journal.").waitFor();
+    await page.getByRole("dialog").getByRole("button", { name: "Close" }).click();
+
+    // The journal: searched, then exported and read back.
+    await nav.getByRole("button", { name: "Journal" }).click();
+    await page.getByLabel("Find an investigation").fill("cubes");
+    await page.getByText("No thought with that name yet.").waitFor();
+    await page.getByRole("button", { name: "Show every investigation" }).click();
+    await page.getByText("Every square grows by an odd number").waitFor();
+    const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "Export journal" }).click()]);
+    expect(download.suggestedFilename()).toBe("lumaro-journal.json");
+    await page.getByText("Your journal has been exported.").waitFor();
+    const exported = JSON.parse(await readFile(await download.path(), "utf8"));
+    expect(exported).toMatchObject({ application: "Lumaro", format: "exploration-v1" });
+    expect(exported.investigations.map((entry) => entry.title)).toEqual(["Roots again", "Every square grows by an odd number", "Roots that disappear", "A home for every element"]);
+    expect(exported.authoredSnapshots.current).toMatchObject({ title: "Roots again", c: 3, k: 2, composition: "orbit", page: "journal" });
+    expect(exported.authoredSnapshots.snapshots.map((record) => record.title)).toEqual(["Untitled investigation"]);
+
+    // Back on the notebook's desk, and everything kept after a reload.
+    await page.getByRole("button", { name: "Leave the exploration" }).click();
+    await page.getByRole("button", { name: "Start thinking" }).waitFor();
+    expect(sent.slice(before).filter((command) => !["global_tutor_activity", "list_notebooks", "list_notebook_summaries"].includes(command))).toEqual([]);
+    await page.reload();
+    await page.getByRole("button", { name: "Structure studio" }).click();
+    await page.getByText("The identity row · e = 3").waitFor();
+
+    // An archive of an older version is not used: a fresh record, saving blocked.
+    await page.evaluate(() => localStorage.setItem("lumaro-authored-v2", JSON.stringify({ version: 1, current: {}, snapshots: [] })));
+    await page.reload();
+    await page.getByRole("button", { name: "Structure studio" }).click();
+    await page.getByText("This investigation stays open. Storage is unavailable; export your journal before starting another.").waitFor();
+    await page.getByText("The identity row · e = 0").waitFor();
+    await page.locator("#ax-k").fill("1");
+    expect(JSON.parse(await page.evaluate(() => localStorage.getItem("lumaro-authored-v2"))).version).toBe(1);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it.each([
+    ["light", "wide", 1280, 832],
+    ["dark", "wide", 1280, 832],
+    ["light", "narrow", 420, 640],
+    ["dark", "narrow", 420, 640],
+  ])("draws a topic guide and the explorations in %s, %s", async (scheme, size, width, height) => {
+    const { context, page, errors } = await open({ scheme, width, height });
+    const look = `${scheme}-${size}`;
+    await page.goto(bridge.address);
+    // The counting guide stays open in its notebook.
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.locator(".nb-topic-guide").waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn(page, `guide-counting-${look}`);
+
+    await page.getByRole("link", { name: "Your desk" }).click();
+    await page.getByRole("button", { name: "Structure studio" }).click();
+    await page.getByText("A SMALL UNIVERSE. YOUR RULES.").waitFor();
+    await expectDrawn(page, `exploration-studio-${look}`);
+    const nav = page.getByRole("navigation", { name: "Exploration pages" });
+    for (const [name, marker] of [
+      ["Polynomial", "Scripted companion · room to imagine"],
+      ["Discover", "EPSILON / THE ART OF NOTICING"],
+      ["Journal", "Export journal"],
+      ["Desk", "A QUESTION IN PROGRESS"],
+    ]) {
+      await nav.getByRole("button", { name, exact: true }).click();
+      await page.getByText(marker).first().waitFor();
+      await expectDrawn(page, `exploration-${name.toLowerCase()}-${look}`);
+    }
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
