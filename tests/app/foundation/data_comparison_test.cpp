@@ -1,0 +1,428 @@
+// Comparing a probability model with a captured column: the event, variable
+// and outcome tables with their exact figures, the order and window of the
+// rows, the flag of a model estimated from the same data, the claims about one
+// figure, the refusals; and fifty generated cases against a count made here.
+#include <gtest/gtest.h>
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/foundation/data/comparison.hpp"
+#include "app/foundation/data/empirical.hpp"
+#include "app/foundation/data/operation.hpp"
+#include "core/json/json.hpp"
+#include "data_operations_fixture.hpp"
+
+namespace lumaro::foundation::data {
+namespace {
+
+using lumaro::data::ColumnKind;
+using testing::Jo;
+using testing::Throws;
+
+json::Value q(std::string_view numerator, std::string_view denominator = "1") {
+  return json::Value{{"denominator", std::string(denominator)}, {"numerator", std::string(numerator)}};
+}
+
+app::Result<json::Value> compare(const Throws& book, const json::Value& model, std::string_view column,
+                                 json::Value extra = json::Value::object()) {
+  extra["item"] = json::to_value(book.item);
+  extra["columnId"] = std::string(column);
+  extra["model"] = model;
+  algebra::Budget budget = algebra::Budget::default_();
+  return comparison::comparison(book.snapshot, extra, budget);
+}
+
+// {"item", "contextId", "mappingConfirmed", "kind", ...} for the model of `book`.
+json::Value side(const json::Value& accepted, std::string_view kind, json::Value extra = json::Value::object()) {
+  extra["item"] = accepted["item"];
+  extra["contextId"] = accepted["contextId"];
+  extra["mappingConfirmed"] = true;
+  extra["kind"] = std::string(kind);
+  return extra;
+}
+
+// Three equally likely atoms with values 1, 2, 3; E holds the first.
+json::Value thirds(Throws& book) {
+  std::vector<json::Value> bindings;
+  const json::Value spec = testing::die_model({"1/3", "1/3", "1/3"}, {"1", "2", "3"}, {0}, bindings);
+  return book.accept_model(spec, bindings);
+}
+
+std::string booleans(std::size_t trues, std::size_t falses) {
+  std::string csv = "score,colour,even,group,note\n";
+  for (std::size_t i = 0; i < trues + falses; ++i) csv += "1,r," + std::string(i < trues ? "true" : "false") + ",a,x\n";
+  return csv;
+}
+
+TEST(DataComparison, AnEventAgainstTruthValues) {
+  Throws book(booleans(4, 5));
+  const json::Value accepted = thirds(book);
+  app::Result<json::Value> table = compare(book, side(accepted, "event", Jo(R"({"eventId": "E"})")), "even");
+  ASSERT_TRUE(table.has_value()) << table.error().message;
+  EXPECT_EQ((*table)["totalBins"], 2);
+  EXPECT_EQ((*table)["estimatedFromSameData"], false);
+  EXPECT_EQ((*table)["counts"]["contributing"], 9);
+  EXPECT_EQ((*table)["modelEvidence"]["kind"], "event");
+  EXPECT_EQ((*table)["modelSpecification"]["name"], "Die");
+  const json::Value& no = (*table)["bins"][0];
+  EXPECT_EQ(no["key"], "b:false");
+  EXPECT_EQ(no["value"], Jo(R"({"kind": "boolean", "value": false})"));
+  EXPECT_EQ(no["probability"], q("2", "3"));
+  EXPECT_EQ(no["expectedCount"], q("6"));
+  EXPECT_EQ(no["count"], 5);
+  EXPECT_EQ(no["memberCount"], 5);
+  EXPECT_EQ(no["countDifference"], q("-1"));
+  EXPECT_EQ(no["frequency"], q("5", "9"));
+  EXPECT_EQ(no["outsideSupport"], false);
+  EXPECT_EQ(no["rowIds"].size(), 5u);
+  const json::Value& yes = (*table)["bins"][1];
+  EXPECT_EQ(yes["key"], "b:true");
+  EXPECT_EQ(yes["probability"], q("1", "3"));
+  EXPECT_EQ(yes["expectedCount"], q("3"));
+  EXPECT_EQ(yes["countDifference"], q("1"));
+  EXPECT_EQ(yes["frequency"], q("4", "9"));
+
+  // Nothing contributes: no frequency, nothing expected.
+  app::Result<json::Value> empty = compare(book, side(accepted, "event", Jo(R"({"eventId": "E"})")), "even",
+                                           Jo(R"({"recipe": {"filter": {"kind": "compare", "columnId": "score", "op": "gt",
+                                                  "typedValue": {"kind": "numeric", "value": "5"}}}})"));
+  ASSERT_TRUE(empty.has_value()) << empty.error().message;
+  for (const json::Value& row : (*empty)["bins"]) {
+    EXPECT_TRUE(row["frequency"].is_null());
+    EXPECT_EQ(row["expectedCount"], q("0"));
+    EXPECT_EQ(row["count"], 0);
+    EXPECT_EQ(row["rowIds"], json::Value::array());
+  }
+}
+
+TEST(DataComparison, CategoriesMappedToOutcomesOrOutside) {
+  // colour: r twice, g once, b three times.
+  Throws book("score,colour,even,group,note\n1,r,true,a,x\n1,g,true,a,x\n1,r,true,a,x\n1,b,true,a,x\n1,b,true,a,x\n1,b,true,a,x\n");
+  const json::Value accepted = thirds(book);
+  const json::Value o0 = Jo(R"({"id": "o0", "kind": "atom"})");
+  const json::Value o1 = Jo(R"({"id": "o1", "kind": "atom"})");
+  json::Value mapping{{"r", o0}, {"g", o0}, {"b", Jo(R"({"kind": "outside"})")}};
+  app::Result<json::Value> table = compare(book, side(accepted, "outcomes", json::Value{{"categoryMapping", mapping}}), "colour");
+  ASSERT_TRUE(table.has_value()) << table.error().message;
+  // The outside bucket, then the outcomes: o0 with both levels, o1 and o2 never seen.
+  ASSERT_EQ((*table)["totalBins"], 4);
+  const json::Value& bins = (*table)["bins"];
+  EXPECT_EQ(bins[0]["key"], "outside:b");
+  EXPECT_EQ(bins[0]["value"], Jo(R"({"kind": "categorical", "value": "b"})"));
+  EXPECT_EQ(bins[0]["probability"], q("0"));
+  EXPECT_EQ(bins[0]["count"], 3);
+  EXPECT_EQ(bins[0]["outsideSupport"], true);
+  EXPECT_EQ(bins[1]["key"], json::write(o0));
+  EXPECT_EQ(bins[1]["value"], o0);
+  EXPECT_EQ(bins[1]["count"], 3);
+  EXPECT_EQ(bins[1]["probability"], q("1", "3"));
+  EXPECT_EQ(bins[1]["expectedCount"], q("2"));
+  EXPECT_EQ(bins[1]["countDifference"], q("1"));
+  EXPECT_EQ(bins[2]["value"], o1);
+  EXPECT_EQ(bins[2]["count"], 0);
+  EXPECT_EQ(bins[2]["frequency"], q("0"));
+  EXPECT_EQ(bins[2]["outsideSupport"], false);
+  EXPECT_EQ(bins[2]["rowIds"], json::Value::array());
+
+  // The rows of both levels mapped to o0, the earlier bin's first.
+  algebra::Budget budget = algebra::Budget::default_();
+  const json::Value frequency =
+      *data::operation(book.snapshot, book.ask("data_frequency", Jo(R"({"columnId": "colour"})")), budget);
+  json::Value joined = json::Value::array();
+  for (const json::Value& bin : frequency["result"]["bins"])
+    if (bin["value"]["value"] == "g" || bin["value"]["value"] == "r")
+      for (const json::Value& id : bin["rowIds"]) joined.push_back(id);
+  EXPECT_EQ(bins[1]["rowIds"], joined);
+
+  // An event over a two-level column.
+  Throws pair("score,colour,even,group,note\n1,r,true,a,x\n1,r,true,b,x\n1,r,true,b,x\n");
+  const json::Value event = thirds(pair);
+  app::Result<json::Value> split = compare(
+      pair, side(event, "event", Jo(R"({"eventId": "E", "categoryMapping": {"a": true, "b": false}})")), "group");
+  ASSERT_TRUE(split.has_value()) << split.error().message;
+  EXPECT_EQ((*split)["bins"][0]["value"], Jo(R"({"kind": "boolean", "value": false})"));
+  EXPECT_EQ((*split)["bins"][0]["count"], 2);
+  EXPECT_EQ((*split)["bins"][1]["count"], 1);
+}
+
+TEST(DataComparison, TheRowsBehindAComparisonRow) {
+  Throws book("score,colour,even,group,note\n1,r,true,a,x\n1,g,false,a,x\n1,r,true,a,x\n1,b,true,a,x\n");
+  const json::Value accepted = thirds(book);
+  const json::Value o0 = Jo(R"({"id": "o0", "kind": "atom"})");
+  json::Value outcomes{{"columnId", "colour"}, {"operation", "data_model_comparison"},
+                       {"model", side(accepted, "outcomes", json::Value{{"categoryMapping",
+                                      json::Value{{"r", o0}, {"g", o0}, {"b", Jo(R"({"kind": "outside"})")}}}})}};
+  json::Value event{{"columnId", "even"}, {"operation", "data_model_comparison"},
+                    {"model", side(accepted, "event", Jo(R"({"eventId": "E"})"))}};
+  const auto rows_of = [&](const json::Value& arguments, std::string_view path) {
+    json::Value asked = book.ask("data_rows");
+    asked["membership"] = json::Value{
+        {"datasetVersionId", book.version().id}, {"arguments", arguments}, {"resultPath", std::string(path)}};
+    algebra::Budget budget = algebra::Budget::default_();
+    app::Result<json::Value> record = data::operation(book.snapshot, asked, budget);
+    EXPECT_TRUE(record.has_value()) << (record ? "" : record.error().message);
+    return record ? *record : json::Value();
+  };
+  struct Case {
+    json::Value arguments;
+    std::string path;
+    json::Value filter;
+    std::size_t rows;
+  };
+  const std::vector<Case> cases{
+      {outcomes, "/bins/1", Jo(R"({"kind": "inCategories", "columnId": "colour", "categoryIds": ["r", "g"]})"), 3},
+      {outcomes, "/bins/0", Jo(R"({"kind": "inCategories", "columnId": "colour", "categoryIds": ["b"]})"), 1},
+      {outcomes, "/bins/2", Jo(R"({"kind": "inCategories", "columnId": "colour", "categoryIds": []})"), 0},
+      {event, "/bins/1", Jo(R"({"kind": "compare", "columnId": "even", "op": "eq",
+                                 "typedValue": {"kind": "boolean", "value": true}})"), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + json::write(c.filter));
+    const json::Value record = rows_of(c.arguments, c.path);
+    EXPECT_EQ(record["arguments"]["recipe"]["filter"], c.filter);
+    EXPECT_EQ(record["result"]["total"], c.rows);
+  }
+}
+
+TEST(DataComparison, NumericRowsByValueAndTheWindow) {
+  // Scores 1..70 once each; the model knows 9 and 10.
+  std::string csv = "score,colour,even,group,note\n";
+  for (int i = 1; i <= 70; ++i) csv += std::to_string(i) + ",r,true,a,x\n";
+  Throws book(csv);
+  std::vector<json::Value> bindings;
+  const json::Value accepted = book.accept_model(testing::die_model({"1/2", "1/2"}, {"10", "9"}, {0}, bindings), bindings);
+  const json::Value model = side(accepted, "variable", Jo(R"({"variableId": "X"})"));
+  app::Result<json::Value> table = compare(book, model, "score");
+  ASSERT_TRUE(table.has_value()) << table.error().message;
+  EXPECT_EQ((*table)["totalBins"], 70);
+  EXPECT_EQ((*table)["bins"].size(), 64u);
+  EXPECT_EQ((*table)["unitLabel"], "pt");
+  EXPECT_EQ((*table)["bins"][8]["key"], "n:9");
+  EXPECT_EQ((*table)["bins"][9]["key"], "n:10");
+  EXPECT_EQ((*table)["bins"][8]["expectedCount"], q("35"));
+  EXPECT_EQ((*table)["bins"][0]["outsideSupport"], true);
+  app::Result<json::Value> late = compare(book, model, "score", Jo(R"({"offset": 64})"));
+  ASSERT_TRUE(late.has_value());
+  ASSERT_EQ((*late)["bins"].size(), 6u);
+  EXPECT_EQ((*late)["bins"][0]["key"], "n:65");
+  EXPECT_EQ((*late)["offset"], 64);
+  app::Result<json::Value> past = compare(book, model, "score", Jo(R"({"offset": 500})"));
+  ASSERT_TRUE(past.has_value());
+  EXPECT_EQ((*past)["bins"], json::Value::array());
+  EXPECT_EQ((*past)["totalBins"], 70);
+}
+
+TEST(DataComparison, AModelEstimatedFromTheSameColumnAndRecipe) {
+  Throws book("score,colour,even,group,note\n1,r,true,a,x\n2,r,true,a,x\n2,g,true,a,x\n3,g,false,a,x\n");
+  const json::Value asked{{"item", json::to_value(book.item)}, {"columnId", "score"}};
+  const json::Value estimated = *empirical(book.snapshot, asked);
+  const json::Value accepted = book.accept_model(estimated["specification"],
+                                                 estimated["bindings"].get<std::vector<json::Value>>(),
+                                                 json::Value{{"sourceData", estimated["sourceData"]}});
+  const json::Value model = side(accepted, "variable", Jo(R"({"variableId": "X"})"));
+  app::Result<json::Value> same = compare(book, model, "score");
+  ASSERT_TRUE(same.has_value()) << same.error().message;
+  EXPECT_EQ((*same)["estimatedFromSameData"], true);
+  for (const json::Value& row : (*same)["bins"]) EXPECT_EQ(row["countDifference"], q("0")) << row["key"];
+
+  app::Result<json::Value> narrowed = compare(book, model, "score", Jo(R"({"recipe": {"filter": {"kind": "compare",
+      "columnId": "even", "op": "eq", "typedValue": {"kind": "boolean", "value": true}}}})"));
+  ASSERT_TRUE(narrowed.has_value()) << narrowed.error().message;
+  EXPECT_EQ((*narrowed)["estimatedFromSameData"], false);
+}
+
+TEST(DataComparison, ClaimsAboutOneFigureThroughTheOperation) {
+  Throws book(booleans(4, 5));
+  const json::Value accepted = thirds(book);
+  const json::Value arguments{{"columnId", "even"}, {"model", side(accepted, "event", Jo(R"({"eventId": "E"})"))}};
+  const auto claim = [&](std::string_view path, json::Value value, json::Value relation) {
+    json::Value asked = book.ask("check_data_claim");
+    asked["claim"] = json::Value{{"operation", "data_model_comparison"}, {"arguments", arguments},
+                                 {"path", std::string(path)}, {"value", std::move(value)}};
+    if (!relation.is_null()) asked["claim"]["relation"] = std::move(relation);
+    algebra::Budget budget = algebra::Budget::default_();
+    return data::operation(book.snapshot, asked, budget);
+  };
+  app::Result<json::Value> checked = claim("/bins/0/countDifference", "-1", nullptr);
+  ASSERT_TRUE(checked.has_value()) << checked.error().message;
+  EXPECT_EQ((*checked)["result"]["status"], "checked");
+  EXPECT_EQ((*checked)["result"]["relation"], "eq");
+  EXPECT_EQ((*checked)["result"]["actual"], q("-1"));
+  EXPECT_EQ((*checked)["result"]["evidence"]["totalBins"], 2);
+  EXPECT_EQ((*claim("/bins/1/count", "5", "lt"))["result"]["status"], "checked");
+  EXPECT_EQ((*claim("/bins/1/expectedCount", "3", "gt"))["result"]["status"], "refuted");
+
+  struct Case {
+    std::string_view name;
+    app::Result<json::Value> answer;
+    std::string code, message;
+  };
+  const std::vector<Case> cases{
+      {"a path to nothing", claim("/bins/9/count", "1", nullptr), "invalid_request", "Choose an exact result field."},
+      {"a path past 512 bytes", claim("/" + std::string(512, 'a'), "1", nullptr), "invalid_request",
+       "Choose a bounded result path."},
+      {"a figure that is no number", claim("/bins/0/key", "1", nullptr), "invalid_data",
+       "The notebook command or stored record is invalid."},
+      {"a proposed JSON number", claim("/bins/0/count", 5, nullptr), "invalid_data",
+       "The notebook command or stored record is invalid."},
+      {"an unknown relation", claim("/bins/0/count", "5", "about"), "invalid_request", "Choose an exact numeric relation."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    ASSERT_FALSE(c.answer.has_value());
+    EXPECT_EQ(c.answer.error().code, c.code);
+    EXPECT_EQ(c.answer.error().message, c.message);
+  }
+
+  // The comparison itself through the operation carries the model's view.
+  json::Value asked = book.ask("data_model_comparison", arguments);
+  algebra::Budget budget = algebra::Budget::default_();
+  app::Result<json::Value> record = data::operation(book.snapshot, asked, budget);
+  ASSERT_TRUE(record.has_value()) << record.error().message;
+  EXPECT_EQ((*record)["inputs"]["model"]["item"]["itemId"], accepted["item"]["itemId"]);
+  EXPECT_EQ((*record)["result"]["totalBins"], 2);
+  json::Value no_arguments = book.ask("check_data_claim", Jo(R"({"claim": {"operation": "data_model_comparison"}})"));
+  app::Result<json::Value> refused = data::operation(book.snapshot, no_arguments, budget);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, "Supply comparison arguments.");
+}
+
+TEST(DataComparison, Refusals) {
+  Throws book("score,colour,even,group,note\n1,r,true,a,x\n2,g,false,b,x\n,b,true,a,x\n");
+  const json::Value accepted = thirds(book);
+  const json::Value event = side(accepted, "event", Jo(R"({"eventId": "E"})"));
+  const json::Value variable = side(accepted, "variable", Jo(R"({"variableId": "X"})"));
+  const json::Value outcomes = side(accepted, "outcomes");
+  const auto with = [](json::Value model, std::string_view key, json::Value value) {
+    model[std::string(key)] = std::move(value);
+    return model;
+  };
+  struct Case {
+    std::string_view name;
+    json::Value model;
+    std::string column, message;
+  };
+  const json::Value o0 = Jo(R"({"id": "o0", "kind": "atom"})");
+  const std::vector<Case> cases{
+      {"another context", with(event, "contextId", "other"), "even", "Choose the captured Probability context."},
+      {"a confirmation given as text", with(event, "mappingConfirmed", "true"), "even",
+       "Confirm which model quantity describes this observation column, including its units."},
+      {"an unknown kind", with(event, "kind", "law"), "even", "Choose a variable, event or outcome comparison."},
+      {"an unknown kind on a text column", with(event, "kind", "law"), "note",
+       "Choose a variable, event or outcome comparison."},
+      {"an event on numbers", event, "score",
+       "Compare event membership with a Boolean or explicitly mapped categorical column."},
+      {"an event on three levels", event, "colour", "Event membership requires two explicitly mapped category levels."},
+      {"a variable on truth values", variable, "even",
+       "Compare a numeric model variable with a numeric observation column."},
+      {"outcomes on numbers", outcomes, "score", "Map a categorical column to the complete model outcomes."},
+      {"an unmapped level", with(outcomes, "categoryMapping", json::Value{{"r", o0}, {"g", o0}}), "colour",
+       "Map every declared category to a model value or an explicit outside bucket."},
+      {"a level mapped to no outcome",
+       with(outcomes, "categoryMapping", json::Value{{"r", o0}, {"g", o0}, {"b", Jo(R"({"id": "o9", "kind": "atom"})")}}),
+       "colour", "The mapped canonical outcome is absent from this model."},
+      {"an event level mapped to a number", with(event, "categoryMapping", Jo(R"({"a": true, "b": 1})")), "group",
+       "Map each category to true, false or outside."},
+      {"no kind", with(event, "kind", nullptr), "even", "Missing kind."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    app::Result<json::Value> table = compare(book, c.model, c.column);
+    ASSERT_FALSE(table.has_value());
+    EXPECT_EQ(table.error().code, "invalid_request");
+    EXPECT_EQ(table.error().message, c.message);
+  }
+  app::Result<json::Value> unknown = compare(book, event, "height");
+  ASSERT_FALSE(unknown.has_value());
+  EXPECT_EQ(unknown.error().code, "missing_column");
+}
+
+// ---- an independent count --------------------------------------------------------------
+
+std::string text_of(const mpq_class& value) {
+  return value.get_den() == 1 ? value.get_num().get_str() : value.get_num().get_str() + "/" + value.get_den().get_str();
+}
+
+json::Value json_of(mpq_class value) {
+  value.canonicalize();
+  return json::Value{{"denominator", value.get_den().get_str()}, {"numerator", value.get_num().get_str()}};
+}
+
+TEST(DataComparisonIndependent, FiftyGeneratedTablesAgainstABruteForceCount) {
+  std::mt19937 random(20261227);
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // A model of 1..6 atoms whose values lie in 0..7 (two atoms may share one),
+    // and 0..40 observations of 0..9, some of them missing.
+    const std::size_t atoms = 1 + random() % 6;
+    std::vector<unsigned> weights(atoms);
+    unsigned total_weight = 0;
+    for (unsigned& w : weights) total_weight += (w = 1 + random() % 5);
+    std::vector<std::string> weight_texts, value_texts;
+    std::map<int, mpq_class> model;
+    for (std::size_t i = 0; i < atoms; ++i) {
+      const int v = static_cast<int>(random() % 8);
+      mpq_class p(weights[i], total_weight);
+      p.canonicalize();
+      weight_texts.push_back(text_of(mpq_class(p)));
+      value_texts.push_back(std::to_string(v));
+      model[v] += p;
+    }
+    const std::size_t observations = random() % 41;
+    std::string csv = "score,colour,even,group,note\n";
+    std::map<int, std::size_t> counted;
+    std::size_t contributing = 0;
+    for (std::size_t i = 0; i < observations; ++i) {
+      if (random() % 7 == 0) {
+        csv += ",r,true,a,x\n";
+        continue;
+      }
+      const int v = static_cast<int>(random() % 10);
+      csv += std::to_string(v) + ",r,true,a,x\n";
+      ++counted[v];
+      ++contributing;
+    }
+
+    Throws book(csv);
+    std::vector<json::Value> bindings;
+    const json::Value accepted =
+        book.accept_model(testing::die_model(weight_texts, value_texts, {0}, bindings), bindings);
+    app::Result<json::Value> table = compare(book, side(accepted, "variable", Jo(R"({"variableId": "X"})")), "score",
+                                             Jo(R"({"recipe": {"missing": "excludeWithCounts"}})"));
+    ASSERT_TRUE(table.has_value()) << table.error().message;
+
+    std::map<int, bool> keys;
+    for (const auto& [v, p] : model) keys[v] = true;
+    for (const auto& [v, n] : counted) keys[v] = true;
+    ASSERT_EQ((*table)["totalBins"], keys.size());
+    ASSERT_EQ((*table)["counts"]["contributing"], contributing);
+    std::size_t at = 0;
+    for (const auto& [v, unused] : keys) {
+      const json::Value& row = (*table)["bins"][at++];
+      const mpq_class p = model.contains(v) ? model[v] : mpq_class(0);
+      const std::size_t n = counted.contains(v) ? counted[v] : 0;
+      const mpq_class expected = p * static_cast<unsigned long>(contributing);
+      EXPECT_EQ(row["key"], "n:" + std::to_string(v));
+      EXPECT_EQ(row["count"], n);
+      EXPECT_EQ(row["probability"], json_of(p));
+      EXPECT_EQ(row["expectedCount"], json_of(expected));
+      EXPECT_EQ(row["countDifference"], json_of(mpq_class(static_cast<unsigned long>(n)) - expected));
+      if (contributing == 0)
+        EXPECT_TRUE(row["frequency"].is_null());
+      else
+        EXPECT_EQ(row["frequency"], json_of(mpq_class(static_cast<unsigned long>(n), static_cast<unsigned long>(contributing))));
+      EXPECT_EQ(row["outsideSupport"], p == 0 && n != 0);
+      EXPECT_EQ(row["rowIds"].size(), n);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumaro::foundation::data
