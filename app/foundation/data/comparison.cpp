@@ -125,6 +125,9 @@ app::Result<ModelSide> expected_table(const std::string& kind, const Column& col
   }
   core::Result<json::Value> computed = ::lumaro::probability::calculate(spec, values, operation, asked, budget);
   if (!computed) return std::unexpected(model::math_error(std::move(computed).error()));
+  // The engine answers a run it could not finish (canceled, out of time or of
+  // work) as unavailable: that is told as itself, not as an incomplete model.
+  if (core::Result<void> left = budget.charge(0); !left) return std::unexpected(model::math_error(std::move(left).error()));
 
   ModelSide side;
   side.evidence = std::move(*computed);

@@ -6,7 +6,9 @@
 
 #include <gmpxx.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <map>
 #include <random>
 #include <string>
@@ -342,6 +344,24 @@ TEST(DataComparison, Refusals) {
   app::Result<json::Value> unknown = compare(book, event, "height");
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().code, "missing_column");
+}
+
+TEST(DataComparison, AtMost256ObservedValuesUnderTheCallersBudget) {
+  std::string csv = "score,colour,even,group,note\n";
+  for (int i = 0; i < 257; ++i) csv += std::to_string(i) + ",r,true,a,x\n";
+  Throws book(csv);
+  const json::Value model = side(thirds(book), "variable", Jo(R"({"variableId": "X"})"));
+  app::Result<json::Value> wide = compare(book, model, "score");
+  ASSERT_FALSE(wide.has_value());
+  EXPECT_EQ(wide.error().message, "The observed comparison exceeds 256 values.");
+
+  // A raised cancel flag stops the comparison at its first charge.
+  const auto flag = std::make_shared<std::atomic<bool>>(true);
+  algebra::Budget budget = algebra::Budget::new_(flag);
+  json::Value asked{{"item", json::to_value(book.item)}, {"columnId", "score"}, {"model", model}};
+  app::Result<json::Value> canceled = comparison::comparison(book.snapshot, asked, budget);
+  ASSERT_FALSE(canceled.has_value());
+  EXPECT_EQ(canceled.error().code, "canceled");
 }
 
 // ---- an independent count --------------------------------------------------------------

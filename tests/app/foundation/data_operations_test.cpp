@@ -139,6 +139,25 @@ TEST(DataOperation, RefusalsInTheirOrder) {
   }
 }
 
+TEST(DataOperation, ARecordOfAtMost256KiB) {
+  const Throws book(kCsv);
+  // The arguments are part of the record: a padding member sets its size.
+  const auto sized = [&](std::size_t padding) {
+    return run(book, book.ask("data_quality", json::Value{{"padding", std::string(padding, 'p')}}));
+  };
+  app::Result<json::Value> small = sized(0);
+  ASSERT_TRUE(small.has_value()) << small.error().message;
+  const std::size_t base = json::write(*small).size();
+  ASSERT_LT(base, 262'144u);
+  app::Result<json::Value> exact = sized(262'144 - base);
+  ASSERT_TRUE(exact.has_value()) << exact.error().message;
+  EXPECT_EQ(json::write(*exact).size(), 262'144u);
+  app::Result<json::Value> over = sized(262'145 - base);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().code, "result_limit");
+  EXPECT_EQ(over.error().message, "Use a smaller result window within 256 KiB.");
+}
+
 // Runs "data_rows" with the membership and answers the record.
 app::Result<json::Value> members(const Throws& book, const json::Value& arguments, std::string_view path,
                                  json::Value extra = json::Value::object()) {
