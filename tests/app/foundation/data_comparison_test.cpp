@@ -6,6 +6,7 @@
 
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -375,71 +376,130 @@ json::Value json_of(mpq_class value) {
   return json::Value{{"denominator", value.get_den().get_str()}, {"numerator", value.get_num().get_str()}};
 }
 
+// What one row of the table must hold, counted here from the generated
+// observations and weights.
+struct Wanted {
+  mpq_class probability = 0;
+  std::size_t count = 0;
+};
+
 TEST(DataComparisonIndependent, FiftyGeneratedTablesAgainstABruteForceCount) {
   std::mt19937 random(20261227);
+  const std::vector<std::string> levels{"r", "g", "b"};
   for (int round = 0; round < 50; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    // A model of 1..6 atoms whose values lie in 0..7 (two atoms may share one),
-    // and 0..40 observations of 0..9, some of them missing.
+    // Rounds take turns: a variable against scores, an event against truth
+    // values, the outcomes against colours mapped to them or outside.
+    const std::string kind = round % 3 == 0 ? "variable" : round % 3 == 1 ? "event" : "outcomes";
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + kind);
+    // 1..6 atoms, values in 0..12 (two atoms may share one), an event of some of them.
     const std::size_t atoms = 1 + random() % 6;
     std::vector<unsigned> weights(atoms);
     unsigned total_weight = 0;
     for (unsigned& w : weights) total_weight += (w = 1 + random() % 5);
+    std::vector<mpq_class> p(atoms);
     std::vector<std::string> weight_texts, value_texts;
-    std::map<int, mpq_class> model;
+    std::vector<int> values(atoms);
+    std::vector<std::size_t> event{0};
     for (std::size_t i = 0; i < atoms; ++i) {
-      const int v = static_cast<int>(random() % 8);
-      mpq_class p(weights[i], total_weight);
-      p.canonicalize();
-      weight_texts.push_back(text_of(mpq_class(p)));
-      value_texts.push_back(std::to_string(v));
-      model[v] += p;
+      p[i] = mpq_class(weights[i], total_weight);
+      p[i].canonicalize();
+      weight_texts.push_back(text_of(p[i]));
+      values[i] = static_cast<int>(random() % 13);
+      value_texts.push_back(std::to_string(values[i]));
+      if (i > 0 && random() % 2 == 0) event.push_back(i);
     }
+    // Each colour stands for an atom, or for nothing the model knows.
+    json::Value mapping = json::Value::object();
+    std::map<std::string, std::string> key_of_level;
+    for (const std::string& level : levels) {
+      const std::size_t target = random() % (atoms + 1);
+      if (target == atoms) {
+        mapping[level] = Jo(R"({"kind": "outside"})");
+        key_of_level[level] = "outside:" + level;
+      } else {
+        mapping[level] = json::Value{{"id", "o" + std::to_string(target)}, {"kind", "atom"}};
+        key_of_level[level] = json::write(mapping[level]);
+      }
+    }
+
+    std::map<std::string, Wanted> wanted;
+    std::map<std::string, int> numeric_order;
+    if (kind == "variable") {
+      for (std::size_t i = 0; i < atoms; ++i) {
+        wanted["n:" + std::to_string(values[i])].probability += p[i];
+        numeric_order["n:" + std::to_string(values[i])] = values[i];
+      }
+    } else if (kind == "event") {
+      mpq_class in_event = 0;
+      for (const std::size_t i : event) in_event += p[i];
+      wanted["b:true"].probability = in_event;
+      wanted["b:false"].probability = 1 - in_event;
+    } else {
+      for (std::size_t i = 0; i < atoms; ++i)
+        wanted[json::write(json::Value{{"id", "o" + std::to_string(i)}, {"kind", "atom"}})].probability = p[i];
+      for (const std::string& level : levels)
+        if (key_of_level[level].starts_with("outside:")) wanted[key_of_level[level]];
+    }
+
+    // 0..40 observations, about one in seven missing in the compared column.
     const std::size_t observations = random() % 41;
     std::string csv = "score,colour,even,group,note\n";
-    std::map<int, std::size_t> counted;
     std::size_t contributing = 0;
     for (std::size_t i = 0; i < observations; ++i) {
-      if (random() % 7 == 0) {
-        csv += ",r,true,a,x\n";
-        continue;
+      const bool missing = random() % 7 == 0;
+      const int score = static_cast<int>(random() % 13);
+      const std::string& level = levels[random() % 3];
+      const bool truth = random() % 2 == 0;
+      std::string key;
+      if (kind == "variable") {
+        csv += (missing ? "" : std::to_string(score)) + ",r,true,a,x\n";
+        key = "n:" + std::to_string(score);
+        numeric_order[key] = score;
+      } else if (kind == "event") {
+        csv += "1,r," + std::string(missing ? "" : truth ? "true" : "false") + ",a,x\n";
+        key = truth ? "b:true" : "b:false";
+      } else {
+        csv += "1," + (missing ? std::string() : level) + ",true,a,x\n";
+        key = key_of_level[level];
       }
-      const int v = static_cast<int>(random() % 10);
-      csv += std::to_string(v) + ",r,true,a,x\n";
-      ++counted[v];
+      if (missing) continue;
+      ++wanted[key].count;
       ++contributing;
     }
+    std::vector<std::string> order;
+    for (const auto& [key, unused] : wanted) order.push_back(key);
+    if (kind == "variable")
+      std::sort(order.begin(), order.end(),
+                [&](const std::string& a, const std::string& b) { return numeric_order[a] < numeric_order[b]; });
 
     Throws book(csv);
     std::vector<json::Value> bindings;
-    const json::Value accepted =
-        book.accept_model(testing::die_model(weight_texts, value_texts, {0}, bindings), bindings);
-    app::Result<json::Value> table = compare(book, side(accepted, "variable", Jo(R"({"variableId": "X"})")), "score",
-                                             Jo(R"({"recipe": {"missing": "excludeWithCounts"}})"));
+    const json::Value accepted = book.accept_model(testing::die_model(weight_texts, value_texts, event, bindings), bindings);
+    const std::string_view column = kind == "variable" ? "score" : kind == "event" ? "even" : "colour";
+    json::Value model = side(accepted, kind, json::Value{{"variableId", "X"}, {"eventId", "E"}});
+    if (kind == "outcomes") model["categoryMapping"] = mapping;
+    app::Result<json::Value> table =
+        compare(book, model, column, Jo(R"({"recipe": {"missing": "excludeWithCounts"}})"));
     ASSERT_TRUE(table.has_value()) << table.error().message;
 
-    std::map<int, bool> keys;
-    for (const auto& [v, p] : model) keys[v] = true;
-    for (const auto& [v, n] : counted) keys[v] = true;
-    ASSERT_EQ((*table)["totalBins"], keys.size());
+    ASSERT_EQ((*table)["totalBins"], order.size());
     ASSERT_EQ((*table)["counts"]["contributing"], contributing);
-    std::size_t at = 0;
-    for (const auto& [v, unused] : keys) {
-      const json::Value& row = (*table)["bins"][at++];
-      const mpq_class p = model.contains(v) ? model[v] : mpq_class(0);
-      const std::size_t n = counted.contains(v) ? counted[v] : 0;
-      const mpq_class expected = p * static_cast<unsigned long>(contributing);
-      EXPECT_EQ(row["key"], "n:" + std::to_string(v));
-      EXPECT_EQ(row["count"], n);
-      EXPECT_EQ(row["probability"], json_of(p));
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      const json::Value& row = (*table)["bins"][at];
+      const Wanted& w = wanted[order[at]];
+      const mpq_class expected = w.probability * static_cast<unsigned long>(contributing);
+      EXPECT_EQ(row["key"], order[at]);
+      EXPECT_EQ(row["count"], w.count);
+      EXPECT_EQ(row["probability"], json_of(w.probability));
       EXPECT_EQ(row["expectedCount"], json_of(expected));
-      EXPECT_EQ(row["countDifference"], json_of(mpq_class(static_cast<unsigned long>(n)) - expected));
+      EXPECT_EQ(row["countDifference"], json_of(mpq_class(static_cast<unsigned long>(w.count)) - expected));
       if (contributing == 0)
         EXPECT_TRUE(row["frequency"].is_null());
       else
-        EXPECT_EQ(row["frequency"], json_of(mpq_class(static_cast<unsigned long>(n), static_cast<unsigned long>(contributing))));
-      EXPECT_EQ(row["outsideSupport"], p == 0 && n != 0);
-      EXPECT_EQ(row["rowIds"].size(), n);
+        EXPECT_EQ(row["frequency"],
+                  json_of(mpq_class(static_cast<unsigned long>(w.count), static_cast<unsigned long>(contributing))));
+      EXPECT_EQ(row["outsideSupport"], w.probability == 0 && w.count != 0);
+      EXPECT_EQ(row["rowIds"].size(), w.count);
     }
   }
 }
