@@ -1,6 +1,5 @@
 #include "app/foundation/data/operation.hpp"
 
-#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -93,14 +92,7 @@ app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& 
   record["operation"] = name;
   record["profile"] = profile();
   record["result"] = std::move(result);
-  std::size_t size = 0;
-  try {
-    size = json::write(record).size();
-  } catch (...) {
-    // A text that is not valid UTF-8 cannot be written.
-    return std::unexpected(invalid_data());
-  }
-  if (size > kMaxRecord)
+  if (json::write(record).size() > kMaxRecord)
     return std::unexpected(model::AppError("result_limit", "Use a smaller result window within 256 KiB."));
   return record;
 }
