@@ -271,7 +271,17 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
     if (const auto found = (*held)->find(*key); found != (*held)->end()) kept = found->second;
   }
   if (kept) {
-    if (runner.key == CacheKey::Topic) (*kept)["arguments"] = args;
+    // The arguments as the operation used them (a data membership request
+    // keeps the recipe it was given in place of its own), with this run's id.
+    if (runner.key == CacheKey::Topic && kept->is_object() && (*kept)["arguments"].is_object() && args.is_object()) {
+      json::Value& used = (*kept)["arguments"];
+      if (const auto id = args.find("requestId"); id != args.end())
+        used["requestId"] = *id;
+      else
+        used.erase("requestId");
+    } else if (runner.key == CacheKey::Topic) {
+      (*kept)["arguments"] = args;
+    }
     return std::move(*kept);
   }
 
