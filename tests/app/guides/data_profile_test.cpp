@@ -281,6 +281,44 @@ TEST_F(DataGuide, AModelComparisonRunsWithTheCapturedMappingOnly) {
   EXPECT_TRUE(step.cards.empty());
 }
 
+TEST_F(DataGuide, AGuideComparingWithAModelCapturesThatModelAndItsMapping) {
+  const json::Value coin = book.accept(
+      "accept_probability",
+      {{"specification",
+        json::Value::parse(
+            R"({"kind":"probabilityInvestigation","name":"Colour","experiment":"One throw","parameters":[],"space":{"kind":"atoms","outcomes":[{"id":"r","label":"Red"},{"id":"b","label":"Blue"}]},"law":{"kind":"uniform"},"events":[],"variables":[]})")},
+       {"bindings", json::Value::array()},
+       {"text", "A fair colour"}});
+  const json::Value mapping{{"item", coin}, {"columnId", "colour"}};
+  app::Result<json::Value> view =
+      foundation::data::guide_capture(stored(), {{"notebookId", book.notebook}, {"item", item}, {"model", mapping}});
+  ASSERT_TRUE(view) << view.error().code << " " << view.error().message;
+  EXPECT_EQ((*view)["modelMapping"], mapping);
+  EXPECT_EQ((*view)["model"]["item"]["id"], coin["versionId"]);
+
+  // The restored case holds the data item first, then the model's item.
+  app::Result<foundation::Snapshot> restored = foundation::data::restore(*view);
+  ASSERT_TRUE(restored) << restored.error().message;
+  ASSERT_EQ(restored->items.size(), 2u);
+  EXPECT_EQ(json::to_value(restored->items[0].reference()), item);
+  EXPECT_EQ(json::to_value(restored->items[1].reference()), coin);
+  EXPECT_EQ(restored->probability.contexts.size(), 1u);
+  json::Value broken = *view;
+  broken["model"].erase("item");
+  EXPECT_FALSE(foundation::data::restore(broken));
+
+  // A step may name the captured mapping itself, and no other.
+  anchor.snapshot = std::move(*view);
+  const GuideCase cases[] = {*make("current", "{}")};
+  const GuideStep same = DATA.step(proposal("data_quality", {"current"}, {{"model", mapping}}), cases, budget, {});
+  EXPECT_EQ(described(same), "passed");
+  EXPECT_EQ(same.cards.at(0).evidence["arguments"]["model"], mapping);
+  json::Value other = mapping;
+  other["columnId"] = "score";
+  EXPECT_EQ(described(DATA.step(proposal("data_quality", {"current"}, {{"model", other}}), cases, budget, {})),
+            "unavailable invalid_guide_format: Use only this guide's captured model mapping.");
+}
+
 TEST_F(DataGuide, AWholeGuideResolvesAgainstTheFoundation) {
   const std::string red = std::string(R"({"recipe":)") + std::string(kRedOnly) + "}";
   const std::string text = plan_text(
