@@ -5,10 +5,12 @@
 
 #include "app/guides/connected.hpp"
 #include "app/guides/counting.hpp"
+#include "app/guides/data.hpp"
 #include "app/guides/functions.hpp"
 #include "app/guides/integers.hpp"
 #include "app/guides/logic.hpp"
 #include "app/guides/polynomial.hpp"
+#include "app/guides/probability.hpp"
 #include "app/guides/scalar.hpp"
 #include "app/guides/sequences.hpp"
 
@@ -16,12 +18,11 @@ namespace lumaro::guides {
 namespace {
 
 // The profile references this version of Lumaro knows. FunctionsProfile serves
-// two of them, each instance holding the id it answers for. An entry whose
-// topic profile is not part of this build has no instance and is refused like
-// an unknown reference.
+// two of them, each instance holding the id it answers for. An entry without
+// an instance is refused like an unknown reference.
 constexpr std::array<ProfileEntry, 11> kProfiles = {{
-    {"finite-data-v1", nullptr},
-    {"finite-probability-v1", nullptr},
+    {"finite-data-v1", &DATA},
+    {"finite-probability-v1", &PROBABILITY},
     {"finite-counting-v1", &COUNTING},
     {"integer-number-theory-v1", &INTEGERS},
     {"rational-sequences-v1", &SEQUENCES},

@@ -23,6 +23,7 @@
 #include "app/foundation/calculate.hpp"
 #include "app/foundation/connected/capture.hpp"
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/data/capture.hpp"
 #include "app/foundation/data/read.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/operations/capture.hpp"
@@ -113,7 +114,7 @@ Task<app::Result<json::Value>> capture_own_mathematics(AppService& service, cons
 // ---- the capture of a selected item ------------------------------------------------
 
 // The families a selection may belong to, as the selection dispatch decides.
-enum class Family { Unsupported, Counting, Integer, Sequence, Geometry, Connected, Scalar, Own };
+enum class Family { Unsupported, Data, Probability, Counting, Integer, Sequence, Geometry, Connected, Scalar, Own };
 
 bool object_member(const json::Value& payload, std::string_view key) {
   const json::Value* found = guide_member(payload, key);
@@ -121,8 +122,7 @@ bool object_member(const json::Value& payload, std::string_view key) {
 }
 
 // The family the payload's selection belongs to, tested in a fixed order: the
-// topic investigations by the item they name (data and probability first,
-// whose profiles this build does not hold), a construction, a function item,
+// topic investigations by the item they name, a construction, a function item,
 // an algebra group or system, a proof (no profile in this build), any other
 // item (a scalar one), and nothing selected (the notebook's own mathematics).
 app::Result<Family> family_of(const foundation::Snapshot& snapshot, const json::Value& payload) {
@@ -135,7 +135,8 @@ app::Result<Family> family_of(const foundation::Snapshot& snapshot, const json::
       if (candidate.id == version_id) item = &candidate;
   }
   if (item != nullptr) {
-    if (foundation::data::is_data(*item) || foundation::probability::is_probability(*item)) return Family::Unsupported;
+    if (foundation::data::is_data(*item)) return Family::Data;
+    if (foundation::probability::is_probability(*item)) return Family::Probability;
     if (foundation::counting::is_counting(*item)) return Family::Counting;
     if (foundation::integers::is_integer(*item)) return Family::Integer;
     if (foundation::sequences::is_sequence(*item)) return Family::Sequence;
@@ -188,6 +189,8 @@ struct TopicFamily {
 
 TopicFamily topic_family(Family family) {
   switch (family) {
+    case Family::Probability:
+      return {"finite-probability-v1", "probabilitySelection", "Choose a selection from this probability version."};
     case Family::Counting:
       return {"finite-counting-v1", "countingSelection", "Choose a selection from this counting version."};
     case Family::Integer:
@@ -219,6 +222,39 @@ app::Result<json::Value> topic_context(Family family, const json::Value& payload
     question = item_question(guide_field(payload, "item"), guide_field(captured_item, "contextVersionId"));
   }
   return selected_context(std::move(question), anchor_of(topic.profile, id, view, std::move(captured)));
+}
+
+// The arguments a data guide is captured with: the page's selection
+// arguments (its recipe and, for a model comparison, the model mapping) with
+// the selected item and the notebook set here.
+json::Value data_capture_arguments(const json::Value& payload, const std::string& notebook_id) {
+  json::Value arguments = guide_field(guide_field(guide_field(payload, "questionContext"), "selection"), "arguments");
+  if (!arguments.is_object()) arguments = json::Value::object();
+  arguments["item"] = guide_field(payload, "item");
+  arguments["notebookId"] = notebook_id;
+  return arguments;
+}
+
+// The guide context of a data item from its guide capture. The row chunks are
+// not kept with the guide's context: the task reads them again for its own
+// anchor.
+app::Result<json::Value> data_context(const json::Value& payload, json::Value captured,
+                                      const model::NotebookView& view) {
+  if (captured.is_object()) captured.erase("localChunks");
+  const json::Value context_id = guide_field(guide_field(captured, "context"), "id");
+  const json::Value asked = guide_field(payload, "questionContext");
+  const json::Value kind = guide_field(asked, "kind");
+  json::Value question;
+  if (kind.is_string() && kind.get_ref<const std::string&>() == "dataSelection") {
+    if (guide_field(asked, "itemRef") != guide_field(payload, "item") || guide_field(asked, "contextId") != context_id)
+      return std::unexpected(model::AppError("stale_context", "Choose this Data version's selection."));
+    question = asked;
+  } else {
+    question = item_question(guide_field(payload, "item"), context_id);
+  }
+  const json::Value id = guide_field(guide_field(captured, "item"), "id");
+  if (!id.is_string()) return std::unexpected(missing_id());
+  return selected_context(std::move(question), anchor_of("finite-data-v1", id, view, std::move(captured)));
 }
 
 app::Result<json::Value> geometry_context(const json::Value& payload, json::Value captured,
@@ -291,6 +327,9 @@ app::Result<json::Value> scalar_context(json::Value captured, const model::Noteb
 Task<app::Result<json::Value>> capture_selection(AppService& service, const json::Value& args,
                                                  const model::NotebookView& view) {
   const json::Value payload = guide_field(args, "payload");
+  const json::Value notebook_id = guide_field(args, "notebookId");
+  const json::Value capture_arguments =
+      data_capture_arguments(payload, notebook_id.is_string() ? notebook_id.get<std::string>() : std::string());
   struct Read {
     Family family = Family::Own;
     foundation::Snapshot snapshot;
@@ -302,6 +341,7 @@ Task<app::Result<json::Value>> capture_selection(AppService& service, const json
     out.snapshot = LUMARO_TRY(guard->foundation_snapshot(args));
     out.family = LUMARO_TRY(family_of(out.snapshot, payload));
     if (out.family == Family::Geometry) out.snapshot = LUMARO_TRY(guard->geometry_snapshot(args));
+    if (out.family == Family::Data) out.snapshot = LUMARO_TRY(guard->data_snapshot(capture_arguments));
     return out;
   }();
   if (!read) co_return std::unexpected(std::move(read.error()));
@@ -310,8 +350,12 @@ Task<app::Result<json::Value>> capture_selection(AppService& service, const json
   if (family == Family::Own) co_return co_await capture_own_mathematics(service, view);
 
   Task<app::Result<json::Value>> capturing = service.compute<json::Value>(
-      [family, snapshot = std::move(read->snapshot), payload]() -> app::Result<json::Value> {
+      [family, snapshot = std::move(read->snapshot), payload, capture_arguments]() -> app::Result<json::Value> {
         switch (family) {
+          case Family::Data:
+            return foundation::data::guide_capture(snapshot, capture_arguments);
+          case Family::Probability:
+            return foundation::probability::capture(snapshot, payload);
           case Family::Counting:
             return foundation::counting::capture(snapshot, payload);
           case Family::Integer:
@@ -331,6 +375,8 @@ Task<app::Result<json::Value>> capture_selection(AppService& service, const json
   app::Result<json::Value> captured = co_await capturing;
   if (!captured) co_return std::unexpected(std::move(captured.error()));
   switch (family) {
+    case Family::Data:
+      co_return data_context(payload, std::move(*captured), view);
     case Family::Geometry:
       co_return geometry_context(payload, std::move(*captured), view);
     case Family::Connected:
@@ -629,10 +675,123 @@ Task<Answer> start_guide(AppService& service, std::string name, json::Value args
   if (store::scalar_count(json::write(*context)) > kMaxGuideContext)
     co_return std::unexpected(
         model::AppError("context_limit", "The mathematical context is too large for this guide."));
+  if (task->anchor.profile.id == "finite-data-v1") {
+    // A data guide recomputes from its own copy of the captured rows, which
+    // the stored context leaves out.
+    app::Result<json::Value> chunks = [&]() -> app::Result<json::Value> {
+      const json::Value captured_item = guide_field(task->anchor.snapshot, "item");
+      json::Value item = json::Value::object();
+      item["itemId"] = guide_field(captured_item, "itemId");
+      item["versionId"] = guide_field(captured_item, "id");
+      json::Value arguments = json::Value::object();
+      arguments["item"] = std::move(item);
+      arguments["notebookId"] = notebook_id;
+      auto guard = LUMARO_TRY(service.store());
+      const foundation::Snapshot snapshot = LUMARO_TRY(guard->data_snapshot(arguments));
+      json::Value out = json::Value::object();
+      for (const auto& [chunk, rows] : snapshot.data.rows) out[chunk] = json::to_value(rows);
+      return out;
+    }();
+    if (!chunks) co_return std::unexpected(std::move(chunks.error()));
+    if (!task->anchor.snapshot.is_object()) task->anchor.snapshot = json::Value::object();
+    task->anchor.snapshot["localChunks"] = std::move(*chunks);
+  }
   task->history = chat_history(*view);
   task->context = std::move(*context);
   co_return admit(service, name, args, std::move(task));
 }
+
+namespace {
+
+// ---- applying a checked data recipe -----------------------------------------------
+
+// The item view that shows a checked recipe: its arguments as the one
+// calculation, with the columns it names (a paired view keeps its x column as
+// the main one).
+json::Value recipe_view(const json::Value& arguments) {
+  json::Value view = json::Value::object();
+  view["lens"] = "distribution";
+  view["recipe"] = guide_field(arguments, "recipe");
+  json::Value calculations = json::Value::array();
+  calculations.push_back(arguments);
+  view["calculations"] = std::move(calculations);
+  if (guide_member(arguments, "columnId")) view["columnId"] = guide_field(arguments, "columnId");
+  if (guide_member(arguments, "xColumnId")) view["columnId"] = guide_field(arguments, "xColumnId");
+  if (guide_member(arguments, "groupColumnId")) view["groupColumnId"] = guide_field(arguments, "groupColumnId");
+  if (guide_member(arguments, "yColumnId")) view["yColumnId"] = guide_field(arguments, "yColumnId");
+  return view;
+}
+
+// A data case is applied by showing its checked recipe on the captured Data
+// item, as long as the notebook's document still holds that item version: a
+// change of the data view, with no mathematics to prepare.
+Answer apply_data_case(AppService& service, std::string_view name, json::Value args, const json::Value& guide,
+                       const std::string& notebook_id) {
+  const json::Value payload = guide_field(args, "payload");
+  const json::Value captured_item = guide_field(guide_field(guide_field(guide, "anchor"), "snapshot"), "item");
+  if (guide_field(payload, "expectedMathRevisionId") != guide_field(captured_item, "id"))
+    return std::unexpected(model::AppError("stale_guide", "Choose the captured Data guide."));
+  foundation::Snapshot snapshot;
+  {
+    auto guard = LUMARO_TRY(service.store());
+    json::Value arguments = json::Value::object();
+    arguments["notebookId"] = notebook_id;
+    snapshot = LUMARO_TRY(guard->foundation_snapshot(arguments));
+  }
+  const foundation::ItemRef captured{std::string(LUMARO_TRY(required(captured_item, "itemId"))),
+                                     std::string(LUMARO_TRY(required(captured_item, "id")))};
+  bool current = false;
+  if (snapshot.document)
+    for (const foundation::ItemRef& listed : snapshot.document->items) current = current || listed == captured;
+  if (!current)
+    return std::unexpected(
+        model::AppError("stale_guide", "The observations changed. Start a guide for the current dataset."));
+
+  const json::Value result = guide_field(guide, "result");
+  const json::Value* chosen = nullptr;
+  if (const json::Value* cases = guide_member(result, "cases"); cases != nullptr && cases->is_array())
+    for (const json::Value& candidate : *cases)
+      if (guide_field(candidate, "id") == guide_field(payload, "caseId")) {
+        chosen = &candidate;
+        break;
+      }
+  if (chosen == nullptr) return std::unexpected(model::AppError("not_found", "Choose a checked recipe."));
+  const json::Value* card = nullptr;
+  if (const json::Value* steps = guide_member(result, "steps"); steps != nullptr && steps->is_array())
+    for (const json::Value& step : *steps) {
+      if (guide_field(step, "id") != guide_field(payload, "stepId")) continue;
+      if (const json::Value* cards = guide_member(step, "cards"); cards != nullptr && cards->is_array())
+        for (const json::Value& candidate : *cards)
+          if (guide_field(candidate, "label") == guide_field(*chosen, "label") &&
+              guide_field(candidate, "status") == json::Value("passed")) {
+            card = &candidate;
+            break;
+          }
+      break;
+    }
+  if (card == nullptr)
+    return std::unexpected(model::AppError("unchecked_recipe", "Choose a successfully calculated recipe."));
+
+  json::Value state;
+  {
+    auto guard = LUMARO_TRY(service.store());
+    json::Value arguments = json::Value::object();
+    arguments["notebookId"] = notebook_id;
+    state = LUMARO_TRY(guard->data_read("read_data_view", arguments));
+  }
+  const json::Value generation = guide_field(state, "generation");
+  json::Value view = json::Value::object();
+  view["generation"] = generation.is_number_unsigned() ? generation.get<std::uint64_t>() + 1 : std::uint64_t{1};
+  view["itemId"] = captured.item_id;
+  view["itemView"] = recipe_view(guide_field(guide_field(*card, "evidence"), "arguments"));
+  foundation::Prepared prepared;
+  prepared.base_document_id = snapshot.document->id;
+  prepared.data.view = std::move(view);
+  auto guard = LUMARO_TRY(service.store());
+  return guard->apply_foundation(name, std::move(args), std::move(prepared));
+}
+
+}  // namespace
 
 Task<Answer> apply_guided_case(AppService& service, std::string name, json::Value args) {
   app::Result<std::optional<json::Value>> stored = replayed(service, name, args);
@@ -640,11 +799,14 @@ Task<Answer> apply_guided_case(AppService& service, std::string name, json::Valu
   if (*stored) co_return std::move(**stored);
 
   // What the case needs, read under one hold of the store: the guide, the
-  // notebook's current mathematics, and the chosen case.
+  // notebook's current mathematics, and the chosen case; or, for a data
+  // guide, the guide alone, which takes a route of its own.
   struct Application {
     store::v3::MathContext context;
     guides::GuideCase chosen;
     guides::ProfileId profile;
+    std::optional<json::Value> data_guide;
+    std::string notebook_id;
   };
   app::Result<Application> read = [&]() -> app::Result<Application> {
     const std::string notebook_id(LUMARO_TRY(required(args, "notebookId")));
@@ -653,11 +815,13 @@ Task<Answer> apply_guided_case(AppService& service, std::string name, json::Valu
     auto guard = LUMARO_TRY(service.store());
     const json::Value guide = LUMARO_TRY(store::guides::read(guard->connection(), notebook_id, guide_id));
     const json::Value profile_id = guide_field(guide_field(guide, "anchor"), "profile");
+    if (guide_field(profile_id, "id") == json::Value("finite-data-v1"))
+      return Application{{}, {}, {}, guide, notebook_id};
     // The cases of the topic profiles change the mathematical document, through
     // routes of their own that come with those profiles.
-    static constexpr std::string_view kDocumentRoutes[] = {"finite-data-v1",       "real-functions-v1",
-                                                           "euclidean-plane-v1",   "connected-algebra-v1",
-                                                           "logic-classical-v1",   "scalar-algebra-v1"};
+    static constexpr std::string_view kDocumentRoutes[] = {"real-functions-v1", "euclidean-plane-v1",
+                                                           "connected-algebra-v1", "logic-classical-v1",
+                                                           "scalar-algebra-v1"};
     for (const std::string_view route : kDocumentRoutes)
       if (guide_field(profile_id, "id") == json::Value(std::string(route)))
         return std::unexpected(guides::unsupported_profile());
@@ -672,10 +836,11 @@ Task<Answer> apply_guided_case(AppService& service, std::string name, json::Valu
     const json::Value case_id = guide_field(payload, "caseId");
     for (guides::GuideCase& candidate : result->cases)
       if (case_id.is_string() && candidate.id == case_id.get_ref<const std::string&>())
-        return Application{std::move(context), std::move(candidate), anchor->profile};
+        return Application{std::move(context), std::move(candidate), anchor->profile, std::nullopt, notebook_id};
     return std::unexpected(model::AppError("invalid_request", "Choose a case from this guide."));
   }();
   if (!read) co_return std::unexpected(std::move(read.error()));
+  if (read->data_guide) co_return apply_data_case(service, name, std::move(args), *read->data_guide, read->notebook_id);
 
   const guides::ProfileTable* table = &service.guide_profiles();
   Task<app::Result<store::v3::PreparedMath>> preparing = service.compute<store::v3::PreparedMath>(

@@ -6,8 +6,10 @@
 
 #include "app/digest/digest.hpp"
 #include "app/foundation/data/read.hpp"
+#include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/data/model/validate_rows.hpp"
+#include "core/data/operations/calculate.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -26,6 +28,79 @@ app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& re
   out["profile"] = profile();
   out["sourceRevisionId"] = snapshot.source_revision_id;
   return out;
+}
+
+app::Result<json::Value> guide_capture(const Snapshot& snapshot, const json::Value& request) {
+  json::Value out = LUMARO_TRY(capture(snapshot, request));
+  json::Value chunks = json::Value::object();
+  for (const auto& [chunk, rows] : snapshot.data.rows) chunks[chunk] = json::to_value(rows);
+  out["localChunks"] = std::move(chunks);
+  const json::Value* recipe = json::member(request, "recipe");
+  out["recipe"] = recipe != nullptr ? *recipe : json::Value::object();
+  if (const json::Value* model = json::member(request, "model"); model != nullptr && model->is_object()) {
+    const json::Value* named = json::member(*model, "item");
+    json::Value asked = json::Value::object();
+    asked["item"] = named != nullptr ? *named : json::Value(nullptr);
+    out["model"] = LUMARO_TRY(probability::capture(snapshot, asked));
+    out["modelMapping"] = *model;
+  }
+  const Item* item = LUMARO_TRY(item_for(snapshot, request));
+  const DataContext* held = LUMARO_TRY(data::context(snapshot, *item));
+  const std::vector<lumaro::data::Row> table = LUMARO_TRY(rows(snapshot, *held));
+  const lumaro::data::Specification checked = LUMARO_TRY(specification(*item));
+  const auto calculated = [&](std::string_view operation, const json::Value& arguments) -> app::Result<json::Value> {
+    algebra::Budget budget = algebra::Budget::default_();
+    core::Result<json::Value> result = lumaro::data::operations::calculate(checked, table, operation, arguments, budget);
+    if (!result) return std::unexpected(model::math_error(std::move(result).error()));
+    return std::move(*result);
+  };
+  const json::Value listed =
+      LUMARO_TRY(calculated("data_rows", json::Value{{"count", 32}, {"maxRowBytes", 32768}, {"preview", true},
+                                                     {"recipe", out["recipe"]}}));
+  const json::Value* excerpt = json::member(listed, "rows");
+  out["rowExcerpt"] = excerpt != nullptr ? *excerpt : json::Value(nullptr);
+  out["quality"] = LUMARO_TRY(calculated("data_quality", json::Value::object()));
+  return out;
+}
+
+app::Result<Snapshot> restore(const json::Value& guide_case) {
+  const auto read = [&](std::string_view key) -> const json::Value& {
+    static const json::Value kNull;
+    const json::Value* found = json::member(guide_case, key);
+    return found != nullptr ? *found : kNull;
+  };
+  json::Result<Item> item = json::from_value<Item>(read("item"));
+  json::Result<DataContext> held = json::from_value<DataContext>(read("context"));
+  json::Result<DataVersion> dataset = json::from_value<DataVersion>(read("dataset"));
+  if (!item || !held || !dataset || read("item").is_null() || read("context").is_null() ||
+      read("dataset").is_null())
+    return std::unexpected(invalid_data());
+  const json::Value& revision = read("sourceRevisionId");
+  const json::Value& chunks = read("localChunks");
+  if (!revision.is_string() || !chunks.is_object()) return std::unexpected(invalid_data());
+  Snapshot snapshot;
+  for (const auto& [chunk, listed] : chunks.items()) {
+    if (!listed.is_array()) return std::unexpected(invalid_data());
+    json::Result<std::vector<lumaro::data::Row>> rows = json::from_value<std::vector<lumaro::data::Row>>(listed);
+    if (!rows) return std::unexpected(invalid_data());
+    snapshot.data.rows.emplace(chunk, std::move(*rows));
+  }
+  snapshot.notebook_id = item->notebook_id;
+  snapshot.draft.id = "captured";
+  snapshot.draft.notebook_id = item->notebook_id;
+  snapshot.draft.origin = model::InputOrigin(model::InputOrigin::Typed{});
+  snapshot.items.push_back(std::move(*item));
+  snapshot.data.contexts.push_back(std::move(*held));
+  snapshot.data.versions.push_back(std::move(*dataset));
+  snapshot.source_revision_id = revision.get<std::string>();
+  if (const json::Value& model = read("model"); model.is_object()) {
+    Snapshot probability = LUMARO_TRY(probability::restore(model));
+    for (const Item& one : probability.items) snapshot.items.push_back(one);
+    for (const Context& one : probability.contexts) snapshot.contexts.push_back(one);
+    snapshot.connected = std::move(probability.connected);
+    snapshot.probability = std::move(probability.probability);
+  }
+  return snapshot;
 }
 
 app::Result<Manifest> manifest(std::string_view notebook_id, const lumaro::data::Specification& specification,

@@ -3,6 +3,12 @@
 //
 //   capture        the item with its context, its version, the profile, the
 //                  current document and the notebook's source revision;
+//   guide_capture  that case with what a guide recomputes from: the row
+//                  chunks, the guide's recipe, a row excerpt, the quality
+//                  report and, when the guide compares with a probability
+//                  model, that model's captured view and the mapping;
+//   restore        the snapshot a guide step works on, rebuilt from such a
+//                  guide case alone;
 //   manifest       checks a table against its specification and cuts it into
 //                  content-addressed chunks of 128 rows: a new DataVersion
 //                  linked to the previous one (a branch starts a new dataset)
@@ -29,6 +35,15 @@ namespace lumaro::foundation::data {
 inline constexpr std::size_t kAssetChunkBytes = 65'536;
 
 app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& request);
+
+// `request` as for `capture`, with the optional "recipe" (an empty recipe when
+// absent) and "model" (used only when it is an object naming a probability
+// item by "item").
+app::Result<json::Value> guide_capture(const Snapshot& snapshot, const json::Value& request);
+// Fails with "invalid_data" when "item", "context", "dataset",
+// "sourceRevisionId" or "localChunks" is missing or unreadable; a saved guide's
+// cases, which no longer hold their chunks, cannot be restored.
+app::Result<Snapshot> restore(const json::Value& guide_case);
 
 struct Manifest {
   DataVersion version;

@@ -4,6 +4,7 @@
 
 #include "app/base/connection.hpp"
 #include "app/model/math.hpp"
+#include "app/store/document/document_edits.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/math/math_cache.hpp"
 #include "app/store/pages/page_commands.hpp"
@@ -159,8 +160,9 @@ app::Status prepared_math(Application& app) {
 }
 
 app::Status guided_case(Application& app) {
-  // A case that changes the mathematical document comes as a prepared edit,
-  // which only the topic profiles make; none of them is part of this build.
+  // A case that changes the mathematical document or a topic's view comes as
+  // a prepared edit, checked by the service against the guide's own capture.
+  if (app.inputs.edit) return document_edits::prepared_edit(app);
   if (!app.inputs.math) return std::unexpected(invalid_request("Mathematical preparation is required."));
   LUMARO_CHECK(guides::check_apply(app.connection, app.mutation.notebook_id, app.mutation.payload,
                                    app.notebook.current_math_revision_id));
