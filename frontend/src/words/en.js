@@ -5,6 +5,7 @@ import topics from "./topics-en.js";
 import geometry from "./geometry-en.js";
 import workspace from "./workspace-en.js";
 import logic from "./logic-en.js";
+import data from "./data-en.js";
 
 const counted = countedIn("en-US");
 
@@ -14,6 +15,7 @@ export default {
   ...topics,
   ...geometry,
   ...logic,
+  ...data,
   startupGateWords: {
     eyebrow: "YOUR NOTEBOOKS",
     opening: "Opening your desk…",
