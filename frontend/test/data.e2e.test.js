@@ -25,12 +25,12 @@ let browser;
 const bridges = [];
 const folders = [];
 
-const ROWS = 9000;
+const ROWS = 3000;
 // One pupil a line: a name, a height between 140 and 179, a colour, and a
 // note that makes the table large enough to need many pieces.
 function census() {
   const lines = ["name,height,colour,note"];
-  for (let i = 0; i < ROWS; i += 1) lines.push(`P${i},${140 + ((i * 7) % 40)},${i % 3 ? "r" : "b"},${"n".repeat(140)}`);
+  for (let i = 0; i < ROWS; i += 1) lines.push(`P${i},${140 + ((i * 7) % 40)},${i % 3 ? "r" : "b"},${"n".repeat(420)}`);
   return Buffer.from(`${lines.join("\n")}\n`, "utf8");
 }
 const FILE = { name: "census.csv", mimeType: "text/csv", buffer: census() };
@@ -46,6 +46,7 @@ const draftOf = (page) =>
 async function expectDrawn(page, where, { nestedScroll = false } = {}) {
   const words = (await page.evaluate(() => (document.querySelector("[role=dialog]") || document.querySelector(".tp-workspace"))?.innerText ?? "")).trim();
   expect(words.length, `${where} is blank`).toBeGreaterThan(40);
+  await bridgeSetup.settled(page, 300);
   let faults = await page.evaluate(layoutFaults);
   if (nestedScroll) faults = faults.filter((fault) => !fault.includes(" scrolls inside "));
   expect.soft(faults, `layout at ${where}`).toEqual([]);
@@ -150,7 +151,18 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await table.locator("[data-cell='0:1']").focus();
     await page.keyboard.press("ArrowRight");
     await page.getByText("Selected cell · colour").waitFor();
+    // A filter keeps the pupils of at least 170: a quarter of them.
+    await page.locator(".dt-screen").getByRole("button", { name: "Filter", exact: true }).click();
+    const filter = page.getByRole("region", { name: "Filter" });
+    await filter.getByRole("button", { name: "Add condition" }).click();
+    await filter.getByLabel("Column", { exact: true }).selectOption({ label: "height" });
+    await filter.getByLabel("Comparison", { exact: true }).selectOption("ge");
+    await filter.getByLabel("Value", { exact: true }).fill("170");
+    await filter.getByRole("button", { name: "Apply filter" }).click();
+    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 750 filtered observations$/);
     await expectDrawn(page, "table-wide-light");
+    await filter.getByRole("button", { name: "All observations" }).click();
+    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 3,000 filtered observations$/);
 
     // A summary with its box plot, then a histogram of four typed edges.
     await lensTab(page, "Distribution").click();

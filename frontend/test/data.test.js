@@ -10,6 +10,7 @@ import {
   chunkOffsets,
   delimiterOf,
   exactText,
+  filterOf,
   FILE_LIMIT_BYTES,
   fileFits,
   histogramBars,
@@ -153,5 +154,48 @@ describe("exact numbers and drawings", () => {
     expect(withoutRowIds({ filter: { kind: "rowIds", ids: ["a"] }, missing: "requireComplete" })).toEqual({ filter: null, missing: "requireComplete" });
     const kept = { filter: { kind: "isMissing", columnId: "a" } };
     expect(withoutRowIds(kept)).toBe(kept);
+  });
+});
+
+describe("filters", () => {
+  const columns = [
+    { id: "h", kind: "numeric" },
+    { id: "c", kind: "categorical", categoryLevels: [{ id: "r", label: "Red" }] },
+    { id: "b", kind: "boolean" },
+  ];
+
+  it("sends no filter for no condition, one term alone, and several combined", () => {
+    expect(filterOf({ conditions: [] }, columns, en)).toEqual({ filter: null });
+    expect(filterOf({ conditions: [{ kind: "isMissing", columnId: "h" }] }, columns, en)).toEqual({ filter: { kind: "isMissing", columnId: "h" } });
+    expect(
+      filterOf(
+        {
+          combine: "any",
+          conditions: [
+            { kind: "compare", columnId: "h", op: "gt", value: "1,5" },
+            { kind: "compare", columnId: "c", op: "lt", value: "r", negate: true },
+            { kind: "compare", columnId: "b", value: "true" },
+          ],
+        },
+        columns,
+        pt,
+      ),
+    ).toEqual({
+      filter: {
+        kind: "any",
+        terms: [
+          { kind: "compare", columnId: "h", op: "gt", typedValue: { kind: "numeric", value: { numerator: "3", denominator: "2" } } },
+          // An order has no meaning for a category: it is compared for equality.
+          { kind: "not", term: { kind: "compare", columnId: "c", op: "eq", typedValue: { kind: "categorical", value: "r" } } },
+          { kind: "compare", columnId: "b", op: "eq", typedValue: { kind: "boolean", value: true } },
+        ],
+      },
+    });
+  });
+
+  it("names the condition whose column or value cannot be sent", () => {
+    expect(filterOf({ conditions: [{ kind: "isMissing", columnId: "x" }] }, columns, en)).toEqual({ error: "column", index: 0 });
+    expect(filterOf({ conditions: [{ kind: "isMissing", columnId: "h" }, { kind: "compare", columnId: "c", value: "blue" }] }, columns, en)).toEqual({ error: "value", index: 1 });
+    expect(filterOf({ conditions: [{ kind: "compare", columnId: "h", value: "tall" }] }, columns, en)).toEqual({ error: "value", index: 0 });
   });
 });

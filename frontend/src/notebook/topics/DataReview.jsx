@@ -12,7 +12,7 @@ import { errorText } from "../../errors.js";
 import { dataReviewWords as words, dataTypesWords as types } from "../../use-color-mode.js";
 import { Dialog } from "../Dialog.jsx";
 import { chunkAt, chunkOffsets, delimiterOf, fileFits, importPlan, PASTED_FILE_NAME, pasteBecomesFile, utf8Bytes } from "./data.js";
-import { cellShown } from "./DataTable.jsx";
+import { cellShown, shortened } from "./DataTable.jsx";
 import { draftFits } from "./topics.js";
 import { reviewDraftOf, saveReviewDraft } from "./viewState.js";
 
@@ -196,8 +196,8 @@ function Preview({ answer, columns, stale, open, setOpen, changeColumn, removeCo
                   const shown = cellShown(cell);
                   return (
                     <td key={c.id} className={shown.missing ? "dt-missing" : shown.invalid ? "dt-invalid" : ""}>
-                      <span className="dt-raw">{cell?.rawText === "" || cell?.rawText === undefined ? words.blank : cell.rawText}</span>
-                      {shown.text !== (cell?.rawText ?? "") || shown.missing || shown.invalid ? <span className="dt-read"> → {shown.missing ? types.missing : shown.invalid ? types.unresolved : shown.text}</span> : null}
+                      <span className="dt-raw">{cell?.rawText === "" || cell?.rawText === undefined ? words.blank : shortened(cell.rawText)}</span>
+                      {shown.text !== (cell?.rawText ?? "") || shown.missing || shown.invalid ? <span className="dt-read"> → {shown.missing ? types.missing : shown.invalid ? types.unresolved : shortened(shown.text)}</span> : null}
                     </td>
                   );
                 })}

@@ -13,7 +13,7 @@ import { refOf } from "../document/items.js";
 import { parseRational } from "../rational.js";
 import { BoxPlot, FrequencyBars, HistogramChart, Scatter } from "./DataCharts.jsx";
 import { DataTable, valueWords } from "./DataTable.jsx";
-import { exactText, parseEdges, POINT_WINDOW, RESULT_WINDOW, TABLE_WINDOW, withoutRowIds } from "./data.js";
+import { exactText, filterOf, parseEdges, POINT_WINDOW, RESULT_WINDOW, TABLE_WINDOW, withoutRowIds } from "./data.js";
 
 const SUMMARY_FIELDS = ["n", "mean", "median", "minimum", "maximum", "range", "q1", "q3", "iqr", "sum", "varianceN", "varianceSample", "standardDeviationN", "standardDeviationSample"];
 const POLICIES = ["requireComplete", "excludeWithCounts"];
@@ -209,9 +209,6 @@ function ResultCard({ api, answer, onPage, pageSize, onReveal, children }) {
       <DataResult result={result} args={answer.arguments} detail={api.detail} />
       {children}
       <div className="nb-row">
-        <Button size="sm" variant="outline" onClick={() => api.keep(answer)}>
-          {ww.keep}
-        </Button>
         <Button size="sm" variant="ghost" onClick={() => api.ask(answer, ww.ask)}>
           {ww.ask}
         </Button>
@@ -334,6 +331,128 @@ function Original({ api, onClose }) {
   );
 }
 
+const OPS = ["eq", "ne", "lt", "le", "gt", "ge"];
+const CONDITIONS = ["compare", "isMissing", "isInvalid"];
+
+// The "Filter" editor: conditions on columns, each maybe negated, combined
+// by all or any; applying it sets the recipe's filter.
+function FilterEditor({ columns, form, onForm, onApply }) {
+  const [problem, setProblem] = useState(null);
+  const conditions = form.conditions || [];
+  const set = (i, patch) => onForm({ ...form, conditions: conditions.map((c, k) => (k === i ? { ...c, ...patch } : c)) });
+  const apply = () => {
+    const read = filterOf(form, columns);
+    if (read.error) {
+      setProblem(`${ww.filterFaults[read.error]} (${read.index + 1})`);
+      return;
+    }
+    setProblem(null);
+    onApply(read.filter);
+  };
+  return (
+    <section className="tp-form dt-filter" aria-label={ww.filter}>
+      <h4 className="small-label">{ww.filter}</h4>
+      {conditions.length > 1 ? (
+        <label className="nb-field-label">
+          {ww.combine}
+          <select aria-label={ww.combine} value={form.combine ?? "all"} onChange={(event) => onForm({ ...form, combine: event.target.value })}>
+            <option value="all">{ww.filters.allOf}</option>
+            <option value="any">{ww.filters.anyOf}</option>
+          </select>
+        </label>
+      ) : null}
+      {conditions.map((condition, i) => {
+        const column = columns.find((c) => c.id === condition.columnId) || columns[0];
+        const ops = column?.kind === "numeric" ? OPS : ["eq", "ne"];
+        return (
+          <div key={i} className="nb-row tp-grid dt-condition">
+            <label className="tp-check">
+              <input type="checkbox" checked={Boolean(condition.negate)} onChange={(event) => set(i, { negate: event.target.checked })} /> {ww.filters.not}
+            </label>
+            <ColumnChoice label={ww.column} columns={columns} value={column?.id} onChange={(id) => set(i, { columnId: id, value: "" })} />
+            <label className="nb-field-label">
+              {ww.condition}
+              <select aria-label={ww.condition} value={condition.kind} onChange={(event) => set(i, { kind: event.target.value })}>
+                {CONDITIONS.map((kind) => (
+                  <option key={kind} value={kind}>
+                    {ww.filters[kind]}
+                  </option>
+                ))}
+              </select>
+            </label>
+            {condition.kind === "compare" ? (
+              <>
+                <label className="nb-field-label">
+                  {ww.comparison}
+                  <select aria-label={ww.comparison} value={ops.includes(condition.op) ? condition.op : "eq"} onChange={(event) => set(i, { op: event.target.value })}>
+                    {ops.map((op) => (
+                      <option key={op} value={op}>
+                        {ww.comparisons[op]}
+                      </option>
+                    ))}
+                  </select>
+                </label>
+                {column?.kind === "boolean" || column?.kind === "categorical" ? (
+                  <label className="nb-field-label">
+                    {ww.compareValue}
+                    <select aria-label={ww.compareValue} value={condition.value ?? ""} onChange={(event) => set(i, { value: event.target.value })}>
+                      <option value="">{ww.choose}</option>
+                      {column.kind === "boolean"
+                        ? ["true", "false"].map((v) => (
+                            <option key={v} value={v}>
+                              {types.truth[v]}
+                            </option>
+                          ))
+                        : (column.categoryLevels || []).map((level) => (
+                            <option key={level.id} value={level.id}>
+                              {level.label}
+                            </option>
+                          ))}
+                    </select>
+                  </label>
+                ) : (
+                  <label className="nb-field-label">
+                    {ww.compareValue}
+                    <input className="nb-input tp-short" aria-label={ww.compareValue} value={condition.value ?? ""} onChange={(event) => set(i, { value: event.target.value })} />
+                  </label>
+                )}
+              </>
+            ) : null}
+            <Button size="sm" variant="ghost" onClick={() => onForm({ ...form, conditions: conditions.filter((_, k) => k !== i) })}>
+              {ww.removeCondition}
+            </Button>
+          </div>
+        );
+      })}
+      <div className="nb-row">
+        {conditions.length < 8 ? (
+          <Button size="sm" variant="outline" onClick={() => onForm({ ...form, conditions: [...conditions, { kind: "compare", columnId: columns[0]?.id, op: "eq", value: "" }] })}>
+            {ww.addCondition}
+          </Button>
+        ) : null}
+        <Button size="sm" onClick={apply}>
+          {ww.applyFilter}
+        </Button>
+        <Button
+          size="sm"
+          variant="ghost"
+          onClick={() => {
+            onForm({ combine: "all", conditions: [] });
+            onApply(null);
+          }}
+        >
+          {ww.filters.all}
+        </Button>
+      </div>
+      {problem ? (
+        <p className="nb-draft-error" role="alert">
+          {problem}
+        </p>
+      ) : null}
+    </section>
+  );
+}
+
 function ColumnChoice({ label, columns, value, onChange, allowNone = false }) {
   return (
     <label className="nb-field-label">
@@ -369,6 +488,8 @@ export function DataScreen({ api }) {
   const [problem, setProblem] = useState(null);
   const [original, setOriginal] = useState(false);
   const [modelId, setModelId] = useState(state.model?.itemId ?? "");
+  const [filterForm, setFilterForm] = useState(() => state.calculations?.filterForm ?? { combine: "all", conditions: [] });
+  const [filtering, setFiltering] = useState(false);
   const contextId = detail.context?.id ?? null;
   const models = (api.view.mathDocument?.items || []).filter((i) => i.kind === "probabilityInvestigation");
   const column = columns.find((c) => c.id === columnId);
@@ -390,9 +511,12 @@ export function DataScreen({ api }) {
     return answer;
   };
 
+  // The rows of this version only: while a new version's detail is read, the
+  // screen still holds the earlier one.
+  const current = (detail.item?.id ?? detail.input?.item?.id ?? api.item.versionId) === api.item.versionId;
   useEffect(() => {
-    if (lens === "data") loadRows();
-  }, [lens]);
+    if (lens === "data" && current) loadRows();
+  }, [lens, current, contextId]);
 
   const analyze = async (operation, extra = {}) => {
     setProblem(null);
@@ -401,7 +525,7 @@ export function DataScreen({ api }) {
   };
 
   const calculateDistribution = (offset = 0) => {
-    remember({ columnId, calculations: { analysis } });
+    remember({ columnId, calculations: { analysis, filterForm } });
     if (analysis === "histogram") {
       const read = parseEdges(edges);
       if (read.error) {
@@ -470,6 +594,31 @@ export function DataScreen({ api }) {
       </select>
     </label>
   );
+  const applyFilter = (filter) => {
+    const next = changeRecipe({ filter });
+    if (lens === "data") loadRows(0, sort, next);
+  };
+  const filterBar = (
+    <>
+      <div className="nb-row">
+        <Button size="sm" variant="ghost" onClick={() => setFiltering(!filtering)}>
+          {ww.filter}
+        </Button>
+        {recipe.filter && recipe.filter.kind !== "rowIds" ? <span className="nb-muted">{ww.filterOn}</span> : null}
+      </div>
+      {filtering ? (
+        <FilterEditor
+          columns={columns}
+          form={filterForm}
+          onForm={(form) => {
+            setFilterForm(form);
+            remember({ calculations: { analysis, filterForm: form } });
+          }}
+          onApply={applyFilter}
+        />
+      ) : null}
+    </>
+  );
   const filterLine =
     recipe.filter?.kind === "rowIds" ? (
       <div className="nb-row">
@@ -501,6 +650,7 @@ export function DataScreen({ api }) {
       <>
         {detail.specification.observationUnit ? <p className="nb-muted">{ww.unit(detail.specification.observationUnit)}</p> : null}
         {filterLine}
+        {filterBar}
         {(detail.dataset?.sources || []).some((s) => s.kind === "trial" || s.runId) ? (
           <p className="nb-muted">
             {ww.trialOrigin} {detail.specification.collectionDescription}
@@ -548,6 +698,7 @@ export function DataScreen({ api }) {
     body = (
       <>
         {filterLine}
+        {filterBar}
         <section className="tp-form">
           <div className="nb-row tp-grid">
             <ColumnChoice label={ww.column} columns={columns} value={columnId} onChange={(id) => setColumnId(id)} />
@@ -593,6 +744,7 @@ export function DataScreen({ api }) {
     body = (
       <>
         {filterLine}
+        {filterBar}
         <section className="tp-form">
           <div className="nb-row tp-grid">
             <ColumnChoice label={ww.column} columns={numeric} value={columnId} onChange={setColumnId} />
@@ -615,6 +767,7 @@ export function DataScreen({ api }) {
     body = (
       <>
         {filterLine}
+        {filterBar}
         <section className="tp-form">
           <div className="nb-row tp-grid">
             <ColumnChoice label={ww.column} columns={numeric} value={columnId} onChange={setColumnId} />

@@ -18,6 +18,10 @@ export function cellShown(cell) {
   return shown;
 }
 
+// A long entry as the table shows it; the selected cell shows it whole.
+const SHOWN_CHARACTERS = 40;
+export const shortened = (text) => (text.length > SHOWN_CHARACTERS ? `${text.slice(0, SHOWN_CHARACTERS - 1)}…` : text);
+
 // A value of a result (a frequency's value, a group's key) in words.
 export function valueWords(value, column) {
   if (!value || value.kind === "missing") return types.missing;
@@ -322,7 +326,7 @@ export function DataTable({ api, columns, answer, sort, onSort, onWindow, onAnal
                       onClick={() => pick(row.id, c.id)}
                       onKeyDown={(event) => move(event, r, k)}
                     >
-                      {shown.missing ? <span className="nb-muted">{types.missing}</span> : shown.text}
+                      {shown.missing ? <span className="nb-muted">{types.missing}</span> : shortened(shown.text)}
                     </td>
                   );
                 })}

@@ -352,7 +352,8 @@ export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}
       {itemBar}
       <header className="tp-head">
         <h3>{answer.specification.name || words.untitled}</h3>
-        {answer.notation && answer.notation !== `\\text{${answer.specification.name}}` ? <MathText latex={answer.notation} display /> : null}
+        {/* A data investigation is named, not written as mathematics. */}
+        {topic !== "data" && answer.notation && answer.notation !== `\\text{${answer.specification.name}}` ? <MathText latex={answer.notation} display /> : null}
         {diagnostic ? <p className="nb-muted">{errorText(diagnostic)}</p> : null}
       </header>
       <div role="tablist" aria-label={words.viewsLabel} className="nb-tabs">

@@ -195,3 +195,41 @@ export function histogramBars(bins, { width, height, pad = 24 }) {
   const y = scale(0, most, height - pad, pad);
   return list.map((bin) => ({ x: x(numberOf(bin.lower)), width: Math.max(1, x(numberOf(bin.upper)) - x(numberOf(bin.lower))), y: y(Number(bin.count) || 0), height: height - pad - y(Number(bin.count) || 0), bin }));
 }
+
+// The filter of the "Filter" editor: a list of conditions, each on a column
+// ("isMissing", "isInvalid", or "compare" with an operator and a value typed
+// as the column's kind), each maybe negated, combined by "all" or "any".
+// Answers { filter } (null for all observations) or { error, index } naming
+// the first condition that cannot be sent ("column", "value", "count").
+export function filterOf({ combine = "all", conditions = [] } = {}, columns = [], row = notebookNotation()) {
+  const terms = [];
+  for (const [index, condition] of conditions.entries()) {
+    const column = columns.find((c) => c.id === condition.columnId);
+    if (!column) return { error: "column", index };
+    let term;
+    if (condition.kind === "isMissing" || condition.kind === "isInvalid") term = { kind: condition.kind, columnId: column.id };
+    else {
+      const typed = typedValue(column, condition.value, row);
+      if (!typed) return { error: "value", index };
+      const op = column.kind === "numeric" ? condition.op || "eq" : condition.op === "ne" ? "ne" : "eq";
+      term = { kind: "compare", columnId: column.id, op, typedValue: typed };
+    }
+    terms.push(condition.negate ? { kind: "not", term } : term);
+  }
+  if (terms.length === 0) return { filter: null };
+  if (terms.length === 1) return { filter: terms[0] };
+  if (terms.length > 8) return { error: "count", index: 8 };
+  return { filter: { kind: combine === "any" ? "any" : "all", terms } };
+}
+
+// A compared value typed as its column reads it, or null.
+function typedValue(column, text, row) {
+  const value = String(text ?? "").trim();
+  if (column.kind === "numeric") {
+    const read = parseRational(value, undefined, row);
+    return read.error ? null : { kind: "numeric", value: read.value };
+  }
+  if (column.kind === "boolean") return value === "true" || value === "false" ? { kind: "boolean", value: value === "true" } : null;
+  if (column.kind === "categorical") return (column.categoryLevels || []).some((level) => level.id === value) ? { kind: "categorical", value } : null;
+  return value ? { kind: "text", value } : null;
+}
