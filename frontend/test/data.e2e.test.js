@@ -186,13 +186,20 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await page.getByRole("dialog").waitFor({ state: "detached" });
 
     // Dark, and a narrow window.
-    await page.emulateMedia({ colorScheme: "dark" });
+    await page.getByRole("button", { name: "Use dark mode" }).click();
+    await page.locator("html.dark, html[data-color-mode=dark], html[data-mode=dark]").or(page.getByRole("button", { name: "Use light mode" })).first().waitFor();
     await expectDrawn(page, "histogram-wide-dark");
-    await page.setViewportSize({ width: 420, height: 640 });
-    const explore = page.getByRole("toolbar", { name: "Notebook areas" }).getByRole("button", { name: "Explore" });
-    if (await explore.isVisible()) await explore.click();
+    const narrow = async () => {
+      await page.setViewportSize({ width: 420, height: 640 });
+      const explore = page.getByRole("toolbar", { name: "Notebook areas" }).getByRole("button", { name: "Explore" });
+      if (await explore.isVisible()) await explore.click();
+    };
+    await narrow();
     await expectDrawn(page, "histogram-narrow-dark", { nestedScroll: true });
-    await page.emulateMedia({ colorScheme: "light" });
+    await page.setViewportSize({ width: 1280, height: 832 });
+    await page.getByRole("button", { name: "Use light mode" }).click();
+    await page.getByRole("button", { name: "Use dark mode" }).waitFor();
+    await narrow();
     await expectDrawn(page, "histogram-narrow-light", { nestedScroll: true });
     await lensTab(page, "Data").click();
     await page.getByTestId("data-table").waitFor();

@@ -270,6 +270,7 @@ export function DataReview({ controller, view, start = null, onClose }) {
   const [note, setNote] = useState(null);
   const [progress, setProgress] = useState(null); // { sent, total }
   const pause = useRef(false);
+  const reviewing = useRef(null); // the running review's request id
   const fileInput = useRef(null);
   const notebookId = view.notebook.id;
   const documentId = view.mathDocument?.document?.id ?? null;
@@ -419,7 +420,11 @@ export function DataReview({ controller, view, start = null, onClose }) {
       const fields = { ...sourceFields(current), ...(current.specification && !appending ? { specification: specificationOf(current) } : {}) };
       if (start?.replaceItem) fields.replaceItem = start.replaceItem;
       if (start?.fromDraft) Object.assign(fields, { fromDraft: true, baseDraftId: start.baseDraftId ?? null });
-      const reply = await controller.read("review_data", { notebookId, requestId: globalThis.crypto.randomUUID(), baseDocumentId: documentId, ...fields });
+      const requestId = globalThis.crypto.randomUUID();
+      reviewing.current = requestId;
+      const reply = await controller.read("review_data", { notebookId, requestId, baseDocumentId: documentId, ...fields }).finally(() => {
+        if (reviewing.current === requestId) reviewing.current = null;
+      });
       const specification = reply.specification || null;
       const patch = { specification };
       if (!current.name.trim() && specification?.name) patch.name = specification.name;
@@ -466,8 +471,10 @@ export function DataReview({ controller, view, start = null, onClose }) {
     }
   };
 
+  // Closing stops an upload after its current piece and a review under way.
   const cancel = () => {
     pause.current = true;
+    if (reviewing.current) controller.read("cancel_math_operation", { notebookId, requestId: reviewing.current }).catch(() => {});
     onClose(false);
   };
 
