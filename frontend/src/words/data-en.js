@@ -185,6 +185,7 @@ export default {
     capturedModel: "Captured earlier model",
     noModels: "Add a probability investigation to compare with these observations.",
     mapCategory: (c) => `Map category ${c}`,
+    modelEvent: "Model event",
     outsideModel: "Outside model",
     eventOccurred: "Event occurred",
     eventDidNotOccur: "Event did not occur",

@@ -331,6 +331,80 @@ function Original({ api, onClose }) {
   );
 }
 
+// The accepted probability model chosen for a comparison.
+function useModelDetail(api, model) {
+  const [detail, setDetail] = useState(null);
+  useEffect(() => {
+    if (!model) {
+      setDetail(null);
+      return undefined;
+    }
+    let live = true;
+    api.controller.read("read_math_item", { notebookId: api.view.notebook.id, itemId: model.itemId, versionId: model.versionId }).then(
+      (answer) => live && setDetail(answer),
+      () => live && setDetail(null),
+    );
+    return () => {
+      live = false;
+    };
+  }, [model?.versionId]);
+  return detail;
+}
+
+// Which model outcome or event each observed value stands for: a category
+// maps to an outcome or lies outside the model; a truth value maps to an
+// event occurring or not.
+function ModelMapping({ column, detail, mapping, onChange }) {
+  const outcomes = detail?.specification?.space?.outcomes || [];
+  const events = detail?.specification?.events || [];
+  if (column.kind === "boolean") {
+    return (
+      <div className="nb-row tp-grid">
+        <label className="nb-field-label">
+          {ww.modelEvent}
+          <select aria-label={ww.modelEvent} value={mapping.eventId ?? ""} onChange={(event) => onChange({ ...mapping, eventId: event.target.value || null })}>
+            <option value="">{ww.choose}</option>
+            {events.map((e) => (
+              <option key={e.id} value={e.id}>
+                {e.name}
+              </option>
+            ))}
+          </select>
+        </label>
+        {["true", "false"].map((truth) => (
+          <p key={truth} className="nb-muted">
+            {types.truth[truth]} · {truth === "true" ? ww.eventOccurred : ww.eventDidNotOccur}
+          </p>
+        ))}
+      </div>
+    );
+  }
+  const levels = column.kind === "categorical" ? column.categoryLevels || [] : [];
+  if (!levels.length) return null;
+  const categories = mapping.categories || {};
+  return (
+    <div className="nb-row tp-grid">
+      {levels.map((level) => (
+        <label key={level.id} className="nb-field-label">
+          {ww.mapCategory(level.label)}
+          <select
+            aria-label={ww.mapCategory(level.label)}
+            value={categories[level.id] ?? ""}
+            onChange={(event) => onChange({ ...mapping, categories: { ...categories, [level.id]: event.target.value || null } })}
+          >
+            <option value="">{ww.outsideModel}</option>
+            {outcomes.map((o) => (
+              <option key={o.id} value={o.id}>
+                {o.label ?? o.id}
+              </option>
+            ))}
+          </select>
+        </label>
+      ))}
+    </div>
+  );
+}
+
 const OPS = ["eq", "ne", "lt", "le", "gt", "ge"];
 const CONDITIONS = ["compare", "isMissing", "isInvalid"];
 
@@ -557,7 +631,8 @@ export function DataScreen({ api }) {
     if (next !== recipe) changeRecipe(next);
   };
 
-  const selectRows = (ids) => {
+  const selectRows = (ids, revealed = false) => {
+    remember({ calculations: { analysis, filterForm, revealed } });
     const next = changeRecipe({ filter: { kind: "rowIds", ids: ids.slice(0, 256) } });
     if (lens === "data") loadRows(0, sort, next);
   };
@@ -572,14 +647,17 @@ export function DataScreen({ api }) {
     }
   };
 
+  const [mapping, setMapping] = useState(() => state.model?.mapping ?? {});
+  const modelItem = models.find((m) => m.itemId === modelId) || null;
+  const modelDetail = useModelDetail(api, modelItem);
   const compareModel = async () => {
-    const model = models.find((m) => m.itemId === modelId);
-    if (!model) {
+    if (!modelItem) {
       setProblem(ww.noModels);
       return;
     }
-    remember({ model: { itemId: model.itemId, versionId: model.versionId } });
-    analyze("data_model_comparison", { columnId, model: { item: { itemId: model.itemId, versionId: model.versionId } } });
+    const ref = { itemId: modelItem.itemId, versionId: modelItem.versionId };
+    remember({ model: { ...ref, mapping } });
+    analyze("data_model_comparison", { columnId, model: { item: ref, mapping } });
   };
 
   const policy = (
@@ -623,7 +701,7 @@ export function DataScreen({ api }) {
     recipe.filter?.kind === "rowIds" ? (
       <div className="nb-row">
         <span className="nb-muted">
-          {ww.filters.rowIds} · {ww.filterRows(recipe.filter.ids.length)}
+          {state.calculations?.revealed ? ww.contributing : ww.filters.rowIds} · {ww.filterRows(recipe.filter.ids.length)}
         </span>
         <Button
           size="sm"
@@ -639,7 +717,7 @@ export function DataScreen({ api }) {
     ) : null;
   const shownResult = result ? (
     <ResultCard api={api} answer={result.answer} onPage={result.extra.count ? page : null} pageSize={result.extra.count ?? RESULT_WINDOW} onReveal={(ids) => {
-      selectRows(ids);
+      selectRows(ids, true);
       api.setLens("data");
     }} />
   ) : null;
@@ -802,6 +880,7 @@ export function DataScreen({ api }) {
             {policy}
           </div>
           {models.length ? null : <p className="nb-muted">{ww.noModels}</p>}
+          {modelDetail && column ? <ModelMapping column={column} detail={modelDetail} mapping={mapping} onChange={setMapping} /> : null}
           <p className="nb-muted">{ww.modelNote}</p>
           <Button onClick={compareModel}>{ww.calculate}</Button>
         </section>
