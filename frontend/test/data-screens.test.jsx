@@ -114,3 +114,53 @@ describe("the data review's upload", () => {
     expect(page.querySelector("[role=alert]").textContent).toBe("Choose a UTF-8 CSV or TSV file within 8 MiB.");
   });
 });
+
+describe("the data review's sources", () => {
+  const type = (field, value) =>
+    act(async () => {
+      const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), "value").set;
+      setter.call(field, value);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+  const click = (page, name) => act(async () => [...page.querySelectorAll("button")].find((b) => b.textContent === name).click());
+
+  it("sends a pasted table of 131,072 bytes as text and one of 131,073 as the file “Pasted observations.csv”", async () => {
+    for (const [size, asFile] of [
+      [131072, false],
+      [131073, true],
+    ]) {
+      const current = view();
+      const controller = fakeController(current, { review_data: () => ({ specification: { columns: [] }, rows: [], rowCount: 0 }) });
+      const page = await mount(<DataReview controller={controller} view={current} start={{ text: "a" }} onClose={() => {}} />);
+      await type(page.querySelector("textarea.dt-paste"), `a\n${"1".repeat(size - 2)}`);
+      await click(page, "Review table");
+      for (let i = 0; i < 10; i += 1) await flush();
+      const review = controller.read.mock.calls.find(([command]) => command === "review_data")[1];
+      if (asFile) {
+        expect(controller.mutate.mock.calls[0]).toEqual(["begin_data_import", expect.objectContaining({ name: "Pasted observations.csv", byteLength: 131073 })]);
+        expect(review).toMatchObject({ importId: controller.mutate.mock.calls[0][1].importId, fileName: "Pasted observations.csv" });
+        expect(review.text).toBeUndefined();
+      } else {
+        expect(controller.mutate).not.toHaveBeenCalled();
+        expect(review.text).toHaveLength(131072);
+      }
+      act(() => root.unmount());
+      root = null;
+      forgetTopicViews();
+    }
+  });
+
+  it("reviews an accepted investigation again from its meanings, sending no original", async () => {
+    const current = view();
+    const specification = { kind: "dataInvestigation", name: "Dice", observationUnit: "one throw", originKind: "observed", collectionDescription: "", question: "", columns: [{ id: "s", name: "Score", kind: "numeric", categoryLevels: [], interpretation: {} }] };
+    const controller = fakeController(current, { review_data: () => ({ specification, rows: [], rowCount: 3, baseDraftId: "d2" }) });
+    const page = await mount(<DataReview controller={controller} view={current} start={{ replaceItem: { itemId: "i", versionId: "v" }, detail: { specification } }} onClose={() => {}} />);
+    expect(page.querySelector("input[type=file]")).toBeNull();
+    await click(page, "Review table");
+    await flush();
+    const review = controller.read.mock.calls.find(([command]) => command === "review_data")[1];
+    expect(review).toMatchObject({ replaceItem: { itemId: "i", versionId: "v" }, specification: { name: "Dice", observationUnit: "one throw" } });
+    expect(review.text).toBeUndefined();
+    expect(review.importId).toBeUndefined();
+  });
+});

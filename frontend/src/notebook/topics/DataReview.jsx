@@ -21,6 +21,26 @@ const ORIGINS = ["unspecified", "observed", "simulated", "authoredExample"];
 const PREVIEW_ROWS = 8;
 
 function freshForm(start) {
+  // Reviewing an accepted investigation again starts from its meanings; its
+  // stored observations stay as they are.
+  const spec = start?.replaceItem ? start?.detail?.specification : null;
+  if (spec) {
+    return {
+      source: "stored",
+      text: "",
+      delimiter: ",",
+      header: true,
+      name: spec.name ?? "",
+      unit: spec.observationUnit ?? "",
+      origin: spec.originKind ?? "unspecified",
+      collection: spec.collectionDescription ?? "",
+      question: spec.question ?? "",
+      sourceRole: "values",
+      file: null,
+      specification: spec,
+      mapping: {},
+    };
+  }
   return {
     source: start?.text ? "paste" : "file",
     text: start?.text ?? "",
@@ -373,6 +393,7 @@ export function DataReview({ controller, view, start = null, onClose }) {
   // The draft fields that name the original.
   const sourceFields = (current) => {
     if (start?.runId) return { runId: start.runId };
+    if (current.source === "stored") return { sourceRole: current.sourceRole };
     const shape = { delimiter: current.delimiter, header: current.header, sourceRole: current.sourceRole };
     if (current.source === "file" && current.file?.finished) return { importId: current.file.importId, fileName: current.file.fileName, ...shape };
     return { text: current.text, ...shape };
@@ -410,7 +431,7 @@ export function DataReview({ controller, view, start = null, onClose }) {
       // The upload saved the form with the file in place of the text.
       current = reviewDraftOf(view, "data")?.form ?? current;
     }
-    if (!start?.runId && !(current.source === "file" ? current.file?.finished : current.text.trim())) {
+    if (!start?.runId && current.source !== "stored" && !(current.source === "file" ? current.file?.finished : current.text.trim())) {
       setError(words.needSource);
       return;
     }
@@ -521,7 +542,7 @@ export function DataReview({ controller, view, start = null, onClose }) {
     >
       {start?.runId ? (
         <p className="nb-muted">{words.trialSource} {form.unit}</p>
-      ) : (
+      ) : form.source === "stored" ? null : (
         <fieldset className="tp-rows">
           <legend className="small-label">{words.sourceLabel}</legend>
           <div className="nb-row" role="radiogroup" aria-label={words.sourceLabel}>
