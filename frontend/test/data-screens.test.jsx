@@ -7,7 +7,7 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { DataReview } from "../src/notebook/topics/DataReview.jsx";
+import { DataReview, incomingAs } from "../src/notebook/topics/DataReview.jsx";
 import { forgetTopicViews, reviewDraftOf, saveReviewDraft } from "../src/notebook/topics/viewState.js";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
@@ -162,5 +162,22 @@ describe("the data review's sources", () => {
     expect(review).toMatchObject({ replaceItem: { itemId: "i", versionId: "v" }, specification: { name: "Dice", observationUnit: "one throw" } });
     expect(review.text).toBeUndefined();
     expect(review.importId).toBeUndefined();
+  });
+});
+
+describe("appended observations", () => {
+  it("reads each matched incoming field as its destination column, under the field's own identity and name", () => {
+    const destination = [
+      { id: "h", name: "Height", kind: "numeric", unitLabel: "cm", categoryLevels: [], interpretation: { decimalMark: "," } },
+      { id: "c", name: "Colour", kind: "categorical", unitLabel: "", categoryLevels: [{ id: "r", label: "Red" }], interpretation: {} },
+    ];
+    const incoming = { kind: "dataInvestigation", columns: [
+      { id: "column-1", name: "colour", kind: "text", categoryLevels: [], interpretation: {} },
+      { id: "column-2", name: "height", kind: "numeric", unitLabel: "", categoryLevels: [], interpretation: { decimalMark: "." } },
+    ] };
+    expect(incomingAs(incoming, destination, { h: 1, c: 0 }).columns).toEqual([
+      { ...destination[1], id: "column-1", name: "colour" },
+      { ...destination[0], id: "column-2", name: "height" },
+    ]);
   });
 });

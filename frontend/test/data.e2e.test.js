@@ -3,9 +3,10 @@
 // imports a table of 1.3 MB in 64 KiB pieces, pauses, reloads and resumes
 // the same upload, reviews a column as categorical and accepts the table,
 // corrects a cell and reads its origin, moves between cells with the arrow
-// keys, shows a summary with its box plot and a histogram of typed edges,
-// and prepares an empirical model; light and dark, wide and narrow, with
-// nothing blank, cut off or missing a word. Screenshots go to
+// keys, filters the rows, appends a pasted table, shows a summary with its
+// box plot and a histogram of typed edges, and prepares an empirical model;
+// light and dark, wide and narrow, with nothing blank, cut off or missing a
+// word. Screenshots go to
 // build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -163,6 +164,20 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await expectDrawn(page, "table-wide-light");
     await filter.getByRole("button", { name: "All observations" }).click();
     await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 3,000 filtered observations$/);
+
+    // Observations appended from a pasted table, its fields matched by name
+    // (given in another order).
+    await page.getByRole("button", { name: "Append observations" }).click();
+    dialog = page.getByRole("dialog");
+    await dialog.getByLabel("Paste or write a table", { exact: true }).check();
+    await dialog.locator("textarea.dt-paste").fill("note,colour,height,name\nlate,b,165,Q1\n");
+    await dialog.getByRole("button", { name: "Review table" }).click();
+    await dialog.getByRole("group", { name: "Match incoming fields" }).waitFor();
+    expect(await dialog.getByLabel("Source column for height").inputValue()).toBe("2");
+    await dialog.getByLabel("I confirm what each observation and column represent, including missing or unresolved entries.").check();
+    await dialog.getByRole("button", { name: "Append these observations" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 3,001 filtered observations$/);
 
     // A summary with its box plot, then a histogram of four typed edges.
     await lensTab(page, "Distribution").click();

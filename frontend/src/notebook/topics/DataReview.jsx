@@ -264,6 +264,19 @@ function mappingByName(destination, incoming) {
   return mapping;
 }
 
+// The incoming table's description as appended: each matched field read as
+// the investigation reads its column (its type, unit, tokens and
+// categories), under the field's own identity and name.
+export function incomingAs(incoming, destination, mapping) {
+  const columns = (incoming?.columns || []).map((column) => ({ ...column }));
+  for (const column of destination) {
+    const p = mapping[column.id];
+    if (p === undefined || p === null || !columns[p]) continue;
+    columns[p] = { ...column, id: incoming.columns[p].id, name: incoming.columns[p].name };
+  }
+  return { ...incoming, columns };
+}
+
 // The purpose a saved draft must share with the dialog it opens.
 const purposeOf = (start) => ({
   replaceItem: start?.replaceItem ?? null,
@@ -478,7 +491,7 @@ export function DataReview({ controller, view, start = null, onClose }) {
           ...rest,
           item: start.append.item,
           contextId: start.append.detail?.context?.id ?? null,
-          specification: start.append.detail?.specification,
+          specification: incomingAs(form.specification, destination, mapping),
           columnMapping: mapping,
         });
       } else {
