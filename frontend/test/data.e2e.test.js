@@ -217,7 +217,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await narrow();
     await expectDrawn(page, "histogram-narrow-light", { nestedScroll: true });
     await lensTab(page, "Data").click();
-    await page.getByTestId("data-table").waitFor();
+    await page.getByTestId("data-table").scrollIntoViewIfNeeded();
     await expectDrawn(page, "table-narrow-light", { nestedScroll: true });
 
     expect(errors).toEqual([]);

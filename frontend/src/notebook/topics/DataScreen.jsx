@@ -869,7 +869,7 @@ export function DataScreen({ api }) {
             <label className="nb-field-label">
               {ww.modelFor}
               <select aria-label={ww.modelFor} value={modelId} onChange={(event) => setModelId(event.target.value)}>
-                <option value="">{ww.capturedModel}</option>
+                <option value="">{ww.choose}</option>
                 {models.map((m) => (
                   <option key={m.itemId} value={m.itemId}>
                     {m.authoredText || ww.untitled}
