@@ -3,11 +3,10 @@
 // imports a table of 1.3 MB in 64 KiB pieces, pauses, reloads and resumes
 // the same upload, reviews a column as categorical and accepts the table,
 // corrects a cell and reads its origin, moves between cells with the arrow
-// keys, filters the rows, appends a pasted table, shows a summary with its
-// box plot and a histogram of typed edges, and prepares an empirical model;
-// light and dark, wide and narrow, with nothing blank, cut off or missing a
-// word. Screenshots go to
-// build/artifacts/.
+// keys, filters the rows, appends a pasted table, adds a row, shows a
+// summary with its box plot and a histogram of typed edges, and prepares an
+// empirical model; light and dark, wide and narrow, with nothing blank, cut
+// off or missing a word. Screenshots go to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -178,6 +177,14 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await dialog.getByRole("button", { name: "Append these observations" }).click();
     await dialog.waitFor({ state: "detached" });
     await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 3,001 filtered observations$/);
+    // And one observation added by hand.
+    await page.getByRole("button", { name: "Add observation" }).click();
+    const added = page.getByRole("region", { name: "Add an observation" });
+    await added.getByLabel("name", { exact: true }).fill("Q2");
+    await added.getByLabel("height", { exact: true }).fill("158");
+    await added.getByLabel("colour", { exact: true }).fill("r");
+    await added.getByRole("button", { name: "Add this observation" }).click();
+    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 3,002 filtered observations$/);
 
     // A summary with its box plot, then a histogram of four typed edges.
     await lensTab(page, "Distribution").click();

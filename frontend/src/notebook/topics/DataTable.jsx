@@ -207,7 +207,8 @@ function AddRow({ api, columns, onEdited, onClose }) {
   const add = async () => {
     setError(null);
     try {
-      await editRows(api, { insertRows: [{ cells: Object.fromEntries(columns.map((c) => [c.id, { rawText: texts[c.id] ?? "" }])) }] });
+      // An inserted row gives the raw text of every column.
+      await editRows(api, { insertRows: [Object.fromEntries(columns.map((c) => [c.id, texts[c.id] ?? ""]))] });
       onEdited();
       onClose();
     } catch (failure) {
