@@ -63,6 +63,11 @@ export const countingWorkspaceWords = words.countingWorkspaceWords;
 export const countingResultWords = words.countingResultWords;
 export const countingTypesWords = words.countingTypesWords;
 export const copyCountingValueWords = words.copyCountingValueWords;
+export const dataReviewWords = words.dataReviewWords;
+export const dataWorkspaceWords = words.dataWorkspaceWords;
+export const dataResultWords = words.dataResultWords;
+export const dataControlsWords = words.dataControlsWords;
+export const dataTypesWords = words.dataTypesWords;
 
 function readMode() {
   try {

@@ -479,7 +479,7 @@ describe("topics and the item bar of a document", () => {
     await act(async () => menu.querySelector('[role="menuitem"]').click());
     expect(page.querySelector('[role="menu"]')).toBeNull();
     expect(page.querySelector('[role="dialog"] h2').textContent).toBe("Bring observations into view");
-    await click(page, "Close");
+    await click(page, "Cancel");
     await click(page, "Add");
     await act(async () => page.querySelector(".nb-add-menu").dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
     expect(page.querySelector('[role="menu"]')).toBeNull();
@@ -489,10 +489,10 @@ describe("topics and the item bar of a document", () => {
 
   it("an item of a topic without a screen says so instead of opening the scalar screen", async () => {
     const view = documentView();
-    view.mathDocument.items[0].kind = "dataInvestigation";
+    view.mathDocument.items[0].kind = "probabilityInvestigation";
     const controller = fakeController(view);
     const page = await mount(<DocumentStage controller={controller} view={view} />);
-    expect(page.textContent).toContain("This item belongs to a data investigation, whose screen is not available in this version of Lumaro yet.");
+    expect(page.textContent).toContain("This item belongs to a probability investigation, whose screen is not available in this version of Lumaro yet.");
     expect(controller.read).not.toHaveBeenCalledWith("read_math_item", expect.anything());
     expect(page.querySelector('select[aria-label="Mathematical item or argument"]').value).toBe("item:a");
   });

@@ -6,6 +6,7 @@ import geometry from "./geometry-en.js";
 import workspace from "./workspace-en.js";
 import logic from "./logic-en.js";
 import guides from "./guides-en.js";
+import data from "./data-en.js";
 
 const counted = countedIn("en-US");
 
@@ -16,6 +17,7 @@ export default {
   ...geometry,
   ...logic,
   ...guides,
+  ...data,
   startupGateWords: {
     eyebrow: "YOUR NOTEBOOKS",
     opening: "Opening your desk…",

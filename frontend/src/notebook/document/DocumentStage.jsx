@@ -11,6 +11,7 @@ import { itemBarCommands, itemBarGroups, itemBarValue, movedOrder, savedScroll, 
 import { Split } from "../Panes.jsx";
 import { itemLine, refOf } from "./items.js";
 import { ContextAndValues, ItemView } from "./SelectedItem.jsx";
+import { DataReview } from "../topics/DataReview.jsx";
 import { TopicReview } from "../topics/TopicReview.jsx";
 import { REVIEWED_TOPICS } from "../topics/topics.js";
 import { TopicWorkspace } from "../topics/TopicWorkspace.jsx";
@@ -192,6 +193,8 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
     <ConstructionReview controller={controller} view={view} start={topic.start} onClose={closeTopic} />
   ) : topic.name === "connected" ? (
     topic.start?.batchId || topic.start?.items ? <ConnectedReview controller={controller} view={view} start={topic.start} onClose={closeTopic} /> : <ConnectItems controller={controller} view={view} onClose={closeTopic} />
+  ) : topic.name === "data" ? (
+    <DataReview key={`data:${topic.start?.replaceItem?.versionId ?? ""}:${topic.start?.append?.item?.versionId ?? ""}:${topic.start?.runId ?? ""}`} controller={controller} view={view} start={topic.start} onClose={closeTopic} />
   ) : REVIEWED_TOPICS.has(topic.name) ? (
     <TopicReview key={`${topic.name}:${topic.start?.replaceItem?.versionId ?? ""}`} controller={controller} view={view} topic={topic.name} start={topic.start} onClose={() => setTopic(null)} />
   ) : (

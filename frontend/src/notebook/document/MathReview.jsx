@@ -18,6 +18,7 @@ import {
   shortText,
 } from "../mathitems.js";
 import { refOf } from "./items.js";
+import { DataReview } from "../topics/DataReview.jsx";
 import { TopicReview } from "../topics/TopicReview.jsx";
 import { REVIEWED_TOPICS } from "../topics/topics.js";
 import { TopicDialog } from "./TopicDialog.jsx";
@@ -267,7 +268,8 @@ export function MathReview({ controller, view, draft, preview = null }) {
       </div>
       {topic === "function" ? <FunctionReview controller={controller} view={view} start={{ ...functionFields(draft.text), fromDraft: true }} onClose={() => setTopic(null)} /> : null}
       {connectedBatch ? <ConnectedReview controller={controller} view={view} start={{ batchId: connectedBatch }} onClose={() => setConnectedBatch(null)} /> : null}
-      {topic && REVIEWED_TOPICS.has(topic) ? <TopicReview controller={controller} view={view} topic={topic} start={{ text: draft.text, fromDraft: true, baseDraftId: view.draft?.id ?? null }} onClose={() => setTopic(null)} /> : null}
+      {topic === "data" ? <DataReview controller={controller} view={view} start={{ text: draft.text, fromDraft: true, baseDraftId: view.draft?.id ?? null }} onClose={() => setTopic(null)} /> : null}
+      {topic && topic !== "data" && REVIEWED_TOPICS.has(topic) ? <TopicReview controller={controller} view={view} topic={topic} start={{ text: draft.text, fromDraft: true, baseDraftId: view.draft?.id ?? null }} onClose={() => setTopic(null)} /> : null}
       {topic && topic !== "function" && !REVIEWED_TOPICS.has(topic) ? <TopicDialog topic={topic} input={{ label: words.transcription, text: draft.text }} onClose={() => setTopic(null)} /> : null}
       <label className="nb-field-label" htmlFor="nb-expression">
         {words.transcription}

@@ -8,9 +8,10 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
-import { countingWorkspaceWords, integerWorkspaceWords, sequenceWorkspaceWords } from "../../use-color-mode.js";
+import { countingWorkspaceWords, dataWorkspaceWords, integerWorkspaceWords, sequenceWorkspaceWords } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
 import { CountingResult, CountingScreen } from "./CountingScreen.jsx";
+import { DataResult, DataScreen } from "./DataScreen.jsx";
 import { NumbersResult, NumbersScreen } from "./NumbersScreen.jsx";
 import { SequenceResult, SequenceScreen } from "./SequenceScreen.jsx";
 import { operationSelection, stepsOfItem, TOPICS } from "./topics.js";
@@ -18,10 +19,10 @@ import { useWorkingSteps } from "./workingSteps.js";
 import { editItemState, itemState } from "./viewState.js";
 import "./topics.css";
 
-const WORDS = { numbers: integerWorkspaceWords, sequence: sequenceWorkspaceWords, counting: countingWorkspaceWords };
-const SCREENS = { numbers: NumbersScreen, sequence: SequenceScreen, counting: CountingScreen };
-export const RESULTS = { numbers: NumbersResult, sequence: SequenceResult, counting: CountingResult };
-const UNREADABLE = { numbers: "unreadableNumbers", sequence: "unreadableSequence", counting: "unreadableCounting" };
+const WORDS = { numbers: integerWorkspaceWords, sequence: sequenceWorkspaceWords, counting: countingWorkspaceWords, data: dataWorkspaceWords };
+const SCREENS = { numbers: NumbersScreen, sequence: SequenceScreen, counting: CountingScreen, data: DataScreen };
+export const RESULTS = { numbers: NumbersResult, sequence: SequenceResult, counting: CountingResult, data: DataResult };
+const UNREADABLE = { numbers: "unreadableNumbers", sequence: "unreadableSequence", counting: "unreadableCounting", data: "unreadableData" };
 
 function useDetail(controller, notebookId, item) {
   const [state, setState] = useState({ loading: true });
@@ -164,7 +165,7 @@ function KeptSteps({ controller, view, topic, item, steps, words, detail, onAsk 
       {steps.map((entry) => {
         const step = entry.step;
         const current = (step.premises || []).some((p) => p.versionId === item.versionId);
-        const args = step.integer?.arguments || step.sequence?.arguments || step.counting?.arguments || entry.evidence?.[0]?.arguments || {};
+        const args = step.integer?.arguments || step.sequence?.arguments || step.counting?.arguments || step.data?.arguments || entry.evidence?.[0]?.arguments || {};
         return (
           <li key={step.id} className="tp-card">
             <p className="small-label">{current ? words.currentInputs : words.earlierInputs}</p>
@@ -323,10 +324,12 @@ export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}
       </div>
     );
   }
-  const views = (answer.capability?.availableViews || []).filter((name) => words.views[name]);
+  // Data items name their capabilities in the plural.
+  const capability = answer.capability || answer.capabilities;
+  const views = (capability?.availableViews || []).filter((name) => words.views[name]);
   const shownLens = views.includes(lens) ? lens : views[0];
   const Screen = SCREENS[topic];
-  const diagnostic = answer.capability?.diagnostic;
+  const diagnostic = capability?.diagnostic;
   const api = {
     controller,
     view,
@@ -349,7 +352,8 @@ export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}
       {itemBar}
       <header className="tp-head">
         <h3>{answer.specification.name || words.untitled}</h3>
-        {answer.notation && answer.notation !== `\\text{${answer.specification.name}}` ? <MathText latex={answer.notation} display /> : null}
+        {/* A data investigation is named, not written as mathematics. */}
+        {topic !== "data" && answer.notation && answer.notation !== `\\text{${answer.specification.name}}` ? <MathText latex={answer.notation} display /> : null}
         {diagnostic ? <p className="nb-muted">{errorText(diagnostic)}</p> : null}
       </header>
       <div role="tablist" aria-label={words.viewsLabel} className="nb-tabs">

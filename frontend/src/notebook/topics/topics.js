@@ -46,6 +46,20 @@ export const TOPICS = {
     part: "counting",
     kind: "countingInvestigation",
   },
+  data: {
+    profile: "finite-data-v1",
+    review: "review_data",
+    accept: "accept_data",
+    viewRead: "read_data_view",
+    viewSave: "set_data_view",
+    values: null,
+    valuesKey: null,
+    branch: "branch_data",
+    relation: "dataResult",
+    selection: "dataSelection",
+    part: "data",
+    kind: "dataInvestigation",
+  },
 };
 
 export const REVIEWED_TOPICS = new Set(Object.keys(TOPICS));

@@ -1,0 +1,183 @@
+// @vitest-environment happy-dom
+// The data review against a fake controller: what a chosen file sends (its
+// pieces in order, then the end of the upload), that the same file of an
+// unfinished import resumes under its id, that a refused piece keeps the
+// upload resumable, and that an oversized paste becomes a file.
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { DataReview, incomingAs } from "../src/notebook/topics/DataReview.jsx";
+import { forgetTopicViews, reviewDraftOf, saveReviewDraft } from "../src/notebook/topics/viewState.js";
+
+globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
+let root = null;
+let host = null;
+afterEach(() => {
+  if (root) act(() => root.unmount());
+  host?.remove();
+  root = null;
+  forgetTopicViews();
+  localStorage.clear();
+});
+
+async function mount(element) {
+  host = document.createElement("div");
+  document.body.append(host);
+  root = createRoot(host);
+  await act(async () => root.render(element));
+  await flush();
+  return host;
+}
+
+const view = () => ({
+  notebook: { id: "n", revision: 3, notation: "en" },
+  draft: { id: "d1", text: "" },
+  mathDocument: { document: { id: "doc", items: [], workingStepIds: [] }, items: [], connected: { groups: [] } },
+});
+
+function fakeController(current, answers = {}, refuse = () => null) {
+  return {
+    view: () => current,
+    read: vi.fn((command, args) => (answers[command] ? Promise.resolve(answers[command](args)) : Promise.reject({ code: "unknown_command", message: "No." }))),
+    mutate: vi.fn((command, args) => {
+      const refusal = refuse(command, args);
+      return refusal ? Promise.reject(refusal) : Promise.resolve({});
+    }),
+    flushDrafts: vi.fn(() => Promise.resolve()),
+  };
+}
+
+// A file of `size` bytes as the file field hands it over.
+function file(name, size) {
+  const bytes = new Uint8Array(size).fill(65);
+  return { name, size, arrayBuffer: () => Promise.resolve(bytes.buffer) };
+}
+
+async function choose(page, chosen) {
+  const input = page.querySelector("input[type=file]");
+  Object.defineProperty(input, "files", { value: [chosen], configurable: true });
+  await act(async () => input.dispatchEvent(new Event("change", { bubbles: true })));
+  for (let i = 0; i < 10; i += 1) await flush();
+}
+
+const sent = (controller) => controller.mutate.mock.calls.map(([command, args]) => [command, args.offset ?? null, args.bytes?.length ?? null]);
+
+describe("the data review's upload", () => {
+  it("begins an import, sends 64 KiB pieces in order, ends it, and remembers the finished original", async () => {
+    const current = view();
+    const controller = fakeController(current);
+    const page = await mount(<DataReview controller={controller} view={current} onClose={() => {}} />);
+    await choose(page, file("class.tsv", 65536 * 2 + 10));
+    expect(sent(controller)).toEqual([
+      ["begin_data_import", null, null],
+      ["write_data_import_chunk", 0, 65536],
+      ["write_data_import_chunk", 65536, 65536],
+      ["write_data_import_chunk", 131072, 10],
+      ["finish_data_import", null, null],
+    ]);
+    const begun = controller.mutate.mock.calls[0][1];
+    expect(begun).toMatchObject({ name: "class.tsv", byteLength: 131082 });
+    expect(controller.mutate.mock.calls[4][1]).toMatchObject({ importId: begun.importId, sha256: expect.stringMatching(/^[0-9a-f]{64}$/) });
+    expect(page.textContent).toContain("Original saved. Review its columns.");
+    // A ".tsv" file is read with tabs.
+    expect(reviewDraftOf(current, "data").form).toMatchObject({ delimiter: "\t", file: { importId: begun.importId, fileName: "class.tsv", finished: true } });
+  });
+
+  it("resumes the draft's staging import of the same file under its id, and keeps a refused upload resumable", async () => {
+    const current = view();
+    const pending = { importId: "imp-1", fileName: "class.csv", byteLength: 70000, finished: false };
+    const controller = fakeController(current, { read_data_import: () => ({ status: "staging", byteLength: 70000, received: 65536 }) }, (command, args) =>
+      command === "write_data_import_chunk" && args.offset === 65536 ? { code: "offline", message: "The service is not answering." } : null,
+    );
+    saveReviewDraft(controller, current, "data", { form: { source: "file", text: "", delimiter: ",", header: true, name: "", unit: "", origin: "unspecified", collection: "", question: "", sourceRole: "values", file: pending, specification: null, mapping: {} }, replaceItem: null, fromDraft: false, baseDraftId: null, runId: null, appendTo: null });
+    const page = await mount(<DataReview controller={controller} view={current} onClose={() => {}} />);
+    expect(page.textContent).toContain("Unfinished upload: class.csv");
+    await choose(page, file("class.csv", 70000));
+    expect(sent(controller)).toEqual([
+      ["write_data_import_chunk", 0, 65536],
+      ["write_data_import_chunk", 65536, 4464],
+    ]);
+    expect(controller.mutate.mock.calls.every(([, args]) => args.importId === "imp-1")).toBe(true);
+    expect(page.textContent).toContain("Upload paused. The received bytes are saved; choose the same file to resume.");
+    expect(reviewDraftOf(current, "data").form.file).toEqual(pending);
+  });
+
+  it("refuses a file over 8 MiB before sending anything", async () => {
+    const current = view();
+    const controller = fakeController(current);
+    const page = await mount(<DataReview controller={controller} view={current} onClose={() => {}} />);
+    await choose(page, { name: "big.csv", size: 8388609, arrayBuffer: () => Promise.reject(new Error("not read")) });
+    expect(controller.mutate).not.toHaveBeenCalled();
+    expect(page.querySelector("[role=alert]").textContent).toBe("Choose a UTF-8 CSV or TSV file within 8 MiB.");
+  });
+});
+
+describe("the data review's sources", () => {
+  const type = (field, value) =>
+    act(async () => {
+      const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), "value").set;
+      setter.call(field, value);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+  const click = (page, name) => act(async () => [...page.querySelectorAll("button")].find((b) => b.textContent === name).click());
+
+  it("sends a pasted table of 131,072 bytes as text and one of 131,073 as the file “Pasted observations.csv”", async () => {
+    for (const [size, asFile] of [
+      [131072, false],
+      [131073, true],
+    ]) {
+      const current = view();
+      const controller = fakeController(current, { review_data: () => ({ specification: { columns: [] }, rows: [], rowCount: 0 }) });
+      const page = await mount(<DataReview controller={controller} view={current} start={{ text: "a" }} onClose={() => {}} />);
+      await type(page.querySelector("textarea.dt-paste"), `a\n${"1".repeat(size - 2)}`);
+      await click(page, "Review table");
+      for (let i = 0; i < 10; i += 1) await flush();
+      const review = controller.read.mock.calls.find(([command]) => command === "review_data")[1];
+      if (asFile) {
+        expect(controller.mutate.mock.calls[0]).toEqual(["begin_data_import", expect.objectContaining({ name: "Pasted observations.csv", byteLength: 131073 })]);
+        expect(review).toMatchObject({ importId: controller.mutate.mock.calls[0][1].importId, fileName: "Pasted observations.csv" });
+        expect(review.text).toBeUndefined();
+      } else {
+        expect(controller.mutate).not.toHaveBeenCalled();
+        expect(review.text).toHaveLength(131072);
+      }
+      act(() => root.unmount());
+      root = null;
+      forgetTopicViews();
+    }
+  });
+
+  it("reviews an accepted investigation again from its meanings, sending no original", async () => {
+    const current = view();
+    const specification = { kind: "dataInvestigation", name: "Dice", observationUnit: "one throw", originKind: "observed", collectionDescription: "", question: "", columns: [{ id: "s", name: "Score", kind: "numeric", categoryLevels: [], interpretation: {} }] };
+    const controller = fakeController(current, { review_data: () => ({ specification, rows: [], rowCount: 3, baseDraftId: "d2" }) });
+    const page = await mount(<DataReview controller={controller} view={current} start={{ replaceItem: { itemId: "i", versionId: "v" }, detail: { specification } }} onClose={() => {}} />);
+    expect(page.querySelector("input[type=file]")).toBeNull();
+    await click(page, "Review table");
+    await flush();
+    const review = controller.read.mock.calls.find(([command]) => command === "review_data")[1];
+    expect(review).toMatchObject({ replaceItem: { itemId: "i", versionId: "v" }, specification: { name: "Dice", observationUnit: "one throw" } });
+    expect(review.text).toBeUndefined();
+    expect(review.importId).toBeUndefined();
+  });
+});
+
+describe("appended observations", () => {
+  it("reads each matched incoming field as its destination column, under the field's own identity and name", () => {
+    const destination = [
+      { id: "h", name: "Height", kind: "numeric", unitLabel: "cm", categoryLevels: [], interpretation: { decimalMark: "," } },
+      { id: "c", name: "Colour", kind: "categorical", unitLabel: "", categoryLevels: [{ id: "r", label: "Red" }], interpretation: {} },
+    ];
+    const incoming = { kind: "dataInvestigation", columns: [
+      { id: "column-1", name: "colour", kind: "text", categoryLevels: [], interpretation: {} },
+      { id: "column-2", name: "height", kind: "numeric", unitLabel: "", categoryLevels: [], interpretation: { decimalMark: "." } },
+    ] };
+    expect(incomingAs(incoming, destination, { h: 1, c: 0 }).columns).toEqual([
+      { ...destination[1], id: "column-1", name: "colour" },
+      { ...destination[0], id: "column-2", name: "height" },
+    ]);
+  });
+});

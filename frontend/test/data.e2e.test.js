@@ -1,0 +1,233 @@
+// A data investigation end to end: the built page in Debian's Chromium
+// against the real service hosted by the loopback test bridge. A learner
+// imports a table of 1.3 MB in 64 KiB pieces, pauses, reloads and resumes
+// the same upload, reviews a column as categorical and accepts the table,
+// corrects a cell and reads its origin, moves between cells with the arrow
+// keys, filters the rows, appends a pasted table, adds a row, shows a
+// summary with its box plot and a histogram of typed edges, and prepares an
+// empirical model; light and dark, wide and narrow, with nothing blank, cut
+// off or missing a word. Screenshots go to build/artifacts/.
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { layoutFaults } from "./support/layout-faults.js";
+import * as bridgeSetup from "./support/bridge.js";
+import { wordFaults } from "./support/word-faults.js";
+
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+
+let outDir;
+let browser;
+const bridges = [];
+const folders = [];
+
+const ROWS = 3000;
+// One pupil a line: a name, a height between 140 and 179, a colour, and a
+// note that makes the table large enough to need many pieces.
+function census() {
+  const lines = ["name,height,colour,note"];
+  for (let i = 0; i < ROWS; i += 1) lines.push(`P${i},${140 + ((i * 7) % 40)},${i % 3 ? "r" : "b"},${"n".repeat(420)}`);
+  return Buffer.from(`${lines.join("\n")}\n`, "utf8");
+}
+const FILE = { name: "census.csv", mimeType: "text/csv", buffer: census() };
+
+const draftOf = (page) =>
+  page.evaluate(() => {
+    const key = Object.keys(localStorage).find((k) => k.startsWith("lumaro-topic-view:") && k.endsWith(":data"));
+    return key ? JSON.parse(localStorage.getItem(key))?.reviewDraft?.form ?? null : null;
+  });
+
+// In the compact layout the workspace keeps its own scroll inside the
+// scrolling centre, as every topic workspace does there.
+async function expectDrawn(page, where, { nestedScroll = false } = {}) {
+  const words = (await page.evaluate(() => (document.querySelector("[role=dialog]") || document.querySelector(".tp-workspace"))?.innerText ?? "")).trim();
+  expect(words.length, `${where} is blank`).toBeGreaterThan(40);
+  await bridgeSetup.settled(page, 300);
+  let faults = await page.evaluate(layoutFaults);
+  if (nestedScroll) faults = faults.filter((fault) => !fault.includes(" scrolls inside "));
+  expect.soft(faults, `layout at ${where}`).toEqual([]);
+  expect.soft(await wordFaults(page, { learnerTexts: ["x + 1 = 3"] }), `words at ${where}`).toEqual([]);
+  await page.screenshot({ path: path.join(ARTIFACTS, `data-${where}.png`) });
+}
+
+async function openData(page) {
+  await page.getByRole("button", { name: "Add", exact: true }).click();
+  await page.getByRole("menuitem", { name: "Data" }).click();
+  const dialog = page.getByRole("dialog");
+  await dialog.getByRole("heading", { name: "Bring observations into view" }).waitFor();
+  return dialog;
+}
+
+const lensTab = (page, name) => page.locator(".tp-workspace [role=tablist]").getByRole("tab", { name, exact: true });
+
+describe.skipIf(!present)("a data investigation against the real service", { timeout: 240000 }, () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    folders.push(outDir);
+    await mkdir(ARTIFACTS, { recursive: true });
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  }, 300000);
+
+  afterAll(async () => {
+    await browser?.close();
+    for (const bridge of bridges) await bridge.stop();
+    for (const folder of folders) await rm(folder, { recursive: true, force: true });
+  });
+
+  it("imports a table across a reload, accepts it, corrects a cell, shows a summary and a histogram and prepares an empirical model", async () => {
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US"]);
+    bridges.push(bridge);
+    const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US", colorScheme: "light" });
+    await bridgeSetup.watchCommands(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(bridge.address);
+
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x + 1 = 3");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    await page.locator(".nb-item-bar select").waitFor();
+
+    // The upload is paused part way; its received pieces stay with the draft.
+    let dialog = await openData(page);
+    await expectDrawn(page, "review-empty-wide-light");
+    await dialog.locator("input[type=file]").setInputFiles(FILE);
+    await dialog.getByText(new RegExp(`^[0-9,]+ / ${FILE.buffer.length.toLocaleString("en-US")} bytes$`)).waitFor();
+    await dialog.getByRole("button", { name: "Pause upload" }).click();
+    await dialog.getByText("Upload paused. The received bytes are saved; choose the same file to resume.").waitFor();
+    await bridgeSetup.settled(page);
+    const paused = await draftOf(page);
+    expect(paused.file).toMatchObject({ fileName: "census.csv", byteLength: FILE.buffer.length, finished: false });
+
+    // After a reload, choosing the same file resumes that import.
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.locator(".nb-item-bar select").waitFor();
+    dialog = await openData(page);
+    await dialog.getByText("Unfinished upload: census.csv").waitFor();
+    await dialog.locator("input[type=file]").setInputFiles(FILE);
+    await dialog.getByText("Original saved. Review its columns.").waitFor();
+    await expect.poll(async () => (await draftOf(page))?.file).toMatchObject({ importId: paused.file.importId, finished: true });
+
+    // Reviewed: the colour becomes categorical, which asks for a new review.
+    await dialog.getByLabel("Data investigation name").fill("Class heights");
+    await dialog.getByLabel("One row represents").fill("one pupil");
+    await dialog.getByRole("button", { name: "Review table" }).click();
+    await dialog.getByRole("heading", { name: "Review the data meaning" }).waitFor();
+    await dialog.getByText(`${ROWS.toLocaleString("en-US")} observations · preview of 8`).waitFor();
+    const colour = dialog.locator(".dt-columns li", { hasText: "colour" });
+    await colour.getByRole("button", { name: "Review column" }).click();
+    await colour.getByLabel("Column type").selectOption("categorical");
+    await colour.getByLabel("Category levels (one per line)").fill("r=Red\nb=Blue");
+    await dialog.getByText("Review the updated column meanings to refresh this preview.").waitFor();
+    await dialog.getByRole("button", { name: "Review table" }).click();
+    await dialog.getByLabel("I confirm what each observation and column represent, including missing or unresolved entries.").check();
+    await expectDrawn(page, "review-wide-light");
+    await dialog.getByRole("button", { name: "Use this data" }).click();
+    await dialog.waitFor({ state: "detached" });
+
+    // The table window; a cell corrected, and its origin read back.
+    await page.getByRole("tablist", { name: "Data views" }).waitFor();
+    // The window holds up to 200 rows, fewer where its rows are long.
+    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(new RegExp(`^1–[0-9]+ of ${ROWS.toLocaleString("en-US")} filtered observations$`));
+    const table = page.getByTestId("data-table");
+    await table.locator("[data-cell='0:1']").click();
+    await page.getByText("Selected cell · height").waitFor();
+    await expect.poll(() => page.getByTestId("cell-origin").innerText()).toBe("Original record 2, field 2");
+    await page.getByLabel("Correct cell value").fill("151.5");
+    await page.getByRole("button", { name: "Apply correction" }).click();
+    await expect.poll(() => page.getByTestId("cell-origin").innerText()).toBe("Corrected in this notebook");
+    await expect.poll(() => table.locator("[data-cell='0:1']").innerText()).toBe("151.5");
+    // The arrow keys move the selected cell.
+    await table.locator("[data-cell='0:1']").focus();
+    await page.keyboard.press("ArrowRight");
+    await page.getByText("Selected cell · colour").waitFor();
+    // A filter keeps the pupils of at least 170: a quarter of them.
+    await page.locator(".dt-screen").getByRole("button", { name: "Filter", exact: true }).click();
+    const filter = page.getByRole("region", { name: "Filter" });
+    await filter.getByRole("button", { name: "Add condition" }).click();
+    await filter.getByLabel("Column", { exact: true }).selectOption({ label: "height" });
+    await filter.getByLabel("Comparison", { exact: true }).selectOption("ge");
+    await filter.getByLabel("Value", { exact: true }).fill("170");
+    await filter.getByRole("button", { name: "Apply filter" }).click();
+    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 750 filtered observations$/);
+    await expectDrawn(page, "table-wide-light");
+    await filter.getByRole("button", { name: "All observations" }).click();
+    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 3,000 filtered observations$/);
+
+    // Observations appended from a pasted table, its fields matched by name
+    // (given in another order).
+    await page.getByRole("button", { name: "Append observations" }).click();
+    dialog = page.getByRole("dialog");
+    await dialog.getByLabel("Paste or write a table", { exact: true }).check();
+    await dialog.locator("textarea.dt-paste").fill("note,colour,height,name\nlate,b,165,Q1\n");
+    await dialog.getByRole("button", { name: "Review table" }).click();
+    await dialog.getByRole("group", { name: "Match incoming fields" }).waitFor();
+    expect(await dialog.getByLabel("Source column for height").inputValue()).toBe("2");
+    await dialog.getByLabel("I confirm what each observation and column represent, including missing or unresolved entries.").check();
+    await dialog.getByRole("button", { name: "Append these observations" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 3,001 filtered observations$/);
+    // And one observation added by hand.
+    await page.getByRole("button", { name: "Add observation" }).click();
+    const added = page.getByRole("region", { name: "Add an observation" });
+    await added.getByLabel("name", { exact: true }).fill("Q2");
+    await added.getByLabel("height", { exact: true }).fill("158");
+    await added.getByLabel("colour", { exact: true }).fill("r");
+    await added.getByRole("button", { name: "Add this observation" }).click();
+    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 3,002 filtered observations$/);
+
+    // A summary with its box plot, then a histogram of four typed edges.
+    await lensTab(page, "Distribution").click();
+    await page.getByLabel("Column", { exact: true }).selectOption({ label: "height" });
+    await page.getByRole("button", { name: "Calculate" }).click();
+    const summary = page.getByTestId("data-summary");
+    await summary.getByText("Mean").waitFor();
+    expect(await page.locator(".dt-box rect").count()).toBe(1);
+    await page.getByLabel("Analysis").selectOption("histogram");
+    await page.getByLabel(/^Histogram edges/).fill("140;150,160 180");
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => page.locator(".dt-histogram rect").count()).toBe(3);
+    await expectDrawn(page, "histogram-wide-light");
+
+    // An empirical model of the colours opens the probability review.
+    await page.getByLabel("Column", { exact: true }).selectOption({ label: "colour" });
+    await page.getByRole("button", { name: "Make an empirical model" }).click();
+    await page.getByRole("dialog").waitFor();
+    expect(await page.locator(".tp-screen [role=alert]").count()).toBe(0);
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+
+    // Dark, and a narrow window.
+    await page.getByRole("button", { name: "Use dark mode" }).click();
+    await page.locator("html.dark, html[data-color-mode=dark], html[data-mode=dark]").or(page.getByRole("button", { name: "Use light mode" })).first().waitFor();
+    await expectDrawn(page, "histogram-wide-dark");
+    const narrow = async () => {
+      await page.setViewportSize({ width: 420, height: 640 });
+      const explore = page.getByRole("toolbar", { name: "Notebook areas" }).getByRole("button", { name: "Explore" });
+      if (await explore.isVisible()) await explore.click();
+    };
+    await narrow();
+    await expectDrawn(page, "histogram-narrow-dark", { nestedScroll: true });
+    await page.setViewportSize({ width: 1280, height: 832 });
+    await page.getByRole("button", { name: "Use light mode" }).click();
+    await page.getByRole("button", { name: "Use dark mode" }).waitFor();
+    await narrow();
+    await expectDrawn(page, "histogram-narrow-light", { nestedScroll: true });
+    await lensTab(page, "Data").click();
+    await page.getByTestId("data-table").scrollIntoViewIfNeeded();
+    await expectDrawn(page, "table-narrow-light", { nestedScroll: true });
+
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});

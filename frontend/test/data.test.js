@@ -1,0 +1,201 @@
+// The data investigations' own logic: the size bounds of an import and of a
+// paste, the pieces an original is sent in and when an upload resumes, the
+// typed histogram edges, a pasted rectangle of cells, and exact numbers in
+// the notebook's notation.
+import { describe, expect, it } from "vitest";
+
+import {
+  CHUNK_BYTES,
+  chunkAt,
+  chunkOffsets,
+  delimiterOf,
+  exactText,
+  filterOf,
+  FILE_LIMIT_BYTES,
+  fileFits,
+  histogramBars,
+  importPlan,
+  parseEdges,
+  parseRectangle,
+  pasteBecomesFile,
+  rectanglePatch,
+  withoutRowIds,
+} from "../src/notebook/topics/data.js";
+import { notationFor } from "../src/frame/notation.js";
+
+const en = notationFor("en");
+const pt = notationFor("pt");
+
+describe("import bounds and pieces", () => {
+  it("keeps a paste of 131,072 bytes as text and turns one of 131,073 into a file, counting UTF-8 bytes", () => {
+    expect(pasteBecomesFile("a".repeat(131072))).toBe(false);
+    expect(pasteBecomesFile("a".repeat(131073))).toBe(true);
+    // "é" is two bytes: 65,536 of them are exactly the bound.
+    expect(pasteBecomesFile("é".repeat(65536))).toBe(false);
+    expect(pasteBecomesFile(`${"é".repeat(65536)}x`)).toBe(true);
+  });
+
+  it("accepts a file of exactly 8 MiB and refuses one byte more", () => {
+    expect(FILE_LIMIT_BYTES).toBe(8388608);
+    expect(fileFits(8388608)).toBe(true);
+    expect(fileFits(8388609)).toBe(false);
+    expect(fileFits(0)).toBe(true);
+  });
+
+  it("sends an original in 65,536-byte pieces, the last one short", () => {
+    expect(chunkOffsets(0)).toEqual([]);
+    expect(chunkOffsets(CHUNK_BYTES)).toEqual([0]);
+    expect(chunkOffsets(CHUNK_BYTES * 2 + 1)).toEqual([0, 65536, 131072]);
+    const bytes = new Uint8Array(CHUNK_BYTES + 3).map((_, i) => i % 251);
+    expect(chunkAt(bytes, 0)).toHaveLength(CHUNK_BYTES);
+    expect(chunkAt(bytes, CHUNK_BYTES)).toEqual([CHUNK_BYTES % 251, (CHUNK_BYTES + 1) % 251, (CHUNK_BYTES + 2) % 251]);
+  });
+
+  it("resumes only the same file of a staging import, and begins anew otherwise", () => {
+    const pending = { importId: "imp-1", fileName: "class.csv", byteLength: 300000 };
+    const file = { name: "class.csv", size: 300000 };
+    const staging = { status: "staging", byteLength: 300000, received: 131072 };
+    expect(importPlan(pending, file, staging)).toEqual({ importId: "imp-1", begin: false, from: 0 });
+    const fresh = { importId: null, begin: true, from: 0 };
+    expect(importPlan(pending, { ...file, name: "other.csv" }, staging)).toEqual(fresh);
+    expect(importPlan(pending, { ...file, size: 300001 }, { ...staging, byteLength: 300000 })).toEqual(fresh);
+    expect(importPlan(pending, file, { ...staging, status: "sealed" })).toEqual(fresh);
+    expect(importPlan(pending, file, null)).toEqual(fresh);
+    expect(importPlan(null, file, staging)).toEqual(fresh);
+  });
+
+  it("starts a .tsv file with tab as its delimiter", () => {
+    expect(delimiterOf("scores.TSV")).toBe("\t");
+    expect(delimiterOf("scores.csv")).toBe(",");
+  });
+});
+
+describe("histogram edges", () => {
+  it("reads four numbers separated by a semicolon, a comma and a blank as four exact edges", () => {
+    expect(parseEdges("0;1/2,1.5 3", en)).toEqual({
+      edges: [
+        { numerator: "0", denominator: "1" },
+        { numerator: "1", denominator: "2" },
+        { numerator: "3", denominator: "2" },
+        { numerator: "3", denominator: "1" },
+      ],
+    });
+  });
+
+  it("takes the comma as the decimal mark where the notation writes one", () => {
+    expect(parseEdges("0; 1,5 3", pt).edges).toEqual([
+      { numerator: "0", denominator: "1" },
+      { numerator: "3", denominator: "2" },
+      { numerator: "3", denominator: "1" },
+    ]);
+  });
+
+  it.each([
+    ["", { error: "empty" }],
+    ["1", { error: "count" }],
+    ["1 x 3", { error: "number", text: "x" }],
+    ["1 3 2", { error: "order" }],
+    ["1 1", { error: "order" }],
+    [Array.from({ length: 66 }, (_, i) => i).join(" "), { error: "count" }],
+  ])("refuses %j before sending", (text, expected) => {
+    expect(parseEdges(text, en)).toEqual(expected);
+  });
+});
+
+describe("pasted rectangles", () => {
+  it("reads tab-separated rows, a final line break ending the block", () => {
+    expect(parseRectangle("1\t2\r\n3\t4\n")).toEqual({ cells: [["1", "2"], ["3", "4"]] });
+    expect(parseRectangle("\t\n")).toEqual({ cells: [["", ""]] });
+    expect(parseRectangle("1\t2\n3")).toEqual({ error: "ragged" });
+    expect(parseRectangle("")).toEqual({ error: "empty" });
+  });
+
+  it("places the rectangle at the chosen cell and refuses one that leaves the displayed table", () => {
+    const rows = ["r1", "r2", "r3"];
+    const columns = ["a", "b"];
+    expect(rectanglePatch([["5", "6"], ["7", "8"]], { rowIndex: 1, columnIndex: 0 }, rows, columns)).toEqual({
+      cells: [
+        { rowId: "r2", columnId: "a", rawText: "5" },
+        { rowId: "r2", columnId: "b", rawText: "6" },
+        { rowId: "r3", columnId: "a", rawText: "7" },
+        { rowId: "r3", columnId: "b", rawText: "8" },
+      ],
+    });
+    expect(rectanglePatch([["5", "6"]], { rowIndex: 0, columnIndex: 1 }, rows, columns)).toEqual({ error: "exceeds" });
+    expect(rectanglePatch([["5"], ["6"]], { rowIndex: 2, columnIndex: 0 }, rows, columns)).toEqual({ error: "exceeds" });
+  });
+});
+
+describe("exact numbers and drawings", () => {
+  it.each([
+    [{ numerator: "150", denominator: "1" }, en, "150"],
+    [{ numerator: "321", denominator: "2" }, en, "160.5"],
+    [{ numerator: "321", denominator: "2" }, pt, "160,5"],
+    [{ numerator: "-1", denominator: "8" }, en, "-0.125"],
+    [{ numerator: "1", denominator: "3" }, en, "1/3"],
+    [{ numerator: "1", denominator: "8192" }, en, "1/8192"],
+  ])("writes %j in its notation", (value, row, text) => {
+    expect(exactText(value, row)).toBe(text);
+  });
+
+  it("places bars by the service's bins, the tallest reaching the top", () => {
+    const bins = [
+      { lower: { numerator: "0", denominator: "1" }, upper: { numerator: "1", denominator: "1" }, count: 2 },
+      { lower: { numerator: "1", denominator: "1" }, upper: { numerator: "3", denominator: "1" }, count: 1 },
+    ];
+    const bars = histogramBars(bins, { width: 324, height: 124, pad: 12 });
+    expect(bars.map((b) => [b.x, b.width, b.y, b.height])).toEqual([
+      [12, 100, 12, 100],
+      [112, 200, 62, 50],
+    ]);
+  });
+
+  it("clears a selected-rows filter after an edit and keeps any other", () => {
+    expect(withoutRowIds({ filter: { kind: "rowIds", ids: ["a"] }, missing: "requireComplete" })).toEqual({ filter: null, missing: "requireComplete" });
+    const kept = { filter: { kind: "isMissing", columnId: "a" } };
+    expect(withoutRowIds(kept)).toBe(kept);
+  });
+});
+
+describe("filters", () => {
+  const columns = [
+    { id: "h", kind: "numeric" },
+    { id: "c", kind: "categorical", categoryLevels: [{ id: "r", label: "Red" }] },
+    { id: "b", kind: "boolean" },
+  ];
+
+  it("sends no filter for no condition, one term alone, and several combined", () => {
+    expect(filterOf({ conditions: [] }, columns, en)).toEqual({ filter: null });
+    expect(filterOf({ conditions: [{ kind: "isMissing", columnId: "h" }] }, columns, en)).toEqual({ filter: { kind: "isMissing", columnId: "h" } });
+    expect(
+      filterOf(
+        {
+          combine: "any",
+          conditions: [
+            { kind: "compare", columnId: "h", op: "gt", value: "1,5" },
+            { kind: "compare", columnId: "c", op: "lt", value: "r", negate: true },
+            { kind: "compare", columnId: "b", value: "true" },
+          ],
+        },
+        columns,
+        pt,
+      ),
+    ).toEqual({
+      filter: {
+        kind: "any",
+        terms: [
+          { kind: "compare", columnId: "h", op: "gt", typedValue: { kind: "numeric", value: { numerator: "3", denominator: "2" } } },
+          // An order has no meaning for a category: it is compared for equality.
+          { kind: "not", term: { kind: "compare", columnId: "c", op: "eq", typedValue: { kind: "categorical", value: "r" } } },
+          { kind: "compare", columnId: "b", op: "eq", typedValue: { kind: "boolean", value: true } },
+        ],
+      },
+    });
+  });
+
+  it("names the condition whose column or value cannot be sent", () => {
+    expect(filterOf({ conditions: [{ kind: "isMissing", columnId: "x" }] }, columns, en)).toEqual({ error: "column", index: 0 });
+    expect(filterOf({ conditions: [{ kind: "isMissing", columnId: "h" }, { kind: "compare", columnId: "c", value: "blue" }] }, columns, en)).toEqual({ error: "value", index: 1 });
+    expect(filterOf({ conditions: [{ kind: "compare", columnId: "h", value: "tall" }] }, columns, en)).toEqual({ error: "value", index: 0 });
+  });
+});
