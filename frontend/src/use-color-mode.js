@@ -48,6 +48,12 @@ export const countingWorkspaceWords = words.countingWorkspaceWords;
 export const countingResultWords = words.countingResultWords;
 export const countingTypesWords = words.countingTypesWords;
 export const copyCountingValueWords = words.copyCountingValueWords;
+export const probabilityEditorsWords = words.probabilityEditorsWords;
+export const probabilityReviewWords = words.probabilityReviewWords;
+export const probabilityWorkspaceWords = words.probabilityWorkspaceWords;
+export const probabilityResultWords = words.probabilityResultWords;
+export const probabilityTypesWords = words.probabilityTypesWords;
+export const copyProbabilityValueWords = words.copyProbabilityValueWords;
 
 function readMode() {
   try {
