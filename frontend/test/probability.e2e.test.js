@@ -103,6 +103,13 @@ describe.skipIf(!present)("the probability investigation against the real servic
     for (let i = 1; i <= 6; i += 1) await dialog.getByLabel(`Value of X at ${i}`).fill(String(i));
     await dialog.getByText("6 outcomes · 2 events · 1 variable").waitFor();
     await drawn("editor");
+    // A refused review says why in the dialog and keeps what was typed.
+    await dialog.getByLabel("Value of X at 6").fill("six");
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await dialog.getByRole("alert").waitFor();
+    expect(await dialog.getByLabel("Outcome 6", { exact: true }).inputValue()).toBe("6");
+    expect(await dialog.getByLabel("Value of X at 6").inputValue()).toBe("six");
+    await dialog.getByLabel("Value of X at 6").fill("6");
     await dialog.getByRole("button", { name: "Review the meaning" }).click();
     await dialog.getByRole("heading", { name: "Review this experiment" }).waitFor();
     expect(await dialog.getByTestId("law-status").innerText()).toBe("Law checked. Normalization: 1.");
@@ -156,6 +163,38 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await dialog.waitFor({ state: "detached" });
     await expect.poll(async () => (await chooser(page).locator("option").allTextContents()).length).toBe(3);
     await page.getByText("3 distinct named outcomes").waitFor();
+
+    // Two selections from five people: a counting space, which can also be
+    // prepared into a table of its twenty outcomes; its probability tree.
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Probability" }).click();
+    await dialog.getByRole("button", { name: "Two selections from five people" }).click();
+    await dialog.getByText("A captured Counting construction").waitFor();
+    await dialog.getByRole("button", { name: "Prepare outcome table" }).click();
+    await dialog.getByText("20 outcomes prepared.").waitFor();
+    expect(await dialog.getByLabel("Outcome 20", { exact: true }).inputValue()).toBe("Eva, Diogo");
+    await dialog.getByRole("button", { name: "Two selections from five people" }).click();
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await dialog.getByLabel(/I confirm the experiment/).check();
+    await dialog.getByRole("button", { name: "Use this probability model" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByText("A captured Counting construction").waitFor();
+    await lensTab(page, "Space").click();
+    await page.getByLabel("Show", { exact: true }).selectOption("tree");
+    await page.getByRole("button", { name: "Calculate" }).click();
+    const tree = page.getByTestId("probability-tree");
+    await expect.poll(() => tree.locator("text").allTextContents()).toEqual(["1/5", "Ana", "1/5", "Bruno", "1/5", "Carla", "1/5", "Diogo", "1/5", "Eva"]);
+    await tree.locator("g.pb-open .pb-hit").first().click();
+    await expect.poll(() => tree.locator("text").allTextContents()).toEqual(["1/4", "Bruno", "1/4", "Carla", "1/4", "Diogo", "1/4", "Eva"]);
+    await page.getByText("Ana", { exact: true }).waitFor();
+    await drawn("tree");
+    // Its order groups kept as a model of equally likely pairs.
+    await lensTab(page, "Model").click();
+    await page.getByRole("button", { name: "Make these groups equally likely" }).click();
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await expect.poll(() => dialog.getByTestId("mass-bars").locator("text").allTextContents()).toContain("1/10");
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await dialog.waitFor({ state: "detached" });
 
     // Trials of the die: a thousand to the end, then a long run stopped.
     await choose(page, "A fair die");

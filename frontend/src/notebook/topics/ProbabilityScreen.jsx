@@ -75,7 +75,12 @@ function Tree({ rows, specification, onOpen }) {
       {rows.map((row, i) => {
         const y = 5 + gap / 2 + i * gap;
         return (
-          <g key={i} className={row.complete ? undefined : "pb-open"} onClick={() => !row.complete && onOpen(row)}>
+          <g
+            key={i}
+            className={row.complete ? undefined : "pb-open"}
+            {...(row.complete ? {} : { role: "button", tabIndex: 0, onClick: () => onOpen(row), onKeyDown: (event) => (event.key === "Enter" || event.key === " ") && onOpen(row) })}
+          >
+            <rect x="290" y={y - gap / 2} width={width - 290} height={gap} className="pb-hit" />
             <line x1="16" y1={rootY} x2="300" y2={y} className="pb-edge" />
             <text x="150" y={(rootY + y) / 2 - 4} className="pb-label">
               {rationalText(row.probability)}

@@ -160,6 +160,8 @@ export function ProbabilityTrials({ api, given }) {
       });
       const id = answer?.requestId ?? answer?.admission?.requestId;
       if (id) {
+        // Pending from its start: it can be stopped before its first reading.
+        setRun({ id, status: "pending", recipe: built.recipe, result: { completedCount: 0 } });
         select(id);
         listRuns();
       }
