@@ -140,6 +140,15 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await page.getByRole("button", { name: "Calculate" }).click();
     await expect.poll(() => formulas(page.getByTestId("event-probability"))).toEqual(["P(\\text{Big} \\mid \\text{Even}) = \\frac{1}{3}"]);
     await drawn("events");
+    // The exact 1/3 copied into a new model, whose other probability the
+    // learner supplies.
+    await page.getByRole("button", { name: "Use it in a new probability model" }).click();
+    await dialog.getByText("The selected exact value will be copied. Its original calculation remains recorded.").waitFor();
+    await dialog.getByLabel("Value of P(Does not occur)").fill("2/3");
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await expect.poll(() => dialog.getByTestId("mass-bars").locator("text").allTextContents()).toEqual(["Occurs", "1/3", "Does not occur", "2/3"]);
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await dialog.waitFor({ state: "detached" });
     await lensTab(page, "Distribution").click();
     await page.getByRole("button", { name: "Calculate" }).click();
     // The condition chosen for the events holds here too: E(X | Even) = 4.
@@ -188,6 +197,12 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await expect.poll(() => tree.locator("text").allTextContents()).toEqual(["1/4", "Bruno", "1/4", "Carla", "1/4", "Diogo", "1/4", "Eva"]);
     await page.getByText("Ana", { exact: true }).waitFor();
     await drawn("tree");
+    // Its law beside the die's.
+    await page.getByLabel("Show", { exact: true }).selectOption("mass");
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await page.getByLabel("Compare probability with").selectOption({ label: "A fair die" });
+    await expect.poll(() => page.getByTestId("comparison").locator("rect").count()).toBe(6);
+    expect(await page.getByTestId("mass-bars").first().locator("text").allTextContents()).toContain("Ana, Bruno");
     // Its order groups kept as a model of equally likely pairs.
     await lensTab(page, "Model").click();
     await page.getByRole("button", { name: "Make these groups equally likely" }).click();

@@ -151,6 +151,8 @@ export default {
     coins: ["Heads, Heads", "Heads, Tails", "Tails, Heads", "Tails, Tails"],
     weightedName: "Weighted outcomes",
     namedName: "Named outcomes",
+    copiedName: "Copied probability",
+    copiedOutcomes: ["Occurs", "Does not occur"],
     defaultOutcomes: ["A", "B", "C"],
     summary: (n, e, v) => `${counted(n, { one: "outcome", other: "outcomes" })} · ${counted(e, { one: "event", other: "events" })} · ${counted(v, { one: "variable", other: "variables" })}`,
   },
@@ -270,7 +272,7 @@ export default {
   },
   copyProbabilityValueWords: {
     title: "Copy this exact probability",
-    numbers: "Study it as numbers",
+    model: "Use it in a new probability model",
   },
   integerReviewWords: {
     ...review,

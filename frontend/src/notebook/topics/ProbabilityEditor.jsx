@@ -8,13 +8,13 @@ import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
 import { probabilityEditorsWords as words } from "../../use-color-mode.js";
 import { BoundValue } from "./BoundValue.jsx";
-import { nextId, preparedOutcomes, probabilitySpecification, reconcileWeights, startEditor, TABLE_OUTCOMES } from "./probability.js";
+import { copiedEditor, nextId, preparedOutcomes, probabilitySpecification, reconcileWeights, startEditor, TABLE_OUTCOMES } from "./probability.js";
 import { outcomeLabels } from "./topics.js";
 
 export const STARTS = ["people", "coins", "weighted", "named"];
 
-export function freshProbabilityEditor() {
-  return startEditor("named", words);
+export function freshProbabilityEditor(copiedValue = null) {
+  return copiedValue === null ? startEditor("named", words) : copiedEditor(copiedValue, words);
 }
 
 function Input({ name, entry, symbols, onEntry }) {

@@ -4,13 +4,13 @@
 // under a chosen condition; proposed results checked; grouped or conditioned
 // copies; and seeded trials. Every figure is the exact result the service
 // answered; the drawings only scale it.
-import { useState } from "react";
+import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
-import { probabilityResultWords as rw, probabilityTypesWords as tw, probabilityWorkspaceWords as words } from "../../use-color-mode.js";
-import { drawnSize, equallyLikely, givenIds, givenOf, probabilityClaim, rationalLatex, WINDOW_ROWS } from "./probability.js";
+import { copyProbabilityValueWords as cw, probabilityResultWords as rw, probabilityTypesWords as tw, probabilityWorkspaceWords as words } from "../../use-color-mode.js";
+import { COPIED_INPUT, drawnSize, equallyLikely, givenIds, givenOf, probabilityClaim, rationalLatex, WINDOW_ROWS } from "./probability.js";
 import { ProbabilityTrials, TrialsResult } from "./ProbabilityTrials.jsx";
 import { outcomeLabels } from "./topics.js";
 
@@ -94,6 +94,44 @@ function Tree({ rows, specification, onOpen }) {
       })}
     </svg>
   );
+}
+
+// The law of another probability model of the document, beside this one's
+// window: the same offset and size, with no condition (its events are its
+// own).
+function useComparison(api, otherId, shownWindow) {
+  const [shown, setShown] = useState(null);
+  const { controller, view } = api;
+  const key = otherId && shownWindow ? `${otherId}:${shownWindow.offset}` : "";
+  useEffect(() => {
+    const other = (view.mathDocument?.items || []).find((i) => i.itemId === otherId);
+    if (!other || !shownWindow) {
+      setShown(null);
+      return undefined;
+    }
+    let live = true;
+    (async () => {
+      try {
+        const detail = await controller.read("read_math_item", { notebookId: view.notebook.id, itemId: other.itemId, versionId: other.versionId });
+        const answer = await controller.read("run_math_operation", {
+          notebookId: view.notebook.id,
+          requestId: globalThis.crypto.randomUUID(),
+          profile: "finite-probability-v1",
+          item: { itemId: other.itemId, versionId: other.versionId },
+          operation: "probability_law",
+          offset: shownWindow.offset,
+          count: WINDOW_ROWS,
+        });
+        if (live) setShown({ detail, result: answer.result });
+      } catch (failure) {
+        if (live) setShown({ error: failure });
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, [key]);
+  return shown;
 }
 
 function givenText(given, spec) {
@@ -208,6 +246,23 @@ export function ProbabilityResult({ result, args, detail }) {
   return <p className="nb-muted">{rw.notExact}</p>;
 }
 
+// An exact probability copied into a new model: its value is recalculated
+// from this item when the copy is reviewed.
+function CopyProbability({ answer, api }) {
+  const value = answer?.result?.kind === "event" && answer.result.status === "exact" ? answer.result.probability : null;
+  if (!value) return null;
+  const { notebookId, requestId, item, ...operationArguments } = answer.arguments || {};
+  const sourceValue = { item: { itemId: api.item.itemId, versionId: api.item.versionId }, operationArguments, resultValuePath: "/result/probability", inputId: COPIED_INPUT };
+  return (
+    <div className="nb-row tp-copy" role="group" aria-label={cw.title}>
+      <span className="small-label">{cw.title}</span>
+      <Button size="sm" variant="ghost" onClick={() => api.review({ sourceValue, copiedValue: rationalText(value) }, "probability")}>
+        {cw.model}
+      </Button>
+    </div>
+  );
+}
+
 function Kept({ answer, api, children }) {
   return (
     <div className="tp-card">
@@ -298,6 +353,10 @@ export function ProbabilityScreen({ api }) {
   const [claim, setClaim] = useState(() => ({ kind: "probability", value: "", eventId: events[0]?.id ?? "", variableId: variables[0]?.id ?? "", leftEventId: events[0]?.id ?? "", rightEventId: events[1]?.id ?? events[0]?.id ?? "", holds: "true", ...(state.claimDraft || {}) }));
   const [checked, setChecked] = useState(null);
   const [problem, setProblem] = useState(null);
+  const [compareId, setCompareId] = useState(state.compare ?? "");
+  const others = (api.view.mathDocument?.items || []).filter((i) => i.kind === "probabilityInvestigation" && i.itemId !== api.item.itemId);
+  const lawWindow = space?.result?.kind === "law" ? { offset: String(space.arguments?.offset ?? "0") } : null;
+  const comparison = useComparison(api, others.some((o) => o.itemId === compareId) ? compareId : "", lawWindow);
 
   const chooseIds = (next) => {
     setIds(next);
@@ -491,6 +550,26 @@ export function ProbabilityScreen({ api }) {
             </select>
           </label>
           <Button onClick={() => loadSpace()}>{words.calculate}</Button>
+          {others.length && (mode === "mass" || mode === "table") ? (
+            <label className="nb-field-label">
+              {words.compareWith}
+              <select
+                aria-label={words.compareWith}
+                value={compareId}
+                onChange={(event) => {
+                  setCompareId(event.target.value);
+                  api.edit({ compare: event.target.value });
+                }}
+              >
+                <option value="">{words.noComparison}</option>
+                {others.map((o) => (
+                  <option key={o.itemId} value={o.itemId}>
+                    {o.authoredText || words.untitled}
+                  </option>
+                ))}
+              </select>
+            </label>
+          ) : null}
         </div>
         {mode === "tree" && prefix.length ? (
           <div className="nb-row">
@@ -528,6 +607,12 @@ export function ProbabilityScreen({ api }) {
               </Button>
             ) : null}
           </Kept>
+        ) : null}
+        {comparison && lawWindow ? (
+          <section className="tp-card" aria-label={words.compareWith} data-testid="comparison">
+            <h4 className="small-label">{comparison.detail?.specification?.name || words.untitled}</h4>
+            {comparison.error ? <p className="nb-draft-error">{errorText(comparison.error)}</p> : <ProbabilityResult result={comparison.result} args={{ mode }} detail={comparison.detail} />}
+          </section>
         ) : null}
         <Explain />
       </section>
@@ -574,7 +659,12 @@ export function ProbabilityScreen({ api }) {
           </label>
           <Button onClick={calculateEvent}>{words.calculate}</Button>
         </div>
-        {eventAnswer ? <Kept answer={eventAnswer} api={api} /> : null}
+        {eventAnswer ? (
+          <Kept answer={eventAnswer} api={api}>
+            <ProbabilityResult result={eventAnswer.result} args={eventAnswer.arguments} detail={detail} />
+            <CopyProbability answer={eventAnswer} api={api} />
+          </Kept>
+        ) : null}
         <Explain />
       </section>
     ) : (

@@ -25,6 +25,7 @@ function freshForm(topic, words, start) {
   if (topic === "probability") {
     // A copy of a model is reviewed as the service prepared it.
     if (start?.copy) return { reading: "", editor: null, copy: start.copy, scopeRef: null, sourceRole: "definition" };
+    if (start?.sourceValue) return { reading: "", editor: freshProbabilityEditor(start.copiedValue ?? ""), scopeRef: null, sourceRole: "values" };
     return { reading: String(start?.text ?? ""), editor: freshProbabilityEditor(), scopeRef: null, sourceRole: "definition" };
   }
   const given = topicText(topic, start?.text ?? "");

@@ -83,6 +83,17 @@ export function startEditor(start, words) {
 
 const bindingOf = (entry) => (entry?.symbolId ? { kind: "scalar", symbolId: entry.symbolId } : { kind: "local", value: String(entry?.value ?? "").trim() });
 
+// The editor of a model that receives a copied exact probability: an event
+// that occurs or not, its probability the copied value (the service fills
+// it in) and the other one left for the learner.
+export function copiedEditor(value, words) {
+  const outcomes = outcomesOf(words.copiedOutcomes);
+  return { ...startEditor("named", words), start: null, name: words.copiedName, outcomes, law: "probabilities", weights: { o1: { value: String(value ?? "") }, o2: { value: "" } } };
+}
+
+// Where a copied exact probability goes: the first outcome's probability.
+export const COPIED_INPUT = weightInput("o1");
+
 // The specification and bindings the editor's fields describe. A weight or
 // value typed as "0" stays an explicit zero; an empty field stays unset.
 export function probabilitySpecification(editor) {
