@@ -82,7 +82,7 @@ function Tree({ rows, specification, onOpen }) {
           >
             <rect x="290" y={y - gap / 2} width={width - 290} height={gap} className="pb-hit" />
             <line x1="16" y1={rootY} x2="300" y2={y} className="pb-edge" />
-            <text x="150" y={(rootY + y) / 2 - 4} className="pb-label">
+            <text x="222" y={rootY + 0.75 * (y - rootY) - 5} className="pb-label">
               {rationalText(row.probability)}
             </text>
             <circle cx="300" cy={y} r="5" className="pb-node" />
