@@ -161,8 +161,19 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await drawn("distribution");
     await page.getByLabel("Given", { exact: true }).selectOption({ label: "Even" });
 
-    // The model conditioned on an even roll, reviewed and kept as a new item.
+    // Proposed results checked under the same condition.
     await lensTab(page, "Model").click();
+    const checked = page.getByTestId("claim-outcome");
+    await page.getByLabel("Event", { exact: true }).selectOption({ label: "Big" });
+    await page.getByLabel("Proposed exact value").fill("1/3");
+    await page.getByRole("button", { name: "Check", exact: true }).click();
+    await expect.poll(() => checked.innerText()).toBe("Established · Probability");
+    await page.getByLabel("Claim", { exact: true }).selectOption("expectation");
+    await page.getByLabel("Proposed exact value").fill("7/2");
+    await page.getByRole("button", { name: "Check", exact: true }).click();
+    await expect.poll(() => checked.innerText()).toBe("Refuted · Expectation");
+
+    // The model conditioned on an even roll, reviewed and kept as a new item.
     await page.getByRole("button", { name: "Keep conditioned model" }).click();
     await dialog.getByText("A copy of the model you were studying. Its original remains recorded.").waitFor();
     await dialog.getByRole("button", { name: "Review the meaning" }).click();

@@ -449,7 +449,7 @@ export function ProbabilityScreen({ api }) {
             {claim.kind === "probability" ? (
               <label className="nb-field-label">
                 {words.event}
-                <select value={claim.eventId} onChange={(event) => changeClaim({ eventId: event.target.value })}>
+                <select aria-label={words.event} value={claim.eventId} onChange={(event) => changeClaim({ eventId: event.target.value })}>
                   {events.map((e) => (
                     <option key={e.id} value={e.id}>
                       {e.name}
@@ -461,7 +461,7 @@ export function ProbabilityScreen({ api }) {
             {claim.kind === "expectation" || claim.kind === "variance" ? (
               <label className="nb-field-label">
                 {words.variable}
-                <select value={claim.variableId} onChange={(event) => changeClaim({ variableId: event.target.value })}>
+                <select aria-label={words.variable} value={claim.variableId} onChange={(event) => changeClaim({ variableId: event.target.value })}>
                   {variables.map((v) => (
                     <option key={v.id} value={v.id}>
                       {v.name}
@@ -475,7 +475,7 @@ export function ProbabilityScreen({ api }) {
                 {["leftEventId", "rightEventId"].map((side) => (
                   <label key={side} className="nb-field-label">
                     {side === "leftEventId" ? words.event : words.secondEvent}
-                    <select value={claim[side]} onChange={(event) => changeClaim({ [side]: event.target.value })}>
+                    <select aria-label={side === "leftEventId" ? words.event : words.secondEvent} value={claim[side]} onChange={(event) => changeClaim({ [side]: event.target.value })}>
                       {events.map((e) => (
                         <option key={e.id} value={e.id}>
                           {e.name}
@@ -486,7 +486,7 @@ export function ProbabilityScreen({ api }) {
                 ))}
                 <label className="nb-field-label">
                   {words.relationHolds}
-                  <select value={claim.holds === "false" ? "false" : "true"} onChange={(event) => changeClaim({ holds: event.target.value })}>
+                  <select aria-label={words.relationHolds} value={claim.holds === "false" ? "false" : "true"} onChange={(event) => changeClaim({ holds: event.target.value })}>
                     <option value="true">{words.independent}</option>
                     <option value="false">{words.dependent}</option>
                   </select>
@@ -495,7 +495,7 @@ export function ProbabilityScreen({ api }) {
             ) : (
               <label className="nb-field-label">
                 {words.proposedValue}
-                <input className="nb-input tp-short" value={claim.value} onChange={(event) => changeClaim({ value: event.target.value })} />
+                <input className="nb-input tp-short" aria-label={words.proposedValue} value={claim.value} onChange={(event) => changeClaim({ value: event.target.value })} />
               </label>
             )}
           </div>
