@@ -159,6 +159,13 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await page.getByRole("button", { name: "What these results use" }).click();
     await page.getByText("Independence compares the intersection probability with the product of the two event probabilities. Expectations and variances use complete finite sums.").waitFor();
     await drawn("distribution");
+    // A value changed in the side pane makes a new version of the model.
+    await page.getByLabel("Value of X at 6", { exact: true }).fill("12");
+    await page.getByRole("button", { name: "Apply values" }).click();
+    await expect.poll(async () => {
+      await page.getByRole("button", { name: "Calculate" }).click();
+      return formulas(page.getByTestId("distribution"));
+    }).toEqual(["\\frac{9}{2}", "\\frac{155}{12}"]);
     await page.getByLabel("Given", { exact: true }).selectOption({ label: "Even" });
 
     // Proposed results checked under the same condition.
