@@ -130,6 +130,10 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await expect.poll(() => page.getByTestId("mass-bars").locator("rect").count()).toBe(6);
     expect(await page.getByTestId("mass-bars").locator("text").allTextContents()).toContain("1/6");
     await drawn("space");
+    // The window kept in Working, drawn from its saved result.
+    await page.getByRole("button", { name: "Keep result" }).click();
+    await lensTab(page, "Working", { selected: true }).waitFor();
+    await expect.poll(() => page.locator(".tp-kept [data-testid=mass-bars] rect").count()).toBe(6);
 
     // An event, then the same under a condition; a distribution.
     await lensTab(page, "Events").click();

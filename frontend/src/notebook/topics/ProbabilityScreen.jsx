@@ -370,7 +370,7 @@ export function ProbabilityScreen({ api }) {
     if (mode === "tree") answer = await api.run("probability_tree", { ...base, prefix: at, path: [] });
     else if (mode === "groups") answer = await api.run("probability_order_groups", { ...base, offset, count: WINDOW_ROWS });
     else answer = await api.run("probability_law", { ...base, offset, count: WINDOW_ROWS });
-    if (answer) setSpace({ ...answer, arguments: { ...answer.arguments, mode } });
+    if (answer) setSpace({ ...answer, mode });
   };
 
   const calculateEvent = async () => {
@@ -588,7 +588,7 @@ export function ProbabilityScreen({ api }) {
         ) : null}
         {space ? (
           <Kept answer={space} api={api}>
-            {space.arguments.mode === "tree" && space.result.status === "exact" ? (
+            {space.mode === "tree" && space.result.status === "exact" ? (
               <Tree
                 rows={space.result.rows || []}
                 specification={spec}
@@ -599,7 +599,7 @@ export function ProbabilityScreen({ api }) {
                 }}
               />
             ) : (
-              <ProbabilityResult result={space.result} args={space.arguments} detail={detail} />
+              <ProbabilityResult result={space.result} args={{ ...space.arguments, mode: space.mode }} detail={detail} />
             )}
             {space.result.nextCursor ? (
               <Button size="sm" variant="outline" onClick={() => loadSpace(String(space.result.nextCursor.offset ?? "0"), prefix, space.result.nextCursor)}>
