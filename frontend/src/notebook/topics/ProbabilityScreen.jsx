@@ -10,7 +10,7 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { copyProbabilityValueWords as cw, probabilityResultWords as rw, probabilityTypesWords as tw, probabilityWorkspaceWords as words } from "../../use-color-mode.js";
-import { COPIED_INPUT, drawnSize, equallyLikely, givenIds, givenOf, probabilityClaim, rationalLatex, WINDOW_ROWS } from "./probability.js";
+import { COPIED_INPUT, drawnSize, equallyLikely, givenIds, givenOf, probabilityClaim, rationalLatex, rationalText, WINDOW_ROWS } from "./probability.js";
 import { ProbabilityTrials, TrialsResult } from "./ProbabilityTrials.jsx";
 import { outcomeLabels } from "./topics.js";
 
@@ -25,8 +25,8 @@ export function outcomeName(outcome, specification) {
 
 const eventName = (id, spec) => (spec?.events || []).find((e) => e.id === id)?.name ?? tw.unnamed;
 
-function Exact({ value, testId }) {
-  return <MathText latex={rationalLatex(value)} data-testid={testId} />;
+function Exact({ value }) {
+  return <MathText latex={rationalLatex(value)} />;
 }
 
 // Mass bars: one bar per outcome, its length the exact probability scaled.
@@ -55,11 +55,6 @@ export function MassBars({ rows, specification, value = (row) => row.probability
       })}
     </svg>
   );
-}
-
-function rationalText(value) {
-  if (!value || typeof value !== "object") return "";
-  return value.denominator === "1" ? value.numerator : `${value.numerator}/${value.denominator}`;
 }
 
 // A probability tree: the current node and its branches, each edge with the

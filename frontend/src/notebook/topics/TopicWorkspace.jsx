@@ -12,8 +12,7 @@ import { countingWorkspaceWords, integerWorkspaceWords, probabilityEditorsWords,
 import { refOf } from "../document/items.js";
 import { CountingResult, CountingScreen } from "./CountingScreen.jsx";
 import { NumbersResult, NumbersScreen } from "./NumbersScreen.jsx";
-import { ProbabilityResult, ProbabilityScreen } from "./ProbabilityScreen.jsx";
-import { outcomeName } from "./ProbabilityScreen.jsx";
+import { outcomeName, ProbabilityResult, ProbabilityScreen } from "./ProbabilityScreen.jsx";
 import { SequenceResult, SequenceScreen } from "./SequenceScreen.jsx";
 import { operationSelection, stepsOfItem, TOPICS } from "./topics.js";
 import { useWorkingSteps } from "./workingSteps.js";
