@@ -68,6 +68,12 @@ export const dataWorkspaceWords = words.dataWorkspaceWords;
 export const dataResultWords = words.dataResultWords;
 export const dataControlsWords = words.dataControlsWords;
 export const dataTypesWords = words.dataTypesWords;
+export const probabilityEditorsWords = words.probabilityEditorsWords;
+export const probabilityReviewWords = words.probabilityReviewWords;
+export const probabilityWorkspaceWords = words.probabilityWorkspaceWords;
+export const probabilityResultWords = words.probabilityResultWords;
+export const probabilityTypesWords = words.probabilityTypesWords;
+export const copyProbabilityValueWords = words.copyProbabilityValueWords;
 
 function readMode() {
   try {

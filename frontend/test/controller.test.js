@@ -189,6 +189,18 @@ describe("service events", () => {
     expect(refresh).toHaveBeenCalledTimes(3);
   });
 
+  it("a failed save of trials goes to the screens listening for it, not to the notebook's alert", async () => {
+    const { controller } = scripted();
+    await controller.open("n1");
+    const heard = [];
+    const stop = controller.onTrialsFailed((event) => heard.push(event));
+    controller.onEvent({ kind: "probabilityTrialsFailed", notebookId: "n1", requestId: "run-1", error: { message: "Full." } });
+    stop();
+    controller.onEvent({ kind: "probabilityTrialsFailed", notebookId: "n1", requestId: "run-2", error: { message: "Full." } });
+    expect(heard).toEqual([{ kind: "probabilityTrialsFailed", notebookId: "n1", requestId: "run-1", error: { message: "Full." } }]);
+    expect(controller.getState().error).toBeNull();
+  });
+
   it("a failed request of the current notebook is shown; one without an error gets the general words", async () => {
     const { controller } = scripted();
     await controller.open("n1");

@@ -412,10 +412,17 @@ describe("topics and the item bar of a document", () => {
     expect(dialog.querySelector("textarea").value).toBe("a = 84\nb = 126");
     await click(page, "Cancel");
     expect(page.querySelector('[role="dialog"]')).toBeNull();
+    // Probability has its review too: the draft is its source reading.
     await click(page, "Probability");
     dialog = page.querySelector('[role="dialog"]');
     expect(dialog.querySelector("h2").textContent).toBe("What could happen?");
-    expect(dialog.textContent).toContain("Probability investigations are not available in this version of Lumaro yet.");
+    expect(dialog.querySelector("textarea").value).toBe("a = 84\nb = 126");
+    await click(page, "Cancel");
+    expect(page.querySelector('[role="dialog"]')).toBeNull();
+    // Data is not available yet: its dialog says so at once.
+    await click(page, "Data");
+    dialog = page.querySelector('[role="dialog"]');
+    expect(dialog.textContent).toContain("Data investigations are not available in this version of Lumaro yet.");
     expect(dialog.querySelector("pre").textContent).toBe("a = 84\nb = 126");
     await click(page, "Close");
     expect(page.querySelector('[role="dialog"]')).toBeNull();

@@ -593,10 +593,10 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
 
     // Topics: the Add menu and the family tabs open dialogs that say so.
     await page.getByRole("button", { name: "Add", exact: true }).click();
-    await page.getByRole("menuitem", { name: "Probability" }).click();
+    await page.getByRole("menuitem", { name: "Data" }).click();
     const dialog = page.getByRole("dialog");
-    await dialog.getByText("Probability investigations are not available in this version of Lumaro yet.").waitFor();
-    expect(await dialog.getByRole("heading").textContent()).toBe("What could happen?");
+    await dialog.getByText("Data investigations are not available in this version of Lumaro yet.").waitFor();
+    expect(await dialog.getByRole("heading").textContent()).toBe("Bring observations into view");
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-topic-dialog.png") });
     await dialog.getByRole("button", { name: "Close" }).click();
     // A sequence is studied in its own review dialog; the draft's equations

@@ -65,6 +65,7 @@ export class NotebookController {
     this.timers = new Map();
     this.inputGeneration = 0;
     this.finished = new Map();
+    this.trialListeners = new Set();
     this.interpretation = new Map(); // notebookId -> { running, queued, tried }
     this.snapshot = {
       currentId: null,
@@ -677,6 +678,13 @@ export class NotebookController {
 
   // ---- events ---------------------------------------------------------------
 
+  // Calls `listener` with each "probabilityTrialsFailed" event (and each
+  // finished run, marked `finished`); answers the function that stops it.
+  onTrialsFailed(listener) {
+    this.trialListeners.add(listener);
+    return () => this.trialListeners.delete(listener);
+  }
+
   remember(requestKey) {
     this.finished.set(requestKey, true);
     while (this.finished.size > FINISHED_REMEMBERED) this.finished.delete(this.finished.keys().next().value);
@@ -701,6 +709,10 @@ export class NotebookController {
         this.refresh(id);
         this.refreshActivity();
       }
+      return;
+    }
+    if (kind === "probabilityTrialsFailed" || kind === "probabilityTrialsFinished") {
+      for (const listener of this.trialListeners) listener(kind === "probabilityTrialsFailed" ? event : { ...event, finished: true });
       return;
     }
     if (kind === "pagesChanged") {

@@ -8,17 +8,26 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
-import { countingReviewWords, integerReviewWords, sequenceReviewWords } from "../../use-color-mode.js";
+import { countingReviewWords, integerReviewWords, probabilityReviewWords, sequenceReviewWords } from "../../use-color-mode.js";
 import { Dialog } from "../Dialog.jsx";
 import { BoundValue } from "./BoundValue.jsx";
 import { CountingEditor, freshEditor } from "./CountingEditor.jsx";
+import { freshProbabilityEditor, ProbabilityEditor } from "./ProbabilityEditor.jsx";
+import { MassBars } from "./ProbabilityScreen.jsx";
+import { probabilityEditor, probabilitySpecification, rationalText } from "./probability.js";
 import { countingSpecification, draftFits, editorOf, MAX_INPUTS, numbersFields, sequenceFields, topicText, TOPICS } from "./topics.js";
 import { reviewDraftOf, saveReviewDraft } from "./viewState.js";
 
-const WORDS = { numbers: integerReviewWords, sequence: sequenceReviewWords, counting: countingReviewWords };
+const WORDS = { numbers: integerReviewWords, sequence: sequenceReviewWords, counting: countingReviewWords, probability: probabilityReviewWords };
 
 // The start of a fresh dialog of each topic, from an optional reading.
 function freshForm(topic, words, start) {
+  if (topic === "probability") {
+    // A copy of a model is reviewed as the service prepared it.
+    if (start?.copy) return { reading: "", editor: null, copy: start.copy, scopeRef: null, sourceRole: "definition" };
+    if (start?.sourceValue) return { reading: "", editor: freshProbabilityEditor(start.copiedValue ?? ""), scopeRef: null, sourceRole: "values" };
+    return { reading: String(start?.text ?? ""), editor: freshProbabilityEditor(), scopeRef: null, sourceRole: "definition" };
+  }
   const given = topicText(topic, start?.text ?? "");
   // A bare integer copied from another result becomes a named input.
   const bare = /^[+-]?[0-9]+$/.test(given.trim());
@@ -66,6 +75,7 @@ function editedForm(topic, words, detail) {
       scopeRef: context.scalarScope ?? null,
     };
   }
+  if (topic === "probability") return { reading: detail?.item?.authoredText ?? "", editor: probabilityEditor(spec, context.bindings), scopeRef: context.scalarScope ?? null, sourceRole: "definition" };
   return { reading: detail?.item?.authoredText ?? "", editor: editorOf(spec, context.bindings), scopeRef: context.scalarScope ?? null, sourceRole: "definition" };
 }
 
@@ -252,7 +262,7 @@ function ReviewAnswer({ topic, answer, words }) {
     <section className="tp-answer" aria-label={words.readAs}>
       <h3 className="small-label">{words.readAs}</h3>
       {answer?.notation ? <MathText latex={answer.notation} display /> : null}
-      {topic !== "sequence" && Object.keys(values).length ? (
+      {topic !== "sequence" && topic !== "probability" && Object.keys(values).length ? (
         <ul className="tp-values">
           {Object.entries(values).map(([id, value]) => (
             <li key={id}>
@@ -261,6 +271,7 @@ function ReviewAnswer({ topic, answer, words }) {
           ))}
         </ul>
       ) : null}
+      {topic === "probability" ? <LawReview answer={answer} words={words} /> : null}
       {topic === "sequence" && rows.length ? (
         <p className="tp-preview">
           {words.firstTerms}{" "}
@@ -271,6 +282,38 @@ function ReviewAnswer({ topic, answer, words }) {
           ))}
         </p>
       ) : null}
+    </section>
+  );
+}
+
+// What the review found of a probability law: checked with its
+// normalization, or values still unset, and the law as mass bars.
+function LawReview({ answer, words }) {
+  const preview = answer?.lawPreview;
+  const unset = Object.values(answer?.values || {}).some((value) => value?.status !== "exact");
+  const line = unset ? words.someUnset : preview?.status === "exact" ? words.lawChecked(rationalText(preview.normalization)) : words.unresolved;
+  return (
+    <>
+      <p className="tp-result" data-testid="law-status">
+        {line}
+      </p>
+      {preview?.status === "exact" && (preview.rows || []).length ? <MassBars rows={preview.rows} specification={answer.specification} /> : null}
+    </>
+  );
+}
+
+// The copied model's outline: its name, its outcomes and the events it
+// leaves behind.
+function CopiedModel({ copy, words }) {
+  const spec = copy.specification || {};
+  const omitted = copy.omittedEvents || [];
+  return (
+    <section className="tp-card">
+      <p className="nb-muted">{words.copyNote}</p>
+      <p>
+        <strong>{spec.name || words.defaultName}</strong>
+      </p>
+      {omitted.length ? <p className="nb-muted">{words.omitted(omitted.map((e) => e.name ?? e.id ?? e).join(", "))}</p> : null}
     </section>
   );
 }
@@ -289,6 +332,10 @@ function fieldsOf(topic, form, words, start) {
     if (read.error) return { error: words.extentNeeded };
     return { fields: { ...read.fields, ...common } };
   }
+  if (topic === "probability") {
+    if (form.copy) return { fields: { specification: form.copy.specification, bindings: form.copy.bindings, sourceModel: form.copy.sourceModel, text: form.reading, ...common, sourceRole: form.sourceRole } };
+    return { fields: { ...probabilitySpecification(form.editor), text: form.reading, ...common, sourceRole: form.sourceRole } };
+  }
   const built = countingSpecification(form.editor);
   return { fields: { ...built, text: form.reading, ...common, sourceRole: form.sourceRole } };
 }
@@ -299,7 +346,8 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
   const initial = useMemo(() => {
     const saved = reviewDraftOf(view, topic);
     const purpose = { replaceItem: start?.replaceItem ?? null, fromDraft: Boolean(start?.fromDraft), baseDraftId: start?.baseDraftId ?? null, sourceValue: start?.sourceValue ?? null };
-    if (saved?.form && draftFits(saved, purpose)) return saved.form;
+    const copying = Boolean(start?.copy || saved?.form?.copy);
+    if (saved?.form && !copying && draftFits(saved, purpose)) return saved.form;
     return start?.detail ? editedForm(topic, words, start.detail) : freshForm(topic, words, start);
   }, []);
   const [form, setForm] = useState(initial);
@@ -365,7 +413,7 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
         baseDocumentId: answer.reply.baseDocumentId ?? documentId,
         baseDraftId: answer.reply.baseDraftId ?? null,
         mappingConfirmed: true,
-        ...(topic === "counting" ? { distinctLabelsConfirmed: true } : {}),
+        ...(topic === "counting" || topic === "probability" ? { distinctLabelsConfirmed: true } : {}),
       });
       saveReviewDraft(controller, view, topic, null);
       onClose(true);
@@ -408,6 +456,8 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
       {topic === "numbers" ? <NumbersFields form={form} change={change} words={words} symbols={symbols} locked={locked} /> : null}
       {topic === "sequence" ? <SequenceFields form={form} change={change} words={words} symbols={symbols} /> : null}
       {topic === "counting" ? <CountingEditor form={form} change={change} symbols={symbols} /> : null}
+      {topic === "probability" && form.editor ? <ProbabilityEditor form={form} change={change} symbols={symbols} controller={controller} view={view} /> : null}
+      {topic === "probability" && form.copy ? <CopiedModel copy={form.copy} words={words} /> : null}
       <div className="nb-row tp-grid">
         <label className="nb-field-label">
           {words.sharedValues}

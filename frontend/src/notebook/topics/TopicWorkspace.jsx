@@ -8,21 +8,22 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
-import { countingWorkspaceWords, dataWorkspaceWords, integerWorkspaceWords, sequenceWorkspaceWords } from "../../use-color-mode.js";
+import { countingWorkspaceWords, dataWorkspaceWords, integerWorkspaceWords, probabilityEditorsWords, probabilityWorkspaceWords, sequenceWorkspaceWords } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
 import { CountingResult, CountingScreen } from "./CountingScreen.jsx";
 import { DataResult, DataScreen } from "./DataScreen.jsx";
 import { NumbersResult, NumbersScreen } from "./NumbersScreen.jsx";
+import { outcomeName, ProbabilityResult, ProbabilityScreen } from "./ProbabilityScreen.jsx";
 import { SequenceResult, SequenceScreen } from "./SequenceScreen.jsx";
 import { operationSelection, stepsOfItem, TOPICS } from "./topics.js";
 import { useWorkingSteps } from "./workingSteps.js";
 import { editItemState, itemState } from "./viewState.js";
 import "./topics.css";
 
-const WORDS = { numbers: integerWorkspaceWords, sequence: sequenceWorkspaceWords, counting: countingWorkspaceWords, data: dataWorkspaceWords };
-const SCREENS = { numbers: NumbersScreen, sequence: SequenceScreen, counting: CountingScreen, data: DataScreen };
-export const RESULTS = { numbers: NumbersResult, sequence: SequenceResult, counting: CountingResult, data: DataResult };
-const UNREADABLE = { numbers: "unreadableNumbers", sequence: "unreadableSequence", counting: "unreadableCounting", data: "unreadableData" };
+const WORDS = { numbers: integerWorkspaceWords, sequence: sequenceWorkspaceWords, counting: countingWorkspaceWords, data: dataWorkspaceWords, probability: probabilityWorkspaceWords };
+const SCREENS = { numbers: NumbersScreen, sequence: SequenceScreen, counting: CountingScreen, data: DataScreen, probability: ProbabilityScreen };
+export const RESULTS = { numbers: NumbersResult, sequence: SequenceResult, counting: CountingResult, data: DataResult, probability: ProbabilityResult };
+const UNREADABLE = { numbers: "unreadableNumbers", sequence: "unreadableSequence", counting: "unreadableCounting", data: "unreadableData", probability: "unreadableProbability" };
 
 function useDetail(controller, notebookId, item) {
   const [state, setState] = useState({ loading: true });
@@ -46,10 +47,31 @@ function valueRows(topic, detail) {
   if (topic === "sequence") {
     return (context.parameters || []).map((p) => ({ id: p.symbolId, name: p.name, binding: p.binding, copied: p.copiedFrom ?? null }));
   }
+  if (topic === "probability") return probabilityRows(detail);
   const list = topic === "numbers" ? detail?.specification?.inputs || [] : detail?.specification?.parameters || [];
   const key = topic === "numbers" ? "inputId" : "parameterId";
   const bound = new Map((context.bindings || []).map((b) => [b[key], b]));
   return list.map((entry) => ({ id: entry.id, name: entry.name, binding: bound.get(entry.id)?.binding ?? null, copied: bound.get(entry.id)?.copiedFrom ?? null }));
+}
+
+// The inputs of a probability model, named by what they are: a weight or
+// probability of an outcome, or a variable's value at one.
+function probabilityRows(detail) {
+  const spec = detail?.specification || {};
+  const ew = probabilityEditorsWords;
+  const bound = new Map((detail?.context?.bindings || []).map((b) => [b.inputId, b]));
+  const rows = [];
+  const add = (id, name) => {
+    if (rows.some((r) => r.id === id)) return;
+    rows.push({ id, name, binding: bound.get(id)?.binding ?? null, copied: bound.get(id)?.copiedFrom ?? null });
+  };
+  for (const p of spec.parameters || []) add(p.id, p.name);
+  for (const e of spec.law?.entries || []) {
+    const outcome = outcomeName(e.outcome, spec);
+    add(e.inputId, spec.law.kind === "relativeWeights" ? ew.weightName(outcome) : ew.probabilityName(outcome));
+  }
+  for (const v of spec.variables || []) for (const e of v.definition?.entries || []) add(e.inputId, ew.variableValue(v.name, outcomeName(e.outcome, spec)));
+  return rows;
 }
 
 // The item a copied value came from: the record names it at its top or
@@ -96,7 +118,7 @@ function Values({ controller, view, topic, detail, item, words, onSelect }) {
                 className="nb-input"
                 value={texts[r.id] ?? ""}
                 placeholder={words.unset}
-                onFocus={() => onSelect({ kind: topic === "numbers" ? "input" : "parameter", [topic === "numbers" ? "inputId" : "parameterId"]: r.id })}
+                onFocus={() => onSelect(topic === "probability" ? { kind: "input", inputId: r.id } : { kind: topic === "numbers" ? "input" : "parameter", [topic === "numbers" ? "inputId" : "parameterId"]: r.id })}
                 onChange={(event) => setTexts({ ...texts, [r.id]: event.target.value })}
               />
             </label>
@@ -115,7 +137,7 @@ function Values({ controller, view, topic, detail, item, words, onSelect }) {
       ))}
       {local.length ? (
         <Button size="sm" variant="outline" onClick={apply}>
-          {topic === "numbers" ? words.applyValues : words.applyParameters}
+          {topic === "numbers" || topic === "probability" ? words.applyValues : words.applyParameters}
         </Button>
       ) : null}
       {error ? (
@@ -165,7 +187,7 @@ function KeptSteps({ controller, view, topic, item, steps, words, detail, onAsk 
       {steps.map((entry) => {
         const step = entry.step;
         const current = (step.premises || []).some((p) => p.versionId === item.versionId);
-        const args = step.integer?.arguments || step.sequence?.arguments || step.counting?.arguments || step.data?.arguments || entry.evidence?.[0]?.arguments || {};
+        const args = step.integer?.arguments || step.sequence?.arguments || step.counting?.arguments || step.data?.arguments || step.probability?.arguments || entry.evidence?.[0]?.arguments || {};
         return (
           <li key={step.id} className="tp-card">
             <p className="small-label">{current ? words.currentInputs : words.earlierInputs}</p>
@@ -291,11 +313,11 @@ export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}
     }
   };
 
-  const ask = (answer, text, resultPath = "") =>
+  const ask = (answer, text, resultPath = "", chosen = null) =>
     onAsk({
       kind: spec.selection,
       text,
-      record: { kind: spec.selection, itemRef: refOf(item), contextId: detail.answer?.context?.id ?? null, selection: answer ? operationSelection(answer.arguments, resultPath) : selection },
+      record: { kind: spec.selection, itemRef: refOf(item), contextId: detail.answer?.context?.id ?? null, selection: answer ? operationSelection(answer.arguments, resultPath) : chosen ?? selection },
     });
 
   const select = (next) => {

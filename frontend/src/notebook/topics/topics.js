@@ -60,6 +60,20 @@ export const TOPICS = {
     part: "data",
     kind: "dataInvestigation",
   },
+  probability: {
+    profile: "finite-probability-v1",
+    review: "review_probability",
+    accept: "accept_probability",
+    viewRead: "read_probability_view",
+    viewSave: "set_probability_view",
+    values: "set_probability_inputs",
+    valuesKey: "inputs",
+    branch: "branch_probability",
+    relation: "probabilityResult",
+    selection: "probabilitySelection",
+    part: "probability",
+    kind: "probabilityInvestigation",
+  },
 };
 
 export const REVIEWED_TOPICS = new Set(Object.keys(TOPICS));

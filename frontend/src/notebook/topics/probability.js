@@ -1,0 +1,290 @@
+// The pure logic of the probability investigation: the model the editor
+// builds and reads back, the copies and claims it sends, the exact rationals
+// the service answers written for the screen, and the recipes of seeded
+// trials (a fresh seed, a continued or replayed run, the exact index range
+// these controls can carry).
+
+export const TABLE_OUTCOMES = 256;
+export const WINDOW_ROWS = 64;
+export const MAX_MEASUREMENTS = 4;
+export const DEFAULT_TRIALS = 1000;
+export const STUDY_LIMIT = 10000;
+export const POLL_MS = 350;
+
+// ---- numbers -----------------------------------------------------------------
+
+// An exact rational as the service writes it ({ numerator, denominator },
+// both decimal texts), as plain text: "1/6", "3", "-2/5".
+export function rationalText(value) {
+  if (value === null || value === undefined) return "";
+  if (typeof value !== "object") return String(value);
+  const n = String(value.numerator ?? "0");
+  const d = String(value.denominator ?? "1");
+  return d === "1" ? n : `${n}/${d}`;
+}
+
+// The same rational as LaTeX.
+export function rationalLatex(value) {
+  if (value === null || value === undefined || typeof value !== "object") return String(value ?? "");
+  const n = String(value.numerator ?? "0");
+  const d = String(value.denominator ?? "1");
+  if (d === "1") return n;
+  return n.startsWith("-") ? `-\\frac{${n.slice(1)}}{${d}}` : `\\frac{${n}}{${d}}`;
+}
+
+// A rational's size for drawing only (bar lengths); the figures written
+// beside a drawing are always the exact texts.
+export function drawnSize(value) {
+  if (!value || typeof value !== "object") return 0;
+  const n = Number(value.numerator);
+  const d = Number(value.denominator);
+  return Number.isFinite(n) && Number.isFinite(d) && d !== 0 ? n / d : 0;
+}
+
+// ---- the model the editor builds -----------------------------------------------
+
+const atom = (id) => ({ id, kind: "atom" });
+const weightInput = (outcomeId) => `w-${outcomeId}`;
+const valueInput = (variableId, outcomeId) => `${variableId}-${outcomeId}`;
+
+export const nextId = (prefix, list) => {
+  let n = list.length + 1;
+  while (list.some((entry) => entry.id === `${prefix}${n}`)) n += 1;
+  return `${prefix}${n}`;
+};
+
+const outcomesOf = (labels) => labels.map((label, i) => ({ id: `o${i + 1}`, label }));
+
+// The editor at one of its starting points.
+export function startEditor(start, words) {
+  const base = { start, name: "", experiment: "", observed: "", space: "atoms", counting: null, outcomes: [], law: "uniform", weights: {}, events: [], variables: [] };
+  if (start === "people") {
+    const members = words.people.map((label, i) => ({ id: `p${i + 1}`, label }));
+    return {
+      ...base,
+      name: words.peopleName,
+      space: "counting",
+      counting: {
+        kind: "countingInvestigation",
+        name: words.peopleName,
+        parameters: [],
+        pools: [{ kind: "named", id: "people", name: words.peoplePool, members }],
+        root: { kind: "draw", id: "space", poolId: "people", length: { kind: "literal", value: "2" }, order: "ordered", repetition: "forbidden" },
+      },
+    };
+  }
+  if (start === "coins") return { ...base, name: words.coinsName, outcomes: outcomesOf(words.coins) };
+  if (start === "weighted") {
+    const outcomes = outcomesOf(words.defaultOutcomes);
+    return { ...base, name: words.weightedName, outcomes, law: "relativeWeights", weights: Object.fromEntries(outcomes.map((o) => [o.id, { value: "1" }])) };
+  }
+  return { ...base, name: words.namedName, outcomes: outcomesOf(words.defaultOutcomes) };
+}
+
+const bindingOf = (entry) => (entry?.symbolId ? { kind: "scalar", symbolId: entry.symbolId } : { kind: "local", value: String(entry?.value ?? "").trim() });
+
+// The editor of a model that receives a copied exact probability: an event
+// that occurs or not, its probability the copied value (the service fills
+// it in) and the other one left for the learner.
+export function copiedEditor(value, words) {
+  const outcomes = outcomesOf(words.copiedOutcomes);
+  return { ...startEditor("named", words), start: null, name: words.copiedName, outcomes, law: "probabilities", weights: { o1: { value: String(value ?? "") }, o2: { value: "" } } };
+}
+
+// Where a copied exact probability goes: the first outcome's probability.
+export const COPIED_INPUT = weightInput("o1");
+
+// The specification and bindings the editor's fields describe. A weight or
+// value typed as "0" stays an explicit zero; an empty field stays unset.
+export function probabilitySpecification(editor) {
+  const outcomes = editor.space === "atoms" ? editor.outcomes : [];
+  const bindings = [];
+  let law = { kind: "uniform" };
+  if (editor.law !== "uniform" && editor.space === "atoms") {
+    law = { kind: editor.law, entries: outcomes.map((o) => ({ outcome: atom(o.id), inputId: weightInput(o.id) })) };
+    for (const o of outcomes) bindings.push({ inputId: weightInput(o.id), binding: bindingOf(editor.weights?.[o.id]), sources: [] });
+  }
+  const events = (editor.space === "atoms" ? editor.events : [])
+    .filter((e) => String(e.name ?? "").trim())
+    .map((e) => ({ id: e.id, name: e.name.trim(), expression: { kind: "outcomes", keys: outcomes.filter((o) => (e.members || []).includes(o.id)).map((o) => atom(o.id)) } }));
+  const variables = [];
+  for (const v of editor.space === "atoms" ? editor.variables : []) {
+    if (!String(v.name ?? "").trim()) continue;
+    if (v.kind === "indicator") {
+      if (events.some((e) => e.id === v.eventId)) variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "indicator", eventId: v.eventId } });
+      continue;
+    }
+    variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "valueTable", entries: outcomes.map((o) => ({ outcome: atom(o.id), inputId: valueInput(v.id, o.id) })) } });
+    for (const o of outcomes) bindings.push({ inputId: valueInput(v.id, o.id), binding: bindingOf(v.values?.[o.id]), sources: [] });
+  }
+  const space = editor.space === "counting" ? { kind: "counting", specification: editor.counting } : { kind: "atoms", outcomes: outcomes.map((o) => ({ id: o.id, label: String(o.label ?? "").trim() })) };
+  const experiment = [editor.experiment, editor.observed].map((t) => String(t ?? "").trim()).filter(Boolean).join("\n");
+  return {
+    specification: { kind: "probabilityInvestigation", name: String(editor.name ?? "").trim(), experiment, parameters: [], space, law, events, variables },
+    bindings,
+  };
+}
+
+// The editor state of an accepted model, for editing it again. Inputs the
+// editor does not name itself keep their binding in `extra`.
+export function probabilityEditor(specification, bindings) {
+  const spec = specification || {};
+  const bound = new Map((bindings || []).map((b) => [b.inputId, b.binding]));
+  const entry = (inputId) => {
+    const b = bound.get(inputId);
+    return b?.kind === "scalar" ? { value: "", symbolId: b.symbolId } : { value: b?.value ?? "" };
+  };
+  const counting = spec.space?.kind === "counting";
+  const outcomes = counting ? [] : (spec.space?.outcomes || []).map((o) => ({ id: o.id, label: o.label ?? "" }));
+  const law = spec.law?.kind || "uniform";
+  const weights = {};
+  for (const e of spec.law?.entries || []) if (e.outcome?.id) weights[e.outcome.id] = entry(e.inputId);
+  const events = (spec.events || []).map((e) => ({ id: e.id, name: e.name ?? "", members: e.expression?.kind === "outcomes" ? (e.expression.keys || []).map((k) => k.id) : [] }));
+  const variables = (spec.variables || []).map((v) => {
+    if (v.definition?.kind === "indicator") return { id: v.id, name: v.name ?? "", kind: "indicator", eventId: v.definition.eventId, values: {} };
+    const values = {};
+    for (const e of v.definition?.entries || []) if (e.outcome?.id) values[e.outcome.id] = entry(e.inputId);
+    return { id: v.id, name: v.name ?? "", kind: "valueTable", eventId: "", values };
+  });
+  return { start: null, name: spec.name ?? "", experiment: spec.experiment ?? "", observed: "", space: counting ? "counting" : "atoms", counting: counting ? spec.space.specification : null, outcomes, law, weights, events, variables };
+}
+
+// Weight rows matched to the outcomes: a row for each outcome (new ones
+// unset), none for an outcome that is gone.
+export function reconcileWeights(editor) {
+  return Object.fromEntries(editor.outcomes.map((o) => [o.id, editor.weights?.[o.id] ?? { value: "" }]));
+}
+
+// The outcomes of a counting space turned into a complete table, from the
+// rows of its law (`rows` of a law result, `cardinality` its size); null
+// when the space is larger than a table holds.
+export function preparedOutcomes(cardinality, rows, label) {
+  if (!/^[0-9]+$/.test(String(cardinality ?? "")) || BigInt(cardinality) > BigInt(TABLE_OUTCOMES) || (rows || []).length !== Number(cardinality)) return null;
+  return rows.map((row, i) => ({ id: `o${i + 1}`, label: label(row.outcome) }));
+}
+
+// Every input a specification reads: its parameters, its law's entries and
+// its variables' values.
+export function inputIdsOf(specification) {
+  const ids = new Set((specification?.parameters || []).map((p) => p.id));
+  for (const e of specification?.law?.entries || []) ids.add(e.inputId);
+  for (const v of specification?.variables || []) {
+    for (const e of v.definition?.entries || []) ids.add(e.inputId);
+    for (const e of v.definition?.values || []) ids.add(e.inputId);
+  }
+  return ids;
+}
+
+// A grouped copy whose groups become equally likely: its law is uniform and
+// it keeps only the bindings of inputs it still reads.
+export function equallyLikely(copy) {
+  const specification = { ...copy.specification, law: { kind: "uniform" } };
+  const used = inputIdsOf(specification);
+  return { ...copy, specification, bindings: (copy.bindings || []).filter((b) => used.has(b.inputId)) };
+}
+
+// ---- conditions ------------------------------------------------------------------
+
+// The condition sent as `given`: null, one event's id, or every chosen event
+// together.
+export function givenOf(eventIds) {
+  const ids = [...new Set((eventIds || []).filter(Boolean))];
+  if (ids.length === 0) return null;
+  if (ids.length === 1) return ids[0];
+  return { kind: "all", terms: ids.map((eventId) => ({ kind: "ref", eventId })) };
+}
+
+// The event ids a saved `given` names.
+export function givenIds(given) {
+  if (!given) return [];
+  if (typeof given === "string") return [given];
+  if (given.kind === "ref") return [given.eventId];
+  if (given.kind === "all") return (given.terms || []).flatMap(givenIds);
+  return [];
+}
+
+// The claim record of the claim form, with the current condition.
+export function probabilityClaim(form, given) {
+  const claim = { kind: form.kind, given: given ?? null };
+  if (form.kind === "probability") Object.assign(claim, { eventId: form.eventId, value: String(form.value ?? "").trim() });
+  if (form.kind === "expectation" || form.kind === "variance") Object.assign(claim, { variableId: form.variableId, value: String(form.value ?? "").trim() });
+  if (form.kind === "independence") Object.assign(claim, { leftEventId: form.leftEventId, rightEventId: form.rightEventId, holds: form.holds !== "false" && form.holds !== false });
+  return claim;
+}
+
+// ---- trials ----------------------------------------------------------------------
+
+// A seed: 32 lower-case hexadecimal characters, a random UUID without its
+// dashes.
+export function newSeed(uuid = () => globalThis.crypto.randomUUID()) {
+  return uuid().replace(/-/g, "").toLowerCase();
+}
+
+export const isSeed = (text) => /^[0-9a-f]{32}$/.test(String(text ?? ""));
+
+// A trial index the controls carry exactly: a whole number no larger than
+// the greatest safe integer, or null.
+export function safeIndex(value) {
+  const text = typeof value === "number" ? (Number.isInteger(value) ? String(value) : "") : String(value ?? "").trim();
+  if (!/^[0-9]+$/.test(text)) return null;
+  const n = Number(text);
+  return Number.isSafeInteger(n) && String(n) === text.replace(/^0+(?=\d)/, "") ? n : null;
+}
+
+// The recipe draft of a fresh trials form.
+export function freshRecipe(seed = newSeed()) {
+  return { seed, startIndex: "0", requestedCount: String(DEFAULT_TRIALS), measurements: [] };
+}
+
+// The recipe sent for the form's draft, or { error } naming the fault:
+// "seed", "range" (an index past the exact range), "count", "measure".
+export function recipeOf(draft, given) {
+  if (!isSeed(draft.seed)) return { error: "seed" };
+  const start = safeIndex(draft.startIndex);
+  const count = safeIndex(draft.requestedCount);
+  if (start === null) return { error: "range" };
+  if (count === null || count === 0) return { error: "count" };
+  if (!Number.isSafeInteger(start + count)) return { error: "range" };
+  const measurements = (draft.measurements || []).slice(0, MAX_MEASUREMENTS);
+  if (!measurements.length) return { error: "measure" };
+  return { recipe: { seed: draft.seed, startIndex: start, requestedCount: count, measurements, given: given ?? null } };
+}
+
+// A run continued from its end: the same recipe from its end index, for the
+// newly requested count.
+export function continuation(run, requestedCount) {
+  const end = safeIndex(run?.result?.endIndex);
+  const count = safeIndex(requestedCount);
+  if (end === null) return { error: "range" };
+  if (count === null || count === 0) return { error: "count" };
+  if (!Number.isSafeInteger(end + count)) return { error: "range" };
+  return { recipe: { ...run.recipe, startIndex: end, requestedCount: count }, continueRunId: run.id };
+}
+
+// A run started again from its own recipe.
+export function replay(run) {
+  const start = safeIndex(run?.recipe?.startIndex);
+  const count = safeIndex(run?.recipe?.requestedCount);
+  if (start === null || count === null || !Number.isSafeInteger(start + count)) return { error: "range" };
+  return { recipe: { ...run.recipe } };
+}
+
+// The parts of a saved run's line: completed and requested counts, status,
+// the seed's first eight characters.
+export function runSummary(run) {
+  return {
+    completed: Number(run?.result?.completedCount ?? 0),
+    requested: Number(run?.recipe?.requestedCount ?? 0),
+    status: run?.status ?? "pending",
+    seed: String(run?.recipe?.seed ?? "").slice(0, 8),
+  };
+}
+
+// Whether a run can be studied as data: finished, with 1 to 10,000 trials.
+export function studyable(run) {
+  const n = Number(run?.result?.completedCount ?? 0);
+  return run?.status !== "pending" && Number.isInteger(n) && n >= 1 && n <= STUDY_LIMIT;
+}
+
+// Whether a run is still to be read again.
+export const pending = (run, failed) => run?.status === "pending" && !failed;

@@ -1,0 +1,299 @@
+// The probability investigation end to end: the built page in Debian's
+// Chromium against the real service hosted by the loopback test bridge. A
+// learner builds a fair die in the editor, reviews and uses it, computes an
+// event with and without a condition and a distribution, keeps a model
+// conditioned on an event, runs seeded trials to the end, stops a second
+// run and keeps the first; each screen light and dark, at the size of a
+// small computer and of a narrow window, with nothing blank, cut off or
+// missing a word. Screenshots go to build/artifacts/.
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { layoutFaults } from "./support/layout-faults.js";
+import * as bridgeSetup from "./support/bridge.js";
+import { wordFaults } from "./support/word-faults.js";
+
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+
+let outDir;
+let browser;
+let bridge;
+const folders = [];
+
+const LEARNER_TEXTS = ["x + 1 = 3", "A fair die"];
+const formulas = (locator) => locator.locator("annotation").allTextContents();
+const lensTab = (page, name, options = {}) => page.locator(".tp-workspace [role=tablist]").getByRole("tab", { name, exact: true, ...options });
+const chooser = (page) => page.locator(".nb-item-bar select");
+
+async function choose(page, label) {
+  const value = await chooser(page).locator("option", { hasText: label }).first().getAttribute("value");
+  await chooser(page).selectOption(value);
+}
+
+describe.skipIf(!present)("the probability investigation against the real service", () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    folders.push(outDir);
+    await mkdir(ARTIFACTS, { recursive: true });
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US"]);
+  }, 120000);
+
+  afterAll(async () => {
+    await browser?.close();
+    await bridge?.stop();
+    for (const folder of folders) await rm(folder, { recursive: true, force: true });
+  });
+
+  it("builds a die, computes with it, keeps a conditioned copy, runs, stops and keeps trials, in every look", { timeout: 240000 }, async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US", colorScheme: "light" });
+    await bridgeSetup.watchCommands(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(bridge.address);
+
+    let look = "wide-light";
+    const drawn = async (where) => {
+      const words = (await page.evaluate(() => (document.querySelector("[role=dialog]") || document.querySelector(".tp-workspace"))?.innerText ?? "")).trim();
+      expect(words.length, `${where} (${look}) is blank`).toBeGreaterThan(40);
+      // A narrow window scrolls the workspace and the dialog inside the
+      // scrolling centre, as the notebook's other compact screens do.
+      let faults = await page.evaluate(layoutFaults);
+      if (look.startsWith("narrow")) faults = faults.filter((fault) => !fault.includes(" scrolls inside "));
+      expect.soft(faults, `layout of ${where} (${look})`).toEqual([]);
+      expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
+      await page.screenshot({ path: path.join(ARTIFACTS, `probability-${where}-${look}.png`) });
+    };
+
+    // A first item, so that the document and its Add menu exist.
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x + 1 = 3");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    await chooser(page).waitFor();
+
+    // A fair die: six named outcomes, two events and the number shown.
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Probability" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByRole("heading", { name: "What could happen?" }).waitFor();
+    await dialog.getByLabel("Probability source reading").fill("A fair die");
+    await dialog.getByLabel("Name", { exact: true }).fill("Die");
+    await dialog.getByLabel("What is the experiment?").fill("One roll of a fair die");
+    for (let i = 0; i < 3; i += 1) await dialog.getByRole("button", { name: "Add outcome" }).click();
+    for (let i = 1; i <= 6; i += 1) await dialog.getByLabel(`Outcome ${i}`, { exact: true }).fill(String(i));
+    for (const [n, name, members] of [
+      [1, "Even", ["2", "4", "6"]],
+      [2, "Big", ["5", "6"]],
+    ]) {
+      await dialog.getByRole("button", { name: "Add event" }).click();
+      await dialog.getByLabel(`Event name ${n}`).fill(name);
+      for (const m of members) await dialog.getByLabel(`${m} belongs to ${name}`).check();
+    }
+    await dialog.getByRole("button", { name: "Add variable" }).click();
+    await dialog.getByLabel("Variable name 1").fill("X");
+    for (let i = 1; i <= 6; i += 1) await dialog.getByLabel(`Value of X at ${i}`).fill(String(i));
+    await dialog.getByText("6 outcomes · 2 events · 1 variable").waitFor();
+    await drawn("editor");
+    // A refused review says why in the dialog and keeps what was typed.
+    await dialog.getByLabel("Value of X at 6").fill("six");
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await dialog.getByRole("alert").waitFor();
+    expect(await dialog.getByLabel("Outcome 6", { exact: true }).inputValue()).toBe("6");
+    expect(await dialog.getByLabel("Value of X at 6").inputValue()).toBe("six");
+    await dialog.getByLabel("Value of X at 6").fill("6");
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await dialog.getByRole("heading", { name: "Review this experiment" }).waitFor();
+    expect(await dialog.getByTestId("law-status").innerText()).toBe("Law checked. Normalization: 1.");
+    await expect.poll(() => dialog.getByTestId("mass-bars").locator("rect").count()).toBe(6);
+    expect(await dialog.getByRole("button", { name: "Use this probability model" }).isDisabled()).toBe(true);
+    await drawn("review");
+    await dialog.getByLabel(/I confirm the experiment/).check();
+    await dialog.getByRole("button", { name: "Use this probability model" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByRole("tablist", { name: "Probability views" }).waitFor();
+    await page.getByText("6 distinct named outcomes").waitFor();
+    await drawn("model");
+
+    // The space as mass bars, exact sixths.
+    await page.getByRole("button", { name: "Explore the space" }).click();
+    await lensTab(page, "Space", { selected: true }).waitFor();
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => page.getByTestId("mass-bars").locator("rect").count()).toBe(6);
+    expect(await page.getByTestId("mass-bars").locator("text").allTextContents()).toContain("1/6");
+    await drawn("space");
+    // The window kept in Working, drawn from its saved result.
+    await page.getByRole("button", { name: "Keep result" }).click();
+    await lensTab(page, "Working", { selected: true }).waitFor();
+    await expect.poll(() => page.locator(".tp-kept [data-testid=mass-bars] rect").count()).toBe(6);
+
+    // An event, then the same under a condition; a distribution.
+    await lensTab(page, "Events").click();
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => formulas(page.getByTestId("event-probability"))).toEqual(["P(\\text{Even}) = \\frac{1}{2}"]);
+    await page.getByLabel("Event", { exact: true }).selectOption({ label: "Big" });
+    await page.getByLabel("Given", { exact: true }).selectOption({ label: "Even" });
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => formulas(page.getByTestId("event-probability"))).toEqual(["P(\\text{Big} \\mid \\text{Even}) = \\frac{1}{3}"]);
+    await drawn("events");
+    // The exact 1/3 copied into a new model, whose other probability the
+    // learner supplies.
+    await page.getByRole("button", { name: "Use it in a new probability model" }).click();
+    await dialog.getByText("The selected exact value will be copied. Its original calculation remains recorded.").waitFor();
+    await dialog.getByLabel("Value of P(Does not occur)").fill("2/3");
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await expect.poll(() => dialog.getByTestId("mass-bars").locator("text").allTextContents()).toEqual(["Occurs", "1/3", "Does not occur", "2/3"]);
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await lensTab(page, "Distribution").click();
+    await page.getByRole("button", { name: "Calculate" }).click();
+    // The condition chosen for the events holds here too: E(X | Even) = 4.
+    await expect.poll(() => formulas(page.getByTestId("distribution"))).toEqual(["4", "\\frac{8}{3}"]);
+    await page.getByRole("button", { name: "Clear condition" }).click();
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => formulas(page.getByTestId("distribution"))).toEqual(["\\frac{7}{2}", "\\frac{35}{12}"]);
+    await page.getByRole("button", { name: "What these results use" }).click();
+    await page.getByText("Independence compares the intersection probability with the product of the two event probabilities. Expectations and variances use complete finite sums.").waitFor();
+    await drawn("distribution");
+    // A value changed in the side pane makes a new version of the model.
+    await page.getByLabel("Value of X at 6", { exact: true }).fill("12");
+    await page.getByRole("button", { name: "Apply values" }).click();
+    await expect.poll(async () => {
+      await page.getByRole("button", { name: "Calculate" }).click();
+      return formulas(page.getByTestId("distribution"));
+    }).toEqual(["\\frac{9}{2}", "\\frac{155}{12}"]);
+    await page.getByLabel("Given", { exact: true }).selectOption({ label: "Even" });
+
+    // Proposed results checked under the same condition.
+    await lensTab(page, "Model").click();
+    const checked = page.getByTestId("claim-outcome");
+    await page.getByLabel("Event", { exact: true }).selectOption({ label: "Big" });
+    await page.getByLabel("Proposed exact value").fill("1/3");
+    await page.getByRole("button", { name: "Check", exact: true }).click();
+    await expect.poll(() => checked.innerText()).toBe("Established · Probability");
+    await page.getByLabel("Claim", { exact: true }).selectOption("expectation");
+    await page.getByLabel("Proposed exact value").fill("7/2");
+    await page.getByRole("button", { name: "Check", exact: true }).click();
+    await expect.poll(() => checked.innerText()).toBe("Refuted · Expectation");
+
+    // The model conditioned on an even roll, reviewed and kept as a new item.
+    await page.getByRole("button", { name: "Keep conditioned model" }).click();
+    await dialog.getByText("A copy of the model you were studying. Its original remains recorded.").waitFor();
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await expect.poll(() => dialog.getByTestId("mass-bars").locator("rect").count()).toBe(3);
+    await dialog.getByLabel(/I confirm the experiment/).check();
+    await dialog.getByRole("button", { name: "Use this probability model" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await expect.poll(async () => (await chooser(page).locator("option").allTextContents()).length).toBe(3);
+    await page.getByText("3 distinct named outcomes").waitFor();
+
+    // Two selections from five people: a counting space, which can also be
+    // prepared into a table of its twenty outcomes; its probability tree.
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Probability" }).click();
+    await dialog.getByRole("button", { name: "Two selections from five people" }).click();
+    await dialog.getByText("A captured Counting construction").waitFor();
+    await dialog.getByRole("button", { name: "Prepare outcome table" }).click();
+    await dialog.getByText("20 outcomes prepared.").waitFor();
+    expect(await dialog.getByLabel("Outcome 20", { exact: true }).inputValue()).toBe("Eva, Diogo");
+    await dialog.getByRole("button", { name: "Two selections from five people" }).click();
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await dialog.getByLabel(/I confirm the experiment/).check();
+    await dialog.getByRole("button", { name: "Use this probability model" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByText("A captured Counting construction").waitFor();
+    await lensTab(page, "Space").click();
+    await page.getByLabel("Show", { exact: true }).selectOption("tree");
+    await page.getByRole("button", { name: "Calculate" }).click();
+    const tree = page.getByTestId("probability-tree");
+    await expect.poll(() => tree.locator("text").allTextContents()).toEqual(["1/5", "Ana", "1/5", "Bruno", "1/5", "Carla", "1/5", "Diogo", "1/5", "Eva"]);
+    await tree.locator("g.pb-open .pb-hit").first().click();
+    await expect.poll(() => tree.locator("text").allTextContents()).toEqual(["1/4", "Bruno", "1/4", "Carla", "1/4", "Diogo", "1/4", "Eva"]);
+    await page.getByText("Ana", { exact: true }).waitFor();
+    await drawn("tree");
+    // Its law beside the die's.
+    await page.getByLabel("Show", { exact: true }).selectOption("mass");
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await page.getByLabel("Compare probability with").selectOption({ label: "A fair die" });
+    await expect.poll(() => page.getByTestId("comparison").locator("rect").count()).toBe(6);
+    expect(await page.getByTestId("mass-bars").first().locator("text").allTextContents()).toContain("Ana, Bruno");
+    // Its order groups kept as a model of equally likely pairs.
+    await lensTab(page, "Model").click();
+    await page.getByRole("button", { name: "Make these groups equally likely" }).click();
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await expect.poll(() => dialog.getByTestId("mass-bars").locator("text").allTextContents()).toContain("1/10");
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await dialog.waitFor({ state: "detached" });
+
+    // Trials of the die: a thousand to the end, then a long run stopped.
+    await choose(page, "A fair die");
+    await page.getByText("6 distinct named outcomes").waitFor();
+    await lensTab(page, "Trials").click();
+    await page.getByLabel("Given", { exact: true }).selectOption("");
+    await page.locator(".pb-trials").getByLabel("Even", { exact: true }).check();
+    await page.locator(".pb-trials").getByLabel("X", { exact: true }).check();
+    await page.getByRole("button", { name: "Run trials" }).click();
+    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: 20000 }).toMatch(/^1,000 \/ 1,000 · complete · [0-9a-f]{8}$/);
+    expect(await formulas(page.getByTestId("trial-run").first())).toContain("\\frac{1}{2}");
+    await drawn("trials");
+    await page.getByLabel("Trials requested").fill("100000");
+    await page.getByRole("button", { name: "Continue from its end" }).click();
+    await page.getByRole("button", { name: "Stop trials" }).click();
+    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: 20000 }).toMatch(/ · stopped · /);
+    await page.getByText(/^Saved runs · 2$/).waitFor();
+
+    // The finished run kept in Working.
+    await page.locator(".pb-runs li", { hasText: "1,000 / 1,000 · complete" }).getByRole("button", { name: "Keep run" }).click();
+    await lensTab(page, "Working", { selected: true }).waitFor();
+    await page.locator(".tp-kept").getByTestId("trial-run").waitFor();
+    await drawn("working");
+    expect(errors).toEqual([]);
+
+    // Every screen dark, then in a narrow window light and dark.
+    const again = async () => {
+      for (const [lens, where] of [
+        ["Model", "model"],
+        ["Space", "space"],
+        ["Events", "events"],
+        ["Distribution", "distribution"],
+        ["Trials", "trials"],
+        ["Working", "working"],
+      ]) {
+        await lensTab(page, lens).click();
+        if (where !== "model" && where !== "working" && where !== "trials") await page.getByRole("button", { name: "Calculate" }).click();
+        await page.waitForTimeout(150);
+        await drawn(where);
+      }
+      await page.getByRole("button", { name: "Review meaning" }).click();
+      await dialog.getByRole("heading", { name: "What could happen?" }).waitFor();
+      await drawn("editor");
+      await dialog.getByRole("button", { name: "Review the meaning" }).click();
+      await dialog.getByRole("heading", { name: "Review this experiment" }).waitFor();
+      await drawn("review");
+      await dialog.getByRole("button", { name: "Cancel" }).click();
+      await dialog.waitFor({ state: "detached" });
+    };
+    await page.getByRole("button", { name: "Use dark mode" }).click();
+    look = "wide-dark";
+    await again();
+    await page.setViewportSize({ width: 420, height: 640 });
+    look = "narrow-dark";
+    await page.getByRole("toolbar", { name: "Notebook areas" }).getByRole("button", { name: "Explore" }).click();
+    await again();
+    // A narrow window's bar keeps the colour mode in its menu.
+    await page.getByRole("button", { name: "More options" }).click();
+    await page.getByRole("menuitem", { name: "Use light mode" }).click();
+    look = "narrow-light";
+    await again();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});

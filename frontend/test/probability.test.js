@@ -1,0 +1,181 @@
+// The probability investigation's pure logic: the model the editor builds
+// and reads back, copies, conditions, exact rationals, and the recipes of
+// seeded trials with the exact index range the controls carry.
+import { describe, expect, it } from "vitest";
+
+import {
+  continuation,
+  equallyLikely,
+  givenIds,
+  givenOf,
+  isSeed,
+  newSeed,
+  preparedOutcomes,
+  probabilityClaim,
+  probabilityEditor,
+  probabilitySpecification,
+  rationalLatex,
+  rationalText,
+  recipeOf,
+  replay,
+  runSummary,
+  safeIndex,
+  studyable,
+} from "../src/notebook/topics/probability.js";
+
+const SEED = "0123456789abcdef0123456789abcdef";
+const coin = (law, weights) => ({
+  start: "weighted",
+  name: " Coin ",
+  experiment: "One toss",
+  observed: "The face up",
+  space: "atoms",
+  counting: null,
+  outcomes: [
+    { id: "o1", label: "Heads" },
+    { id: "o2", label: "Tails" },
+  ],
+  law,
+  weights,
+  events: [{ id: "e1", name: "Heads", members: ["o1"] }, { id: "e2", name: " ", members: ["o2"] }],
+  variables: [{ id: "x1", name: "X", kind: "valueTable", eventId: "", values: { o1: { value: "1" }, o2: { value: "0" } } }],
+});
+
+describe("the model the editor builds", () => {
+  it("keeps a zero weight as an explicit value and leaves an empty one unset", () => {
+    const { specification, bindings } = probabilitySpecification(coin("relativeWeights", { o1: { value: " 3 " }, o2: { value: "0" } }));
+    expect(specification.law).toEqual({
+      kind: "relativeWeights",
+      entries: [
+        { outcome: { id: "o1", kind: "atom" }, inputId: "w-o1" },
+        { outcome: { id: "o2", kind: "atom" }, inputId: "w-o2" },
+      ],
+    });
+    const local = Object.fromEntries(bindings.map((b) => [b.inputId, b.binding]));
+    expect(local["w-o1"]).toEqual({ kind: "local", value: "3" });
+    expect(local["w-o2"]).toEqual({ kind: "local", value: "0" });
+    // The variable's zero too.
+    expect(local["x1-o2"]).toEqual({ kind: "local", value: "0" });
+    const unset = probabilitySpecification(coin("probabilities", { o1: { value: "" }, o2: { symbolId: "s:p" } })).bindings;
+    expect(unset.slice(0, 2).map((b) => b.binding)).toEqual([
+      { kind: "local", value: "" },
+      { kind: "scalar", symbolId: "s:p" },
+    ]);
+  });
+
+  it("sends named events only, with their outcomes, and no law inputs for a uniform law", () => {
+    const { specification, bindings } = probabilitySpecification(coin("uniform", { o1: { value: "2" } }));
+    expect(specification).toMatchObject({ name: "Coin", experiment: "One toss\nThe face up", law: { kind: "uniform" } });
+    expect(specification.events).toEqual([{ id: "e1", name: "Heads", expression: { kind: "outcomes", keys: [{ id: "o1", kind: "atom" }] } }]);
+    expect(bindings.map((b) => b.inputId)).toEqual(["x1-o1", "x1-o2"]);
+  });
+
+  it("reads an accepted model back into the same specification", () => {
+    const built = probabilitySpecification(coin("relativeWeights", { o1: { value: "3" }, o2: { value: "0" } }));
+    const again = probabilitySpecification(probabilityEditor(built.specification, built.bindings));
+    expect(again).toEqual(built);
+  });
+
+  it("prepares a table only for a complete space of at most 256 outcomes", () => {
+    const rows = (n) => Array.from({ length: n }, (_, i) => ({ outcome: [i] }));
+    expect(preparedOutcomes("2", rows(2), (o) => `#${o[0]}`)).toEqual([
+      { id: "o1", label: "#0" },
+      { id: "o2", label: "#1" },
+    ]);
+    expect(preparedOutcomes("256", rows(256), String)).toHaveLength(256);
+    expect(preparedOutcomes("257", rows(256), String)).toBeNull();
+    expect(preparedOutcomes("300", rows(3), String)).toBeNull();
+  });
+
+  it("makes a grouped copy's groups equally likely with only the bindings it still reads", () => {
+    const copy = {
+      specification: {
+        parameters: [],
+        law: { kind: "relativeWeights", entries: [{ outcome: { id: "g1", kind: "atom" }, inputId: "w1" }] },
+        variables: [{ id: "x", definition: { kind: "valueTable", entries: [{ outcome: { id: "g1", kind: "atom" }, inputId: "v1" }] } }],
+      },
+      bindings: [{ inputId: "w1" }, { inputId: "v1" }],
+      sourceModel: { mode: "grouped" },
+    };
+    const equal = equallyLikely(copy);
+    expect(equal.specification.law).toEqual({ kind: "uniform" });
+    expect(equal.bindings).toEqual([{ inputId: "v1" }]);
+    expect(equal.sourceModel).toEqual({ mode: "grouped" });
+  });
+});
+
+describe("conditions, claims and exact numbers", () => {
+  it("sends no condition, one event, or every chosen event together, and reads them back", () => {
+    expect(givenOf([])).toBeNull();
+    expect(givenOf(["even", "even"])).toBe("even");
+    const both = givenOf(["even", "big"]);
+    expect(both).toEqual({ kind: "all", terms: [{ kind: "ref", eventId: "even" }, { kind: "ref", eventId: "big" }] });
+    expect(givenIds(both)).toEqual(["even", "big"]);
+    expect(givenIds(null)).toEqual([]);
+  });
+
+  it("builds each kind of claim with the current condition", () => {
+    expect(probabilityClaim({ kind: "probability", eventId: "e", value: " 1/2 " }, "c")).toEqual({ kind: "probability", given: "c", eventId: "e", value: "1/2" });
+    expect(probabilityClaim({ kind: "independence", leftEventId: "a", rightEventId: "b", holds: "false" }, null)).toEqual({ kind: "independence", given: null, leftEventId: "a", rightEventId: "b", holds: false });
+    expect(probabilityClaim({ kind: "variance", variableId: "x", value: "35/12" }, null)).toMatchObject({ variableId: "x", value: "35/12" });
+  });
+
+  it("writes exact rationals as the service gave them", () => {
+    expect(rationalText({ numerator: "1", denominator: "6" })).toBe("1/6");
+    expect(rationalText({ numerator: "4", denominator: "1" })).toBe("4");
+    expect(rationalLatex({ numerator: "-2", denominator: "5" })).toBe("-\\frac{2}{5}");
+    expect(rationalLatex({ numerator: "7", denominator: "1" })).toBe("7");
+  });
+});
+
+describe("seeded trials", () => {
+  it("draws a seed of 32 lower-case hexadecimal characters from a UUID", () => {
+    expect(newSeed(() => "0A1B2C3D-4E5F-4a6b-8c7d-0123456789AB")).toBe("0a1b2c3d4e5f4a6b8c7d0123456789ab");
+    expect(isSeed(newSeed())).toBe(true);
+    expect(isSeed("0123")).toBe(false);
+  });
+
+  it.each([
+    ["0", 0],
+    ["0012", 12],
+    [12, 12],
+    ["9007199254740991", 9007199254740991],
+    ["9007199254740992", null],
+    [9007199254740992, null],
+    ["1.5", null],
+    ["-1", null],
+    [1.5, null],
+    ["", null],
+  ])("reads the trial index %j as %j", (given, read) => {
+    expect(safeIndex(given)).toBe(read);
+  });
+
+  it("sends a recipe of exact integers, or names what is wrong", () => {
+    const draft = { seed: SEED, startIndex: "0", requestedCount: "1000", measurements: [{ id: "e", kind: "event" }] };
+    expect(recipeOf(draft, "c")).toEqual({ recipe: { seed: SEED, startIndex: 0, requestedCount: 1000, measurements: [{ id: "e", kind: "event" }], given: "c" } });
+    expect(recipeOf({ ...draft, seed: "zz" }).error).toBe("seed");
+    expect(recipeOf({ ...draft, requestedCount: "0" }).error).toBe("count");
+    expect(recipeOf({ ...draft, requestedCount: "ten" }).error).toBe("count");
+    expect(recipeOf({ ...draft, startIndex: "9007199254740992" }).error).toBe("range");
+    expect(recipeOf({ ...draft, startIndex: "9007199254740991" }).error).toBe("range");
+    expect(recipeOf({ ...draft, measurements: [] }).error).toBe("measure");
+    const five = Array.from({ length: 5 }, (_, i) => ({ id: `e${i}`, kind: "event" }));
+    expect(recipeOf({ ...draft, measurements: five }).recipe.measurements).toHaveLength(4);
+  });
+
+  it("continues a run from its end with the newly requested count", () => {
+    const run = { id: "r1", status: "complete", recipe: { seed: SEED, startIndex: 0, requestedCount: 1000, measurements: [], given: "c" }, result: { completedCount: 1000, endIndex: 1000 } };
+    expect(continuation(run, "500")).toEqual({ recipe: { seed: SEED, startIndex: 1000, requestedCount: 500, measurements: [], given: "c" }, continueRunId: "r1" });
+    expect(continuation({ ...run, result: { endIndex: 9007199254740991 } }, "1").error).toBe("range");
+    expect(continuation({ ...run, result: { endIndex: 2 ** 53 } }, "1").error).toBe("range");
+    expect(continuation(run, "0").error).toBe("count");
+    expect(replay(run)).toEqual({ recipe: run.recipe });
+  });
+
+  it("summarises a saved run and studies 1 to 10,000 finished trials as data", () => {
+    const run = (status, completedCount) => ({ status, recipe: { seed: SEED, requestedCount: 20000 }, result: { completedCount } });
+    expect(runSummary(run("complete", 1000))).toEqual({ completed: 1000, requested: 20000, status: "complete", seed: "01234567" });
+    expect([0, 1, 10000, 10001].map((n) => studyable(run("canceled", n)))).toEqual([false, true, true, false]);
+    expect(studyable(run("pending", 10))).toBe(false);
+  });
+});
