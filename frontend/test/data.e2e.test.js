@@ -202,10 +202,14 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     // An empirical model of the colours opens the probability review.
     await page.getByLabel("Column", { exact: true }).selectOption({ label: "colour" });
     await page.getByRole("button", { name: "Make an empirical model" }).click();
-    await page.getByRole("dialog").waitFor();
+    const review = page.getByRole("dialog");
+    await review.waitFor();
     expect(await page.locator(".tp-screen [role=alert]").count()).toBe(0);
-    await page.keyboard.press("Escape");
-    await page.getByRole("dialog").waitFor({ state: "detached" });
+    // The review checks the model against the data it came from.
+    await review.getByRole("button", { name: "Review the meaning" }).click();
+    await expect.poll(() => review.getByTestId("law-status").innerText()).toBe("Law checked. Normalization: 1.");
+    await review.getByRole("button", { name: "Cancel" }).click();
+    await review.waitFor({ state: "detached" });
 
     // Dark, and a narrow window.
     await page.getByRole("button", { name: "Use dark mode" }).click();

@@ -399,7 +399,7 @@ const scalarItem = (patch = {}) => ({
 });
 
 describe("topics and the item bar of a document", () => {
-  it("family tabs of topics open their dialog, which says at once that the topic is not available and sends nothing", async () => {
+  it("family tabs of topics open their review dialog and send nothing before a review is asked for", async () => {
     const view = documentView({ draft: { id: "d2", text: "a = 84\nb = 126" } });
     const controller = fakeController(view);
     const page = await mount(<MathReview controller={controller} view={view} draft={{ text: "a = 84\nb = 126" }} />);
@@ -419,12 +419,12 @@ describe("topics and the item bar of a document", () => {
     expect(dialog.querySelector("textarea").value).toBe("a = 84\nb = 126");
     await click(page, "Cancel");
     expect(page.querySelector('[role="dialog"]')).toBeNull();
-    // Data is not available yet: its dialog says so at once.
+    // And Data: its review brings observations in.
     await click(page, "Data");
     dialog = page.querySelector('[role="dialog"]');
-    expect(dialog.textContent).toContain("Data investigations are not available in this version of Lumaro yet.");
-    expect(dialog.querySelector("pre").textContent).toBe("a = 84\nb = 126");
-    await click(page, "Close");
+    expect(dialog.querySelector("h2").textContent).toBe("Bring observations into view");
+    expect(dialog.textContent).not.toContain("not available");
+    await click(page, "Cancel");
     expect(page.querySelector('[role="dialog"]')).toBeNull();
     // Connected and Logic are panes of their own: the logic interpretation
     // instead of the algebra review, and nothing sent before it is asked for.
@@ -494,14 +494,17 @@ describe("topics and the item bar of a document", () => {
     expect(page.querySelector('[role="dialog"] h2').textContent).toBe("Connect items");
   });
 
-  it("an item of a topic without a screen says so instead of opening the scalar screen", async () => {
-    const view = documentView();
-    view.mathDocument.items[0].kind = "probabilityInvestigation";
-    const controller = fakeController(view);
-    const page = await mount(<DocumentStage controller={controller} view={view} />);
-    expect(page.textContent).toContain("This item belongs to a probability investigation, whose screen is not available in this version of Lumaro yet.");
-    expect(controller.read).not.toHaveBeenCalledWith("read_math_item", expect.anything());
-    expect(page.querySelector('select[aria-label="Mathematical item or argument"]').value).toBe("item:a");
+  it("an item of a data or probability investigation opens its topic's screen, not the scalar screen", async () => {
+    for (const kind of ["probabilityInvestigation", "dataInvestigation"]) {
+      const view = documentView();
+      view.mathDocument.items[0].kind = kind;
+      const controller = fakeController(view);
+      const page = await mount(<DocumentStage controller={controller} view={view} />);
+      expect(page.textContent).not.toContain("whose screen is not available");
+      expect(page.querySelector('select[aria-label="Mathematical item or argument"]').value).toBe("item:a");
+      act(() => root.unmount());
+      root = null;
+    }
   });
 
   it("reads the items the view does not carry, page by page, and shows a failure with its message", async () => {

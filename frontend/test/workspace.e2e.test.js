@@ -518,7 +518,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
 
   // The item view's own state: each item keeps its lens, its scroll position
   // and its unsent working statement; the topics without screens say so.
-  it("keeps each item's lens, scroll position and working draft, and says which topics are not available", async () => {
+  it("keeps each item's lens, scroll position and working draft, and opens the topics' reviews", async () => {
     const context = await browser.newContext({ viewport: { width: 1500, height: 640 }, locale: "en-US" });
     const page = await context.newPage();
     const errors = [];
@@ -591,14 +591,14 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     expect(await page.getByLabel("Working conclusion").inputValue()).toBe("x = -2");
     await sourceTabs.getByRole("tab", { name: "Interpretation" }).click();
 
-    // Topics: the Add menu and the family tabs open dialogs that say so.
+    // Topics: the Add menu and the family tabs open their review dialogs.
     await page.getByRole("button", { name: "Add", exact: true }).click();
     await page.getByRole("menuitem", { name: "Data" }).click();
     const dialog = page.getByRole("dialog");
-    await dialog.getByText("Data investigations are not available in this version of Lumaro yet.").waitFor();
-    expect(await dialog.getByRole("heading").textContent()).toBe("Bring observations into view");
+    await dialog.getByRole("heading", { name: "Bring observations into view" }).waitFor();
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-topic-dialog.png") });
-    await dialog.getByRole("button", { name: "Close" }).click();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
     // A sequence is studied in its own review dialog; the draft's equations
     // are no sequence, so the reading starts empty, with its example.
     await page.getByRole("tab", { name: "Sequence" }).click();

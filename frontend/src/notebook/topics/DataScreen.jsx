@@ -641,7 +641,9 @@ export function DataScreen({ api }) {
     setProblem(null);
     try {
       const answer = await api.controller.read("prepare_empirical_probability", { notebookId: api.view.notebook.id, requestId: globalThis.crypto.randomUUID(), item: refOf(api.item), contextId, columnId, recipe });
-      api.review({ specification: answer.specification, bindings: answer.bindings, sourceData: answer.sourceData, empirical: true }, "probability");
+      // Reviewed as the service prepared it, like a copy of a model; the
+      // review checks it against the data again.
+      api.review({ copy: { specification: answer.specification, bindings: answer.bindings, sourceData: answer.sourceData } }, "probability");
     } catch (failure) {
       setProblem(errorText(failure));
     }

@@ -333,7 +333,10 @@ function fieldsOf(topic, form, words, start) {
     return { fields: { ...read.fields, ...common } };
   }
   if (topic === "probability") {
-    if (form.copy) return { fields: { specification: form.copy.specification, bindings: form.copy.bindings, sourceModel: form.copy.sourceModel, text: form.reading, ...common, sourceRole: form.sourceRole } };
+    if (form.copy) {
+      const source = form.copy.sourceData ? { sourceData: form.copy.sourceData } : { sourceModel: form.copy.sourceModel };
+      return { fields: { specification: form.copy.specification, bindings: form.copy.bindings, ...source, text: form.reading, ...common, sourceRole: form.sourceRole } };
+    }
     return { fields: { ...probabilitySpecification(form.editor), text: form.reading, ...common, sourceRole: form.sourceRole } };
   }
   const built = countingSpecification(form.editor);
