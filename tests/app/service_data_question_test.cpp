@@ -87,31 +87,45 @@ class DataQuestions : public testing_support::ProvidedServiceTest {
     return json::Value::parse(received[0].body)["messages"][0]["content"].get<std::string>();
   }
 
+  // A notebook holding an accepted table of `count` pupils; answers the
+  // notebook, the item's reference and its recorded context.
+  struct Kept {
+    std::string notebook;
+    json::Value reference;
+    json::Value context_id;
+  };
+  Kept kept_table(int count) {
+    json::Value create = json::Value::object();
+    create["commandId"] = "create-1";
+    create["title"] = "Survey";
+    Kept out;
+    out.notebook = ok("create_notebook", create)["notebook"]["id"].get<std::string>();
+    // Each row with a long name: far more than the tutor may see.
+    std::string text = "name,height\n";
+    for (int i = 0; i < count; ++i)
+      text += "pupil-" + std::to_string(i) + "-" + std::string(200, 'p') + "," + std::to_string(140 + i % 41) + "\n";
+    const json::Value accepted =
+        ok("accept_data", change(out.notebook, json::Value{{"baseDocumentId", nullptr},
+                                                          {"mappingConfirmed", true},
+                                                          {"text", text},
+                                                          {"specification", json::Value::parse(kSurvey)}}));
+    out.reference = accepted["changes"]["mathDocument"]["document"]["items"][0];
+    json::Value reading = json::Value::object();
+    reading["notebookId"] = out.notebook;
+    reading["versionId"] = out.reference["versionId"];
+    out.context_id = ok("read_math_item", reading)["context"]["id"];
+    return out;
+  }
+
   FakeService fake_;
 };
 
 TEST_F(DataQuestions, TheSelectedMedianTravelsWithABoundedExcerpt) {
-  json::Value create = json::Value::object();
-  create["commandId"] = "create-1";
-  create["title"] = "Survey";
-  const std::string notebook = ok("create_notebook", create)["notebook"]["id"].get<std::string>();
-
-  // 300 pupils, each row with a long name: far more than the tutor may see.
-  std::string text = "name,height\n";
-  for (int i = 0; i < 300; ++i) text += "pupil-" + std::to_string(i) + "-" + std::string(200, 'p') + "," + std::to_string(140 + i % 41) + "\n";
-  const json::Value accepted =
-      ok("accept_data", change(notebook, json::Value{{"baseDocumentId", nullptr},
-                                                    {"mappingConfirmed", true},
-                                                    {"text", text},
-                                                    {"specification", json::Value::parse(kSurvey)}}));
-  const json::Value& reference = accepted["changes"]["mathDocument"]["document"]["items"][0];
-  json::Value reading = json::Value::object();
-  reading["notebookId"] = notebook;
-  reading["versionId"] = reference["versionId"];
-  const json::Value item = ok("read_math_item", reading);
-  ASSERT_TRUE(item.contains("context")) << item.dump().substr(0, 400);
-  const json::Value context_id = item["context"]["id"];
-  ASSERT_TRUE(context_id.is_string()) << item.dump().substr(0, 400);
+  const Kept kept = kept_table(300);
+  const std::string& notebook = kept.notebook;
+  const json::Value& reference = kept.reference;
+  const json::Value& context_id = kept.context_id;
+  ASSERT_TRUE(context_id.is_string());
 
   json::Value context = json::Value::object();
   context["kind"] = "dataSelection";
@@ -147,6 +161,23 @@ TEST_F(DataQuestions, TheSelectedMedianTravelsWithABoundedExcerpt) {
   }
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message, "This question does not match the data's recorded context.");
+}
+
+TEST_F(DataQuestions, AQuestionAboutTheWholeItemTellsItsQualityReport) {
+  const Kept kept = kept_table(40);
+  json::Value context = json::Value::object();
+  context["kind"] = "item";
+  context["itemRef"] = json::Value{{"itemId", kept.reference["itemId"]}, {"versionId", kept.reference["versionId"]}};
+  context["contextVersionId"] = kept.context_id;
+  const std::string system = ask(kept.notebook, "Is this table complete?", context);
+  ASSERT_FALSE(system.empty());
+  const std::size_t at = system.find(R"({"fact":)");
+  ASSERT_NE(at, std::string::npos);
+  const json::Value fact = json::Value::parse(system.substr(at), nullptr, false)["fact"];
+  EXPECT_EQ(fact["interpretationState"], "accepted-data");
+  EXPECT_EQ(fact["analysis"]["operation"], "data_quality");
+  EXPECT_TRUE(fact["selection"].is_null());
+  EXPECT_EQ(fact["rowExcerpt"].size(), 32U);
 }
 
 }  // namespace
