@@ -57,9 +57,11 @@ app::Result<json::Value> question(const Snapshot& snapshot, const json::Value& a
   out["notation"] = item->authored_text;
 
   const json::Value* chosen = selection ? json::member(*selection, "arguments") : nullptr;
-  json::Value effective = chosen != nullptr && chosen->is_object() ? *chosen : json::Value{{"operation", "data_quality"}};
+  json::Value effective =
+      chosen != nullptr && chosen->is_object() ? *chosen : json::Value{{"operation", "data_quality"}};
   for (const std::string_view key : {"item", "notebookId", "contextId"})
-    if (effective.contains(key)) return std::unexpected(invalid_request("Selection cannot replace its captured target."));
+    if (effective.contains(key))
+      return std::unexpected(invalid_request("Selection cannot replace its captured target."));
   const json::Value target = json::to_value(item->reference());
   effective["item"] = target;
 

@@ -121,9 +121,11 @@ TEST(DataQuestion, TheSelectedPartOfASummaryTravelsWithItsAnalysis) {
   const json::Value summary = book.result_of(Jq(R"({"operation": "data_summary", "columnId": "height"})"));
   EXPECT_EQ((*asked)["selectedResult"], summary["median"]);
   EXPECT_EQ((*asked)["selection"], selection);
-  EXPECT_EQ((*asked)["analysis"],
-            (json::Value{{"convention", summary["convention"]}, {"counts", summary["counts"]},
-                         {"operation", "data_summary"}, {"recipe", nullptr}, {"unitLabel", "cm"}}));
+  EXPECT_EQ((*asked)["analysis"], (json::Value{{"convention", summary["convention"]},
+                                               {"counts", summary["counts"]},
+                                               {"operation", "data_summary"},
+                                               {"recipe", nullptr},
+                                               {"unitLabel", "cm"}}));
   EXPECT_LE((*asked)["rowExcerpt"].size(), 12U);
 
   // Arguments that are no object read as no arguments; the selection is still told.
@@ -145,7 +147,8 @@ TEST(DataQuestion, SelectionsThatReachBeyondTheirItemOrResultAreRefused) {
   const std::vector<Case> cases = {
       {Jq(R"({"arguments": {"operation": "data_quality", "notebookId": null}})"),
        "Selection cannot replace its captured target."},
-      {Jq(R"({"arguments": {"operation": "data_quality", "item": {}}})"), "Selection cannot replace its captured target."},
+      {Jq(R"({"arguments": {"operation": "data_quality", "item": {}}})"),
+       "Selection cannot replace its captured target."},
       {Jq(R"({"arguments": {"operation": "data_quality", "contextId": "c"}})"),
        "Selection cannot replace its captured target."},
       {json::Value{{"resultPath", bounded}}, "Choose a captured result."},  // 512 bytes: looked up
@@ -153,7 +156,8 @@ TEST(DataQuestion, SelectionsThatReachBeyondTheirItemOrResultAreRefused) {
       {Jq(R"({"resultPath": "columns"})"), "Choose a captured result."},
       {Jq(R"({"resultPath": "/nothing/here"})"), "Choose a captured result."},
       // The whole context, the carried selection included, stays within 64 KiB.
-      {json::Value{{"note", std::string(70'000, 'n')}}, "Choose a smaller aggregate or row selection for the Companion."},
+      {json::Value{{"note", std::string(70'000, 'n')}},
+       "Choose a smaller aggregate or row selection for the Companion."},
   };
   for (const Case& c : cases) {
     app::Result<json::Value> asked = book.ask(c.selection);
@@ -162,8 +166,8 @@ TEST(DataQuestion, SelectionsThatReachBeyondTheirItemOrResultAreRefused) {
     EXPECT_EQ(asked.error().message, c.message) << json::write(c.selection).substr(0, 80);
   }
 
-  app::Result<json::Value> stale = question(book.snapshot, Jq(R"({"item": {"itemId": "x", "versionId": "y"}})"),
-                                            std::nullopt);
+  app::Result<json::Value> stale =
+      question(book.snapshot, Jq(R"({"item": {"itemId": "x", "versionId": "y"}})"), std::nullopt);
   ASSERT_FALSE(stale.has_value());
   EXPECT_EQ(stale.error().code, "stale_item");
 }

@@ -23,8 +23,7 @@ using lumaro::foundation::data::DataVersion;
 app::Result<bool> reconcile_values(base::Connection& connection, std::string_view notebook_id,
                                    lumaro::foundation::Item& item, foundation::SourceCheck& sources) {
   if (!lumaro::foundation::data::is_data(item)) return false;
-  if (!item.context_version_id)
-    return std::unexpected(model::AppError("invalid_request", "Missing Data context."));
+  if (!item.context_version_id) return std::unexpected(model::AppError("invalid_request", "Missing Data context."));
   DataContext context =
       LUMARO_TRY(v3::object<DataContext>(connection, Table::DataContexts, notebook_id, *item.context_version_id));
   const DataVersion version =
