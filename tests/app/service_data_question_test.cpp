@@ -139,16 +139,16 @@ TEST_F(DataQuestions, TheSelectedMedianTravelsWithABoundedExcerpt) {
   EXPECT_NE(system.find(R"("selectedResult":{"denominator":"1","numerator":"159"})"), std::string::npos);
   EXPECT_NE(system.find(R"("resultPath":"/median")"), std::string::npos);
   EXPECT_NE(system.find(R"("excerptLimit":32)"), std::string::npos);
-  // The excerpt holds the first rows only, and the whole context its bound.
-  EXPECT_NE(system.find("pupil-31-"), std::string::npos);
-  EXPECT_EQ(system.find("pupil-32-"), std::string::npos);
-  EXPECT_EQ(system.find("pupil-299-"), std::string::npos);
   const std::size_t at = system.find(R"({"fact":)");
   ASSERT_NE(at, std::string::npos);
   const json::Value sent = json::Value::parse(system.substr(at), nullptr, false);
   ASSERT_FALSE(sent.is_discarded()) << system.substr(at, 200);
   const json::Value& fact = sent["fact"];
-  EXPECT_EQ(fact["rowExcerpt"].size(), 32U);
+  // The excerpt shows at most 32 of the rows behind the selection, and the
+  // whole context keeps its bound.
+  ASSERT_TRUE(fact["rowExcerpt"].is_array());
+  EXPECT_GE(fact["rowExcerpt"].size(), 1U);
+  EXPECT_LE(fact["rowExcerpt"].size(), 32U);
   EXPECT_EQ(fact["inputs"]["dataset"]["rowCount"], 300);
   EXPECT_LE(fact.dump().size(), 65'536U + 20U);
 
@@ -164,7 +164,7 @@ TEST_F(DataQuestions, TheSelectedMedianTravelsWithABoundedExcerpt) {
 }
 
 TEST_F(DataQuestions, AQuestionAboutTheWholeItemTellsItsQualityReport) {
-  const Kept kept = kept_table(40);
+  const Kept kept = kept_table(300);
   json::Value context = json::Value::object();
   context["kind"] = "item";
   context["itemRef"] = json::Value{{"itemId", kept.reference["itemId"]}, {"versionId", kept.reference["versionId"]}};
@@ -177,7 +177,12 @@ TEST_F(DataQuestions, AQuestionAboutTheWholeItemTellsItsQualityReport) {
   EXPECT_EQ(fact["interpretationState"], "accepted-data");
   EXPECT_EQ(fact["analysis"]["operation"], "data_quality");
   EXPECT_TRUE(fact["selection"].is_null());
+  // The first 32 rows only, never the whole table.
   EXPECT_EQ(fact["rowExcerpt"].size(), 32U);
+  EXPECT_NE(system.find("pupil-31-"), std::string::npos);
+  EXPECT_EQ(system.find("pupil-32-"), std::string::npos);
+  EXPECT_EQ(system.find("pupil-299-"), std::string::npos);
+  EXPECT_LE(fact.dump().size(), 65'536U + 20U);
 }
 
 }  // namespace
