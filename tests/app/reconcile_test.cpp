@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/foundation/data/records.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/foundation.hpp"
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/counting.hpp"
+#include "app/store/document/topics/data.hpp"
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
@@ -755,6 +757,78 @@ TEST_F(Reconcile, ATopicItemWithoutItsContextFailsTheReconciliation) {
     EXPECT_EQ(failed.error().code, "invalid_request");
     EXPECT_EQ(failed.error().message, message);
   }
+}
+
+
+// A data item whose table was read from two pages: once a page leaves, its
+// source is withdrawn from the item's context (a new context and item version;
+// the dataset version stays), so the cells that need it read as removed. A
+// second pass finds nothing new, and a data item without a context is refused.
+TEST_F(Reconcile, DataItemsWithdrawTheSourcesOfARemovedPage) {
+  auto guard = fixture.service().store();
+  ASSERT_TRUE(guard);
+  base::Connection& db = (*guard)->connection();
+  foundation::Document document = page_document(db, notebook);
+  foundation::data::DataVersion version;
+  version.id = "dv-1";
+  version.notebook_id = notebook;
+  version.dataset_id = "ds";
+  version.schema_hash = "h";
+  ASSERT_TRUE(store::data::insert(db, store::data::Records::Versions, notebook, version.id, json::to_text(version)));
+  const json::Value asset = {{"assetId", "a"}, {"kind", "asset"}};
+  const json::Value dependencies = {{"id", "dv-1"}, {"notebookId", notebook},
+                                    {"sources", {page_reference("pv1"), page_reference("pv2"), asset}}};
+  ASSERT_TRUE(store::data::insert(db, store::data::Records::SourceDependencies, notebook, "dv-1", json::write(dependencies)));
+  foundation::data::DataContext context;
+  context.id = "dc-1";
+  context.notebook_id = notebook;
+  context.dataset_version_id = "dv-1";
+  context.inactive_value_sources = {asset};  // already withdrawn: not listed twice
+  context.profile = {{"id", "finite-data-v1"}, {"version", 1}};
+  ASSERT_TRUE(store::data::insert(db, store::data::Records::Contexts, notebook, context.id, json::to_text(context)));
+  const auto data_item = [&](const std::string& id, std::optional<std::string> context_id) {
+    foundation::Item item;
+    item.id = id + "-v1";
+    item.item_id = id;
+    item.notebook_id = notebook;
+    item.authored_text = "Heights";
+    item.scope_id = id;
+    item.meaning = json::Value{{"family", {{"id", "data-investigation-v1"}, {"version", 1}}}, {"payload", nullptr}};
+    item.context_version_id = std::move(context_id);
+    item.created_at = "2026-01-01T00:00:00.000Z";
+    EXPECT_TRUE(store::foundation::insert(db, notebook, item.id, item));
+    return item.reference();
+  };
+  document.items.push_back(data_item("table", "dc-1"));
+  make_current(db, notebook, document);
+
+  ASSERT_TRUE(store::pages::set_collection(db, notebook, {{"p2", "pv2", 0}}, 2));
+  const app::Status reconciled = store::foundation::reconcile(db, notebook, false);
+  ASSERT_TRUE(reconciled) << reconciled.error().message;
+  const foundation::Document now = *store::v3::object<foundation::Document>(
+      db, store::Table::MathDocuments, notebook, **store::foundation::head(db, notebook));
+  ASSERT_FALSE(now.items.empty());
+  const foundation::ItemRef& moved = now.items.back();
+  EXPECT_EQ(moved.item_id, "table");
+  const foundation::Item table = *store::v3::object<foundation::Item>(db, store::Table::MathItems, notebook, moved.version_id);
+  EXPECT_EQ(table.parent_version_id, "table-v1");
+  const json::Value withdrawn = *store::v3::object<json::Value>(db, store::Table::DataContexts, notebook, *table.context_version_id);
+  EXPECT_EQ(withdrawn["parentId"], "dc-1");
+  EXPECT_EQ(withdrawn["datasetVersionId"], "dv-1");
+  EXPECT_EQ(withdrawn["inactiveValueSources"], json::Value({asset, page_reference("pv1")}));
+
+  const std::string head_id = **store::foundation::head(db, notebook);
+  ASSERT_TRUE(store::foundation::reconcile(db, notebook, false));
+  EXPECT_EQ(**store::foundation::head(db, notebook), head_id);
+
+  foundation::Document orphaned = now;
+  orphaned.parent_id = orphaned.id;
+  orphaned.id = "doc-2";
+  orphaned.items.push_back(data_item("loose", std::nullopt));
+  make_current(db, notebook, orphaned);
+  const app::Status refused = store::foundation::reconcile(db, notebook, false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "Missing Data context.");
 }
 
 }  // namespace

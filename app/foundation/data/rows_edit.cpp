@@ -11,6 +11,7 @@
 
 #include "app/foundation/data/common.hpp"
 #include "app/foundation/data/capture.hpp"
+#include "app/foundation/data/inserted.hpp"
 #include "app/foundation/data/prepare.hpp"
 #include "app/foundation/data/read.hpp"
 #include "app/foundation/versions.hpp"
@@ -91,8 +92,7 @@ app::Status edit_rows(const json::Value& payload, const Specification& specifica
   if (cells.size() + (removed.size() + inserted.size()) * specification.columns.size() > kMaxTouchedCells)
     return std::unexpected(invalid_request("Keep one edit within 1,000 cells."));
 
-  std::set<std::string, std::less<>> present;
-  for (const Row& row : rows) present.insert(row.id);
+  const std::set<std::string, std::less<>> present = row_ids(rows);
   std::set<std::string, std::less<>> gone;
   for (const json::Value& id : removed) {
     if (!id.is_string() || !present.contains(id.get_ref<const std::string&>()))
@@ -103,12 +103,7 @@ app::Status edit_rows(const json::Value& payload, const Specification& specifica
   std::erase_if(rows, [&](const Row& row) { return gone.contains(row.id); });
 
   for (const json::Value& added : inserted) {
-    lumaro::data::parsing::Record record;
-    for (const Column& column : specification.columns) {
-      const std::string* text = json::text_member(added, column.id);
-      if (text == nullptr) return std::unexpected(invalid_request("Supply all cells for an inserted row."));
-      record.push_back(*text);
-    }
+    lumaro::data::parsing::Record record = LUMARO_TRY(inserted_record(specification.columns, added));
     core::Result<std::vector<Row>> read = lumaro::data::parsing::interpret(specification, {std::move(record)}, id());
     if (!read) return std::unexpected(model::math_error(std::move(read).error()));
     for (Row& row : *read) rows.push_back(std::move(row));

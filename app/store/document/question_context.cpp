@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/data/records.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
@@ -11,6 +12,7 @@
 #include "app/store/document/documents.hpp"
 #include "app/store/document/references.hpp"
 #include "app/store/document/topics/connected.hpp"
+#include "app/store/document/topics/data_question.hpp"
 #include "app/store/document/topics/logic.hpp"
 #include "app/store/document/topics/probability.hpp"
 #include "app/store/frame/notebook.hpp"
@@ -104,6 +106,9 @@ app::Result<json::Value> item(base::Connection& db, std::string_view notebook_id
     return std::unexpected(
         model::AppError("invalid_request", "This question does not match the item's recorded context."));
   const std::optional<std::string> family = family_of(*read);
+  // A whole data item is described by the data topic, without a selection.
+  if (family && *family == lumaro::foundation::data::kFamilyId && asked.context_version_id)
+    return store::data::question(db, notebook_id, asked.item_ref, *asked.context_version_id, std::nullopt);
   if (family && *family != "scalar-v1")
     return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
   json::Value fact = json::Value::object();
@@ -248,6 +253,10 @@ app::Result<std::optional<json::Value>> question_context(base::Connection& conne
     fact = LUMARO_TRY(working_step(connection, notebook_id, *step));
   else if (const auto* asked = std::get_if<QuestionContext::Item>(&context))
     fact = LUMARO_TRY(item(connection, notebook_id, *asked));
+  else if (const auto* data = std::get_if<QuestionContext::DataSelection>(&context))
+    fact = LUMARO_TRY(store::data::question(
+        connection, notebook_id, data->item_ref, data->context_id,
+        data->selection.is_null() ? std::nullopt : std::optional<json::Value>(data->selection)));
   else if (const auto* probability = std::get_if<QuestionContext::ProbabilitySelection>(&context))
     fact = LUMARO_TRY(probability_selection(connection, notebook_id, *probability));
   else if (const auto* counting = std::get_if<QuestionContext::CountingSelection>(&context))

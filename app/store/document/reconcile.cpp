@@ -25,6 +25,7 @@
 
 #include "app/base/connection.hpp"
 #include "app/foundation/context.hpp"
+#include "app/foundation/data/records.hpp"
 #include "app/foundation/document.hpp"
 #include "app/foundation/item.hpp"
 #include "app/model/notebook.hpp"
@@ -34,6 +35,7 @@
 #include "app/store/document/reconcile.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/counting.hpp"
+#include "app/store/document/topics/data_reconcile.hpp"
 #include "app/store/document/topics/probability.hpp"
 #include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/integers.hpp"
@@ -184,7 +186,7 @@ app::Result<bool> reconcile_context(base::Connection& connection, std::string_vi
   return true;
 }
 
-// The Numbers, counting, probability and sequence topics keep their inputs in records of their own,
+// The Numbers, counting, probability, sequence and data topics keep their inputs in records of their own,
 // brought into line by their stores below. The other investigation topics'
 // records are not stored by this build; a document that holds one of their
 // lines cannot be brought into line here and is refused as a whole rather
@@ -193,6 +195,7 @@ app::Status topic_unavailable(const lumaro::foundation::Item& item) {
   const std::string family = family_of(item);
   if (family.empty() || family == "logic-v1" || family == "integer-investigation-v1" ||
       family == "counting-investigation-v1" || family == "probability-investigation-v1" || family == "sequence-v1" ||
+      family == lumaro::foundation::data::kFamilyId ||
       !of_topic_family(item))
     return {};
   return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
@@ -229,6 +232,7 @@ app::Status reconcile(base::Connection& connection, std::string_view notebook_id
     if (LUMARO_TRY(integers::reconcile_values(connection, notebook_id, line.item, sources))) line.remade = true;
     if (LUMARO_TRY(counting::reconcile_values(connection, notebook_id, line.item, sources))) line.remade = true;
     if (LUMARO_TRY(probability::reconcile_values(connection, notebook_id, line.item, sources))) line.remade = true;
+    if (LUMARO_TRY(data::reconcile_values(connection, notebook_id, line.item, sources))) line.remade = true;
     changed = changed || line.remade;
     next.items.push_back(line.item.reference());
   }
