@@ -88,6 +88,13 @@ class Number {
   // Whether both parts are within `bits`.
   bool within(std::size_t bits) const;
 
+  // Whether the value is held in two machine words, and those words (lowest
+  // terms, positive denominator): the fast paths of the data operations work
+  // on them directly.
+  bool is_short() const { return !big_; }
+  std::int64_t short_numerator() const { return num_; }
+  std::int64_t short_denominator() const { return den_; }
+
   // The nearest double, ties to even; every bounded value has a finite one.
   double approximate() const;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/data/operations/arguments.hpp"
 #include "core/data/operations/common.hpp"
 #include "core/data/operations/filter.hpp"
+#include "core/data/operations/order.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -122,36 +124,81 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
   std::uint64_t missing = 0, invalid = 0;
   std::vector<const Row*> rows;
   std::vector<const CellValue*> held;
+  std::vector<const Number*> numbers;  // the held numbers, read from a table's slots
   rows.reserve(selection.rows.size());
   held.reserve(selection.rows.size());
-  for (const Row* row : selection.rows) {
-    LUMARO_CHECK(budget.data_visit(1));
-    const CellValue& value = value_in(*row, column.id);
-    if (std::holds_alternative<CellValue::Missing>(value)) {
-      ++missing;
-    } else if (std::holds_alternative<CellValue::Invalid>(value)) {
-      ++invalid;
-    } else {
-      rows.push_back(row);
-      held.push_back(&value);
+  if (const std::vector<Slot>* slots = column_slots(selection, column)) {
+    if (column.kind == ColumnKind::Numeric) numbers.reserve(selection.rows.size());
+    for (std::size_t i = 0; i < selection.rows.size(); ++i) {
+      LUMARO_CHECK(budget.data_visit(1));
+      const Slot& slot = (*slots)[selection.positions[i]];
+      if (slot.kind == SlotKind::Missing) {
+        ++missing;
+      } else if (slot.kind == SlotKind::Invalid) {
+        ++invalid;
+      } else {
+        rows.push_back(selection.rows[i]);
+        held.push_back(slot.value);
+        if (column.kind == ColumnKind::Numeric) numbers.push_back(&slot.number);
+      }
+    }
+  } else {
+    for (const Row* row : selection.rows) {
+      LUMARO_CHECK(budget.data_visit(1));
+      const CellValue& value = value_in(*row, column.id);
+      if (std::holds_alternative<CellValue::Missing>(value)) {
+        ++missing;
+      } else if (std::holds_alternative<CellValue::Invalid>(value)) {
+        ++invalid;
+      } else {
+        rows.push_back(row);
+        held.push_back(&value);
+      }
     }
   }
   if (invalid > 0) return refusal("invalid_cell", "Correct or explicitly exclude invalid values.");
   if (missing > 0 && !recipe.excludes_missing())
     return refusal("missing_policy_required", "Choose a missing-value policy.");
 
+  const std::uint64_t offset = whole(arguments, "offset").value_or(0);
+  const std::uint64_t count = std::min<std::uint64_t>(whole(arguments, "count").value_or(kFrequencyPage), kFrequencyPage);
+  // Whether the entry at this place in the table is on the page: numbers,
+  // whose entries are made in table order, keep row identities only there.
+  const auto on_page = [&](std::size_t place) { return place >= offset && place - offset < count; };
+
   // The entries in table order: by value. Numbers are kept apart by value
   // (distinct numbers have distinct keys); categories and truth values by
   // their keys, whose byte order already is the order of their values.
   std::vector<Entry> entries;
   if (column.kind == ColumnKind::Numeric) {
-    std::vector<const Number*> numbers;
-    numbers.reserve(held.size());
-    for (const CellValue* value : held) numbers.push_back(&std::get<CellValue::Numeric>(*value).value);
-    const std::vector<std::size_t> order = by_value(numbers);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      if (i == 0 || !(*numbers[order[i]] == *numbers[order[i - 1]])) entries.push_back(Entry{held[order[i]], 0, {}});
-      admit(entries.back(), *rows[order[i]]);
+    if (numbers.size() != held.size()) {
+      numbers.clear();
+      numbers.reserve(held.size());
+      for (const CellValue* value : held) numbers.push_back(&std::get<CellValue::Numeric>(*value).value);
+    }
+    // Numbers with a scaled form are ordered and told apart by their scaled
+    // integers: the same order, equal values in position order.
+    const std::optional<Scaled> scaled =
+        scale(numbers.size(), [&](std::size_t i) -> const Number& { return *numbers[i]; });
+    if (scaled) {
+      const std::vector<std::uint32_t> order = stable_order(*scaled);
+      const std::vector<std::int64_t>& a = scaled->numerators;
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || a[order[i]] != a[order[i - 1]]) entries.push_back(Entry{held[order[i]], 0, {}});
+        if (on_page(entries.size() - 1))
+          admit(entries.back(), *rows[order[i]]);
+        else
+          ++entries.back().count;
+      }
+    } else {
+      const std::vector<std::size_t> order = by_value(numbers);
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || !(*numbers[order[i]] == *numbers[order[i - 1]])) entries.push_back(Entry{held[order[i]], 0, {}});
+        if (on_page(entries.size() - 1))
+          admit(entries.back(), *rows[order[i]]);
+        else
+          ++entries.back().count;
+      }
     }
   } else {
     std::map<std::string, Entry, std::less<>> table;
@@ -173,8 +220,6 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
   }
 
   const std::uint64_t contributing = held.size();
-  const std::uint64_t offset = whole(arguments, "offset").value_or(0);
-  const std::uint64_t count = std::min<std::uint64_t>(whole(arguments, "count").value_or(kFrequencyPage), kFrequencyPage);
   json::Value bins = json::Value::array();
   for (std::uint64_t i = offset; i < entries.size() && i - offset < count; ++i) {
     const Entry& entry = entries[i];

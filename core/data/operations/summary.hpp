@@ -27,6 +27,7 @@
 #include "core/data/model/recipe.hpp"
 #include "core/data/model/row.hpp"
 #include "core/data/model/specification.hpp"
+#include "core/data/model/table.hpp"
 #include "core/failures/math_error.hpp"
 #include "core/json/json.hpp"
 
@@ -40,10 +41,15 @@ inline constexpr std::size_t kMaxOutliers = 256;
 
 // The rows a recipe's filter kept, in table order, with the selection's
 // counts record ("totalRows", "filterIncluded", "filterFalse",
-// "filterUnknown"). The rows belong to the caller's table.
+// "filterUnknown"). The rows belong to the caller's table. A selection made
+// from a Table names it, with each selected row's position in it (rows[i] is
+// the row at positions[i]), and the operations then read the table's column
+// slots; without one they look up each row's cell.
 struct Selected {
   std::vector<const Row*> rows;
   json::Value counts = json::Value::object();
+  const Table* table = nullptr;
+  std::vector<std::uint32_t> positions;
 };
 
 // A selected row and the number its cell in the chosen column holds.
