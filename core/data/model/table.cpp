@@ -1,8 +1,12 @@
 // The column-wise slots of a table, filled column by column.
 #include "core/data/model/table.hpp"
 
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <variant>
+
+#include "core/data/model/scaled.hpp"
 
 namespace lumaro::data::model {
 namespace {
@@ -41,6 +45,22 @@ Table::Table(const Specification& specification, std::span<const Row> rows)
     for (const Row& row : rows) {
       const auto cell = row.cells.find(std::string_view(column.id));
       slots.push_back(slot_of(column, cell == row.cells.end() ? blank() : cell->second.value));
+    }
+    // The scaled numerators, once the common denominator of all is known.
+    Scaler scaler(slots.size());
+    bool scalable = true;
+    for (const Slot& slot : slots)
+      if (slot.kind == SlotKind::Numeric && !scaler.add(slot.number)) {
+        scalable = false;
+        break;
+      }
+    std::optional<Scaled> scaled;
+    if (scalable) scaled = std::move(scaler).finish();
+    denominators_.push_back(scaled ? scaled->denominator : 0);
+    if (scaled) {
+      std::size_t next = 0;
+      for (Slot& slot : slots)
+        if (slot.kind == SlotKind::Numeric) slot.scaled = scaled->numerators[next++];
     }
   }
 }

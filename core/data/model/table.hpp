@@ -4,9 +4,11 @@
 // every row's cells) and then answers, for each column of the description, a
 // contiguous run of slots in row order: the kind of the cell's value, a copy
 // of its number, the position of its category among the column's declared
-// levels, and the value itself. The calculations walk those runs instead of
-// looking up a cell in every row's map, so a column of ten thousand cells is
-// read from a few hundred kilobytes of consecutive memory.
+// levels, and the value itself; and, when the column's numbers are short
+// enough, each number as a machine integer over one common denominator. The
+// calculations walk those runs instead of looking up a cell in every row's
+// map, so a column of ten thousand cells is read from a few hundred kilobytes
+// of consecutive memory.
 //
 // The table refers to the description and the rows it was built from, which
 // must outlive it and stay unchanged. A row without a cell in a column holds a
@@ -30,6 +32,7 @@ enum class SlotKind : std::uint8_t { Numeric, Categorical, Boolean, Text, Missin
 
 struct Slot {
   Number number;                       // the value of a numeric cell, zero otherwise
+  std::int64_t scaled = 0;             // number times the column's common denominator, when it has one
   const CellValue* value = nullptr;    // the cell's value
   std::int32_t level = -1;             // a category's position among the declared levels; -1 if undeclared
   SlotKind kind = SlotKind::Missing;
@@ -51,10 +54,21 @@ class Table {
     return &columns_[static_cast<std::size_t>(&column - first)];
   }
 
+  // The common denominator of a column's numbers when every number of the
+  // column has a scaled form over it (see core/data/model/scaled.hpp:
+  // at most 2^40, the scaled numerators, in the slots, at most 2^50 in
+  // magnitude); 0 otherwise, and for any column not of this table.
+  std::int64_t scaled_denominator(const Column& column) const {
+    const Column* first = specification_->columns.data();
+    if (&column < first || &column >= first + columns_.size()) return 0;
+    return denominators_[static_cast<std::size_t>(&column - first)];
+  }
+
  private:
   const Specification* specification_;
   std::span<const Row> rows_;
   std::vector<std::vector<Slot>> columns_;
+  std::vector<std::int64_t> denominators_;
 };
 
 }  // namespace lumaro::data::model

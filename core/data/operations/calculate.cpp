@@ -231,7 +231,7 @@ core::Result<json::Value> run(const Table& table, const Selected& selection, con
   if (operation == "data_summary") {
     const Column* column = LUMARO_TRY(column_argument(specification, arguments, "columnId"));
     ColumnValues gathered = LUMARO_TRY(values(selection, *column, recipe, budget));
-    return summary(gathered.pairs, std::move(gathered.counts), column->unitLabel, budget);
+    return summary(gathered, column->unitLabel, budget);
   }
   if (operation == "data_frequency") {
     const Column* column = LUMARO_TRY(column_argument(specification, arguments, "columnId"));

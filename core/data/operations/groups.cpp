@@ -117,7 +117,7 @@ core::Result<json::Value> group_summary(const Specification& specification, cons
                    {"filterFalse", 0},
                    {"filterUnknown", 0}};
     ColumnValues gathered = LUMARO_TRY(values(part, *measured, recipe, budget));
-    json::Value described = LUMARO_TRY(summary(gathered.pairs, std::move(gathered.counts), measured->unitLabel, budget));
+    json::Value described = LUMARO_TRY(summary(gathered, measured->unitLabel, budget));
     json::Value ids = json::Value::array();
     for (std::size_t i = 0; i < members.rows.size() && i < kGroupRowIds; ++i) ids.push_back(members.rows[i]->id);
     json::Value entry = json::Value::object();

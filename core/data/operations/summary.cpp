@@ -13,12 +13,16 @@
 #include <string>
 #include <utility>
 
+#include "core/data/model/scaled.hpp"
 #include "core/data/operations/common.hpp"
-#include "core/data/operations/order.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::data::operations {
 namespace {
+
+using model::scale;
+using model::stable_order;
+using model::wide_integer;
 
 Number count_of(std::size_t n) { return Number::int_(static_cast<std::int64_t>(n)); }
 
@@ -38,12 +42,19 @@ core::Result<ColumnValues> values(const Selected& selection, const Column& colum
   out.pairs.reserve(selection.rows.size());
   std::uint64_t missing = 0, invalid = 0;
   if (const std::vector<Slot>* slots = column_slots(selection, column)) {
+    const std::int64_t denominator = selection.table->scaled_denominator(column);
+    if (denominator != 0) {
+      out.scaled.emplace();
+      out.scaled->denominator = denominator;
+      out.scaled->numerators.reserve(selection.rows.size());
+    }
     for (std::size_t i = 0; i < selection.rows.size(); ++i) {
       LUMARO_CHECK(budget.data_visit(1));
       const Slot& slot = (*slots)[selection.positions[i]];
-      if (slot.kind == SlotKind::Numeric)
+      if (slot.kind == SlotKind::Numeric) {
         out.pairs.push_back(ValuePair{selection.rows[i], slot.number});
-      else if (slot.kind == SlotKind::Missing)
+        if (out.scaled) out.scaled->push(slot.scaled);
+      } else if (slot.kind == SlotKind::Missing)
         ++missing;
       else
         ++invalid;
@@ -196,6 +207,13 @@ core::Result<void> sorted(std::vector<ValuePair>& pairs, Budget& budget) {
   return {};
 }
 
+core::Result<void> sorted(ColumnValues& gathered, Budget& budget) {
+  if (!gathered.scaled) return sorted(gathered.pairs, budget);
+  LUMARO_CHECK(budget.data_visit(sort_cost(gathered.pairs.size())));
+  sort_scaled(gathered.pairs, *gathered.scaled);
+  return {};
+}
+
 core::Result<std::optional<Quantile>> quantile(std::span<const ValuePair> pairs, std::uint64_t numerator,
                                                std::uint64_t denominator) {
   if (pairs.empty()) return std::nullopt;
@@ -222,13 +240,34 @@ core::Result<std::optional<Quantile>> quantile(std::span<const ValuePair> pairs,
   return q;
 }
 
+namespace {
+
+core::Result<json::Value> summary_of(std::vector<ValuePair>& pairs, json::Value counts, std::string_view unit_label,
+                                     std::optional<Scaled> scaled, Budget& budget);
+
+}  // namespace
+
 core::Result<json::Value> summary(std::vector<ValuePair>& pairs, json::Value counts, std::string_view unit_label,
                                   Budget& budget) {
+  std::optional<Scaled> scaled = scaled_values(pairs);
+  return summary_of(pairs, std::move(counts), unit_label, std::move(scaled), budget);
+}
+
+core::Result<json::Value> summary(ColumnValues& gathered, std::string_view unit_label, Budget& budget) {
+  std::optional<Scaled> scaled = std::move(gathered.scaled);
+  if (!scaled) scaled = scaled_values(gathered.pairs);
+  gathered.scaled.reset();
+  return summary_of(gathered.pairs, std::move(gathered.counts), unit_label, std::move(scaled), budget);
+}
+
+namespace {
+
+core::Result<json::Value> summary_of(std::vector<ValuePair>& pairs, json::Value counts, std::string_view unit_label,
+                                     std::optional<Scaled> scaled, Budget& budget) {
   // Values with a scaled form are summed as integers: within its bounds no
   // partial sum, deviation or square comes near the 512-bit limit, so the
   // exact figures are those of the fraction arithmetic below, charged alike.
   LUMARO_CHECK(budget.data_visit(sort_cost(pairs.size())));
-  std::optional<Scaled> scaled = scaled_values(pairs);
   if (scaled)
     sort_scaled(pairs, *scaled);
   else
@@ -344,4 +383,5 @@ core::Result<json::Value> summary(std::vector<ValuePair>& pairs, json::Value cou
   return out;
 }
 
+}  // namespace
 }  // namespace lumaro::data::operations

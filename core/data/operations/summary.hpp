@@ -26,6 +26,7 @@
 #include "core/data/model/number.hpp"
 #include "core/data/model/recipe.hpp"
 #include "core/data/model/row.hpp"
+#include "core/data/model/scaled.hpp"
 #include "core/data/model/specification.hpp"
 #include "core/data/model/table.hpp"
 #include "core/failures/math_error.hpp"
@@ -63,6 +64,9 @@ struct ValuePair {
 struct ColumnValues {
   std::vector<ValuePair> pairs;
   json::Value counts;
+  // Gathered from a table whose column has scaled numerators: those of the
+  // pairs, in the pairs' order, over the column's common denominator.
+  std::optional<Scaled> scaled;
 };
 
 // "numeric_column_required" for a column that is not numeric (nothing
@@ -80,6 +84,8 @@ std::uint64_t sort_cost(std::size_t n);
 // Charges the sort and orders the pairs by number, equal numbers by the row's
 // identity as a byte string.
 core::Result<void> sorted(std::vector<ValuePair>& pairs, Budget& budget);
+// The same for gathered values, their scaled numerators reordered with them.
+core::Result<void> sorted(ColumnValues& gathered, Budget& budget);
 
 struct Quantile {
   Number value;
@@ -95,5 +101,7 @@ core::Result<std::optional<Quantile>> quantile(std::span<const ValuePair> pairs,
 // counts record embedded and the unit texts of `unit_label`.
 core::Result<json::Value> summary(std::vector<ValuePair>& pairs, json::Value counts, std::string_view unit_label,
                                   Budget& budget);
+// The same for gathered values (their pairs reordered likewise).
+core::Result<json::Value> summary(ColumnValues& gathered, std::string_view unit_label, Budget& budget);
 
 }  // namespace lumaro::data::operations

@@ -1,9 +1,9 @@
 // The counting sort of scaled numerators and the conversion of wide integers.
-#include "core/data/operations/order.hpp"
+#include "core/data/model/scaled.hpp"
 
 #include <algorithm>
 
-namespace lumaro::data::operations {
+namespace lumaro::data::model {
 
 std::vector<std::uint32_t> stable_order(const Scaled& scaled) {
   const std::vector<std::int64_t>& a = scaled.numerators;
@@ -34,4 +34,4 @@ mpz_class wide_integer(__int128 value) {
   return out;
 }
 
-}  // namespace lumaro::data::operations
+}  // namespace lumaro::data::model
