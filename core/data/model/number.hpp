@@ -59,6 +59,10 @@ class Number {
   // numerator/denominator of machine integers (denominator positive), in
   // lowest terms.
   static Number lowest(std::int64_t numerator, std::int64_t denominator);
+  // numerator/denominator already in lowest terms, the denominator positive
+  // and neither part the most negative word (the caller's guarantee: readers
+  // that reduce by a known factor skip the general division).
+  static Number coprime(std::int64_t numerator, std::int64_t denominator) { return reduced(numerator, denominator); }
   // Admits a fraction in lowest terms with a positive denominator when both
   // parts are within 512 bits: "arithmetic_limit" otherwise.
   static core::Result<Number> checked(mpq_class fraction);

@@ -3,6 +3,8 @@
 // 256-bit bound on the result.
 #include "core/data/parsing/number_text.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -59,7 +61,47 @@ std::optional<Number> machine_word(std::string_view digits, long shift, bool neg
   std::int64_t scale = 1;
   for (long i = 0; i < (shift < 0 ? -shift : shift); ++i) scale *= 10;
   if (shift >= 0) return Number::int_(negative ? -(value * scale) : value * scale);
-  return Number::lowest(negative ? -value : value, scale);
+  if (value == 0) return Number();
+  // The common factor of the value and 10^k is 2^a 5^b with a, b <= k: the
+  // twos counted at once, the fives divided out one by one.
+  const long k = -shift;
+  const long twos = std::min<long>(std::countr_zero(static_cast<std::uint64_t>(value)), k);
+  value >>= twos;
+  scale >>= twos;
+  for (long fives = 0; fives < k && value % 5 == 0; ++fives) {
+    value /= 5;
+    scale /= 5;
+  }
+  return Number::coprime(negative ? -value : value, scale);
+}
+
+// The parts of a fraction of two short signed integers (at most 18 digits
+// each, a nonzero denominator): its value in two words. Anything else is left
+// to the general reading, which also words the refusals.
+std::optional<Number> short_fraction(std::string_view text, std::size_t slash) {
+  const auto part = [](std::string_view digits, std::int64_t& into) {
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+      negative = digits.front() == '-';
+      digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.size() > 18) return false;
+    std::int64_t value = 0;
+    for (const char c : digits) {
+      if (!is_digit(c)) return false;
+      value = value * 10 + (c - '0');
+    }
+    into = negative ? -value : value;
+    return true;
+  };
+  std::int64_t numerator = 0, denominator = 0;
+  if (!part(text.substr(0, slash), numerator) || !part(text.substr(slash + 1), denominator) || denominator == 0)
+    return std::nullopt;
+  if (denominator < 0) {
+    numerator = -numerator;
+    denominator = -denominator;
+  }
+  return Number::lowest(numerator, denominator);
 }
 
 core::Result<Number> bounded(mpq_class fraction) {
@@ -70,6 +112,7 @@ core::Result<Number> bounded(mpq_class fraction) {
 }
 
 core::Result<Number> fraction(std::string_view text, std::size_t slash) {
+  if (auto small = short_fraction(text, slash)) return std::move(*small);
   const mpz_class numerator = LUMARO_TRY(integer(text.substr(0, slash)));
   const mpz_class denominator = LUMARO_TRY(integer(text.substr(slash + 1)));
   if (sgn(denominator) == 0) return refuse("A fraction needs a nonzero denominator.");
