@@ -68,7 +68,7 @@ class Budget {
   // Counts one definition-expansion node.
   core::Result<void> node();
   // Count data and integer operations, each bounded at one million.
-  core::Result<void> data_visit(std::uint64_t count) {
+  [[gnu::always_inline]] core::Result<void> data_visit(std::uint64_t count) {
     // The common case inline (the data operations charge every row): within
     // every bound, not cancelled, no probe and no reading of the clock due.
     // It has the effect of the full charge below.

@@ -34,7 +34,7 @@ struct Scaled {
   std::int64_t low = 0, high = 0;        // the least and the greatest numerator (0 for none)
 
   // Appends a numerator already over `denominator`.
-  void push(std::int64_t a) {
+  [[gnu::always_inline]] void push(std::int64_t a) {
     if (numerators.empty() || a < low) low = a;
     if (numerators.empty() || a > high) high = a;
     numerators.push_back(a);
@@ -51,7 +51,7 @@ class Scaler {
 
   // Adds the next number; false, and from then on for good, once the numbers
   // have no scaled form.
-  bool add(const Number& x) {
+  [[gnu::always_inline]] bool add(const Number& x) {
     if (!good_) return false;
     if (!x.is_short() || out_.numerators.size() >= kScaledCount) return good_ = false;
     const std::int64_t den = x.short_denominator();

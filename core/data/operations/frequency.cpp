@@ -144,6 +144,45 @@ std::vector<std::int64_t> common_edges(const std::optional<Scaled>& scaled, cons
   return out;
 }
 
+// The held cells of a numeric column of a table whose column has scaled
+// numerators: their places in the selection and their numerators, with the
+// missing and invalid cells counted, each row charged.
+core::Result<void> gather_scaled(const Selected& selection, const std::vector<Slot>& slots, Budget& budget,
+                                 std::vector<std::uint32_t>& kept, Scaled& scaled, std::uint64_t& missing,
+                                 std::uint64_t& invalid, bool& foreign) {
+  const std::size_t n = selection.rows.size();
+  kept.resize(n);
+  scaled.numerators.resize(n);
+  std::size_t held = 0;
+  std::int64_t low = 0, high = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    LUMARO_CHECK(budget.data_visit(1));
+    const Slot& slot = slots[selection.positions[i]];
+    if (slot.kind == SlotKind::Numeric) {
+      const std::int64_t a = slot.scaled;
+      if (held == 0 || a < low) low = a;
+      if (held == 0 || a > high) high = a;
+      kept[held] = static_cast<std::uint32_t>(i);
+      scaled.numerators[held] = a;
+      ++held;
+    } else if (slot.kind == SlotKind::Missing) {
+      ++missing;
+    } else if (slot.kind == SlotKind::Invalid) {
+      ++invalid;
+    } else {
+      kept[held] = static_cast<std::uint32_t>(i);
+      scaled.numerators[held] = 0;
+      ++held;
+      foreign = true;
+    }
+  }
+  kept.resize(held);
+  scaled.numerators.resize(held);
+  scaled.low = low;
+  scaled.high = high;
+  return {};
+}
+
 }  // namespace
 
 core::Result<json::Value> frequency(const Selected& selection, const Column& column, const Recipe& recipe,
@@ -170,9 +209,10 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
   from_table.denominator = denominator;
   Scaler scaler(numeric_slots && denominator == 0 ? selection.rows.size() : 0);
   bool foreign = false;  // a held value that is no number
-  if (numeric_slots) {
+  if (numeric_slots && denominator != 0) {
+    LUMARO_CHECK(gather_scaled(selection, *slots, budget, kept, from_table, missing, invalid, foreign));
+  } else if (numeric_slots) {
     kept.reserve(selection.rows.size());
-    if (denominator != 0) from_table.numerators.reserve(selection.rows.size());
     for (std::size_t i = 0; i < selection.rows.size(); ++i) {
       LUMARO_CHECK(budget.data_visit(1));
       const Slot& slot = (*slots)[selection.positions[i]];
@@ -184,8 +224,6 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
         kept.push_back(static_cast<std::uint32_t>(i));
         if (slot.kind != SlotKind::Numeric)
           foreign = true;
-        else if (denominator != 0)
-          from_table.push(slot.scaled);
         else
           scaler.add(slot.number);
       }
