@@ -147,11 +147,13 @@ TEST(DataTable, TheColumnSlotsAndTheRowLookupsGiveTheSameResults) {
       auto tabled = algebra::Budget::default_();
       auto by_rows = algebra::Budget::default_();
       auto calculated = operations::calculate(table, operation, arguments, tabled);
-      ASSERT_TRUE(calculated.has_value()) << calculated.error().message;
       ASSERT_TRUE(by_rows.data_visit(rows.size()).has_value());
       auto direct = looked_up(select_all(rows), by_rows);
-      ASSERT_TRUE(direct.has_value()) << direct.error().message;
-      EXPECT_EQ(stripped(*calculated), *direct);
+      ASSERT_EQ(calculated.has_value(), direct.has_value());
+      if (calculated)
+        EXPECT_EQ(stripped(*calculated), *direct);
+      else
+        EXPECT_EQ(calculated.error(), direct.error());
       EXPECT_EQ(tabled.data_visits, by_rows.data_visits);
     };
     const json::Value recipe = {{"missing", "excludeWithCounts"}};
@@ -166,6 +168,14 @@ TEST(DataTable, TheColumnSlotsAndTheRowLookupsGiveTheSameResults) {
       arguments["columnId"] = "x";
       both("data_frequency", arguments, [&](const operations::Selected& all, Budget& b) {
         return operations::frequency(all, x, excluding(), arguments, b);
+      });
+    }
+    // Edges of several denominators; a column past them is refused alike.
+    for (const char* edges : {R"(["-2000000000000","-1/2","0","1/3","5/2","7","2000000000000"])",
+                              R"(["-1125899906842624","1125899906842624"])", R"(["-9","-1/1009","100000"])"}) {
+      const json::Value arguments = {{"recipe", recipe}, {"columnId", "x"}, {"edges", J(edges)}};
+      both("data_histogram", arguments, [&](const operations::Selected& all, Budget& b) {
+        return operations::histogram(all, x, excluding(), arguments, b);
       });
     }
     for (const bool include : {false, true})
