@@ -139,11 +139,33 @@ core::Result<mpz_class> integer(std::string_view text) {
 
 core::Result<Number> parse_number(std::string_view text, std::string_view mark) {
   if (text.size() > kMaxText || (mark != "." && mark != ",")) return refuse("Numeric literal exceeds its bounds.");
-  if (const std::size_t slash = text.find('/'); slash != std::string_view::npos) return fraction(text, slash);
+  // One look along the text for what shapes it: the first slash, the first
+  // exponent letter, and the marks before that letter.
+  constexpr std::size_t kNone = std::string_view::npos;
+  const char point = mark.front();
+  std::size_t slash = kNone, e = kNone, first_mark = kNone;
+  bool second_mark = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '/') {
+      slash = i;
+      break;
+    }
+    if (e != kNone) continue;
+    if (c == 'e' || c == 'E') {
+      e = i;
+    } else if (c == point) {
+      if (first_mark == kNone)
+        first_mark = i;
+      else
+        second_mark = true;
+    }
+  }
+  if (slash != kNone) return fraction(text, slash);
 
   long exponent = 0;
   std::string_view mantissa = text;
-  if (const std::size_t e = text.find_first_of("eE"); e != std::string_view::npos) {
+  if (e != kNone) {
     const mpz_class written = LUMARO_TRY(integer(text.substr(e + 1)));
     if (written < -kMaxExponent || written > kMaxExponent) return refuse("Use an exponent between \u221232 and 32.");
     exponent = written.get_si();
@@ -151,14 +173,16 @@ core::Result<Number> parse_number(std::string_view text, std::string_view mark) 
   }
 
   const bool negative = !mantissa.empty() && mantissa.front() == '-';
-  if (!mantissa.empty() && (mantissa.front() == '-' || mantissa.front() == '+')) mantissa.remove_prefix(1);
+  const std::size_t signed_part = !mantissa.empty() && (mantissa.front() == '-' || mantissa.front() == '+') ? 1 : 0;
+  mantissa.remove_prefix(signed_part);
 
-  // One or two pieces around the mark, at least one of them not empty, digits only.
-  const char point = mark.front();
-  const std::size_t at = mantissa.find(point);
+  // One or two pieces around the mark, at least one of them not empty, digits
+  // only. The marks are those the look found before the exponent (a sign is
+  // never a mark).
+  const std::size_t at = first_mark == kNone ? kNone : first_mark - signed_part;
   std::string_view whole = mantissa.substr(0, at);
-  std::string_view after = at == std::string_view::npos ? std::string_view{} : mantissa.substr(at + 1);
-  if (after.find(point) != std::string_view::npos || (whole.empty() && after.empty()))
+  std::string_view after = at == kNone ? std::string_view{} : mantissa.substr(at + 1);
+  if (second_mark || (whole.empty() && after.empty()))
     return refuse("Use an exact integer, fraction or finite decimal.");
   for (const std::string_view piece : {whole, after})
     for (const char c : piece)
