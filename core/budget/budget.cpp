@@ -62,7 +62,7 @@ core::Result<void> Budget::node() {
   return charge(0);
 }
 
-core::Result<void> Budget::data_visit(std::uint64_t count) {
+core::Result<void> Budget::data_visit_charged(std::uint64_t count) {
   data_visits = saturating_add(data_visits, count);
   if (data_visits > kVisitLimit) [[unlikely]]
     return std::unexpected(error("computation_limit", "Data calculation reached one million operations."));

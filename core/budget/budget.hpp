@@ -68,7 +68,18 @@ class Budget {
   // Counts one definition-expansion node.
   core::Result<void> node();
   // Count data and integer operations, each bounded at one million.
-  core::Result<void> data_visit(std::uint64_t count);
+  [[gnu::always_inline]] core::Result<void> data_visit(std::uint64_t count) {
+    // The common case inline (the data operations charge every row): within
+    // every bound, not cancelled, no probe and no reading of the clock due.
+    // It has the effect of the full charge below.
+    if (data_visits <= kVisitLimit && count <= kVisitLimit - data_visits && until_read_ > 1 && !probe &&
+        work <= kWorkLimit && nodes <= kNodeLimit && !cancel->load(std::memory_order_acquire)) [[likely]] {
+      data_visits += count;
+      --until_read_;
+      return {};
+    }
+    return data_visit_charged(count);
+  }
   core::Result<void> integer_visit(std::uint64_t count);
 
   // Asked by every charge while the flag is down; empty unless installed.
@@ -86,6 +97,7 @@ class Budget {
 
  private:
   Budget(Flag cancel, std::shared_ptr<const core::MonotonicClock> clock);
+  core::Result<void> data_visit_charged(std::uint64_t count);
 
   std::shared_ptr<const core::MonotonicClock> clock_;
   // The clock's last reading, and the charges until the next one and between

@@ -59,6 +59,10 @@ class Number {
   // numerator/denominator of machine integers (denominator positive), in
   // lowest terms.
   static Number lowest(std::int64_t numerator, std::int64_t denominator);
+  // numerator/denominator already in lowest terms, the denominator positive
+  // and neither part the most negative word (the caller's guarantee: readers
+  // that reduce by a known factor skip the general division).
+  static Number coprime(std::int64_t numerator, std::int64_t denominator) { return reduced(numerator, denominator); }
   // Admits a fraction in lowest terms with a positive denominator when both
   // parts are within 512 bits: "arithmetic_limit" otherwise.
   static core::Result<Number> checked(mpq_class fraction);
@@ -87,6 +91,13 @@ class Number {
   bool is_zero() const { return sign() == 0; }
   // Whether both parts are within `bits`.
   bool within(std::size_t bits) const;
+
+  // Whether the value is held in two machine words, and those words (lowest
+  // terms, positive denominator): the fast paths of the data operations work
+  // on them directly.
+  bool is_short() const { return !big_; }
+  std::int64_t short_numerator() const { return num_; }
+  std::int64_t short_denominator() const { return den_; }
 
   // The nearest double, ties to even; every bounded value has a finite one.
   double approximate() const;

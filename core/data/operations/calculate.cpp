@@ -35,21 +35,31 @@ constexpr std::uint64_t kMaxRowBytes = 131'072;
 constexpr std::size_t kPreviewCharacters = 128;
 
 // The rows the recipe's filter selects, with the selection's counts record.
-core::Result<Selected> select(const Specification& specification, std::span<const Row> rows, const Recipe& recipe,
-                              Budget& budget) {
+core::Result<Selected> select(const Table& table, const Recipe& recipe, Budget& budget) {
+  const Specification& specification = table.specification();
+  const std::span<const Row> rows = table.rows();
   Selected selection;
+  selection.table = &table;
   std::uint64_t excluded = 0, unknown = 0;
   std::vector<const std::string*> flagged;
   bool any_flagged = false;
   if (!recipe.filter) {
     selection.rows.reserve(rows.size());
-    for (const Row& row : rows) selection.rows.push_back(&row);
+    selection.positions.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      selection.rows.push_back(&rows[i]);
+      selection.positions.push_back(static_cast<std::uint32_t>(i));
+    }
   } else {
-    for (const Row& row : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Row& row = rows[i];
       std::size_t nodes = 0;
       const Truth truth = LUMARO_TRY(predicate(specification, row, *recipe.filter, 0, nodes, budget));
       switch (truth) {
-        case Truth::True: selection.rows.push_back(&row); break;
+        case Truth::True:
+          selection.rows.push_back(&row);
+          selection.positions.push_back(static_cast<std::uint32_t>(i));
+          break;
         case Truth::False: ++excluded; break;
         case Truth::Unknown: ++unknown; break;
         case Truth::InvalidOperand:
@@ -213,15 +223,15 @@ core::Result<json::Value> quality(const Specification& specification, const Sele
   return out;
 }
 
-core::Result<json::Value> run(const Specification& specification, std::span<const Row> rows, const Selected& selection,
-                              const Recipe& recipe, std::string_view operation, const json::Value& arguments,
-                              Budget& budget) {
+core::Result<json::Value> run(const Table& table, const Selected& selection, const Recipe& recipe,
+                              std::string_view operation, const json::Value& arguments, Budget& budget) {
+  const Specification& specification = table.specification();
   if (operation == "data_rows") return list_rows(specification, selection, arguments, budget);
   if (operation == "data_quality") return quality(specification, selection, budget);
   if (operation == "data_summary") {
     const Column* column = LUMARO_TRY(column_argument(specification, arguments, "columnId"));
     ColumnValues gathered = LUMARO_TRY(values(selection, *column, recipe, budget));
-    return summary(gathered.pairs, std::move(gathered.counts), column->unitLabel, budget);
+    return summary(gathered, column->unitLabel, budget);
   }
   if (operation == "data_frequency") {
     const Column* column = LUMARO_TRY(column_argument(specification, arguments, "columnId"));
@@ -233,7 +243,7 @@ core::Result<json::Value> run(const Specification& specification, std::span<cons
   }
   if (operation == "data_group_summary") return group_summary(specification, selection, recipe, arguments, budget);
   if (operation == "data_pairs") return pairs(specification, selection, recipe, arguments, budget);
-  if (operation == "check_data_claim") return check_claim(specification, rows, arguments, budget);
+  if (operation == "check_data_claim") return check_claim(table, arguments, budget);
   return refusal("unavailable_operation", "Choose a supported data analysis.");
 }
 
@@ -241,15 +251,21 @@ core::Result<json::Value> run(const Specification& specification, std::span<cons
 
 core::Result<json::Value> calculate(const Specification& specification, std::span<const Row> rows,
                                     std::string_view operation, const json::Value& arguments, Budget& budget) {
+  return calculate(Table(specification, rows), operation, arguments, budget);
+}
+
+core::Result<json::Value> calculate(const Table& table, std::string_view operation, const json::Value& arguments,
+                                    Budget& budget) {
+  const Specification& specification = table.specification();
   LUMARO_CHECK(Specification::validate(specification));
-  LUMARO_CHECK(budget.data_visit(rows.size()));
+  LUMARO_CHECK(budget.data_visit(table.rows().size()));
   Recipe recipe = LUMARO_TRY(model::recipe_of(arguments));
   if (recipe.filter) {
     std::size_t nodes = 0;
     LUMARO_CHECK(validate_filter(specification, *recipe.filter, 0, nodes));
   }
-  const Selected selection = LUMARO_TRY(select(specification, rows, recipe, budget));
-  json::Value result = LUMARO_TRY(run(specification, rows, selection, recipe, operation, arguments, budget));
+  const Selected selection = LUMARO_TRY(select(table, recipe, budget));
+  json::Value result = LUMARO_TRY(run(table, selection, recipe, operation, arguments, budget));
   result["profile"] = {{"id", kDataProfile}, {"version", 1}};
   result["recipe"] = json::to_value(recipe);
   LUMARO_CHECK(budget.data_visit(0));

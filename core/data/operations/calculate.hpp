@@ -37,6 +37,7 @@
 #include "core/budget/budget.hpp"
 #include "core/data/model/row.hpp"
 #include "core/data/model/specification.hpp"
+#include "core/data/model/table.hpp"
 #include "core/failures/math_error.hpp"
 #include "core/json/json.hpp"
 
@@ -48,5 +49,10 @@ inline constexpr std::string_view kDataProfile = "finite-data-v1";
 
 core::Result<json::Value> calculate(const Specification& specification, std::span<const Row> rows,
                                     std::string_view operation, const json::Value& arguments, Budget& budget);
+
+// The same on a table held column by column (built once and kept by a caller
+// that calculates on one table many times): the same results and charges.
+core::Result<json::Value> calculate(const Table& table, std::string_view operation, const json::Value& arguments,
+                                    Budget& budget);
 
 }  // namespace lumaro::data::operations

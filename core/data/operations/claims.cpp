@@ -108,13 +108,12 @@ const json::Value* resolve_pointer(const json::Value& document, std::string_view
   }
 }
 
-core::Result<json::Value> check_claim(const Specification& specification, std::span<const Row> rows,
-                                      const json::Value& arguments, Budget& budget) {
+core::Result<json::Value> check_claim(const Table& table, const json::Value& arguments, Budget& budget) {
   const json::Value& claim = argument(arguments, "claim");
   const std::string operation = LUMARO_TRY(field(claim, "operation"));
   if (!one_of(operation, kClaimable))
     return refusal("unavailable_claim", "Choose a descriptive arithmetic claim.");
-  json::Value evidence = LUMARO_TRY(calculate(specification, rows, operation, argument(claim, "arguments"), budget));
+  json::Value evidence = LUMARO_TRY(calculate(table, operation, argument(claim, "arguments"), budget));
 
   const std::string path = LUMARO_TRY(field(claim, "path"));
   if (path.size() > kMaxClaimPath) return refusal("invalid_claim", "Choose a bounded result field.");

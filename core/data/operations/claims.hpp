@@ -21,6 +21,7 @@
 #include "core/budget/budget.hpp"
 #include "core/data/model/row.hpp"
 #include "core/data/model/specification.hpp"
+#include "core/data/model/table.hpp"
 #include "core/failures/math_error.hpp"
 #include "core/json/json.hpp"
 
@@ -32,8 +33,7 @@ inline constexpr std::size_t kMaxClaimPath = 512;
 
 // {"actual", "evidence", "proposed", "relation", "status"}; the caller
 // stamps it.
-core::Result<json::Value> check_claim(const Specification& specification, std::span<const Row> rows,
-                                      const json::Value& arguments, Budget& budget);
+core::Result<json::Value> check_claim(const Table& table, const json::Value& arguments, Budget& budget);
 
 // The value a JSON Pointer (RFC 6901) names inside `document`, or null when it
 // names nothing. The empty pointer names the whole document.

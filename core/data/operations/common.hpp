@@ -5,10 +5,13 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/data/model/cell_value.hpp"
 #include "core/data/model/row.hpp"
 #include "core/data/model/specification.hpp"
+#include "core/data/model/table.hpp"
+#include "core/data/operations/summary.hpp"
 #include "core/json/json.hpp"
 #include "core/failures/math_error.hpp"
 
@@ -17,6 +20,13 @@ namespace lumaro::data::operations {
 // The value of the row's cell in the column. Validated rows hold a cell for
 // every column; a row outside that contract reads as a blank missing value.
 const CellValue& value_in(const Row& row, std::string_view column);
+
+// The slots of the column in the table the selection was made from, indexed
+// by the selection's positions; nullptr when it names no table or the column
+// is not one of that table's description.
+inline const std::vector<Slot>* column_slots(const Selected& selection, const Column& column) {
+  return selection.table == nullptr ? nullptr : selection.table->slots(column);
+}
 
 // The column that the text member `name` of `arguments` names:
 // "invalid_analysis" "Choose <name>." when the member is not text,

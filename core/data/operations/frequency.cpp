@@ -2,17 +2,21 @@
 // by the value key, so its entries start in the byte order of their keys and
 // are then sorted stably by value; numbers, whose keys differ exactly when
 // their values do, are sorted by value directly and grouped into runs of equal
-// values. The histogram walks its at most 64 bins linearly for each value.
+// values. The histogram finds each value's bin by a binary search of its at
+// most 65 edges.
 #include "core/data/operations/frequency.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/data/model/cell_value.hpp"
+#include "core/data/model/scaled.hpp"
 #include "core/data/operations/arguments.hpp"
 #include "core/data/operations/common.hpp"
 #include "core/data/operations/filter.hpp"
@@ -21,6 +25,8 @@
 
 namespace lumaro::data::operations {
 namespace {
+
+using model::stable_order;
 
 // A distinct value with its rows (a histogram bin leaves the value out).
 struct Entry {
@@ -80,7 +86,9 @@ void admit(Entry& entry, const Row& row) {
 
 json::Value identities(const std::vector<const std::string*>& ids) {
   json::Value out = json::Value::array();
-  for (const std::string* id : ids) out.push_back(*id);
+  auto& elements = out.get_ref<json::Value::array_t&>();
+  elements.reserve(ids.size());
+  for (const std::string* id : ids) elements.emplace_back(*id);
   return out;
 }
 
@@ -108,6 +116,73 @@ core::Result<std::vector<Number>> edges_of(const json::Value& arguments) {
   return edges;
 }
 
+// The edges times a common multiple L of their denominators and the values'
+// common denominator D, followed by L / D (the factor of the values'
+// numerators), when every edge is short, L is within 2^40 and every integer
+// fits in 62 bits; empty otherwise.
+std::vector<std::int64_t> common_edges(const std::optional<Scaled>& scaled, const std::vector<Number>& edges) {
+  if (!scaled) return {};
+  constexpr __int128 kBound = std::int64_t{1} << 62;
+  std::int64_t common = scaled->denominator;
+  for (const Number& edge : edges) {
+    if (!edge.is_short() || edge.short_denominator() > model::kScaledDenominator) return {};
+    const std::int64_t q = edge.short_denominator();
+    if (common % q != 0) common = common / std::gcd(common, q) * q;  // both at most 2^40
+    if (common > model::kScaledDenominator) return {};
+  }
+  const std::int64_t factor = common / scaled->denominator;
+  const __int128 widest = std::max<__int128>(-static_cast<__int128>(scaled->low), scaled->high);
+  if (widest * factor > kBound) return {};
+  std::vector<std::int64_t> out;
+  out.reserve(edges.size() + 1);
+  for (const Number& edge : edges) {
+    const __int128 e = static_cast<__int128>(edge.short_numerator()) * (common / edge.short_denominator());
+    if (e > kBound || e < -kBound) return {};
+    out.push_back(static_cast<std::int64_t>(e));
+  }
+  out.push_back(factor);
+  return out;
+}
+
+// The held cells of a numeric column of a table whose column has scaled
+// numerators: their places in the selection and their numerators, with the
+// missing and invalid cells counted, each row charged.
+core::Result<void> gather_scaled(const Selected& selection, const std::vector<Slot>& slots, Budget& budget,
+                                 std::vector<std::uint32_t>& kept, Scaled& scaled, std::uint64_t& missing,
+                                 std::uint64_t& invalid, bool& foreign) {
+  const std::size_t n = selection.rows.size();
+  kept.resize(n);
+  scaled.numerators.resize(n);
+  std::size_t held = 0;
+  std::int64_t low = 0, high = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    LUMARO_CHECK(budget.data_visit(1));
+    const Slot& slot = slots[selection.positions[i]];
+    if (slot.kind == SlotKind::Numeric) {
+      const std::int64_t a = slot.scaled;
+      if (held == 0 || a < low) low = a;
+      if (held == 0 || a > high) high = a;
+      kept[held] = static_cast<std::uint32_t>(i);
+      scaled.numerators[held] = a;
+      ++held;
+    } else if (slot.kind == SlotKind::Missing) {
+      ++missing;
+    } else if (slot.kind == SlotKind::Invalid) {
+      ++invalid;
+    } else {
+      kept[held] = static_cast<std::uint32_t>(i);
+      scaled.numerators[held] = 0;
+      ++held;
+      foreign = true;
+    }
+  }
+  kept.resize(held);
+  scaled.numerators.resize(held);
+  scaled.low = low;
+  scaled.high = high;
+  return {};
+}
+
 }  // namespace
 
 core::Result<json::Value> frequency(const Selected& selection, const Column& column, const Recipe& recipe,
@@ -122,36 +197,109 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
   std::uint64_t missing = 0, invalid = 0;
   std::vector<const Row*> rows;
   std::vector<const CellValue*> held;
-  rows.reserve(selection.rows.size());
-  held.reserve(selection.rows.size());
-  for (const Row* row : selection.rows) {
-    LUMARO_CHECK(budget.data_visit(1));
-    const CellValue& value = value_in(*row, column.id);
-    if (std::holds_alternative<CellValue::Missing>(value)) {
-      ++missing;
-    } else if (std::holds_alternative<CellValue::Invalid>(value)) {
-      ++invalid;
-    } else {
-      rows.push_back(row);
-      held.push_back(&value);
+  // A numeric column of a table: the selection's places of the held values,
+  // and their scaled form while they have one.
+  const std::vector<Slot>* slots = column_slots(selection, column);
+  const bool numeric_slots = slots != nullptr && column.kind == ColumnKind::Numeric;
+  std::vector<std::uint32_t> kept;
+  // The table's scaled numerators when its column has them, else the
+  // scaled form of the selected numbers made here.
+  const std::int64_t denominator = numeric_slots ? selection.table->scaled_denominator(column) : 0;
+  Scaled from_table;
+  from_table.denominator = denominator;
+  Scaler scaler(numeric_slots && denominator == 0 ? selection.rows.size() : 0);
+  bool foreign = false;  // a held value that is no number
+  if (numeric_slots && denominator != 0) {
+    LUMARO_CHECK(gather_scaled(selection, *slots, budget, kept, from_table, missing, invalid, foreign));
+  } else if (numeric_slots) {
+    kept.reserve(selection.rows.size());
+    for (std::size_t i = 0; i < selection.rows.size(); ++i) {
+      LUMARO_CHECK(budget.data_visit(1));
+      const Slot& slot = (*slots)[selection.positions[i]];
+      if (slot.kind == SlotKind::Missing) {
+        ++missing;
+      } else if (slot.kind == SlotKind::Invalid) {
+        ++invalid;
+      } else {
+        kept.push_back(static_cast<std::uint32_t>(i));
+        if (slot.kind != SlotKind::Numeric)
+          foreign = true;
+        else
+          scaler.add(slot.number);
+      }
+    }
+  } else if (slots != nullptr) {
+    for (std::size_t i = 0; i < selection.rows.size(); ++i) {
+      LUMARO_CHECK(budget.data_visit(1));
+      const Slot& slot = (*slots)[selection.positions[i]];
+      if (slot.kind == SlotKind::Missing) {
+        ++missing;
+      } else if (slot.kind == SlotKind::Invalid) {
+        ++invalid;
+      } else {
+        rows.push_back(selection.rows[i]);
+        held.push_back(slot.value);
+      }
+    }
+  } else {
+    for (const Row* row : selection.rows) {
+      LUMARO_CHECK(budget.data_visit(1));
+      const CellValue& value = value_in(*row, column.id);
+      if (std::holds_alternative<CellValue::Missing>(value)) {
+        ++missing;
+      } else if (std::holds_alternative<CellValue::Invalid>(value)) {
+        ++invalid;
+      } else {
+        rows.push_back(row);
+        held.push_back(&value);
+      }
     }
   }
   if (invalid > 0) return refusal("invalid_cell", "Correct or explicitly exclude invalid values.");
   if (missing > 0 && !recipe.excludes_missing())
     return refusal("missing_policy_required", "Choose a missing-value policy.");
 
+  const std::uint64_t offset = whole(arguments, "offset").value_or(0);
+  const std::uint64_t count = std::min<std::uint64_t>(whole(arguments, "count").value_or(kFrequencyPage), kFrequencyPage);
+  // Whether the entry at this place in the table is on the page: numbers,
+  // whose entries are made in table order, keep row identities only there.
+  const auto on_page = [&](std::size_t place) { return place >= offset && place - offset < count; };
+
   // The entries in table order: by value. Numbers are kept apart by value
   // (distinct numbers have distinct keys); categories and truth values by
   // their keys, whose byte order already is the order of their values.
   std::vector<Entry> entries;
-  if (column.kind == ColumnKind::Numeric) {
+  std::optional<Scaled> scaled;
+  if (numeric_slots && !foreign) scaled = denominator != 0 ? std::move(from_table) : std::move(scaler).finish();
+  if (scaled) {
+    // Numbers with a scaled form are ordered and told apart by their scaled
+    // integers: the same order, equal values in position order.
+    const std::vector<std::uint32_t> order = stable_order(*scaled);
+    const std::vector<std::int64_t>& a = scaled->numerators;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::uint32_t place = kept[order[i]];
+      if (i == 0 || a[order[i]] != a[order[i - 1]])
+        entries.push_back(Entry{(*slots)[selection.positions[place]].value, 0, {}});
+      if (on_page(entries.size() - 1))
+        admit(entries.back(), *selection.rows[place]);
+      else
+        ++entries.back().count;
+    }
+  } else if (column.kind == ColumnKind::Numeric) {
+    for (const std::uint32_t place : kept) {
+      rows.push_back(selection.rows[place]);
+      held.push_back((*slots)[selection.positions[place]].value);
+    }
     std::vector<const Number*> numbers;
     numbers.reserve(held.size());
     for (const CellValue* value : held) numbers.push_back(&std::get<CellValue::Numeric>(*value).value);
     const std::vector<std::size_t> order = by_value(numbers);
     for (std::size_t i = 0; i < order.size(); ++i) {
       if (i == 0 || !(*numbers[order[i]] == *numbers[order[i - 1]])) entries.push_back(Entry{held[order[i]], 0, {}});
-      admit(entries.back(), *rows[order[i]]);
+      if (on_page(entries.size() - 1))
+        admit(entries.back(), *rows[order[i]]);
+      else
+        ++entries.back().count;
     }
   } else {
     std::map<std::string, Entry, std::less<>> table;
@@ -172,19 +320,20 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
     });
   }
 
-  const std::uint64_t contributing = held.size();
-  const std::uint64_t offset = whole(arguments, "offset").value_or(0);
-  const std::uint64_t count = std::min<std::uint64_t>(whole(arguments, "count").value_or(kFrequencyPage), kFrequencyPage);
+  const std::uint64_t contributing = numeric_slots ? kept.size() : held.size();
   json::Value bins = json::Value::array();
+  if (offset < entries.size()) bins.get_ref<json::Value::array_t&>().reserve(std::min<std::uint64_t>(entries.size() - offset, count));
   for (std::uint64_t i = offset; i < entries.size() && i - offset < count; ++i) {
     const Entry& entry = entries[i];
+    // The members in their byte order, each placed at the end.
     json::Value bin = json::Value::object();
-    bin["count"] = entry.count;
-    bin["frequency"] = share(entry.count, contributing);
-    bin["key"] = key(*entry.value);
-    bin["memberCount"] = entry.count;
-    bin["rowIds"] = identities(entry.ids);
-    bin["value"] = json::to_value(*entry.value);
+    auto& members = bin.get_ref<json::Value::object_t&>();
+    members.emplace_hint(members.end(), "count", entry.count);
+    members.emplace_hint(members.end(), "frequency", share(entry.count, contributing));
+    members.emplace_hint(members.end(), "key", key(*entry.value));
+    members.emplace_hint(members.end(), "memberCount", entry.count);
+    members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
+    members.emplace_hint(members.end(), "value", json::to_value(*entry.value));
     bins.push_back(std::move(bin));
   }
 
@@ -206,16 +355,28 @@ core::Result<json::Value> histogram(const Selected& selection, const Column& col
   const std::vector<Number> edges = LUMARO_TRY(edges_of(arguments));
   const std::size_t bins_count = edges.size() - 1;
   std::vector<Entry> bins(bins_count);
-  for (const ValuePair& pair : gathered.pairs) {
+  // Values with scaled numerators and short edges compare as integers over
+  // one denominator: each value's bin is the count of upper edges at or below
+  // it, without a branch per edge.
+  const std::vector<std::int64_t> over = common_edges(gathered.scaled, edges);
+  const std::int64_t value_factor = over.empty() ? 0 : over.back();
+  for (std::size_t j = 0; j < gathered.pairs.size(); ++j) {
+    const ValuePair& pair = gathered.pairs[j];
     LUMARO_CHECK(budget.data_visit(edges.size()));
     const Number& x = pair.value;
     std::size_t bin = bins_count;
-    if (!(x < edges.front())) {
-      for (std::size_t i = 0; i < bins_count; ++i)
-        if (x < edges[i + 1]) {
-          bin = i;
-          break;
-        }
+    if (value_factor != 0) {
+      const std::int64_t v = gathered.scaled->numerators[j] * value_factor;
+      if (v >= over[0]) {
+        std::size_t below = 0;
+        for (std::size_t k = 1; k <= bins_count; ++k) below += over[k] <= v ? 1 : 0;
+        bin = below < bins_count || v == over[bins_count] ? std::min(below, bins_count - 1) : bins_count;
+      }
+    } else if (!(x < edges.front())) {
+      // The first upper edge above x (the edges increase strictly).
+      const auto above = std::upper_bound(edges.begin() + 1, edges.end(), x,
+                                          [](const Number& value, const Number& edge) { return value < edge; });
+      if (above != edges.end()) bin = static_cast<std::size_t>(above - edges.begin()) - 1;
       if (bin == bins_count && x == edges.back()) bin = bins_count - 1;
     }
     if (bin == bins_count)

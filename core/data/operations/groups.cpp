@@ -22,6 +22,7 @@ namespace {
 struct Group {
   CellValue value;
   std::vector<const Row*> rows;
+  std::vector<std::uint32_t> positions;  // the rows' positions, when the selection has them
 };
 
 void declare(std::map<std::string, Group, std::less<>>& groups, CellValue value) {
@@ -49,19 +50,54 @@ core::Result<json::Value> group_summary(const Specification& specification, cons
     declare(groups, CellValue::boolean(true));
   }
   std::uint64_t excluded = 0;
-  for (const Row* row : selection.rows) {
-    LUMARO_CHECK(budget.data_visit(1));
-    const CellValue& value = value_in(*row, grouping->id);
-    if (std::holds_alternative<CellValue::Invalid>(value))
-      return refusal("invalid_group", "Correct or exclude invalid group keys.");
-    if (std::holds_alternative<CellValue::Missing>(value) && !include_missing) {
-      ++excluded;
-      continue;
-    }
+  const auto place = [&](const CellValue& value) -> Group& {
     std::string group_key = key(value);
     auto found = groups.find(group_key);
-    if (found == groups.end()) found = groups.emplace(std::move(group_key), Group{value, {}}).first;
-    found->second.rows.push_back(row);
+    if (found == groups.end()) found = groups.emplace(std::move(group_key), Group{value, {}, {}}).first;
+    return found->second;
+  };
+  const std::vector<Slot>* slots = column_slots(selection, *grouping);
+  const bool by_position = slots != nullptr && column_slots(selection, *measured) != nullptr;
+  if (by_position) {
+    // The declared groups by level and truth value, found once: a row's slot
+    // then names its group without building its key.
+    std::vector<Group*> by_level;
+    for (const Level& level : grouping->categoryLevels) by_level.push_back(&place(CellValue::categorical(level.id)));
+    Group* by_truth[2] = {nullptr, nullptr};
+    if (grouping->kind == ColumnKind::Boolean) {
+      by_truth[0] = &place(CellValue::boolean(false));
+      by_truth[1] = &place(CellValue::boolean(true));
+    }
+    for (std::size_t i = 0; i < selection.rows.size(); ++i) {
+      LUMARO_CHECK(budget.data_visit(1));
+      const Slot& slot = (*slots)[selection.positions[i]];
+      if (slot.kind == SlotKind::Invalid) return refusal("invalid_group", "Correct or exclude invalid group keys.");
+      if (slot.kind == SlotKind::Missing && !include_missing) {
+        ++excluded;
+        continue;
+      }
+      Group* group = nullptr;
+      if (slot.kind == SlotKind::Categorical && slot.level >= 0)
+        group = by_level[static_cast<std::size_t>(slot.level)];
+      else if (slot.kind == SlotKind::Boolean && by_truth[0] != nullptr)
+        group = by_truth[slot.truth ? 1 : 0];
+      else
+        group = &place(*slot.value);
+      group->rows.push_back(selection.rows[i]);
+      group->positions.push_back(selection.positions[i]);
+    }
+  } else {
+    for (const Row* row : selection.rows) {
+      LUMARO_CHECK(budget.data_visit(1));
+      const CellValue& value = value_in(*row, grouping->id);
+      if (std::holds_alternative<CellValue::Invalid>(value))
+        return refusal("invalid_group", "Correct or exclude invalid group keys.");
+      if (std::holds_alternative<CellValue::Missing>(value) && !include_missing) {
+        ++excluded;
+        continue;
+      }
+      place(value).rows.push_back(row);
+    }
   }
 
   const std::uint64_t offset = whole(arguments, "offset").value_or(0);
@@ -72,12 +108,16 @@ core::Result<json::Value> group_summary(const Specification& specification, cons
     const auto& [group_key, members] = *group;
     Selected part;
     part.rows = members.rows;
+    if (by_position) {
+      part.table = selection.table;
+      part.positions = members.positions;
+    }
     part.counts = {{"totalRows", members.rows.size()},
                    {"filterIncluded", members.rows.size()},
                    {"filterFalse", 0},
                    {"filterUnknown", 0}};
     ColumnValues gathered = LUMARO_TRY(values(part, *measured, recipe, budget));
-    json::Value described = LUMARO_TRY(summary(gathered.pairs, std::move(gathered.counts), measured->unitLabel, budget));
+    json::Value described = LUMARO_TRY(summary(gathered, measured->unitLabel, budget));
     json::Value ids = json::Value::array();
     for (std::size_t i = 0; i < members.rows.size() && i < kGroupRowIds; ++i) ids.push_back(members.rows[i]->id);
     json::Value entry = json::Value::object();

@@ -7,14 +7,22 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <variant>
+#include <vector>
 #include <string>
 #include <utility>
 
+#include "core/data/model/scaled.hpp"
 #include "core/data/operations/common.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::data::operations {
 namespace {
+
+using model::scale;
+using model::stable_order;
+using model::wide_integer;
 
 Number count_of(std::size_t n) { return Number::int_(static_cast<std::int64_t>(n)); }
 
@@ -33,15 +41,35 @@ core::Result<ColumnValues> values(const Selected& selection, const Column& colum
   ColumnValues out;
   out.pairs.reserve(selection.rows.size());
   std::uint64_t missing = 0, invalid = 0;
-  for (const Row* row : selection.rows) {
-    LUMARO_CHECK(budget.data_visit(1));
-    const CellValue& value = value_in(*row, column.id);
-    if (const auto* number = std::get_if<CellValue::Numeric>(&value))
-      out.pairs.push_back(ValuePair{row, number->value});
-    else if (std::holds_alternative<CellValue::Missing>(value))
-      ++missing;
-    else
-      ++invalid;
+  if (const std::vector<Slot>* slots = column_slots(selection, column)) {
+    const std::int64_t denominator = selection.table->scaled_denominator(column);
+    if (denominator != 0) {
+      out.scaled.emplace();
+      out.scaled->denominator = denominator;
+      out.scaled->numerators.reserve(selection.rows.size());
+    }
+    for (std::size_t i = 0; i < selection.rows.size(); ++i) {
+      LUMARO_CHECK(budget.data_visit(1));
+      const Slot& slot = (*slots)[selection.positions[i]];
+      if (slot.kind == SlotKind::Numeric) {
+        out.pairs.push_back(ValuePair{selection.rows[i], slot.number});
+        if (out.scaled) out.scaled->push(slot.scaled);
+      } else if (slot.kind == SlotKind::Missing)
+        ++missing;
+      else
+        ++invalid;
+    }
+  } else {
+    for (const Row* row : selection.rows) {
+      LUMARO_CHECK(budget.data_visit(1));
+      const CellValue& value = value_in(*row, column.id);
+      if (const auto* number = std::get_if<CellValue::Numeric>(&value))
+        out.pairs.push_back(ValuePair{row, number->value});
+      else if (std::holds_alternative<CellValue::Missing>(value))
+        ++missing;
+      else
+        ++invalid;
+    }
   }
   if (invalid > 0)
     return refusal("invalid_cell", "Correct or explicitly exclude " + std::to_string(invalid) + " invalid values in " +
@@ -69,16 +97,13 @@ std::pair<std::uint64_t, std::uint64_t> prefix(std::string_view text) {
   return {high, low};
 }
 
-}  // namespace
-
 // Two passes. The pairs are first sorted on the nearest double of their
 // numbers: rounding never reverses an order, so different doubles are in
 // the right order already. Each run of equal doubles is then sorted on the
 // exact number, the row's identity (its first 16 bytes held in the key, the
 // rest read only when those agree) and, last, the selection position, which
 // makes the order the stable one.
-core::Result<void> sorted(std::vector<ValuePair>& pairs, Budget& budget) {
-  LUMARO_CHECK(budget.data_visit(sort_cost(pairs.size())));
+void sort_by_approximation(std::vector<ValuePair>& pairs) {
   struct Key {
     double approximate;
     std::size_t index;
@@ -123,6 +148,69 @@ core::Result<void> sorted(std::vector<ValuePair>& pairs, Budget& budget) {
   ordered.reserve(pairs.size());
   for (const Key& key : keys) ordered.push_back(std::move(pairs[key.index]));
   pairs = std::move(ordered);
+}
+
+// The same order for values with a scaled form: a stable order of the scaled
+// numerators, then each run of equal values ordered by the rows' identities
+// and positions. The numerators are reordered with their pairs.
+void sort_scaled(std::vector<ValuePair>& pairs, Scaled& scaled) {
+  std::vector<std::uint32_t> order = stable_order(scaled);
+  struct Tie {
+    std::uint64_t high, low;
+  };
+  std::vector<Tie> ties;
+  ties.reserve(pairs.size());
+  for (const ValuePair& pair : pairs) {
+    const auto [high, low] = prefix(pair.row->id);
+    ties.push_back(Tie{high, low});
+  }
+  const auto before = [&](std::uint32_t a, std::uint32_t b) {
+    if (ties[a].high != ties[b].high) return ties[a].high < ties[b].high;
+    if (ties[a].low != ties[b].low) return ties[a].low < ties[b].low;
+    const int order_of_ids = pairs[a].row->id.compare(pairs[b].row->id);
+    if (order_of_ids != 0) return order_of_ids < 0;
+    return a < b;
+  };
+  const std::vector<std::int64_t>& a = scaled.numerators;
+  for (std::size_t start = 0; start < order.size();) {
+    std::size_t end = start + 1;
+    while (end < order.size() && a[order[end]] == a[order[start]]) ++end;
+    if (end - start > 1)
+      std::sort(order.begin() + static_cast<std::ptrdiff_t>(start), order.begin() + static_cast<std::ptrdiff_t>(end),
+                before);
+    start = end;
+  }
+  std::vector<ValuePair> ordered;
+  std::vector<std::int64_t> numerators;
+  ordered.reserve(pairs.size());
+  numerators.reserve(pairs.size());
+  for (const std::uint32_t i : order) {
+    ordered.push_back(std::move(pairs[i]));
+    numerators.push_back(a[i]);
+  }
+  pairs = std::move(ordered);
+  scaled.numerators = std::move(numerators);
+}
+
+std::optional<Scaled> scaled_values(const std::vector<ValuePair>& pairs) {
+  return scale(pairs.size(), [&](std::size_t i) -> const Number& { return pairs[i].value; });
+}
+
+}  // namespace
+
+core::Result<void> sorted(std::vector<ValuePair>& pairs, Budget& budget) {
+  LUMARO_CHECK(budget.data_visit(sort_cost(pairs.size())));
+  if (std::optional<Scaled> scaled = scaled_values(pairs))
+    sort_scaled(pairs, *scaled);
+  else
+    sort_by_approximation(pairs);
+  return {};
+}
+
+core::Result<void> sorted(ColumnValues& gathered, Budget& budget) {
+  if (!gathered.scaled) return sorted(gathered.pairs, budget);
+  LUMARO_CHECK(budget.data_visit(sort_cost(gathered.pairs.size())));
+  sort_scaled(gathered.pairs, *gathered.scaled);
   return {};
 }
 
@@ -152,14 +240,52 @@ core::Result<std::optional<Quantile>> quantile(std::span<const ValuePair> pairs,
   return q;
 }
 
+namespace {
+
+core::Result<json::Value> summary_of(std::vector<ValuePair>& pairs, json::Value counts, std::string_view unit_label,
+                                     std::optional<Scaled> scaled, Budget& budget);
+
+}  // namespace
+
 core::Result<json::Value> summary(std::vector<ValuePair>& pairs, json::Value counts, std::string_view unit_label,
                                   Budget& budget) {
-  LUMARO_CHECK(sorted(pairs, budget));
+  std::optional<Scaled> scaled = scaled_values(pairs);
+  return summary_of(pairs, std::move(counts), unit_label, std::move(scaled), budget);
+}
+
+core::Result<json::Value> summary(ColumnValues& gathered, std::string_view unit_label, Budget& budget) {
+  std::optional<Scaled> scaled = std::move(gathered.scaled);
+  if (!scaled) scaled = scaled_values(gathered.pairs);
+  gathered.scaled.reset();
+  return summary_of(gathered.pairs, std::move(gathered.counts), unit_label, std::move(scaled), budget);
+}
+
+namespace {
+
+core::Result<json::Value> summary_of(std::vector<ValuePair>& pairs, json::Value counts, std::string_view unit_label,
+                                     std::optional<Scaled> scaled, Budget& budget) {
+  // Values with a scaled form are summed as integers: within its bounds no
+  // partial sum, deviation or square comes near the 512-bit limit, so the
+  // exact figures are those of the fraction arithmetic below, charged alike.
+  LUMARO_CHECK(budget.data_visit(sort_cost(pairs.size())));
+  if (scaled)
+    sort_scaled(pairs, *scaled);
+  else
+    sort_by_approximation(pairs);
   const std::size_t n = pairs.size();
   Number sum;
-  for (const ValuePair& pair : pairs) {
-    LUMARO_CHECK(budget.data_visit(1));
-    sum = LUMARO_TRY(sum.add(pair.value));
+  __int128 scaled_sum = 0;
+  if (scaled) {
+    for (const std::int64_t a : scaled->numerators) {
+      LUMARO_CHECK(budget.data_visit(1));
+      scaled_sum += a;
+    }
+    sum = LUMARO_TRY(Number::normalised(wide_integer(scaled_sum), mpz_class(static_cast<long>(scaled->denominator))));
+  } else {
+    for (const ValuePair& pair : pairs) {
+      LUMARO_CHECK(budget.data_visit(1));
+      sum = LUMARO_TRY(sum.add(pair.value));
+    }
   }
 
   json::Value out = json::Value::object();
@@ -179,11 +305,26 @@ core::Result<json::Value> summary(std::vector<ValuePair>& pairs, json::Value cou
 
   const Number mean = LUMARO_TRY(sum.div(count_of(n)));
   Number squares;
-  for (const ValuePair& pair : pairs) {
-    LUMARO_CHECK(budget.data_visit(3));
-    const Number deviation = LUMARO_TRY(pair.value.sub(mean));
-    const Number square = LUMARO_TRY(deviation.mul(deviation));
-    squares = LUMARO_TRY(squares.add(square));
+  if (scaled) {
+    // The sum of (x - mean)^2 is (nQ - A^2) / (n D^2) for the scaled sum A,
+    // the scaled sum of squares Q and the common denominator D.
+    __int128 scaled_squares = 0;
+    for (const std::int64_t a : scaled->numerators) {
+      LUMARO_CHECK(budget.data_visit(3));
+      scaled_squares += static_cast<__int128>(a) * a;
+    }
+    const mpz_class count(static_cast<unsigned long>(n));
+    const mpz_class total = wide_integer(scaled_sum);
+    const mpz_class denominator(static_cast<long>(scaled->denominator));
+    squares = LUMARO_TRY(
+        Number::normalised(count * wide_integer(scaled_squares) - total * total, count * denominator * denominator));
+  } else {
+    for (const ValuePair& pair : pairs) {
+      LUMARO_CHECK(budget.data_visit(3));
+      const Number deviation = LUMARO_TRY(pair.value.sub(mean));
+      const Number square = LUMARO_TRY(deviation.mul(deviation));
+      squares = LUMARO_TRY(squares.add(square));
+    }
   }
   const Number variance_n = LUMARO_TRY(squares.div(count_of(n)));
   std::optional<Number> variance_sample;
@@ -242,4 +383,5 @@ core::Result<json::Value> summary(std::vector<ValuePair>& pairs, json::Value cou
   return out;
 }
 
+}  // namespace
 }  // namespace lumaro::data::operations

@@ -26,7 +26,9 @@
 #include "core/data/model/number.hpp"
 #include "core/data/model/recipe.hpp"
 #include "core/data/model/row.hpp"
+#include "core/data/model/scaled.hpp"
 #include "core/data/model/specification.hpp"
+#include "core/data/model/table.hpp"
 #include "core/failures/math_error.hpp"
 #include "core/json/json.hpp"
 
@@ -40,10 +42,15 @@ inline constexpr std::size_t kMaxOutliers = 256;
 
 // The rows a recipe's filter kept, in table order, with the selection's
 // counts record ("totalRows", "filterIncluded", "filterFalse",
-// "filterUnknown"). The rows belong to the caller's table.
+// "filterUnknown"). The rows belong to the caller's table. A selection made
+// from a Table names it, with each selected row's position in it (rows[i] is
+// the row at positions[i]), and the operations then read the table's column
+// slots; without one they look up each row's cell.
 struct Selected {
   std::vector<const Row*> rows;
   json::Value counts = json::Value::object();
+  const Table* table = nullptr;
+  std::vector<std::uint32_t> positions;
 };
 
 // A selected row and the number its cell in the chosen column holds.
@@ -57,6 +64,9 @@ struct ValuePair {
 struct ColumnValues {
   std::vector<ValuePair> pairs;
   json::Value counts;
+  // Gathered from a table whose column has scaled numerators: those of the
+  // pairs, in the pairs' order, over the column's common denominator.
+  std::optional<Scaled> scaled;
 };
 
 // "numeric_column_required" for a column that is not numeric (nothing
@@ -74,6 +84,8 @@ std::uint64_t sort_cost(std::size_t n);
 // Charges the sort and orders the pairs by number, equal numbers by the row's
 // identity as a byte string.
 core::Result<void> sorted(std::vector<ValuePair>& pairs, Budget& budget);
+// The same for gathered values, their scaled numerators reordered with them.
+core::Result<void> sorted(ColumnValues& gathered, Budget& budget);
 
 struct Quantile {
   Number value;
@@ -89,5 +101,7 @@ core::Result<std::optional<Quantile>> quantile(std::span<const ValuePair> pairs,
 // counts record embedded and the unit texts of `unit_label`.
 core::Result<json::Value> summary(std::vector<ValuePair>& pairs, json::Value counts, std::string_view unit_label,
                                   Budget& budget);
+// The same for gathered values (their pairs reordered likewise).
+core::Result<json::Value> summary(ColumnValues& gathered, std::string_view unit_label, Budget& budget);
 
 }  // namespace lumaro::data::operations

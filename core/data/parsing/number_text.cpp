@@ -3,6 +3,8 @@
 // 256-bit bound on the result.
 #include "core/data/parsing/number_text.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -59,7 +61,47 @@ std::optional<Number> machine_word(std::string_view digits, long shift, bool neg
   std::int64_t scale = 1;
   for (long i = 0; i < (shift < 0 ? -shift : shift); ++i) scale *= 10;
   if (shift >= 0) return Number::int_(negative ? -(value * scale) : value * scale);
-  return Number::lowest(negative ? -value : value, scale);
+  if (value == 0) return Number();
+  // The common factor of the value and 10^k is 2^a 5^b with a, b <= k: the
+  // twos counted at once, the fives divided out one by one.
+  const long k = -shift;
+  const long twos = std::min<long>(std::countr_zero(static_cast<std::uint64_t>(value)), k);
+  value >>= twos;
+  scale >>= twos;
+  for (long fives = 0; fives < k && value % 5 == 0; ++fives) {
+    value /= 5;
+    scale /= 5;
+  }
+  return Number::coprime(negative ? -value : value, scale);
+}
+
+// The parts of a fraction of two short signed integers (at most 18 digits
+// each, a nonzero denominator): its value in two words. Anything else is left
+// to the general reading, which also words the refusals.
+std::optional<Number> short_fraction(std::string_view text, std::size_t slash) {
+  const auto part = [](std::string_view digits, std::int64_t& into) {
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+      negative = digits.front() == '-';
+      digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.size() > 18) return false;
+    std::int64_t value = 0;
+    for (const char c : digits) {
+      if (!is_digit(c)) return false;
+      value = value * 10 + (c - '0');
+    }
+    into = negative ? -value : value;
+    return true;
+  };
+  std::int64_t numerator = 0, denominator = 0;
+  if (!part(text.substr(0, slash), numerator) || !part(text.substr(slash + 1), denominator) || denominator == 0)
+    return std::nullopt;
+  if (denominator < 0) {
+    numerator = -numerator;
+    denominator = -denominator;
+  }
+  return Number::lowest(numerator, denominator);
 }
 
 core::Result<Number> bounded(mpq_class fraction) {
@@ -70,6 +112,7 @@ core::Result<Number> bounded(mpq_class fraction) {
 }
 
 core::Result<Number> fraction(std::string_view text, std::size_t slash) {
+  if (auto small = short_fraction(text, slash)) return std::move(*small);
   const mpz_class numerator = LUMARO_TRY(integer(text.substr(0, slash)));
   const mpz_class denominator = LUMARO_TRY(integer(text.substr(slash + 1)));
   if (sgn(denominator) == 0) return refuse("A fraction needs a nonzero denominator.");
@@ -96,11 +139,33 @@ core::Result<mpz_class> integer(std::string_view text) {
 
 core::Result<Number> parse_number(std::string_view text, std::string_view mark) {
   if (text.size() > kMaxText || (mark != "." && mark != ",")) return refuse("Numeric literal exceeds its bounds.");
-  if (const std::size_t slash = text.find('/'); slash != std::string_view::npos) return fraction(text, slash);
+  // One look along the text for what shapes it: the first slash, the first
+  // exponent letter, and the marks before that letter.
+  constexpr std::size_t kNone = std::string_view::npos;
+  const char point = mark.front();
+  std::size_t slash = kNone, e = kNone, first_mark = kNone;
+  bool second_mark = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '/') {
+      slash = i;
+      break;
+    }
+    if (e != kNone) continue;
+    if (c == 'e' || c == 'E') {
+      e = i;
+    } else if (c == point) {
+      if (first_mark == kNone)
+        first_mark = i;
+      else
+        second_mark = true;
+    }
+  }
+  if (slash != kNone) return fraction(text, slash);
 
   long exponent = 0;
   std::string_view mantissa = text;
-  if (const std::size_t e = text.find_first_of("eE"); e != std::string_view::npos) {
+  if (e != kNone) {
     const mpz_class written = LUMARO_TRY(integer(text.substr(e + 1)));
     if (written < -kMaxExponent || written > kMaxExponent) return refuse("Use an exponent between \u221232 and 32.");
     exponent = written.get_si();
@@ -108,14 +173,16 @@ core::Result<Number> parse_number(std::string_view text, std::string_view mark) 
   }
 
   const bool negative = !mantissa.empty() && mantissa.front() == '-';
-  if (!mantissa.empty() && (mantissa.front() == '-' || mantissa.front() == '+')) mantissa.remove_prefix(1);
+  const std::size_t signed_part = !mantissa.empty() && (mantissa.front() == '-' || mantissa.front() == '+') ? 1 : 0;
+  mantissa.remove_prefix(signed_part);
 
-  // One or two pieces around the mark, at least one of them not empty, digits only.
-  const char point = mark.front();
-  const std::size_t at = mantissa.find(point);
+  // One or two pieces around the mark, at least one of them not empty, digits
+  // only. The marks are those the look found before the exponent (a sign is
+  // never a mark).
+  const std::size_t at = first_mark == kNone ? kNone : first_mark - signed_part;
   std::string_view whole = mantissa.substr(0, at);
-  std::string_view after = at == std::string_view::npos ? std::string_view{} : mantissa.substr(at + 1);
-  if (after.find(point) != std::string_view::npos || (whole.empty() && after.empty()))
+  std::string_view after = at == kNone ? std::string_view{} : mantissa.substr(at + 1);
+  if (second_mark || (whole.empty() && after.empty()))
     return refuse("Use an exact integer, fraction or finite decimal.");
   for (const std::string_view piece : {whole, after})
     for (const char c : piece)

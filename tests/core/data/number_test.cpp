@@ -119,6 +119,61 @@ TEST(DataNumberText, ReadsAndRefusesByTheRulesInOrder) {
   }
 }
 
+// A signed decimal integer of any length, leading zeros and all.
+mpz_class decimal(std::string text) {
+  if (!text.empty() && text.front() == '+') text.erase(0, 1);
+  if (text == "-" || text.empty()) text += "0";
+  return mpz_class(text, 10);
+}
+
+// Fractions of short parts and decimals with few digits are read in machine
+// words; at and past the word's 18 digits they are read in GMP. Both give the
+// value GMP gives.
+TEST(DataNumberText, ShortAndLongTextsAgreeWithGmp) {
+  std::mt19937_64 random(7);
+  const auto digits = [&](std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char>('0' + random() % 10));
+    return out;
+  };
+  const auto sign = [&] { return std::string(random() % 3 == 0 ? "-" : random() % 4 == 0 ? "+" : ""); };
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t n = 1 + random() % 20, d = 1 + random() % 20;
+    const std::string p = digits(n), q = digits(d);
+    const std::string text = sign() + p + "/" + sign() + q;
+    const mpz_class numerator = decimal(text.substr(0, text.find('/')));
+    const mpz_class denominator = decimal(text.substr(text.find('/') + 1));
+    const auto read = parse_number(text, ".");
+    if (denominator == 0) {
+      EXPECT_EQ(read.error().message, kZeroDenominator) << text;
+      continue;
+    }
+    mpq_class expected(numerator, denominator);
+    expected.canonicalize();
+    ASSERT_TRUE(read.has_value()) << text;
+    EXPECT_EQ(read->text(), expected.get_str()) << text;
+  }
+  for (int round = 0; round < 400; ++round) {
+    // Trailing zeros and powers of two and five in the digits, so that the
+    // reduction by 10^k takes every path.
+    const std::size_t whole = random() % 10, after = 1 + random() % 18;
+    std::string fraction = digits(after);
+    if (random() % 3 == 0) fraction.replace(fraction.size() - 1, 1, std::string(1, "05"[random() % 2]));
+    if (random() % 4 == 0) fraction = std::string(after - 1, '0') + std::string(1, "1245678"[random() % 7]);
+    const std::string negative = random() % 2 ? "-" : "";
+    const std::string text = negative + digits(whole) + "." + fraction;
+    mpz_class scale;
+    mpz_ui_pow_ui(scale.get_mpz_t(), 10, after);
+    std::string joined = text;
+    joined.erase(negative.size() + whole, 1);  // the mark
+    mpq_class expected(decimal(joined), scale);
+    expected.canonicalize();
+    const auto read = parse_number(text, ".");
+    ASSERT_TRUE(read.has_value()) << text;
+    EXPECT_EQ(read->text(), expected.get_str()) << text;
+  }
+}
+
 TEST(DataNumberText, ShiftOfMinus160PassesItsStep) {
   // 128 digits after the mark and the exponent -32: a shift of -160, within
   // the step; the value 1/10^160 then needs 532 bits and meets the 256-bit bound.

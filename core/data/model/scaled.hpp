@@ -1,0 +1,127 @@
+// Short data numbers brought over one common denominator, and their order.
+//
+// Most columns hold values with a few small denominators (whole numbers,
+// tenths, halves). Multiplied by the least common multiple of their
+// denominators they become machine integers, which order, count and sum
+// without a fraction's arithmetic. The bounds keep every figure the
+// calculations take from them far inside both machine words and the 512-bit
+// limit of data arithmetic: a denominator of at most 2^40, scaled numerators
+// of at most 2^50 in magnitude and at most 2^20 values; past them (or for a
+// value held in a GMP fraction) there is no scaled form, and the callers take
+// their general path.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+#include <gmpxx.h>
+
+#include "core/data/model/number.hpp"
+
+namespace lumaro::data::model {
+
+inline constexpr std::int64_t kScaledDenominator = std::int64_t{1} << 40;
+inline constexpr std::int64_t kScaledNumerator = std::int64_t{1} << 50;
+inline constexpr std::size_t kScaledCount = std::size_t{1} << 20;
+
+struct Scaled {
+  std::int64_t denominator = 1;          // the least common multiple of the denominators
+  std::vector<std::int64_t> numerators;  // each value times `denominator`, in the values' order
+  std::int64_t low = 0, high = 0;        // the least and the greatest numerator (0 for none)
+
+  // Appends a numerator already over `denominator`.
+  [[gnu::always_inline]] void push(std::int64_t a) {
+    if (numerators.empty() || a < low) low = a;
+    if (numerators.empty() || a > high) high = a;
+    numerators.push_back(a);
+  }
+};
+
+// Builds the scaled form of numbers given one at a time, in one pass: a new
+// denominator that the common one does not divide grows it, and the
+// numerators so far are multiplied up (the common denominator at least
+// doubles each time, so that happens at most 40 times).
+class Scaler {
+ public:
+  explicit Scaler(std::size_t expected) { out_.numerators.reserve(std::min(expected, kScaledCount)); }
+
+  // Adds the next number; false, and from then on for good, once the numbers
+  // have no scaled form.
+  [[gnu::always_inline]] bool add(const Number& x) {
+    if (!good_) return false;
+    if (!x.is_short() || out_.numerators.size() >= kScaledCount) return good_ = false;
+    const std::int64_t den = x.short_denominator();
+    Seen& entry = seen_[den & 15];
+    if (entry.denominator != den) {
+      if (!admit(den)) return good_ = false;
+      seen_[den & 15] = Seen{den, out_.denominator / den};
+    }
+    const __int128 a = static_cast<__int128>(x.short_numerator()) * seen_[den & 15].factor;
+    if (a > kScaledNumerator || a < -kScaledNumerator) return good_ = false;
+    out_.push(static_cast<std::int64_t>(a));
+    return true;
+  }
+
+  // The scaled form of the numbers added, if they have one.
+  std::optional<Scaled> finish() && {
+    if (!good_) return std::nullopt;
+    return std::move(out_);
+  }
+
+ private:
+  // Makes the common denominator a multiple of `den`.
+  bool admit(std::int64_t den) {
+    if (den > kScaledDenominator) return false;
+    if (out_.denominator % den == 0) return true;
+    const std::int64_t grown = out_.denominator / std::gcd(out_.denominator, den) * den;  // both at most 2^40
+    if (grown > kScaledDenominator) return false;
+    const std::int64_t factor = grown / out_.denominator;
+    for (std::int64_t& a : out_.numerators) {
+      const __int128 b = static_cast<__int128>(a) * factor;
+      if (b > kScaledNumerator || b < -kScaledNumerator) return false;
+      a = static_cast<std::int64_t>(b);
+    }
+    out_.low *= factor;
+    out_.high *= factor;
+    out_.denominator = grown;
+    for (Seen& entry : seen_) entry = Seen{};  // every factor changed
+    return true;
+  }
+
+  // The denominators met so far with their factors, in a small table by
+  // their low bits: a column's few denominators are divided once each.
+  struct Seen {
+    std::int64_t denominator = 0, factor = 0;
+  };
+  Seen seen_[16];
+  Scaled out_;
+  bool good_ = true;
+};
+
+// The scaled form of the n numbers number_at(0), ..., number_at(n - 1).
+template <class Get>
+std::optional<Scaled> scale(std::size_t n, const Get& number_at) {
+  if (n > kScaledCount) return std::nullopt;
+  Scaler scaler(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (!scaler.add(number_at(i))) return std::nullopt;
+  return std::move(scaler).finish();
+}
+
+// The positions of the numerators in ascending order, equal ones in position
+// order: a counting sort when their range is narrow, else a stable sort.
+std::vector<std::uint32_t> stable_order(const Scaled& scaled);
+
+// An integer of at most 127 bits as a GMP integer.
+mpz_class wide_integer(__int128 value);
+
+}  // namespace lumaro::data::model
+
+namespace lumaro::data {
+using model::Scaled;
+using model::Scaler;
+}  // namespace lumaro::data

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gmpxx.h>
+
+#include "core/budget/budget.hpp"
+#include "core/data/model/recipe.hpp"
+#include "core/data/model/table.hpp"
+#include "core/data/operations/calculate.hpp"
+#include "core/data/operations/frequency.hpp"
+#include "core/data/operations/groups.hpp"
+#include "core/data/operations/summary.hpp"
+#include "tests/core/data/support.hpp"
+#include "tests/core/data/tables.hpp"
+
+namespace lumaro::data::table_tests {
+namespace {
+
+using algebra::Budget;
+using testing::J;
+using testing::N;
+using testing::select_all;
+using testing::table_row;
+using testing::table_spec;
+
+Recipe excluding() {
+  Recipe r;
+  r.missing = std::string(model::kExcludeWithCounts);
+  return r;
+}
+
+TEST(DataTable, SlotsHoldEveryCellOfAColumnInRowOrder) {
+  const Specification s = table_spec();
+  std::vector<Row> rows = {table_row("r0", {{"x", "3/4"}, {"g", "c:b"}, {"f", "b:true"}}),
+                           table_row("r1", {{"x", "!"}, {"g", "c:zz"}, {"f", "b:false"}}),
+                           table_row("r2", {{"x", "t:words"}, {"g", "7"}}),
+                           table_row("r3", {{"x", "1180591620717411303424"}})};
+  rows[3].cells.erase("g");  // a row outside the validated contract
+  const Table table(s, rows);
+
+  const std::vector<Slot>& x = *table.slots(s.columns[0]);
+  ASSERT_EQ(x.size(), 4U);
+  EXPECT_EQ(x[0].kind, SlotKind::Numeric);
+  EXPECT_EQ(x[0].number.text(), "3/4");
+  EXPECT_EQ(x[0].value, &rows[0].cells.at("x").value);
+  EXPECT_EQ(x[1].kind, SlotKind::Invalid);
+  EXPECT_EQ(x[2].kind, SlotKind::Text);
+  EXPECT_EQ(x[3].kind, SlotKind::Numeric);
+  EXPECT_FALSE(x[3].number.is_short());
+  EXPECT_EQ(x[3].number.text(), "1180591620717411303424");
+
+  const std::vector<Slot>& g = *table.slots(s.columns[2]);
+  EXPECT_EQ(g[0].kind, SlotKind::Categorical);
+  EXPECT_EQ(g[0].level, 1);
+  EXPECT_EQ(g[1].level, -1);  // not a declared level
+  EXPECT_EQ(g[2].kind, SlotKind::Numeric);
+  EXPECT_EQ(g[3].kind, SlotKind::Missing);
+  EXPECT_EQ(*g[3].value, CellValue::missing("blank"));
+
+  const std::vector<Slot>& f = *table.slots(s.columns[3]);
+  EXPECT_TRUE(f[0].truth);
+  EXPECT_FALSE(f[1].truth);
+  EXPECT_EQ(f[2].kind, SlotKind::Missing);
+
+  const Column elsewhere = s.columns[0];  // equal, but not the table's own
+  EXPECT_EQ(table.slots(elsewhere), nullptr);
+}
+
+// The number x as exact text for the table cells, and the value the test
+// computes with.
+struct Value {
+  std::string text;
+  mpq_class exact;
+};
+
+Value value(const std::string& text) {
+  mpq_class q(text);
+  q.canonicalize();
+  return Value{text, q};
+}
+
+// Columns of numbers that take each way through the operations: few
+// denominators over a narrow range, a wide range, the bounds of the scaled
+// integers (2^50 in, 2^50 + 1 out), denominators whose common multiple passes
+// 2^40, values held in GMP fractions, many rows sharing a value with
+// identities out of byte order, and missing and invalid cells between them.
+std::vector<std::vector<std::string>> columns() {
+  std::mt19937_64 random(42);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  std::vector<std::vector<std::string>> out;
+  const auto make = [&](std::size_t n, auto&& text) {
+    std::vector<std::string> column;
+    for (std::size_t i = 0; i < n; ++i) column.push_back(text(i));
+    out.push_back(std::move(column));
+  };
+  make(400, [&](std::size_t) {
+    return std::to_string(pick(-30, 30)) + "/" + std::to_string(std::vector<int>{1, 2, 5, 10}[pick(0, 3)]);
+  });
+  make(300, [&](std::size_t) { return pick(1, 20) == 1 ? std::string() : std::to_string(pick(0, 3)); });
+  make(200, [&](std::size_t i) { return i % 3 == 0 ? "1000000000000" : i % 3 == 1 ? "-1000000000000" : "1/7"; });
+  make(60, [&](std::size_t i) { return i % 2 == 0 ? "1125899906842624" : "-1125899906842624"; });
+  make(60, [&](std::size_t i) { return i % 4 == 0 ? "1125899906842625" : std::to_string(pick(0, 5)); });
+  make(80, [&](std::size_t) {
+    const int primes[] = {1009, 1013, 1019, 1021, 1031};
+    return std::to_string(pick(1, 3000)) + "/" + std::to_string(primes[pick(0, 4)]);
+  });
+  make(50, [&](std::size_t i) {
+    return i % 5 == 0 ? "1180591620717411303424" : i % 5 == 1 ? "-1/1180591620717411303424" : std::to_string(pick(-9, 9));
+  });
+  make(700, [&](std::size_t) { return pick(1, 10) == 1 ? "5/2" : "7"; });
+  make(1, [&](std::size_t) { return "-9"; });
+  return out;
+}
+
+std::vector<Row> rows_of(const std::vector<std::string>& xs) {
+  const char* const groups[] = {"c:a", "c:b", "c:zz", "", "b:true"};
+  std::vector<Row> rows;
+  for (std::size_t i = 0; i < xs.size(); ++i)
+    rows.push_back(table_row("r" + std::to_string(i), {{"x", xs[i]}, {"g", groups[i % 5]}, {"f", i % 3 ? "b:true" : "b:false"}}));
+  return rows;
+}
+
+json::Value stripped(json::Value calculated) {
+  calculated.erase("profile");
+  calculated.erase("recipe");
+  return calculated;
+}
+
+// Every operation gives on the table's slots what it gives looking up each
+// row's cell: the same figures, orders, pages, counts and charges.
+TEST(DataTable, TheColumnSlotsAndTheRowLookupsGiveTheSameResults) {
+  const Specification s = table_spec();
+  const Column& x = s.columns[0];
+  for (const std::vector<std::string>& xs : columns()) {
+    SCOPED_TRACE(xs.front());
+    const std::vector<Row> rows = rows_of(xs);
+    const Table table(s, rows);
+    const auto both = [&](std::string_view operation, const json::Value& arguments, auto&& looked_up) {
+      SCOPED_TRACE(std::string(operation));
+      auto tabled = algebra::Budget::default_();
+      auto by_rows = algebra::Budget::default_();
+      auto calculated = operations::calculate(table, operation, arguments, tabled);
+      ASSERT_TRUE(by_rows.data_visit(rows.size()).has_value());
+      auto direct = looked_up(select_all(rows), by_rows);
+      ASSERT_EQ(calculated.has_value(), direct.has_value());
+      if (calculated)
+        EXPECT_EQ(stripped(*calculated), *direct);
+      else
+        EXPECT_EQ(calculated.error(), direct.error());
+      EXPECT_EQ(tabled.data_visits, by_rows.data_visits);
+    };
+    const json::Value recipe = {{"missing", "excludeWithCounts"}};
+    both("data_summary", {{"recipe", recipe}, {"columnId", "x"}}, [&](const operations::Selected& all, Budget& b) {
+      auto gathered = operations::values(all, x, excluding(), b);
+      if (!gathered) return core::Result<json::Value>(std::unexpected(gathered.error()));
+      return operations::summary(gathered->pairs, gathered->counts, x.unitLabel, b);
+    });
+    for (const char* page : {R"({})", R"({"offset":1,"count":2})", R"({"offset":3})"}) {
+      json::Value arguments = J(page);
+      arguments["recipe"] = recipe;
+      arguments["columnId"] = "x";
+      both("data_frequency", arguments, [&](const operations::Selected& all, Budget& b) {
+        return operations::frequency(all, x, excluding(), arguments, b);
+      });
+    }
+    // Edges of several denominators; a column past them is refused alike.
+    for (const char* edges : {R"(["-2000000000000","-1/2","0","1/3","5/2","7","2000000000000"])",
+                              R"(["-1125899906842624","1125899906842624"])", R"(["-9","-1/1009","100000"])"}) {
+      const json::Value arguments = {{"recipe", recipe}, {"columnId", "x"}, {"edges", J(edges)}};
+      both("data_histogram", arguments, [&](const operations::Selected& all, Budget& b) {
+        return operations::histogram(all, x, excluding(), arguments, b);
+      });
+    }
+    for (const bool include : {false, true})
+      for (const char* grouping : {"g", "f"}) {
+        const json::Value arguments = {
+            {"recipe", recipe}, {"columnId", "x"}, {"groupColumnId", grouping}, {"includeMissingGroup", include}};
+        both("data_group_summary", arguments, [&](const operations::Selected& all, Budget& b) {
+          return operations::group_summary(s, all, excluding(), arguments, b);
+        });
+      }
+  }
+}
+
+// The summary's exact figures and its order of the values (by value, equal
+// values by the rows' identities as bytes) against fractions computed here.
+TEST(DataTable, SummariesAgreeWithExactFractionsOnEveryWay) {
+  const Specification s = table_spec();
+  for (const std::vector<std::string>& xs : columns()) {
+    SCOPED_TRACE(xs.front());
+    const std::vector<Row> rows = rows_of(xs);
+    struct Present {
+      mpq_class value;
+      std::string id;
+    };
+    std::vector<Present> present;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+      if (!xs[i].empty()) present.push_back({value(xs[i]).exact, rows[i].id});
+    std::stable_sort(present.begin(), present.end(), [](const Present& a, const Present& b) {
+      return a.value < b.value || (a.value == b.value && a.id < b.id);
+    });
+    const std::size_t n = present.size();
+    mpq_class sum = 0;
+    for (const Present& p : present) sum += p.value;
+    const mpq_class mean = sum / n;
+    mpq_class squares = 0;
+    for (const Present& p : present) squares += (p.value - mean) * (p.value - mean);
+
+    auto budget = algebra::Budget::default_();
+    auto result = operations::calculate(s, rows, "data_summary",
+                                        {{"recipe", {{"missing", "excludeWithCounts"}}}, {"columnId", "x"}}, budget);
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    const json::Value& r = *result;
+    const auto text = [](const mpq_class& q) { return q.get_str(); };
+    EXPECT_EQ(N(r["sum"]), text(sum));
+    EXPECT_EQ(N(r["mean"]), text(mean));
+    EXPECT_EQ(N(r["varianceN"]), text(mpq_class(squares / n)));
+    if (n >= 2) {
+      EXPECT_EQ(N(r["varianceSample"]), text(mpq_class(squares / (n - 1))));
+    }
+    EXPECT_EQ(N(r["minimum"]), text(present.front().value));
+    EXPECT_EQ(N(r["maximum"]), text(present.back().value));
+    for (const char* q : {"q1", "median", "q3"}) {
+      const json::Value& evidence = r["quantileEvidence"][q];
+      for (std::size_t k = 0; k < 2; ++k) {
+        const std::size_t at = evidence["positions"][k].get<std::size_t>();
+        EXPECT_EQ(evidence["rowIds"][k].get<std::string>(), present[at].id) << q;
+      }
+    }
+
+    // The whole order, through the sort on its own.
+    std::vector<operations::ValuePair> pairs;
+    for (const Row& row : rows)
+      if (const auto* number = std::get_if<CellValue::Numeric>(&row.cells.at("x").value))
+        pairs.push_back({&row, number->value});
+    ASSERT_TRUE(operations::sorted(pairs, budget).has_value());
+    ASSERT_EQ(pairs.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(pairs[i].row->id, present[i].id) << i;
+      EXPECT_EQ(pairs[i].value.gmp(), present[i].value) << i;
+    }
+  }
+}
+
+// A value shared by more rows than a bin lists, on a later page: the page's
+// bins list the first rows of their values in table order, and count all.
+TEST(DataTable, FrequencyPagesListTheFirstRowsOfASharedValue) {
+  const Specification s = table_spec();
+  std::vector<std::string> xs;
+  for (int i = 0; i < 900; ++i) xs.push_back(i % 3 == 0 ? "1" : i % 3 == 1 ? "2.5" : "3");
+  const std::vector<Row> rows = rows_of(xs);
+  auto budget = algebra::Budget::default_();
+  auto result = operations::calculate(
+      s, rows, "data_frequency",
+      {{"recipe", {{"missing", "excludeWithCounts"}}}, {"columnId", "x"}, {"offset", 1}, {"count", 1}}, budget);
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  ASSERT_EQ((*result)["bins"].size(), 1U);
+  const json::Value& bin = (*result)["bins"][0];
+  EXPECT_EQ(N(bin["value"]["value"]), "5/2");
+  EXPECT_EQ(bin["count"], 300);
+  ASSERT_EQ(bin["rowIds"].size(), operations::kBinRowIds);
+  for (std::size_t k = 0; k < operations::kBinRowIds; ++k) EXPECT_EQ(bin["rowIds"][k], "r" + std::to_string(3 * k + 1));
+  EXPECT_EQ((*result)["totalBins"], 3);
+}
+
+}  // namespace
+}  // namespace lumaro::data::table_tests
