@@ -259,6 +259,22 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await page.getByRole("region", { name: "A ouvir" }).getByText("Para ouvir o livro é preciso o serviço da Lumaro").waitFor();
     expect(await page.evaluate(() => history.state.route)).toMatchObject({ screen: "leitor", livro: "b24", capitulo: "01", ouvir: true });
 
+    // A live figure in the reader: moving its control changes its readout
+    // and its sentence.
+    await goTo(page, { screen: "leitor", livro: "b23", capitulo: "01", bloco: "i.1.6", depth: 1 });
+    const balance = page.locator('[data-block-figure="i.1.6"] [data-figure="balanca-3x-4"]');
+    await balance.waitFor();
+    const left = () => balance.locator('[data-readout="à esquerda"] dd').innerText();
+    expect(await left()).toBe("10");
+    const slider = balance.locator('input[data-name="x"]');
+    await slider.scrollIntoViewIfNeeded();
+    await slider.focus();
+    for (let i = 0; i < 3; i += 1) await page.keyboard.press("ArrowRight");
+    await expect.poll(left).toBe("19");
+    expect(await balance.locator(".cx-figure-sentence").innerText()).toBe("Equilíbrio: cada caixa pesa 5.");
+    await expectDrawn(page, "a live figure in the reader");
+    await page.screenshot({ path: path.join(ARTIFACTS, "library-figure-pt-wide.png") });
+
     // The library shows the book being read.
     await goTo(page, { screen: "biblioteca", depth: 1 });
     const reading = page.getByRole("region", { name: "A ler" });

@@ -24,6 +24,7 @@ import { usePlayer } from "./voice.js";
 import { asksForCheck } from "./work.js";
 import { openEntry } from "../lessons/dock.js";
 import { openTool } from "../tools/dock.js";
+import { Figure } from "../figures/Figure.jsx";
 
 const lw = () => words.libraryWords;
 const PLACE_AFTER_MS = 800;
@@ -356,7 +357,12 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
         break;
       }
       case "figure":
-        body = (
+        body = block.figura ? (
+          <div className="lv-figure-live" data-block-figure={block.id}>
+            <Figure figura={block.figura} texto={plainText(block.texto)} />
+            {block.pagina ? <p className="cx-quiet lv-figure-page">{lw().figurePage(block.pagina)}</p> : null}
+          </div>
+        ) : (
           <figure className="lv-figure">
             <div className="lv-figure-frame" aria-hidden="true">
               ▦
