@@ -25,6 +25,7 @@ import { asksForCheck } from "./work.js";
 import { openEntry } from "../lessons/dock.js";
 import { openTool } from "../tools/dock.js";
 import { Figure } from "../figures/Figure.jsx";
+import { handToLive } from "../live/handover.js";
 
 const lw = () => words.libraryWords;
 const PLACE_AFTER_MS = 800;
@@ -570,7 +571,10 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       <button type="button" className="cx-chip" onClick={() => setPanels({ limpo: true })}>
         {lw().onlyText}
       </button>
-      <button type="button" className="cx-chip" onClick={() => nav.go({ screen: "live" })}>
+      <button type="button" className="cx-chip" onClick={() => {
+          handToLive({ screen: "leitor", livro: book.id, capitulo: chapter.ficheiro, ...(current ? { bloco: current } : {}) });
+          nav.go({ screen: "live" });
+        }}>
         {lw().live}
       </button>
     </div>

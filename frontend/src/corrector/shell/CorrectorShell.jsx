@@ -34,13 +34,15 @@ import { CopiedScreen, CopyOffer, RestoreScreen } from "../account/Copies.jsx";
 import { copyPlace } from "../account/copies.js";
 import { MeScreen, followNotice } from "../account/Me.jsx";
 import { EmailScreen, SignIn } from "../account/SignIn.jsx";
+import { LiveRoom } from "../live/LiveRoom.jsx";
+import { startTab, tabDrawn, tabSignal } from "../live/tab.js";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
 import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
 import { createMirror } from "./mirror.js";
 import { addNotice, readNotices, unreadCount } from "./notices.js";
 import { Overlays } from "./Overlays.jsx";
-import { sidePlace } from "./route.js";
+import { samePlace, sidePlace } from "./route.js";
 import { Blocked, Loading, NotHere } from "./Screens.jsx";
 import { catalogue, invoke, pageList } from "./shared.js";
 import { LOCALE_KEY_READ, readKey, readSession, watchPreferences, writeKey, writeSession } from "./storage.js";
@@ -335,11 +337,22 @@ export function CorrectorShell() {
     const history = tab ? createTabHistory({ win, tab, catalogue, onRoute }) : createWindowHistory({ win, catalogue, onRoute });
     historyRef.current = history;
     setRoute(history.current());
+    const stopTab = tab ? startTab({ win, tab, nav: { back: () => history.back() }, depth: () => history.current().depth }) : () => {};
     return () => {
       stopRestore?.();
+      stopTab();
       history.stop();
     };
   }, []);
+
+  // In a tab of the live desk: every place is told to the room, and the
+  // first screen drawn once.
+  const toldDrawn = useRef(false);
+  useEffect(() => {
+    // Only the history's own place: not the first home drawn before it.
+    const history = historyRef.current;
+    if (history?.embedded && samePlace(route, history.current())) tabSignal("place", route);
+  }, [route]);
 
   // Escape leaves focus mode when no dialog is open.
   useEffect(() => {
@@ -400,6 +413,20 @@ export function CorrectorShell() {
   const wide = isWide(width);
   const screen = gatedScreen({ startup, account, route, wide, embedded, emailNeeded, copyOffer, keepingPhoto: Boolean(kept) });
   const arranged = arrangement(width, folded);
+  useEffect(() => {
+    if (embedded && started && screen !== "loading" && !toldDrawn.current) {
+      toldDrawn.current = true;
+      tabDrawn();
+    }
+  }, [embedded, started, screen]);
+
+  // The live room, once opened, stays mounted (hidden) while a signed-in
+  // learner visits other screens, so that its tabs survive.
+  const [liveKept, setLiveKept] = useState(false);
+  useEffect(() => {
+    if (screen === "live") setLiveKept(true);
+    else if (!account?.signedIn) setLiveKept(false);
+  }, [screen, account?.signedIn]);
 
   let body;
   switch (screen) {
@@ -485,6 +512,9 @@ export function CorrectorShell() {
         </ModuleBoundary>
       );
       break;
+    case "live":
+      body = null;
+      break;
     case "signIn":
       body = (
         <SignIn
@@ -549,6 +579,11 @@ export function CorrectorShell() {
           </div>
         ) : null}
         {body}
+        {(liveKept || screen === "live") && !embedded ? (
+          <div className="cx-live-layer" hidden={screen !== "live"} inert={screen !== "live" ? true : undefined}>
+            <LiveRoom visible={screen === "live"} service={account?.service === true} width={width} />
+          </div>
+        ) : null}
       </div>
       {started && dockBeside ? <SideDock dock={dock} /> : null}
       <Overlays
