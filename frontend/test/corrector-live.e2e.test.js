@@ -18,7 +18,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
-import { CODE, HEARD_FINAL, startFakeAccounts } from "./support/fake-accounts.js";
+import { CODE, HEARD_FINAL, HEARD_INTERIM, HEARD_RECORDING, startFakeAccounts } from "./support/fake-accounts.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -168,10 +168,34 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await hers.locator(".lv-live-person").getByText(HEARD_FINAL).waitFor();
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-voice-pt-light-wide.png") });
 
+    // The stream fails after its interim words: the recording is sent
+    // instead, and its words are the ones said.
+    await hers.getByRole("button", { name: "Desligar o microfone" }).click();
+    live.listenFails = true;
+    await hers.getByRole("button", { name: "Falar com a Lumaro" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === HEARD_RECORDING), { timeout: 15_000 }).toBe(true);
+    expect(live.listens).toBe(2);
+    expect(live.heard.length).toBe(1);
+    expect(live.heard[0].type).toMatch(/^audio\//);
+    expect(live.heard[0].bytes).toBeGreaterThan(0);
+    expect(live.turns.some((turn) => turn.said === HEARD_INTERIM)).toBe(false);
+
     // Stopping keeps what she said as a summary.
     await hers.getByRole("button", { name: "Parar a conversa" }).click();
     await hers.getByRole("region", { name: "O que fica desta conversa" }).waitFor();
     await hers.getByText("Parada").waitFor();
+
+    // The reader hands its place to the room: a new tab on that chapter,
+    // and the same tab again for the same chapter.
+    await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
+    await page.getByRole("toolbar").getByRole("button", { name: "Lumaro Live" }).click();
+    await expect.poll(() => live.desk?.tabs?.length, { timeout: 5000 }).toBe(3);
+    expect(live.desk.tabs[2].place).toMatchObject({ screen: "leitor", livro: "b24", capitulo: "01" });
+    expect(live.desk.active).toBe(live.desk.tabs[2].id);
+    await page.goBack();
+    await page.getByRole("toolbar").getByRole("button", { name: "Lumaro Live" }).click();
+    await page.waitForTimeout(1500);
+    expect(live.desk.tabs.length).toBe(3);
     expect(errors).toEqual([]);
     await context.close();
   }, 90_000);

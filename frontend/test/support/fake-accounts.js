@@ -7,7 +7,8 @@
 // sounds, speech heard from a recording, and the listening stream as a
 // WebSocket: every audio frame is counted, the first answered with interim
 // words, and {"type":"done"} with the final words (or, with
-// `state.live.listenFails`, the connection is dropped after the first frame).
+// `state.live.listenFails`, the connection is dropped at the second frame,
+// after the interim words).
 import { createHash, randomBytes } from "node:crypto";
 import { createServer } from "node:http";
 
@@ -272,11 +273,11 @@ export function startFakeAccounts() {
           if (binary) {
             frames += 1;
             state.live.frames += 1;
-            if (state.live.listenFails) {
+            if (frames === 1) say({ words: HEARD_INTERIM });
+            else if (state.live.listenFails) {
               socket.destroy();
               return;
             }
-            if (frames === 1) say({ words: HEARD_INTERIM });
           } else if (payload.toString("utf8") === '{"type":"done"}') say({ end: true, words: HEARD_FINAL });
         }
       }

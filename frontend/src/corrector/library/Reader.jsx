@@ -26,6 +26,7 @@ import { openEntry } from "../lessons/dock.js";
 import { openTool } from "../tools/dock.js";
 import { Figure } from "../figures/Figure.jsx";
 import { handToLive } from "../live/handover.js";
+import { tabOf } from "../shell/history.js";
 
 const lw = () => words.libraryWords;
 const PLACE_AFTER_MS = 800;
@@ -571,12 +572,19 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       <button type="button" className="cx-chip" onClick={() => setPanels({ limpo: true })}>
         {lw().onlyText}
       </button>
-      <button type="button" className="cx-chip" onClick={() => {
-          handToLive({ screen: "leitor", livro: book.id, capitulo: chapter.ficheiro, ...(current ? { bloco: current } : {}) });
-          nav.go({ screen: "live" });
-        }}>
-        {lw().live}
-      </button>
+      {/* Inside a tab of the live room the reader is already there. */}
+      {!tabOf(globalThis.location?.search) ? (
+        <button
+          type="button"
+          className="cx-chip"
+          onClick={() => {
+            handToLive({ screen: "leitor", livro: book.id, capitulo: chapter.ficheiro, ...(current ? { bloco: current } : {}) });
+            nav.go({ screen: "live" });
+          }}
+        >
+          {lw().live}
+        </button>
+      ) : null}
     </div>
   );
 
