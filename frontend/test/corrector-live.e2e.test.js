@@ -18,7 +18,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
-import { CODE, HEARD_FINAL, HEARD_INTERIM, HEARD_RECORDING, startFakeAccounts } from "./support/fake-accounts.js";
+import { CODE, HEARD_FINAL, HEARD_INTERIM, HEARD_RECORDING, defaultReply, startFakeAccounts } from "./support/fake-accounts.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -199,6 +199,48 @@ describe.skipIf(!present)("Lumaro Live", () => {
     expect(errors).toEqual([]);
     await context.close();
   }, 90_000);
+
+  it("steps in when a line of the sheet on the desk goes wrong", async () => {
+    const live = accounts.state.live;
+    live.desk = { tabs: [{ id: "tsheet1", kind: "sheet", place: { screen: "write" } }], active: "tsheet1", layout: "both" };
+    const asked = live.turns.length;
+    // The greeting of a first line is left unanswered, so that the tutor has
+    // not spoken when the wrong line comes.
+    live.reply = (turn, count) => (turn.event?.kind === "begin" ? { quiet: true } : defaultReply(turn, count));
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 860, locale: "pt-BR", storage: { "lumaro-copy-offered": "1" } });
+    context.setDefaultTimeout(15_000);
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await openRoom(page);
+    const hers = page.getByRole("region", { name: "Lumaro Live" });
+    await page.getByRole("tab", { name: "Folha 1" }).waitFor();
+    const frame = page.frameLocator("iframe.lv-live-frame:not([hidden])");
+    await frame.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    await hers.getByRole("button", { name: "Começar" }).click();
+    await hers.getByText("Ao vivo").waitFor();
+
+    await frame.getByRole("heading", { name: "Confiro enquanto escreves" }).click();
+    const marked = frame.locator(".cx-sheet .cx-lines .cx-line, .cx-sheet .cx-line");
+    for (const [index, line] of ["2x + 3 = 7", "2x = 10"].entries()) {
+      await page.keyboard.type(line);
+      await page.keyboard.press("Enter");
+      await expect.poll(() => marked.count()).toBe(index + 1);
+    }
+    // A wrong line is sent once, at once; a greeting of the first line may come before it.
+    await expect.poll(() => live.turns.slice(asked).filter((turn) => turn.event?.kind === "wrong").length, { timeout: 8000 }).toBe(1);
+    expect(live.turns.slice(asked).every((turn) => ["begin", "wrong"].includes(turn.event?.kind))).toBe(true);
+    const wrong = live.turns.at(-1);
+    expect(wrong.said).toBe("");
+    expect(wrong.event).toEqual({ kind: "wrong", line: 2 });
+    expect(wrong.view.kind).toBe("sheet");
+    expect(wrong.view.lines.length).toBe(2);
+    await hers.getByText("falta tirar o 4 dos dois lados", { exact: false }).waitFor();
+    // The desk kept the sheet's page once it was made.
+    await expect.poll(() => live.desk.tabs[0].place.notebookId ?? null, { timeout: 5000 }).not.toBeNull();
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-step-in-pt-light-wide.png") });
+    live.reply = defaultReply;
+    expect(errors).toEqual([]);
+    await context.close();
+  }, 60_000);
 
   it("draws the room in both languages, light and dark, narrow and wide", async () => {
     for (const locale of ["pt-BR", "en"]) {

@@ -9,9 +9,10 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { readVoice } from "../library/state.js";
+import { lineStatus } from "../pages/marking.js";
 import { catalogue, invoke } from "../shell/shared.js";
 import { readKey, readSession, writeKey, writeSession } from "../shell/storage.js";
-import { words } from "../strings.js";
+import { slips, words } from "../strings.js";
 import {
   KEEP_AFTER_MS,
   PHONE_WIDTH,
@@ -95,10 +96,23 @@ async function readLines(notebookId) {
   const lines = [];
   for (const exercise of Array.isArray(marking?.exercises) ? marking.exercises : []) {
     for (const line of Array.isArray(exercise?.lines) ? exercise.lines : []) {
-      const text = typeof line?.text === "string" ? line.text : typeof line?.source === "string" ? line.source : "";
-      const verdict = typeof line?.verdict === "string" ? line.verdict : "unjudged";
-      const slip = line?.slip && typeof line.slip === "object" ? line.slip : null;
-      const note = verdict === "wrong" && slip ? ` (${[slip.fact, slip.rule].filter((piece) => typeof piece === "string").join(" · ")})` : "";
+      const text = typeof line?.text === "string" ? line.text : "";
+      const verdict = lineStatus(line?.mark);
+      // A wrong line carries its slip's fact and rule.
+      const kind = line?.mark?.slip?.kind;
+      const slip = verdict === "wrong" && kind && Object.prototype.hasOwnProperty.call(slips, kind) ? slips[kind] : null;
+      let note = "";
+      if (slip) {
+        const said = (piece) => {
+          try {
+            return typeof piece === "function" ? piece(line.mark.slip.values ?? {}) : piece;
+          } catch {
+            return null;
+          }
+        };
+        const pieces = [said(slip.fact), said(slip.rule)].filter((piece) => typeof piece === "string" && piece);
+        if (pieces.length > 0) note = ` (${pieces.join(" · ")})`;
+      }
       lines.push({ verdict, text: cut(`${lines.length + 1}. ${text} [${verdict}]${note}`, LINE_LIMIT) });
     }
   }
@@ -306,7 +320,12 @@ export function LiveRoom({ visible, service, width }) {
       seenWrong.current.set(id, seen);
       const events = lineEvents(before, lines, seen);
       const wrong = events.find((event) => event.kind === "wrong");
-      if (!wrong) return;
+      if (!wrong) {
+        // A first line on an empty sheet: the tutor may greet it, never later.
+        const begun = events.find((event) => event.kind === "begin");
+        if (begun && stepInNow()) turn.current?.("", begun);
+        return;
+      }
       seen.add(wrong.line);
       if (stepInNow()) turn.current?.("", wrong);
       else held.current = { tab: id, event: wrong };
