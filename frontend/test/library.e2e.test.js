@@ -275,6 +275,20 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await expectDrawn(page, "a live figure in the reader");
     await page.screenshot({ path: path.join(ARTIFACTS, "library-figure-pt-wide.png") });
 
+    // The book's live figures on a screen of their own, and back to the chapter.
+    await goTo(page, { screen: "livro", livro: "b24", depth: 1 });
+    await page.getByRole("button", { name: "Figuras vivas" }).click();
+    const square = page.locator('[data-block-figure="ii.1.3"] [data-figure="quadrado"]');
+    await square.waitFor();
+    const area = () => square.locator('[data-readout="área"] dd').innerText();
+    expect(await area()).toBe("9");
+    await square.locator('input[data-name="a"]').focus();
+    await page.keyboard.press("ArrowRight");
+    await expect.poll(area).toBe("16");
+    expect(await square.locator(".cx-figure-sentence").innerText()).toBe("4 × 4 = 16 quadradinhos.");
+    await page.locator('[data-block-figure="ii.1.3"]').getByRole("button", { name: "Abrir no livro" }).click();
+    await page.getByRole("heading", { name: "Quadrados" }).first().waitFor();
+
     // The library shows the book being read.
     await goTo(page, { screen: "biblioteca", depth: 1 });
     const reading = page.getByRole("region", { name: "A ler" });
@@ -291,6 +305,7 @@ describe.skipIf(!present)("the library and the book reader against the real serv
       ["book", { screen: "livro", livro: "b24", depth: 1 }, { pt: "A licença deste livro", en: "This book's licence" }],
       ["reader", { screen: "leitor", livro: "b23", capitulo: "01", depth: 1 }, { pt: "Equações do 1.º grau", en: "Linear equations" }],
       ["reader-systems", { screen: "leitor", livro: "b23", capitulo: "03", depth: 1 }, { pt: "Sistemas de duas equações", en: "Systems of two equations" }],
+      ["figures", { screen: "figuras", depth: 1 }, { pt: "Figuras vivas", en: "Live figures" }],
       ["diary", { screen: "diario", livro: "b23", depth: 1 }, { pt: "Ainda não perguntaste nada neste livro.", en: "You haven't asked anything in this book yet." }],
     ];
     for (const locale of ["pt-BR", "en"]) {

@@ -24,6 +24,7 @@ import { Learning } from "../themes/Screens.jsx";
 import { SheetDock, SideDock } from "../tools/Dock.jsx";
 import { STRIP, useDock } from "../tools/dock.js";
 import { LibraryEntry } from "../library/Entry.jsx";
+import { FiguresScreen } from "../library/Figures.jsx";
 import { LessonScreen } from "../lessons/LessonScreen.jsx";
 import { IdeaScreen } from "../lessons/IdeaScreen.jsx";
 import { MapScreen } from "../lessons/MapScreen.jsx";
@@ -487,6 +488,9 @@ export function CorrectorShell() {
     case "leitor":
     case "diario":
       body = <LibraryEntry route={route} nav={nav} wide={wide && !embedded} />;
+      break;
+    case "figuras":
+      body = <FiguresScreen key={route.livro ?? ""} route={route} nav={nav} />;
       break;
     case "licao":
       body = <LessonScreen key={route.licao} route={route} nav={nav} />;
