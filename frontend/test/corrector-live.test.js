@@ -19,6 +19,7 @@ import {
   placeOfRef,
   readDesk,
   refusalOf,
+  sheetOffers,
   slateLatex,
   tabTitles,
 } from "../src/corrector/live/desk.js";
@@ -116,6 +117,15 @@ describe("a turn", () => {
     expect(placeOfRef("page:nb-1", catalogue)).toEqual({ screen: "page", notebookId: "nb-1" });
     expect(placeOfRef("scene:no-such-scene", catalogue)).toBeNull();
     expect(placeOfRef("lesson:a/b/c/d", catalogue)).toBeNull();
+  });
+
+  it("offers with a sheet the lesson of each slip on it, once each", () => {
+    const lessons = { "minus-square": { ref: "lesson:t1/l1", title: "O quadrado de um negativo" }, sign: { ref: "lesson:t1/l2", title: "Sinais" }, again: { ref: "lesson:t1/l1", title: "O quadrado de um negativo" } };
+    const lines = [{ slip: null }, { slip: "minus-square" }, { slip: "nowhere" }, { slip: "again" }, { slip: "sign" }, { slip: "minus-square" }];
+    expect(sheetOffers(lines, (slip) => lessons[slip] ?? null)).toEqual([
+      { kind: "lesson", ref: "lesson:t1/l1", title: "O quadrado de um negativo" },
+      { kind: "lesson", ref: "lesson:t1/l2", title: "Sinais" },
+    ]);
   });
 
   it("writes slate LaTeX in commands KaTeX knows, braces kept", () => {

@@ -10,6 +10,8 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { readVoice } from "../library/state.js";
 import { lineStatus } from "../pages/marking.js";
+import { lessonForSlip } from "../themes/progress.js";
+import { themeNamed } from "../themes/table.js";
 import { catalogue, invoke } from "../shell/shared.js";
 import { readKey, readSession, writeKey, writeSession } from "../shell/storage.js";
 import { slips, words } from "../strings.js";
@@ -34,6 +36,7 @@ import {
   placeOfRef,
   readDesk,
   refusalOf,
+  sheetOffers,
   slateLatex,
   slateOf,
   tabTitles,
@@ -89,6 +92,14 @@ const frameAddress = (tab) => {
   return `${base}?tab=${encodeURIComponent(tab.id)}&place=${encodeURIComponent(JSON.stringify(tab.place))}`;
 };
 
+// The lesson a slip opens, as a link the tutor may offer.
+function lessonLink(slip) {
+  const found = lessonForSlip(slip);
+  if (!found) return null;
+  const lesson = themeNamed(found.theme)?.lessons?.find((entry) => entry.id === found.lesson);
+  return { ref: `lesson:${found.theme}/${found.lesson}`, title: lesson?.steps?.title ?? "" };
+}
+
 // The marked lines of a page as the tutor reads them.
 async function readLines(notebookId) {
   if (!notebookId) return [];
@@ -113,7 +124,7 @@ async function readLines(notebookId) {
         const pieces = [said(slip.fact), said(slip.rule)].filter((piece) => typeof piece === "string" && piece);
         if (pieces.length > 0) note = ` (${pieces.join(" · ")})`;
       }
-      lines.push({ verdict, text: cut(`${lines.length + 1}. ${text} [${verdict}]${note}`, LINE_LIMIT) });
+      lines.push({ verdict, slip: verdict === "wrong" && typeof kind === "string" ? kind : null, text: cut(`${lines.length + 1}. ${text} [${verdict}]${note}`, LINE_LIMIT) });
     }
   }
   return lines;
@@ -386,7 +397,11 @@ export function LiveRoom({ visible, service, width }) {
     const tab = state.desk?.tabs.find((entry) => entry.id === state.desk.active);
     if (tab) {
       const view = { tab: tab.id, kind: tab.kind, title: titles[tab.id] ?? "" };
-      if (tab.kind === "sheet") view.lines = (readings.current.get(tab.id) ?? []).map((line) => line.text);
+      if (tab.kind === "sheet") {
+        const lines = readings.current.get(tab.id) ?? [];
+        view.lines = lines.map((line) => line.text);
+        context.offered = sheetOffers(lines, lessonLink);
+      }
       else {
         let text = "";
         try {

@@ -243,3 +243,19 @@ export const clampShare = (value) => {
   const n = Number(value);
   return Number.isFinite(n) ? Math.min(SHARE.most, Math.max(SHARE.least, n)) : SHARE.first;
 };
+
+// The links a sheet offers with a turn: the lesson of each slip marked on the
+// page, once each, at most six. `lessonOf(slip)` answers {ref, title} or null.
+export function sheetOffers(lines, lessonOf) {
+  const offered = [];
+  const refs = new Set();
+  for (const line of lines) {
+    if (offered.length >= MOST_LINKS) break;
+    if (!line?.slip) continue;
+    const lesson = lessonOf(line.slip);
+    if (!lesson || refs.has(lesson.ref)) continue;
+    refs.add(lesson.ref);
+    offered.push({ kind: "lesson", ref: lesson.ref, title: cut(lesson.title, TITLE_LIMIT) });
+  }
+  return offered;
+}
