@@ -17,6 +17,7 @@ import { readKey, readSession, writeKey, writeSession } from "../shell/storage.j
 import { slips, words } from "../strings.js";
 import {
   KEEP_AFTER_MS,
+  MOST_LOADED,
   PHONE_WIDTH,
   SHARE,
   addTab,
@@ -50,6 +51,7 @@ const SHARE_KEY = "lumaro-live-share";
 const PHONE_KEY = "lumaro-live-phone";
 const DRAFT_KEY = "lumaro-live-draft";
 const DRAWN_WITHIN_MS = 3000;
+const PRELOAD_AFTER_MS = 600;
 const FINISH_WITHIN_MS = 1500;
 const READ_AFTER_MS = 400;
 const CHECK_EVERY_MS = 2000;
@@ -228,7 +230,12 @@ export function LiveRoom({ visible, service, width }) {
   useEffect(() => {
     let on = true;
     invoke("account_live_desk", {}).then(
-      (answer) => on && setDesk(answer?.ok ? readDesk(answer.desk, catalogue) : emptyDesk()),
+      (answer) => {
+        if (!on) return;
+        const read = answer?.ok ? readDesk(answer.desk, catalogue) : emptyDesk();
+        // A desk with tabs and none active shows its first.
+        setDesk(read.active === null && read.tabs.length > 0 ? { ...read, active: read.tabs[0].id } : read);
+      },
       () => on && setDesk(emptyDesk()),
     );
     if (service) {
@@ -317,6 +324,18 @@ export function LiveRoom({ visible, service, width }) {
     return () => clearTimeout(timer);
   }, [desk?.active, drawn]);
 
+  // Once every loaded tab has drawn and fewer than three are loaded, the
+  // next tab is loaded too, 600 ms later.
+  useEffect(() => {
+    if (!desk) return undefined;
+    const now = loadedTabs(desk, recent);
+    if (now.length === 0 || now.length >= MOST_LOADED || !now.every((id) => drawn.has(id))) return undefined;
+    const next = desk.tabs.find((tab) => !now.includes(tab.id));
+    if (!next) return undefined;
+    const timer = setTimeout(() => setRecent((old) => (old.includes(next.id) ? old : [...old, next.id])), PRELOAD_AFTER_MS);
+    return () => clearTimeout(timer);
+  }, [desk, recent, drawn]);
+
   const turn = useRef(null);
 
   // A sheet changed: 400 ms later its lines are read again and compared.
@@ -375,7 +394,12 @@ export function LiveRoom({ visible, service, width }) {
           setDepths((old) => ({ ...old, [id]: Number.isInteger(data.place.depth) ? data.place.depth : 0 }));
         }
       }
-      if (data.drawn === true) setDrawn((old) => new Set(old).add(id));
+      if (data.drawn === true) {
+        setDrawn((old) => new Set(old).add(id));
+        // The tab goes back to where it was read.
+        const scroll = live.current.desk?.tabs.find((tab) => tab.id === id)?.scroll;
+        if (Number.isInteger(scroll) && scroll > 0) post(id, { scroll });
+      }
       if (Number.isInteger(data.scrolled) && data.scrolled >= 0) {
         setDesk((old) => (old ? { ...old, tabs: old.tabs.map((tab) => (tab.id === id ? { ...tab, scroll: Math.min(data.scrolled, 10_000_000) } : tab)) } : old));
       }
@@ -388,7 +412,7 @@ export function LiveRoom({ visible, service, width }) {
     };
     window.addEventListener("message", onMessage);
     return () => window.removeEventListener("message", onMessage);
-  }, [sheetChanged]);
+  }, [sheetChanged, post]);
 
   // What a turn sends about the desk and the active tab.
   const contextOf = () => {
@@ -552,6 +576,10 @@ export function LiveRoom({ visible, service, width }) {
     setPhase("idle");
     await invoke("account_live_end", { session: id }).catch(() => {});
     if (state.turns.some((entry) => entry.who === "lumaro")) setSummary(state.turns);
+    invoke("account_live_list", {}).then(
+      (answer) => Array.isArray(answer?.sessions) && setEarlier(answer.sessions.filter((entry) => typeof entry?.id === "string")),
+      () => {},
+    );
     setTurns([]);
     setSlates([]);
     setCard(null);
