@@ -233,6 +233,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     expect(wrong.event).toEqual({ kind: "wrong", line: 2 });
     expect(wrong.view.kind).toBe("sheet");
     expect(wrong.view.lines.length).toBe(2);
+    expect(Array.isArray(wrong.offered)).toBe(true);
     await hers.getByText("falta tirar o 4 dos dois lados", { exact: false }).waitFor();
     // The desk kept the sheet's page once it was made.
     await expect.poll(() => live.desk.tabs[0].place.notebookId ?? null, { timeout: 5000 }).not.toBeNull();

@@ -9,6 +9,7 @@ import {
   closeTab,
   emptyDesk,
   kindOf,
+  knownOf,
   lineEvents,
   linksOf,
   loadedTabs,
@@ -126,6 +127,17 @@ describe("a turn", () => {
       { kind: "lesson", ref: "lesson:t1/l1", title: "O quadrado de um negativo" },
       { kind: "lesson", ref: "lesson:t1/l2", title: "Sinais" },
     ]);
+  });
+
+  it("tells what the learner's last 30 days of pages show, most pages first, then the newest", () => {
+    const day = 86_400_000;
+    const now = Date.parse("2026-12-27T12:00:00Z");
+    const page = (days, slips) => ({ updatedAt: new Date(now - days * day).toISOString(), slips });
+    const pages = [page(1, ["a", "a", "b"]), page(2, ["b"]), page(3, ["c", "b"]), page(5, ["a"]), page(31, ["d", "d", "d"]), page(4, ["mute"]), { updatedAt: "never", slips: ["e"] }, page(6, "a")];
+    const texts = knownOf(pages, now, (slip, count, latest) => (slip === "mute" ? null : `${slip}:${count}:${Math.round((now - latest) / day)}`));
+    expect(texts).toEqual(["b:3:1", "a:2:1", "c:1:3"]);
+    expect(knownOf(Array.from({ length: 9 }, (_, i) => page(1, [`s${i}`])), now, () => "x".repeat(300))).toEqual(Array(6).fill("x".repeat(240)));
+    expect(en.liveWords.known("Squares of negatives", 1, "3 December")).toBe("“Squares of negatives”: one page in the last 30 days, the latest on 3 December");
   });
 
   it("writes slate LaTeX in commands KaTeX knows, braces kept", () => {

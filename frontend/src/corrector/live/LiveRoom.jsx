@@ -12,7 +12,7 @@ import { readVoice } from "../library/state.js";
 import { lineStatus } from "../pages/marking.js";
 import { lessonForSlip } from "../themes/progress.js";
 import { themeNamed } from "../themes/table.js";
-import { catalogue, invoke } from "../shell/shared.js";
+import { catalogue, invoke, pageList } from "../shell/shared.js";
 import { readKey, readSession, writeKey, writeSession } from "../shell/storage.js";
 import { slips, words } from "../strings.js";
 import {
@@ -26,6 +26,7 @@ import {
   deskContext,
   emptyDesk,
   kindOf,
+  knownOf,
   lineEvents,
   linksOf,
   loadedTabs,
@@ -226,9 +227,10 @@ export function LiveRoom({ visible, service, width }) {
   // What the timers and handlers read without waiting for a render.
   live.current = { desk, session, phase, draft, speaking, mic, card, voiceOn, turns };
 
-  // The desk, once.
+  // The desk, once; and the learner's pages, for what the tutor may know.
   useEffect(() => {
     let on = true;
+    pageList.ensure();
     invoke("account_live_desk", {}).then(
       (answer) => {
         if (!on) return;
@@ -437,6 +439,13 @@ export function LiveRoom({ visible, service, width }) {
         view.text = cut(text, VIEW_LIMIT);
       }
       context.view = view;
+    }
+    if (state.desk?.remembers !== false) {
+      const known = knownOf(pageList.get().pages, Date.now(), (slip, count, latest) => {
+        const title = lessonLink(slip)?.title || slips[slip]?.title;
+        return title ? lw().known(title, count, words.dateOf(Math.floor(latest / 1000))) : null;
+      });
+      if (known.length > 0) context.known = known;
     }
     if (pointed.current) context.pointed = pointed.current;
     if (state.card) context.card = state.card.title;

@@ -259,3 +259,31 @@ export function sheetOffers(lines, lessonOf) {
   }
   return offered;
 }
+
+const KNOWN_DAYS = 30;
+const MOST_KNOWN = 6;
+const KNOWN_LIMIT = 240;
+
+// What the tutor may know of the learner's history: from the pages of the
+// last 30 days, each slip with the number of pages that show it and the
+// latest of them, most pages first, then the newest; at most six texts.
+// `textOf(slip, pages, latestMs)` words one, or answers null.
+export function knownOf(pages, now, textOf) {
+  const found = new Map();
+  for (const page of Array.isArray(pages) ? pages : []) {
+    const at = Date.parse(page?.updatedAt ?? "");
+    if (!Number.isFinite(at) || now - at > KNOWN_DAYS * 86_400_000 || !Array.isArray(page?.slips)) continue;
+    for (const slip of new Set(page.slips.filter(isText))) {
+      const entry = found.get(slip) ?? { slip, pages: 0, latest: 0 };
+      entry.pages += 1;
+      entry.latest = Math.max(entry.latest, at);
+      found.set(slip, entry);
+    }
+  }
+  return [...found.values()]
+    .sort((a, b) => b.pages - a.pages || b.latest - a.latest)
+    .map((entry) => textOf(entry.slip, entry.pages, entry.latest))
+    .filter((text) => isText(text) && text)
+    .slice(0, MOST_KNOWN)
+    .map((text) => cut(text, KNOWN_LIMIT));
+}

@@ -59,6 +59,7 @@ export default {
     micUnheard: "I didn't catch that. Say it again, or write.",
     micLost: "The microphone stopped. Turn it on again, or write to Lumaro.",
     micPending: "Waiting for your permission to use the microphone. Answer the question on your screen, or allow Lumaro in the system's privacy settings.",
+    known: (title, n, date) => `“${title}”: ${n === 1 ? "one page" : `${n} pages`} in the last 30 days, the latest on ${date}`,
     heardSoFar: "Hearing you:",
   },
 };

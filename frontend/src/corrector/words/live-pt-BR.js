@@ -59,6 +59,7 @@ export default {
     micUnheard: "Não percebi. Diz outra vez, ou escreve.",
     micLost: "O microfone parou. Liga-o de novo, ou escreve à Lumaro.",
     micPending: "À espera da tua autorização para usar o microfone. Responde à pergunta no teu ecrã, ou autoriza a Lumaro nas definições de privacidade do sistema.",
+    known: (title, n, date) => `«${title}»: ${n === 1 ? "uma página" : `${n} páginas`} nos últimos 30 dias, a última a ${date}`,
     heardSoFar: "A ouvir-te:",
   },
 };
