@@ -156,7 +156,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     // The link she offered opens as a new tab on the reader.
     await hers.getByRole("button", { name: "Abrir «A balança»" }).click();
     await expect.poll(() => live.desk?.tabs?.length, { timeout: 5000 }).toBe(2);
-    expect(live.desk.tabs[1].place).toMatchObject({ screen: "leitor", livro: "b23", capitulo: "01", bloco: "i.1.6" });
+    expect(live.desk.tabs[1].place).toMatchObject({ screen: "leitor", livro: "b23", capitulo: "01", bloco: "i.1.4" });
     await frame.locator('[data-block-figure="i.1.6"]').waitFor();
 
     // Speaking: the words come back through the listening stream.
@@ -166,6 +166,14 @@ describe.skipIf(!present)("Lumaro Live", () => {
     expect(live.frames).toBeGreaterThan(0);
     expect(live.heard).toEqual([]);
     await hers.locator(".lv-live-person").getByText(HEARD_FINAL).waitFor();
+    // A turn on the reader's tab sends the chapter from the block read and its margin's links.
+    const spoken = live.turns.find((turn) => turn.said === HEARD_FINAL);
+    expect(spoken.view).toMatchObject({ kind: "book", chapter: "Equações do 1.º grau" });
+    expect(spoken.view.text).toContain("Uma balança com 3x + 4 num prato");
+    expect(spoken.offered).toEqual([
+      { kind: "idea", ref: "idea:fazer-o-mesmo-aos-dois-lados", title: "Ideias" },
+      { kind: "scene", ref: "scene:balanca", title: "Cenas" },
+    ]);
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-voice-pt-light-wide.png") });
 
     // The stream fails after its interim words: the recording is sent

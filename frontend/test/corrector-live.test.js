@@ -6,6 +6,8 @@ import { describe, expect, it } from "vitest";
 import {
   MOST_TABS,
   addTab,
+  bookOffers,
+  chapterFrom,
   closeTab,
   emptyDesk,
   kindOf,
@@ -138,6 +140,22 @@ describe("a turn", () => {
     expect(texts).toEqual(["b:3:1", "a:2:1", "c:1:3"]);
     expect(knownOf(Array.from({ length: 9 }, (_, i) => page(1, [`s${i}`])), now, () => "x".repeat(300))).toEqual(Array(6).fill("x".repeat(240)));
     expect(en.liveWords.known("Squares of negatives", 1, "3 December")).toBe("“Squares of negatives”: one page in the last 30 days, the latest on 3 December");
+  });
+
+  it("offers with a book block its margin's lessons, ideas and scenes, and sends the chapter from that block", () => {
+    const labels = { lesson: "Lições", idea: "Ideias", scene: "Cenas" };
+    const margin = { aprender: ["algebra/p/05", "algebra/p/05"], ideias: ["a", "b c"], cenas: ["balanca"], notas: [{ texto: "x" }] };
+    expect(bookOffers(margin, labels)).toEqual([
+      { kind: "lesson", ref: "lesson:algebra/p/05", title: "Lições" },
+      { kind: "idea", ref: "idea:a", title: "Ideias" },
+      { kind: "scene", ref: "scene:balanca", title: "Cenas" },
+    ]);
+    expect(bookOffers(undefined, labels)).toEqual([]);
+    const blocks = [{ id: "i.1", texto: "*Um*" }, { id: "i.2", texto: "Dois" }, { id: "i.3", texto: "Três" }];
+    const plain = (text) => text.replaceAll("*", "");
+    expect(chapterFrom(blocks, "i.2", plain)).toBe("Dois\n\nTrês");
+    expect(chapterFrom(blocks, "nowhere", plain)).toBe("Um\n\nDois\n\nTrês");
+    expect(chapterFrom(blocks, "i.1", plain, 5)).toBe("Um\n\nD");
   });
 
   it("writes slate LaTeX in commands KaTeX knows, braces kept", () => {

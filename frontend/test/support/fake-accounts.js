@@ -59,7 +59,7 @@ export function defaultReply(turn, count) {
           { kind: "ask", latex: "x = \\blank", part: 1 },
         ],
       },
-      shown: [{ kind: "book", ref: "book:b23/01#i.1.6", title: "A balança" }],
+      shown: [{ kind: "book", ref: "book:b23/01#i.1.4", title: "A balança" }],
       closes: false,
     },
   };

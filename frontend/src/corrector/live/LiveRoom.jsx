@@ -8,12 +8,14 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
-import { readVoice } from "../library/state.js";
+import { loadChapter } from "../library/catalogue.js";
+import { BOOKS_KEY, readVoice } from "../library/state.js";
+import { plainText } from "../library/text.js";
 import { lineStatus } from "../pages/marking.js";
 import { lessonForSlip } from "../themes/progress.js";
 import { themeNamed } from "../themes/table.js";
 import { catalogue, invoke, pageList } from "../shell/shared.js";
-import { readKey, readSession, writeKey, writeSession } from "../shell/storage.js";
+import { readJson, readKey, readSession, writeKey, writeSession } from "../shell/storage.js";
 import { slips, words } from "../strings.js";
 import {
   KEEP_AFTER_MS,
@@ -21,6 +23,8 @@ import {
   PHONE_WIDTH,
   SHARE,
   addTab,
+  bookOffers,
+  chapterFrom,
   clampShare,
   closeTab,
   deskContext,
@@ -417,7 +421,7 @@ export function LiveRoom({ visible, service, width }) {
   }, [sheetChanged, post]);
 
   // What a turn sends about the desk and the active tab.
-  const contextOf = () => {
+  const contextOf = async () => {
     const state = live.current;
     const context = { desk: deskContext(state.desk ?? emptyDesk(), titles), offered: [] };
     const tab = state.desk?.tabs.find((entry) => entry.id === state.desk.active);
@@ -428,7 +432,15 @@ export function LiveRoom({ visible, service, width }) {
         view.lines = lines.map((line) => line.text);
         context.offered = sheetOffers(lines, lessonLink);
       }
-      else {
+      else if (tab.place.screen === "leitor" && tab.place.capitulo) {
+        // A book chapter: its title and its text from the block being read.
+        const chapter = await loadChapter(tab.place.livro, tab.place.capitulo).catch(() => null);
+        const stored = readJson(BOOKS_KEY)?.[tab.place.livro]?.lugar;
+        const block = stored?.capitulo === tab.place.capitulo && typeof stored.bloco === "string" ? stored.bloco : tab.place.bloco;
+        view.chapter = typeof chapter?.titulo === "string" ? chapter.titulo : "";
+        view.text = chapterFrom(chapter?.blocos, block, plainText, VIEW_LIMIT);
+        context.offered = bookOffers(chapter?.margem?.[block], { lesson: words.libraryWords.lessons, idea: words.libraryWords.ideas, scene: words.libraryWords.scenes });
+      } else {
         let text = "";
         try {
           const doc = frames.current.get(tab.id)?.contentDocument;
@@ -505,7 +517,7 @@ export function LiveRoom({ visible, service, width }) {
       setPhase("idle");
       return false;
     }
-    const sent = { said, ...(event ? { event } : {}), ...contextOf() };
+    const sent = { said, ...(event ? { event } : {}), ...(await contextOf()) };
     const answer = await invoke("account_live_turn", { session: id, turn: sent }).catch(() => null);
     if (!answer?.ok) {
       setRefusal(refusalOf(answer));

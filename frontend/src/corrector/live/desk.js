@@ -287,3 +287,26 @@ export function knownOf(pages, now, textOf) {
     .slice(0, MOST_KNOWN)
     .map((text) => cut(text, KNOWN_LIMIT));
 }
+
+// The links a book block offers with a turn: its margin's lessons, ideas and
+// scenes, at most six, each once. `labels` words each kind.
+export function bookOffers(margin, labels) {
+  const offered = [];
+  const add = (kind, ref) => {
+    if (offered.length < MOST_LINKS && isText(ref) && REF_PATH.test(ref.slice(kind.length + 1)) && !offered.some((link) => link.ref === ref)) {
+      offered.push({ kind, ref, title: labels[kind] });
+    }
+  };
+  for (const path of Array.isArray(margin?.aprender) ? margin.aprender : []) add("lesson", `lesson:${path}`);
+  for (const id of Array.isArray(margin?.ideias) ? margin.ideias : []) add("idea", `idea:${id}`);
+  for (const id of Array.isArray(margin?.cenas) ? margin.cenas : []) add("scene", `scene:${id}`);
+  return offered;
+}
+
+// A chapter's text from a block onwards, blocks joined by blank lines, cut
+// to `limit` characters; from the start when the block is not found.
+export function chapterFrom(blocks, blockId, plain, limit = 12_000) {
+  const list = Array.isArray(blocks) ? blocks : [];
+  const at = Math.max(0, list.findIndex((block) => block?.id === blockId));
+  return cut(list.slice(at).map((block) => plain(block?.texto ?? "")).join("\n\n"), limit);
+}
