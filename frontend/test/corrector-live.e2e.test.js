@@ -193,6 +193,15 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await hers.getByRole("region", { name: "O que fica desta conversa" }).waitFor();
     await hers.getByText("Parada").waitFor();
 
+    // The finished conversation is listed, read and deleted.
+    const before = hers.getByRole("region", { name: "Antes" });
+    await before.getByRole("button", { name: "Ler esta conversa" }).first().click();
+    await before.getByText("Tira 4 aos dois lados", { exact: false }).first().waitFor();
+    expect(live.sessions.size).toBe(1);
+    await before.getByRole("button", { name: "Apagar esta conversa" }).first().click();
+    await expect.poll(() => live.sessions.size).toBe(0);
+    await expect.poll(() => hers.getByRole("button", { name: "Apagar esta conversa" }).count()).toBe(0);
+
     // The reader hands its place to the room: a new tab on that chapter,
     // and the same tab again for the same chapter.
     await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });

@@ -10,6 +10,7 @@ import {
   chapterFrom,
   closeTab,
   emptyDesk,
+  ideaOffers,
   kindOf,
   knownOf,
   lineEvents,
@@ -156,6 +157,17 @@ describe("a turn", () => {
     expect(chapterFrom(blocks, "i.2", plain)).toBe("Dois\n\nTrês");
     expect(chapterFrom(blocks, "nowhere", plain)).toBe("Um\n\nDois\n\nTrês");
     expect(chapterFrom(blocks, "i.1", plain, 5)).toBe("Um\n\nD");
+  });
+
+  it("offers, with no tab open, the ideas a question's longer words find, accents aside", () => {
+    const ideas = [
+      { id: "produto-nulo", nome: "Um produto nulo", texto: "Um produto é zero só quando um dos fatores é zero." },
+      { id: "fazer-o-mesmo", nome: "Fazer o mesmo aos dois lados", texto: "Uma equação não muda se fizeres o mesmo aos dois lados." },
+      { id: "bad id", nome: "Zero", texto: "" },
+    ];
+    expect(ideaOffers("Quando é que um PRODUTO da zero?", ideas)).toEqual([{ kind: "idea", ref: "idea:produto-nulo", title: "Um produto nulo" }]);
+    expect(ideaOffers("a equacao", ideas).map((link) => link.ref)).toEqual(["idea:fazer-o-mesmo"]);
+    expect(ideaOffers("o x é 3?", ideas)).toEqual([]);
   });
 
   it("writes slate LaTeX in commands KaTeX knows, braces kept", () => {

@@ -11,6 +11,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { loadChapter } from "../library/catalogue.js";
 import { BOOKS_KEY, readVoice } from "../library/state.js";
 import { plainText } from "../library/text.js";
+import { MAPS, contentLanguage, loadIdea } from "../lessons/content.js";
 import { lineStatus } from "../pages/marking.js";
 import { lessonForSlip } from "../themes/progress.js";
 import { themeNamed } from "../themes/table.js";
@@ -29,6 +30,7 @@ import {
   closeTab,
   deskContext,
   emptyDesk,
+  ideaOffers,
   kindOf,
   knownOf,
   lineEvents,
@@ -421,7 +423,7 @@ export function LiveRoom({ visible, service, width }) {
   }, [sheetChanged, post]);
 
   // What a turn sends about the desk and the active tab.
-  const contextOf = async () => {
+  const contextOf = async (said) => {
     const state = live.current;
     const context = { desk: deskContext(state.desk ?? emptyDesk(), titles), offered: [] };
     const tab = state.desk?.tabs.find((entry) => entry.id === state.desk.active);
@@ -451,6 +453,11 @@ export function LiveRoom({ visible, service, width }) {
         view.text = cut(text, VIEW_LIMIT);
       }
       context.view = view;
+    }
+    if (!tab && said) {
+      const lang = contentLanguage();
+      const ideas = await Promise.all(Object.keys(MAPS[lang].ideias).map((id) => loadIdea(lang, id)));
+      context.offered = ideaOffers(said, ideas.filter(Boolean));
     }
     if (state.desk?.remembers !== false) {
       const known = knownOf(pageList.get().pages, Date.now(), (slip, count, latest) => {
@@ -517,7 +524,7 @@ export function LiveRoom({ visible, service, width }) {
       setPhase("idle");
       return false;
     }
-    const sent = { said, ...(event ? { event } : {}), ...(await contextOf()) };
+    const sent = { said, ...(event ? { event } : {}), ...(await contextOf(said)) };
     const answer = await invoke("account_live_turn", { session: id, turn: sent }).catch(() => null);
     if (!answer?.ok) {
       setRefusal(refusalOf(answer));

@@ -310,3 +310,21 @@ export function chapterFrom(blocks, blockId, plain, limit = 12_000) {
   const at = Math.max(0, list.findIndex((block) => block?.id === blockId));
   return cut(list.slice(at).map((block) => plain(block?.texto ?? "")).join("\n\n"), limit);
 }
+
+// Lower case without accents, for finding words.
+const bare = (text) => String(text ?? "").normalize("NFD").replace(/\p{M}/gu, "").toLowerCase();
+
+// With no tab open, the ideas a question's words find (words of at least
+// four letters, accents aside), at most six.
+export function ideaOffers(question, ideas) {
+  const found = bare(question).match(/\p{L}{4,}/gu) ?? [];
+  if (found.length === 0) return [];
+  const offered = [];
+  for (const idea of ideas) {
+    if (offered.length >= MOST_LINKS) break;
+    if (!isPlain(idea) || !isText(idea.id) || !REF_PATH.test(idea.id)) continue;
+    const text = bare(`${idea.nome ?? ""} ${idea.texto ?? ""}`);
+    if (found.some((word) => text.includes(word))) offered.push({ kind: "idea", ref: `idea:${idea.id}`, title: cut(idea.nome ?? "", TITLE_LIMIT) });
+  }
+  return offered;
+}
