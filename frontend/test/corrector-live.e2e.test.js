@@ -252,6 +252,8 @@ describe.skipIf(!present)("Lumaro Live", () => {
     expect(wrong.view.lines.length).toBe(2);
     expect(Array.isArray(wrong.offered)).toBe(true);
     await hers.getByText("falta tirar o 4 dos dois lados", { exact: false }).waitFor();
+    // The line she speaks about is lit on the sheet.
+    await expect.poll(() => marked.nth(1).evaluate((line) => line.classList.contains("lv-lit"))).toBe(true);
     // The desk kept the sheet's page once it was made.
     await expect.poll(() => live.desk.tabs[0].place.notebookId ?? null, { timeout: 5000 }).not.toBeNull();
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-step-in-pt-light-wide.png") });

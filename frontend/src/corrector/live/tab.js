@@ -37,6 +37,7 @@ export function startTab({ win = globalThis.window, tab, nav, depth }) {
     if (data.finish === true) tabSignal("finished");
     if (data.settle === true) tabSignal("settled");
     if (typeof data.block === "string") win.document.getElementById(`bloco-${data.block}`)?.scrollIntoView({ block: "start" });
+    if (Number.isInteger(data.lit) && data.lit > 0) light(data.lit);
     if (Number.isInteger(data.scroll) && !scrolledOnce) {
       scrolledOnce = true;
       for (const ms of [60, 400, 1200]) later(ms, () => win.scrollY !== data.scroll && win.scrollTo(0, data.scroll));
@@ -61,8 +62,27 @@ export function startTab({ win = globalThis.window, tab, nav, depth }) {
   };
   win.addEventListener("scroll", onScroll, { passive: true });
 
+  // The line the tutor speaks about, lit on the sheet until the learner
+  // works again.
+  let lit = null;
+  const light = (number) => {
+    unlight(false);
+    const line = win.document.querySelectorAll(".cx-sheet .cx-line")[number - 1];
+    if (!line) return;
+    lit = line;
+    line.classList.add("lv-lit");
+    line.scrollIntoView?.({ block: "nearest" });
+  };
+  const unlight = (tell) => {
+    if (!lit) return;
+    lit.classList.remove("lv-lit");
+    lit = null;
+    if (tell) tabSignal("unlit");
+  };
+
   let workedAt = -Infinity;
   const onWork = () => {
+    unlight(true);
     const now = Date.now();
     if (now - workedAt < WORKING_EVERY_MS) return;
     workedAt = now;
