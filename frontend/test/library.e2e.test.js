@@ -289,6 +289,16 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await page.locator('[data-block-figure="ii.1.3"]').getByRole("button", { name: "Abrir no livro" }).click();
     await page.getByRole("heading", { name: "Quadrados" }).first().waitFor();
 
+    // Without the online service the reader's "Lumaro Live" opens the room,
+    // which says so, with the chapter in a tab all the same.
+    await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
+    await page.getByRole("toolbar").getByRole("button", { name: "Lumaro Live" }).click();
+    await page.getByText("A Lumaro Live precisa do serviço da Lumaro", { exact: false }).waitFor();
+    expect(await page.getByRole("button", { name: "Começar" }).isDisabled()).toBe(true);
+    await page.getByRole("tab", { name: "Livro" }).waitFor();
+    await page.frameLocator("iframe.lv-live-frame:not([hidden])").getByRole("heading", { name: "A balança" }).first().waitFor();
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-no-service-pt-wide.png") });
+
     // The library shows the book being read.
     await goTo(page, { screen: "biblioteca", depth: 1 });
     const reading = page.getByRole("region", { name: "A ler" });

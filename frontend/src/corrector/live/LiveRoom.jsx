@@ -911,7 +911,7 @@ export function LiveRoom({ visible, service, width }) {
           <span className="cx-eyebrow">{w.heardSoFar}</span> {mic.interim}
         </p>
       ) : null}
-      {!session && turns.length === 0 && !summary ? <p className="cx-quiet">{w.idle}</p> : null}
+      {service && !session && turns.length === 0 && !summary ? <p className="cx-quiet">{w.idle}</p> : null}
       <ol className="lv-live-turns" aria-live="polite">
         {turns.map((entry, at) => (
           <li key={at} className={`lv-live-turn lv-live-${entry.who}`}>
