@@ -257,6 +257,13 @@ describe.skipIf(!present)("Lumaro Live", () => {
     // The desk kept the sheet's page once it was made.
     await expect.poll(() => live.desk.tabs[0].place.notebookId ?? null, { timeout: 5000 }).not.toBeNull();
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-step-in-pt-light-wide.png") });
+
+    // A refused turn says why and leaves the message in the box.
+    live.reply = () => ({ error: "closed" });
+    await hers.getByLabel("Escreve à Lumaro…").fill("E agora?");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await hers.getByRole("alert").getByText("A Lumaro Live está fechada por agora. Tenta daqui a pouco.").waitFor();
+    expect(await hers.getByLabel("Escreve à Lumaro…").inputValue()).toBe("E agora?");
     live.reply = defaultReply;
     expect(errors).toEqual([]);
     await context.close();
