@@ -259,6 +259,13 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await page.getByRole("region", { name: "A ouvir" }).getByText("Para ouvir o livro é preciso o serviço da Lumaro").waitFor();
     expect(await page.evaluate(() => history.state.route)).toMatchObject({ screen: "leitor", livro: "b24", capitulo: "01", ouvir: true });
 
+    // The library shows the book being read.
+    await goTo(page, { screen: "biblioteca", depth: 1 });
+    const reading = page.getByRole("region", { name: "A ler" });
+    await reading.getByText("Capítulo 1, A balança · artigo").waitFor();
+    await reading.getByRole("button", { name: "Continuar a ler" }).click();
+    await page.getByRole("heading", { name: "A balança" }).first().waitFor();
+
     // A live figure in the reader: moving its control changes its readout
     // and its sentence.
     await goTo(page, { screen: "leitor", livro: "b23", capitulo: "01", bloco: "i.1.6", depth: 1 });
@@ -275,6 +282,36 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await expectDrawn(page, "a live figure in the reader");
     await page.screenshot({ path: path.join(ARTIFACTS, "library-figure-pt-wide.png") });
 
+    // A question about the figure sends its state as it is now.
+    let asked = null;
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const sent = JSON.parse(route.request().postData() ?? "{}");
+      if (sent.command !== "account_lesson_ask") return route.continue();
+      asked = sent.payload.args;
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: { ok: true, resposta: "Com 5 em cada caixa, os dois pratos pesam 19." } }) });
+    });
+    await page.locator('[data-block-figure="i.1.6"]').getByRole("button", { name: "Perguntar sobre esta figura" }).click();
+    const askSheet = page.getByRole("dialog", { name: "O que queres saber desta figura?" });
+    await askSheet.getByRole("textbox").fill("Porque fica direita?");
+    await askSheet.getByRole("button", { name: "Perguntar" }).click();
+    await page.getByText("Com 5 em cada caixa, os dois pratos pesam 19.").waitFor();
+    await page.unroute("**/__lumaro/invoke");
+    expect(asked.contexto.pergunta).toBe("Porque fica direita?");
+    expect(asked.contexto.sobre).toMatchObject({ tipo: "figura", numero: "i.1.6" });
+    expect(asked.contexto.sobre.estado.join("\n")).toContain("19");
+    expect(asked.lugar).toBe("livro:b23/01#i.1.6");
+
+
+    // Without the online service the reader's "Lumaro Live" opens the room,
+    // which says so, with the chapter in a tab all the same.
+    await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
+    await page.getByRole("toolbar").getByRole("button", { name: "Lumaro Live" }).click();
+    await page.getByText("A Lumaro Live precisa do serviço da Lumaro", { exact: false }).waitFor();
+    expect(await page.getByRole("button", { name: "Começar" }).isDisabled()).toBe(true);
+    await page.getByRole("tab", { name: "Livro" }).waitFor();
+    await page.frameLocator("iframe.lv-live-frame:not([hidden])").getByRole("heading", { name: "A balança" }).first().waitFor();
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-no-service-pt-wide.png") });
+
     // The book's live figures on a screen of their own, and back to the chapter.
     await goTo(page, { screen: "livro", livro: "b24", depth: 1 });
     await page.getByRole("button", { name: "Figuras vivas" }).click();
@@ -288,23 +325,6 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     expect(await square.locator(".cx-figure-sentence").innerText()).toBe("4 × 4 = 16 quadradinhos.");
     await page.locator('[data-block-figure="ii.1.3"]').getByRole("button", { name: "Abrir no livro" }).click();
     await page.getByRole("heading", { name: "Quadrados" }).first().waitFor();
-
-    // Without the online service the reader's "Lumaro Live" opens the room,
-    // which says so, with the chapter in a tab all the same.
-    await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
-    await page.getByRole("toolbar").getByRole("button", { name: "Lumaro Live" }).click();
-    await page.getByText("A Lumaro Live precisa do serviço da Lumaro", { exact: false }).waitFor();
-    expect(await page.getByRole("button", { name: "Começar" }).isDisabled()).toBe(true);
-    await page.getByRole("tab", { name: "Livro" }).waitFor();
-    await page.frameLocator("iframe.lv-live-frame:not([hidden])").getByRole("heading", { name: "A balança" }).first().waitFor();
-    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-no-service-pt-wide.png") });
-
-    // The library shows the book being read.
-    await goTo(page, { screen: "biblioteca", depth: 1 });
-    const reading = page.getByRole("region", { name: "A ler" });
-    await reading.getByText("Capítulo 1, A balança · artigo").waitFor();
-    await reading.getByRole("button", { name: "Continuar a ler" }).click();
-    await page.getByRole("heading", { name: "A balança" }).first().waitFor();
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -175,6 +175,8 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const [sheet, setSheet] = useState(null);
   const [question, setQuestion] = useState({ text: "", busy: false, refused: null });
   const text = useRef(null);
+  // Each live figure's state as it is now: what a question about it sends.
+  const figureStates = useRef(new Map());
   const current = useReadingPlace(book.id, chapter.ficheiro, text, index);
   const present = presentation(book.id, english);
   const entry = book.capitulos[entryAt];
@@ -240,14 +242,16 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   };
 
   const ask = async (block) => {
+    const figure = block.tipo === "figure" && Boolean(block.figura);
+    const tipo = figure ? "figura" : "frase";
     const sentence = plainText(block.texto);
     const quoted = sentence.length > 200 ? `${sentence.slice(0, 199)}…` : sentence;
-    const pergunta = `«${quoted}» ${question.text.trim()}`.slice(0, 600);
-    const earlier = state.respostas.filter((answer) => answer.bloco === block.id && answer.capitulo === chapter.ficheiro && answer.tipo === "frase").slice(-4);
+    const pergunta = figure ? question.text.trim().slice(0, 600) : `«${quoted}» ${question.text.trim()}`.slice(0, 600);
+    const earlier = state.respostas.filter((answer) => answer.bloco === block.id && answer.capitulo === chapter.ficheiro && answer.tipo === tipo).slice(-4);
     const contexto = {
       caminho: { curso: words.themeWords.domains[present?.course] ?? "", caminho: lw().heading, livro: `${book.titulo} · ${lw().authors(book.autores)}`, antes: [] },
       licao: { id: `${book.id}/${chapter.ficheiro}`, titulo: chapter.titulo, texto: passageAround(index, block.id) },
-      sobre: { tipo: "licao", numero: block.id, linha: null, feito: null },
+      sobre: figure ? { tipo: "figura", estado: figureStates.current.get(block.id) ?? "", numero: block.id, linha: null, feito: null } : { tipo: "licao", numero: block.id, linha: null, feito: null },
       trabalho: [],
       ajudas: { pistas: 0, de: 0, passos_dados: 0, resolucao_aberta: false, resolvido: false },
       conversa: earlier.map((answer) => ({ pergunta: answer.pergunta, resposta: answer.dados?.resposta ?? "" })),
@@ -261,7 +265,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       answer = { ok: false, refused: "offline" };
     }
     if (answer?.ok) {
-      addAnswer(block.id, "frase", question.text.trim(), { resposta: answer.resposta, pedido: answer.request });
+      addAnswer(block.id, tipo, question.text.trim(), { resposta: answer.resposta, pedido: answer.request });
       setMenu(null);
     } else setQuestion({ ...question, busy: false, refused: answer?.refused === "offline" ? "offline" : "other" });
   };
@@ -361,8 +365,11 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       case "figure":
         body = block.figura ? (
           <div className="lv-figure-live" data-block-figure={block.id}>
-            <Figure figura={block.figura} texto={plainText(block.texto)} />
+            <Figure figura={block.figura} texto={plainText(block.texto)} onState={(text) => figureStates.current.set(block.id, text)} />
             {block.pagina ? <p className="cx-quiet lv-figure-page">{lw().figurePage(block.pagina)}</p> : null}
+            <button type="button" className="cx-chip" onClick={() => setMenu(block)}>
+              {lw().askFigure}
+            </button>
           </div>
         ) : (
           <figure className="lv-figure">
@@ -633,7 +640,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       <Player away={!chrome} book={book} chapter={chapter} entry={entry} index={index} current={current} state={state} start={playerStart} autoStart={route.ouvir === true} onSheet={(example) => exampleSheet(example)} />
       {!wide ? bar : null}
       {menu ? (
-        <Sheet title={index.byStart.has(menu.id) ? lw().askExample : lw().askSentence} onClose={() => setMenu(null)}>
+        <Sheet title={menu.tipo === "figure" ? lw().askFigureTitle : index.byStart.has(menu.id) ? lw().askExample : lw().askSentence} onClose={() => setMenu(null)}>
           <blockquote className="lv-quote">{plainText(menu.texto).slice(0, QUOTE)}</blockquote>
           <div className="lv-chips">
             {Object.keys(index.margin[menu.id]?.modos ?? {}).map((mode) => (
