@@ -24,9 +24,8 @@ import { goTo, openCorrector } from "./support/corrector-checks.js";
 
 const { ROOT, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
 
-// The screens not built yet: the live desk, and the figures of a book page
-// on a screen of their own.
-const AWAITING = new Set(["live", FIGURES_SCREEN]);
+// The screens not built yet: none.
+const AWAITING = new Set([]);
 
 const PLACEHOLDERS = [ptWords.shellWords?.notHere, enWords.shellWords?.notHere, ptWords.shellWords?.needsAccount].filter(Boolean);
 

@@ -9,8 +9,14 @@ import { describe, expect, it } from "vitest";
 
 import { ASIDE_KINDS } from "../src/corrector/library/chapter.js";
 import { BLOCK_TYPES, MARGIN_FIELDS, TOOL_TYPES, catalogueFaults, chapterFaults, featuresUsed } from "../src/corrector/library/checks.js";
+import { readFigure } from "../src/corrector/figures/notation.js";
 import * as en from "../src/content/books/en.js";
 import * as pt from "../src/content/books/pt.js";
+
+// What both languages' copies of a live figure must share: the kinds of its
+// panels and its controls' names, ranges and starts (the words differ).
+const figureShape = (figura) =>
+  figura ? { name: figura.name, panels: figura.paineis.map((panel) => panel.kind), controls: readFigure(figura).controls.map(({ name, min, max, step, start }) => [name, min, max, step, start]) } : null;
 
 const CONTENT = path.resolve(import.meta.dirname, "../src/content/books");
 const catalogues = { pt, en };
@@ -39,7 +45,7 @@ describe("the library's content", () => {
 
   it("has the same books, chapters, blocks and engine lines in both languages", async () => {
     const [left, right] = [await chaptersOf(pt), await chaptersOf(en)];
-    const shape = (list) => list.map(({ chapter }) => ({ key: `${chapter.livro}/${chapter.ficheiro}`, blocks: chapter.blocos.map((b) => [b.id, b.tipo, b.motor ?? null, b.aparte ?? null, b.numero ?? null]), examples: chapter.exemplos, margins: Object.keys(chapter.margem) }));
+    const shape = (list) => list.map(({ chapter }) => ({ key: `${chapter.livro}/${chapter.ficheiro}`, blocks: chapter.blocos.map((b) => [b.id, b.tipo, b.motor ?? null, b.aparte ?? null, b.numero ?? null, figureShape(b.figura)]), examples: chapter.exemplos, margins: Object.keys(chapter.margem) }));
     expect(shape(right)).toEqual(shape(left));
     // The English catalogue names the same statements.
     expect(en.livros.map((b) => b.capitulos.map((c) => c.titulos.map((t) => t[0])))).toEqual(pt.livros.map((b) => b.capitulos.map((c) => c.titulos.map((t) => t[0]))));
@@ -53,7 +59,7 @@ describe("the library's content", () => {
         ...ASIDE_KINDS.map((kind) => `aparte:${kind}`),
         ...TOOL_TYPES.map((type) => `abre:${type}`),
         ...MARGIN_FIELDS.map((field) => `margem:${field}`),
-        "ferramenta", "campo:numero", "campo:motor", "campo:axioma", "campo:pagina", "exemplos", "partes", "vozes",
+        "ferramenta", "campo:numero", "campo:motor", "campo:axioma", "campo:pagina", "campo:figura", "exemplos", "partes", "vozes",
       ];
       expect(needed.filter((feature) => !used.has(feature))).toEqual([]);
       expect(module.livros.length).toBeGreaterThanOrEqual(2);
@@ -65,7 +71,10 @@ describe("the library's content", () => {
     const BRAZILIAN = /(?<![\p{L}])(você|vocês|Resolva|Calcule|Escreva|Divida|Encontre|Faça|Simplifique|Substitua|Digite|Toque|Clique|Bhaskara|embaixo|celular|tela|arquivo|câmera|usuário|salvar|fatorando)(?![\p{L}])/u;
     const texts = [];
     for (const { chapter } of await chaptersOf(pt)) {
-      for (const block of chapter.blocos) texts.push(block.texto);
+      for (const block of chapter.blocos) {
+        texts.push(block.texto);
+        if (block.figura) texts.push(block.figura.como, ...block.figura.paineis.flatMap((panel) => Object.values(panel.campos)));
+      }
       for (const margin of Object.values(chapter.margem)) {
         texts.push(...Object.values(margin.modos ?? {}), ...(margin.notas ?? []).map((note) => note.texto));
       }
@@ -86,13 +95,16 @@ describe("the library's content", () => {
         { id: "i.1", tipo: "formula", texto: "\\frac{1}{" },
         { id: "j.2", tipo: "poem", texto: "$x" },
         { id: "i.3", tipo: "exercise", texto: "3x", motor: "3x" },
+        { id: "i.4", tipo: "figure", texto: "A slider out of its range.", figura: { name: "f", paineis: [{ kind: "grafico", campos: { varia: "a de 0 a 100, começa em 200" } }] } },
+        { id: "i.5", tipo: "para", texto: "Not a figure.", figura: { name: "g", paineis: [{ kind: "grafico", campos: { varia: "a de 0 a 1" } }] } },
+        { id: "i.6", tipo: "figure", texto: "Nothing moves.", figura: { name: "h", paineis: [{ kind: "grafico", campos: { funcoes: "x" } }] } },
       ],
       margem: { "i.1": { notas: [{ palavras: "closed", texto: "t" }], modos: { louder: "t" }, tenta: { de: "i.1", ate: "i.3" } }, "i.8": {} },
       exemplos: [{ bloco: "i.3", ate: "i.1", linhas: [] }],
       vozes: { eve: { "i.1": { ficheiro: "eve/b23/i.2.mp3", ms: 10, hash: "xyz", marcas: [[20, 3]] } } },
     };
     const faults = chapterFaults(chapter, { book, entry }).join("\n");
-    for (const expected of ['"*" is not closed', "KaTeX cannot typeset", "used twice", 'does not begin with "i."', 'no block is of type "poem"', '"$" is not closed', "needs its number", "no equation", "not in the block", 'no reading mode "louder"', "does not run forwards from after", "there is no such block", "its blocks do not run forwards", '"voz" says false', 'is not "eve/b23/i.1.mp3"', "not 16 hexadecimal", "the mark [20, 3]", 'names no block']) {
+    for (const expected of ['"*" is not closed', "KaTeX cannot typeset", "used twice", 'does not begin with "i."', 'no block is of type "poem"', '"$" is not closed', "needs its number", "no equation", "not in the block", 'no reading mode "louder"', "does not run forwards from after", "there is no such block", "its blocks do not run forwards", '"voz" says false', 'is not "eve/b23/i.1.mp3"', "not 16 hexadecimal", "the mark [20, 3]", 'names no block', "the live figure cannot be read (em varia", "only a figure block has a live figure", "no control and no expression"]) {
       expect(faults).toContain(expected);
     }
     expect(catalogueFaults({ livros: [{ id: "x1", titulo: "T", original: "T", autores: [], traducao: "", licenca: "CC", atribuicao: null, credito: null, capitulos: [] }], capitulos: { "b9/01": () => null } }, { language: "pt" }).join("\n")).toMatch(

@@ -265,6 +265,66 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await reading.getByText("Capítulo 1, A balança · artigo").waitFor();
     await reading.getByRole("button", { name: "Continuar a ler" }).click();
     await page.getByRole("heading", { name: "A balança" }).first().waitFor();
+
+    // A live figure in the reader: moving its control changes its readout
+    // and its sentence.
+    await goTo(page, { screen: "leitor", livro: "b23", capitulo: "01", bloco: "i.1.6", depth: 1 });
+    const balance = page.locator('[data-block-figure="i.1.6"] [data-figure="balanca-3x-4"]');
+    await balance.waitFor();
+    const left = () => balance.locator('[data-readout="à esquerda"] dd').innerText();
+    expect(await left()).toBe("10");
+    const slider = balance.locator('input[data-name="x"]');
+    await slider.scrollIntoViewIfNeeded();
+    await slider.focus();
+    for (let i = 0; i < 3; i += 1) await page.keyboard.press("ArrowRight");
+    await expect.poll(left).toBe("19");
+    expect(await balance.locator(".cx-figure-sentence").innerText()).toBe("Equilíbrio: cada caixa pesa 5.");
+    await expectDrawn(page, "a live figure in the reader");
+    await page.screenshot({ path: path.join(ARTIFACTS, "library-figure-pt-wide.png") });
+
+    // A question about the figure sends its state as it is now.
+    let asked = null;
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const sent = JSON.parse(route.request().postData() ?? "{}");
+      if (sent.command !== "account_lesson_ask") return route.continue();
+      asked = sent.payload.args;
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: { ok: true, resposta: "Com 5 em cada caixa, os dois pratos pesam 19." } }) });
+    });
+    await page.locator('[data-block-figure="i.1.6"]').getByRole("button", { name: "Perguntar sobre esta figura" }).click();
+    const askSheet = page.getByRole("dialog", { name: "O que queres saber desta figura?" });
+    await askSheet.getByRole("textbox").fill("Porque fica direita?");
+    await askSheet.getByRole("button", { name: "Perguntar" }).click();
+    await page.getByText("Com 5 em cada caixa, os dois pratos pesam 19.").waitFor();
+    await page.unroute("**/__lumaro/invoke");
+    expect(asked.contexto.pergunta).toBe("Porque fica direita?");
+    expect(asked.contexto.sobre).toMatchObject({ tipo: "figura", numero: "i.1.6" });
+    expect(asked.contexto.sobre.estado.join("\n")).toContain("19");
+    expect(asked.lugar).toBe("livro:b23/01#i.1.6");
+
+
+    // Without the online service the reader's "Lumaro Live" opens the room,
+    // which says so, with the chapter in a tab all the same.
+    await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
+    await page.getByRole("toolbar").getByRole("button", { name: "Lumaro Live" }).click();
+    await page.getByText("A Lumaro Live precisa do serviço da Lumaro", { exact: false }).waitFor();
+    expect(await page.getByRole("button", { name: "Começar" }).isDisabled()).toBe(true);
+    await page.getByRole("tab", { name: "Livro" }).waitFor();
+    await page.frameLocator("iframe.lv-live-frame:not([hidden])").getByRole("heading", { name: "A balança" }).first().waitFor();
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-no-service-pt-wide.png") });
+
+    // The book's live figures on a screen of their own, and back to the chapter.
+    await goTo(page, { screen: "livro", livro: "b24", depth: 1 });
+    await page.getByRole("button", { name: "Figuras vivas" }).click();
+    const square = page.locator('[data-block-figure="ii.1.3"] [data-figure="quadrado"]');
+    await square.waitFor();
+    const area = () => square.locator('[data-readout="área"] dd').innerText();
+    expect(await area()).toBe("9");
+    await square.locator('input[data-name="a"]').focus();
+    await page.keyboard.press("ArrowRight");
+    await expect.poll(area).toBe("16");
+    expect(await square.locator(".cx-figure-sentence").innerText()).toBe("4 × 4 = 16 quadradinhos.");
+    await page.locator('[data-block-figure="ii.1.3"]').getByRole("button", { name: "Abrir no livro" }).click();
+    await page.getByRole("heading", { name: "Quadrados" }).first().waitFor();
     expect(errors).toEqual([]);
     await context.close();
   });
@@ -275,6 +335,7 @@ describe.skipIf(!present)("the library and the book reader against the real serv
       ["book", { screen: "livro", livro: "b24", depth: 1 }, { pt: "A licença deste livro", en: "This book's licence" }],
       ["reader", { screen: "leitor", livro: "b23", capitulo: "01", depth: 1 }, { pt: "Equações do 1.º grau", en: "Linear equations" }],
       ["reader-systems", { screen: "leitor", livro: "b23", capitulo: "03", depth: 1 }, { pt: "Sistemas de duas equações", en: "Systems of two equations" }],
+      ["figures", { screen: "figuras", depth: 1 }, { pt: "Figuras vivas", en: "Live figures" }],
       ["diary", { screen: "diario", livro: "b23", depth: 1 }, { pt: "Ainda não perguntaste nada neste livro.", en: "You haven't asked anything in this book yet." }],
     ];
     for (const locale of ["pt-BR", "en"]) {

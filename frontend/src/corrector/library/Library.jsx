@@ -3,6 +3,7 @@
 import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
+import { FIGURES_SCREEN } from "../shell/route.js";
 import { words } from "../strings.js";
 import { bookIn, isEnglish, loadChapter, useCatalogueState } from "./catalogue.js";
 import { indexChapter } from "./chapter.js";
@@ -144,6 +145,9 @@ export function BookScreen({ route, nav, wide }) {
                 {lw().listenBook}
               </Button>
             ) : null}
+            <Button variant="secondary" onClick={() => nav.go({ screen: FIGURES_SCREEN, livro: book.id })}>
+              {words.figureWords.page}
+            </Button>
           </div>
         </div>
       </div>

@@ -24,6 +24,9 @@ import { usePlayer } from "./voice.js";
 import { asksForCheck } from "./work.js";
 import { openEntry } from "../lessons/dock.js";
 import { openTool } from "../tools/dock.js";
+import { Figure } from "../figures/Figure.jsx";
+import { handToLive } from "../live/handover.js";
+import { tabOf } from "../shell/history.js";
 
 const lw = () => words.libraryWords;
 const PLACE_AFTER_MS = 800;
@@ -172,6 +175,8 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const [sheet, setSheet] = useState(null);
   const [question, setQuestion] = useState({ text: "", busy: false, refused: null });
   const text = useRef(null);
+  // Each live figure's state as it is now: what a question about it sends.
+  const figureStates = useRef(new Map());
   const current = useReadingPlace(book.id, chapter.ficheiro, text, index);
   const present = presentation(book.id, english);
   const entry = book.capitulos[entryAt];
@@ -237,14 +242,16 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   };
 
   const ask = async (block) => {
+    const figure = block.tipo === "figure" && Boolean(block.figura);
+    const tipo = figure ? "figura" : "frase";
     const sentence = plainText(block.texto);
     const quoted = sentence.length > 200 ? `${sentence.slice(0, 199)}…` : sentence;
-    const pergunta = `«${quoted}» ${question.text.trim()}`.slice(0, 600);
-    const earlier = state.respostas.filter((answer) => answer.bloco === block.id && answer.capitulo === chapter.ficheiro && answer.tipo === "frase").slice(-4);
+    const pergunta = figure ? question.text.trim().slice(0, 600) : `«${quoted}» ${question.text.trim()}`.slice(0, 600);
+    const earlier = state.respostas.filter((answer) => answer.bloco === block.id && answer.capitulo === chapter.ficheiro && answer.tipo === tipo).slice(-4);
     const contexto = {
       caminho: { curso: words.themeWords.domains[present?.course] ?? "", caminho: lw().heading, livro: `${book.titulo} · ${lw().authors(book.autores)}`, antes: [] },
       licao: { id: `${book.id}/${chapter.ficheiro}`, titulo: chapter.titulo, texto: passageAround(index, block.id) },
-      sobre: { tipo: "licao", numero: block.id, linha: null, feito: null },
+      sobre: figure ? { tipo: "figura", estado: figureStates.current.get(block.id) ?? "", numero: block.id, linha: null, feito: null } : { tipo: "licao", numero: block.id, linha: null, feito: null },
       trabalho: [],
       ajudas: { pistas: 0, de: 0, passos_dados: 0, resolucao_aberta: false, resolvido: false },
       conversa: earlier.map((answer) => ({ pergunta: answer.pergunta, resposta: answer.dados?.resposta ?? "" })),
@@ -258,7 +265,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       answer = { ok: false, refused: "offline" };
     }
     if (answer?.ok) {
-      addAnswer(block.id, "frase", question.text.trim(), { resposta: answer.resposta, pedido: answer.request });
+      addAnswer(block.id, tipo, question.text.trim(), { resposta: answer.resposta, pedido: answer.request });
       setMenu(null);
     } else setQuestion({ ...question, busy: false, refused: answer?.refused === "offline" ? "offline" : "other" });
   };
@@ -356,7 +363,15 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
         break;
       }
       case "figure":
-        body = (
+        body = block.figura ? (
+          <div className="lv-figure-live" data-block-figure={block.id}>
+            <Figure figura={block.figura} texto={plainText(block.texto)} onState={(text) => figureStates.current.set(block.id, text)} />
+            {block.pagina ? <p className="cx-quiet lv-figure-page">{lw().figurePage(block.pagina)}</p> : null}
+            <button type="button" className="cx-chip" onClick={() => setMenu(block)}>
+              {lw().askFigure}
+            </button>
+          </div>
+        ) : (
           <figure className="lv-figure">
             <div className="lv-figure-frame" aria-hidden="true">
               ▦
@@ -564,9 +579,19 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       <button type="button" className="cx-chip" onClick={() => setPanels({ limpo: true })}>
         {lw().onlyText}
       </button>
-      <button type="button" className="cx-chip" onClick={() => nav.go({ screen: "live" })}>
-        {lw().live}
-      </button>
+      {/* Inside a tab of the live room the reader is already there. */}
+      {!tabOf(globalThis.location?.search) ? (
+        <button
+          type="button"
+          className="cx-chip"
+          onClick={() => {
+            handToLive({ screen: "leitor", livro: book.id, capitulo: chapter.ficheiro, ...(current ? { bloco: current } : {}) });
+            nav.go({ screen: "live" });
+          }}
+        >
+          {lw().live}
+        </button>
+      ) : null}
     </div>
   );
 
@@ -615,7 +640,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       <Player away={!chrome} book={book} chapter={chapter} entry={entry} index={index} current={current} state={state} start={playerStart} autoStart={route.ouvir === true} onSheet={(example) => exampleSheet(example)} />
       {!wide ? bar : null}
       {menu ? (
-        <Sheet title={index.byStart.has(menu.id) ? lw().askExample : lw().askSentence} onClose={() => setMenu(null)}>
+        <Sheet title={menu.tipo === "figure" ? lw().askFigureTitle : index.byStart.has(menu.id) ? lw().askExample : lw().askSentence} onClose={() => setMenu(null)}>
           <blockquote className="lv-quote">{plainText(menu.texto).slice(0, QUOTE)}</blockquote>
           <div className="lv-chips">
             {Object.keys(index.margin[menu.id]?.modos ?? {}).map((mode) => (

@@ -5,6 +5,7 @@
 // is sound.
 import katex from "katex";
 
+import { isLive, readFigure } from "../figures/notation.js";
 import { ASIDE_KINDS } from "./chapter.js";
 import { MODES } from "./state.js";
 import { markupPieces, plainText } from "./text.js";
@@ -65,6 +66,16 @@ function latexFaults(latex, where) {
   } catch (error) {
     return [`${where}: KaTeX cannot typeset "${latex}" (${error.message}).`];
   }
+}
+
+// A live figure: only on a figure block, read without an authoring error and
+// with something in it that moves (else the reader shows the caption alone).
+function figureFaults(block, where) {
+  if (block.tipo !== "figure") return [`${where}: only a figure block has a live figure.`];
+  if (!isPlain(block.figura) || !isText(block.figura.name) || !block.figura.name) return [`${where}: its live figure has no name.`];
+  const faults = readFigure(block.figura).errors.map((error) => `${where}: the live figure cannot be read (${error}).`);
+  if (faults.length === 0 && !isLive(block.figura)) faults.push(`${where}: the live figure has no control and no expression.`);
+  return faults;
 }
 
 export function catalogueFaults(module, { language }) {
@@ -170,6 +181,7 @@ export function chapterFaults(chapter, { book, entry }) {
     if (block.aparte !== undefined && !ASIDE_KINDS.includes(block.aparte)) faults.push(`${here}: no aside is of kind "${block.aparte}".`);
     if (block.ferramenta !== undefined && block.ferramenta !== "calculadora") faults.push(`${here}: the only tool an aside is about is "calculadora".`);
     if (block.abre !== undefined) faults.push(...toolFaults(block.abre, here));
+    if (block.figura !== undefined) faults.push(...figureFaults(block, here));
     if (block.tipo === "title" && at !== 0) faults.push(`${here}: the chapter head comes first.`);
   });
   const textOf = (id) => plainText(blocks[position.get(id)]?.texto ?? "");
@@ -269,7 +281,7 @@ export function featuresUsed(chapters) {
       if (block.aparte) used.add(`aparte:${block.aparte}`);
       if (block.abre) used.add(`abre:${block.abre.tipo}`);
       if (block.ferramenta) used.add("ferramenta");
-      for (const field of ["numero", "motor", "axioma", "pagina"]) if (block[field] !== undefined) used.add(`campo:${field}`);
+      for (const field of ["numero", "motor", "axioma", "pagina", "figura"]) if (block[field] !== undefined) used.add(`campo:${field}`);
     }
     for (const margin of Object.values(chapter.margem ?? {})) for (const key of Object.keys(margin)) used.add(`margem:${key}`);
     if ((chapter.exemplos ?? []).length > 0) used.add("exemplos");

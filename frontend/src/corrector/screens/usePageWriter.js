@@ -8,6 +8,7 @@ import { recordPracticePage } from "../practice/handoff.js";
 import { practiceReference } from "../practice/table.js";
 import { invoke, pageList } from "../shell/shared.js";
 import { rowsOf } from "./write.js";
+import { tabSignal } from "../live/tab.js";
 
 // "write_page" in its envelope, against the revision read after the page's
 // previous write when there is one, else one read now; a revision conflict
@@ -68,6 +69,11 @@ export function usePageWriter({ notebookId: first, initial = null, notation, pla
       live = false;
     };
   }, [first]);
+
+  // A page in a tab of the live desk tells the room each time its lines change.
+  useEffect(() => {
+    if (marking) tabSignal("changed");
+  }, [marking]);
 
   // The page's id as the latest write left it: writes that follow one
   // another read it before the screen has drawn again.

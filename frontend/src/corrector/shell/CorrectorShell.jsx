@@ -24,6 +24,7 @@ import { Learning } from "../themes/Screens.jsx";
 import { SheetDock, SideDock } from "../tools/Dock.jsx";
 import { STRIP, useDock } from "../tools/dock.js";
 import { LibraryEntry } from "../library/Entry.jsx";
+import { FiguresScreen } from "../library/Figures.jsx";
 import { LessonScreen } from "../lessons/LessonScreen.jsx";
 import { IdeaScreen } from "../lessons/IdeaScreen.jsx";
 import { MapScreen } from "../lessons/MapScreen.jsx";
@@ -34,13 +35,15 @@ import { CopiedScreen, CopyOffer, RestoreScreen } from "../account/Copies.jsx";
 import { copyPlace } from "../account/copies.js";
 import { MeScreen, followNotice } from "../account/Me.jsx";
 import { EmailScreen, SignIn } from "../account/SignIn.jsx";
+import { LiveRoom } from "../live/LiveRoom.jsx";
+import { startTab, tabDrawn, tabSignal } from "../live/tab.js";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
 import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
 import { createMirror } from "./mirror.js";
 import { addNotice, readNotices, unreadCount } from "./notices.js";
 import { Overlays } from "./Overlays.jsx";
-import { sidePlace } from "./route.js";
+import { samePlace, sidePlace } from "./route.js";
 import { Blocked, Loading, NotHere } from "./Screens.jsx";
 import { catalogue, invoke, pageList } from "./shared.js";
 import { LOCALE_KEY_READ, readKey, readSession, watchPreferences, writeKey, writeSession } from "./storage.js";
@@ -335,11 +338,22 @@ export function CorrectorShell() {
     const history = tab ? createTabHistory({ win, tab, catalogue, onRoute }) : createWindowHistory({ win, catalogue, onRoute });
     historyRef.current = history;
     setRoute(history.current());
+    const stopTab = tab ? startTab({ win, tab, nav: { back: () => history.back() }, depth: () => history.current().depth }) : () => {};
     return () => {
       stopRestore?.();
+      stopTab();
       history.stop();
     };
   }, []);
+
+  // In a tab of the live desk: every place is told to the room, and the
+  // first screen drawn once.
+  const toldDrawn = useRef(false);
+  useEffect(() => {
+    // Only the history's own place: not the first home drawn before it.
+    const history = historyRef.current;
+    if (history?.embedded && samePlace(route, history.current())) tabSignal("place", route);
+  }, [route]);
 
   // Escape leaves focus mode when no dialog is open.
   useEffect(() => {
@@ -400,6 +414,20 @@ export function CorrectorShell() {
   const wide = isWide(width);
   const screen = gatedScreen({ startup, account, route, wide, embedded, emailNeeded, copyOffer, keepingPhoto: Boolean(kept) });
   const arranged = arrangement(width, folded);
+  useEffect(() => {
+    if (embedded && started && screen !== "loading" && !toldDrawn.current) {
+      toldDrawn.current = true;
+      tabDrawn();
+    }
+  }, [embedded, started, screen]);
+
+  // The live room, once opened, stays mounted (hidden) while a signed-in
+  // learner visits other screens, so that its tabs survive.
+  const [liveKept, setLiveKept] = useState(false);
+  useEffect(() => {
+    if (screen === "live") setLiveKept(true);
+    else if (!account?.signedIn) setLiveKept(false);
+  }, [screen, account?.signedIn]);
 
   let body;
   switch (screen) {
@@ -461,6 +489,9 @@ export function CorrectorShell() {
     case "diario":
       body = <LibraryEntry route={route} nav={nav} wide={wide && !embedded} />;
       break;
+    case "figuras":
+      body = <FiguresScreen key={route.livro ?? ""} route={route} nav={nav} />;
+      break;
     case "licao":
       body = <LessonScreen key={route.licao} route={route} nav={nav} />;
       break;
@@ -484,6 +515,9 @@ export function CorrectorShell() {
           </Suspense>
         </ModuleBoundary>
       );
+      break;
+    case "live":
+      body = null;
       break;
     case "signIn":
       body = (
@@ -549,6 +583,11 @@ export function CorrectorShell() {
           </div>
         ) : null}
         {body}
+        {(liveKept || screen === "live") && !embedded ? (
+          <div className="cx-live-layer" hidden={screen !== "live"} inert={screen !== "live" ? true : undefined}>
+            <LiveRoom visible={screen === "live"} service={account?.service === true} width={width} />
+          </div>
+        ) : null}
       </div>
       {started && dockBeside ? <SideDock dock={dock} /> : null}
       <Overlays

@@ -188,6 +188,7 @@ export function sidePlace(route) {
     case "scene":
       return "learn";
     case "practice":
+    case "live":
       return null;
     default:
       return "notebook";

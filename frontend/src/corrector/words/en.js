@@ -16,6 +16,7 @@ import lessons from "./lessons-en.js";
 import help from "./help-en.js";
 import figures from "./figures-en.js";
 import account from "./account-en.js";
+import live from "./live-en.js";
 
 const COUNTS = ["one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve"];
 const DEVICES = { telemovel: "phone", tablet: "tablet", computador: "computer" };
@@ -36,6 +37,7 @@ export default {
   ...help,
   ...figures,
   ...account,
+  ...live,
 
   // A count from one to twelve spelled out; any other as digits.
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),

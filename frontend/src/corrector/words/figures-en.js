@@ -22,6 +22,8 @@ export default {
     noValue: "—",
     page: "Live figures",
     pageNote: "The figures of the starter books, drawn live. Move a control and watch the figure follow.",
+    inChapter: (number, title) => `Chapter ${number} · ${title}`,
+    openInBook: "Open it in the book",
   },
   sceneWords: {
     scenes: "Scenes",

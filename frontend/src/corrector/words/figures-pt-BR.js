@@ -22,6 +22,8 @@ export default {
     noValue: "—",
     page: "Figuras vivas",
     pageNote: "As figuras dos livros de partida, desenhadas ao vivo. Mexe num comando e vê a figura acompanhar.",
+    inChapter: (number, title) => `Capítulo ${number} · ${title}`,
+    openInBook: "Abrir no livro",
   },
   sceneWords: {
     scenes: "Cenas",

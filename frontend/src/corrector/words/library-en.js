@@ -114,6 +114,8 @@ export default {
 
     askSentence: "What do you want from this sentence?",
     askExample: "What do you want from this example?",
+    askFigure: "Ask about this figure",
+    askFigureTitle: "What do you want to know about this figure?",
     modes: MODES,
     whatIf: "What if…?",
     otherWay: "Can I do it another way?",

@@ -114,6 +114,8 @@ export default {
 
     askSentence: "O que queres desta frase?",
     askExample: "O que queres deste exemplo?",
+    askFigure: "Perguntar sobre esta figura",
+    askFigureTitle: "O que queres saber desta figura?",
     modes: MODES,
     whatIf: "E se…?",
     otherWay: "Posso fazer de outra maneira?",

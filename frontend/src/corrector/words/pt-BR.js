@@ -17,6 +17,7 @@ import lessons from "./lessons-pt-BR.js";
 import help from "./help-pt-BR.js";
 import figures from "./figures-pt-BR.js";
 import account from "./account-pt-BR.js";
+import live from "./live-pt-BR.js";
 
 const COUNTS = ["um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove", "dez", "onze", "doze"];
 const DEVICES = { telemovel: "telemóvel", tablet: "tablet", computador: "computador" };
@@ -37,6 +38,7 @@ export default {
   ...help,
   ...figures,
   ...account,
+  ...live,
 
   countedWords: (count) => (Number.isInteger(count) && count >= 1 && count <= 12 ? COUNTS[count - 1] : formatNumber(count)),
   listed: (items) => joinList(items, " e ", false),

@@ -11,7 +11,7 @@ export default {
     { id: "i.1.3", tipo: "heading", texto: "The balance" },
     { id: "i.1.4", tipo: "para", texto: "Think of a balance at rest. Take the same weight off both pans and it stays level. That is the rule of the whole chapter: do the same to both sides." },
     { id: "i.1.5", tipo: "formula", texto: "a = b \\Rightarrow a - c = b - c \\qquad [Axiom 2]", axioma: 2 },
-    { id: "i.1.6", tipo: "figure", texto: "A balance with $3x + 4$ on one pan and $19$ on the other, level.", pagina: 3 },
+    { id: "i.1.6", tipo: "figure", texto: "A balance with $3x + 4$ on one pan and $19$ on the other, level.", pagina: 3, figura: { name: "balanca-3x-4", como: "On the left pan there are three equal boxes and a weight of 4; on the right pan, 19. Change the weight of each box until the balance is level.", paineis: [{ kind: "balanca", campos: { titulo: "3x + 4 = 19", esquerda: "x, x, x, 4", direita: "w:19", varia: "x de 0 a 8, passo 1, começa em 2, «each box», casas 0", mostra: "left = 3x + 4, casas 0; right = 19, casas 0", diz: "«Level: each box weighs {x, casas 0}.» se 3x + 4 = 19; «The left pan is heavier.» se 3x + 4 > 19; «The right pan is heavier.»" } }] } },
     { id: "i.1.7", tipo: "footnote", texto: "The word *algebra* comes from the Arabic *al-jabr*, \"restoring\": putting on the other side what was taken from one." },
     { id: "i.2.1", tipo: "heading", texto: "2." },
     { id: "i.2.2", tipo: "example", texto: "**Example.** Solve $3x + 4 = 19$." },

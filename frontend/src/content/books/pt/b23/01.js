@@ -11,7 +11,7 @@ export default {
     { id: "i.1.3", tipo: "heading", texto: "A balança" },
     { id: "i.1.4", tipo: "para", texto: "Pensa numa balança em equilíbrio. Se tirares o mesmo peso dos dois pratos, ela continua equilibrada. É esta a regra de todo o capítulo: fazer o mesmo aos dois lados." },
     { id: "i.1.5", tipo: "formula", texto: "a = b \\Rightarrow a - c = b - c \\qquad [Axioma 2]", axioma: 2 },
-    { id: "i.1.6", tipo: "figure", texto: "Uma balança com $3x + 4$ num prato e $19$ no outro, em equilíbrio.", pagina: 3 },
+    { id: "i.1.6", tipo: "figure", texto: "Uma balança com $3x + 4$ num prato e $19$ no outro, em equilíbrio.", pagina: 3, figura: { name: "balanca-3x-4", como: "No prato da esquerda estão três caixas iguais e um peso de 4; no da direita, 19. Muda o peso de cada caixa até a balança ficar direita.", paineis: [{ kind: "balanca", campos: { titulo: "3x + 4 = 19", esquerda: "x, x, x, 4", direita: "w:19", varia: "x de 0 a 8, passo 1, começa em 2, «cada caixa», casas 0", mostra: "à esquerda = 3x + 4, casas 0; à direita = 19, casas 0", diz: "«Equilíbrio: cada caixa pesa {x, casas 0}.» se 3x + 4 = 19; «Pesa mais a esquerda.» se 3x + 4 > 19; «Pesa mais a direita.»" } }] } },
     { id: "i.1.7", tipo: "footnote", texto: "A palavra *álgebra* vem do árabe *al-jabr*, «a reposição»: pôr do outro lado o que se tirou de um." },
     { id: "i.2.1", tipo: "heading", texto: "2." },
     { id: "i.2.2", tipo: "example", texto: "**Exemplo.** Resolve $3x + 4 = 19$." },

@@ -1,0 +1,330 @@
+// The live room's desk and conversation rules, kept apart from the screen so
+// that they can be tested on their own: the desk as the online service keeps
+// it (read leniently, at most 40 tabs), the kinds and titles of tabs, what a
+// turn sends about the desk, the links the tutor offers, the refusals, and
+// the rules by which the tutor steps in.
+import { normaliseRoute } from "../shell/route.js";
+
+export const MOST_TABS = 40;
+export const MOST_LOADED = 3;
+export const KEEP_AFTER_MS = 800;
+export const MESSAGE_LIMIT = 600;
+export const TITLE_LIMIT = 120;
+export const SCREEN_LIMIT = 40;
+export const SCROLL_LIMIT = 10_000_000;
+export const MOST_LINKS = 6;
+export const STEP_IN_GAP_MS = 20_000;
+export const PAUSE_AFTER_MS = 60_000;
+export const LAYOUTS = Object.freeze(["mine", "both", "hers"]);
+export const SHARE = Object.freeze({ least: 0.25, most: 0.66, first: 0.42 });
+export const PHONE_WIDTH = 760;
+
+export const emptyDesk = () => ({ tabs: [], active: null, layout: "both" });
+
+const isPlain = (value) => value !== null && typeof value === "object" && !Array.isArray(value);
+const isText = (value) => typeof value === "string";
+
+const SHEET_SCREENS = ["write", "page", "reading", "photo", "explanation", "step", "line", "notebook"];
+const BOOK_SCREENS = ["biblioteca", "livro", "leitor", "diario", "ideia", "mapa", "figuras"];
+const LESSON_SCREENS = ["learn", "theme", "licao", "discover", "steps", "scene"];
+const PROBLEM_SCREENS = ["exercise", "practice"];
+
+// The kind of a tab from the screen of its place; any other screen is a sheet.
+export function kindOf(place) {
+  const screen = place?.screen;
+  if (SHEET_SCREENS.includes(screen)) return "sheet";
+  if (BOOK_SCREENS.includes(screen)) return screen === "ideia" ? "idea" : "book";
+  if (LESSON_SCREENS.includes(screen)) return screen === "scene" ? "scene" : "lesson";
+  if (PROBLEM_SCREENS.includes(screen)) return "problem";
+  return "sheet";
+}
+
+// A place as a tab keeps it: the route without its depth, or null when the
+// record is no route the corrector knows.
+export function placeOf(record, catalogue) {
+  if (!isPlain(record) || !isText(record.screen) || record.screen.length > SCREEN_LIMIT) return null;
+  const route = normaliseRoute({ ...record, depth: 0 }, catalogue);
+  if (route.screen !== record.screen) return null;
+  const { depth: _depth, ...place } = route;
+  return place;
+}
+
+// "t" + the time in base 36 + a counter in base 36.
+let counter = 0;
+export function newTabId(now = Date.now()) {
+  counter = (counter + 1) % 1_296;
+  return `t${Math.floor(now).toString(36)}${counter.toString(36)}`;
+}
+
+const TAB_ID = /^[\w-]{1,80}$/;
+
+// The desk as the service answered it: whatever does not fit is dropped.
+export function readDesk(value, catalogue) {
+  const desk = emptyDesk();
+  if (!isPlain(value)) return desk;
+  const seen = new Set();
+  for (const record of Array.isArray(value.tabs) ? value.tabs : []) {
+    if (desk.tabs.length >= MOST_TABS) break;
+    if (!isPlain(record) || !isText(record.id) || !TAB_ID.test(record.id) || seen.has(record.id)) continue;
+    const place = placeOf(record.place, catalogue);
+    if (!place) continue;
+    const tab = { id: record.id, kind: kindOf(place), place };
+    if (Number.isInteger(record.scroll) && record.scroll >= 0 && record.scroll <= SCROLL_LIMIT) tab.scroll = record.scroll;
+    seen.add(record.id);
+    desk.tabs.push(tab);
+  }
+  if (isText(value.active) && seen.has(value.active)) desk.active = value.active;
+  if (LAYOUTS.includes(value.layout)) desk.layout = value.layout;
+  if (value.stepsIn === false) desk.stepsIn = false;
+  if (value.remembers === false) desk.remembers = false;
+  return desk;
+}
+
+// The desk with a new tab on `place`, made active; the same desk when it is full.
+export function addTab(desk, place, id = newTabId()) {
+  if (desk.tabs.length >= MOST_TABS) return desk;
+  return { ...desk, tabs: [...desk.tabs, { id, kind: kindOf(place), place }], active: id };
+}
+
+// The desk without the tab `id`; the next tab (or the one before) becomes active.
+export function closeTab(desk, id) {
+  const at = desk.tabs.findIndex((tab) => tab.id === id);
+  if (at < 0) return desk;
+  const tabs = desk.tabs.filter((tab) => tab.id !== id);
+  const active = desk.active !== id ? desk.active : (tabs[at] ?? tabs[at - 1] ?? null)?.id ?? null;
+  return { ...desk, tabs, active };
+}
+
+// The tab `id` moved to position `to`.
+export function moveTab(desk, id, to) {
+  const from = desk.tabs.findIndex((tab) => tab.id === id);
+  if (from < 0) return desk;
+  const tabs = [...desk.tabs];
+  const [tab] = tabs.splice(from, 1);
+  tabs.splice(Math.max(0, Math.min(tabs.length, to)), 0, tab);
+  return { ...desk, tabs };
+}
+
+// The tabs to keep loaded: the active one and the most recently active others.
+export function loadedTabs(desk, recent) {
+  const ids = new Set(desk.tabs.map((tab) => tab.id));
+  const order = [desk.active, ...recent].filter((id, at, list) => id && ids.has(id) && list.indexOf(id) === at);
+  return order.slice(0, MOST_LOADED);
+}
+
+const cut = (text, limit) => [...String(text ?? "")].slice(0, limit).join("");
+
+// The title of every tab: sheets are numbered in desk order, a notebook tab
+// is "my pages", the others are named by their kind.
+export function tabTitles(desk, words) {
+  let sheets = 0;
+  const titles = {};
+  for (const tab of desk.tabs) {
+    let title;
+    if (tab.place.screen === "notebook") title = words.myPages;
+    else if (tab.kind === "sheet") title = words.sheet(++sheets);
+    else title = words.kinds[tab.kind] ?? words.kinds.sheet;
+    titles[tab.id] = cut(title, TITLE_LIMIT);
+  }
+  return titles;
+}
+
+// The desk as a turn sends it.
+export const deskContext = (desk, titles) => desk.tabs.map((tab) => ({ id: tab.id, kind: tab.kind, title: titles[tab.id] ?? "" }));
+
+// A message as it is sent: trimmed and cut to 600 characters.
+export const messageOf = (text) => cut(String(text ?? "").trim(), MESSAGE_LIMIT);
+
+// The refusal shown for an answer (or a failed call, `answer` null).
+export function refusalOf(answer) {
+  const refused = answer?.refused;
+  return ["offline", "closed", "unchecked", "refused"].includes(refused) ? refused : "other";
+}
+
+const LINK_KINDS = ["lesson", "book", "scene", "idea", "page"];
+const REF_PATH = /^[A-Za-z0-9./#_-]{1,120}$/;
+
+// The links a turn offers: at most six, each ref once, each of a known kind.
+export function linksOf(shown) {
+  const links = [];
+  const refs = new Set();
+  for (const link of Array.isArray(shown) ? shown : []) {
+    if (links.length >= MOST_LINKS) break;
+    if (!isPlain(link) || !LINK_KINDS.includes(link.kind) || !isText(link.ref) || refs.has(link.ref)) continue;
+    const [kind, ...rest] = link.ref.split(":");
+    const path = rest.join(":");
+    if (kind !== link.kind || !REF_PATH.test(path)) continue;
+    refs.add(link.ref);
+    links.push({ kind: link.kind, ref: link.ref, title: cut(isText(link.title) ? link.title : "", TITLE_LIMIT) });
+  }
+  return links;
+}
+
+// The place a link opens as a tab, or null.
+export function placeOfRef(ref, catalogue) {
+  const [kind, ...rest] = String(ref ?? "").split(":");
+  const path = rest.join(":");
+  if (!REF_PATH.test(path)) return null;
+  let record = null;
+  if (kind === "lesson") {
+    const parts = path.split("/");
+    record = parts.length === 3 ? { screen: "licao", licao: path } : parts.length === 2 ? { screen: "theme", theme: parts[0], lesson: parts[1] } : null;
+  } else if (kind === "book") {
+    const [file, block] = path.split("#");
+    const [livro, capitulo] = file.split("/");
+    record = capitulo ? { screen: "leitor", livro, capitulo, ...(block ? { bloco: block } : {}) } : { screen: "livro", livro };
+  } else if (kind === "scene") record = { screen: "scene", scene: path };
+  else if (kind === "idea") record = { screen: "ideia", ideia: path };
+  else if (kind === "page") record = { screen: "page", notebookId: path };
+  return record ? placeOf(record, catalogue) : null;
+}
+
+// The lines of a slate: each with its kind, its text or LaTeX, its mark and
+// the spoken part from which it shows.
+export function slateOf(slate) {
+  if (!isPlain(slate)) return null;
+  const lines = (Array.isArray(slate.lines) ? slate.lines : []).filter(isPlain).map((line) => ({
+    kind: ["step", "ask", "quote", "say"].includes(line.kind) ? line.kind : "say",
+    latex: isText(line.latex) ? line.latex : null,
+    text: isText(line.text) ? line.text : "",
+    mark: ["right", "true", "wrong", "sides"].includes(line.mark) ? line.mark : null,
+    tag: isText(line.tag) ? line.tag : "",
+    part: Number.isInteger(line.part) && line.part >= 0 ? line.part : 0,
+  }));
+  return { title: isText(slate.title) ? slate.title : "", lines };
+}
+
+// Slate LaTeX in what KaTeX knows: "\hl{…}" highlighted, "\blank" a "?" to
+// fill, "\errada{…}" a wrong piece struck out. Each keeps its braces, so
+// the text stays balanced as the service wrote it.
+export const slateLatex = (latex) =>
+  String(latex ?? "")
+    .replace(/\\blank(?![A-Za-z])/g, "\\boxed{?}")
+    .replace(/\\hl\{/g, "\\textcolor{#b45309}{")
+    .replace(/\\errada\{/g, "\\cancel{");
+
+// Whether the tutor may step in now. `times` holds the moments of the
+// learner's last work and words and of the tutor's last words.
+export function mayStepIn(state, now) {
+  return (
+    state.stepsIn !== false &&
+    state.open === true &&
+    !state.learnerSpeaking &&
+    !state.draft &&
+    !state.thinking &&
+    !state.speaking &&
+    now - (state.times.tutor ?? -Infinity) >= STEP_IN_GAP_MS
+  );
+}
+
+// What a new reading of a sheet's lines says against the last one: the first
+// wrong line not seen wrong before, and a beginning when the sheet was empty.
+// Lines are {verdict} records, 1-based in the events.
+export function lineEvents(before, after, seenWrong) {
+  const events = [];
+  if ((before?.length ?? 0) === 0 && after.length > 0) events.push({ kind: "begin", line: 1 });
+  const wrong = after.findIndex((line, at) => line?.verdict === "wrong" && !seenWrong.has(at + 1));
+  if (wrong >= 0) events.push({ kind: "wrong", line: wrong + 1 });
+  return events;
+}
+
+// Whether a pause is due at a check: the sheet has lines, the tutor has not
+// spoken since the learner's last work, no pause since that work, and a
+// minute has passed since the latest of the three times.
+export function pauseDue(state, now) {
+  const { work, tutor, learner, pause } = state.times;
+  if (!state.lines || work === undefined) return false;
+  if (tutor !== undefined && tutor >= work) return false;
+  if (pause !== undefined && pause >= work) return false;
+  return now - Math.max(work, tutor ?? -Infinity, learner ?? -Infinity) >= PAUSE_AFTER_MS;
+}
+
+export const clampShare = (value) => {
+  const n = Number(value);
+  return Number.isFinite(n) ? Math.min(SHARE.most, Math.max(SHARE.least, n)) : SHARE.first;
+};
+
+// The links a sheet offers with a turn: the lesson of each slip marked on the
+// page, once each, at most six. `lessonOf(slip)` answers {ref, title} or null.
+export function sheetOffers(lines, lessonOf) {
+  const offered = [];
+  const refs = new Set();
+  for (const line of lines) {
+    if (offered.length >= MOST_LINKS) break;
+    if (!line?.slip) continue;
+    const lesson = lessonOf(line.slip);
+    if (!lesson || refs.has(lesson.ref)) continue;
+    refs.add(lesson.ref);
+    offered.push({ kind: "lesson", ref: lesson.ref, title: cut(lesson.title, TITLE_LIMIT) });
+  }
+  return offered;
+}
+
+const KNOWN_DAYS = 30;
+const MOST_KNOWN = 6;
+const KNOWN_LIMIT = 240;
+
+// What the tutor may know of the learner's history: from the pages of the
+// last 30 days, each slip with the number of pages that show it and the
+// latest of them, most pages first, then the newest; at most six texts.
+// `textOf(slip, pages, latestMs)` words one, or answers null.
+export function knownOf(pages, now, textOf) {
+  const found = new Map();
+  for (const page of Array.isArray(pages) ? pages : []) {
+    const at = Date.parse(page?.updatedAt ?? "");
+    if (!Number.isFinite(at) || now - at > KNOWN_DAYS * 86_400_000 || !Array.isArray(page?.slips)) continue;
+    for (const slip of new Set(page.slips.filter(isText))) {
+      const entry = found.get(slip) ?? { slip, pages: 0, latest: 0 };
+      entry.pages += 1;
+      entry.latest = Math.max(entry.latest, at);
+      found.set(slip, entry);
+    }
+  }
+  return [...found.values()]
+    .sort((a, b) => b.pages - a.pages || b.latest - a.latest)
+    .map((entry) => textOf(entry.slip, entry.pages, entry.latest))
+    .filter((text) => isText(text) && text)
+    .slice(0, MOST_KNOWN)
+    .map((text) => cut(text, KNOWN_LIMIT));
+}
+
+// The links a book block offers with a turn: its margin's lessons, ideas and
+// scenes, at most six, each once. `labels` words each kind.
+export function bookOffers(margin, labels) {
+  const offered = [];
+  const add = (kind, ref) => {
+    if (offered.length < MOST_LINKS && isText(ref) && REF_PATH.test(ref.slice(kind.length + 1)) && !offered.some((link) => link.ref === ref)) {
+      offered.push({ kind, ref, title: labels[kind] });
+    }
+  };
+  for (const path of Array.isArray(margin?.aprender) ? margin.aprender : []) add("lesson", `lesson:${path}`);
+  for (const id of Array.isArray(margin?.ideias) ? margin.ideias : []) add("idea", `idea:${id}`);
+  for (const id of Array.isArray(margin?.cenas) ? margin.cenas : []) add("scene", `scene:${id}`);
+  return offered;
+}
+
+// A chapter's text from a block onwards, blocks joined by blank lines, cut
+// to `limit` characters; from the start when the block is not found.
+export function chapterFrom(blocks, blockId, plain, limit = 12_000) {
+  const list = Array.isArray(blocks) ? blocks : [];
+  const at = Math.max(0, list.findIndex((block) => block?.id === blockId));
+  return cut(list.slice(at).map((block) => plain(block?.texto ?? "")).join("\n\n"), limit);
+}
+
+// Lower case without accents, for finding words.
+const bare = (text) => String(text ?? "").normalize("NFD").replace(/\p{M}/gu, "").toLowerCase();
+
+// With no tab open, the ideas a question's words find (words of at least
+// four letters, accents aside), at most six.
+export function ideaOffers(question, ideas) {
+  const found = bare(question).match(/\p{L}{4,}/gu) ?? [];
+  if (found.length === 0) return [];
+  const offered = [];
+  for (const idea of ideas) {
+    if (offered.length >= MOST_LINKS) break;
+    if (!isPlain(idea) || !isText(idea.id) || !REF_PATH.test(idea.id)) continue;
+    const text = bare(`${idea.nome ?? ""} ${idea.texto ?? ""}`);
+    if (found.some((word) => text.includes(word))) offered.push({ kind: "idea", ref: `idea:${idea.id}`, title: cut(idea.nome ?? "", TITLE_LIMIT) });
+  }
+  return offered;
+}

@@ -1,0 +1,297 @@
+// Lumaro Live end to end: the built page in Debian's Chromium against the
+// loopback test bridge, whose account client talks to the fake online
+// service (support/fake-accounts.js) for the desk, the turns, the tutor's
+// voice and the listening stream. Chromium's fake media device plays a short
+// tone from a file as the learner's voice. The learner opens tabs on the
+// desk (kept by the service), starts a conversation, sends a message, hears
+// the answer with its slate and link, opens the link as a tab, speaks a
+// question whose words come back through the listening stream, and stops the
+// conversation. Then the room is drawn in both languages, light and dark,
+// narrow and wide. Screenshots go to build/artifacts/.
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import * as bridgeSetup from "./support/bridge.js";
+import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
+import { CODE, HEARD_FINAL, HEARD_INTERIM, HEARD_RECORDING, defaultReply, startFakeAccounts } from "./support/fake-accounts.js";
+
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+
+// The learner's voice: a moment of silence, a second of tone, then silence.
+function voiceFile() {
+  const rate = 16000;
+  const shape = [[300, 0], [1000, 0.3], [4000, 0]];
+  const count = shape.reduce((sum, [ms]) => sum + (rate * ms) / 1000, 0);
+  const out = Buffer.alloc(44 + count * 2);
+  out.write("RIFF", 0);
+  out.writeUInt32LE(36 + count * 2, 4);
+  out.write("WAVEfmt ", 8);
+  out.writeUInt32LE(16, 16);
+  out.writeUInt16LE(1, 20);
+  out.writeUInt16LE(1, 22);
+  out.writeUInt32LE(rate, 24);
+  out.writeUInt32LE(rate * 2, 28);
+  out.writeUInt16LE(2, 32);
+  out.writeUInt16LE(16, 34);
+  out.write("data", 36);
+  out.writeUInt32LE(count * 2, 40);
+  let at = 0;
+  for (const [ms, level] of shape) {
+    for (let i = 0; i < (rate * ms) / 1000; i += 1, at += 1) out.writeInt16LE(Math.round(32767 * level * Math.sin((2 * Math.PI * 300 * at) / rate)), 44 + at * 2);
+  }
+  return out;
+}
+
+let outDir;
+let dataDir;
+let bridge;
+let accounts;
+let browser;
+
+// Opens the room once the page has settled: signing in, or an account in
+// another language, reloads the page once on its own.
+async function openRoom(page) {
+  for (let tries = 0; ; tries += 1) {
+    try {
+      await page.waitForTimeout(1000);
+      await page.waitForLoadState("load");
+      await goTo(page, { screen: "live", depth: 1 });
+      return;
+    } catch (error) {
+      if (tries >= 3) throw error;
+    }
+  }
+}
+
+async function signIn(page, address) {
+  await page.getByLabel("Email").fill(address);
+  await page.getByRole("button", { name: "Enviar o código" }).click();
+  await page.getByLabel("Código de 6 algarismos").fill(CODE);
+  await page.getByRole("button", { name: "Entrar", exact: true }).click();
+}
+
+describe.skipIf(!present)("Lumaro Live", () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    await mkdir(ARTIFACTS, { recursive: true });
+    const voice = path.join(dataDir, "voice.wav");
+    await writeFile(voice, voiceFile());
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    accounts = await startFakeAccounts();
+    bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR,en-US", "--interface", "corrector", "--notebooks", "here"], {
+      env: { ...process.env, LUMARO_SERVICE_URL: accounts.url },
+    });
+    browser = await chromium.launch({
+      executablePath: CHROMIUM,
+      args: [
+        ...FLAGS,
+        "--use-fake-device-for-media-stream",
+        "--use-fake-ui-for-media-stream",
+        `--use-file-for-fake-audio-capture=${voice}%noloop`,
+        "--autoplay-policy=no-user-gesture-required",
+      ],
+      headless: true,
+    });
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await bridge?.stop();
+    await accounts?.stop();
+    if (outDir) await rm(outDir, { recursive: true, force: true });
+    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+  });
+
+  it("runs a session on the desk: tabs kept, a turn with its slate and link, the voice out and in", async () => {
+    const live = accounts.state.live;
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 860, locale: "pt-BR", storage: { "lumaro-copy-offered": "1" } });
+    context.setDefaultTimeout(15_000);
+    await context.grantPermissions(["microphone"], { origin: new URL(bridge.address).origin });
+    await page.getByRole("heading", { name: "Entrar ou criar conta" }).waitFor();
+    await signIn(page, "ana@example.org");
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await openRoom(page);
+    const hers = page.getByRole("region", { name: "Lumaro Live" });
+    await hers.getByRole("heading", { name: "Lumaro Live" }).waitFor();
+    await hers.getByText("Parada").waitFor();
+    await hers.getByText("A Lumaro não está ao vivo.", { exact: false }).waitFor();
+
+    // A tab on the library: drawn in its frame, and the desk written back.
+    await page.getByRole("button", { name: "Abrir num separador novo" }).click();
+    await page.getByRole("button", { name: "Um livro da biblioteca" }).click();
+    await page.getByRole("tab", { name: "Livro" }).waitFor();
+    const frame = page.frameLocator("iframe.lv-live-frame:not([hidden])");
+    await frame.getByText("Os livros, em português").first().waitFor();
+    await expect.poll(() => live.desk?.tabs?.map((tab) => [tab.kind, tab.place.screen]), { timeout: 5000 }).toEqual([["book", "biblioteca"]]);
+    // The tab moves to a book: the room keeps its new place.
+    await frame.getByRole("button", { name: /Equações, passo a passo/ }).first().click();
+    await expect.poll(() => live.desk?.tabs?.[0]?.place, { timeout: 5000 }).toMatchObject({ screen: "livro", livro: "b23" });
+
+    // A conversation and a message: the turn carries the desk and the view.
+    await hers.getByRole("button", { name: "Começar" }).click();
+    await hers.getByText("Ao vivo").waitFor();
+    await hers.getByLabel("Escreve à Lumaro…").fill("  Como resolvo 3x + 4 = 19?  ");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await hers.getByText("Tira 4 aos dois lados", { exact: false }).waitFor();
+    const sent = live.turns.at(-1);
+    expect(sent.said).toBe("Como resolvo 3x + 4 = 19?");
+    expect(sent.desk).toEqual([{ id: live.desk.tabs[0].id, kind: "book", title: "Livro" }]);
+    expect(sent.view).toMatchObject({ tab: live.desk.tabs[0].id, kind: "book" });
+    expect(sent.view.text).toContain("Equações, passo a passo");
+    expect(await hers.getByLabel("Escreve à Lumaro…").inputValue()).toBe("");
+
+    // The slate, and the tutor's two parts fetched for her voice.
+    const slate = hers.getByRole("region", { name: "Resolver 3x + 4 = 19" });
+    await slate.getByText("1 de 1").waitFor();
+    await expect.poll(() => live.voices.map((asked) => asked.part), { timeout: 8000 }).toEqual([0, 1]);
+    expect(live.voices[0]).toMatchObject({ turn: "l1", voice: "eve" });
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-turn-pt-light-wide.png") });
+
+    // The link she offered opens as a new tab on the reader.
+    await hers.getByRole("button", { name: "Abrir «A balança»" }).click();
+    await expect.poll(() => live.desk?.tabs?.length, { timeout: 5000 }).toBe(2);
+    expect(live.desk.tabs[1].place).toMatchObject({ screen: "leitor", livro: "b23", capitulo: "01", bloco: "i.1.4" });
+    await frame.locator('[data-block-figure="i.1.6"]').waitFor();
+
+    // Speaking: the words come back through the listening stream.
+    await hers.getByRole("button", { name: "Falar com a Lumaro" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === HEARD_FINAL), { timeout: 15_000 }).toBe(true);
+    expect(live.listens).toBe(1);
+    expect(live.frames).toBeGreaterThan(0);
+    expect(live.heard).toEqual([]);
+    await hers.locator(".lv-live-person").getByText(HEARD_FINAL).waitFor();
+    // A turn on the reader's tab sends the chapter from the block read and its margin's links.
+    const spoken = live.turns.find((turn) => turn.said === HEARD_FINAL);
+    expect(spoken.view).toMatchObject({ kind: "book", chapter: "Equações do 1.º grau" });
+    expect(spoken.view.text).toContain("Uma balança com 3x + 4 num prato");
+    expect(spoken.offered).toEqual([
+      { kind: "idea", ref: "idea:fazer-o-mesmo-aos-dois-lados", title: "Ideias" },
+      { kind: "scene", ref: "scene:balanca", title: "Cenas" },
+    ]);
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-voice-pt-light-wide.png") });
+
+    // The stream fails after its interim words: the recording is sent
+    // instead, and its words are the ones said.
+    await hers.getByRole("button", { name: "Desligar o microfone" }).click();
+    live.listenFails = true;
+    await hers.getByRole("button", { name: "Falar com a Lumaro" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === HEARD_RECORDING), { timeout: 15_000 }).toBe(true);
+    expect(live.listens).toBe(2);
+    expect(live.heard.length).toBe(1);
+    expect(live.heard[0].type).toMatch(/^audio\//);
+    expect(live.heard[0].bytes).toBeGreaterThan(0);
+    expect(live.turns.some((turn) => turn.said === HEARD_INTERIM)).toBe(false);
+
+    // Stopping keeps what she said as a summary.
+    await hers.getByRole("button", { name: "Parar a conversa" }).click();
+    await hers.getByRole("region", { name: "O que fica desta conversa" }).waitFor();
+    await hers.getByText("Parada").waitFor();
+
+    // The finished conversation is listed, read and deleted.
+    const before = hers.getByRole("region", { name: "Antes" });
+    await before.getByRole("button", { name: "Ler esta conversa" }).first().click();
+    await before.getByText("Tira 4 aos dois lados", { exact: false }).first().waitFor();
+    expect(live.sessions.size).toBe(1);
+    await before.getByRole("button", { name: "Apagar esta conversa" }).first().click();
+    await expect.poll(() => live.sessions.size).toBe(0);
+    await expect.poll(() => hers.getByRole("button", { name: "Apagar esta conversa" }).count()).toBe(0);
+
+    // The reader hands its place to the room: a new tab on that chapter,
+    // and the same tab again for the same chapter.
+    await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
+    await page.getByRole("toolbar").getByRole("button", { name: "Lumaro Live" }).click();
+    await expect.poll(() => live.desk?.tabs?.length, { timeout: 5000 }).toBe(3);
+    expect(live.desk.tabs[2].place).toMatchObject({ screen: "leitor", livro: "b24", capitulo: "01" });
+    expect(live.desk.active).toBe(live.desk.tabs[2].id);
+    await page.goBack();
+    await page.getByRole("toolbar").getByRole("button", { name: "Lumaro Live" }).click();
+    await page.waitForTimeout(1500);
+    expect(live.desk.tabs.length).toBe(3);
+    expect(errors).toEqual([]);
+    await context.close();
+  }, 90_000);
+
+  it("steps in when a line of the sheet on the desk goes wrong", async () => {
+    const live = accounts.state.live;
+    live.desk = { tabs: [{ id: "tsheet1", kind: "sheet", place: { screen: "write" } }], active: "tsheet1", layout: "both" };
+    const asked = live.turns.length;
+    // The greeting of a first line is left unanswered, so that the tutor has
+    // not spoken when the wrong line comes.
+    live.reply = (turn, count) => (turn.event?.kind === "begin" ? { quiet: true } : defaultReply(turn, count));
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 860, locale: "pt-BR", storage: { "lumaro-copy-offered": "1" } });
+    context.setDefaultTimeout(15_000);
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await openRoom(page);
+    const hers = page.getByRole("region", { name: "Lumaro Live" });
+    await page.getByRole("tab", { name: "Folha 1" }).waitFor();
+    const frame = page.frameLocator("iframe.lv-live-frame:not([hidden])");
+    await frame.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    await hers.getByRole("button", { name: "Começar" }).click();
+    await hers.getByText("Ao vivo").waitFor();
+
+    await frame.getByRole("heading", { name: "Confiro enquanto escreves" }).click();
+    const marked = frame.locator(".cx-sheet .cx-lines .cx-line, .cx-sheet .cx-line");
+    for (const [index, line] of ["2x + 3 = 7", "2x = 10"].entries()) {
+      await page.keyboard.type(line);
+      await page.keyboard.press("Enter");
+      await expect.poll(() => marked.count()).toBe(index + 1);
+    }
+    // A wrong line is sent once, at once; a greeting of the first line may come before it.
+    await expect.poll(() => live.turns.slice(asked).filter((turn) => turn.event?.kind === "wrong").length, { timeout: 8000 }).toBe(1);
+    expect(live.turns.slice(asked).every((turn) => ["begin", "wrong"].includes(turn.event?.kind))).toBe(true);
+    const wrong = live.turns.at(-1);
+    expect(wrong.said).toBe("");
+    expect(wrong.event).toEqual({ kind: "wrong", line: 2 });
+    expect(wrong.view.kind).toBe("sheet");
+    expect(wrong.view.lines.length).toBe(2);
+    expect(Array.isArray(wrong.offered)).toBe(true);
+    await hers.getByText("falta tirar o 4 dos dois lados", { exact: false }).waitFor();
+    // The line she speaks about is lit on the sheet.
+    await expect.poll(() => marked.nth(1).evaluate((line) => line.classList.contains("lv-lit"))).toBe(true);
+    // The desk kept the sheet's page once it was made.
+    await expect.poll(() => live.desk.tabs[0].place.notebookId ?? null, { timeout: 5000 }).not.toBeNull();
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-step-in-pt-light-wide.png") });
+
+    // A refused turn says why and leaves the message in the box.
+    live.reply = () => ({ error: "closed" });
+    await hers.getByLabel("Escreve à Lumaro…").fill("E agora?");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await hers.getByRole("alert").getByText("A Lumaro Live está fechada por agora. Tenta daqui a pouco.").waitFor();
+    expect(await hers.getByLabel("Escreve à Lumaro…").inputValue()).toBe("E agora?");
+    live.reply = defaultReply;
+    expect(errors).toEqual([]);
+    await context.close();
+  }, 60_000);
+
+  it("draws the room in both languages, light and dark, narrow and wide", async () => {
+    for (const locale of ["pt-BR", "en"]) {
+      accounts.state.accounts[0].locale = locale === "en" ? "en-US" : "pt-BR";
+      for (const scheme of ["light", "dark"]) {
+        for (const [width, height, form] of [[390, 844, "narrow"], [1280, 860, "wide"]]) {
+          const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme, storage: { "lumaro-copy-offered": "1" } });
+          await page.getByRole("heading", { name: locale === "en" ? "Today" : "Hoje" }).waitFor();
+          await openRoom(page);
+          const title = page.getByRole("heading", { name: "Lumaro Live" });
+          if (form === "narrow") {
+            // One side at a time: the learner's first, then the tutor's.
+            await page.getByRole("tab").first().waitFor();
+            await page.frameLocator("iframe.lv-live-frame:not([hidden])").locator(".cx-stage main").first().waitFor();
+            await page.screenshot({ path: path.join(ARTIFACTS, `corrector-live-desk-${locale}-${scheme}-${form}.png`) });
+            await page.getByRole("button", { name: locale === "en" ? "Only Lumaro's side" : "Só o lado da Lumaro" }).click();
+          }
+          await title.waitFor();
+          await expectDrawn(page, `the live room in ${locale}, ${scheme}, ${form}`);
+          await page.screenshot({ path: path.join(ARTIFACTS, `corrector-live-${locale}-${scheme}-${form}.png`) });
+          expect(errors).toEqual([]);
+          await context.close();
+        }
+      }
+    }
+  }, 120_000);
+});
