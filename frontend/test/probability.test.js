@@ -76,6 +76,57 @@ describe("the model the editor builds", () => {
     expect(again).toEqual(built);
   });
 
+  it("names events and variables on a counting construction by the members of its pool, and reads them back", () => {
+    const counting = {
+      kind: "countingInvestigation",
+      name: "Pairs",
+      parameters: [{ id: "k", name: "k" }],
+      pools: [{ kind: "named", id: "people", name: "People", members: [{ id: "p1", label: "Ana" }, { id: "p2", label: "Bruno" }] }],
+      root: { kind: "draw", id: "space", poolId: "people", length: { kind: "parameter", parameterId: "k" }, order: "ordered", repetition: "forbidden" },
+    };
+    const editor = {
+      ...coin("uniform", {}),
+      space: "counting",
+      counting,
+      outcomes: [],
+      parameters: [{ id: "k", name: "k", value: " 2 " }, { id: "a1", name: "n", value: "" }],
+      events: [
+        { id: "e1", name: "Ana chosen", kind: "includes", memberId: "p1" },
+        { id: "e2", name: "Bruno first", kind: "position", memberId: "p2", position: "1" },
+        { id: "e3", name: "Nobody", kind: "includes", memberId: "" },
+        { id: "e4", name: "Position 0", kind: "position", memberId: "p1", position: "0" },
+      ],
+      variables: [
+        { id: "x1", name: "Times Ana", kind: "occurrences", memberId: "p1", values: {} },
+        { id: "x2", name: "Age sum", kind: "memberSum", values: { p1: { value: "0" }, p2: { symbolId: "s:age" } } },
+        { id: "x3", name: "Ana", kind: "indicator", eventId: "e1", values: {} },
+      ],
+    };
+    const built = probabilitySpecification(editor);
+    const member = (memberId) => ({ poolId: "people", memberId });
+    expect(built.specification.parameters).toEqual([{ id: "k", name: "k" }, { id: "a1", name: "n" }]);
+    // Only events that name a member (and a position from 1) are sent.
+    expect(built.specification.events).toEqual([
+      { id: "e1", name: "Ana chosen", expression: { kind: "primitive", path: [], predicate: { kind: "occurrences", member: member("p1"), comparison: "ge", bound: { kind: "literal", value: "1" } } } },
+      { id: "e2", name: "Bruno first", expression: { kind: "primitive", path: [], predicate: { kind: "positionIs", position: 0, member: member("p2") } } },
+    ]);
+    expect(built.specification.variables).toEqual([
+      { id: "x1", name: "Times Ana", definition: { kind: "occurrences", path: [], member: member("p1") } },
+      { id: "x2", name: "Age sum", definition: { kind: "memberSum", path: [], values: [{ member: member("p1"), inputId: "x2-p1" }, { member: member("p2"), inputId: "x2-p2" }] } },
+      { id: "x3", name: "Ana", definition: { kind: "indicator", eventId: "e1" } },
+    ]);
+    expect(built.bindings).toEqual([
+      { inputId: "k", binding: { kind: "local", value: "2" }, sources: [] },
+      { inputId: "a1", binding: { kind: "local", value: "" }, sources: [] },
+      { inputId: "x2-p1", binding: { kind: "local", value: "0" }, sources: [] },
+      { inputId: "x2-p2", binding: { kind: "scalar", symbolId: "s:age" }, sources: [] },
+    ]);
+    expect(probabilitySpecification(probabilityEditor(built.specification, built.bindings))).toEqual(built);
+    // A parameter the construction declares is declared by the model even
+    // before the learner gives it a value.
+    expect(probabilitySpecification({ ...editor, parameters: [] }).specification.parameters).toEqual([{ id: "k", name: "k" }]);
+  });
+
   it("prepares a table only for a complete space of at most 256 outcomes", () => {
     const rows = (n) => Array.from({ length: n }, (_, i) => ({ outcome: [i] }));
     expect(preparedOutcomes("2", rows(2), (o) => `#${o[0]}`)).toEqual([

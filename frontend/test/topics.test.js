@@ -36,6 +36,10 @@ describe("a saved review draft", () => {
     ["another source draft", { fromDraft: true, baseDraftId: "e" }, { fromDraft: true, baseDraftId: "d" }, false],
     ["a copied value's draft for a fresh dialog", { sourceValue: { item: version("A") } }, {}, false],
     ["nothing saved", null, {}, false],
+    ["a fresh draft for a guide's case", {}, { guideCase: { guideId: "g", caseId: "c1" } }, false],
+    ["a guide case's draft for a fresh dialog", { guideCase: { guideId: "g", caseId: "c1" } }, { guideCase: null }, false],
+    ["the same guide case", { guideCase: { guideId: "g", caseId: "c1" } }, { guideCase: { guideId: "g", caseId: "c1" } }, true],
+    ["another case of the guide", { guideCase: { guideId: "g", caseId: "c1" } }, { guideCase: { guideId: "g", caseId: "c2" } }, false],
   ])("%s", (_, saved, start, fits) => {
     expect(draftFits(saved, start)).toBe(fits);
   });

@@ -8,7 +8,7 @@ import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
 import { probabilityEditorsWords as words } from "../../use-color-mode.js";
 import { BoundValue } from "./BoundValue.jsx";
-import { copiedEditor, nextId, preparedOutcomes, probabilitySpecification, reconcileWeights, startEditor, TABLE_OUTCOMES } from "./probability.js";
+import { copiedEditor, countingMembers, nextId, preparedOutcomes, probabilitySpecification, reconcileWeights, startEditor, TABLE_OUTCOMES, withCountingParameters } from "./probability.js";
 import { outcomeLabels } from "./topics.js";
 
 export const STARTS = ["people", "coins", "weighted", "named"];
@@ -46,6 +46,27 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
   const setEvent = (i, patch) => edit({ events: editor.events.map((e, k) => (k === i ? { ...e, ...patch } : e)) });
   const setVariable = (i, patch) => edit({ variables: editor.variables.map((v, k) => (k === i ? { ...v, ...patch } : v)) });
   const namedEvents = editor.events.filter((e) => String(e.name ?? "").trim());
+  // On a counting construction, events and variables name the members of
+  // the pool its draw takes from.
+  const pool = atoms ? null : countingMembers(editor.counting);
+  const named = atoms || pool !== null;
+  const parameters = withCountingParameters(editor.parameters, atoms ? null : editor.counting);
+  const setParameter = (i, patch) => edit({ parameters: parameters.map((p, k) => (k === i ? { ...p, ...patch } : p)) });
+  const fromCounting = new Set((atoms ? [] : editor.counting?.parameters || []).map((p) => p.id));
+  const variableKinds = atoms ? ["valueTable", "indicator"] : ["occurrences", "memberSum", "indicator"];
+  const memberSelect = (label, value, onPick) => (
+    <label className="nb-field-label">
+      {label}
+      <select aria-label={label} value={value ?? ""} onChange={(event) => onPick(event.target.value)}>
+        <option value="">—</option>
+        {(pool?.members || []).map((m) => (
+          <option key={m.id} value={m.id}>
+            {m.label || m.id}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
 
   // A counting space becomes a table of its outcomes, read from the law the
   // service reviews for it.
@@ -167,9 +188,27 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
           </>
         ) : null}
       </fieldset>
-      {atoms ? (
+      <fieldset className="tp-rows">
+        <legend className="small-label">{words.parametersTitle}</legend>
+        {parameters.map((p, i) => (
+          <div key={p.id} className="nb-row tp-input-row">
+            <input className="nb-input tp-name" aria-label={words.parameterName(i + 1)} value={p.name} disabled={fromCounting.has(p.id)} onChange={(event) => setParameter(i, { name: event.target.value })} />
+            <Input name={p.name || String(i + 1)} entry={p} symbols={symbols} onEntry={(entry) => setParameter(i, entry)} />
+            {fromCounting.has(p.id) ? null : (
+              <Button size="sm" variant="ghost" onClick={() => edit({ parameters: parameters.filter((_, k) => k !== i) })}>
+                {words.removeParameter}
+              </Button>
+            )}
+          </div>
+        ))}
+        <Button size="sm" variant="outline" onClick={() => edit({ parameters: [...parameters, { id: nextId("a", parameters), name: "", value: "" }] })}>
+          {words.addParameter}
+        </Button>
+      </fieldset>
+      {named ? (
         <fieldset className="tp-rows">
           <legend className="small-label">{words.eventsTitle}</legend>
+          {atoms ? null : <p className="nb-muted">{words.countingNames}</p>}
           {editor.events.map((e, i) => (
             <div key={e.id} className="tp-pool">
               <div className="nb-row">
@@ -178,6 +217,27 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
                   {words.removeEvent}
                 </Button>
               </div>
+              {atoms ? null : (
+                <div className="nb-row tp-grid">
+                  <label className="nb-field-label">
+                    {words.eventKind}
+                    <select aria-label={words.eventKind} value={e.kind || "includes"} onChange={(event) => setEvent(i, { kind: event.target.value })}>
+                      {["includes", ...(pool?.ordered ? ["position"] : [])].map((kind) => (
+                        <option key={kind} value={kind}>
+                          {words.eventKinds[kind]}
+                        </option>
+                      ))}
+                    </select>
+                  </label>
+                  {memberSelect(`${words.member} · ${e.name || i + 1}`, e.memberId, (memberId) => setEvent(i, { memberId }))}
+                  {e.kind === "position" ? (
+                    <label className="nb-field-label">
+                      {words.position}
+                      <input className="nb-input" inputMode="numeric" value={e.position ?? "1"} onChange={(event) => setEvent(i, { position: event.target.value })} />
+                    </label>
+                  ) : null}
+                </div>
+              )}
               <div className="nb-row tp-grid">
                 {outcomes.map((o, k) => (
                   <label key={o.id} className="tp-check">
@@ -193,12 +253,12 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
               </div>
             </div>
           ))}
-          <Button size="sm" variant="outline" onClick={() => edit({ events: [...editor.events, { id: nextId("e", editor.events), name: "", members: [] }] })}>
+          <Button size="sm" variant="outline" onClick={() => edit({ events: [...editor.events, { id: nextId("e", editor.events), name: "", members: [], ...(atoms ? {} : { kind: "includes", memberId: "", position: "1" }) }] })}>
             {words.addEvent}
           </Button>
         </fieldset>
       ) : null}
-      {atoms ? (
+      {named ? (
         <fieldset className="tp-rows">
           <legend className="small-label">{words.variablesTitle}</legend>
           {editor.variables.map((v, i) => (
@@ -208,7 +268,7 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
                 <label className="nb-field-label">
                   {words.variableKind}
                   <select value={v.kind} onChange={(event) => setVariable(i, { kind: event.target.value })}>
-                    {["valueTable", "indicator"].map((kind) => (
+                    {variableKinds.map((kind) => (
                       <option key={kind} value={kind}>
                         {words.variableKinds[kind]}
                       </option>
@@ -232,7 +292,15 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
                   {words.removeVariable}
                 </Button>
               </div>
-              {v.kind === "valueTable"
+              {v.kind === "occurrences" ? <div className="nb-row tp-grid">{memberSelect(`${words.member} · ${v.name || i + 1}`, v.memberId, (memberId) => setVariable(i, { memberId }))}</div> : null}
+              {v.kind === "memberSum"
+                ? (pool?.members || []).map((m) => (
+                    <div key={m.id} className="nb-row tp-input-row">
+                      <Input name={words.memberValue(v.name || String(i + 1), m.label || m.id)} entry={v.values?.[m.id]} symbols={symbols} onEntry={(entry) => setVariable(i, { values: { ...v.values, [m.id]: entry } })} />
+                    </div>
+                  ))
+                : null}
+              {v.kind === "valueTable" && atoms
                 ? outcomes.map((o, k) => (
                     <div key={o.id} className="nb-row tp-input-row">
                       <Input name={words.variableValue(v.name || String(i + 1), labelOf(o, k))} entry={v.values?.[o.id]} symbols={symbols} onEntry={(entry) => setVariable(i, { values: { ...v.values, [o.id]: entry } })} />
@@ -241,11 +309,13 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
                 : null}
             </div>
           ))}
-          <Button size="sm" variant="outline" onClick={() => edit({ variables: [...editor.variables, { id: nextId("x", editor.variables), name: "", kind: "valueTable", eventId: "", values: {} }] })}>
+          <Button size="sm" variant="outline" onClick={() => edit({ variables: [...editor.variables, { id: nextId("x", editor.variables), name: "", kind: atoms ? "valueTable" : "occurrences", eventId: "", memberId: "", values: {} }] })}>
             {words.addVariable}
           </Button>
         </fieldset>
-      ) : null}
+      ) : (
+        <p className="nb-muted">{words.countingUnnamed}</p>
+      )}
       <p className="nb-muted">{words.summary(atoms ? outcomes.length : 0, namedEvents.length, editor.variables.filter((v) => String(v.name ?? "").trim()).length)}</p>
     </div>
   );

@@ -348,7 +348,7 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
   const spec = TOPICS[topic];
   const initial = useMemo(() => {
     const saved = reviewDraftOf(view, topic);
-    const purpose = { replaceItem: start?.replaceItem ?? null, fromDraft: Boolean(start?.fromDraft), baseDraftId: start?.baseDraftId ?? null, sourceValue: start?.sourceValue ?? null };
+    const purpose = { replaceItem: start?.replaceItem ?? null, fromDraft: Boolean(start?.fromDraft), baseDraftId: start?.baseDraftId ?? null, sourceValue: start?.sourceValue ?? null, guideCase: start?.guideCase ?? null };
     const copying = Boolean(start?.copy || saved?.form?.copy);
     if (saved?.form && !copying && draftFits(saved, purpose)) return saved.form;
     return start?.detail ? editedForm(topic, words, start.detail) : freshForm(topic, words, start);
@@ -374,6 +374,7 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
         fromDraft: Boolean(start?.fromDraft),
         baseDraftId: start?.baseDraftId ?? null,
         sourceValue: start?.sourceValue ?? null,
+        guideCase: start?.guideCase ?? null,
       });
       return next;
     });

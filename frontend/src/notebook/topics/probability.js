@@ -57,7 +57,7 @@ const outcomesOf = (labels) => labels.map((label, i) => ({ id: `o${i + 1}`, labe
 
 // The editor at one of its starting points.
 export function startEditor(start, words) {
-  const base = { start, name: "", experiment: "", observed: "", space: "atoms", counting: null, outcomes: [], law: "uniform", weights: {}, events: [], variables: [] };
+  const base = { start, name: "", experiment: "", observed: "", space: "atoms", counting: null, outcomes: [], law: "uniform", weights: {}, parameters: [], events: [], variables: [] };
   if (start === "people") {
     const members = words.people.map((label, i) => ({ id: `p${i + 1}`, label }));
     return {
@@ -94,33 +94,96 @@ export function copiedEditor(value, words) {
 // Where a copied exact probability goes: the first outcome's probability.
 export const COPIED_INPUT = weightInput("o1");
 
+const memberValueInput = (variableId, memberId) => `${variableId}-${memberId}`;
+
+// The members a counting space's events and variables can name: those of the
+// named pool its root draw takes from, with whether positions have meaning
+// there (an ordered draw); null when the root is not such a draw.
+export function countingMembers(counting) {
+  const root = counting?.root;
+  if (!root || root.kind !== "draw") return null;
+  const pool = (counting.pools || []).find((p) => p.id === root.poolId && p.kind === "named");
+  if (!pool) return null;
+  return { poolId: pool.id, members: pool.members || [], ordered: root.order === "ordered" };
+}
+
+// The parameters a counting construction declares, kept in the editor's list
+// (with any value already given) so that the model declares them too.
+export function withCountingParameters(parameters, counting) {
+  const list = [...(parameters || [])];
+  for (const p of counting?.parameters || []) if (!list.some((q) => q.id === p.id)) list.push({ id: p.id, name: p.name, value: "" });
+  return list;
+}
+
+// An event of a counting space: a member drawn at least once, or drawn at a
+// position (counted from 1 on screen, from 0 in the model).
+function countingEvent(e, members) {
+  const member = { poolId: members.poolId, memberId: e.memberId };
+  if (e.kind === "position") {
+    const at = Number(e.position);
+    if (!Number.isSafeInteger(at) || at < 1) return null;
+    return { kind: "primitive", path: e.path || [], predicate: { kind: "positionIs", position: at - 1, member } };
+  }
+  return { kind: "primitive", path: e.path || [], predicate: { kind: "occurrences", member, comparison: "ge", bound: { kind: "literal", value: "1" } } };
+}
+
 // The specification and bindings the editor's fields describe. A weight or
 // value typed as "0" stays an explicit zero; an empty field stays unset.
 export function probabilitySpecification(editor) {
-  const outcomes = editor.space === "atoms" ? editor.outcomes : [];
+  const counting = editor.space === "counting";
+  const outcomes = counting ? [] : editor.outcomes;
+  const members = counting ? countingMembers(editor.counting) : null;
   const bindings = [];
+  const parameters = [];
+  for (const p of withCountingParameters(editor.parameters, counting ? editor.counting : null)) {
+    if (!String(p.name ?? "").trim()) continue;
+    parameters.push({ id: p.id, name: p.name.trim() });
+    bindings.push({ inputId: p.id, binding: bindingOf(p), sources: [] });
+  }
   let law = { kind: "uniform" };
-  if (editor.law !== "uniform" && editor.space === "atoms") {
+  if (editor.law !== "uniform" && !counting) {
     law = { kind: editor.law, entries: outcomes.map((o) => ({ outcome: atom(o.id), inputId: weightInput(o.id) })) };
     for (const o of outcomes) bindings.push({ inputId: weightInput(o.id), binding: bindingOf(editor.weights?.[o.id]), sources: [] });
   }
-  const events = (editor.space === "atoms" ? editor.events : [])
-    .filter((e) => String(e.name ?? "").trim())
-    .map((e) => ({ id: e.id, name: e.name.trim(), expression: { kind: "outcomes", keys: outcomes.filter((o) => (e.members || []).includes(o.id)).map((o) => atom(o.id)) } }));
+  const events = [];
+  for (const e of editor.events || []) {
+    if (!String(e.name ?? "").trim()) continue;
+    if (!counting) {
+      events.push({ id: e.id, name: e.name.trim(), expression: { kind: "outcomes", keys: outcomes.filter((o) => (e.members || []).includes(o.id)).map((o) => atom(o.id)) } });
+      continue;
+    }
+    const expression = members && members.members.some((m) => m.id === e.memberId) ? countingEvent(e, members) : null;
+    if (expression) events.push({ id: e.id, name: e.name.trim(), expression });
+  }
   const variables = [];
-  for (const v of editor.space === "atoms" ? editor.variables : []) {
+  for (const v of editor.variables || []) {
     if (!String(v.name ?? "").trim()) continue;
     if (v.kind === "indicator") {
       if (events.some((e) => e.id === v.eventId)) variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "indicator", eventId: v.eventId } });
       continue;
     }
+    if (counting) {
+      if (!members) continue;
+      const path = v.path || [];
+      if (v.kind === "occurrences") {
+        if (members.members.some((m) => m.id === v.memberId)) variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "occurrences", path, member: { poolId: members.poolId, memberId: v.memberId } } });
+        continue;
+      }
+      if (v.kind === "memberSum") {
+        const values = members.members.map((m) => ({ member: { poolId: members.poolId, memberId: m.id }, inputId: memberValueInput(v.id, m.id) }));
+        variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "memberSum", path, values } });
+        for (const m of members.members) bindings.push({ inputId: memberValueInput(v.id, m.id), binding: bindingOf(v.values?.[m.id]), sources: [] });
+      }
+      continue;
+    }
+    if (v.kind !== "valueTable") continue;
     variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "valueTable", entries: outcomes.map((o) => ({ outcome: atom(o.id), inputId: valueInput(v.id, o.id) })) } });
     for (const o of outcomes) bindings.push({ inputId: valueInput(v.id, o.id), binding: bindingOf(v.values?.[o.id]), sources: [] });
   }
-  const space = editor.space === "counting" ? { kind: "counting", specification: editor.counting } : { kind: "atoms", outcomes: outcomes.map((o) => ({ id: o.id, label: String(o.label ?? "").trim() })) };
+  const space = counting ? { kind: "counting", specification: editor.counting } : { kind: "atoms", outcomes: outcomes.map((o) => ({ id: o.id, label: String(o.label ?? "").trim() })) };
   const experiment = [editor.experiment, editor.observed].map((t) => String(t ?? "").trim()).filter(Boolean).join("\n");
   return {
-    specification: { kind: "probabilityInvestigation", name: String(editor.name ?? "").trim(), experiment, parameters: [], space, law, events, variables },
+    specification: { kind: "probabilityInvestigation", name: String(editor.name ?? "").trim(), experiment, parameters, space, law, events, variables },
     bindings,
   };
 }
@@ -139,14 +202,28 @@ export function probabilityEditor(specification, bindings) {
   const law = spec.law?.kind || "uniform";
   const weights = {};
   for (const e of spec.law?.entries || []) if (e.outcome?.id) weights[e.outcome.id] = entry(e.inputId);
-  const events = (spec.events || []).map((e) => ({ id: e.id, name: e.name ?? "", members: e.expression?.kind === "outcomes" ? (e.expression.keys || []).map((k) => k.id) : [] }));
+  const events = (spec.events || []).map((e) => {
+    const x = e.expression || {};
+    const base = { id: e.id, name: e.name ?? "", members: x.kind === "outcomes" ? (x.keys || []).map((k) => k.id) : [] };
+    if (x.kind !== "primitive") return base;
+    const p = x.predicate || {};
+    if (p.kind === "positionIs") return { ...base, kind: "position", memberId: p.member?.memberId ?? "", position: String(Number(p.position ?? 0) + 1), path: x.path || [] };
+    return { ...base, kind: "includes", memberId: p.member?.memberId ?? "", path: x.path || [] };
+  });
   const variables = (spec.variables || []).map((v) => {
     if (v.definition?.kind === "indicator") return { id: v.id, name: v.name ?? "", kind: "indicator", eventId: v.definition.eventId, values: {} };
+    if (v.definition?.kind === "occurrences") return { id: v.id, name: v.name ?? "", kind: "occurrences", memberId: v.definition.member?.memberId ?? "", path: v.definition.path || [], values: {} };
+    if (v.definition?.kind === "memberSum") {
+      const values = {};
+      for (const e of v.definition.values || []) if (e.member?.memberId) values[e.member.memberId] = entry(e.inputId);
+      return { id: v.id, name: v.name ?? "", kind: "memberSum", path: v.definition.path || [], values };
+    }
     const values = {};
     for (const e of v.definition?.entries || []) if (e.outcome?.id) values[e.outcome.id] = entry(e.inputId);
     return { id: v.id, name: v.name ?? "", kind: "valueTable", eventId: "", values };
   });
-  return { start: null, name: spec.name ?? "", experiment: spec.experiment ?? "", observed: "", space: counting ? "counting" : "atoms", counting: counting ? spec.space.specification : null, outcomes, law, weights, events, variables };
+  const parameters = (spec.parameters || []).map((p) => ({ id: p.id, name: p.name ?? "", ...entry(p.id) }));
+  return { start: null, name: spec.name ?? "", experiment: spec.experiment ?? "", observed: "", space: counting ? "counting" : "atoms", counting: counting ? spec.space.specification : null, outcomes, law, weights, parameters, events, variables };
 }
 
 // Weight rows matched to the outcomes: a row for each outcome (new ones

@@ -95,7 +95,10 @@ export function draftFits(saved, start) {
   if (wantedDraft !== null) return Boolean(saved.fromDraft) && sourceDraft === wantedDraft;
   if (saved.fromDraft) return false;
   if (start?.sourceValue || saved.sourceValue) return false;
-  return true;
+  // A case a guide proposes opens as that case, and a draft of one belongs to
+  // it alone.
+  const guided = (g) => (g ? `${g.guideId}\u0000${g.caseId}` : null);
+  return guided(saved.guideCase) === guided(start?.guideCase);
 }
 
 // A whole row count: digits only, as a number no greater than `limit`.
