@@ -205,6 +205,61 @@ describe("the workspace", () => {
     expect(controller.mutate).toHaveBeenCalledWith("append_working_step", { ...kept, baseDocumentId: "doc" });
   });
 
+  it("follows a probability tree along the chosen choice, returns to the window left, and keeps typed values", async () => {
+    const draw = (id) => ({ kind: "draw", id, poolId: "p", length: { kind: "literal", value: "1" }, order: "ordered", repetition: "forbidden" });
+    const probabilityDetail = () => ({
+      item: { itemId: "q", authoredText: "", sources: [] },
+      specification: {
+        kind: "probabilityInvestigation",
+        name: "Two parts",
+        experiment: "",
+        parameters: [{ id: "k", name: "k" }],
+        space: {
+          kind: "counting",
+          specification: {
+            kind: "countingInvestigation",
+            name: "Two parts",
+            parameters: [],
+            pools: [{ kind: "named", id: "p", name: "Letters", members: [{ id: "m0", label: "A" }, { id: "m1", label: "B" }] }],
+            root: { kind: "product", id: "pr", parts: [{ id: "x", label: "First", choice: draw("dx") }, { id: "y", label: "Second", choice: draw("dy") }] },
+          },
+        },
+        law: { kind: "uniform" },
+        events: [],
+        variables: [],
+      },
+      context: { id: "ctx", bindings: [{ inputId: "k", binding: { kind: "local", value: "1" } }] },
+      values: {},
+      capability: { availableViews: ["model", "space", "events", "distribution", "trials", "working", "connections"], diagnostic: null },
+    });
+    const current = view();
+    const item = { itemId: "q", versionId: "vq", kind: "probabilityInvestigation" };
+    editItemState(null, current, "probability", "q", { lens: "space", spaceMode: "table", offset: "128", valueDraft: { k: "7" } });
+    const runs = [];
+    const controller = fakeController(current, {
+      read_math_item: probabilityDetail,
+      run_math_operation: (args) => {
+        runs.push(args);
+        return { arguments: args, result: { kind: args.operation === "probability_tree" ? "tree" : "law", status: "exact", rows: [] } };
+      },
+    });
+    const page = await mount(<TopicWorkspace controller={controller} view={current} topic="probability" item={item} />);
+    // The value typed before leaving is still there.
+    expect(labelled(page, "Value of k").value).toBe("7");
+    await type(labelled(page, "Value of k"), "9");
+    expect(itemState(current, "probability", "q").valueDraft).toEqual({ k: "9" });
+    await click(page, "Calculate");
+    expect(runs.at(-1)).toMatchObject({ operation: "probability_law", offset: "128" });
+    await click(page, "Calculate");
+    expect(runs.at(-1)).toMatchObject({ operation: "probability_law", offset: "0" });
+    await choose(labelled(page, "Show"), "tree");
+    await click(page, "Calculate");
+    expect(runs.at(-1)).toMatchObject({ operation: "probability_tree", prefix: [], path: [{ kind: "productPart", partId: "x" }] });
+    await choose(labelled(page, "Tree of the choice"), "1");
+    expect(runs.at(-1)).toMatchObject({ operation: "probability_tree", prefix: [], path: [{ kind: "productPart", partId: "y" }] });
+    expect(itemState(current, "probability", "q").path).toEqual([{ kind: "productPart", partId: "y" }]);
+  });
+
   it("reports an item it cannot read with its own words", async () => {
     const current = view();
     const controller = fakeController(current, { read_math_item: () => ({ item: { itemId: "s" }, capability: { diagnostic: null } }) });

@@ -190,6 +190,7 @@ export default {
     modes: { mass: "Mass bars", table: "Outcome table", tree: "Probability tree", groups: "Order groups" },
     nextWindow: "Next window",
     treeRoot: "Back to the first choice",
+    treeOf: "Tree of the choice",
     given: "Given",
     noCondition: "No condition",
     combined: "Combined conditions",

@@ -4,13 +4,13 @@
 // under a chosen condition; proposed results checked; grouped or conditioned
 // copies; and seeded trials. Every figure is the exact result the service
 // answered; the drawings only scale it.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { copyProbabilityValueWords as cw, probabilityResultWords as rw, probabilityTypesWords as tw, probabilityWorkspaceWords as words } from "../../use-color-mode.js";
-import { COPIED_INPUT, drawnSize, equallyLikely, givenIds, givenOf, probabilityClaim, rationalLatex, rationalText, WINDOW_ROWS } from "./probability.js";
+import { COPIED_INPUT, drawnSize, equallyLikely, givenIds, givenOf, primitivePaths, probabilityClaim, rationalLatex, rationalText, samePath, WINDOW_ROWS } from "./probability.js";
 import { ProbabilityTrials, TrialsResult } from "./ProbabilityTrials.jsx";
 import { outcomeLabels } from "./topics.js";
 
@@ -340,6 +340,14 @@ export function ProbabilityScreen({ api }) {
   const [mode, setMode] = useState(modes.includes(state.spaceMode) ? state.spaceMode : "mass");
   const [space, setSpace] = useState(null);
   const [prefix, setPrefix] = useState(Array.isArray(state.prefix) ? state.prefix : []);
+  // The primitive choice the tree follows: the root unless the construction
+  // combines several.
+  const treePaths = counting ? primitivePaths(spec.space.specification) : [];
+  const [path, setPath] = useState(() => (treePaths.some((p) => samePath(p.path, state.path)) ? state.path : treePaths[0]?.path ?? []));
+  // The window shown when the view was left, asked for again by the next
+  // calculation of the same mode.
+  const resumeAt = useRef(typeof state.offset === "string" && /^[0-9]+$/.test(state.offset) ? state.offset : "0");
+  const openedMode = useRef(mode);
   const [eventId, setEventId] = useState(events.some((e) => e.id === state.eventId) ? state.eventId : events[0]?.id ?? "");
   const [rightId, setRightId] = useState(events.some((e) => e.id === state.rightEventId) ? state.rightEventId : "");
   const [eventAnswer, setEventAnswer] = useState(null);
@@ -358,14 +366,32 @@ export function ProbabilityScreen({ api }) {
     api.edit({ given: givenOf(next) });
   };
 
-  const loadSpace = async (offset = "0", at = prefix, cursor = null) => {
+  const loadSpace = async (offset = "0", at = prefix, cursor = null, along = path) => {
     setProblem(null);
     const base = { given, ...(cursor ? { cursor } : {}) };
     let answer = null;
-    if (mode === "tree") answer = await api.run("probability_tree", { ...base, prefix: at, path: [] });
+    if (mode === "tree") answer = await api.run("probability_tree", { ...base, prefix: at, path: along });
     else if (mode === "groups") answer = await api.run("probability_order_groups", { ...base, offset, count: WINDOW_ROWS });
     else answer = await api.run("probability_law", { ...base, offset, count: WINDOW_ROWS });
-    if (answer) setSpace({ ...answer, mode });
+    if (answer) {
+      setSpace({ ...answer, mode });
+      if (mode !== "tree") api.edit({ offset: String(offset) });
+    }
+  };
+
+  // The first calculation after the view is opened again returns to the
+  // window that was shown.
+  const calculateSpace = () => {
+    const offset = mode === openedMode.current && mode !== "tree" ? resumeAt.current : "0";
+    resumeAt.current = "0";
+    loadSpace(offset);
+  };
+
+  const choosePath = (next) => {
+    setPath(next);
+    setPrefix([]);
+    api.edit({ path: next, prefix: [] });
+    if (mode === "tree") loadSpace("0", [], null, next);
   };
 
   const calculateEvent = async () => {
@@ -544,7 +570,7 @@ export function ProbabilityScreen({ api }) {
               ))}
             </select>
           </label>
-          <Button onClick={() => loadSpace()}>{words.calculate}</Button>
+          <Button onClick={calculateSpace}>{words.calculate}</Button>
           {others.length && (mode === "mass" || mode === "table") ? (
             <label className="nb-field-label">
               {words.compareWith}
@@ -566,6 +592,22 @@ export function ProbabilityScreen({ api }) {
             </label>
           ) : null}
         </div>
+        {mode === "tree" && treePaths.length > 1 ? (
+          <label className="nb-field-label">
+            {words.treeOf}
+            <select
+              aria-label={words.treeOf}
+              value={String(treePaths.findIndex((p) => samePath(p.path, path)))}
+              onChange={(event) => choosePath(treePaths[Number(event.target.value)]?.path ?? [])}
+            >
+              {treePaths.map((p, i) => (
+                <option key={i} value={String(i)}>
+                  {p.labels.join(" · ")}
+                </option>
+              ))}
+            </select>
+          </label>
+        ) : null}
         {mode === "tree" && prefix.length ? (
           <div className="nb-row">
             <span>{outcomeLabels(prefix, spec.space?.specification).join(", ")}</span>

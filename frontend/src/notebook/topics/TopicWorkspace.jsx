@@ -71,6 +71,15 @@ function probabilityRows(detail) {
     add(e.inputId, spec.law.kind === "relativeWeights" ? ew.weightName(outcome) : ew.probabilityName(outcome));
   }
   for (const v of spec.variables || []) for (const e of v.definition?.entries || []) add(e.inputId, ew.variableValue(v.name, outcomeName(e.outcome, spec)));
+  // A sum of member values: one value for each member of the pool.
+  const members = (spec.space?.specification?.pools || []).flatMap((pool) => (pool.members || []).map((m) => ({ ...m, poolId: pool.id })));
+  for (const v of spec.variables || []) {
+    if (v.definition?.kind !== "memberSum") continue;
+    for (const e of v.definition.values || []) {
+      const member = members.find((m) => m.poolId === e.member?.poolId && m.id === e.member?.memberId);
+      add(e.inputId, ew.memberValue(v.name, member?.label || e.member?.memberId || ""));
+    }
+  }
   return rows;
 }
 
@@ -84,9 +93,21 @@ function openGroup(controller, detail) {
   if (scopeId) controller.mutate("set_algebra_view", { selection: { scopeId } }).catch(() => {});
 }
 
+// Topics whose view keeps the values being typed, until they are applied.
+const VALUE_DRAFTS = new Set(["numbers", "counting", "probability"]);
+
 function Values({ controller, view, topic, detail, item, words, onSelect }) {
   const rows = valueRows(topic, detail);
-  const [texts, setTexts] = useState(() => Object.fromEntries(rows.map((r) => [r.id, r.binding?.kind === "local" ? r.binding.value ?? "" : ""])));
+  const drafts = VALUE_DRAFTS.has(topic);
+  const [texts, setTexts] = useState(() => {
+    const typed = drafts ? itemState(view, topic, item.itemId).valueDraft || {} : {};
+    return Object.fromEntries(rows.map((r) => [r.id, typeof typed[r.id] === "string" ? typed[r.id] : r.binding?.kind === "local" ? r.binding.value ?? "" : ""]));
+  });
+  const type = (id, text) => {
+    const next = { ...texts, [id]: text };
+    setTexts(next);
+    if (drafts) editItemState(controller, view, topic, item.itemId, { valueDraft: Object.fromEntries(Object.entries(next).map(([k, v]) => [k, String(v ?? "")])) });
+  };
   const [error, setError] = useState(null);
   if (!rows.length) return null;
   const local = rows.filter((r) => r.binding?.kind !== "scalar");
@@ -95,6 +116,7 @@ function Values({ controller, view, topic, detail, item, words, onSelect }) {
     const values = Object.fromEntries(local.map((r) => [r.id, String(texts[r.id] ?? "").trim() === "" ? null : String(texts[r.id]).trim()]));
     try {
       await controller.mutate(TOPICS[topic].values, { baseDocumentId: view.mathDocument?.document?.id ?? null, item: refOf(item), contextId: detail.context?.id ?? null, [TOPICS[topic].valuesKey]: values });
+      if (drafts) editItemState(controller, view, topic, item.itemId, { valueDraft: {} });
     } catch (failure) {
       setError(errorText(failure));
     }
@@ -119,7 +141,7 @@ function Values({ controller, view, topic, detail, item, words, onSelect }) {
                 value={texts[r.id] ?? ""}
                 placeholder={words.unset}
                 onFocus={() => onSelect(topic === "probability" ? { kind: "input", inputId: r.id } : { kind: topic === "numbers" ? "input" : "parameter", [topic === "numbers" ? "inputId" : "parameterId"]: r.id })}
-                onChange={(event) => setTexts({ ...texts, [r.id]: event.target.value })}
+                onChange={(event) => type(r.id, event.target.value)}
               />
             </label>
           )}

@@ -365,3 +365,33 @@ export function studyable(run) {
 
 // Whether a run is still to be read again.
 export const pending = (run, failed) => run?.status === "pending" && !failed;
+
+// ---- trees of a counting construction ------------------------------------------
+
+// Every primitive choice of a counting construction a probability tree can
+// follow (a draw or an arrangement, through products, alternatives and
+// constraints), with its path from the root and the labels along it.
+export function primitivePaths(counting) {
+  const out = [];
+  const walk = (choice, path, labels) => {
+    if (!choice || out.length >= TABLE_OUTCOMES) return;
+    if (choice.kind === "constrained") {
+      walk(choice.base, path, labels);
+      return;
+    }
+    if (choice.kind === "draw" || choice.kind === "multisetArrangement") {
+      out.push({ path, labels });
+      return;
+    }
+    const product = choice.kind === "product";
+    const parts = product ? choice.parts : choice.kind === "taggedUnion" ? choice.alternatives : null;
+    for (const part of parts || []) {
+      const step = product ? { kind: "productPart", partId: part.id } : { kind: "alternative", alternativeId: part.id };
+      walk(part.choice, [...path, step], [...labels, String(part.label || part.id)]);
+    }
+  };
+  walk(counting?.root, [], []);
+  return out;
+}
+
+export const samePath = (a, b) => JSON.stringify(a || []) === JSON.stringify(b || []);
