@@ -4,9 +4,9 @@
 // the same upload, reviews a column as categorical and accepts the table,
 // corrects a cell and reads its origin, moves between cells with the arrow
 // keys, filters the rows, appends a pasted table, adds a row, shows a
-// summary with its box plot and a histogram of typed edges, and prepares an
-// empirical model; light and dark, wide and narrow, with nothing blank, cut
-// off or missing a word. Screenshots go to build/artifacts/.
+// summary with its box plot and a histogram of typed edges, prepares an
+// empirical model and compares the table with it; light and dark, wide and
+// narrow, with nothing blank, cut off or missing a word. Screenshots go to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -79,7 +79,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });
 
-  it("imports a table across a reload, accepts it, corrects a cell, shows a summary and a histogram and prepares an empirical model", async () => {
+  it("imports a table across a reload, accepts it, corrects a cell, shows a summary and a histogram and compares the table with an empirical model", async () => {
     const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     folders.push(dataDir);
     const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US"]);
@@ -208,8 +208,34 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     // The review checks the model against the data it came from.
     await review.getByRole("button", { name: "Review the meaning" }).click();
     await expect.poll(() => review.getByTestId("law-status").innerText()).toBe("Law checked. Normalization: 1.");
-    await review.getByRole("button", { name: "Cancel" }).click();
+    await review.getByLabel(/I confirm the experiment/).check();
+    await review.getByRole("button", { name: "Use this probability model" }).click();
     await review.waitFor({ state: "detached" });
+
+    // The kept table compared with that model: its colours are exactly the
+    // model's, so every count differs from the expected one by 0.
+    const chooser = page.locator(".nb-item-bar select");
+    await chooser.selectOption(await chooser.locator("option", { hasText: "Class heights" }).first().getAttribute("value"));
+    await page.getByRole("tablist", { name: "Data views" }).waitFor();
+    await lensTab(page, "Model").click();
+    await page.getByLabel("Column", { exact: true }).selectOption({ label: "colour" });
+    await page.getByLabel("Probability model for data").selectOption({ index: 1 });
+    expect(await page.getByLabel("Map category Red").locator("option:checked").innerText()).toBe("Red");
+    // Nothing is sent before the learner confirms what the model describes.
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await page.locator(".dt-screen [role=alert]").getByText(/^Confirm that this model quantity/).waitFor();
+    await page.getByLabel("This model quantity, condition and units describe the selected observations.").check();
+    await page.getByRole("button", { name: "Calculate" }).click();
+    const compared = page.getByTestId("model-comparison");
+    await compared.getByText("The model was estimated from these same observations, so they match it by construction.").waitFor();
+    expect(await compared.getByTestId("count-difference").allInnerTexts()).toEqual(["0", "0"]);
+    expect(await page.locator(".dt-screen [role=alert]").count()).toBe(0);
+    await expectDrawn(page, "model-wide-light");
+    await lensTab(page, "Distribution").click();
+    await page.getByLabel("Column", { exact: true }).selectOption({ label: "height" });
+    await page.getByLabel("Analysis").selectOption("histogram");
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => page.locator(".dt-histogram rect").count()).toBe(3);
 
     // Dark, and a narrow window.
     await page.getByRole("button", { name: "Use dark mode" }).click();

@@ -8,6 +8,7 @@ import {
   CHUNK_BYTES,
   chunkAt,
   chunkOffsets,
+  comparisonModel,
   delimiterOf,
   exactText,
   filterOf,
@@ -197,5 +198,43 @@ describe("filters", () => {
     expect(filterOf({ conditions: [{ kind: "isMissing", columnId: "x" }] }, columns, en)).toEqual({ error: "column", index: 0 });
     expect(filterOf({ conditions: [{ kind: "isMissing", columnId: "h" }, { kind: "compare", columnId: "c", value: "blue" }] }, columns, en)).toEqual({ error: "value", index: 1 });
     expect(filterOf({ conditions: [{ kind: "compare", columnId: "h", value: "tall" }] }, columns, en)).toEqual({ error: "value", index: 0 });
+  });
+});
+
+describe("the model a column is compared with", () => {
+  const detail = {
+    context: { id: "ctx-1" },
+    specification: {
+      space: { kind: "atoms", outcomes: [{ id: "o-red", label: "Red" }, { id: "o-blue", label: "Blue" }] },
+      events: [{ id: "E", name: "red" }],
+      variables: [{ id: "X", name: "score" }],
+    },
+  };
+  const model = { itemId: "m", versionId: "v" };
+  const colour = { id: "c", kind: "categorical", categoryLevels: [{ id: "r", label: "Red" }, { id: "b", label: "Blue" }, { id: "g", label: "Green" }] };
+  const head = { item: { itemId: "m", versionId: "v" }, contextId: "ctx-1", mappingConfirmed: true };
+
+  it("sends the service's shape: a variable, an event, or levels mapped to atoms or outside", () => {
+    expect(comparisonModel({ column: { id: "h", kind: "numeric" }, model, detail, choice: { variableId: "X", confirmed: true } })).toEqual({ model: { ...head, kind: "variable", variableId: "X" } });
+    expect(comparisonModel({ column: { id: "t", kind: "boolean" }, model, detail, choice: { eventId: "E", confirmed: true } })).toEqual({ model: { ...head, kind: "event", eventId: "E" } });
+    // Unchosen levels take the outcome of the same label, else lie outside.
+    expect(comparisonModel({ column: colour, model, detail, choice: { categories: { b: "outside" }, confirmed: true } })).toEqual({
+      model: { ...head, kind: "outcomes", categoryMapping: { r: { id: "o-red", kind: "atom" }, b: { kind: "outside" }, g: { kind: "outside" } } },
+    });
+    const two = { ...colour, categoryLevels: colour.categoryLevels.slice(0, 2) };
+    expect(comparisonModel({ column: two, model, detail, choice: { eventId: "E", categories: { r: "true", b: "false" }, confirmed: true } })).toEqual({
+      model: { ...head, kind: "event", eventId: "E", categoryMapping: { r: true, b: false } },
+    });
+  });
+
+  it("names what is still missing before anything is sent", () => {
+    const numeric = { id: "h", kind: "numeric" };
+    expect(comparisonModel({ column: numeric, model: null, detail, choice: { confirmed: true } })).toEqual({ error: "model" });
+    expect(comparisonModel({ column: { id: "n", kind: "text" }, model, detail, choice: { confirmed: true } })).toEqual({ error: "column" });
+    expect(comparisonModel({ column: numeric, model, detail, choice: { variableId: "Y", confirmed: true } })).toEqual({ error: "variable" });
+    expect(comparisonModel({ column: { id: "t", kind: "boolean" }, model, detail, choice: { confirmed: true } })).toEqual({ error: "event" });
+    expect(comparisonModel({ column: numeric, model, detail, choice: { variableId: "X" } })).toEqual({ error: "confirm" });
+    const counted = { ...detail, specification: { ...detail.specification, space: { kind: "counting" } } };
+    expect(comparisonModel({ column: colour, model, detail: counted, choice: { confirmed: true } })).toEqual({ error: "space" });
   });
 });

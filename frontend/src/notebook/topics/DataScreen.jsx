@@ -13,7 +13,7 @@ import { refOf } from "../document/items.js";
 import { parseRational } from "../rational.js";
 import { BoxPlot, FrequencyBars, HistogramChart, Scatter } from "./DataCharts.jsx";
 import { DataTable, valueWords } from "./DataTable.jsx";
-import { exactText, filterOf, parseEdges, POINT_WINDOW, RESULT_WINDOW, TABLE_WINDOW, withoutRowIds } from "./data.js";
+import { comparisonKind, comparisonModel, exactText, filterOf, levelChoice, parseEdges, POINT_WINDOW, RESULT_WINDOW, TABLE_WINDOW, withoutRowIds } from "./data.js";
 
 const SUMMARY_FIELDS = ["n", "mean", "median", "minimum", "maximum", "range", "q1", "q3", "iqr", "sum", "varianceN", "varianceSample", "standardDeviationN", "standardDeviationSample"];
 const POLICIES = ["requireComplete", "excludeWithCounts"];
@@ -28,6 +28,56 @@ function Counts({ counts }) {
     <p className="nb-muted">
       {counts.contributing !== undefined ? rw.counts(counts.contributing, counts.missing ?? 0, counts.invalid ?? 0) : rw.included(counts.filterIncluded ?? 0, counts.totalRows ?? 0)}
     </p>
+  );
+}
+
+// A model comparison: for every value either side knows, the observed count
+// beside the model's exact probability, the count it expects from as many
+// observations, and their difference.
+function ComparisonResult({ result, column }) {
+  const outcomes = result.modelSpecification?.space?.outcomes || [];
+  const label = (bin) => {
+    if (bin.value?.kind === "atom") return outcomes.find((o) => o.id === bin.value.id)?.label ?? bin.value.id;
+    if (String(bin.key ?? "").startsWith("outside:")) return rw.outsideBucket(valueWords(bin.value, column));
+    if (bin.value?.kind === "boolean" && column?.kind !== "boolean") return bin.value.value ? ww.eventOccurred : ww.eventDidNotOccur;
+    return valueWords(bin.value, column);
+  };
+  return (
+    <div className="dt-result" data-testid="model-comparison">
+      <h5 className="small-label">
+        {rw.comparisonTitle} · {column?.name}
+      </h5>
+      <FrequencyBars bins={result.bins} label={label} />
+      <table className="tp-table">
+        <thead>
+          <tr>
+            <th scope="col">{rw.category}</th>
+            <th scope="col">{rw.count}</th>
+            <th scope="col">{rw.binFrequency}</th>
+            <th scope="col">{rw.modelProbability}</th>
+            <th scope="col">{rw.expectedCount}</th>
+            <th scope="col">{rw.countDifference}</th>
+          </tr>
+        </thead>
+        <tbody>
+          {result.bins.map((bin, i) => (
+            <tr key={bin.key ?? i}>
+              <td>
+                {label(bin)}
+                {bin.outsideSupport ? <span className="nb-muted"> · {rw.outsideSupport}</span> : null}
+              </td>
+              <td>{bin.count}</td>
+              <td>{bin.frequency ? exactText(bin.frequency) : "—"}</td>
+              <td>{exactText(bin.probability)}</td>
+              <td>{exactText(bin.expectedCount)}</td>
+              <td data-testid="count-difference">{exactText(bin.countDifference)}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      {result.estimatedFromSameData ? <p className="nb-muted">{rw.sameData}</p> : null}
+      <Counts counts={result.counts} />
+    </div>
   );
 }
 
@@ -46,6 +96,7 @@ export function DataResult({ result, args, detail }) {
       </div>
     );
   }
+  if (result.modelSpecification) return <ComparisonResult result={result} column={column} />;
   if (result.bins && result.bins[0]?.lower !== undefined) {
     return (
       <div className="dt-result">
@@ -351,26 +402,32 @@ function useModelDetail(api, model) {
   return detail;
 }
 
-// Which model outcome or event each observed value stands for: a category
-// maps to an outcome or lies outside the model; a truth value maps to an
-// event occurring or not.
-function ModelMapping({ column, detail, mapping, onChange }) {
-  const outcomes = detail?.specification?.space?.outcomes || [];
-  const events = detail?.specification?.events || [];
+// What the chosen model says about the column: the variable a numeric column
+// measures, the event a Boolean (or two-level) column records, and which
+// model outcome, or which side of the event, each category stands for.
+function ModelMapping({ column, detail, choice, onChange }) {
+  const spec = detail?.specification || {};
+  const outcomes = spec.space?.kind === "atoms" ? spec.space.outcomes || [] : [];
+  const events = spec.events || [];
+  const kind = comparisonKind(column, choice);
+  const select = (label, value, options, key, emptyLabel = ww.choose) => (
+    <label className="nb-field-label">
+      {label}
+      <select aria-label={label} value={value ?? ""} onChange={(event) => onChange({ ...choice, [key]: event.target.value || null })}>
+        <option value="">{emptyLabel}</option>
+        {options.map((o) => (
+          <option key={o.id} value={o.id}>
+            {o.name || o.id}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+  if (column.kind === "numeric") return <div className="nb-row tp-grid">{select(ww.modelVariable, choice.variableId, spec.variables || [], "variableId")}</div>;
   if (column.kind === "boolean") {
     return (
       <div className="nb-row tp-grid">
-        <label className="nb-field-label">
-          {ww.modelEvent}
-          <select aria-label={ww.modelEvent} value={mapping.eventId ?? ""} onChange={(event) => onChange({ ...mapping, eventId: event.target.value || null })}>
-            <option value="">{ww.choose}</option>
-            {events.map((e) => (
-              <option key={e.id} value={e.id}>
-                {e.name}
-              </option>
-            ))}
-          </select>
-        </label>
+        {select(ww.modelEvent, choice.eventId, events, "eventId")}
         {["true", "false"].map((truth) => (
           <p key={truth} className="nb-muted">
             {types.truth[truth]} · {truth === "true" ? ww.eventOccurred : ww.eventDidNotOccur}
@@ -381,23 +438,25 @@ function ModelMapping({ column, detail, mapping, onChange }) {
   }
   const levels = column.kind === "categorical" ? column.categoryLevels || [] : [];
   if (!levels.length) return null;
-  const categories = mapping.categories || {};
+  const categories = choice.categories || {};
+  const sides = kind === "event" ? [{ value: "true", label: ww.eventOccurred }, { value: "false", label: ww.eventDidNotOccur }] : outcomes.map((o) => ({ value: `outcome:${o.id}`, label: o.label ?? o.id }));
   return (
     <div className="nb-row tp-grid">
+      {levels.length === 2 ? select(ww.modelEvent, choice.eventId, events, "eventId", ww.outcomesNotEvent) : null}
       {levels.map((level) => (
         <label key={level.id} className="nb-field-label">
           {ww.mapCategory(level.label)}
           <select
             aria-label={ww.mapCategory(level.label)}
-            value={categories[level.id] ?? ""}
-            onChange={(event) => onChange({ ...mapping, categories: { ...categories, [level.id]: event.target.value || null } })}
+            value={levelChoice(level, kind, outcomes, categories[level.id])}
+            onChange={(event) => onChange({ ...choice, categories: { ...categories, [level.id]: event.target.value } })}
           >
-            <option value="">{ww.outsideModel}</option>
-            {outcomes.map((o) => (
-              <option key={o.id} value={o.id}>
-                {o.label ?? o.id}
+            {sides.map((side) => (
+              <option key={side.value} value={side.value}>
+                {side.label}
               </option>
             ))}
+            <option value="outside">{ww.outsideModel}</option>
           </select>
         </label>
       ))}
@@ -649,17 +708,33 @@ export function DataScreen({ api }) {
     }
   };
 
-  const [mapping, setMapping] = useState(() => state.model?.mapping ?? {});
+  // The model choice as kept in the view: the model's item and how this
+  // column reads it; the confirmation is asked again on each visit.
+  const [choice, setChoice] = useState(() => {
+    const { itemId: _item, versionId: _version, confirmed: _confirmed, ...kept } = state.model || {};
+    return { ...kept, confirmed: false };
+  });
   const modelItem = models.find((m) => m.itemId === modelId) || null;
   const modelDetail = useModelDetail(api, modelItem);
-  const compareModel = async () => {
-    if (!modelItem) {
+  const changeChoice = (next) => {
+    setChoice(next);
+    const { confirmed: _confirmed, ...kept } = next;
+    if (modelItem) remember({ model: { itemId: modelItem.itemId, versionId: modelItem.versionId, ...kept } });
+  };
+  const compareModel = (offset = 0) => {
+    setProblem(null);
+    if (!models.length) {
       setProblem(ww.noModels);
       return;
     }
-    const ref = { itemId: modelItem.itemId, versionId: modelItem.versionId };
-    remember({ model: { ...ref, mapping } });
-    analyze("data_model_comparison", { columnId, model: { item: ref, mapping } });
+    const built = comparisonModel({ column, model: modelItem, detail: modelDetail, choice });
+    if (built.error) {
+      setProblem(ww.comparisonFaults[built.error]);
+      return;
+    }
+    const { confirmed: _confirmed, ...kept } = choice;
+    remember({ columnId, model: { itemId: modelItem.itemId, versionId: modelItem.versionId, ...kept } });
+    analyze("data_model_comparison", { columnId, model: built.model, offset });
   };
 
   const policy = (
@@ -718,7 +793,7 @@ export function DataScreen({ api }) {
       </div>
     ) : null;
   const shownResult = result ? (
-    <ResultCard api={api} answer={result.answer} onPage={result.extra.count ? page : null} pageSize={result.extra.count ?? RESULT_WINDOW} onReveal={(ids) => {
+    <ResultCard api={api} answer={result.answer} onPage={result.extra.count || result.operation === "data_model_comparison" ? page : null} pageSize={result.extra.count ?? RESULT_WINDOW} onReveal={(ids) => {
       selectRows(ids, true);
       api.setLens("data");
     }} />
@@ -870,7 +945,10 @@ export function DataScreen({ api }) {
             <ColumnChoice label={ww.column} columns={columns.filter((c) => c.kind !== "text")} value={columnId} onChange={setColumnId} />
             <label className="nb-field-label">
               {ww.modelFor}
-              <select aria-label={ww.modelFor} value={modelId} onChange={(event) => setModelId(event.target.value)}>
+              <select aria-label={ww.modelFor} value={modelId} onChange={(event) => {
+                setModelId(event.target.value);
+                setChoice({ confirmed: false });
+              }}>
                 <option value="">{ww.choose}</option>
                 {models.map((m) => (
                   <option key={m.itemId} value={m.itemId}>
@@ -882,9 +960,12 @@ export function DataScreen({ api }) {
             {policy}
           </div>
           {models.length ? null : <p className="nb-muted">{ww.noModels}</p>}
-          {modelDetail && column ? <ModelMapping column={column} detail={modelDetail} mapping={mapping} onChange={setMapping} /> : null}
-          <p className="nb-muted">{ww.modelNote}</p>
-          <Button onClick={compareModel}>{ww.calculate}</Button>
+          {modelDetail && column ? <ModelMapping column={column} detail={modelDetail} choice={choice} onChange={changeChoice} /> : null}
+          <label className="tp-check">
+            <input type="checkbox" checked={choice.confirmed === true} onChange={(event) => setChoice({ ...choice, confirmed: event.target.checked })} />
+            {ww.modelNote}
+          </label>
+          <Button onClick={() => compareModel(0)}>{ww.calculate}</Button>
         </section>
         {shownResult}
       </>

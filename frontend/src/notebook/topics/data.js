@@ -233,3 +233,60 @@ function typedValue(column, text, row) {
   if (column.kind === "categorical") return (column.categoryLevels || []).some((level) => level.id === value) ? { kind: "categorical", value } : null;
   return value ? { kind: "text", value } : null;
 }
+
+// What a column is compared with: a numeric column with a random variable, a
+// Boolean column with an event, a categorical one with the complete outcomes
+// (or, when an event is chosen, with that event: each level occurs or not).
+export function comparisonKind(column, choice = {}) {
+  if (!column) return null;
+  if (column.kind === "numeric") return "variable";
+  if (column.kind === "boolean") return "event";
+  if (column.kind === "categorical") return choice.eventId ? "event" : "outcomes";
+  return null;
+}
+
+// The outcome a level stands for until the learner says otherwise: the model
+// outcome of the same label, else outside the model. Mapping choices are
+// "outcome:<id>", "true", "false" or "outside".
+export function levelChoice(level, kind, outcomes, chosen) {
+  if (chosen) return chosen;
+  if (kind === "outcomes") {
+    const same = (outcomes || []).find((o) => (o.label ?? o.id) === level.label);
+    return same ? `outcome:${same.id}` : "outside";
+  }
+  return "outside";
+}
+
+// The `model` argument of "data_model_comparison", or a reason it cannot be
+// sent yet: "model", "variable", "event", "space" (the outcomes are not named
+// atoms) or "confirm".
+export function comparisonModel({ column, model, detail, choice = {} }) {
+  if (!model || !detail?.context?.id) return { error: "model" };
+  const kind = comparisonKind(column, choice);
+  if (!kind) return { error: "column" };
+  const spec = detail.specification || {};
+  const out = { item: { itemId: model.itemId, versionId: model.versionId }, contextId: detail.context.id, mappingConfirmed: choice.confirmed === true, kind };
+  if (kind === "variable") {
+    if (!(spec.variables || []).some((v) => v.id === choice.variableId)) return { error: "variable" };
+    out.variableId = choice.variableId;
+  }
+  if (kind === "event") {
+    if (!(spec.events || []).some((e) => e.id === choice.eventId)) return { error: "event" };
+    out.eventId = choice.eventId;
+  }
+  if (column.kind === "categorical") {
+    const outcomes = spec.space?.kind === "atoms" ? spec.space.outcomes || [] : null;
+    if (kind === "outcomes" && !outcomes) return { error: "space" };
+    const mapping = {};
+    for (const level of column.categoryLevels || []) {
+      const picked = levelChoice(level, kind, outcomes, choice.categories?.[level.id]);
+      if (picked === "outside") mapping[level.id] = { kind: "outside" };
+      else if (kind === "event") mapping[level.id] = picked === "true";
+      else mapping[level.id] = { id: picked.slice("outcome:".length), kind: "atom" };
+    }
+    out.categoryMapping = mapping;
+  }
+  if (choice.given) out.given = choice.given;
+  if (!out.mappingConfirmed) return { error: "confirm" };
+  return { model: out };
+}
