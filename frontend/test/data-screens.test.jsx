@@ -2,13 +2,15 @@
 // The data review against a fake controller: what a chosen file sends (its
 // pieces in order, then the end of the upload), that the same file of an
 // unfinished import resumes under its id, that a refused piece keeps the
-// upload resumable, and that an oversized paste becomes a file.
+// upload resumable, and that an oversized paste becomes a file; and the
+// workspace asking the analysis shown of another investigation.
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { DataReview, incomingAs } from "../src/notebook/topics/DataReview.jsx";
-import { forgetTopicViews, reviewDraftOf, saveReviewDraft } from "../src/notebook/topics/viewState.js";
+import { TopicWorkspace } from "../src/notebook/topics/TopicWorkspace.jsx";
+import { editItemState, forgetTopicViews, itemState, reviewDraftOf, saveReviewDraft } from "../src/notebook/topics/viewState.js";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
@@ -179,5 +181,49 @@ describe("appended observations", () => {
       { ...destination[1], id: "column-1", name: "colour" },
       { ...destination[0], id: "column-2", name: "height" },
     ]);
+  });
+});
+
+describe("an analysis compared with another investigation", () => {
+  const investigation = (itemId, columns) => ({
+    item: { itemId, authoredText: itemId, sources: [] },
+    specification: { kind: "dataInvestigation", name: itemId, columns },
+    context: { id: `ctx-${itemId}` },
+    dataset: { sources: [] },
+    capability: { availableViews: ["data", "distribution", "groups", "relationships", "model", "working", "connections"], diagnostic: null },
+  });
+  const details = {
+    a: investigation("a", [{ id: "c1", name: "height", kind: "numeric" }]),
+    b: investigation("b", [{ id: "k1", name: "note", kind: "text" }, { id: "k2", name: "height", kind: "numeric" }]),
+  };
+
+  it("asks the other investigation the same analysis of its column of the same name, and keeps the choice", async () => {
+    const current = view();
+    current.mathDocument.items = [
+      { itemId: "a", versionId: "va", kind: "dataInvestigation", authoredText: "Class A" },
+      { itemId: "b", versionId: "vb", kind: "dataInvestigation", authoredText: "Class B" },
+    ];
+    editItemState(null, current, "data", "a", { lens: "distribution", columnId: "c1" });
+    const runs = [];
+    const controller = fakeController(current, {
+      read_math_item: (args) => details[args.itemId],
+      run_math_operation: (args) => {
+        runs.push(args);
+        return { arguments: args, result: { n: 3, mean: { numerator: "5", denominator: "1" } } };
+      },
+    });
+    const page = await mount(<TopicWorkspace controller={controller} view={current} topic="data" item={current.mathDocument.items[0]} />);
+    await act(async () => [...page.querySelectorAll("button")].find((b) => b.textContent === "Calculate").click());
+    await flush();
+    expect(runs.at(-1)).toMatchObject({ item: { itemId: "a", versionId: "va" }, operation: "data_summary", columnId: "c1" });
+    const select = page.querySelector("select[aria-label='Compare with another investigation']");
+    await act(async () => {
+      select.value = "b";
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    for (let i = 0; i < 5; i += 1) await flush();
+    expect(runs.at(-1)).toMatchObject({ item: { itemId: "b", versionId: "vb" }, contextId: "ctx-b", profile: "finite-data-v1", operation: "data_summary", columnId: "k2", recipe: { filter: null, missing: "requireComplete" } });
+    expect(page.querySelector("[data-testid=data-compared]").textContent).toContain("The same analysis of Class B");
+    expect(itemState(current, "data", "a").compare).toBe("b");
   });
 });

@@ -8,6 +8,7 @@ import {
   CHUNK_BYTES,
   chunkAt,
   chunkOffsets,
+  comparedArguments,
   comparisonModel,
   delimiterOf,
   exactText,
@@ -236,5 +237,24 @@ describe("the model a column is compared with", () => {
     expect(comparisonModel({ column: numeric, model, detail, choice: { variableId: "X" } })).toEqual({ error: "confirm" });
     const counted = { ...detail, specification: { ...detail.specification, space: { kind: "counting" } } };
     expect(comparisonModel({ column: colour, model, detail: counted, choice: { confirmed: true } })).toEqual({ error: "space" });
+  });
+});
+
+describe("an analysis asked of another investigation", () => {
+  const mine = [{ id: "c1", name: "height", kind: "numeric" }, { id: "c2", name: "colour", kind: "categorical" }];
+  const theirs = [{ id: "k7", name: "colour", kind: "categorical" }, { id: "k9", name: "height", kind: "numeric" }, { id: "k3", name: "weight", kind: "numeric" }];
+  const recipe = { filter: { kind: "rowIds", ids: ["r1"] }, missing: "excludeWithCounts" };
+
+  it("finds its columns by name and kind and takes all its observations under the same missing policy", () => {
+    expect(comparedArguments("data_group_summary", { columnId: "c1", groupColumnId: "c2", includeMissingGroup: true }, recipe, mine, theirs)).toEqual({
+      arguments: { columnId: "k9", groupColumnId: "k7", includeMissingGroup: true, recipe: { filter: null, missing: "excludeWithCounts" } },
+    });
+    expect(comparedArguments("data_histogram", { columnId: "c1", edges: ["1", "2"] }, null, mine, theirs).arguments).toEqual({ columnId: "k9", edges: ["1", "2"], recipe: { filter: null, missing: "requireComplete" } });
+  });
+
+  it("refuses a column the other lacks (or holds with another kind) and analyses that are not comparable", () => {
+    expect(comparedArguments("data_summary", { columnId: "c1" }, recipe, mine, [{ id: "k9", name: "height", kind: "text" }])).toEqual({ error: "column", name: "height" });
+    expect(comparedArguments("data_pairs", { columnId: "c1", xColumnId: "c1", yColumnId: "c2" }, recipe, mine, theirs.slice(1))).toEqual({ error: "column", name: "colour" });
+    expect(comparedArguments("data_model_comparison", { columnId: "c1" }, recipe, mine, theirs)).toEqual({ error: "operation" });
   });
 });

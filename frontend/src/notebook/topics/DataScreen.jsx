@@ -13,7 +13,7 @@ import { refOf } from "../document/items.js";
 import { parseRational } from "../rational.js";
 import { BoxPlot, FrequencyBars, HistogramChart, Scatter } from "./DataCharts.jsx";
 import { DataTable, valueWords } from "./DataTable.jsx";
-import { comparisonKind, comparisonModel, exactText, filterOf, levelChoice, parseEdges, POINT_WINDOW, RESULT_WINDOW, TABLE_WINDOW, withoutRowIds } from "./data.js";
+import { comparedArguments, comparisonKind, comparisonModel, exactText, filterOf, levelChoice, parseEdges, POINT_WINDOW, RESULT_WINDOW, TABLE_WINDOW, withoutRowIds } from "./data.js";
 
 const SUMMARY_FIELDS = ["n", "mean", "median", "minimum", "maximum", "range", "q1", "q3", "iqr", "sum", "varianceN", "varianceSample", "standardDeviationN", "standardDeviationSample"];
 const POLICIES = ["requireComplete", "excludeWithCounts"];
@@ -382,23 +382,97 @@ function Original({ api, onClose }) {
   );
 }
 
-// The accepted probability model chosen for a comparison.
-function useModelDetail(api, model) {
+// The analysis shown, asked of another data investigation of the document
+// and shown beneath it; the choice is kept in the view.
+function Compared({ api, others, result, recipe, columns }) {
+  const [otherId, setOtherId] = useState(others.some((o) => o.itemId === api.state.compare) ? api.state.compare : "");
+  const [shown, setShown] = useState(null);
+  const other = others.find((o) => o.itemId === otherId) || null;
+  const detail = useItemDetail(api, other);
+  const key = other && detail ? `${other.versionId}:${JSON.stringify([result.operation, result.extra, recipe?.missing])}` : "";
+  useEffect(() => {
+    if (!key) {
+      setShown(null);
+      return undefined;
+    }
+    const asked = comparedArguments(result.operation, result.extra, recipe, columns, detail.specification?.columns);
+    if (asked.error) {
+      setShown({ error: asked.error === "column" ? ww.comparedFaults.column(asked.name) : ww.comparedFaults.operation });
+      return undefined;
+    }
+    let live = true;
+    api.controller
+      .read("run_math_operation", {
+        notebookId: api.view.notebook.id,
+        requestId: globalThis.crypto.randomUUID(),
+        profile: "finite-data-v1",
+        item: { itemId: other.itemId, versionId: other.versionId },
+        contextId: detail.context?.id ?? null,
+        operation: result.operation,
+        ...asked.arguments,
+      })
+      .then(
+        (answer) => live && setShown({ answer }),
+        (failure) => live && setShown({ error: errorText(failure) }),
+      );
+    return () => {
+      live = false;
+    };
+  }, [key]);
+  return (
+    <section className="tp-card dt-card" data-testid="data-compared">
+      <label className="nb-field-label">
+        {ww.compareWith}
+        <select
+          aria-label={ww.compareWith}
+          value={otherId}
+          onChange={(event) => {
+            setOtherId(event.target.value);
+            api.edit({ compare: event.target.value });
+          }}
+        >
+          <option value="">{ww.noCompared}</option>
+          {others.map((o) => (
+            <option key={o.itemId} value={o.itemId}>
+              {o.authoredText || ww.untitled}
+            </option>
+          ))}
+        </select>
+      </label>
+      {shown?.error ? (
+        <p className="nb-draft-error" role="alert">
+          {shown.error}
+        </p>
+      ) : null}
+      {shown?.answer ? (
+        <>
+          <h5 className="small-label">{ww.comparedTitle(other?.authoredText || detail?.specification?.name || ww.untitled)}</h5>
+          <p className="nb-muted">{ww.comparedNote}</p>
+          <DataResult result={shown.answer.result} args={shown.answer.arguments} detail={detail} />
+        </>
+      ) : null}
+    </section>
+  );
+}
+
+// The detail of another item of the document: a probability model chosen
+// for a comparison, or another investigation compared with this one.
+function useItemDetail(api, item) {
   const [detail, setDetail] = useState(null);
   useEffect(() => {
-    if (!model) {
+    if (!item) {
       setDetail(null);
       return undefined;
     }
     let live = true;
-    api.controller.read("read_math_item", { notebookId: api.view.notebook.id, itemId: model.itemId, versionId: model.versionId }).then(
+    api.controller.read("read_math_item", { notebookId: api.view.notebook.id, itemId: item.itemId, versionId: item.versionId }).then(
       (answer) => live && setDetail(answer),
       () => live && setDetail(null),
     );
     return () => {
       live = false;
     };
-  }, [model?.versionId]);
+  }, [item?.versionId]);
   return detail;
 }
 
@@ -625,6 +699,7 @@ export function DataScreen({ api }) {
   const [filtering, setFiltering] = useState(false);
   const contextId = detail.context?.id ?? null;
   const models = (api.view.mathDocument?.items || []).filter((i) => i.kind === "probabilityInvestigation");
+  const others = (api.view.mathDocument?.items || []).filter((i) => i.kind === "dataInvestigation" && i.itemId !== api.item.itemId);
   const column = columns.find((c) => c.id === columnId);
 
   const remember = (patch) => api.edit(patch);
@@ -715,7 +790,7 @@ export function DataScreen({ api }) {
     return { ...kept, confirmed: false };
   });
   const modelItem = models.find((m) => m.itemId === modelId) || null;
-  const modelDetail = useModelDetail(api, modelItem);
+  const modelDetail = useItemDetail(api, modelItem);
   const changeChoice = (next) => {
     setChoice(next);
     const { confirmed: _confirmed, ...kept } = next;
@@ -793,10 +868,15 @@ export function DataScreen({ api }) {
       </div>
     ) : null;
   const shownResult = result ? (
-    <ResultCard api={api} answer={result.answer} onPage={result.extra.count || result.operation === "data_model_comparison" ? page : null} pageSize={result.extra.count ?? RESULT_WINDOW} onReveal={(ids) => {
-      selectRows(ids, true);
-      api.setLens("data");
-    }} />
+    <>
+      <ResultCard api={api} answer={result.answer} onPage={result.extra.count || result.operation === "data_model_comparison" ? page : null} pageSize={result.extra.count ?? RESULT_WINDOW} onReveal={(ids) => {
+        selectRows(ids, true);
+        api.setLens("data");
+      }} />
+      {others.length && result.operation !== "data_model_comparison" ? (
+        <Compared api={api} others={others} result={result} recipe={recipe} columns={columns} />
+      ) : null}
+    </>
   ) : null;
 
   let body = null;

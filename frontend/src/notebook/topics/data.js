@@ -290,3 +290,24 @@ export function comparisonModel({ column, model, detail, choice = {} }) {
   if (!out.mappingConfirmed) return { error: "confirm" };
   return { model: out };
 }
+
+// The analyses that can be run on another investigation for comparison.
+const COMPARABLE = new Set(["data_summary", "data_frequency", "data_histogram", "data_pairs", "data_group_summary"]);
+const COLUMN_KEYS = ["columnId", "xColumnId", "yColumnId", "groupColumnId"];
+
+// The same analysis asked of another investigation: its columns found by
+// name, every one of its observations (a filter names this one's columns and
+// rows), under the same missing-value policy. { error: "operation" } or
+// { error: "column", name } when it cannot be asked.
+export function comparedArguments(operation, extra, recipe, columns, otherColumns) {
+  if (!COMPARABLE.has(operation)) return { error: "operation" };
+  const args = { ...extra, recipe: { filter: null, missing: recipe?.missing ?? "requireComplete" } };
+  for (const key of COLUMN_KEYS) {
+    if (args[key] === undefined || args[key] === null) continue;
+    const name = (columns || []).find((c) => c.id === args[key])?.name;
+    const other = (otherColumns || []).find((c) => c.name === name && c.kind === (columns || []).find((k) => k.id === args[key])?.kind);
+    if (!other) return { error: "column", name: name ?? String(args[key]) };
+    args[key] = other.id;
+  }
+  return { arguments: args };
+}
