@@ -24,7 +24,7 @@ let browser;
 let bridge;
 const folders = [];
 
-const LEARNER_TEXTS = ["x + 1 = 3", "A fair die"];
+const LEARNER_TEXTS = ["x + 1 = 3", "A fair die", "Ana chosen", "Times Ana"];
 const formulas = (locator) => locator.locator("annotation").allTextContents();
 const lensTab = (page, name, options = {}) => page.locator(".tp-workspace [role=tablist]").getByRole("tab", { name, exact: true, ...options });
 const chooser = (page) => page.locator(".nb-item-bar select");
@@ -205,6 +205,14 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await dialog.getByText("20 outcomes prepared.").waitFor();
     expect(await dialog.getByLabel("Outcome 20", { exact: true }).inputValue()).toBe("Eva, Diogo");
     await dialog.getByRole("button", { name: "Two selections from five people" }).click();
+    // Named on the construction itself: Ana drawn, and how often.
+    await dialog.getByRole("button", { name: "Add event" }).click();
+    await dialog.getByLabel("Event name 1").fill("Ana chosen");
+    await dialog.getByLabel("Member · Ana chosen").selectOption({ label: "Ana" });
+    await dialog.getByRole("button", { name: "Add variable" }).click();
+    await dialog.getByLabel("Variable name 1").fill("Times Ana");
+    await dialog.getByLabel("Member · Times Ana").selectOption({ label: "Ana" });
+    await dialog.getByText("0 outcomes · 1 event · 1 variable").waitFor();
     await dialog.getByRole("button", { name: "Review the meaning" }).click();
     await dialog.getByLabel(/I confirm the experiment/).check();
     await dialog.getByRole("button", { name: "Use this probability model" }).click();
@@ -232,6 +240,13 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await expect.poll(() => dialog.getByTestId("mass-bars").locator("text").allTextContents()).toContain("1/10");
     await dialog.getByRole("button", { name: "Cancel" }).click();
     await dialog.waitFor({ state: "detached" });
+    // Ana is among the two in 8 of the 20 ordered pairs.
+    await lensTab(page, "Events").click();
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => formulas(page.getByTestId("event-probability"))).toEqual(["P(\\text{Ana chosen}) = \\frac{2}{5}"]);
+    await lensTab(page, "Distribution").click();
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => formulas(page.getByTestId("distribution"))).toEqual(["\\frac{2}{5}", "\\frac{6}{25}"]);
 
     // Trials of the die: a thousand to the end, then a long run stopped.
     await choose(page, "A fair die");
