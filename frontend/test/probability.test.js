@@ -5,6 +5,7 @@ import { describe, expect, it } from "vitest";
 
 import {
   continuation,
+  drawPaths,
   equallyLikely,
   givenIds,
   givenOf,
@@ -125,6 +126,40 @@ describe("the model the editor builds", () => {
     // A parameter the construction declares is declared by the model even
     // before the learner gives it a value.
     expect(probabilitySpecification({ ...editor, parameters: [] }).specification.parameters).toEqual([{ id: "k", name: "k" }]);
+  });
+
+  it("names members of the draw an event or variable chooses in a construction of several", () => {
+    const draw = (id, poolId) => ({ kind: "draw", id, poolId, length: { kind: "literal", value: "1" }, order: "ordered", repetition: "forbidden" });
+    const counting = {
+      kind: "countingInvestigation",
+      name: "Meal",
+      parameters: [],
+      pools: [
+        { kind: "named", id: "soups", name: "Soups", members: [{ id: "s1", label: "Leek" }] },
+        { kind: "named", id: "mains", name: "Mains", members: [{ id: "m1", label: "Fish" }, { id: "m2", label: "Beans" }] },
+      ],
+      root: { kind: "product", id: "meal", parts: [{ id: "a", label: "Soup", choice: draw("da", "soups") }, { id: "b", label: "Main", choice: { kind: "constrained", id: "c", base: draw("db", "mains"), predicate: { kind: "all", terms: [] } } }] },
+    };
+    const main = [{ kind: "productPart", partId: "b" }];
+    expect(drawPaths(counting).map((d) => d.labels)).toEqual([["Soup"], ["Main"]]);
+    const editor = {
+      ...coin("uniform", {}),
+      space: "counting",
+      counting,
+      outcomes: [],
+      events: [
+        { id: "e1", name: "Fish", kind: "includes", memberId: "m1", path: main },
+        // A member of another draw's pool names nothing here.
+        { id: "e2", name: "Leek main", kind: "includes", memberId: "s1", path: main },
+      ],
+      variables: [{ id: "x1", name: "Leek", kind: "occurrences", memberId: "s1" }],
+    };
+    const built = probabilitySpecification(editor);
+    expect(built.specification.events).toEqual([
+      { id: "e1", name: "Fish", expression: { kind: "primitive", path: main, predicate: { kind: "occurrences", member: { poolId: "mains", memberId: "m1" }, comparison: "ge", bound: { kind: "literal", value: "1" } } } },
+    ]);
+    expect(built.specification.variables).toEqual([{ id: "x1", name: "Leek", definition: { kind: "occurrences", path: [{ kind: "productPart", partId: "a" }], member: { poolId: "soups", memberId: "s1" } } }]);
+    expect(probabilitySpecification(probabilityEditor(built.specification, built.bindings))).toEqual(built);
   });
 
   it("prepares a table only for a complete space of at most 256 outcomes", () => {

@@ -137,6 +137,7 @@ export default {
     eventKind: "Event kind",
     eventKinds: { includes: "A member is drawn", position: "A member at a position" },
     member: "Member",
+    choice: "Choice",
     position: "Position (from 1)",
     memberValue: (variable, member) => `${variable} for ${member}`,
     countingNames: "Events and variables here name the members of the pool the construction draws from.",

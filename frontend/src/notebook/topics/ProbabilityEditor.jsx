@@ -8,7 +8,7 @@ import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
 import { probabilityEditorsWords as words } from "../../use-color-mode.js";
 import { BoundValue } from "./BoundValue.jsx";
-import { copiedEditor, countingMembers, nextId, preparedOutcomes, probabilitySpecification, reconcileWeights, startEditor, TABLE_OUTCOMES, withCountingParameters } from "./probability.js";
+import { copiedEditor, countingMembers, drawPaths, nextId, preparedOutcomes, probabilitySpecification, reconcileWeights, samePath, startEditor, TABLE_OUTCOMES, withCountingParameters } from "./probability.js";
 import { outcomeLabels } from "./topics.js";
 
 export const STARTS = ["people", "coins", "weighted", "named"];
@@ -50,16 +50,32 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
   // the pool its draw takes from.
   const pool = atoms ? null : countingMembers(editor.counting);
   const named = atoms || pool !== null;
+  // A construction of several draws: each event or variable says which.
+  const draws = atoms ? [] : drawPaths(editor.counting);
+  const poolAt = (path) => (atoms ? null : countingMembers(editor.counting, path ?? null));
+  const choiceSelect = (label, path, onPick) =>
+    draws.length > 1 ? (
+      <label className="nb-field-label">
+        {label}
+        <select aria-label={label} value={String(Math.max(0, draws.findIndex((d) => samePath(d.path, path ?? draws[0].path))))} onChange={(event) => onPick(draws[Number(event.target.value)].path)}>
+          {draws.map((d, k) => (
+            <option key={k} value={String(k)}>
+              {d.labels.join(" · ")}
+            </option>
+          ))}
+        </select>
+      </label>
+    ) : null;
   const parameters = withCountingParameters(editor.parameters, atoms ? null : editor.counting);
   const setParameter = (i, patch) => edit({ parameters: parameters.map((p, k) => (k === i ? { ...p, ...patch } : p)) });
   const fromCounting = new Set((atoms ? [] : editor.counting?.parameters || []).map((p) => p.id));
   const variableKinds = atoms ? ["valueTable", "indicator"] : ["occurrences", "memberSum", "indicator"];
-  const memberSelect = (label, value, onPick) => (
+  const memberSelect = (label, value, onPick, at = pool) => (
     <label className="nb-field-label">
       {label}
       <select aria-label={label} value={value ?? ""} onChange={(event) => onPick(event.target.value)}>
         <option value="">—</option>
-        {(pool?.members || []).map((m) => (
+        {(at?.members || []).map((m) => (
           <option key={m.id} value={m.id}>
             {m.label || m.id}
           </option>
@@ -222,14 +238,15 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
                   <label className="nb-field-label">
                     {words.eventKind}
                     <select aria-label={words.eventKind} value={e.kind || "includes"} onChange={(event) => setEvent(i, { kind: event.target.value })}>
-                      {["includes", ...(pool?.ordered ? ["position"] : [])].map((kind) => (
+                      {["includes", ...(poolAt(e.path)?.ordered ? ["position"] : [])].map((kind) => (
                         <option key={kind} value={kind}>
                           {words.eventKinds[kind]}
                         </option>
                       ))}
                     </select>
                   </label>
-                  {memberSelect(`${words.member} · ${e.name || i + 1}`, e.memberId, (memberId) => setEvent(i, { memberId }))}
+                  {choiceSelect(`${words.choice} · ${e.name || i + 1}`, e.path, (path) => setEvent(i, { path, memberId: "" }))}
+                  {memberSelect(`${words.member} · ${e.name || i + 1}`, e.memberId, (memberId) => setEvent(i, { memberId }), poolAt(e.path))}
                   {e.kind === "position" ? (
                     <label className="nb-field-label">
                       {words.position}
@@ -292,9 +309,14 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
                   {words.removeVariable}
                 </Button>
               </div>
-              {v.kind === "occurrences" ? <div className="nb-row tp-grid">{memberSelect(`${words.member} · ${v.name || i + 1}`, v.memberId, (memberId) => setVariable(i, { memberId }))}</div> : null}
+              {v.kind === "occurrences" || v.kind === "memberSum" ? (
+                <div className="nb-row tp-grid">
+                  {choiceSelect(`${words.choice} · ${v.name || i + 1}`, v.path, (path) => setVariable(i, { path, memberId: "", values: {} }))}
+                  {v.kind === "occurrences" ? memberSelect(`${words.member} · ${v.name || i + 1}`, v.memberId, (memberId) => setVariable(i, { memberId }), poolAt(v.path)) : null}
+                </div>
+              ) : null}
               {v.kind === "memberSum"
-                ? (pool?.members || []).map((m) => (
+                ? (poolAt(v.path)?.members || []).map((m) => (
                     <div key={m.id} className="nb-row tp-input-row">
                       <Input name={words.memberValue(v.name || String(i + 1), m.label || m.id)} entry={v.values?.[m.id]} symbols={symbols} onEntry={(entry) => setVariable(i, { values: { ...v.values, [m.id]: entry } })} />
                     </div>

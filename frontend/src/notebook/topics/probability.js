@@ -97,14 +97,27 @@ export const COPIED_INPUT = weightInput("o1");
 const memberValueInput = (variableId, memberId) => `${variableId}-${memberId}`;
 
 // The members a counting space's events and variables can name: those of the
-// named pool its root draw takes from, with whether positions have meaning
-// there (an ordered draw); null when the root is not such a draw.
-export function countingMembers(counting) {
-  const root = counting?.root;
-  if (!root || root.kind !== "draw") return null;
-  const pool = (counting.pools || []).find((p) => p.id === root.poolId && p.kind === "named");
+// named pool the draw at `path` takes from (the first primitive choice when
+// no path is given), with whether positions have meaning there (an ordered
+// draw) and the path itself; null when there is no such draw.
+export function countingMembers(counting, path = null) {
+  if (path === null) {
+    const first = drawPaths(counting)[0];
+    return first ? countingMembers(counting, first.path) : null;
+  }
+  const along = path;
+  let at = counting?.root;
+  for (const step of along) {
+    if (at?.kind === "constrained") at = at.base;
+    const parts = step.kind === "productPart" && at?.kind === "product" ? at.parts : step.kind === "alternative" && at?.kind === "taggedUnion" ? at.alternatives : null;
+    const id = step.kind === "productPart" ? step.partId : step.alternativeId;
+    at = (parts || []).find((part) => part.id === id)?.choice;
+  }
+  if (at?.kind === "constrained") at = at.base;
+  if (!at || at.kind !== "draw") return null;
+  const pool = (counting.pools || []).find((p) => p.id === at.poolId && p.kind === "named");
   if (!pool) return null;
-  return { poolId: pool.id, members: pool.members || [], ordered: root.order === "ordered" };
+  return { poolId: pool.id, members: pool.members || [], ordered: at.order === "ordered", path: along };
 }
 
 // The parameters a counting construction declares, kept in the editor's list
@@ -132,7 +145,6 @@ function countingEvent(e, members) {
 export function probabilitySpecification(editor) {
   const counting = editor.space === "counting";
   const outcomes = counting ? [] : editor.outcomes;
-  const members = counting ? countingMembers(editor.counting) : null;
   const bindings = [];
   const parameters = [];
   for (const p of withCountingParameters(editor.parameters, counting ? editor.counting : null)) {
@@ -152,7 +164,8 @@ export function probabilitySpecification(editor) {
       events.push({ id: e.id, name: e.name.trim(), expression: { kind: "outcomes", keys: outcomes.filter((o) => (e.members || []).includes(o.id)).map((o) => atom(o.id)) } });
       continue;
     }
-    const expression = members && members.members.some((m) => m.id === e.memberId) ? countingEvent(e, members) : null;
+    const at = countingMembers(editor.counting, e.path ?? null);
+    const expression = at && at.members.some((m) => m.id === e.memberId) ? countingEvent({ ...e, path: at.path }, at) : null;
     if (expression) events.push({ id: e.id, name: e.name.trim(), expression });
   }
   const variables = [];
@@ -163,16 +176,17 @@ export function probabilitySpecification(editor) {
       continue;
     }
     if (counting) {
-      if (!members) continue;
-      const path = v.path || [];
+      const at = countingMembers(editor.counting, v.path ?? null);
+      if (!at) continue;
+      const path = at.path;
       if (v.kind === "occurrences") {
-        if (members.members.some((m) => m.id === v.memberId)) variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "occurrences", path, member: { poolId: members.poolId, memberId: v.memberId } } });
+        if (at.members.some((m) => m.id === v.memberId)) variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "occurrences", path, member: { poolId: at.poolId, memberId: v.memberId } } });
         continue;
       }
       if (v.kind === "memberSum") {
-        const values = members.members.map((m) => ({ member: { poolId: members.poolId, memberId: m.id }, inputId: memberValueInput(v.id, m.id) }));
+        const values = at.members.map((m) => ({ member: { poolId: at.poolId, memberId: m.id }, inputId: memberValueInput(v.id, m.id) }));
         variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "memberSum", path, values } });
-        for (const m of members.members) bindings.push({ inputId: memberValueInput(v.id, m.id), binding: bindingOf(v.values?.[m.id]), sources: [] });
+        for (const m of at.members) bindings.push({ inputId: memberValueInput(v.id, m.id), binding: bindingOf(v.values?.[m.id]), sources: [] });
       }
       continue;
     }
@@ -392,6 +406,12 @@ export function primitivePaths(counting) {
   };
   walk(counting?.root, [], []);
   return out;
+}
+
+// The primitive choices whose members events and variables can name: draws
+// from a named pool.
+export function drawPaths(counting) {
+  return primitivePaths(counting).filter((p) => countingMembers(counting, p.path) !== null);
 }
 
 export const samePath = (a, b) => JSON.stringify(a || []) === JSON.stringify(b || []);
