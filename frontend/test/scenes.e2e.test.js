@@ -4,7 +4,11 @@
 // Lumaro online and the scene goes on with captions; a bet is placed and the
 // sentence after it judges it; a prepared question about a moment is asked
 // and its checked answer listed. Drawn in Portuguese and English, light and
-// dark, narrow and wide, with nothing blank, cut off or unworded.
+// dark, narrow and wide, with nothing blank, cut off or unworded. The
+// introduction film opens at the first start, is closed by "back" and stays
+// closed after a reload, and opens again from Eu; on a phone (the start-up
+// answer says so, and the photos plug-in is answered here) Eu keeps camera
+// photographs in the device's photographs once allowed.
 // With a fake online service on loopback and a signed-in device, the voice
 // speaks and a free question is answered in two rounds: the first answer
 // types a digit, is refused by the check, and its failure goes with the

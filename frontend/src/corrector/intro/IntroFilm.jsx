@@ -11,6 +11,10 @@ import { advance, captionShare, introTimeline, keepSound, markSeen, momentAt, re
 import { createMusic } from "./music.js";
 import "./intro.css";
 
+// Where the film is, kept while it is open: the screens around may draw it
+// afresh, and it goes on from there.
+let keptAt = null;
+
 const reducedMotion = () => globalThis.matchMedia?.("(prefers-reduced-motion: reduce)").matches === true;
 
 // The portrait: a head-and-shoulders drawing in the manner of the old
@@ -80,7 +84,7 @@ export function IntroFilm({ onClose }) {
   const w = words.introWords;
   const timeline = useMemo(() => introTimeline(), []);
   const count = timeline.moments.length;
-  const [t, setT] = useState(0);
+  const [t, setT] = useState(() => keptAt ?? (reducedMotion() ? restOf(timeline, 0) : 0));
   const [playing, setPlaying] = useState(() => !reducedMotion());
   const [speed, setSpeed] = useState(1);
   const [sound, setSound] = useState(() => soundOn());
@@ -94,6 +98,7 @@ export function IntroFilm({ onClose }) {
   close.current = () => {
     if (closing.current) return;
     closing.current = true;
+    keptAt = null;
     markSeen();
     music.close();
     if (history.state?.intro) history.back();
@@ -105,6 +110,7 @@ export function IntroFilm({ onClose }) {
     const onPop = (event) => {
       if (!event.state?.intro) {
         closing.current = true;
+        keptAt = null;
         markSeen();
         music.close();
         onClose();
@@ -146,6 +152,10 @@ export function IntroFilm({ onClose }) {
     });
     return () => cancelAnimationFrame(frame);
   }, [playing, speed, timeline]);
+
+  useEffect(() => {
+    keptAt = t;
+  }, [t]);
 
   useEffect(() => {
     if (playing && sound) music.play();
