@@ -4,7 +4,11 @@
 // Lumaro online and the scene goes on with captions; a bet is placed and the
 // sentence after it judges it; a prepared question about a moment is asked
 // and its checked answer listed. Drawn in Portuguese and English, light and
-// dark, narrow and wide, with nothing blank, cut off or unworded.
+// dark, narrow and wide, with nothing blank, cut off or unworded. The
+// introduction film opens at the first start, is closed by "back" and stays
+// closed after a reload, and opens again from Eu; on a phone (the start-up
+// answer says so, and the photos plug-in is answered here) Eu keeps camera
+// photographs in the device's photographs once allowed.
 // With a fake online service on loopback and a signed-in device, the voice
 // speaks and a free question is answered in two rounds: the first answer
 // types a digit, is refused by the check, and its failure goes with the
@@ -19,7 +23,8 @@ import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
+import { expectDrawn, goTo, openCorrector, wordFaults } from "./support/corrector-checks.js";
+import { layoutFaults } from "./support/layout-faults.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -98,6 +103,102 @@ describe.skipIf(!present)("scenes against the real service", () => {
     await expect.poll(() => page.locator(".cx-scene").count()).toBe(0);
     await context.close();
   });
+
+  it("opens the introduction film at the first start, keeps it seen and its music muted, and opens it again from Eu", async () => {
+    const { context, page, errors } = await open({ width: 1280, height: 900, intro: true });
+    const film = page.getByRole("dialog", { name: "A introdução da Lumaro" });
+    await film.waitFor();
+    await film.getByRole("button", { name: "Pausa" }).click();
+    await film.getByRole("button", { name: "Momento seguinte" }).click();
+    await expect.poll(() => film.getByRole("button", { name: "Momento 2 de 11" }).getAttribute("aria-current")).toBe("step");
+    await film.locator(".cx-intro-caption").getByText("Escreve a tua resolução como na escola", { exact: false }).waitFor();
+    await film.getByRole("button", { name: "Calar a música" }).click();
+    expect(await page.evaluate(() => localStorage.getItem("lumaro-intro-sound"))).toBe("off");
+    await film.getByRole("button", { name: "Ouvir a música" }).waitFor();
+    // "Back" closes it and it counts as seen.
+    await page.goBack();
+    await expect.poll(() => film.count()).toBe(0);
+    expect(await page.evaluate(() => localStorage.getItem("lumaro-intro-seen"))).toBe("0.1");
+    await page.reload();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.waitForTimeout(300);
+    expect(await film.count()).toBe(0);
+
+    await page.getByRole("navigation").getByRole("button", { name: "Eu" }).click();
+    await page.getByRole("heading", { name: "O que sei de ti" }).waitFor();
+    // A computer has no photographs library to keep camera photographs in.
+    expect(await page.getByText(/^Guardar também no/).count()).toBe(0);
+    await page.getByRole("button", { name: "Ver a introdução" }).click();
+    await film.waitFor();
+    await film.getByRole("button", { name: "Ouvir a música" }).waitFor();
+    await film.getByRole("button", { name: "Fechar a introdução" }).click();
+    await expect.poll(() => film.count()).toBe(0);
+    await page.getByRole("heading", { name: "O que sei de ti" }).waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("on a phone, keeps camera photographs in its photographs once allowed, and stays off when refused", async () => {
+    const { context, page, errors } = await open({ width: 390, height: 844 });
+    const library = { answer: { ok: true, value: { state: "granted" } }, asked: 0 };
+    // The page is told it runs on a phone, whose web-view shell has the
+    // photos plug-in (answered here).
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const sent = JSON.parse(route.request().postData() ?? "{}");
+      if (sent.command === "request_photo_library") {
+        library.asked += 1;
+        return route.fulfill({ contentType: "application/json", body: JSON.stringify(library.answer) });
+      }
+      if (sent.command !== "startup_status") return route.continue();
+      const answer = await (await route.fetch()).json();
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ...answer, value: { ...answer.value, platform: "android" } }) });
+    });
+    await goTo(page, { screen: "me", depth: 1 });
+    const setting = page.getByRole("checkbox", { name: /Guardar também no telemóvel/ });
+    await page.getByRole("heading", { name: "O que sei de ti" }).waitFor();
+    await setting.waitFor();
+    await setting.click();
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("lumaro-keep-camera-photos"))).toBe("1");
+    await setting.click();
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("lumaro-keep-camera-photos"))).toBe(null);
+    library.answer = { ok: true, value: { state: "denied" } };
+    await setting.click();
+    await page.getByText("Não tenho autorização para guardar nas tuas fotografias.").waitFor();
+    expect(await setting.isChecked()).toBe(false);
+    expect(await page.evaluate(() => localStorage.getItem("lumaro-keep-camera-photos"))).toBe(null);
+    expect(library.asked).toBe(2);
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-me-phone-photos.png") });
+    // A shell without the plug-in: the setting goes.
+    library.answer = { ok: false, value: { code: "photos_unavailable", message: "" } };
+    await setting.click();
+    await expect.poll(() => setting.count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  for (const locale of ["pt-BR", "en"]) {
+    for (const scheme of ["light", "dark"]) {
+      for (const [sizeName, width, height] of [["narrow", 390, 844], ["wide", 1280, 900]]) {
+        it(`draws the introduction film whole in ${locale}, ${scheme}, ${sizeName}`, async () => {
+          const { context, page, errors } = await open({ width, height, locale, scheme, intro: true });
+          const en = locale === "en";
+          const film = page.getByRole("dialog", { name: en ? "The introduction to Lumaro" : "A introdução da Lumaro" });
+          await film.waitFor();
+          await film.getByRole("button", { name: en ? "Pause" : "Pausa" }).click();
+          await film.getByRole("button", { name: en ? "Moment 10 of 11" : "Momento 10 de 11" }).click();
+          await film.getByRole("img", { name: /Pedro Nunes/ }).waitFor();
+          expect.soft(await page.evaluate(layoutFaults), `layout of the film in ${locale} ${scheme} ${sizeName}`).toEqual([]);
+          expect.soft(await wordFaults(page), `words of the film in ${locale} ${scheme} ${sizeName}`).toEqual([]);
+          const box = await film.boundingBox();
+          expect(box.x).toBeGreaterThanOrEqual(0);
+          expect(box.x + box.width).toBeLessThanOrEqual(width + 1);
+          await page.screenshot({ path: path.join(ARTIFACTS, `corrector-intro-${locale}-${scheme}-${sizeName}.png`) });
+          expect(errors).toEqual([]);
+          await context.close();
+        });
+      }
+    }
+  }
 
   for (const locale of ["pt-BR", "en"]) {
     for (const scheme of ["light", "dark"]) {

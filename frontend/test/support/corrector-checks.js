@@ -24,9 +24,11 @@ export async function expectDrawn(page, where) {
 
 // A corrector page in a new browser context of `width` by `height`, in
 // `locale` ("pt-BR" or "en") and colour `scheme`; answers the context, the
-// page and the page's uncaught errors.
+// page and the page's uncaught errors. The introduction film counts as seen
+// unless `intro` asks for the first start.
 export async function openCorrector(browser, address, options = {}) {
-  const { width = 390, height = 844, locale = "pt-BR", scheme = "light", storage = {} } = options;
+  const { width = 390, height = 844, locale = "pt-BR", scheme = "light", intro = false } = options;
+  const storage = { ...(intro ? {} : { "lumaro-intro-seen": "0.1" }), ...(options.storage ?? {}) };
   const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
   // `storage`: more keys the page's storage holds before it starts (a device
   // that signed in before notes its account there).

@@ -14,7 +14,9 @@ import { dayAndMonth } from "../words/format.js";
 import { invoke, pageList } from "../shell/shared.js";
 import { markNoticesRead, readNotices } from "../shell/notices.js";
 import { readKey, writeKey } from "../shell/storage.js";
+import { openIntro } from "../intro/IntroLayer.jsx";
 import { FileButton, MakeCopySheet, restoreFile } from "./Copies.jsx";
+import { keepingPhotos, photoLibraryOffered, turnKeepingPhotos } from "./photos.js";
 import { LanguageChoice } from "./SignIn.jsx";
 
 const DAY_S = 86_400;
@@ -196,6 +198,35 @@ function DeleteAll({ pages }) {
   );
 }
 
+// "Also keep them on the phone": shown only where the device has a
+// photographs library; refused, it stays off and says so.
+function KeepPhotos() {
+  const m = words.meWords;
+  const [offered, setOffered] = useState(() => photoLibraryOffered());
+  const [on, setOn] = useState(() => keepingPhotos(readKey));
+  const [denied, setDenied] = useState(false);
+  const [asking, setAsking] = useState(false);
+  if (!offered) return null;
+  const change = async (wanted) => {
+    setAsking(true);
+    setDenied(false);
+    const answer = await turnKeepingPhotos(wanted, { invoke, write: writeKey });
+    setAsking(false);
+    setOn(answer.on);
+    if (answer.unavailable) setOffered(false);
+    else if (answer.denied) setDenied(true);
+  };
+  return (
+    <div className="cx-setting">
+      <label>
+        <input type="checkbox" checked={on} disabled={asking} onChange={(event) => change(event.target.checked)} /> {m.keepPhotos()}
+        <span className="cx-quiet"> · {m.keepPhotosNote}</span>
+      </label>
+      {denied ? <p role="alert">{m.photosDenied}</p> : null}
+    </div>
+  );
+}
+
 // Follows a notice's action, marking it read.
 export function followNotice(notice, { nav, onUpdate }) {
   markNoticesRead(notice.id);
@@ -276,6 +307,9 @@ export function MeScreen({ route, nav, account, onSignOut, onNotices, onUpdate }
         <Button variant="ghost" onClick={() => nav.go({ screen: "help" })}>
           {m.help}
         </Button>
+        <Button variant="ghost" onClick={openIntro}>
+          {m.intro}
+        </Button>
       </div>
       <section className="cx-card" aria-label={m.settings}>
         <h2>{m.settings}</h2>
@@ -314,6 +348,7 @@ export function MeScreen({ route, nav, account, onSignOut, onNotices, onUpdate }
           }}
         />
         <LanguageChoice signedIn={account?.signedIn === true} />
+        <KeepPhotos />
       </section>
       <DeleteAll pages={pages} />
     </main>

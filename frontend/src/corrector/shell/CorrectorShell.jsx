@@ -597,6 +597,7 @@ export function CorrectorShell() {
         carry={carry}
         setCarry={setCarry}
         width={width}
+        started={started}
         tools={started && !dockBeside ? <SheetDock dock={dock} /> : null}
       />
     </div>
