@@ -199,6 +199,20 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await expect.poll(() => page.locator(".dt-histogram rect").count()).toBe(3);
     await expectDrawn(page, "histogram-wide-light");
 
+    // The histogram kept in Working, shown there at its captured observations.
+    await page.getByRole("button", { name: "Keep in Working" }).click();
+    await expect.poll(() => lensTab(page, "Working").getAttribute("aria-selected")).toBe("true");
+    const kept = page.locator(".tp-kept > li");
+    await expect.poll(() => kept.count()).toBe(1);
+    await kept.getByText("Retained analysis").waitFor();
+    expect(await kept.locator(".dt-histogram rect").count()).toBe(3);
+    await expectDrawn(page, "working-wide-light");
+    await lensTab(page, "Distribution").click();
+    await page.getByLabel("Analysis").selectOption("histogram");
+    await page.getByLabel(/^Histogram edges/).fill("140;150,160 180");
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => page.locator(".dt-histogram rect").count()).toBe(3);
+
     // An empirical model of the colours opens the probability review.
     await page.getByLabel("Column", { exact: true }).selectOption({ label: "colour" });
     await page.getByRole("button", { name: "Make an empirical model" }).click();

@@ -8,8 +8,11 @@
 
 #include "app/foundation/data/candidate.hpp"
 #include "app/foundation/data/capture.hpp"
+#include "app/foundation/data/operation.hpp"
 #include "app/foundation/data/read.hpp"
+#include "app/foundation/step.hpp"
 #include "app/foundation/versions.hpp"
+#include "core/budget/budget.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -22,6 +25,7 @@ using lumaro::data::Specification;
 using json::member;
 
 constexpr std::size_t kMaxItems = 100;
+constexpr std::size_t kMaxSteps = 100;
 
 bool is_true(const json::Value* value) { return value != nullptr && value->is_boolean() && value->get<bool>(); }
 
@@ -160,6 +164,44 @@ app::Result<Prepared> accept(Edit& edit) {
   return close(edit, table.specification, std::move(table.rows), std::move(version_sources));
 }
 
+// A data analysis kept as a working step: the analysis is run again on the
+// exact item version and context the payload names, and its whole record is
+// the step's evidence, so the step can be read back at the observations and
+// recipe it was made from after later edits of the item.
+app::Result<Prepared> working_step(const Snapshot& snapshot, const json::Value& payload, Document document,
+                                   Prepared prepared) {
+  if (document.working_step_ids.size() >= kMaxSteps)
+    return std::unexpected(invalid_request("Keep at most 100 Working steps."));
+  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
+  algebra::Budget budget = algebra::Budget::default_();
+  json::Value record = LUMARO_TRY(operation(snapshot, payload, budget));
+  const std::string evidence_id = id();
+  record["id"] = evidence_id;
+  record["notebookId"] = snapshot.notebook_id;
+  const DataContext* held = LUMARO_TRY(data::context(snapshot, *item));
+
+  Step step;
+  step.id = id();
+  step.notebook_id = snapshot.notebook_id;
+  step.premises = {item->reference()};
+  const json::Value* result = member(record, "result");
+  step.conclusion = json::Value{{"kind", "result"}, {"value", result != nullptr ? *result : json::Value()}};
+  step.context_version_id = held->id;
+  step.relation = "dataAnalysis";
+  const json::Value* asked = member(payload, "operation");
+  step.rule = json::Value{{"operation", asked != nullptr ? *asked : json::Value()}, {"version", 1}};
+  if (const json::Value* explanation = member(payload, "explanation"); explanation != nullptr && explanation->is_string())
+    step.explanation = explanation->get<std::string>();
+  step.evidence_ids = {evidence_id};
+  step.data = record;
+
+  document.working_step_ids.push_back(step.id);
+  prepared.steps.push_back(std::move(step));
+  prepared.evidence.push_back(std::move(record));
+  prepared.document = std::move(document);
+  return prepared;
+}
+
 }  // namespace
 
 app::Result<Prepared> prepare(std::string_view action, const json::Value& arguments, const Snapshot& snapshot) {
@@ -179,10 +221,7 @@ app::Result<Prepared> prepare(std::string_view action, const json::Value& argume
   document.id = id();
   document.parent_id = current;
 
-  // Recording a data analysis as a working step needs the data operations,
-  // which this build does not hold.
-  if (action == "append_working_step")
-    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+  if (action == "append_working_step") return working_step(snapshot, payload, std::move(document), std::move(prepared));
 
   Edit edit{action, payload, snapshot, prepared, document};
   const json::Value* target = member(payload, "item");

@@ -1,5 +1,6 @@
 // Preparing the learner's data edits: "accept_data", "branch_data",
-// "edit_data_rows" and "append_data_import".
+// "edit_data_rows", "append_data_import" and a data analysis kept as a
+// working step.
 //
 // Every edit names the document it started from and, but for a new dataset,
 // the data item version and context it saw; either having moved refuses it
@@ -9,6 +10,11 @@
 // not hold yet under their content identities, and, for a table that came
 // from typed text, the sealed asset of that text. Nothing is written here and
 // the snapshot is only read.
+//
+// "append_working_step" on a data item keeps one analysis in Working: the
+// analysis runs again on the exact item version and context it names, and
+// the step ("dataAnalysis") holds its operation record as evidence, so it can
+// be read back at its captured observations and recipe after later edits.
 #pragma once
 
 #include <string_view>

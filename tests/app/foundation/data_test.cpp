@@ -476,5 +476,79 @@ TEST(DataPrepare, AppendMapsEveryColumnAndNamesItsOriginal) {
 
 }
 
+
+TEST(DataPrepare, AnAnalysisKeptInWorkingHoldsItsRecordAsEvidence) {
+  Notebook book;
+  const Item item = book.accept(table(3));
+  const json::Value asked{{"item", book.ref(item)},
+                          {"operation", "data_summary"},
+                          {"columnId", "height"},
+                          {"recipe", json::Value{{"missing", "excludeWithCounts"}}},
+                          {"explanation", "The middle pupil"}};
+  app::Result<Prepared> made = book.edit("append_working_step", asked);
+  ASSERT_TRUE(made.has_value()) << made.error().message;
+  ASSERT_EQ(made->steps.size(), 1U);
+  ASSERT_EQ(made->evidence.size(), 1U);
+  const Step& step = made->steps.front();
+  const json::Value& record = made->evidence.front();
+  EXPECT_EQ(record["notebookId"], "n");
+  EXPECT_EQ(record["operation"], "data_summary");
+  EXPECT_EQ(record["result"]["n"], 3);
+  EXPECT_EQ(step.evidence_ids, std::vector<std::string>{record["id"].get<std::string>()});
+  EXPECT_NE(step.id, record["id"].get<std::string>());
+  EXPECT_EQ(step.notebook_id, "n");
+  EXPECT_TRUE(step.premises == std::vector<ItemRef>{item.reference()});
+  EXPECT_EQ(step.relation, "dataAnalysis");
+  EXPECT_EQ(step.context_version_id, *item.context_version_id);
+  EXPECT_TRUE(json::equal(step.conclusion, json::Value{{"kind", "result"}, {"value", record["result"]}}));
+  EXPECT_TRUE(json::equal(*step.rule, json::Value{{"operation", "data_summary"}, {"version", 1}}));
+  EXPECT_EQ(step.explanation, "The middle pupil");
+  ASSERT_TRUE(step.data.has_value());
+  EXPECT_TRUE(json::equal(*step.data, record));
+  EXPECT_FALSE(step.probability || step.counting || step.integer || step.sequence || step.algebra || step.logic);
+  // The document lists the step and nothing else changes.
+  EXPECT_EQ(made->document->working_step_ids, std::vector<std::string>{step.id});
+  EXPECT_TRUE(made->document->items == book.snapshot.document->items);
+  EXPECT_EQ(made->document->parent_id, book.snapshot.document->id);
+  EXPECT_FALSE(made->selected_item_id.has_value());
+  EXPECT_TRUE(made->items.empty() && made->data.versions.empty());
+
+  // An explanation that is no text is left out.
+  json::Value plain = asked;
+  plain["explanation"] = 7;
+  EXPECT_FALSE(book.edit("append_working_step", plain)->steps.front().explanation.has_value());
+
+  struct Case {
+    std::string key;
+    json::Value value;
+    std::string code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"baseDocumentId", "old", "stale_document", "Review the current document before editing data."},
+      {"contextVersionId", "old", "stale_context", "Use this item's recorded context."},
+      {"contextId", "old", "invalid_request", "Choose the captured context."},
+      {"columnId", "weight", "missing_column", ""},
+  };
+  for (const Case& c : cases) {
+    json::Value payload = asked;
+    payload[c.key] = c.value;
+    app::Result<Prepared> refused = book.edit("append_working_step", payload);
+    ASSERT_FALSE(refused.has_value()) << c.key;
+    EXPECT_EQ(refused.error().code, c.code) << c.key;
+    if (!c.message.empty()) {
+      EXPECT_EQ(refused.error().message, c.message);
+    }
+  }
+
+  // A full Working refuses a further step.
+  Document full = *book.snapshot.document;
+  full.working_step_ids.assign(100, "s");
+  book.snapshot.document = full;
+  app::Result<Prepared> crowded = book.edit("append_working_step", asked);
+  ASSERT_FALSE(crowded.has_value());
+  EXPECT_EQ(crowded.error().message, "Keep at most 100 Working steps.");
+}
+
 }  // namespace
 }  // namespace lumaro::foundation::data

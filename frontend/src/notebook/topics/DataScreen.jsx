@@ -260,6 +260,9 @@ function ResultCard({ api, answer, onPage, pageSize, onReveal, children }) {
       <DataResult result={result} args={answer.arguments} detail={api.detail} />
       {children}
       <div className="nb-row">
+        <Button size="sm" variant="outline" onClick={() => api.keep(answer)}>
+          {ww.keep}
+        </Button>
         <Button size="sm" variant="ghost" onClick={() => api.ask(answer, ww.ask)}>
           {ww.ask}
         </Button>

@@ -55,7 +55,7 @@ export const TOPICS = {
     values: null,
     valuesKey: null,
     branch: "branch_data",
-    relation: "dataResult",
+    relation: "dataAnalysis",
     selection: "dataSelection",
     part: "data",
     kind: "dataInvestigation",
