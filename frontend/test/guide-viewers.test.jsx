@@ -220,7 +220,7 @@ describe("a logic guide's evidence", () => {
       kind: "logicProposal",
       proofRef,
       check: { outcome: "established" },
-      action: { blockId: "root", conclusion: "q", rule: { id: "imp_elim", version: 1, profile: "logic-classical-v1" }, citations: [{ kind: "line", stepId: "l1" }, { kind: "line", stepId: "l2" }] },
+      action: { blockId: "root", conclusion: "q", rule: { id: "imp_elim", version: 1, profile: "logic-classical-v1" }, citations: [{ kind: "step", stepId: "l1" }, { kind: "premise", itemRef: { itemId: "i", versionId: "iv" } }] },
     },
   };
   const table = { status: "passed", label: "Captured", evidence: { kind: "logicTruthTable", proofRef, outcome: "established", assignmentCount: 4 } };
@@ -251,7 +251,7 @@ describe("a logic guide's evidence", () => {
       blockId: "root",
       draft: {
         aside: null,
-        line: { blockId: "root", conclusion: "q", rule: "imp_elim", citations: [{ kind: "line", stepId: "l1" }, { kind: "line", stepId: "l2" }], subproofs: [], term: "", parameterId: "", direction: "forward", occurrences: "", revising: null },
+        line: { blockId: "root", conclusion: "q", rule: "imp_elim", citations: [{ kind: "step", stepId: "l1" }, { kind: "premise", itemRef: { itemId: "i", versionId: "iv" } }], subproofs: [], term: "", parameterId: "", direction: "forward", occurrences: "", revising: null },
       },
     });
     // The guide closes so the logic screen reads the saved view.
