@@ -2,14 +2,16 @@
 // The topic guide viewers against a fake controller: moving between steps
 // (disabled at the ends), each profile's case actions and what they send, a
 // scalar guide whose item left the document, a refused command shown under
-// the viewer, and what a counting case opens its review with.
+// the viewer, what a counting or probability case opens its review with, a
+// logic card's result and the ways it opens its proof, and what a connected
+// card keeps in Working.
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { Composer, selectionContext } from "../src/notebook/Conversation.jsx";
 import { GuideStage } from "../src/notebook/Guide.jsx";
-import { caseReview, localBindings, proposedChange, resultLines } from "../src/notebook/topicGuide.js";
+import { caseReview, localBindings, logicDraft, logicResult, proposedChange, resultLines } from "../src/notebook/topicGuide.js";
 import guideWords from "../src/words/guides-en.js";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
@@ -141,6 +143,52 @@ describe("topic guide viewers", () => {
   });
 });
 
+describe("a probability guide", () => {
+  it("opens the probability review with the case's values as local values, no shared group, and the guide case", async () => {
+    const controller = controllerOf();
+    controller.read.mockImplementation(() => new Promise(() => {}));
+    const guide = guideOf("finite-probability-v1", { cases: ["current", "heavy"] });
+    const specification = {
+      kind: "probabilityInvestigation",
+      name: "Colour",
+      experiment: "One draw",
+      parameters: [],
+      space: { kind: "atoms", outcomes: [{ id: "r", label: "Red" }, { id: "b", label: "Blue" }] },
+      law: { kind: "relativeWeights", entries: [{ outcome: { id: "r", kind: "atom" }, inputId: "w-r" }, { outcome: { id: "b", kind: "atom" }, inputId: "w-b" }] },
+      events: [],
+      variables: [],
+    };
+    guide.result.cases[1].snapshot = {
+      item: { itemId: "item-1", authoredText: "A draw", meaning: { payload: specification } },
+      context: {
+        scalarScope: { scopeId: "s", versionId: "sv" },
+        bindings: [
+          { inputId: "w-r", binding: { kind: "local", value: "1" }, sources: [] },
+          { inputId: "w-b", binding: { kind: "scalar", symbolId: "y" }, sources: [] },
+        ],
+      },
+      values: { "w-r": { status: "exact", value: "3" }, "w-b": { status: "missingInput" } },
+    };
+    const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guide} />);
+    const rows = [...page.querySelectorAll(".nb-guide-cases li")];
+    expect(rows.map((row) => row.textContent)).toEqual(["CapturedReview this probability space", "Proposed case: heavyReview this probability space"]);
+    await click(rows[1].querySelector("button"));
+    const dialog = document.querySelector("[role=dialog]");
+    expect(dialog.textContent).toContain("What could happen?");
+    await click(button(dialog, "Review the meaning"));
+    const [command, payload] = controller.read.mock.calls.at(-1);
+    expect(command).toBe("review_probability");
+    expect(payload.guideCase).toEqual({ guideId: "g1", caseId: "heavy" });
+    expect(payload.scopeRef).toBeUndefined();
+    expect(payload.specification.space.outcomes.map((o) => o.label)).toEqual(["Red", "Blue"]);
+    expect(payload.bindings.map((b) => [b.inputId, b.binding])).toEqual([
+      ["w-r", { kind: "local", value: "3" }],
+      // Unset, as the editor sends an empty field.
+      ["w-b", { kind: "local", value: "" }],
+    ]);
+  });
+});
+
 describe("a logic guide", () => {
   it("says when its explanation belongs to an earlier proof version, and reviews a case before applying it", async () => {
     const controller = controllerOf();
@@ -162,6 +210,83 @@ describe("a logic guide", () => {
   });
 });
 
+describe("a logic guide's evidence", () => {
+  const proofRef = { proofId: "p", versionId: "v-1" };
+  const proposal = {
+    status: "passed",
+    label: "Captured",
+    text: "Proposed rule application checks against the captured proof.",
+    evidence: {
+      kind: "logicProposal",
+      proofRef,
+      check: { outcome: "established" },
+      action: { blockId: "root", conclusion: "q", rule: { id: "imp_elim", version: 1, profile: "logic-classical-v1" }, citations: [{ kind: "step", stepId: "l1" }, { kind: "premise", itemRef: { itemId: "i", versionId: "iv" } }] },
+    },
+  };
+  const table = { status: "passed", label: "Captured", evidence: { kind: "logicTruthTable", proofRef, outcome: "established", assignmentCount: 4 } };
+  const withCards = (cards) => {
+    const guide = guideOf("logic-classical-v1");
+    guide.result.steps[0].cards = cards;
+    return guide;
+  };
+  const at = (versionId) => ({ ...viewOf("s1"), mathDocument: { items: [], logic: { proofs: versionId ? [{ proofId: "p", versionId }] : [] } } });
+
+  it("words the propositional result and opens the proof with the checked line as a draft, or on the evidence's lens", async () => {
+    const controller = controllerOf();
+    controller.flushPending = vi.fn(() => Promise.resolve());
+    const page = await mount(<GuideStage controller={controller} view={at("v-1")} initialGuide={withCards([table, proposal])} />);
+    const results = [...page.querySelectorAll(".nb-guide-result")].map((line) => line.textContent);
+    expect(results).toEqual(["Propositional result: Every premise-satisfying assignment satisfies the goal. 4 assignments examined.", "Propositional result: The proposed line checks against the saved proof."]);
+    // A proposed line has no saved evidence to inspect; a table has no line to use.
+    const [tableCard, lineCard] = page.querySelectorAll(".nb-guide-cards li");
+    expect(button(tableCard, "Use this step · review")).toBeNull();
+    expect(button(lineCard, "Inspect saved evidence")).toBeNull();
+
+    await click(button(lineCard, "Use this step · review"));
+    expect(controller.flushPending).toHaveBeenCalled();
+    expect(controller.mutate).toHaveBeenCalledWith("set_logic_view", {
+      selection: { kind: "proof", proofId: "p" },
+      proofId: "p",
+      lens: "meaning",
+      blockId: "root",
+      draft: {
+        aside: null,
+        line: { blockId: "root", conclusion: "q", rule: "imp_elim", citations: [{ kind: "step", stepId: "l1" }, { kind: "premise", itemRef: { itemId: "i", versionId: "iv" } }], subproofs: [], term: "", parameterId: "", direction: "forward", occurrences: "", revising: null },
+      },
+    });
+    // The guide closes so the logic screen reads the saved view.
+    expect(controller.mutate).toHaveBeenLastCalledWith("set_guide_view", { guideId: "g1", stepId: "s1", open: false });
+
+    await click(button(tableCard, "Inspect saved evidence"));
+    expect(controller.mutate).toHaveBeenCalledWith("set_logic_view", { selection: { kind: "proof", proofId: "p" }, proofId: "p", lens: "truth" });
+  });
+
+  it("offers no line of an earlier proof version, and nothing once the proof left the document; a refusal stays under the viewer", async () => {
+    const controller = controllerOf(() => Promise.reject({ code: "invalid_request", message: "Select an active proof." }));
+    const page = await mount(<GuideStage controller={controller} view={at("v-2")} initialGuide={withCards([table, proposal])} />);
+    expect(button(page, "Use this step · review")).toBeNull();
+    await click(button(page, "Inspect saved evidence"));
+    expect(page.querySelector("[role=alert]")).not.toBeNull();
+    expect(page.textContent).toContain("Logical evidence");
+
+    act(() => root.unmount());
+    root = createRoot(host);
+    await act(async () => root.render(<GuideStage controller={controller} view={at(null)} initialGuide={withCards([table, proposal])} />));
+    expect(button(host, "Use this step · review")).toBeNull();
+    expect(button(host, "Inspect saved evidence")).toBeNull();
+  });
+
+  it("words models, countermodel searches and unchecked lines", () => {
+    const words = guideWords.logicGuideViewerWords;
+    expect(logicResult({ kind: "logicModel", premises: [true, false], goal: false, countermodel: false }, words)).toBe("Premises true: 1 of 2; goal false.");
+    expect(logicResult({ kind: "logicModel", premises: [true], goal: false, countermodel: true }, words)).toBe(words.countermodel);
+    expect(logicResult({ kind: "logicSearch", model: null }, words)).toBe(words.noCountermodel);
+    expect(logicResult({ kind: "logicProposal", check: { outcome: "prerequisiteMissing" } }, words)).toBe(words.lineNotChecked);
+    expect(logicResult({ kind: "logicMeaning" }, words)).toBeNull();
+    expect(logicDraft({ kind: "logicTruthTable" })).toBeNull();
+  });
+});
+
 describe("a connected guide", () => {
   it("reviews shared values at the group version it was made at, and offers none once the group changed", async () => {
     const controller = controllerOf();
@@ -180,6 +305,35 @@ describe("a connected guide", () => {
     await act(async () => root.render(<GuideStage controller={controller} view={at("v-2")} initialGuide={guide} />));
     expect(host.textContent).toContain("This guide retains earlier group inputs. Start a new guide to work with current mathematics.");
     expect(button(host, "Review this case")).toBeNull();
+  });
+
+  it("keeps the original context's result in Working as the step's operation on its group, while the group is the one it was made at", async () => {
+    const controller = controllerOf();
+    const guide = guideOf("connected-algebra-v1");
+    const request = { scope: { scopeId: "g", versionId: "v-1" }, item: null, system: { systemId: "sys", versionId: "sv" } };
+    guide.result.cases[0].snapshot = { request };
+    guide.result.steps[0].operation = { ruleId: "compare", caseIds: ["current", "wide"], arguments: {} };
+    guide.result.steps[0].cards = [
+      { status: "passed", label: "Original context", latex: "x = 1", evidence: { outcome: "established" } },
+      { status: "passed", label: "wide", latex: "x = 3", evidence: { outcome: "established" } },
+    ];
+    const at = (versionId) => ({ ...viewOf("s1"), mathDocument: { document: { id: "d-1" }, items: [], connected: { groups: [{ ref: { scopeId: "g", versionId } }] } } });
+    const page = await mount(<GuideStage controller={controller} view={at("v-1")} initialGuide={guide} />);
+    const keeps = [...page.querySelectorAll(".nb-guide-cards button")].filter((b) => b.textContent === "Keep in Working");
+    expect(keeps.length).toBe(1);
+    await click(keeps[0]);
+    expect(controller.mutate).toHaveBeenCalledWith("append_working_step", {
+      baseDocumentId: "d-1",
+      scope: { scopeId: "g", versionId: "v-1" },
+      system: { systemId: "sys", versionId: "sv" },
+      operation: { id: "solve_system", version: 1 },
+      arguments: {},
+    });
+
+    act(() => root.unmount());
+    root = createRoot(host);
+    await act(async () => root.render(<GuideStage controller={controller} view={at("v-2")} initialGuide={guide} />));
+    expect(button(host, "Keep in Working")).toBeNull();
   });
 });
 

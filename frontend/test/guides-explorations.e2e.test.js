@@ -1,9 +1,10 @@
 // Guides and authored explorations against the real service, with a fake
 // tutor on 127.0.0.1 streaming the plans: a guide on a polynomial revision
 // started, viewed, a case of it applied and undone; a guide on a counting item
-// started and viewed, its case taken to the counting review; every authored
-// exploration walked through offline and its journal exported and read back.
-// Then the guide viewer and the explorations in every look (light and dark, a
+// started and viewed, its case taken to the counting review; a guide on a data
+// table started, viewed and its recipe used; every authored exploration walked
+// through offline and its journal exported and read back. Then the polynomial
+// and counting guides and the explorations in every look (light and dark, a
 // small computer and a narrow window), each screen passing the suite's layout
 // and word checks, its screenshot in build/artifacts/.
 import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
@@ -36,7 +37,25 @@ const COUNTING_PLAN = planText("finite-counting-v1", "Counting codes", [{ id: "t
   planStep("count", "Count both cases", "Count the codes of two letters, then of three.", "counting_count", ["current", "three"]),
   planStep("claim", "Check a claim", "Are there twelve codes of two letters?", "check_counting_claim", ["current"], { claim: { kind: "count", value: "12" } }),
 ]);
-const LEARNER_TEXTS = ["x^2 + 2x + c\nc = -3", "Where are the roots?", "How many codes?", "Two-letter codes", "Roots again"];
+// A small table of pupils: a name and a height in centimetres.
+const SURVEY = {
+  kind: "dataInvestigation",
+  name: "Survey",
+  question: "How tall?",
+  observationUnit: "one pupil",
+  collectionDescription: "Measured in class",
+  originKind: "observed",
+  columns: [
+    { id: "name", name: "Name", kind: "text", unitLabel: "", categoryLevels: [], interpretation: { trimWhitespace: false, decimalMark: ".", missingTokens: [], categoryTokenMap: {}, booleanTokenMap: { false: false, true: true } } },
+    { id: "height", name: "Height", kind: "numeric", unitLabel: "cm", categoryLevels: [], interpretation: { trimWhitespace: false, decimalMark: ".", missingTokens: [], categoryTokenMap: {}, booleanTokenMap: { false: false, true: true } } },
+  ],
+};
+const SURVEY_TEXT = "name,height\nAna,150\nBea,160\nCai,170\n";
+const DATA_PLAN = planText("finite-data-v1", "Heights at a glance", [{ id: "heights", values: { columnId: "height" } }], [
+  planStep("summary", "Summarise the heights", "The mean and spread of the heights.", "data_summary", ["heights"]),
+  planStep("quality", "Check the table", "Are any observations missing?", "data_quality", ["current"]),
+]);
+const LEARNER_TEXTS = ["x^2 + 2x + c\nc = -3", "Where are the roots?", "How many codes?", "Two-letter codes", "Roots again", "How tall are we?", "Survey"];
 
 let outDir;
 let browser;
@@ -179,6 +198,53 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await context.close();
   });
 
+  it("guides a data table: started, viewed, and its checked recipe shown on the table", async () => {
+    const { context, page, errors } = await open();
+    const listed = await bridgeSetup.invoke(bridge.address, "list_notebooks", {});
+    const [{ id }] = Array.isArray(listed) ? listed : listed.notebooks;
+    const before = await current(id);
+    await bridgeSetup.invoke(bridge.address, "accept_data", {
+      commandId: crypto.randomUUID(),
+      notebookId: id,
+      expectedRevision: before.notebook.revision,
+      payload: { specification: SURVEY, text: SURVEY_TEXT, baseDocumentId: before.mathDocument?.document?.id ?? null, mappingConfirmed: true },
+    });
+    await page.goto(bridge.address);
+    await page.getByRole("button", { name: "Continue" }).click();
+    // The guide left open earlier is closed to reach the table.
+    const back = page.getByRole("button", { name: "Return to notebook" });
+    await back.or(page.getByRole("tablist", { name: "Data views" })).first().waitFor();
+    if (await back.isVisible()) await back.click();
+    await page.getByRole("tablist", { name: "Data views" }).waitFor();
+    tutor.script(DATA_PLAN);
+    await page.getByRole("button", { name: "Use current selection" }).click();
+    await page.locator("#nb-question").fill("How tall are we?");
+    await page.getByRole("button", { name: "Guide me" }).click();
+    const openers = page.getByRole("button", { name: "Open guide" });
+    await expect.poll(() => openers.count(), { timeout: 20000 }).toBe(3);
+    await openers.last().click();
+    const viewer = page.locator(".nb-topic-guide");
+    await viewer.getByRole("heading", { name: "Summarise the heights" }).waitFor();
+    await viewer.getByText("Analysis at the saved observations").waitFor();
+    await viewer.getByText("Checked · Recipe heights").waitFor();
+    expect(await viewer.getByRole("button", { name: "Previous", exact: true }).isDisabled()).toBe(true);
+    await bridgeSetup.settled(page);
+    await expectDrawn(page, "guide-data-light-wide");
+
+    // The recipe is shown on the table as its one calculation.
+    const shown = async () => JSON.stringify((await bridgeSetup.invoke(bridge.address, "read_data_view", { notebookId: id })) ?? null);
+    expect(await shown()).not.toContain('"calculations":[{');
+    await viewer.getByRole("button", { name: "Use this recipe" }).click();
+    await expect.poll(shown, { timeout: 15000 }).toContain('"calculations":[{');
+    expect(await shown()).toContain('"columnId":"height"');
+    expect(await viewer.locator("[role=alert]").count()).toBe(0);
+    await viewer.getByRole("button", { name: "Next", exact: true }).click();
+    await viewer.getByRole("heading", { name: "Check the table" }).waitFor();
+    expect(await viewer.getByRole("button", { name: "Next", exact: true }).isDisabled()).toBe(true);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("walks through the three authored explorations offline and exports the journal", async () => {
     const { context, page, errors } = await open();
     const sent = [];
@@ -286,13 +352,32 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     ["dark", "wide", 1280, 832],
     ["light", "narrow", 420, 640],
     ["dark", "narrow", 420, 640],
-  ])("draws a topic guide and the explorations in %s, %s", async (scheme, size, width, height) => {
+  ])("draws the polynomial and counting guides and the explorations in %s, %s", async (scheme, size, width, height) => {
     const { context, page, errors } = await open({ scheme, width, height });
     const look = `${scheme}-${size}`;
-    await page.goto(bridge.address);
-    // The counting guide stays open in its notebook.
-    await page.getByRole("button", { name: "Continue" }).click();
-    await page.locator(".nb-topic-guide").waitFor();
+    // The polynomial guide and then the counting guide, each opened on its
+    // first step in the notebook.
+    const listed = await bridgeSetup.invoke(bridge.address, "list_notebooks", {});
+    const [{ id }] = Array.isArray(listed) ? listed : listed.notebooks;
+    const showGuide = async (title, stepId) => {
+      const now = await current(id);
+      const guide = (now.guides || []).find((entry) => JSON.stringify(entry).includes(title));
+      expect(guide, title).toBeTruthy();
+      await bridgeSetup.invoke(bridge.address, "set_guide_view", {
+        commandId: crypto.randomUUID(),
+        notebookId: id,
+        expectedRevision: now.notebook.revision,
+        payload: { guideId: guide.id, stepId, open: true },
+      });
+      await page.goto(bridge.address);
+      await page.getByRole("button", { name: "Continue" }).click();
+    };
+    await showGuide("Roots as c moves", "square");
+    await page.getByRole("heading", { name: "Complete the square" }).waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn(page, `guide-polynomial-${look}`);
+    await showGuide("Counting codes", "count");
+    await page.locator(".nb-topic-guide").getByRole("heading", { name: "Count both cases" }).waitFor();
     await bridgeSetup.settled(page);
     await expectDrawn(page, `guide-counting-${look}`);
 

@@ -12,7 +12,21 @@ import { errorText } from "../errors.js";
 import { topicGuideViewerWords } from "../use-color-mode.js";
 import { MessageText } from "./MessageText.jsx";
 import { Split } from "./Panes.jsx";
-import { REVIEW_TOPICS, anchorPresent, caseReview, keptStep, proposedChange, resultLines, stepCases, stepPlace } from "./topicGuide.js";
+import {
+  REVIEW_TOPICS,
+  anchorPresent,
+  caseReview,
+  connectedKept,
+  keptStep,
+  logicDraft,
+  logicLens,
+  logicProofRef,
+  logicResult,
+  proposedChange,
+  resultLines,
+  stepCases,
+  stepPlace,
+} from "./topicGuide.js";
 import { TopicReview } from "./topics/TopicReview.jsx";
 
 const REVIEWED = {
@@ -28,9 +42,13 @@ export function hasTopicViewer(profileId) {
   return Object.hasOwn(topicGuideViewerWords, profileId);
 }
 
-function EvidenceCard({ card, words, onKeep = null }) {
+// A logic card adds its propositional result and, while its proof is still
+// in the document, the ways into the logic screen: the proposed line as a
+// draft to review, or the lens that shows this kind of evidence.
+function EvidenceCard({ card, words, onKeep = null, logic = null }) {
   const lines = resultLines(card.evidence?.result, words);
   const status = words.statuses[card.status] ?? words.statuses.unavailable;
+  const propositional = logic ? logicResult(card.evidence, words) : null;
   return (
     <li className="nb-review-item" data-status={card.status}>
       <div className="small-label">{words.card(status, card.label)}</div>
@@ -41,10 +59,29 @@ function EvidenceCard({ card, words, onKeep = null }) {
           <span className="nb-muted">{words.result}</span> {lines.join(" · ")}
         </p>
       ) : null}
-      {onKeep ? (
-        <Button size="sm" variant="ghost" onClick={onKeep}>
-          {words.keepInWorking}
-        </Button>
+      {propositional ? (
+        <p className="nb-guide-result">
+          <span className="nb-muted">{words.propositional}</span> {propositional}
+        </p>
+      ) : null}
+      {onKeep || logic?.onUse || logic?.onInspect ? (
+        <div className="nb-row">
+          {onKeep ? (
+            <Button size="sm" variant="ghost" onClick={onKeep}>
+              {words.keepInWorking}
+            </Button>
+          ) : null}
+          {logic?.onUse ? (
+            <Button size="sm" variant="outline" disabled={logic.busy} onClick={logic.onUse}>
+              {words.useStep}
+            </Button>
+          ) : null}
+          {logic?.onInspect ? (
+            <Button size="sm" variant="ghost" disabled={logic.busy} onClick={logic.onInspect}>
+              {words.inspect}
+            </Button>
+          ) : null}
+        </div>
       ) : null}
     </li>
   );
@@ -134,6 +171,36 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
     }
   };
 
+  // A logic card opens its proof in the logic screen: on the lens of its
+  // evidence, or with its checked line as the draft to review and add. The
+  // guide then closes, so the screen reads the view just saved.
+  const proofs = view.mathDocument?.logic?.proofs || [];
+  const openProof = async (card, draft) => {
+    const ref = logicProofRef(guide, card);
+    setBusy(true);
+    setFailure(null);
+    try {
+      const patch = { selection: { kind: "proof", proofId: ref.proofId }, proofId: ref.proofId, lens: draft ? "meaning" : logicLens(card.evidence) };
+      if (draft) Object.assign(patch, { draft: { line: draft, aside: null }, blockId: draft.blockId });
+      await controller.flushPending?.();
+      await controller.mutate("set_logic_view", patch);
+      onClose();
+    } catch (error) {
+      setFailure(error);
+    } finally {
+      setBusy(false);
+    }
+  };
+  const logicActions = (card) => {
+    if (profileId !== "logic-classical-v1") return null;
+    const ref = logicProofRef(guide, card);
+    const active = Boolean(ref) && proofs.some((proof) => proof.proofId === ref.proofId);
+    // A line checked against an earlier version is not offered for this one.
+    const draft = active && !earlierProof && card.status === "passed" ? logicDraft(card.evidence) : null;
+    const inspectable = active && card.evidence && typeof card.evidence === "object" && card.evidence.kind !== "logicProposal";
+    return { busy, onUse: draft ? () => openProof(card, draft) : null, onInspect: inspectable ? () => openProof(card, null) : null };
+  };
+
   const caseActions = (guideCase) => {
     if (guideCase.diagnostic) return <p className="nb-muted">{errorText(guideCase.diagnostic)}</p>;
     if (profileId === "scalar-algebra-v1") {
@@ -186,8 +253,9 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
       {cards.length ? (
         <ul className="nb-guide-cards">
           {cards.map((card, i) => {
-            const kept = profileId === "scalar-algebra-v1" ? keptStep(guide, view, card) : null;
-            return <EvidenceCard key={i} card={card} words={words} onKeep={kept ? () => keep(kept) : null} />;
+            const kept =
+              profileId === "scalar-algebra-v1" ? keptStep(guide, view, card) : profileId === "connected-algebra-v1" ? connectedKept(guide, view, step, card, !groupChanged && !changed) : null;
+            return <EvidenceCard key={i} card={card} words={words} onKeep={kept ? () => keep(kept) : null} logic={logicActions(card)} />;
           })}
         </ul>
       ) : (

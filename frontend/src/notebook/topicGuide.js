@@ -4,9 +4,9 @@
 // values and the guide case it came from).
 
 // The profiles whose cases open a topic's own review, by the topic name the
-// review dialog knows (the probability review is not in this version: its
-// guides show their evidence only).
+// review dialog knows.
 export const REVIEW_TOPICS = {
+  "finite-probability-v1": "probability",
   "finite-counting-v1": "counting",
   "integer-number-theory-v1": "numbers",
 };
@@ -112,5 +112,89 @@ export function proposedChange(snapshot) {
   }
   if (kind === "domain") return { kind, lines: [text(change)].filter(Boolean) };
   if (kind === "construction") return { kind, lines: [text(change?.name)].filter(Boolean) };
+  return null;
+}
+
+// The operation a connected step ran on a case, as the group's catalogue
+// names it: a comparison without a conclusion resolves the group, or solves
+// the case's system.
+function connectedOperation(step, request) {
+  const operation = step?.operation || {};
+  const conclusion = operation.arguments?.conclusion;
+  if (operation.ruleId === "compare" && (conclusion === undefined || conclusion === null)) return request?.system ? "solve_system" : "resolve";
+  return operation.ruleId ?? null;
+}
+
+// What "Keep in Working" keeps of a connected card: the step's operation on
+// the group it was captured from, run again at the group's current version.
+// Only the original context's computed cards are kept, and only while the
+// group is the one the guide was made at; null otherwise.
+export function connectedKept(guide, view, step, card, groupCurrent) {
+  if (!groupCurrent || card?.label !== "Original context" || card.status === "unavailable") return null;
+  const guideCase = stepCases(guide, step).find((c) => c.id === "current");
+  const request = guideCase?.snapshot?.request ?? guide?.anchor?.snapshot?.request ?? null;
+  const id = connectedOperation(step, request);
+  if (!request?.scope || !id) return null;
+  const subject = request.system ? { system: request.system } : request.item ? { item: request.item } : {};
+  return {
+    baseDocumentId: view?.mathDocument?.document?.id ?? null,
+    scope: request.scope,
+    ...subject,
+    operation: { id, version: 1 },
+    arguments: step.operation?.arguments ?? {},
+  };
+}
+
+// The proof a logic card's evidence speaks of: its own proof reference, else
+// the guide's.
+export function logicProofRef(guide, card) {
+  const ref = card?.evidence?.proofRef ?? guide?.anchor?.snapshot?.proofRef ?? null;
+  return ref && typeof ref.proofId === "string" ? ref : null;
+}
+
+// The lens of the logic screen that shows a card's kind of evidence.
+export function logicLens(evidence) {
+  if (evidence?.kind === "logicTruthTable") return "truth";
+  if (evidence?.kind === "logicModel" || evidence?.kind === "logicSearch") return "models";
+  return "meaning";
+}
+
+// A checked proposed line as the logic screen's line draft, for the learner
+// to review and add: its scope, conclusion, rule, citations and the rule's
+// typed arguments. Null for a card that proposes no line.
+export function logicDraft(evidence) {
+  const action = evidence?.kind === "logicProposal" ? evidence.action : null;
+  if (!action || typeof action.blockId !== "string" || typeof action.conclusion !== "string") return null;
+  const args = action.arguments && typeof action.arguments === "object" ? action.arguments : {};
+  return {
+    blockId: action.blockId,
+    conclusion: action.conclusion,
+    rule: typeof action.rule?.id === "string" ? action.rule.id : "",
+    citations: Array.isArray(action.citations) ? action.citations : [],
+    subproofs: Array.isArray(action.subproofs) ? action.subproofs : [],
+    term: typeof args.term === "string" ? args.term : "",
+    parameterId: typeof args.parameterId === "string" ? args.parameterId : "",
+    direction: args.direction === "reverse" ? "reverse" : "forward",
+    occurrences: "",
+    revising: null,
+  };
+}
+
+// A logic card's propositional result in words: a truth table's verdict and
+// size, a finite interpretation's truth values, a countermodel search's end,
+// or a proposed line's check. Null for a card without such a result.
+export function logicResult(evidence, words) {
+  const kind = evidence?.kind;
+  if (kind === "logicTruthTable") {
+    const verdict = evidence.outcome === "established" ? words.tableEstablished : evidence.outcome === "refuted" ? words.tableRefuted : null;
+    return [verdict, words.assignments(Number(evidence.assignmentCount) || 0)].filter(Boolean).join(" ");
+  }
+  if (kind === "logicModel") {
+    if (evidence.countermodel) return words.countermodel;
+    const premises = Array.isArray(evidence.premises) ? evidence.premises : [];
+    return words.modelTruth(premises.filter(Boolean).length, premises.length, evidence.goal === true ? words.trueWord : evidence.goal === false ? words.falseWord : words.noGoal);
+  }
+  if (kind === "logicSearch") return evidence.model ? words.countermodelFound : words.noCountermodel;
+  if (kind === "logicProposal") return evidence.check?.outcome === "established" ? words.lineChecked : words.lineNotChecked;
   return null;
 }
