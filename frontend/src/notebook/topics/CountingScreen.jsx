@@ -8,6 +8,7 @@ import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
 import { copyCountingValueWords as cw, countingResultWords as rw, countingTypesWords as tw, countingWorkspaceWords as words } from "../../use-color-mode.js";
 import { countingNodes, OTHER_ROWS, outcomeLabels, outcomeModes, rowCount, TABLE_ROWS } from "./topics.js";
+import { itemChoices, Pick } from "./Pick.jsx";
 
 const shown = (outcome, spec) => outcomeLabels(outcome, spec).join(", ");
 
@@ -403,24 +404,16 @@ export function CountingScreen({ api }) {
             </label>
             <Button onClick={() => windowOf()}>{words.calculate}</Button>
             {others.length ? (
-              <label className="nb-field-label">
-                {words.compareWith}
-                <select
-                  aria-label={words.compareWith}
-                  value={compareId}
-                  onChange={(event) => {
-                    setCompareId(event.target.value);
-                    api.edit({ compare: event.target.value });
-                  }}
-                >
-                  <option value="">{words.noComparison}</option>
-                  {others.map((o) => (
-                    <option key={o.itemId} value={o.itemId}>
-                      {o.authoredText || words.untitled}
-                    </option>
-                  ))}
-                </select>
-              </label>
+              <Pick
+                label={words.compareWith}
+                value={compareId}
+                onPick={(chosen) => {
+                  setCompareId(chosen);
+                  api.edit({ compare: chosen });
+                }}
+                none={words.noComparison}
+                options={itemChoices(others, words.untitled)}
+              />
             ) : null}
           </div>
           {shownMode === "tree" && prefix.length ? (

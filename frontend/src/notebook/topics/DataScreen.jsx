@@ -14,6 +14,7 @@ import { parseRational } from "../rational.js";
 import { BoxPlot, FrequencyBars, HistogramChart, Scatter } from "./DataCharts.jsx";
 import { DataTable, valueWords } from "./DataTable.jsx";
 import { comparedArguments, comparisonKind, comparisonModel, exactText, filterOf, levelChoice, parseEdges, POINT_WINDOW, RESULT_WINDOW, TABLE_WINDOW, withoutRowIds } from "./data.js";
+import { itemChoices, Pick } from "./Pick.jsx";
 
 const SUMMARY_FIELDS = ["n", "mean", "median", "minimum", "maximum", "range", "q1", "q3", "iqr", "sum", "varianceN", "varianceSample", "standardDeviationN", "standardDeviationSample"];
 const POLICIES = ["requireComplete", "excludeWithCounts"];
@@ -424,24 +425,16 @@ function Compared({ api, others, result, recipe, columns }) {
   }, [key]);
   return (
     <section className="tp-card dt-card" data-testid="data-compared">
-      <label className="nb-field-label">
-        {ww.compareWith}
-        <select
-          aria-label={ww.compareWith}
-          value={otherId}
-          onChange={(event) => {
-            setOtherId(event.target.value);
-            api.edit({ compare: event.target.value });
-          }}
-        >
-          <option value="">{ww.noCompared}</option>
-          {others.map((o) => (
-            <option key={o.itemId} value={o.itemId}>
-              {o.authoredText || ww.untitled}
-            </option>
-          ))}
-        </select>
-      </label>
+      <Pick
+        label={ww.compareWith}
+        value={otherId}
+        onPick={(chosen) => {
+          setOtherId(chosen);
+          api.edit({ compare: chosen });
+        }}
+        none={ww.noCompared}
+        options={itemChoices(others, ww.untitled)}
+      />
       {shown?.error ? (
         <p className="nb-draft-error" role="alert">
           {shown.error}

@@ -11,6 +11,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { copyProbabilityValueWords as cw, probabilityResultWords as rw, probabilityTypesWords as tw, probabilityWorkspaceWords as words } from "../../use-color-mode.js";
 import { COPIED_INPUT, drawnSize, equallyLikely, givenIds, givenOf, primitivePaths, probabilityClaim, rationalLatex, rationalText, samePath, WINDOW_ROWS } from "./probability.js";
+import { itemChoices, named, Pick } from "./Pick.jsx";
 import { ProbabilityTrials, TrialsResult } from "./ProbabilityTrials.jsx";
 import { outcomeLabels } from "./topics.js";
 
@@ -457,61 +458,38 @@ export function ProbabilityScreen({ api }) {
           <h4 className="small-label">{words.checkTitle}</h4>
           {givenBar}
           <div className="nb-row tp-grid">
-            <label className="nb-field-label">
-              {words.claim}
-              <select aria-label={words.claim} value={claim.kind} onChange={(event) => changeClaim({ kind: event.target.value })}>
-                {["probability", "independence", "expectation", "variance"].map((kind) => (
-                  <option key={kind} value={kind}>
-                    {words.claimKinds[kind]}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <Pick
+              label={words.claim}
+              value={claim.kind}
+              onPick={(kind) => changeClaim({ kind })}
+              options={["probability", "independence", "expectation", "variance"].map((kind) => ({ value: kind, label: words.claimKinds[kind] }))}
+            />
             {claim.kind === "probability" ? (
-              <label className="nb-field-label">
-                {words.event}
-                <select aria-label={words.event} value={claim.eventId} onChange={(event) => changeClaim({ eventId: event.target.value })}>
-                  {events.map((e) => (
-                    <option key={e.id} value={e.id}>
-                      {e.name}
-                    </option>
-                  ))}
-                </select>
-              </label>
+              <Pick label={words.event} value={claim.eventId} onPick={(eventId) => changeClaim({ eventId })} options={named(events)} />
             ) : null}
             {claim.kind === "expectation" || claim.kind === "variance" ? (
-              <label className="nb-field-label">
-                {words.variable}
-                <select aria-label={words.variable} value={claim.variableId} onChange={(event) => changeClaim({ variableId: event.target.value })}>
-                  {variables.map((v) => (
-                    <option key={v.id} value={v.id}>
-                      {v.name}
-                    </option>
-                  ))}
-                </select>
-              </label>
+              <Pick label={words.variable} value={claim.variableId} onPick={(variableId) => changeClaim({ variableId })} options={named(variables)} />
             ) : null}
             {claim.kind === "independence" ? (
               <>
                 {["leftEventId", "rightEventId"].map((side) => (
-                  <label key={side} className="nb-field-label">
-                    {side === "leftEventId" ? words.event : words.secondEvent}
-                    <select aria-label={side === "leftEventId" ? words.event : words.secondEvent} value={claim[side]} onChange={(event) => changeClaim({ [side]: event.target.value })}>
-                      {events.map((e) => (
-                        <option key={e.id} value={e.id}>
-                          {e.name}
-                        </option>
-                      ))}
-                    </select>
-                  </label>
+                  <Pick
+                    key={side}
+                    label={side === "leftEventId" ? words.event : words.secondEvent}
+                    value={claim[side]}
+                    onPick={(id) => changeClaim({ [side]: id })}
+                    options={named(events)}
+                  />
                 ))}
-                <label className="nb-field-label">
-                  {words.relationHolds}
-                  <select aria-label={words.relationHolds} value={claim.holds === "false" ? "false" : "true"} onChange={(event) => changeClaim({ holds: event.target.value })}>
-                    <option value="true">{words.independent}</option>
-                    <option value="false">{words.dependent}</option>
-                  </select>
-                </label>
+                <Pick
+                  label={words.relationHolds}
+                  value={claim.holds === "false" ? "false" : "true"}
+                  onPick={(holds) => changeClaim({ holds })}
+                  options={[
+                    { value: "true", label: words.independent },
+                    { value: "false", label: words.dependent },
+                  ]}
+                />
               </>
             ) : (
               <label className="nb-field-label">
@@ -551,62 +529,38 @@ export function ProbabilityScreen({ api }) {
       <section className="tp-form">
         {givenBar}
         <div className="nb-row tp-grid">
-          <label className="nb-field-label">
-            {words.spaceMode}
-            <select
-              aria-label={words.spaceMode}
-              value={mode}
-              onChange={(event) => {
-                setMode(event.target.value);
-                setSpace(null);
-                setPrefix([]);
-                api.edit({ spaceMode: event.target.value, prefix: [] });
-              }}
-            >
-              {modes.map((m) => (
-                <option key={m} value={m}>
-                  {words.modes[m]}
-                </option>
-              ))}
-            </select>
-          </label>
+          <Pick
+            label={words.spaceMode}
+            value={mode}
+            onPick={(chosen) => {
+              setMode(chosen);
+              setSpace(null);
+              setPrefix([]);
+              api.edit({ spaceMode: chosen, prefix: [] });
+            }}
+            options={modes.map((m) => ({ value: m, label: words.modes[m] }))}
+          />
           <Button onClick={calculateSpace}>{words.calculate}</Button>
           {others.length && (mode === "mass" || mode === "table") ? (
-            <label className="nb-field-label">
-              {words.compareWith}
-              <select
-                aria-label={words.compareWith}
-                value={compareId}
-                onChange={(event) => {
-                  setCompareId(event.target.value);
-                  api.edit({ compare: event.target.value });
-                }}
-              >
-                <option value="">{words.noComparison}</option>
-                {others.map((o) => (
-                  <option key={o.itemId} value={o.itemId}>
-                    {o.authoredText || words.untitled}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <Pick
+              label={words.compareWith}
+              value={compareId}
+              onPick={(chosen) => {
+                setCompareId(chosen);
+                api.edit({ compare: chosen });
+              }}
+              none={words.noComparison}
+              options={itemChoices(others, words.untitled)}
+            />
           ) : null}
         </div>
         {mode === "tree" && treePaths.length > 1 ? (
-          <label className="nb-field-label">
-            {words.treeOf}
-            <select
-              aria-label={words.treeOf}
-              value={String(treePaths.findIndex((p) => samePath(p.path, path)))}
-              onChange={(event) => choosePath(treePaths[Number(event.target.value)]?.path ?? [])}
-            >
-              {treePaths.map((p, i) => (
-                <option key={i} value={String(i)}>
-                  {p.labels.join(" · ")}
-                </option>
-              ))}
-            </select>
-          </label>
+          <Pick
+            label={words.treeOf}
+            value={String(treePaths.findIndex((p) => samePath(p.path, path)))}
+            onPick={(chosen) => choosePath(treePaths[Number(chosen)]?.path ?? [])}
+            options={treePaths.map((p, i) => ({ value: String(i), label: p.labels.join(" · ") }))}
+          />
         ) : null}
         {mode === "tree" && prefix.length ? (
           <div className="nb-row">
@@ -659,41 +613,25 @@ export function ProbabilityScreen({ api }) {
       <section className="tp-form">
         {givenBar}
         <div className="nb-row tp-grid">
-          <label className="nb-field-label">
-            {words.event}
-            <select
-              aria-label={words.event}
-              value={eventId}
-              onChange={(event) => {
-                setEventId(event.target.value);
-                api.edit({ eventId: event.target.value, leftEventId: event.target.value });
-              }}
-            >
-              {events.map((e) => (
-                <option key={e.id} value={e.id}>
-                  {e.name}
-                </option>
-              ))}
-            </select>
-          </label>
-          <label className="nb-field-label">
-            {words.secondEvent}
-            <select
-              aria-label={words.secondEvent}
-              value={rightId}
-              onChange={(event) => {
-                setRightId(event.target.value);
-                api.edit({ rightEventId: event.target.value });
-              }}
-            >
-              <option value="">{words.noSecond}</option>
-              {events.map((e) => (
-                <option key={e.id} value={e.id}>
-                  {e.name}
-                </option>
-              ))}
-            </select>
-          </label>
+          <Pick
+            label={words.event}
+            value={eventId}
+            onPick={(chosen) => {
+              setEventId(chosen);
+              api.edit({ eventId: chosen, leftEventId: chosen });
+            }}
+            options={named(events)}
+          />
+          <Pick
+            label={words.secondEvent}
+            value={rightId}
+            onPick={(chosen) => {
+              setRightId(chosen);
+              api.edit({ rightEventId: chosen });
+            }}
+            none={words.noSecond}
+            options={named(events)}
+          />
           <Button onClick={calculateEvent}>{words.calculate}</Button>
         </div>
         {eventAnswer ? (
@@ -712,23 +650,15 @@ export function ProbabilityScreen({ api }) {
       <section className="tp-form">
         {givenBar}
         <div className="nb-row tp-grid">
-          <label className="nb-field-label">
-            {words.variable}
-            <select
-              aria-label={words.variable}
-              value={variableId}
-              onChange={(event) => {
-                setVariableId(event.target.value);
-                api.edit({ variableId: event.target.value });
-              }}
-            >
-              {variables.map((v) => (
-                <option key={v.id} value={v.id}>
-                  {v.name}
-                </option>
-              ))}
-            </select>
-          </label>
+          <Pick
+            label={words.variable}
+            value={variableId}
+            onPick={(chosen) => {
+              setVariableId(chosen);
+              api.edit({ variableId: chosen });
+            }}
+            options={named(variables)}
+          />
           <Button onClick={calculateDistribution}>{words.calculate}</Button>
         </div>
         {distribution ? <Kept answer={distribution} api={api} /> : null}
