@@ -22,11 +22,17 @@
 
 #include "app/foundation/calculate.hpp"
 #include "app/foundation/connected/capture.hpp"
+#include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/data/capture.hpp"
 #include "app/foundation/data/read.hpp"
+#include "app/foundation/geometry/guides.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/operations/capture.hpp"
+#include "app/foundation/geometry/review.hpp"
+#include "app/foundation/logic/checker.hpp"
+#include "app/foundation/logic/prepare.hpp"
+#include "app/foundation/prepare.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
@@ -114,7 +120,7 @@ Task<app::Result<json::Value>> capture_own_mathematics(AppService& service, cons
 // ---- the capture of a selected item ------------------------------------------------
 
 // The families a selection may belong to, as the selection dispatch decides.
-enum class Family { Unsupported, Data, Probability, Counting, Integer, Sequence, Geometry, Connected, Scalar, Own };
+enum class Family { Data, Probability, Counting, Integer, Sequence, Geometry, Connected, Logic, Scalar, Own };
 
 bool object_member(const json::Value& payload, std::string_view key) {
   const json::Value* found = guide_member(payload, key);
@@ -123,8 +129,8 @@ bool object_member(const json::Value& payload, std::string_view key) {
 
 // The family the payload's selection belongs to, tested in a fixed order: the
 // topic investigations by the item they name, a construction, a function item,
-// an algebra group or system, a proof (no profile in this build), any other
-// item (a scalar one), and nothing selected (the notebook's own mathematics).
+// an algebra group or system, a proof, any other item (a scalar one), and
+// nothing selected (the notebook's own mathematics).
 app::Result<Family> family_of(const foundation::Snapshot& snapshot, const json::Value& payload) {
   const bool has_item = object_member(payload, "item");
   const foundation::Item* item = nullptr;
@@ -144,7 +150,7 @@ app::Result<Family> family_of(const foundation::Snapshot& snapshot, const json::
   if (object_member(payload, "constructionRef")) return Family::Geometry;
   if (item != nullptr && foundation::geometry::is_function(*item)) return Family::Geometry;
   if (object_member(payload, "scope") || object_member(payload, "system")) return Family::Connected;
-  if (object_member(payload, "proofRef")) return Family::Unsupported;
+  if (object_member(payload, "proofRef")) return Family::Logic;
   if (has_item) return Family::Scalar;
   return Family::Own;
 }
@@ -321,6 +327,45 @@ app::Result<json::Value> scalar_context(json::Value captured, const model::Noteb
   return selected_context(std::move(question), anchor_of("scalar-algebra-v1", id, view, std::move(captured)));
 }
 
+// The guide context of a proof version: the proof, its signature and the
+// checker's reading of it, taken from the logic snapshot without a worker.
+app::Result<json::Value> logic_context(const foundation::Snapshot& snapshot, const json::Value& payload,
+                                       const model::NotebookView& view) {
+  json::Result<foundation::ProofRef> reference =
+      json::from_value<foundation::ProofRef>(guide_field(payload, "proofRef"));
+  if (!reference) return std::unexpected(invalid_data());
+  const foundation::logic::Proof* proof = nullptr;
+  for (const foundation::logic::Proof& held : snapshot.logic.proofs)
+    if (held.proof_id == reference->proof_id && held.id == reference->version_id) {
+      proof = &held;
+      break;
+    }
+  if (proof == nullptr) return std::unexpected(model::AppError("not_found", "Open the captured proof."));
+  const foundation::logic::LogicContext* context = nullptr;
+  for (const foundation::logic::LogicContext& held : snapshot.logic.contexts)
+    if (held.id == proof->context_version_id) {
+      context = &held;
+      break;
+    }
+  if (context == nullptr) return std::unexpected(model::AppError("not_found", "This signature is unavailable."));
+  const lumaro::logic::kernel::ProofInput kernel = LUMARO_TRY(foundation::logic::to_core(snapshot, *proof));
+  json::Value captured = json::Value::object();
+  captured["proof"] = proof->to_value();
+  captured["proofRef"] = json::to_value(*reference);
+  captured["context"] = context->to_value();
+  captured["kernel"] = json::to_value(kernel);
+  json::Value question;
+  if (guide_member(payload, "questionContext") != nullptr) {
+    question = guide_field(payload, "questionContext");
+  } else {
+    question = json::Value::object();
+    question["kind"] = "logicProof";
+    question["proofRef"] = json::to_value(*reference);
+  }
+  return selected_context(std::move(question),
+                          anchor_of("logic-classical-v1", json::Value(proof->id), view, std::move(captured)));
+}
+
 // The guide context of whatever the payload selects: the family's snapshot
 // is read under one hold of the store, its capture runs on a blocking worker
 // under a computation permit, and the answer is checked against the selection.
@@ -342,11 +387,12 @@ Task<app::Result<json::Value>> capture_selection(AppService& service, const json
     out.family = LUMARO_TRY(family_of(out.snapshot, payload));
     if (out.family == Family::Geometry) out.snapshot = LUMARO_TRY(guard->geometry_snapshot(args));
     if (out.family == Family::Data) out.snapshot = LUMARO_TRY(guard->data_snapshot(capture_arguments));
+    if (out.family == Family::Logic) out.snapshot = LUMARO_TRY(guard->logic_snapshot(args));
     return out;
   }();
   if (!read) co_return std::unexpected(std::move(read.error()));
   const Family family = read->family;
-  if (family == Family::Unsupported) co_return std::unexpected(guides::unsupported_profile());
+  if (family == Family::Logic) co_return logic_context(read->snapshot, payload, view);
   if (family == Family::Own) co_return co_await capture_own_mathematics(service, view);
 
   Task<app::Result<json::Value>> capturing = service.compute<json::Value>(
@@ -791,6 +837,202 @@ Answer apply_data_case(AppService& service, std::string_view name, json::Value a
   return guard->apply_foundation(name, std::move(args), std::move(prepared));
 }
 
+// ---- applying a case as a document edit --------------------------------------------
+
+// Which preparer turns a document route's edit into a change.
+enum class Preparer { Geometry, Connected, Logic, Scalar };
+
+// A document route's edit, ready for its preparer: the action, the edit
+// ({"payload": ...}) and the notebook's snapshot it was built against.
+struct DocumentEdit {
+  Preparer preparer = Preparer::Scalar;
+  std::string action;
+  json::Value edit;
+  foundation::Snapshot snapshot;
+};
+
+json::Value edit_of(json::Value payload) {
+  json::Value edit = json::Value::object();
+  edit["payload"] = std::move(payload);
+  return edit;
+}
+
+bool text_equal(const json::Value& value, std::string_view text) {
+  return value.is_string() && value.get_ref<const std::string&>() == text;
+}
+
+// The snapshot a document route reads: the notebook's, with the topic
+// records an edit of the same kind reads (the constructions and functions a
+// change carries along, those a geometry request names).
+app::Result<foundation::Snapshot> route_snapshot(AppService& service, const std::string& notebook_id,
+                                                 json::Value payload, bool geometry) {
+  json::Value arguments = json::Value::object();
+  arguments["notebookId"] = notebook_id;
+  arguments["payload"] = std::move(payload);
+  auto guard = LUMARO_TRY(service.store());
+  return guard->edit_snapshot(arguments, geometry);
+}
+
+// The first saved case with that id; "current" too only when `current` allows it.
+const guides::GuideCase* case_of(const guides::ResolvedGuide& resolved, const json::Value& case_id, bool current) {
+  for (const guides::GuideCase& candidate : resolved.cases)
+    if (text_equal(case_id, candidate.id) && (current || candidate.id != "current")) return &candidate;
+  return nullptr;
+}
+
+app::Result<guides::ResolvedGuide> resolved_of(const json::Value& guide) {
+  json::Result<guides::ResolvedGuide> read = json::from_value<guides::ResolvedGuide>(guide_field(guide, "result"));
+  if (!read) return std::unexpected(invalid_data());
+  return std::move(*read);
+}
+
+// A function or construction case: confirmed by the learner, on the version
+// and the document the guide captured.
+app::Result<DocumentEdit> geometry_edit(AppService& service, const std::string& notebook_id, const json::Value& payload,
+                                        const json::Value& guide) {
+  const json::Value anchor = guide_field(guide, "anchor");
+  const json::Value captured = guide_field(anchor, "snapshot");
+  if (guide_field(payload, "mappingConfirmed") != json::Value(true))
+    return std::unexpected(model::AppError("review_required", "Review and confirm the proposed case."));
+  if (guide_field(payload, "expectedMathRevisionId") != guide_field(anchor, "mathRevisionId"))
+    return std::unexpected(model::AppError("stale_guide", "Review the guide at its captured mathematical version."));
+  const json::Value request = guide_field(captured, "request");
+  foundation::Snapshot snapshot = LUMARO_TRY(route_snapshot(service, notebook_id, request, true));
+  if (!snapshot.document || !text_equal(guide_field(captured, "documentId"), snapshot.document->id))
+    return std::unexpected(model::AppError(
+        "stale_guide", "The notebook changed. Keep this earlier case for comparison and review a current proposal."));
+  const guides::ResolvedGuide resolved = LUMARO_TRY(resolved_of(guide));
+  const guides::GuideCase* chosen = case_of(resolved, guide_field(payload, "caseId"), false);
+  if (chosen == nullptr) return std::unexpected(model::AppError("not_found", "Choose a proposed case."));
+  const std::optional<foundation::geometry::guides::CaseEdit> change = LUMARO_TRY(
+      foundation::geometry::guides::case_request(snapshot, request, guide_field(chosen->snapshot, "values")));
+  if (!change) return std::unexpected(model::AppError("invalid_request", "This case has no proposed change."));
+  return DocumentEdit{Preparer::Geometry, change->action, edit_of(change->payload), std::move(snapshot)};
+}
+
+// A case of shared group inputs, on the group version the guide captured.
+app::Result<DocumentEdit> connected_edit(AppService& service, const std::string& notebook_id,
+                                         const json::Value& payload, const json::Value& guide) {
+  const json::Value captured = guide_field(guide_field(guide, "anchor"), "snapshot");
+  foundation::Snapshot snapshot = LUMARO_TRY(route_snapshot(service, notebook_id, json::Value::object(), false));
+  json::Result<foundation::ScopeRef> scope =
+      json::from_value<foundation::ScopeRef>(guide_field(guide_field(captured, "request"), "scope"));
+  if (!scope) return std::unexpected(invalid_data());
+  bool current = text_equal(guide_field(payload, "expectedMathRevisionId"), scope->version_id) && snapshot.document &&
+                 text_equal(guide_field(captured, "documentId"), snapshot.document->id);
+  if (current) {
+    current = false;
+    for (const foundation::ScopeRef& listed : snapshot.document->algebra_scopes) current = current || listed == *scope;
+  }
+  if (!current)
+    return std::unexpected(model::AppError(
+        "stale_guide", "This guide belongs to earlier group inputs. Start a new investigation to apply a case."));
+  const guides::ResolvedGuide resolved = LUMARO_TRY(resolved_of(guide));
+  const guides::GuideCase* chosen = case_of(resolved, guide_field(payload, "caseId"), false);
+  if (chosen == nullptr) return std::unexpected(model::AppError("not_found", "Choose a proposed case."));
+  json::Value edit = guide_field(chosen->snapshot, "values");
+  if (!edit.is_object()) edit = json::Value::object();
+  edit["scope"] = json::to_value(*scope);
+  edit["baseDocumentId"] = guide_field(captured, "documentId");
+  return DocumentEdit{Preparer::Connected, "set_algebra_context", edit_of(std::move(edit)), std::move(snapshot)};
+}
+
+// A case of a proof's argument, on the proof version the guide captured
+// (only the proof's version counts here).
+app::Result<DocumentEdit> logic_edit(AppService& service, const std::string& notebook_id, const json::Value& payload,
+                                     const json::Value& guide) {
+  const json::Value captured = guide_field(guide_field(guide, "anchor"), "snapshot");
+  foundation::Snapshot snapshot = LUMARO_TRY(route_snapshot(service, notebook_id, json::Value::object(), false));
+  json::Result<foundation::ProofRef> proof = json::from_value<foundation::ProofRef>(guide_field(captured, "proofRef"));
+  if (!proof) return std::unexpected(invalid_data());
+  bool current = false;
+  if (snapshot.document)
+    for (const foundation::ProofRef& listed : snapshot.document->proofs) current = current || listed == *proof;
+  if (!current)
+    return std::unexpected(
+        model::AppError("stale_guide", "Review the current proof before applying an earlier guide case."));
+  const guides::ResolvedGuide resolved = LUMARO_TRY(resolved_of(guide));
+  const guides::GuideCase* chosen = case_of(resolved, guide_field(payload, "caseId"), true);
+  if (chosen == nullptr) return std::unexpected(model::AppError("not_found", "Choose a saved guide case."));
+  json::Value action = guide_field(chosen->snapshot, "values");
+  if (!action.is_object()) action = json::Value::object();
+  action["kind"] = "setArgument";
+  json::Value edit = json::Value::object();
+  edit["baseDocumentId"] = snapshot.document->id;
+  edit["proofRef"] = json::to_value(*proof);
+  edit["action"] = std::move(action);
+  return DocumentEdit{Preparer::Logic, "edit_logic_proof", edit_of(std::move(edit)), std::move(snapshot)};
+}
+
+// A case of a scalar item's context, on the item version the guide captured.
+app::Result<DocumentEdit> scalar_edit(AppService& service, const std::string& notebook_id, const json::Value& payload,
+                                      const json::Value& guide) {
+  const json::Value captured = guide_field(guide_field(guide, "anchor"), "snapshot");
+  foundation::Snapshot snapshot = LUMARO_TRY(route_snapshot(service, notebook_id, json::Value::object(), false));
+  json::Result<foundation::Item> item = json::from_value<foundation::Item>(guide_field(captured, "item"));
+  if (!item) return std::unexpected(invalid_data());
+  bool current = false;
+  if (text_equal(guide_field(payload, "expectedMathRevisionId"), item->id))
+    for (const foundation::Item& held : snapshot.items)
+      current = current || (held.id == item->id && held.item_id == item->item_id);
+  if (!current)
+    return std::unexpected(model::AppError(
+        "stale_guide", "This guide belongs to an earlier item context. Its evidence remains available."));
+  json::Result<guides::ResolvedGuide> resolved =
+      json::from_value<guides::ResolvedGuide>(guide_field(guide, "result"));
+  if (!resolved) return std::unexpected(model::AppError("guide_unavailable", "This guide has no checked cases."));
+  const guides::GuideCase* chosen = case_of(*resolved, guide_field(payload, "caseId"), true);
+  if (chosen == nullptr) return std::unexpected(model::AppError("invalid_request", "Choose a case from this guide."));
+  const json::Value context = guide_field(chosen->snapshot, "context");
+  json::Value edit = json::Value::object();
+  edit["item"] = json::to_value(item->reference());
+  edit["contextVersionId"] = item->context_version_id ? json::Value(*item->context_version_id) : json::Value(nullptr);
+  edit["baseDocumentId"] = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
+  edit["domain"] = guide_field(context, "domain");
+  edit["givenValues"] = guide_field(context, "givenValues");
+  edit["evaluationArgument"] = guide_field(context, "evaluationArgument");
+  return DocumentEdit{Preparer::Scalar, "set_math_context", edit_of(std::move(edit)), std::move(snapshot)};
+}
+
+// The document routes: the edit built from the case, prepared on a worker
+// under a computation permit, then applied by the store as this command.
+Task<Answer> apply_document_case(AppService& service, std::string name, json::Value args, json::Value guide,
+                                 std::string notebook_id, std::string profile_id) {
+  const json::Value payload = guide_field(args, "payload");
+  app::Result<DocumentEdit> built = std::unexpected(invalid_data());
+  if (profile_id == "real-functions-v1" || profile_id == "euclidean-plane-v1")
+    built = geometry_edit(service, notebook_id, payload, guide);
+  else if (profile_id == "connected-algebra-v1")
+    built = connected_edit(service, notebook_id, payload, guide);
+  else if (profile_id == "logic-classical-v1")
+    built = logic_edit(service, notebook_id, payload, guide);
+  else
+    built = scalar_edit(service, notebook_id, payload, guide);
+  if (!built) co_return std::unexpected(std::move(built.error()));
+
+  Task<app::Result<foundation::Prepared>> preparing = service.compute<foundation::Prepared>(
+      [built = std::move(*built)]() mutable -> app::Result<foundation::Prepared> {
+        switch (built.preparer) {
+          case Preparer::Geometry: {
+            algebra::Budget budget = algebra::Budget::default_();
+            return foundation::geometry::review::prepare_bounded(built.action, built.edit, std::move(built.snapshot),
+                                                                 budget);
+          }
+          case Preparer::Connected:
+            return foundation::connected::review::prepare(built.action, built.edit, std::move(built.snapshot));
+          case Preparer::Logic:
+            return foundation::logic::prepare(built.action, built.edit, std::move(built.snapshot));
+          default:
+            return foundation::prepare(built.action, built.edit, std::move(built.snapshot));
+        }
+      });
+  app::Result<foundation::Prepared> prepared = co_await preparing;
+  if (!prepared) co_return std::unexpected(std::move(prepared.error()));
+  auto guard = service.store();
+  if (!guard) co_return std::unexpected(std::move(guard.error()));
+  co_return (*guard)->apply_foundation(name, std::move(args), std::move(*prepared));
+}
+
 }  // namespace
 
 Task<Answer> apply_guided_case(AppService& service, std::string name, json::Value args) {
@@ -807,6 +1049,7 @@ Task<Answer> apply_guided_case(AppService& service, std::string name, json::Valu
     guides::ProfileId profile;
     std::optional<json::Value> data_guide;
     std::string notebook_id;
+    std::string document_route;  // the profile of a document route, else empty
   };
   app::Result<Application> read = [&]() -> app::Result<Application> {
     const std::string notebook_id(LUMARO_TRY(required(args, "notebookId")));
@@ -816,15 +1059,15 @@ Task<Answer> apply_guided_case(AppService& service, std::string name, json::Valu
     const json::Value guide = LUMARO_TRY(store::guides::read(guard->connection(), notebook_id, guide_id));
     const json::Value profile_id = guide_field(guide_field(guide, "anchor"), "profile");
     if (guide_field(profile_id, "id") == json::Value("finite-data-v1"))
-      return Application{{}, {}, {}, guide, notebook_id};
-    // The cases of the topic profiles change the mathematical document, through
-    // routes of their own that come with those profiles.
+      return Application{{}, {}, {}, guide, notebook_id, {}};
+    // The cases of these profiles change the mathematical document through the
+    // preparers of the learner's own edits.
     static constexpr std::string_view kDocumentRoutes[] = {"real-functions-v1", "euclidean-plane-v1",
                                                            "connected-algebra-v1", "logic-classical-v1",
                                                            "scalar-algebra-v1"};
     for (const std::string_view route : kDocumentRoutes)
-      if (guide_field(profile_id, "id") == json::Value(std::string(route)))
-        return std::unexpected(guides::unsupported_profile());
+      if (text_equal(guide_field(profile_id, "id"), route))
+        return Application{{}, {}, {}, guide, notebook_id, std::string(route)};
     if (!guide_member(payload, "expectedMathRevisionId") || !guide_field(payload, "expectedMathRevisionId").is_string())
       return std::unexpected(model::AppError("invalid_request", "Missing expectedMathRevisionId."));
     store::v3::MathContext context = LUMARO_TRY(guard->math_context(notebook_id));
@@ -836,10 +1079,15 @@ Task<Answer> apply_guided_case(AppService& service, std::string name, json::Valu
     const json::Value case_id = guide_field(payload, "caseId");
     for (guides::GuideCase& candidate : result->cases)
       if (case_id.is_string() && candidate.id == case_id.get_ref<const std::string&>())
-        return Application{std::move(context), std::move(candidate), anchor->profile, std::nullopt, notebook_id};
+        return Application{std::move(context), std::move(candidate), anchor->profile, std::nullopt, notebook_id, {}};
     return std::unexpected(model::AppError("invalid_request", "Choose a case from this guide."));
   }();
   if (!read) co_return std::unexpected(std::move(read.error()));
+  if (read->data_guide && !read->document_route.empty()) {
+    Task<Answer> applying = apply_document_case(service, name, std::move(args), std::move(*read->data_guide),
+                                                read->notebook_id, read->document_route);
+    co_return co_await applying;
+  }
   if (read->data_guide) co_return apply_data_case(service, name, std::move(args), *read->data_guide, read->notebook_id);
 
   const guides::ProfileTable* table = &service.guide_profiles();

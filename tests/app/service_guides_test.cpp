@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/runtime/permits.hpp"
 #include "app/service/service.hpp"
 #include "tests/app/guides/scripted_profile.hpp"
 #include "tests/app/provided_service_fixture.hpp"
@@ -505,6 +506,59 @@ TEST_F(ServiceGuides, ACheckedCaseIsAppliedAsANewRevisionAndUndone) {
   ok("undo_edit", command(notebook, json::Value::object()));
   EXPECT_EQ(view(notebook)["notebook"]["currentMathRevisionId"], anchored);
   EXPECT_EQ(ok("apply_guided_case", command(notebook, payload))["notebook"]["currentMathRevisionId"].is_string(), true);
+}
+
+// The service with the guide profiles it ships with.
+class ShippedGuides : public ServiceGuides {
+ protected:
+  void SetUp() override { open(tutor_.providers(), nullptr, system_clock(), nullptr); }
+};
+
+// A proof's case is prepared as a proof edit under a computation permit: with
+// both permits taken it is refused as busy and the notebook stays as it was;
+// with one free it applies.
+TEST_F(ShippedGuides, AProofCaseFindsNoPermitFreeAndChangesNothing) {
+  tutor_.script({streamed(
+      R"({"version":1,"profile":{"id":"logic-classical-v1","version":1},"title":"Modus ponens",)"
+      R"("cases":[{"id":"weaker","values":{"premises":["P"]}}],"steps":[{"id":"s1","title":"Describe",)"
+      R"("explanation":"","operation":{"ruleId":"describe","ruleVersion":1,"caseIds":["current","weaker"],"arguments":{}}}]})",
+      3)});
+  const std::string notebook = create();
+  ok("save_expression_draft", command(notebook, json::Value{{"expression", "P -> Q\nP\nQ"}, {"baseDraftId", nullptr}}));
+  const json::Value batch =
+      ok("prepare_math_items", command(notebook, json::Value::object()))["changes"]["mathReviewBatchId"];
+  const json::Value accepted = ok(
+      "accept_math_items",
+      command(notebook,
+              json::Value{{"family", "logic-v1"},
+                          {"batchId", batch},
+                          {"signature", json::Value::parse(R"([{"id":"p","name":"P","role":"predicate","arity":0},
+                                                                 {"id":"q","name":"Q","role":"predicate","arity":0}])")},
+                          {"baseDocumentId", nullptr},
+                          {"title", "Modus ponens"},
+                          {"choices", json::Value::parse(R"([{"mode":"premise"},{"mode":"premise"},{"mode":"goal"}])")}}));
+  const json::Value proof = accepted["changes"]["mathDocument"]["logic"]["proofs"][0];
+  json::Value asked = question(notebook, "Does the goal follow?");
+  asked["proofRef"] = json::Value{{"proofId", proof["proofId"]}, {"versionId", proof["versionId"]}};
+  const std::string guide = ok("start_guide", command(notebook, asked)).value("guideId", std::string());
+  EXPECT_EQ(wait_for("guideComplete", guide)["status"], "complete");
+  wait_idle(guide);
+  EXPECT_EQ(open_guide(notebook, guide)["anchor"]["profile"]["id"], "logic-classical-v1");
+
+  const json::Value payload{{"guideId", guide}, {"caseId", "weaker"}};
+  const json::Value before = view(notebook);
+  {
+    std::vector<Permit> held;
+    while (auto permit = service_->permits().try_computation()) held.push_back(std::move(*permit));
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(refused("apply_guided_case", command(notebook, payload)),
+              "computation_busy: Mathematical review is busy. Your input remains available.");
+  }
+  EXPECT_EQ(json::write(view(notebook)), json::write(before));
+  const json::Value applied = ok("apply_guided_case", command(notebook, payload));
+  EXPECT_EQ(applied["notebook"]["revision"], before["notebook"]["revision"].get<std::int64_t>() + 1);
+  EXPECT_EQ(applied["changes"]["mathDocument"]["logic"]["proofs"][0]["proofId"], proof["proofId"]);
+  EXPECT_NE(applied["changes"]["mathDocument"]["logic"]["proofs"][0]["versionId"], proof["versionId"]);
 }
 
 }  // namespace

@@ -271,14 +271,68 @@ TEST_F(DataGuide, EachRuleRunsAsAStepOnTheCasesItNames) {
 }
 
 TEST_F(DataGuide, AModelComparisonRunsWithTheCapturedMappingOnly) {
-  const GuideCase cases[] = {*make("current", "{}")};
+  const GuideCase unmapped[] = {*make("current", "{}")};
   // Without a captured mapping the comparison is asked with a null model,
-  // whatever the step gave as text.
-  const GuideStep step =
-      DATA.step(proposal("data_model_comparison", {"current"}, {{"model", "any"}}), cases, budget, {});
+  // whatever the step gave as text: there is no model item to compare with.
+  const GuideStep step = DATA.step(proposal("data_model_comparison", {"current"}, {{"model", "any"}, {"columnId", "colour"}}),
+                                   unmapped, budget, {});
   EXPECT_EQ(step.status, "unavailable");
   ASSERT_TRUE(step.diagnostic);
+  EXPECT_EQ(*step.diagnostic,
+            model::AppError("stale_item", "This item version is absent from the selected document."));
   EXPECT_TRUE(step.cards.empty());
+
+  // A fair model of the two colours, its outcomes mapped level by level.
+  const json::Value coin = book.accept(
+      "accept_probability",
+      {{"specification",
+        json::Value::parse(
+            R"({"kind":"probabilityInvestigation","name":"Colour","experiment":"One throw","parameters":[],"space":{"kind":"atoms","outcomes":[{"id":"r","label":"Red"},{"id":"b","label":"Blue"}]},"law":{"kind":"uniform"},"events":[],"variables":[]})")},
+       {"bindings", json::Value::array()},
+       {"text", "A fair colour"}});
+  json::Value mapping{{"item", coin}, {"mappingConfirmed", true}, {"kind", "outcomes"},
+                      {"categoryMapping", json::Value::parse(R"({"r":{"id":"r","kind":"atom"},"b":{"id":"b","kind":"atom"}})")}};
+  app::Result<json::Value> probe =
+      foundation::data::guide_capture(stored(), {{"notebookId", book.notebook}, {"item", item}, {"model", mapping}});
+  ASSERT_TRUE(probe) << probe.error().code << " " << probe.error().message;
+  mapping["contextId"] = (*probe)["model"]["item"]["contextVersionId"];
+  app::Result<json::Value> view =
+      foundation::data::guide_capture(stored(), {{"notebookId", book.notebook}, {"item", item}, {"model", mapping}});
+  ASSERT_TRUE(view) << view.error().code << " " << view.error().message;
+  anchor.snapshot = std::move(*view);
+  const GuideCase cases[] = {*make("current", "{}")};
+
+  // The step's own model text is replaced by the captured mapping, and the
+  // comparison is the data foundation's own: red three times, blue once, each
+  // expected twice of four throws.
+  const GuideStep compared = DATA.step(
+      proposal("data_model_comparison", {"current"}, {{"model", "any"}, {"columnId", "colour"}}), cases, budget, {});
+  ASSERT_EQ(described(compared), "passed");
+  ASSERT_EQ(compared.cards.size(), 1u);
+  const json::Value& evidence = compared.cards[0].evidence;
+  EXPECT_EQ(evidence["arguments"]["model"], mapping);
+  const json::Value& bins = evidence["result"]["bins"];
+  ASSERT_EQ(bins.size(), 2u);
+  const json::Value half = json::Value::parse(R"({"denominator":"2","numerator":"1"})");
+  const json::Value two = json::Value::parse(R"({"denominator":"1","numerator":"2"})");
+  for (const json::Value& bin : bins) {
+    EXPECT_EQ(bin["probability"], half);
+    EXPECT_EQ(bin["expectedCount"], two);
+  }
+  EXPECT_EQ(bins[0]["value"], json::Value::parse(R"({"id":"b","kind":"atom"})"));
+  EXPECT_EQ(bins[0]["count"], 1);
+  EXPECT_EQ(bins[1]["value"], json::Value::parse(R"({"id":"r","kind":"atom"})"));
+  EXPECT_EQ(bins[1]["count"], 3);
+  json::Value asked{{"operation", "data_model_comparison"}, {"columnId", "colour"}, {"model", mapping},
+                    {"recipe", json::Value::object()}};
+  EXPECT_EQ(evidence["result"], direct(asked)["result"]);
+
+  // A step naming another mapping gets no comparison.
+  json::Value other = mapping;
+  other["kind"] = "event";
+  EXPECT_EQ(described(DATA.step(proposal("data_model_comparison", {"current"}, {{"model", other}, {"columnId", "colour"}}),
+                                cases, budget, {})),
+            "unavailable invalid_guide_format: Use only this guide's captured model mapping.");
 }
 
 TEST_F(DataGuide, AGuideComparingWithAModelCapturesThatModelAndItsMapping) {
