@@ -156,7 +156,7 @@ core::Result<void> gather_scaled(const Selected& selection, const std::vector<Sl
   std::size_t held = 0;
   std::int64_t low = 0, high = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    LUMARO_CHECK(budget.data_visit(1));
+    if (!budget.data_visit_inline(1)) LUMARO_CHECK(budget.data_visit(1));
     const Slot& slot = slots[selection.positions[i]];
     if (slot.kind == SlotKind::Numeric) {
       const std::int64_t a = slot.scaled;
@@ -214,7 +214,7 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
   } else if (numeric_slots) {
     kept.reserve(selection.rows.size());
     for (std::size_t i = 0; i < selection.rows.size(); ++i) {
-      LUMARO_CHECK(budget.data_visit(1));
+      if (!budget.data_visit_inline(1)) LUMARO_CHECK(budget.data_visit(1));
       const Slot& slot = (*slots)[selection.positions[i]];
       if (slot.kind == SlotKind::Missing) {
         ++missing;
@@ -230,7 +230,7 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
     }
   } else if (slots != nullptr) {
     for (std::size_t i = 0; i < selection.rows.size(); ++i) {
-      LUMARO_CHECK(budget.data_visit(1));
+      if (!budget.data_visit_inline(1)) LUMARO_CHECK(budget.data_visit(1));
       const Slot& slot = (*slots)[selection.positions[i]];
       if (slot.kind == SlotKind::Missing) {
         ++missing;
@@ -243,7 +243,7 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
     }
   } else {
     for (const Row* row : selection.rows) {
-      LUMARO_CHECK(budget.data_visit(1));
+      if (!budget.data_visit_inline(1)) LUMARO_CHECK(budget.data_visit(1));
       const CellValue& value = value_in(*row, column.id);
       if (std::holds_alternative<CellValue::Missing>(value)) {
         ++missing;
@@ -274,14 +274,22 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
   if (scaled) {
     // Numbers with a scaled form are ordered and told apart by their scaled
     // integers: the same order, equal values in position order.
+    // A row's place in the selection is looked up only for the first row
+    // of each value and for the rows of the entries on the page.
     const std::vector<std::uint32_t> order = stable_order(*scaled);
     const std::vector<std::int64_t>& a = scaled->numerators;
+    std::int64_t last = 0;
+    bool page = false;  // whether the last entry is on the page
     for (std::size_t i = 0; i < order.size(); ++i) {
-      const std::uint32_t place = kept[order[i]];
-      if (i == 0 || a[order[i]] != a[order[i - 1]])
-        entries.push_back(Entry{(*slots)[selection.positions[place]].value, 0, {}});
-      if (on_page(entries.size() - 1))
-        admit(entries.back(), *selection.rows[place]);
+      const std::uint32_t at = order[i];
+      const std::int64_t numerator = a[at];
+      if (i == 0 || numerator != last) {
+        page = on_page(entries.size());
+        entries.push_back(Entry{(*slots)[selection.positions[kept[at]]].value, 0, {}});
+        last = numerator;
+      }
+      if (page)
+        admit(entries.back(), *selection.rows[kept[at]]);
       else
         ++entries.back().count;
     }
