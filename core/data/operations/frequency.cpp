@@ -146,7 +146,7 @@ std::vector<std::int64_t> common_edges(const std::optional<Scaled>& scaled, cons
 
 // The held cells of a numeric column of a table whose column has scaled
 // numerators: their places in the selection and their numerators, with the
-// missing and invalid cells counted, each row charged.
+// missing and invalid cells counted, every row charged.
 core::Result<void> gather_scaled(const Selected& selection, const std::vector<Slot>& slots, Budget& budget,
                                  std::vector<std::uint32_t>& kept, Scaled& scaled, std::uint64_t& missing,
                                  std::uint64_t& invalid, bool& foreign) {
@@ -155,8 +155,11 @@ core::Result<void> gather_scaled(const Selected& selection, const std::vector<Sl
   scaled.numerators.resize(n);
   std::size_t held = 0;
   std::int64_t low = 0, high = 0;
+  // The rows are charged a block at a time, before the block is read: the
+  // same charges in all, and a refusal leaves nothing half made either way.
+  constexpr std::size_t kBlock = 256;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!budget.data_visit_inline(1)) LUMARO_CHECK(budget.data_visit(1));
+    if (i % kBlock == 0) LUMARO_CHECK(budget.data_visit(std::min(kBlock, n - i)));
     const Slot& slot = slots[selection.positions[i]];
     if (slot.kind == SlotKind::Numeric) {
       const std::int64_t a = slot.scaled;
