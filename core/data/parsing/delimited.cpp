@@ -136,12 +136,12 @@ class Reader {
         std::size_t j = i, counted = 0;
         bool ended = false;  // the end of the run is found
 #if defined(__SSE2__)
-        // Sixteen bytes at a time while none of them ends the run.
+        // Sixteen bytes at a time while none of them ends the run; a block
+        // that holds the end of the run gives the bytes before the end to the
+        // field and ends the run there.
         const __m128i quote = _mm_set1_epi8('"'), line = _mm_set1_epi8('\n'), back = _mm_set1_epi8('\r'),
                       comma = _mm_set1_epi8(delimiter_), top = _mm_set1_epi8(static_cast<char>(0xC0)),
                       follow = _mm_set1_epi8(static_cast<char>(0x80));
-        // A block that holds the end of the run gives the bytes before the
-        // end to the field and ends the run there.
         for (; j + 16 <= size; j += 16) {
           const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + j));
           __m128i end_bytes = _mm_cmpeq_epi8(block, quote);
