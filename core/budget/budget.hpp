@@ -69,16 +69,23 @@ class Budget {
   core::Result<void> node();
   // Count data and integer operations, each bounded at one million.
   [[gnu::always_inline]] core::Result<void> data_visit(std::uint64_t count) {
-    // The common case inline (the data operations charge every row): within
-    // every bound, not cancelled, no probe and no reading of the clock due.
-    // It has the effect of the full charge below.
+    if (data_visit_inline(count)) [[likely]]
+      return {};
+    return data_visit_charged(count);
+  }
+  // The common case of data_visit alone (the data operations charge every
+  // row): within every bound, not cancelled, no probe and no reading of the
+  // clock due. True when the charge was made, with the effect of
+  // data_visit; false when nothing was charged and data_visit must be asked.
+  // A loop that tests this first builds no result value per row.
+  [[gnu::always_inline]] bool data_visit_inline(std::uint64_t count) {
     if (data_visits <= kVisitLimit && count <= kVisitLimit - data_visits && until_read_ > 1 && !probe &&
         work <= kWorkLimit && nodes <= kNodeLimit && !cancel->load(std::memory_order_acquire)) [[likely]] {
       data_visits += count;
       --until_read_;
-      return {};
+      return true;
     }
-    return data_visit_charged(count);
+    return false;
   }
   core::Result<void> integer_visit(std::uint64_t count);
 

@@ -259,8 +259,9 @@ void Number::json_text(std::string& out) const {
 json::Value Number::json_value() const {
   json::Value v = json::Value::object();
   auto& members = v.get_ref<json::Value::object_t&>();
-  members.emplace("denominator", big_ ? big_->get_den().get_str() : std::to_string(den_));
-  members.emplace("numerator", big_ ? big_->get_num().get_str() : std::to_string(num_));
+  // In their byte order, each placed at the end.
+  members.emplace_hint(members.end(), "denominator", big_ ? big_->get_den().get_str() : std::to_string(den_));
+  members.emplace_hint(members.end(), "numerator", big_ ? big_->get_num().get_str() : std::to_string(num_));
   return v;
 }
 

@@ -146,7 +146,7 @@ std::vector<std::int64_t> common_edges(const std::optional<Scaled>& scaled, cons
 
 // The held cells of a numeric column of a table whose column has scaled
 // numerators: their places in the selection and their numerators, with the
-// missing and invalid cells counted, each row charged.
+// missing and invalid cells counted, every row charged.
 core::Result<void> gather_scaled(const Selected& selection, const std::vector<Slot>& slots, Budget& budget,
                                  std::vector<std::uint32_t>& kept, Scaled& scaled, std::uint64_t& missing,
                                  std::uint64_t& invalid, bool& foreign) {
@@ -155,8 +155,11 @@ core::Result<void> gather_scaled(const Selected& selection, const std::vector<Sl
   scaled.numerators.resize(n);
   std::size_t held = 0;
   std::int64_t low = 0, high = 0;
+  // The rows are charged a block at a time, before the block is read: the
+  // same charges in all, and a refusal leaves nothing half made either way.
+  constexpr std::size_t kBlock = 256;
   for (std::size_t i = 0; i < n; ++i) {
-    LUMARO_CHECK(budget.data_visit(1));
+    if (i % kBlock == 0) LUMARO_CHECK(budget.data_visit(std::min(kBlock, n - i)));
     const Slot& slot = slots[selection.positions[i]];
     if (slot.kind == SlotKind::Numeric) {
       const std::int64_t a = slot.scaled;
@@ -214,7 +217,7 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
   } else if (numeric_slots) {
     kept.reserve(selection.rows.size());
     for (std::size_t i = 0; i < selection.rows.size(); ++i) {
-      LUMARO_CHECK(budget.data_visit(1));
+      if (!budget.data_visit_inline(1)) LUMARO_CHECK(budget.data_visit(1));
       const Slot& slot = (*slots)[selection.positions[i]];
       if (slot.kind == SlotKind::Missing) {
         ++missing;
@@ -230,7 +233,7 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
     }
   } else if (slots != nullptr) {
     for (std::size_t i = 0; i < selection.rows.size(); ++i) {
-      LUMARO_CHECK(budget.data_visit(1));
+      if (!budget.data_visit_inline(1)) LUMARO_CHECK(budget.data_visit(1));
       const Slot& slot = (*slots)[selection.positions[i]];
       if (slot.kind == SlotKind::Missing) {
         ++missing;
@@ -243,7 +246,7 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
     }
   } else {
     for (const Row* row : selection.rows) {
-      LUMARO_CHECK(budget.data_visit(1));
+      if (!budget.data_visit_inline(1)) LUMARO_CHECK(budget.data_visit(1));
       const CellValue& value = value_in(*row, column.id);
       if (std::holds_alternative<CellValue::Missing>(value)) {
         ++missing;
@@ -274,14 +277,22 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
   if (scaled) {
     // Numbers with a scaled form are ordered and told apart by their scaled
     // integers: the same order, equal values in position order.
+    // A row's place in the selection is looked up only for the first row
+    // of each value and for the rows of the entries on the page.
     const std::vector<std::uint32_t> order = stable_order(*scaled);
     const std::vector<std::int64_t>& a = scaled->numerators;
+    std::int64_t last = 0;
+    bool page = false;  // whether the last entry is on the page
     for (std::size_t i = 0; i < order.size(); ++i) {
-      const std::uint32_t place = kept[order[i]];
-      if (i == 0 || a[order[i]] != a[order[i - 1]])
-        entries.push_back(Entry{(*slots)[selection.positions[place]].value, 0, {}});
-      if (on_page(entries.size() - 1))
-        admit(entries.back(), *selection.rows[place]);
+      const std::uint32_t at = order[i];
+      const std::int64_t numerator = a[at];
+      if (i == 0 || numerator != last) {
+        page = on_page(entries.size());
+        entries.push_back(Entry{(*slots)[selection.positions[kept[at]]].value, 0, {}});
+        last = numerator;
+      }
+      if (page)
+        admit(entries.back(), *selection.rows[kept[at]]);
       else
         ++entries.back().count;
     }

@@ -9,7 +9,8 @@
 // first bytes count as characters for the 4,096-character checks. Runs of
 // bytes that only extend a field are found sixteen (SSE2) or eight (one
 // 64-bit word) at a time and appended at once, never past a character that is
-// due for a check.
+// due for a check; the sixteen-byte step also takes the bytes before the
+// run's end in its block, so a short field is found in one step.
 #include "core/data/parsing/delimited.hpp"
 
 #include <bit>
@@ -133,45 +134,61 @@ class Reader {
         const bool* const ordinary = quoted_ ? in_quotes_ : unquoted_;
         const std::size_t allowed = kCheckEvery - 1 - characters_ % kCheckEvery;
         std::size_t j = i, counted = 0;
+        bool ended = false;  // the end of the run is found
 #if defined(__SSE2__)
-        // Sixteen bytes at a time while none of them ends the run.
+        // Sixteen bytes at a time while none of them ends the run; a block
+        // that holds the end of the run gives the bytes before the end to the
+        // field and ends the run there.
         const __m128i quote = _mm_set1_epi8('"'), line = _mm_set1_epi8('\n'), back = _mm_set1_epi8('\r'),
                       comma = _mm_set1_epi8(delimiter_), top = _mm_set1_epi8(static_cast<char>(0xC0)),
                       follow = _mm_set1_epi8(static_cast<char>(0x80));
         for (; j + 16 <= size; j += 16) {
           const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + j));
-          __m128i ends = _mm_cmpeq_epi8(block, quote);
+          __m128i end_bytes = _mm_cmpeq_epi8(block, quote);
           if (!quoted_)
-            ends = _mm_or_si128(_mm_or_si128(ends, _mm_cmpeq_epi8(block, line)),
-                                _mm_or_si128(_mm_cmpeq_epi8(block, back), _mm_cmpeq_epi8(block, comma)));
-          if (_mm_movemask_epi8(ends) != 0) break;
+            end_bytes = _mm_or_si128(_mm_or_si128(end_bytes, _mm_cmpeq_epi8(block, line)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(block, back), _mm_cmpeq_epi8(block, comma)));
+          const auto ends = static_cast<unsigned>(_mm_movemask_epi8(end_bytes));
           const auto continues =
               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(block, top), follow)));
+          if (ends != 0) {
+            const auto before = static_cast<unsigned>(std::countr_zero(ends));
+            const unsigned inside = continues & ((1U << before) - 1);
+            const std::size_t characters = before - static_cast<std::size_t>(inside == 0 ? 0 : std::popcount(inside));
+            if (counted + characters <= allowed) {
+              counted += characters;
+              j += before;
+              ended = true;
+            }
+            break;
+          }
           const std::size_t characters = 16 - static_cast<std::size_t>(continues == 0 ? 0 : std::popcount(continues));
           if (counted + characters > allowed) break;
           counted += characters;
         }
 #endif
-        // Eight bytes at a time while none of them ends the run.
-        for (; j + 8 <= size; j += 8) {
-          std::uint64_t word;
-          std::memcpy(&word, data + j, sizeof word);
-          const bool ends = holds(word, '"') || (!quoted_ && (holds(word, '\n') || holds(word, '\r') ||
-                                                              holds(word, delimiter_)));
-          if (ends) break;
-          // A byte 10xxxxxx continues a character; the multiplication adds up
-          // the eight flags into the top byte.
-          const std::uint64_t continues = (word & ~(word << 1) & kHigh) >> 7;
-          const auto characters = static_cast<std::size_t>(8 - ((continues * kLow) >> 56));
-          if (counted + characters > allowed) break;
-          counted += characters;
-        }
-        for (; j < size; ++j) {
-          const auto byte = static_cast<unsigned char>(data[j]);
-          if (!ordinary[byte]) break;
-          if (!continuation(byte)) {
-            if (counted == allowed) break;
-            ++counted;
+        if (!ended) {
+          // Eight bytes at a time while none of them ends the run.
+          for (; j + 8 <= size; j += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + j, sizeof word);
+            const bool ends = holds(word, '"') || (!quoted_ && (holds(word, '\n') || holds(word, '\r') ||
+                                                                holds(word, delimiter_)));
+            if (ends) break;
+            // A byte 10xxxxxx continues a character; the multiplication adds up
+            // the eight flags into the top byte.
+            const std::uint64_t continues = (word & ~(word << 1) & kHigh) >> 7;
+            const auto characters = static_cast<std::size_t>(8 - ((continues * kLow) >> 56));
+            if (counted + characters > allowed) break;
+            counted += characters;
+          }
+          for (; j < size; ++j) {
+            const auto byte = static_cast<unsigned char>(data[j]);
+            if (!ordinary[byte]) break;
+            if (!continuation(byte)) {
+              if (counted == allowed) break;
+              ++counted;
+            }
           }
         }
         if (j > i) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,48 @@ TEST(DataDelimited, CancelAndTimeAreAskedEvery4096Characters) {
   // A slow reading that stays short of the check points is answered.
   checks = 0;
   EXPECT_TRUE(parse_delimited_guarded(text.substr(0, 4000), U',', false, tick, clock).has_value());
+}
+
+TEST(DataDelimited, GeneratedTablesKeepTheirFieldsAndTheirCheckPoints) {
+  // Short and long fields of one- to four-byte characters, quoted where they
+  // hold a delimiter, a quote or a line break: every field comes back as it
+  // was written, and the cancel callback is asked at the start and before
+  // every 4,096th character, wherever those fall.
+  const char* const pieces[] = {"a", "b", "7", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x99\x82", ",", "\"", "\n", " "};
+  for (const unsigned seed : {1U, 2U, 3U, 4U, 5U, 6U}) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::vector<Record> written;
+    std::string text;
+    while (text.size() < 60'000) {
+      Record record;
+      for (int f = 0; f < 3; ++f) {
+        const int length = pick(0, 9) == 0 ? pick(100, 1000) : pick(0, 20);
+        const bool plain = pick(0, 1) == 0;  // only characters that need no quotes
+        std::string field;
+        for (int k = 0; k < length; ++k) field += pieces[pick(0, plain ? 5 : 9)];
+        const bool quote = field.find_first_of(",\"\n") != std::string::npos || pick(0, 3) == 0;
+        if (f > 0) text += ',';
+        if (quote) {
+          text += '"';
+          for (const char c : field) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+          text += '"';
+        } else {
+          text += field;
+        }
+        record.push_back(std::move(field));
+      }
+      text += pick(0, 1) == 0 ? "\r\n" : "\n";
+      written.push_back(std::move(record));
+    }
+    std::size_t characters = 0;
+    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    std::size_t calls = 0;
+    const auto parsed = parse_delimited_guarded(text, U',', false, [&] { return ++calls == 0; });
+    ASSERT_TRUE(parsed.has_value()) << seed << ": " << parsed.error().message;
+    EXPECT_EQ(parsed->records, written) << seed;
+    EXPECT_EQ(calls, 1 + characters / parsing::kCheckEvery) << seed;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -186,6 +187,33 @@ TEST(DataTable, TheColumnSlotsAndTheRowLookupsGiveTheSameResults) {
           return operations::group_summary(s, all, excluding(), arguments, b);
         });
       }
+  }
+}
+
+// A frequency over a table of several blocks of rows charges every row: a
+// budget with room for all of its charges answers, one with a charge less, or
+// running out in the middle of the rows, is refused.
+TEST(DataTable, FrequencyChargesEveryRow) {
+  const Specification s = table_spec();
+  std::vector<std::string> xs;
+  for (int i = 0; i < 600; ++i) xs.push_back(std::to_string(i % 7));
+  const std::vector<Row> rows = rows_of(xs);
+  const Table table(s, rows);
+  const json::Value arguments = {{"recipe", {{"missing", "excludeWithCounts"}}}, {"columnId", "x"}};
+  auto full = Budget::default_();
+  ASSERT_TRUE(operations::calculate(table, "data_frequency", arguments, full).has_value());
+  const std::uint64_t used = full.data_visits;
+  EXPECT_GE(used, 2 * rows.size());
+  for (const std::uint64_t room : {used, used - 1, used - 300}) {
+    auto budget = Budget::default_();
+    budget.data_visits = Budget::kVisitLimit - room;
+    const auto out = operations::calculate(table, "data_frequency", arguments, budget);
+    if (room == used) {
+      EXPECT_TRUE(out.has_value());
+    } else {
+      ASSERT_FALSE(out.has_value()) << room;
+      EXPECT_EQ(out.error().code, "computation_limit") << room;
+    }
   }
 }
 
