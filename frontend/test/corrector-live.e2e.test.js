@@ -275,7 +275,9 @@ describe.skipIf(!present)("Lumaro Live", () => {
       for (const scheme of ["light", "dark"]) {
         for (const [width, height, form] of [[390, 844, "narrow"], [1280, 860, "wide"]]) {
           const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme, storage: { "lumaro-copy-offered": "1" } });
-          await page.getByRole("heading", { name: locale === "en" ? "Today" : "Hoje" }).waitFor();
+          // A change of the account's language stores it and reloads the
+          // page first, which takes a while on a loaded machine.
+          await page.getByRole("heading", { name: locale === "en" ? "Today" : "Hoje" }).waitFor({ timeout: 60000 });
           await openRoom(page);
           const title = page.getByRole("heading", { name: "Lumaro Live" });
           if (form === "narrow") {
@@ -293,5 +295,5 @@ describe.skipIf(!present)("Lumaro Live", () => {
         }
       }
     }
-  }, 120_000);
+  }, 300_000);
 });

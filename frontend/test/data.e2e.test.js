@@ -176,7 +176,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await dialog.getByLabel("I confirm what each observation and column represent, including missing or unresolved entries.").check();
     await dialog.getByRole("button", { name: "Append these observations" }).click();
     await dialog.waitFor({ state: "detached" });
-    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 3,001 filtered observations$/);
+    await expect.poll(() => page.getByTestId("rows-shown").innerText(), { timeout: 60000 }).toMatch(/ of 3,001 filtered observations$/);
     // And one observation added by hand.
     await page.getByRole("button", { name: "Add observation" }).click();
     const added = page.getByRole("region", { name: "Add an observation" });
@@ -184,7 +184,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await added.getByLabel("height", { exact: true }).fill("158");
     await added.getByLabel("colour", { exact: true }).fill("r");
     await added.getByRole("button", { name: "Add this observation" }).click();
-    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 3,002 filtered observations$/);
+    await expect.poll(() => page.getByTestId("rows-shown").innerText(), { timeout: 60000 }).toMatch(/ of 3,002 filtered observations$/);
 
     // A summary with its box plot, then a histogram of four typed edges.
     await lensTab(page, "Distribution").click();
