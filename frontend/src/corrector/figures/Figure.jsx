@@ -89,7 +89,7 @@ function Shape({ shape, id }) {
   const common = { stroke, strokeWidth: shape.width ?? 2, strokeDasharray: shape.dash ?? undefined, fill: "none" };
   switch (shape.type) {
     case "line":
-      return <line x1={shape.x1} y1={shape.y1} x2={shape.x2} y2={shape.y2} {...common} markerEnd={shape.arrow ? "url(#cx-figure-arrow)" : undefined} />;
+      return <line x1={shape.x1} y1={shape.y1} x2={shape.x2} y2={shape.y2} {...common} markerEnd={shape.arrow ? "url(#cx-figure-arrow)" : undefined} data-name={shape.name} data-lit={shape.lit ? "true" : undefined} />;
     case "path":
       return <path d={shape.d} {...common} fill={shape.fill ? stroke : "none"} fillOpacity={shape.fill ? 0.35 : undefined} data-name={shape.name} />;
     case "circle":

@@ -281,7 +281,7 @@ function tree(campos, values) {
   if (!layout) return [];
   const shapes = [];
   for (const edge of layout.edges) {
-    shapes.push({ type: "line", x1: edge.x1, y1: edge.y1, x2: edge.x2, y2: edge.y2, colour: edge.lit ? "var(--ochre)" : "var(--muted)", width: edge.lit ? 3 : 1.5, name: edge.path.join("-") });
+    shapes.push({ type: "line", x1: edge.x1, y1: edge.y1, x2: edge.x2, y2: edge.y2, colour: edge.lit ? "var(--ochre)" : "var(--muted)", width: edge.lit ? 3 : 1.5, name: edge.path.join("-"), lit: edge.lit });
     if (edge.text) shapes.push(text((edge.x1 + edge.x2) / 2, (edge.y1 + edge.y2) / 2 - 4, edge.text, { size: 10, colour: "var(--muted)" }));
   }
   if (layout.root.label) shapes.push(text(layout.root.x - 4, layout.root.y + 4, layout.root.label, { anchor: "end", strong: true }));
