@@ -185,7 +185,7 @@ export function treeOf(campos, values) {
   const isLit = (path) => lit.some((wanted) => wanted.length >= path.length && path.every((label, i) => label === wanted[i]));
 
   const top = headings.length > 0 ? PAD + 10 : PAD - 6;
-  const right = showResults ? WIDTH - 86 : WIDTH - PAD - 10;
+  const right = showResults ? WIDTH - 98 : WIDTH - PAD - 10;
   const rootX = PAD + (campos.raiz ? 16 : 2);
   const columnX = (level) => rootX + ((right - rootX) * level) / depth;
 
