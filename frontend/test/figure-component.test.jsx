@@ -73,4 +73,41 @@ describe("a live figure", () => {
     expect(host.querySelector("figcaption").textContent).toBe("Uma reta.");
     expect(host.querySelector("input")).toBeNull();
   });
+
+  it("draws sets with their shaded region and a relation whose arrow follows a choice", () => {
+    const host = render(<Figure figura={FIGURES.conjuntos} />);
+    const venn = host.querySelector('[data-kind="venn"] svg');
+    expect(venn.querySelectorAll("circle")).not.toHaveLength(0);
+    // The shaded intersection is clipped to both circles.
+    const region = venn.querySelector('g[data-region="FN"]');
+    expect(region.querySelectorAll("clipPath")).toHaveLength(2);
+    expect(venn.querySelector('text[data-region="FN"]').textContent).toBe("3");
+    slide(host.querySelector('input[data-name="ambos"]'), 5);
+    expect(venn.querySelector('text[data-region="FN"]').textContent).toBe("5");
+    expect(readout(host, "só futebol")).toBe("7");
+    // At no common pupils the sets only touch: nothing is shaded.
+    slide(host.querySelector('input[data-name="ambos"]'), 0);
+    expect(venn.querySelector('g[data-region="FN"]')).toBeNull();
+
+    const relation = host.querySelector('[data-kind="relacao"] svg');
+    expect(relation.querySelectorAll("line")).toHaveLength(3);
+    const rui = () => relation.querySelector('line[data-name="Rui→natação"], line[data-name="Rui→ténis"]').dataset.name;
+    expect(rui()).toBe("Rui→natação");
+    act(() => host.querySelector('[role="radio"][aria-checked="false"]').click());
+    expect(rui()).toBe("Rui→ténis");
+  });
+
+  it("lights a tree's path by a choice and stacks a dot plot's dots", () => {
+    const host = render(<Figure figura={FIGURES.moedas} />);
+    const lit = () => [...host.querySelectorAll('[data-kind="arvore"] line[data-lit="true"]')].map((line) => line.dataset.name).sort();
+    expect(lit()).toEqual(["C", "C-C"]);
+    act(() => host.querySelector('[role="radio"][aria-checked="false"]').click());
+    expect(lit()).toEqual(["C", "C-E", "E", "E-C"]);
+    expect(readout(host, "probabilidade")).toBe("0,50");
+    const dots = () => host.querySelectorAll('[data-kind="diagrama-de-pontos"] circle').length;
+    expect(dots()).toBe(20);
+    slide(host.querySelector('input[data-name="k"]'), 3);
+    expect(dots()).toBe(20);
+    expect(readout(host, "média")).toBe("1,15");
+  });
 });

@@ -1,7 +1,8 @@
 // Live figures end to end: the figures test page, built with the page's own
 // build and served by the loopback test bridge, in Debian's Chromium. A
 // slider is moved by the keyboard and by dragging the point it drags, and
-// the readouts and sentences follow; a choice changes two panels; "Sortear"
+// the readouts and sentences follow; the shading of two sets follows its
+// slider; a choice changes two panels; "Sortear"
 // draws another walk. Drawn in Portuguese and English, light and dark,
 // narrow and wide. Screenshots go to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
@@ -85,6 +86,26 @@ describe.skipIf(!present)("live figures in the browser", () => {
     expect(await readout(sport, "alunos")).toBe("25");
     expect(await sport.locator('td[data-lit="true"]').innerText()).toBe("11");
 
+    // The shaded intersection of two sets is painted between the circles
+    // only, and follows the slider that draws them together.
+    const sets = page.locator('[data-figure="conjuntos"] [data-kind="venn"] svg');
+    await sets.scrollIntoViewIfNeeded();
+    // What is painted a little below a region's text: the shading or not.
+    const shadedBelow = (region) =>
+      sets.evaluate((svg, key) => {
+        const box = svg.querySelector(`text[data-region="${key}"]`).getBoundingClientRect();
+        const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height + 14);
+        return Boolean(hit?.closest('g[data-region="FN"]'));
+      }, region);
+    expect(await shadedBelow("FN")).toBe(true);
+    expect(await shadedBelow("F")).toBe(false);
+    expect(await shadedBelow("N")).toBe(false);
+    await page.locator('[data-figure="conjuntos"] input[data-name="ambos"]').focus();
+    await page.keyboard.press("ArrowRight");
+    await expect.poll(() => sets.locator('text[data-region="FN"]').textContent()).toBe("4");
+    expect(await shadedBelow("FN")).toBe(true);
+    expect(await shadedBelow("F")).toBe(false);
+
     // Another game of heads and tails.
     const walk = page.locator('[data-figure="passeio"]');
     const title = await walk.locator(".cx-figure-title").first().innerText();
@@ -103,6 +124,12 @@ describe.skipIf(!present)("live figures in the browser", () => {
           expect.soft(await page.evaluate(layoutFaults), "layout").toEqual([]);
           expect.soft(await wordFaults(page), "words").toEqual([]);
           await page.screenshot({ path: path.join(ARTIFACTS, `corrector-figures-${locale}-${scheme}-${sizeName}.png`), fullPage: true });
+          // The diagram kinds, each figure on its own.
+          for (const name of ["conjuntos", "moedas"]) {
+            const figure = page.locator(`[data-figure="${name}"]`);
+            await figure.scrollIntoViewIfNeeded();
+            await figure.screenshot({ path: path.join(ARTIFACTS, `corrector-figures-${name}-${locale}-${scheme}-${sizeName}.png`) });
+          }
           expect(errors).toEqual([]);
           await context.close();
         });

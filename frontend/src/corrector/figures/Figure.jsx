@@ -9,7 +9,7 @@
 // caption when the figure is not live), picture (the source picture's
 // address, optional), onState (called with the state texts of the panels
 // whenever the values change, for asking about the figure).
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useId, useMemo, useRef, useState } from "react";
 
 import { words } from "../strings.js";
 import { HEIGHT, WIDTH, handleAt, shapesOf, tableOf, valueNear } from "./drawing.js";
@@ -52,17 +52,62 @@ function useValues(start, still) {
   return [values, setValues, moveTo];
 }
 
-function Shape({ shape }) {
+// A shaded region of sets: the frame's area kept inside every circle the
+// region lies in (nested clips) and outside every other one (a mask).
+function Region({ shape, id }) {
+  const { frame } = shape;
+  const inside = shape.circles.filter((circle) => shape.inside.includes(circle.name));
+  const outside = shape.circles.filter((circle) => shape.outside.includes(circle.name));
+  const body = <rect x={frame.x} y={frame.y} width={frame.w} height={frame.h} fill={shape.colour} fillOpacity={0.5} mask={`url(#${id}-m)`} />;
+  return (
+    <g data-region={shape.region}>
+      <defs>
+        <mask id={`${id}-m`} maskUnits="userSpaceOnUse" x={0} y={0} width={WIDTH} height={HEIGHT}>
+          <rect x={0} y={0} width={WIDTH} height={HEIGHT} fill="white" />
+          {outside.map((circle) => (
+            <circle key={circle.name} cx={circle.x} cy={circle.y} r={circle.r} fill="black" />
+          ))}
+        </mask>
+        {inside.map((circle, i) => (
+          <clipPath key={circle.name} id={`${id}-c${i}`}>
+            <circle cx={circle.x} cy={circle.y} r={circle.r} />
+          </clipPath>
+        ))}
+      </defs>
+      {inside.reduceRight(
+        (child, circle, i) => (
+          <g clipPath={`url(#${id}-c${i})`}>{child}</g>
+        ),
+        body,
+      )}
+    </g>
+  );
+}
+
+function Shape({ shape, id }) {
   const stroke = shape.colour;
   const common = { stroke, strokeWidth: shape.width ?? 2, strokeDasharray: shape.dash ?? undefined, fill: "none" };
   switch (shape.type) {
     case "line":
-      return <line x1={shape.x1} y1={shape.y1} x2={shape.x2} y2={shape.y2} {...common} markerEnd={shape.arrow ? "url(#cx-figure-arrow)" : undefined} />;
+      return <line x1={shape.x1} y1={shape.y1} x2={shape.x2} y2={shape.y2} {...common} markerEnd={shape.arrow ? "url(#cx-figure-arrow)" : undefined} data-name={shape.name} data-lit={shape.lit ? "true" : undefined} />;
     case "path":
       return <path d={shape.d} {...common} fill={shape.fill ? stroke : "none"} fillOpacity={shape.fill ? 0.35 : undefined} data-name={shape.name} />;
     case "circle":
       return <circle cx={shape.x} cy={shape.y} r={shape.r} {...common} />;
+    case "region":
+      return <Region shape={shape} id={id} />;
+    case "ellipse":
+      return <ellipse cx={shape.x} cy={shape.y} rx={shape.rx} ry={shape.ry} {...common} />;
+    case "dot":
+      return <circle cx={shape.x} cy={shape.y} r={shape.r} fill={stroke} />;
+    case "text":
+      return (
+        <text x={shape.x} y={shape.y} textAnchor={shape.anchor} className="cx-figure-text" fontSize={shape.size ?? 12} fontWeight={shape.strong ? 600 : undefined} style={shape.colour ? { fill: shape.colour } : undefined} data-region={shape.region}>
+          {shape.text}
+        </text>
+      );
     case "rect":
+      if (shape.outline) return <rect x={shape.x} y={shape.y} width={shape.w} height={shape.h} rx={6} {...common} strokeWidth={1} />;
       return <rect x={shape.x} y={shape.y} width={Math.max(0, shape.w)} height={Math.max(0, shape.h)} fill={stroke} data-label={shape.label} />;
     case "point":
       return (
@@ -83,6 +128,7 @@ function Shape({ shape }) {
 function Picture({ panel, values, labels, controls, onDrag }) {
   const shapes = shapesOf(panel, values);
   const svg = useRef(null);
+  const id = `cx-figure-${useId().replace(/[^A-Za-z0-9_-]/g, "")}`;
   if (panel.kind === "tabela") {
     return (
       <table className="cx-figure-table">
@@ -131,7 +177,7 @@ function Picture({ panel, values, labels, controls, onDrag }) {
         </marker>
       </defs>
       {shapes.map((shape, index) => (
-        <Shape key={index} shape={shape} />
+        <Shape key={index} shape={shape} id={`${id}-${index}`} />
       ))}
       {dragged.map((control) => {
         const at = handleAt(panel, control, values);

@@ -1,6 +1,7 @@
 // What a panel draws, worked out from its fields at the current values:
 // plain shapes in the panel's own coordinates (a 320 × 240 picture), so that
 // the component only paints them and the tests can read them.
+import { dotPlotOf, relationOf, treeOf, vennOf } from "./diagrams.js";
 import { evaluate } from "./expressions.js";
 import { fieldItems, fill, splitTop } from "./notation.js";
 
@@ -244,6 +245,67 @@ export function tableOf(campos, values) {
   return rows.map((cells, r) => cells.map((text, c) => ({ text, lit: lit.has(`${r + 1},${c + 1}`), head: (r === 0 && campos.cabeca) || (c === 0 && campos.cabeca === "ambas") })));
 }
 
+const text = (x, y, words, more = {}) => ({ type: "text", x, y, text: words, anchor: "middle", ...more });
+
+// Sets in their frame: the shaded regions beneath, the circles, the sets'
+// names and what each region holds.
+function venn(campos, values) {
+  const layout = vennOf(campos, values);
+  if (!layout) return [];
+  const { sets, frame } = layout;
+  return [
+    { type: "rect", x: frame.x, y: frame.y, w: frame.w, h: frame.h, colour: "var(--muted)", outline: true },
+    ...layout.shaded.map((region) => ({ type: "region", region: region.region, circles: sets, inside: region.inside, outside: region.outside, frame, colour: "var(--mark-open-line)" })),
+    ...sets.map((set, i) => ({ type: "circle", x: set.x, y: set.y, r: set.r, colour: SERIES[i % SERIES.length], width: 2, name: set.name })),
+    ...sets.map((set, i) => text(set.labelAt[0], set.labelAt[1], set.label, { anchor: set.anchor, colour: SERIES[i % SERIES.length], strong: true })),
+    ...layout.labels.map((label) => text(label.x, label.y + 4, label.text, { region: label.region })),
+  ];
+}
+
+// Two sets as ovals with their elements, the arrows between them.
+function relation(campos, values) {
+  const layout = relationOf(campos, values);
+  if (!layout) return [];
+  return [
+    ...layout.ovals.map((oval) => ({ type: "ellipse", ...oval, colour: "var(--muted)", width: 1.5 })),
+    ...layout.names.map((name) => text(name.x, name.y, name.text, { strong: true })),
+    ...layout.arrows.map((arrow) => ({ type: "line", x1: arrow.x1, y1: arrow.y1, x2: arrow.x2, y2: arrow.y2, colour: "var(--blue)", width: 1.5, arrow: true, name: `${arrow.from}→${arrow.to}` })),
+    ...[...layout.objects, ...layout.images].map((item) => text(item.x, item.y + 4, item.text)),
+  ];
+}
+
+// A tree growing to the right: lit paths in the warm colour and thicker, each
+// branch's probability at its middle, the results beside the leaves.
+function tree(campos, values) {
+  const layout = treeOf(campos, values);
+  if (!layout) return [];
+  const shapes = [];
+  for (const edge of layout.edges) {
+    shapes.push({ type: "line", x1: edge.x1, y1: edge.y1, x2: edge.x2, y2: edge.y2, colour: edge.lit ? "var(--ochre)" : "var(--muted)", width: edge.lit ? 3 : 1.5, name: edge.path.join("-"), lit: edge.lit });
+    if (edge.text) shapes.push(text((edge.x1 + edge.x2) / 2, (edge.y1 + edge.y2) / 2 - 4, edge.text, { size: 10, colour: "var(--muted)" }));
+  }
+  if (layout.root.label) shapes.push(text(layout.root.x - 4, layout.root.y + 4, layout.root.label, { anchor: "end", strong: true }));
+  for (const node of layout.nodes) shapes.push(text(node.x, node.y + 4, node.label, { strong: node.lit, colour: node.lit ? "var(--ochre)" : undefined }));
+  for (const leaf of layout.leaves) shapes.push(text(leaf.x, leaf.y + 4, leaf.text, { anchor: "start", size: 11, strong: leaf.lit }));
+  for (const head of layout.headings) shapes.push(text(head.x, head.y, head.text, { anchor: head.anchor, size: 11, colour: "var(--muted)" }));
+  return shapes;
+}
+
+// Dots stacked over their values on an axis with its marks.
+function dotPlot(campos, values) {
+  const layout = dotPlotOf(campos, values);
+  if (!layout) return [];
+  const { axis } = layout;
+  return [
+    { type: "line", x1: axis.x1, y1: axis.y, x2: axis.x2, y2: axis.y, colour: "var(--ink)", width: 1.5 },
+    ...layout.ticks.flatMap((tick) => [
+      { type: "line", x1: tick.x, y1: axis.y, x2: tick.x, y2: axis.y + 5, colour: "var(--ink)", width: 1 },
+      ...(tick.labelled ? [text(tick.x, axis.y + 17, tick.text, { size: 11 })] : []),
+    ]),
+    ...layout.dots.map((dot) => ({ type: "dot", x: dot.x, y: dot.y, r: dot.r, colour: "var(--green)" })),
+  ];
+}
+
 // The shapes of a panel; kinds whose drawing this page does not make give
 // none, and the component shows their fields as text.
 export function shapesOf(panel, values) {
@@ -259,6 +321,14 @@ export function shapesOf(panel, values) {
       return pie(panel.campos, values);
     case "balanca":
       return balance(panel.campos, values);
+    case "venn":
+      return venn(panel.campos, values);
+    case "relacao":
+      return relation(panel.campos, values);
+    case "arvore":
+      return tree(panel.campos, values);
+    case "diagrama-de-pontos":
+      return dotPlot(panel.campos, values);
     default:
       return null;
   }

@@ -112,4 +112,67 @@ export const FIGURES = {
       },
     ],
   },
+  // Two sets drawn apart or together, and a relation whose arrows follow a choice.
+  conjuntos: {
+    name: "conjuntos",
+    como: "Cada círculo é um conjunto de alunos; a parte sombreada é quem está nos dois. Muda quantos estão nos dois e vê os círculos aproximarem-se ou afastarem-se. Ao lado, cada aluno aponta para o seu desporto.",
+    paineis: [
+      {
+        kind: "venn",
+        campos: {
+          titulo: "Futebol e natação",
+          conjuntos: "F «futebol», N «natação»",
+          regioes: "F {12 − ambos, casas 0}; FN {ambos, casas 0}; N {9 − ambos, casas 0}; fora 4",
+          sombra: "FN",
+          afastamento: "2 − ambos/6",
+          varia: "ambos de 0 a 6, passo 1, começa em 3, «nos dois», casas 0",
+          mostra: "só futebol = 12 − ambos, casas 0; alunos = 25 − ambos, casas 0",
+        },
+      },
+      {
+        kind: "relacao",
+        campos: {
+          titulo: "Quem joga o quê",
+          nomes: "alunos, desportos",
+          objetos: "Ana, Rui, Eva",
+          imagens: "futebol, natação, ténis",
+          setas: "Ana → futebol; Rui → {escolhe(rui, \"natação\", \"ténis\")}; Eva → natação",
+          varia: "rui entre «natação», «ténis», chama-se «o Rui joga»",
+          diz: "«Cada aluno tem um só desporto: é uma função.»",
+        },
+      },
+    ],
+  },
+  // Two coins: the tree of their faces and where the heads of many throws fall.
+  moedas: {
+    name: "moedas",
+    como: "A árvore mostra as faces de duas moedas; o caminho aceso é o que escolhes. O diagrama de pontos mostra quantas caras saíram em vinte lançamentos das duas moedas.",
+    paineis: [
+      {
+        kind: "arvore",
+        campos: {
+          titulo: "Duas moedas",
+          ramos: "C 1/2, E 1/2",
+          niveis: "2",
+          colunas: "1.ª moeda, 2.ª moeda, probabilidade",
+          resultados: "sim",
+          acesas: "{escolhe(caminho, \"C-C\", \"C-E; E-C\", \"E-E\")}",
+          varia: "caminho entre «duas caras», «uma cara», «nenhuma cara», chama-se «o caminho»",
+          mostra: "probabilidade = escolhe(caminho, 0.25, 0.5, 0.25)",
+        },
+      },
+      {
+        kind: "diagrama-de-pontos",
+        campos: {
+          titulo: "Caras em vinte lançamentos",
+          valores: "0 {5 − k, casas 0}; 1 {10 + k, casas 0}; 2 5",
+          de: "0",
+          ate: "2",
+          passo: "1",
+          varia: "k de 0 a 3, passo 1, começa em 0, «mais uma cara», casas 0",
+          mostra: "média = (10 + k + 10)/20",
+        },
+      },
+    ],
+  },
 };
