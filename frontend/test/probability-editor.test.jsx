@@ -62,6 +62,12 @@ it("builds value-comparison and alternative events from their fields", async () 
   await set("Comparison · Apples", "eq");
   await set("Compared value · Apples", "1");
   await set("Alternative · Salty", "salty");
+  // Back to a member event, the tagged choice's path gives way to a draw's.
+  await set("Event kind", "includes", 1);
+  await set("Member · Salty", "f1");
+  expect(probabilitySpecification(latest).specification.events[1].expression).toMatchObject({ kind: "primitive", path: [{ kind: "alternative", alternativeId: "sweet" }] });
+  await set("Event kind", "tagIs", 1);
+  await set("Alternative · Salty", "salty");
   expect(probabilitySpecification(latest).specification.events).toEqual([
     { id: "e1", name: "Apples", expression: { kind: "valueCompare", variableId: "x1", comparison: "eq", value: { kind: "literal", value: "1" } } },
     { id: "e2", name: "Salty", expression: { kind: "tagIs", path: [], alternativeId: "salty" } },

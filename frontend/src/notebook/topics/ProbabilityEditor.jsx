@@ -125,6 +125,13 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
     ...(namedVariables.length || e.kind === "valueCompare" ? ["valueCompare"] : []),
     ...(unions.length || e.kind === "tagIs" ? ["tagIs"] : []),
   ];
+  // A tagged-choice event names a union; a member event a draw: a kind
+  // changed between them starts from the first of its own.
+  const eventPath = (e, kind) => {
+    if (kind === "tagIs") return { path: unions[0]?.path ?? [], alternativeId: "" };
+    if ((kind === "includes" || kind === "position") && !poolAt(e.path)) return { path: null, memberId: "" };
+    return {};
+  };
   const parameters = withCountingParameters(editor.parameters, atoms ? null : editor.counting);
   const setParameter = (i, patch) => edit({ parameters: parameters.map((p, k) => (k === i ? { ...p, ...patch } : p)) });
   const fromCounting = new Set((atoms ? [] : editor.counting?.parameters || []).map((p) => p.id));
@@ -296,7 +303,7 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
                 <div className="nb-row tp-grid">
                   <label className="nb-field-label">
                     {words.eventKind}
-                    <select aria-label={words.eventKind} value={e.kind || "includes"} onChange={(event) => setEvent(i, { kind: event.target.value, ...(event.target.value === "tagIs" ? { path: unions[0]?.path ?? [], alternativeId: "" } : {}) })}>
+                    <select aria-label={words.eventKind} value={e.kind || "includes"} onChange={(event) => setEvent(i, { kind: event.target.value, ...eventPath(e, event.target.value) })}>
                       {kindsOf(e).map((kind) => (
                         <option key={kind} value={kind}>
                           {words.eventKinds[kind]}
