@@ -227,3 +227,58 @@ describe("an analysis compared with another investigation", () => {
     expect(itemState(current, "data", "a").compare).toBe("b");
   });
 });
+
+describe("the model a column is compared with, under a condition", () => {
+  it("sends the chosen condition with the model, and names it beside the comparison", async () => {
+    const current = view();
+    current.mathDocument.items = [
+      { itemId: "a", versionId: "va", kind: "dataInvestigation", authoredText: "Dice" },
+      { itemId: "m", versionId: "vm", kind: "probabilityInvestigation", authoredText: "Fair die" },
+    ];
+    editItemState(null, current, "data", "a", { lens: "model", columnId: "c1", model: { itemId: "m", versionId: "vm", variableId: "X" } });
+    const model = {
+      item: { itemId: "m", authoredText: "Fair die", sources: [] },
+      context: { id: "ctx-m" },
+      specification: { kind: "probabilityInvestigation", name: "Fair die", space: { kind: "atoms", outcomes: [] }, events: [{ id: "E", name: "even" }, { id: "F", name: "high" }], variables: [{ id: "X", name: "score" }] },
+    };
+    const details = {
+      a: {
+        item: { itemId: "a", authoredText: "Dice", sources: [] },
+        specification: { kind: "dataInvestigation", name: "Dice", columns: [{ id: "c1", name: "score", kind: "numeric" }] },
+        context: { id: "ctx-a" },
+        dataset: { sources: [] },
+        capability: { availableViews: ["data", "model", "working"], diagnostic: null },
+      },
+      m: model,
+    };
+    const runs = [];
+    const controller = fakeController(current, {
+      read_math_item: (args) => details[args.itemId],
+      run_math_operation: (args) => {
+        runs.push(args);
+        return { arguments: args, result: { bins: [], counts: { contributing: 0 }, model: args.model, modelSpecification: model.specification, totalBins: 0 } };
+      },
+    });
+    const page = await mount(<TopicWorkspace controller={controller} view={current} topic="data" item={current.mathDocument.items[0]} />);
+    for (let i = 0; i < 5; i += 1) await flush();
+    const pick = async (label, value) => {
+      const select = page.querySelector(`select[aria-label='${label}']`);
+      await act(async () => {
+        select.value = value;
+        select.dispatchEvent(new Event("change", { bubbles: true }));
+      });
+      await flush();
+    };
+    await pick("Given", "E");
+    await pick("Also condition on…", "F");
+    expect(page.textContent).toContain("Combined conditions: even and high");
+    await act(async () => page.querySelector(".tp-check input[type=checkbox]").click());
+    await act(async () => [...page.querySelectorAll("button")].find((b) => b.textContent === "Calculate").click());
+    await flush();
+    const both = { kind: "all", terms: [{ kind: "ref", eventId: "E" }, { kind: "ref", eventId: "F" }] };
+    expect(runs.at(-1)).toMatchObject({ operation: "data_model_comparison", columnId: "c1", model: { contextId: "ctx-m", kind: "variable", variableId: "X", given: both } });
+    expect(page.querySelector("[data-testid=model-comparison]").textContent).toContain("Model given even and high");
+    // The condition is kept with the model choice.
+    expect(itemState(current, "data", "a").model.given).toEqual(both);
+  });
+});

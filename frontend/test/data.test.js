@@ -215,6 +215,17 @@ describe("the model a column is compared with", () => {
   const colour = { id: "c", kind: "categorical", categoryLevels: [{ id: "r", label: "Red" }, { id: "b", label: "Blue" }, { id: "g", label: "Green" }] };
   const head = { item: { itemId: "m", versionId: "v" }, contextId: "ctx-1", mappingConfirmed: true };
 
+  it("takes the model under a condition of its own events, and refuses one it no longer has", () => {
+    const two = { ...detail, specification: { ...detail.specification, events: [...detail.specification.events, { id: "F", name: "blue" }] } };
+    const numeric = { id: "h", kind: "numeric" };
+    const both = { kind: "all", terms: [{ kind: "ref", eventId: "E" }, { kind: "ref", eventId: "F" }] };
+    expect(comparisonModel({ column: numeric, model, detail: two, choice: { variableId: "X", given: "E", confirmed: true } })).toEqual({ model: { ...head, kind: "variable", variableId: "X", given: "E" } });
+    expect(comparisonModel({ column: numeric, model, detail: two, choice: { variableId: "X", given: both, confirmed: true } }).model.given).toEqual(both);
+    // A condition chosen on an earlier version whose event has since gone.
+    expect(comparisonModel({ column: numeric, model, detail, choice: { variableId: "X", given: both, confirmed: true } })).toEqual({ error: "given" });
+    expect(comparisonModel({ column: numeric, model, detail, choice: { variableId: "X", given: "gone", confirmed: true } })).toEqual({ error: "given" });
+  });
+
   it("sends the service's shape: a variable, an event, or levels mapped to atoms or outside", () => {
     expect(comparisonModel({ column: { id: "h", kind: "numeric" }, model, detail, choice: { variableId: "X", confirmed: true } })).toEqual({ model: { ...head, kind: "variable", variableId: "X" } });
     expect(comparisonModel({ column: { id: "t", kind: "boolean" }, model, detail, choice: { eventId: "E", confirmed: true } })).toEqual({ model: { ...head, kind: "event", eventId: "E" } });

@@ -24,7 +24,7 @@ let browser;
 let bridge;
 const folders = [];
 
-const LEARNER_TEXTS = ["x + 1 = 3", "A fair die", "Ana chosen", "Times Ana"];
+const LEARNER_TEXTS = ["x + 1 = 3", "A fair die", "Ana chosen", "Ana once", "Times Ana"];
 const formulas = (locator) => locator.locator("annotation").allTextContents();
 const lensTab = (page, name, options = {}) => page.locator(".tp-workspace [role=tablist]").getByRole("tab", { name, exact: true, ...options });
 const chooser = (page) => page.locator(".nb-item-bar select");
@@ -212,7 +212,14 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await dialog.getByRole("button", { name: "Add variable" }).click();
     await dialog.getByLabel("Variable name 1").fill("Times Ana");
     await dialog.getByLabel("Member · Times Ana").selectOption({ label: "Ana" });
-    await dialog.getByText("0 outcomes · 1 event · 1 variable").waitFor();
+    // And one named by that variable: Ana drawn exactly once.
+    await dialog.getByRole("button", { name: "Add event" }).click();
+    await dialog.getByLabel("Event name 2").fill("Ana once");
+    await dialog.getByLabel("Event kind", { exact: true }).nth(1).selectOption("valueCompare");
+    await dialog.getByLabel("Compared variable · Ana once").selectOption({ label: "Times Ana" });
+    await dialog.getByLabel("Comparison · Ana once").selectOption("eq");
+    await dialog.getByLabel("Compared value · Ana once").fill("1");
+    await dialog.getByText("0 outcomes · 2 events · 1 variable").waitFor();
     await dialog.getByRole("button", { name: "Review the meaning" }).click();
     await dialog.getByLabel(/I confirm the experiment/).check();
     await dialog.getByRole("button", { name: "Use this probability model" }).click();
@@ -244,6 +251,9 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await lensTab(page, "Events").click();
     await page.getByRole("button", { name: "Calculate" }).click();
     await expect.poll(() => formulas(page.getByTestId("event-probability"))).toEqual(["P(\\text{Ana chosen}) = \\frac{2}{5}"]);
+    await page.getByLabel("Event", { exact: true }).selectOption({ label: "Ana once" });
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => formulas(page.getByTestId("event-probability"))).toEqual(["P(\\text{Ana once}) = \\frac{2}{5}"]);
     await lensTab(page, "Distribution").click();
     await page.getByRole("button", { name: "Calculate" }).click();
     await expect.poll(() => formulas(page.getByTestId("distribution"))).toEqual(["\\frac{2}{5}", "\\frac{6}{25}"]);

@@ -18,6 +18,7 @@ import {
   rationalLatex,
   rationalText,
   recipeOf,
+  unionPaths,
   replay,
   runSummary,
   safeIndex,
@@ -159,6 +160,59 @@ describe("the model the editor builds", () => {
       { id: "e1", name: "Fish", expression: { kind: "primitive", path: main, predicate: { kind: "occurrences", member: { poolId: "mains", memberId: "m1" }, comparison: "ge", bound: { kind: "literal", value: "1" } } } },
     ]);
     expect(built.specification.variables).toEqual([{ id: "x1", name: "Leek", definition: { kind: "occurrences", path: [{ kind: "productPart", partId: "a" }], member: { poolId: "soups", memberId: "s1" } } }]);
+    expect(probabilitySpecification(probabilityEditor(built.specification, built.bindings))).toEqual(built);
+  });
+
+  it("names a variable compared with a value, and the alternative a tagged choice takes, and reads them back", () => {
+    const draw = (id, poolId) => ({ kind: "draw", id, poolId, length: { kind: "literal", value: "2" }, order: "unordered", repetition: "forbidden" });
+    const counting = {
+      kind: "countingInvestigation",
+      name: "Snack",
+      parameters: [],
+      pools: [
+        { kind: "named", id: "fruit", name: "Fruit", members: [{ id: "f1", label: "Apple" }, { id: "f2", label: "Pear" }] },
+        { kind: "named", id: "nuts", name: "Nuts", members: [{ id: "n1", label: "Almond" }] },
+      ],
+      root: {
+        kind: "product",
+        id: "snack",
+        parts: [
+          { id: "day", label: "Day", choice: draw("dd", "fruit") },
+          { id: "kind", label: "Kind", choice: { kind: "taggedUnion", id: "u", alternatives: [{ id: "sweet", label: "Sweet", choice: draw("ds", "fruit") }, { id: "salty", label: "Salty", choice: draw("dn", "nuts") }] } },
+        ],
+      },
+    };
+    const kind = [{ kind: "productPart", partId: "kind" }];
+    expect(unionPaths(counting)).toEqual([{ path: kind, labels: ["Kind"], alternatives: [{ id: "sweet", label: "Sweet" }, { id: "salty", label: "Salty" }] }]);
+    const editor = {
+      ...coin("uniform", {}),
+      space: "counting",
+      counting,
+      outcomes: [],
+      parameters: [{ id: "a1", name: "t", value: "1" }],
+      events: [
+        { id: "e1", name: "Two apples", kind: "valueCompare", variableId: "x1", comparison: "ge", value: " 2 " },
+        { id: "e2", name: "At least t", kind: "valueCompare", variableId: "x1", comparison: "gt", value: "", valueParameterId: "a1" },
+        { id: "e3", name: "Salty", kind: "tagIs", path: kind, alternativeId: "salty" },
+        // Incomplete: no value, an unknown variable, an unknown alternative.
+        { id: "e4", name: "No value", kind: "valueCompare", variableId: "x1", comparison: "eq", value: " " },
+        { id: "e5", name: "No variable", kind: "valueCompare", variableId: "gone", comparison: "eq", value: "1" },
+        { id: "e6", name: "Bitter", kind: "tagIs", path: kind, alternativeId: "bitter" },
+      ],
+      variables: [
+        { id: "x1", name: "Apples", kind: "occurrences", memberId: "f1", path: [{ kind: "productPart", partId: "day" }] },
+        { id: "x2", name: "Salty", kind: "indicator", eventId: "e3" },
+        // The indicator of an event that is dropped goes with it.
+        { id: "x3", name: "Lost", kind: "indicator", eventId: "e5" },
+      ],
+    };
+    const built = probabilitySpecification(editor);
+    expect(built.specification.events).toEqual([
+      { id: "e1", name: "Two apples", expression: { kind: "valueCompare", variableId: "x1", comparison: "ge", value: { kind: "literal", value: "2" } } },
+      { id: "e2", name: "At least t", expression: { kind: "valueCompare", variableId: "x1", comparison: "gt", value: { kind: "parameter", parameterId: "a1" } } },
+      { id: "e3", name: "Salty", expression: { kind: "tagIs", path: kind, alternativeId: "salty" } },
+    ]);
+    expect(built.specification.variables.map((v) => v.id)).toEqual(["x1", "x2"]);
     expect(probabilitySpecification(probabilityEditor(built.specification, built.bindings))).toEqual(built);
   });
 

@@ -8,13 +8,15 @@ import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
-import { dataResultWords as rw, dataTypesWords as types, dataWorkspaceWords as ww } from "../../use-color-mode.js";
+import { dataResultWords as rw, dataTypesWords as types, dataWorkspaceWords as ww, probabilityTypesWords as ptw } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
 import { parseRational } from "../rational.js";
 import { BoxPlot, FrequencyBars, HistogramChart, Scatter } from "./DataCharts.jsx";
 import { DataTable, valueWords } from "./DataTable.jsx";
 import { comparedArguments, comparisonKind, comparisonModel, exactText, filterOf, levelChoice, parseEdges, POINT_WINDOW, RESULT_WINDOW, TABLE_WINDOW, withoutRowIds } from "./data.js";
+import { eventName, GivenBar } from "./GivenBar.jsx";
 import { itemChoices, Pick } from "./Pick.jsx";
+import { givenIds, givenOf } from "./probability.js";
 
 const SUMMARY_FIELDS = ["n", "mean", "median", "minimum", "maximum", "range", "q1", "q3", "iqr", "sum", "varianceN", "varianceSample", "standardDeviationN", "standardDeviationSample"];
 const POLICIES = ["requireComplete", "excludeWithCounts"];
@@ -76,6 +78,7 @@ function ComparisonResult({ result, column }) {
           ))}
         </tbody>
       </table>
+      {givenIds(result.model?.given).length ? <p className="nb-muted">{rw.givenLine(ptw.all(givenIds(result.model.given).map((id) => eventName(id, result.modelSpecification))))}</p> : null}
       {result.estimatedFromSameData ? <p className="nb-muted">{rw.sameData}</p> : null}
       <Counts counts={result.counts} />
     </div>
@@ -1037,6 +1040,7 @@ export function DataScreen({ api }) {
           </div>
           {models.length ? null : <p className="nb-muted">{ww.noModels}</p>}
           {modelDetail && column ? <ModelMapping column={column} detail={modelDetail} choice={choice} onChange={changeChoice} /> : null}
+          {modelDetail?.specification ? <GivenBar spec={modelDetail.specification} ids={givenIds(choice.given)} onIds={(ids) => changeChoice({ ...choice, given: givenOf(ids) })} /> : null}
           <label className="tp-check">
             <input type="checkbox" checked={choice.confirmed === true} onChange={(event) => setChoice({ ...choice, confirmed: event.target.checked })} />
             {ww.modelNote}

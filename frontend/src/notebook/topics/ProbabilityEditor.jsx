@@ -8,7 +8,7 @@ import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
 import { probabilityEditorsWords as words } from "../../use-color-mode.js";
 import { BoundValue } from "./BoundValue.jsx";
-import { copiedEditor, countingMembers, drawPaths, nextId, preparedOutcomes, probabilitySpecification, reconcileWeights, samePath, startEditor, TABLE_OUTCOMES, withCountingParameters } from "./probability.js";
+import { COMPARISONS, copiedEditor, countingMembers, drawPaths, nextId, preparedOutcomes, probabilitySpecification, reconcileWeights, samePath, startEditor, TABLE_OUTCOMES, unionPaths, withCountingParameters } from "./probability.js";
 import { outcomeLabels } from "./topics.js";
 
 export const STARTS = ["people", "coins", "weighted", "named"];
@@ -34,6 +34,54 @@ function Input({ name, entry, symbols, onEntry }) {
   );
 }
 
+function Choose({ label, value, options, onPick, empty = "—" }) {
+  return (
+    <label className="nb-field-label">
+      {label}
+      <select aria-label={label} value={value ?? ""} onChange={(event) => onPick(event.target.value)}>
+        {empty === null ? null : <option value="">{empty}</option>}
+        {options.map((o) => (
+          <option key={o.value} value={o.value}>
+            {o.label}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
+// A numeric variable of the model compared with an exact value, typed or
+// read from a parameter.
+function CompareFields({ e, label, variables, parameters, onChange }) {
+  return (
+    <>
+      <Choose label={`${words.comparedVariable} · ${label}`} value={e.variableId} options={variables.map((v) => ({ value: v.id, label: v.name }))} onPick={(variableId) => onChange({ variableId })} />
+      <Choose label={`${words.comparison} · ${label}`} value={e.comparison || "ge"} empty={null} options={COMPARISONS.map((c) => ({ value: c, label: words.comparisons[c] }))} onPick={(comparison) => onChange({ comparison })} />
+      <Choose label={`${words.comparedSource} · ${label}`} value={e.valueParameterId} empty={words.localValue} options={parameters.map((p) => ({ value: p.id, label: p.name }))} onPick={(valueParameterId) => onChange({ valueParameterId })} />
+      {e.valueParameterId ? null : (
+        <label className="nb-field-label">
+          {`${words.comparedValue} · ${label}`}
+          <input className="nb-input tp-short" aria-label={`${words.comparedValue} · ${label}`} value={e.value ?? ""} onChange={(event) => onChange({ value: event.target.value })} />
+        </label>
+      )}
+    </>
+  );
+}
+
+// The alternative a tagged choice of the construction takes.
+function TagFields({ e, label, unions, onChange }) {
+  const index = Math.max(0, unions.findIndex((u) => samePath(u.path, e.path ?? unions[0]?.path)));
+  const union = unions[index];
+  return (
+    <>
+      {unions.length > 1 ? (
+        <Choose label={`${words.choice} · ${label}`} value={String(index)} empty={null} options={unions.map((u, k) => ({ value: String(k), label: u.labels.join(" · ") || words.wholeChoice }))} onPick={(k) => onChange({ path: unions[Number(k)].path, alternativeId: "" })} />
+      ) : null}
+      <Choose label={`${words.alternative} · ${label}`} value={e.alternativeId} options={(union?.alternatives || []).map((a) => ({ value: a.id, label: a.label }))} onPick={(alternativeId) => onChange({ alternativeId })} />
+    </>
+  );
+}
+
 export function ProbabilityEditor({ form, change, symbols, controller, view }) {
   const editor = form.editor;
   const edit = (patch) => change({ editor: { ...editor, ...patch } });
@@ -49,7 +97,6 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
   // On a counting construction, events and variables name the members of
   // the pool its draw takes from.
   const pool = atoms ? null : countingMembers(editor.counting);
-  const named = atoms || pool !== null;
   // A construction of several draws: each event or variable says which.
   const draws = atoms ? [] : drawPaths(editor.counting);
   const poolAt = (path) => (atoms ? null : countingMembers(editor.counting, path ?? null));
@@ -66,6 +113,25 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
         </select>
       </label>
     ) : null;
+  // The tagged choices of the construction, whose alternative an event can name.
+  const unions = atoms ? [] : unionPaths(editor.counting);
+  // Named events and variables need a table, a draw from named members, or
+  // alternatives to tell apart.
+  const named = atoms || pool !== null || unions.length > 0;
+  const namedVariables = editor.variables.filter((v) => String(v.name ?? "").trim());
+  const kindsOf = (e) => [
+    "includes",
+    ...(poolAt(e.path)?.ordered || e.kind === "position" ? ["position"] : []),
+    ...(namedVariables.length || e.kind === "valueCompare" ? ["valueCompare"] : []),
+    ...(unions.length || e.kind === "tagIs" ? ["tagIs"] : []),
+  ];
+  // A tagged-choice event names a union; a member event a draw: a kind
+  // changed between them starts from the first of its own.
+  const eventPath = (e, kind) => {
+    if (kind === "tagIs") return { path: unions[0]?.path ?? [], alternativeId: "" };
+    if ((kind === "includes" || kind === "position") && !poolAt(e.path)) return { path: null, memberId: "" };
+    return {};
+  };
   const parameters = withCountingParameters(editor.parameters, atoms ? null : editor.counting);
   const setParameter = (i, patch) => edit({ parameters: parameters.map((p, k) => (k === i ? { ...p, ...patch } : p)) });
   const fromCounting = new Set((atoms ? [] : editor.counting?.parameters || []).map((p) => p.id));
@@ -237,16 +303,24 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
                 <div className="nb-row tp-grid">
                   <label className="nb-field-label">
                     {words.eventKind}
-                    <select aria-label={words.eventKind} value={e.kind || "includes"} onChange={(event) => setEvent(i, { kind: event.target.value })}>
-                      {["includes", ...(poolAt(e.path)?.ordered ? ["position"] : [])].map((kind) => (
+                    <select aria-label={words.eventKind} value={e.kind || "includes"} onChange={(event) => setEvent(i, { kind: event.target.value, ...eventPath(e, event.target.value) })}>
+                      {kindsOf(e).map((kind) => (
                         <option key={kind} value={kind}>
                           {words.eventKinds[kind]}
                         </option>
                       ))}
                     </select>
                   </label>
-                  {choiceSelect(`${words.choice} · ${e.name || i + 1}`, e.path, (path) => setEvent(i, { path, memberId: "" }))}
-                  {memberSelect(`${words.member} · ${e.name || i + 1}`, e.memberId, (memberId) => setEvent(i, { memberId }), poolAt(e.path))}
+                  {e.kind === "valueCompare" ? (
+                    <CompareFields e={e} label={e.name || String(i + 1)} variables={namedVariables} parameters={parameters.filter((p) => String(p.name ?? "").trim())} onChange={(patch) => setEvent(i, patch)} />
+                  ) : e.kind === "tagIs" ? (
+                    <TagFields e={e} label={e.name || String(i + 1)} unions={unions} onChange={(patch) => setEvent(i, patch)} />
+                  ) : (
+                    <>
+                      {choiceSelect(`${words.choice} · ${e.name || i + 1}`, e.path, (path) => setEvent(i, { path, memberId: "" }))}
+                      {memberSelect(`${words.member} · ${e.name || i + 1}`, e.memberId, (memberId) => setEvent(i, { memberId }), poolAt(e.path))}
+                    </>
+                  )}
                   {e.kind === "position" ? (
                     <label className="nb-field-label">
                       {words.position}

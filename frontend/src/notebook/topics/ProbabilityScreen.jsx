@@ -11,6 +11,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { copyProbabilityValueWords as cw, probabilityResultWords as rw, probabilityTypesWords as tw, probabilityWorkspaceWords as words } from "../../use-color-mode.js";
 import { COPIED_INPUT, drawnSize, equallyLikely, givenIds, givenOf, primitivePaths, probabilityClaim, rationalLatex, rationalText, samePath, WINDOW_ROWS } from "./probability.js";
+import { eventName, GivenBar } from "./GivenBar.jsx";
 import { itemChoices, named, Pick } from "./Pick.jsx";
 import { ProbabilityTrials, TrialsResult } from "./ProbabilityTrials.jsx";
 import { outcomeLabels } from "./topics.js";
@@ -23,8 +24,6 @@ export function outcomeName(outcome, specification) {
   const counting = specification?.space?.specification;
   return outcomeLabels(outcome, counting).join(", ");
 }
-
-const eventName = (id, spec) => (spec?.events || []).find((e) => e.id === id)?.name ?? tw.unnamed;
 
 function Exact({ value }) {
   return <MathText latex={rationalLatex(value)} />;
@@ -284,48 +283,6 @@ function Explain() {
       </Button>
       {open ? words.explain.map((line) => <p key={line}>{line}</p>) : null}
     </section>
-  );
-}
-
-// The condition of every calculation: no condition, one event, or several
-// together.
-function GivenBar({ spec, ids, onIds }) {
-  const events = spec.events || [];
-  if (!events.length) return null;
-  const more = events.filter((e) => !ids.includes(e.id));
-  return (
-    <div className="nb-row tp-grid pb-given" role="group" aria-label={tw.condition}>
-      <label className="nb-field-label">
-        {words.given}
-        <select aria-label={words.given} value={ids[0] ?? ""} onChange={(event) => onIds(event.target.value ? [event.target.value, ...ids.slice(1).filter((id) => id !== event.target.value)] : [])}>
-          <option value="">{words.noCondition}</option>
-          {events.map((e) => (
-            <option key={e.id} value={e.id}>
-              {e.name}
-            </option>
-          ))}
-        </select>
-      </label>
-      {ids.length && more.length ? (
-        <label className="nb-field-label">
-          {words.alsoCondition}
-          <select aria-label={words.alsoCondition} value="" onChange={(event) => event.target.value && onIds([...ids, event.target.value])}>
-            <option value="">—</option>
-            {more.map((e) => (
-              <option key={e.id} value={e.id}>
-                {e.name}
-              </option>
-            ))}
-          </select>
-        </label>
-      ) : null}
-      {ids.length > 1 ? <span className="nb-muted">{`${words.combined}: ${tw.all(ids.map((id) => eventName(id, spec)))}`}</span> : null}
-      {ids.length ? (
-        <Button size="sm" variant="ghost" onClick={() => onIds([])}>
-          {words.clearCondition}
-        </Button>
-      ) : null}
-    </div>
   );
 }
 

@@ -5,6 +5,7 @@
 // written in the notebook's notation. The screens in this folder use it.
 import { notebookNotation } from "../../frame/notation.js";
 import { parseRational } from "../rational.js";
+import { givenIds } from "./probability.js";
 
 export const CHUNK_BYTES = 65536;
 export const PASTE_FILE_BYTES = 131072;
@@ -259,7 +260,8 @@ export function levelChoice(level, kind, outcomes, chosen) {
 
 // The `model` argument of "data_model_comparison", or a reason it cannot be
 // sent yet: "model", "variable", "event", "space" (the outcomes are not named
-// atoms) or "confirm".
+// atoms), "given" (the condition names an event the model lacks) or
+// "confirm". `choice.given` is the condition the model is taken under.
 export function comparisonModel({ column, model, detail, choice = {} }) {
   if (!model || !detail?.context?.id) return { error: "model" };
   const kind = comparisonKind(column, choice);
@@ -286,7 +288,13 @@ export function comparisonModel({ column, model, detail, choice = {} }) {
     }
     out.categoryMapping = mapping;
   }
-  if (choice.given) out.given = choice.given;
+  if (choice.given) {
+    // A condition names events of this very model: one removed since it was
+    // chosen would otherwise reach the service as an unknown event.
+    const ids = givenIds(choice.given);
+    if (!ids.length || ids.some((id) => !(spec.events || []).some((e) => e.id === id))) return { error: "given" };
+    out.given = choice.given;
+  }
   if (!out.mappingConfirmed) return { error: "confirm" };
   return { model: out };
 }

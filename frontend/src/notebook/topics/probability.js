@@ -140,6 +140,25 @@ function countingEvent(e, members) {
   return { kind: "primitive", path: e.path || [], predicate: { kind: "occurrences", member, comparison: "ge", bound: { kind: "literal", value: "1" } } };
 }
 
+export const COMPARISONS = ["eq", "ne", "lt", "le", "gt", "ge"];
+
+// An event of a counting space that needs no member: a numeric variable
+// compared with a value (literal text or a declared parameter), or the
+// alternative a tagged choice takes. Null while incomplete.
+function namedChoiceEvent(e, unions, parameters) {
+  if (e.kind === "valueCompare") {
+    if (!e.variableId || !COMPARISONS.includes(e.comparison)) return null;
+    const text = String(e.value ?? "").trim();
+    let value = null;
+    if (e.valueParameterId) value = parameters.some((p) => p.id === e.valueParameterId) ? { kind: "parameter", parameterId: e.valueParameterId } : null;
+    else if (text) value = { kind: "literal", value: text };
+    return value ? { kind: "valueCompare", variableId: e.variableId, comparison: e.comparison, value } : null;
+  }
+  const union = unions.find((u) => samePath(u.path, e.path ?? unions[0]?.path));
+  if (!union || !union.alternatives.some((a) => a.id === e.alternativeId)) return null;
+  return { kind: "tagIs", path: union.path, alternativeId: e.alternativeId };
+}
+
 // The specification and bindings the editor's fields describe. A weight or
 // value typed as "0" stays an explicit zero; an empty field stays unset.
 export function probabilitySpecification(editor) {
@@ -157,11 +176,17 @@ export function probabilitySpecification(editor) {
     law = { kind: editor.law, entries: outcomes.map((o) => ({ outcome: atom(o.id), inputId: weightInput(o.id) })) };
     for (const o of outcomes) bindings.push({ inputId: weightInput(o.id), binding: bindingOf(editor.weights?.[o.id]), sources: [] });
   }
+  const unions = counting ? unionPaths(editor.counting) : [];
   const events = [];
   for (const e of editor.events || []) {
     if (!String(e.name ?? "").trim()) continue;
     if (!counting) {
       events.push({ id: e.id, name: e.name.trim(), expression: { kind: "outcomes", keys: outcomes.filter((o) => (e.members || []).includes(o.id)).map((o) => atom(o.id)) } });
+      continue;
+    }
+    if (e.kind === "valueCompare" || e.kind === "tagIs") {
+      const expression = namedChoiceEvent(e, unions, parameters);
+      if (expression) events.push({ id: e.id, name: e.name.trim(), expression });
       continue;
     }
     const at = countingMembers(editor.counting, e.path ?? null);
@@ -194,6 +219,12 @@ export function probabilitySpecification(editor) {
     variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "valueTable", entries: outcomes.map((o) => ({ outcome: atom(o.id), inputId: valueInput(v.id, o.id) })) } });
     for (const o of outcomes) bindings.push({ inputId: valueInput(v.id, o.id), binding: bindingOf(v.values?.[o.id]), sources: [] });
   }
+  // A compared variable must be one the model declares; an indicator of an
+  // event dropped for that reason goes with it.
+  const kept = events.filter((e) => e.expression.kind !== "valueCompare" || variables.some((v) => v.id === e.expression.variableId));
+  const keptVariables = variables.filter((v) => v.definition.kind !== "indicator" || kept.some((e) => e.id === v.definition.eventId));
+  events.splice(0, events.length, ...kept);
+  variables.splice(0, variables.length, ...keptVariables);
   const space = counting ? { kind: "counting", specification: editor.counting } : { kind: "atoms", outcomes: outcomes.map((o) => ({ id: o.id, label: String(o.label ?? "").trim() })) };
   const experiment = [editor.experiment, editor.observed].map((t) => String(t ?? "").trim()).filter(Boolean).join("\n");
   return {
@@ -219,6 +250,11 @@ export function probabilityEditor(specification, bindings) {
   const events = (spec.events || []).map((e) => {
     const x = e.expression || {};
     const base = { id: e.id, name: e.name ?? "", members: x.kind === "outcomes" ? (x.keys || []).map((k) => k.id) : [] };
+    if (x.kind === "valueCompare") {
+      const parameterId = x.value?.kind === "parameter" ? x.value.parameterId : "";
+      return { ...base, kind: "valueCompare", variableId: x.variableId ?? "", comparison: x.comparison ?? "ge", value: parameterId ? "" : (x.value?.value ?? ""), valueParameterId: parameterId };
+    }
+    if (x.kind === "tagIs") return { ...base, kind: "tagIs", path: x.path || [], alternativeId: x.alternativeId ?? "" };
     if (x.kind !== "primitive") return base;
     const p = x.predicate || {};
     if (p.kind === "positionIs") return { ...base, kind: "position", memberId: p.member?.memberId ?? "", position: String(Number(p.position ?? 0) + 1), path: x.path || [] };
@@ -400,6 +436,30 @@ export function primitivePaths(counting) {
     const product = choice.kind === "product";
     const parts = product ? choice.parts : choice.kind === "taggedUnion" ? choice.alternatives : null;
     for (const part of parts || []) {
+      const step = product ? { kind: "productPart", partId: part.id } : { kind: "alternative", alternativeId: part.id };
+      walk(part.choice, [...path, step], [...labels, String(part.label || part.id)]);
+    }
+  };
+  walk(counting?.root, [], []);
+  return out;
+}
+
+// Every tagged choice of a counting construction (one of several labelled
+// alternatives), with its path from the root, the labels along it and its
+// alternatives: what a "tagIs" event names.
+export function unionPaths(counting) {
+  const out = [];
+  const walk = (choice, path, labels) => {
+    if (!choice || out.length >= TABLE_OUTCOMES) return;
+    if (choice.kind === "constrained") {
+      walk(choice.base, path, labels);
+      return;
+    }
+    const product = choice.kind === "product";
+    const union = choice.kind === "taggedUnion";
+    if (!product && !union) return;
+    if (union) out.push({ path, labels, alternatives: (choice.alternatives || []).map((a) => ({ id: a.id, label: String(a.label || a.id) })) });
+    for (const part of (product ? choice.parts : choice.alternatives) || []) {
       const step = product ? { kind: "productPart", partId: part.id } : { kind: "alternative", alternativeId: part.id };
       walk(part.choice, [...path, step], [...labels, String(part.label || part.id)]);
     }
