@@ -377,6 +377,16 @@ describe("what topic viewers read from a guide", () => {
     expect(resultLines({ rows: [1, 2, 3, 4] }, words)).toEqual(["4 outcomes listed"]);
     expect(resultLines(null, words)).toEqual([]);
   });
+
+  it("word a data summary by its count, centre and extremes, with the column's unit", () => {
+    const words = guideWords.dataGuideViewerWords;
+    const summary = { n: 3, mean: { numerator: "321", denominator: "2" }, median: "160", minimum: { numerator: "150", denominator: "1" }, maximum: "170", q1: "155", unitLabel: "cm", counts: {} };
+    expect(resultLines(summary, words)).toEqual(["Count 3", "Mean 160.5 cm", "Median 160 cm", "Minimum 150 cm", "Maximum 170 cm"]);
+    // An empty column has only its count; a summary nested in the result is read too.
+    expect(resultLines({ summary: { n: 0, mean: null, median: null, minimum: null, maximum: null, unitLabel: "" } }, words)).toEqual(["Count 0"]);
+    // A viewer that does not name the measures shows none of them.
+    expect(resultLines(summary, guideWords.countingGuideViewerWords)).toEqual([]);
+  });
 });
 
 describe("a guide on a selected topic item", () => {
