@@ -325,6 +325,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await viewer.getByRole("button", { name: "Use this step · review" }).click();
     await viewer.waitFor({ state: "detached" });
     await page.getByRole("tab", { name: "Proof", selected: true }).waitFor();
+    await expect.poll(() => page.getByLabel("Proof line conclusion").inputValue(), { timeout: 15000 }).toBe("Q");
     // Nothing is added until the learner adds the reviewed line.
     expect((await read()).root.entries.length).toBe(lines);
     expect((await current(id)).mathDocument.logic.proofs.find((p) => p.proofId === proof.proofId)?.versionId).toBe(made.versionId);
