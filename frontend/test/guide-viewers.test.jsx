@@ -377,6 +377,16 @@ describe("what topic viewers read from a guide", () => {
     expect(resultLines({ rows: [1, 2, 3, 4] }, words)).toEqual(["4 outcomes listed"]);
     expect(resultLines(null, words)).toEqual([]);
   });
+
+  it("word a data summary by its count, centre and extremes, with the column's unit", () => {
+    const words = guideWords.dataGuideViewerWords;
+    const summary = { n: 3, mean: { numerator: "321", denominator: "2" }, median: "160", minimum: { numerator: "150", denominator: "1" }, maximum: "170", q1: "155", unitLabel: "cm", counts: {} };
+    expect(resultLines(summary, words)).toEqual(["Count 3", "Mean 160.5 cm", "Median 160 cm", "Minimum 150 cm", "Maximum 170 cm"]);
+    // An empty column has only its count; a summary nested in the result is read too.
+    expect(resultLines({ summary: { n: 0, mean: null, median: null, minimum: null, maximum: null, unitLabel: "" } }, words)).toEqual(["Count 0"]);
+    // A viewer that does not name the measures shows none of them.
+    expect(resultLines(summary, guideWords.countingGuideViewerWords)).toEqual([]);
+  });
 });
 
 describe("a guide on a selected topic item", () => {
@@ -420,5 +430,42 @@ describe("a guide on a selected topic item", () => {
     await click(button(host, "Guide me"));
     expect(controller.editQuestion).toHaveBeenLastCalledWith("How many codes?", { kind: "item", itemRef: { itemId: "s1", versionId: "sv1" }, contextVersionId: "sx1" }, "n");
     expect(controller.mutate).toHaveBeenLastCalledWith("start_guide", { questionDraftVersionId: "qd1", mathRevisionId: null, item: { itemId: "s1", versionId: "sv1" } });
+  });
+
+  it("names the proof, the group's scope with its item, or the group's system in start_guide, and refuses a system without its scope", async () => {
+    const proofRef = { proofId: "p1", versionId: "pv1" };
+    const scopeRef = { scopeId: "g1", versionId: "gv1" };
+    const itemRef = { itemId: "a1", versionId: "av1" };
+    const systemRef = { systemId: "s1", versionId: "sv1" };
+    const cases = [
+      [{ kind: "logicProof", text: "Modus", record: { kind: "logicProof", proofRef } }, { proofRef }],
+      [{ kind: "algebraItem", text: "x + y = 3", record: { kind: "algebraItem", itemRef, scopeRef } }, { scope: scopeRef, item: itemRef }],
+      [{ kind: "algebraSystem", text: "Pair", scopeRef, record: { kind: "algebraSystem", systemRef } }, { scope: scopeRef, system: systemRef }],
+      [{ kind: "algebraSystem", text: "Pair", record: { kind: "algebraSystem", systemRef } }, null],
+    ];
+    const view = { notebook: { id: "n", revision: 2 }, mathDocument: { items: [] }, messages: [], mathRevision: null, result: null };
+    for (const [context, subject] of cases) {
+      let draft = { text: "Why?", context: context.record };
+      const controller = {
+        questionDraft: () => draft,
+        editQuestion: vi.fn((text, questionContext) => (draft = { text, context: questionContext })),
+        prepareQuestion: vi.fn(() => Promise.resolve({ id: "qd1" })),
+        mutate: vi.fn(() => Promise.resolve({})),
+        read: vi.fn(),
+        cancel: vi.fn(),
+      };
+      if (root) act(() => root.unmount());
+      host?.remove();
+      host = document.createElement("div");
+      document.body.append(host);
+      root = createRoot(host);
+      await act(async () => root.render(<Composer controller={controller} view={view} state={{ providers: { tutorAvailable: true } }} context={context} />));
+      await flush();
+      const guide = button(host, "Guide me");
+      expect(guide.disabled, context.kind).toBe(subject === null);
+      if (subject === null) continue;
+      await click(guide);
+      expect(controller.mutate).toHaveBeenLastCalledWith("start_guide", { questionDraftVersionId: "qd1", mathRevisionId: null, ...subject });
+    }
   });
 });

@@ -2,8 +2,10 @@
 // tutor on 127.0.0.1 streaming the plans: a guide on a polynomial revision
 // started, viewed, a case of it applied and undone; a guide on a counting item
 // started and viewed, its case taken to the counting review; a guide on a data
-// table started, viewed and its recipe used; every authored exploration walked
-// through offline and its journal exported and read back. Then the polynomial
+// table started, viewed and its recipe used; a guide on a saved argument
+// started from the proof, its evidence inspected and its line reviewed; every
+// authored exploration walked through offline and its journal exported and
+// read back. Then the polynomial
 // and counting guides and the explorations in every look (light and dark, a
 // small computer and a narrow window), each screen passing the suite's layout
 // and word checks, its screenshot in build/artifacts/.
@@ -55,7 +57,7 @@ const DATA_PLAN = planText("finite-data-v1", "Heights at a glance", [{ id: "heig
   planStep("summary", "Summarise the heights", "The mean and spread of the heights.", "data_summary", ["heights"]),
   planStep("quality", "Check the table", "Are any observations missing?", "data_quality", ["current"]),
 ]);
-const LEARNER_TEXTS = ["x^2 + 2x + c\nc = -3", "Where are the roots?", "How many codes?", "Two-letter codes", "Roots again", "How tall are we?", "Survey"];
+const LEARNER_TEXTS = ["Modus ponens", "Does the goal follow?", "x^2 + 2x + c\nc = -3", "Where are the roots?", "How many codes?", "Two-letter codes", "Roots again", "How tall are we?", "Survey"];
 
 let outDir;
 let browser;
@@ -227,6 +229,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await viewer.getByRole("heading", { name: "Summarise the heights" }).waitFor();
     await viewer.getByText("Analysis at the saved observations").waitFor();
     await viewer.getByText("Checked · Recipe heights").waitFor();
+    expect(await viewer.locator(".nb-guide-result").allInnerTexts()).toContain("Result: Count 3 · Mean 160 cm · Median 160 cm · Minimum 150 cm · Maximum 170 cm");
     expect(await viewer.getByRole("button", { name: "Previous", exact: true }).isDisabled()).toBe(true);
     await bridgeSetup.settled(page);
     await expectDrawn(page, "guide-data-light-wide");
@@ -241,6 +244,91 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await viewer.getByRole("button", { name: "Next", exact: true }).click();
     await viewer.getByRole("heading", { name: "Check the table" }).waitFor();
     expect(await viewer.getByRole("button", { name: "Next", exact: true }).isDisabled()).toBe(true);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("guides a saved argument: started from the proof, viewed, its saved evidence inspected and its checked line taken to review", async () => {
+    const { context, page, errors } = await open();
+    const listed = await bridgeSetup.invoke(bridge.address, "list_notebooks", {});
+    const [{ id }] = Array.isArray(listed) ? listed : listed.notebooks;
+    const envelope = async (payload) => {
+      const at = await current(id);
+      return { commandId: crypto.randomUUID(), notebookId: id, expectedRevision: at.notebook.revision, payload };
+    };
+    // "P -> Q, P, Q" read as formulas and kept as an argument, through the service.
+    await bridgeSetup.invoke(bridge.address, "save_expression_draft", await envelope({ expression: "P -> Q\nP\nQ", baseDraftId: (await current(id)).draft?.id ?? null }));
+    const prepared = await bridgeSetup.invoke(bridge.address, "prepare_math_items", await envelope({}));
+    const accepted = await bridgeSetup.invoke(
+      bridge.address,
+      "accept_math_items",
+      await envelope({
+        family: "logic-v1",
+        batchId: prepared.changes.mathReviewBatchId,
+        signature: [
+          { id: "p", name: "P", role: "predicate", arity: 0 },
+          { id: "q", name: "Q", role: "predicate", arity: 0 },
+        ],
+        baseDocumentId: (await current(id)).mathDocument?.document?.id ?? null,
+        title: "Modus ponens",
+        choices: [{ mode: "premise" }, { mode: "premise" }, { mode: "goal" }],
+      }),
+    );
+    const made = accepted.changes.mathDocument.logic.proofs.at(-1);
+    const read = async () => (await bridgeSetup.invoke(bridge.address, "read_logic_proof", { notebookId: id, proofRef: { proofId: made.proofId, versionId: made.versionId } })).proof;
+    const proof = await read();
+    const [implication, antecedent] = proof.premises;
+    const cite = (premise) => ({ kind: "premise", itemRef: { itemId: premise.itemId, versionId: premise.versionId } });
+    await bridgeSetup.invoke(bridge.address, "set_logic_view", await envelope({ selection: { kind: "proof", proofId: proof.proofId }, proofId: proof.proofId, lens: "meaning" }));
+    const LOGIC_PLAN = planText("logic-classical-v1", "Modus ponens", [], [
+      planStep("table", "Every assignment", "A truth table of the argument.", "truth_table", ["current"]),
+      planStep("line", "Detach the goal", "Q follows from the two premises.", "propose_step", ["current"], {
+        blockId: proof.root.id,
+        conclusion: "Q",
+        rule: { profile: "logic-classical-v1", id: "implies_elim", version: 1 },
+        citations: [cite(implication), cite(antecedent)],
+      }),
+    ]);
+
+    await page.goto(bridge.address);
+    await page.getByRole("button", { name: "Continue" }).click();
+    const back = page.getByRole("button", { name: "Return to notebook" });
+    const ask = page.getByRole("button", { name: "Ask about this argument" });
+    await back.or(ask).first().waitFor();
+    if (await back.isVisible()) await back.click();
+    tutor.script(LOGIC_PLAN);
+    const asked = tutor.received.length;
+    await ask.click();
+    await page.locator("#nb-question").fill("Does the goal follow?");
+    await page.getByRole("button", { name: "Guide me" }).click();
+    const openers = page.getByRole("button", { name: "Open guide" });
+    await expect.poll(() => openers.count(), { timeout: 20000 }).toBe(4);
+    expect(tutor.received.length).toBe(asked + 1);
+    await openers.last().click();
+    const viewer = page.locator(".nb-topic-guide");
+    await viewer.getByRole("heading", { name: "Every assignment" }).waitFor();
+    await viewer.getByText("Logical evidence").waitFor();
+    expect(await viewer.locator(".nb-guide-result").allInnerTexts()).toEqual(["Propositional result: Every premise-satisfying assignment satisfies the goal. 4 assignments examined."]);
+    await bridgeSetup.settled(page);
+    await expectDrawn(page, "guide-logic-light-wide");
+
+    // The table's evidence opens the proof on its truth table; the guide closes.
+    await viewer.getByRole("button", { name: "Inspect saved evidence" }).click();
+    await page.getByRole("tab", { name: "Truth table", selected: true }).waitFor();
+
+    // Back in the guide, the checked line goes to the line editor to be reviewed.
+    await openers.last().click();
+    await viewer.getByRole("button", { name: "Next", exact: true }).click();
+    await viewer.getByRole("heading", { name: "Detach the goal" }).waitFor();
+    await viewer.getByText("Checked · Captured argument").waitFor();
+    const lines = proof.root.entries.length;
+    await viewer.getByRole("button", { name: "Use this step · review" }).click();
+    await viewer.waitFor({ state: "detached" });
+    await page.getByRole("tab", { name: "Proof", selected: true }).waitFor();
+    await expect.poll(() => page.getByLabel("Proof line conclusion").inputValue(), { timeout: 15000 }).toBe("Q");
+    // Nothing is added until the learner adds the reviewed line.
+    expect((await read()).root.entries.length).toBe(lines);
+    expect((await current(id)).mathDocument.logic.proofs.find((p) => p.proofId === proof.proofId)?.versionId).toBe(made.versionId);
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -293,6 +293,16 @@ export function selectionContext(view) {
   };
 }
 
+// What a guide started from a proof or an algebra group names besides the
+// question: the proof, the group's scope with its item, or the system.
+export function guideSubject(attached) {
+  const record = attached?.record;
+  if (attached?.kind === "logicProof" && record?.proofRef) return { proofRef: record.proofRef };
+  if (attached?.kind === "algebraItem" && record?.scopeRef && record?.itemRef) return { scope: record.scopeRef, item: record.itemRef };
+  if (attached?.kind === "algebraSystem" && record?.systemRef && attached.scopeRef) return { scope: attached.scopeRef, system: record.systemRef };
+  return {};
+}
+
 export function Composer({ controller, view, state, context = null, onContext = () => {}, onOpenNotebook = null }) {
   const notebookId = view.notebook.id;
   // The question is kept in the notebook's question draft, saved after a
@@ -333,7 +343,8 @@ export function Composer({ controller, view, state, context = null, onContext = 
   // polynomial.
   let guideOk = false;
   let guideTip = words.guideTips.accept;
-  if (attached?.kind === "logicProof") [guideOk, guideTip] = [true, words.guideTips.argument];
+  if (attached?.kind === "logicProof") [guideOk, guideTip] = [Boolean(attached.record?.proofRef), words.guideTips.argument];
+  else if (attached?.kind === "algebraItem" || attached?.kind === "algebraSystem") [guideOk, guideTip] = [Object.keys(guideSubject(attached)).length > 0, words.guideTips.item];
   else if (attached?.kind === "item") [guideOk, guideTip] = [Boolean(attached.record?.contextVersionId), words.guideTips.item];
   else if (topicItem) [guideOk, guideTip] = [true, words.guideTips.item];
   else if (attached) [guideOk, guideTip] = [false, words.guideTips.returnFirst];
@@ -356,6 +367,7 @@ export function Composer({ controller, view, state, context = null, onContext = 
       // A guide on a selected item names the item it is made for.
       if (command === "start_guide" && attached?.kind === "item" && attached.record?.itemRef) payload.item = attached.record.itemRef;
       if (command === "start_guide" && topicItem) payload.item = attached.itemRef;
+      if (command === "start_guide") Object.assign(payload, guideSubject(attached));
       await controller.mutate(command, payload);
       setText("");
     } catch {

@@ -3,6 +3,8 @@
 // review a topic case opens (its specification, its bindings as local
 // values and the guide case it came from).
 
+import { exactText } from "./topics/data.js";
+
 // The profiles whose cases open a topic's own review, by the topic name the
 // review dialog knows.
 export const REVIEW_TOPICS = {
@@ -32,7 +34,22 @@ export function resultLines(result, words) {
   else if (outcome === "refuted" || outcome === false) lines.push(words.refutedClaim);
   const rows = result.rows ?? result.outcomes ?? null;
   if (Array.isArray(rows)) lines.push(words.rows(rows.length));
+  lines.push(...summaryLines(result.summary ?? result, words));
   return lines;
+}
+
+// A column's summary as its measures, each with the viewer's own name: the
+// count, then the centre and the extremes with the column's unit. Nothing for
+// a result that is not a summary or a viewer that does not name them.
+function summaryLines(summary, words) {
+  if (!words.summaryFields || typeof summary?.n !== "number") return [];
+  const unit = typeof summary.unitLabel === "string" && summary.unitLabel ? ` ${summary.unitLabel}` : "";
+  return Object.entries(words.summaryFields).flatMap(([field, label]) => {
+    const value = summary[field];
+    if (value === null || value === undefined) return [];
+    const text = field === "n" ? String(value) : exactText(value);
+    return text ? [words.summaryField(label, field === "n" ? text : `${text}${unit}`)] : [];
+  });
 }
 
 // The cases a step was run on, in its order, from the guide's cases.

@@ -90,6 +90,8 @@ export default {
     evidenceTitle: "Analysis at the saved observations",
     useRecipe: "Use this recipe",
     keepAnalysis: "Keep analysis in Working",
+    summaryFields: { n: "Count", mean: "Mean", median: "Median", minimum: "Minimum", maximum: "Maximum" },
+    summaryField: (name, value) => `${name} ${value}`,
   },
   probabilityGuideViewerWords: { ...common, evidenceTitle: savedInputs, review: "Review this probability space" },
   countingGuideViewerWords: { ...common, evidenceTitle: savedInputs, review: "Review this counting space" },

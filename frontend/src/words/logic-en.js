@@ -47,6 +47,7 @@ export default {
     setting: "Classical logic · one nonempty object domain",
     opening: "Opening the saved argument…",
     argument: "Argument",
+    askArgument: "Ask about this argument",
     rootPremises: "Root premises",
     theorem: "No root premises · theorem attempt",
     chooseGoal: "Choose a goal when ready",

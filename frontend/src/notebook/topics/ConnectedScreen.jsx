@@ -411,6 +411,14 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
       setAlert(error);
     }
   };
+  // A question about the result names the group it was worked in: its
+  // system, else the selected item in the group's scope.
+  const groupQuestion = () => {
+    const text = system ? group.title : (selected?.authoredText ?? group.title);
+    if (system) return { kind: "algebraSystem", text, scopeRef: ref, record: { kind: "algebraSystem", systemRef: systemRef(system) } };
+    const itemRef = selected ? { itemId: selected.itemId, versionId: selected.id } : null;
+    return itemRef ? { kind: "algebraItem", text, record: { kind: "algebraItem", itemRef, scopeRef: ref } } : { kind: "item", text, record: { kind: "item", itemRef } };
+  };
   const keep = () => {
     if (!run) return;
     const subject = system ? { system: systemRef(system) } : { item: { itemId: selected.itemId, versionId: selected.id } };
@@ -592,7 +600,7 @@ export function ConnectedScreen({ controller, view, group, itemBar, onAsk = () =
                     <Button size="sm" variant="ghost" onClick={keep}>
                       {run.outcome === "refuted" ? w.keepAttempt : w.keep}
                     </Button>
-                    <Button size="sm" variant="ghost" onClick={() => onAsk({ kind: "item", text: selected?.authoredText ?? group.title, record: { kind: "item", itemRef: selected ? { itemId: selected.itemId, versionId: selected.id } : null } })}>
+                    <Button size="sm" variant="ghost" onClick={() => onAsk(groupQuestion())}>
                       {words.functionsWorkspaceWords.ask}
                     </Button>
                     {run.outcome === "established" ? (

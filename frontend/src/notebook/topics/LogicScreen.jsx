@@ -252,6 +252,9 @@ export function LogicScreen({ controller, view, proof, itemBar = null, onAsk = (
         <span className={`lg-status lg-status-${shownStatus}`} role="status">
           {w.status[shownStatus]}
         </span>
+        <Button size="sm" variant="ghost" onClick={() => onAsk({ kind: "logicProof", text: record.proof.title ?? "", record: { kind: "logicProof", proofRef: ref } })}>
+          {w.askArgument}
+        </Button>
       </div>
       <p className="nb-muted">{w.setting}</p>
       {premises.length ? (
