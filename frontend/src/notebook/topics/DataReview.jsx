@@ -412,8 +412,8 @@ export function DataReview({ controller, view, start = null, onClose }) {
     return { text: current.text, ...shape };
   };
 
-  // The specification as sent: the review's columns with the learner's
-  // description of the investigation.
+  // The table description sent for review: the review's columns with the
+  // learner's description of the investigation.
   const specificationOf = (current) =>
     current.specification
       ? {

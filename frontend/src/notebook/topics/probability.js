@@ -159,7 +159,7 @@ function namedChoiceEvent(e, unions, parameters) {
   return { kind: "tagIs", path: union.path, alternativeId: e.alternativeId };
 }
 
-// The specification and bindings the editor's fields describe. A weight or
+// The probability model and input bindings the editor's fields describe. A weight or
 // value typed as "0" stays an explicit zero; an empty field stays unset.
 export function probabilitySpecification(editor) {
   const counting = editor.space === "counting";
