@@ -159,6 +159,27 @@ describe("the generator forms", () => {
     });
   });
 
+  // Book exercises longer than the samples: the harder variant reads how many
+  // terms the book has and takes more.
+  it.each([
+    ["redondos", "Calcula `37 + 48 + 63 + 12 + 25`."],
+    ["redondos-dois-pares", "Calcula `37 + 58 + 24 + 63 + 42 + 76`."],
+    ["simetricos-em-sequencia", "Calcula `-7 + (-6) + (-5) + (-4) + (-3) + (-2) + (-1) + 0 + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8`."],
+    ["negativo-menos-explica", "Calcula `-7 - 5 - 9 - 4`."],
+    ["somas-e-subtracoes", "Calcula `25 - 8 + 13 - 6 + 9 - 4 + 7 - 3`."],
+    ["diferencas-em-sequencia", "Calcula `200 - 12 - 23 - 15 - 9 - 11 - 14`."],
+    ["fator-comum-tres", "Calcula `5 \\times 23 + 5 \\times 41 + 5 \\times 16 + 5 \\times 20`."],
+    ["somar-varios", "Calcula `347 + 586 + 219 + 108 + 455`."],
+    ["soma-repetida", "Calcula `12 + 12 + 12 + 12 + 12 + 12 + 12 + 12`."],
+  ])("%s makes a harder variant of a longer book exercise", (name, text) => {
+    const found = { tipo: "exercicio", numero: 1, enunciado: [paragrafo(text)], parecido: name };
+    for (const lang of ["pt", "en"]) {
+      const made = makeVariant({ lessonKey: KEY, number: 1, level: "dificil", index: 0, found, kind: "exercicio", lang });
+      expect(made, `${name} ${lang}`).not.toBeNull();
+      expect(acceptable(made, found, "dificil", "exercicio")).toBe(true);
+    }
+  });
+
   it("make nothing for a book card whose statement does not fit the form", () => {
     const words = { tipo: "exercicio", numero: 1, enunciado: [paragrafo("Sem números.")] };
     for (const name of ["redondos", "divisao-longa", "numeral-romano", "inverso-de-negativo"]) expect(generate(name, words, seeded("s"), "parecido", "pt")).toBeNull();

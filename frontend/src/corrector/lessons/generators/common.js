@@ -97,6 +97,10 @@ export function distinct(r, count, low, high) {
   return out.length === count ? out : null;
 }
 
+// How many terms a harder variant takes: at least `least`, and more than
+// the book card's `found` numbers give (`per` numbers a term), at most `most`.
+export const termsFor = (found, least, per, most) => Math.min(most, Math.max(least, Math.floor((found?.length ?? 0) / per) + 1));
+
 // Readers of a book card's parameters: its numbers, when it has at least
 // `count` of them (statement text and mathematics together).
 export const numbers = (count) => (math, text) => {

@@ -1,7 +1,7 @@
 // Counting: disjoint groups, numbers written in other bases, pairs (one
 // from each group, from one group, counted as a staircase, joined end to
 // end) and repeated sums.
-import { card, numbers, plus, sum, times } from "./common.js";
+import { card, numbers, plus, sum, termsFor, times } from "./common.js";
 
 const X = times;
 
@@ -197,12 +197,12 @@ export default {
   },
   "soma-repetida": {
     read: numbers(3),
-    make(r, level, lang) {
+    make(r, level, lang, found) {
       const a = r.int(3, 99);
       const k = r.int(3, 7);
       if (level === "dificil") {
         const b = r.int(3, 99);
-        const j = r.int(3, 6);
+        const j = Math.max(r.int(3, 6), termsFor(found, 6, 1, 12) - k);
         if (a === b) return null;
         const math = [...Array(k).fill(a), ...Array(j).fill(b)].join(" + ");
         return card(lang, {

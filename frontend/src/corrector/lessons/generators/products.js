@@ -1,7 +1,7 @@
 // Products and quotients: round products, the common factor, 1 and 0,
 // inverses, dividing a sum, cutting zeros and factors, and the equations
 // that undo a subtraction or a division.
-import { card, distinct, gcd, matching, notMultiple, numbers, numbersIn, plus, sum, times } from "./common.js";
+import { card, distinct, gcd, matching, notMultiple, numbers, numbersIn, plus, sum, termsFor, times } from "./common.js";
 
 const X = times;
 const prod = (list) => list.reduce((a, b) => a * b, 1);
@@ -225,7 +225,7 @@ export default {
   },
   "fator-comum-tres": {
     read: numbers(6),
-    make: (r, level, lang) => commonFactor(r, level, lang, { count: level === "dificil" ? 4 : 3 }),
+    make: (r, level, lang, found) => commonFactor(r, level, lang, { count: level === "dificil" ? termsFor(found, 4, 2, 6) : 3 }),
   },
   "fator-comum-escondido": {
     read: numbers(3),

@@ -1,6 +1,6 @@
 // Sums and differences of whole numbers and of negatives: round numbers
 // made first, symmetric numbers that cancel, minus signs explained.
-import { card, distinct, matching, n, notMultiple, numbers, numbersIn, plus, sum } from "./common.js";
+import { card, distinct, matching, n, notMultiple, numbers, numbersIn, plus, sum, termsFor } from "./common.js";
 
 const minus = (value) => (value < 0 ? `−${-value}` : String(value));
 
@@ -17,9 +17,9 @@ function pairsTo(r, count, round) {
 export default {
   redondos: {
     read: numbers(3),
-    make(r, level, lang) {
+    make(r, level, lang, found) {
       const [[a, c]] = pairsTo(r, 1, 100);
-      const extra = level === "dificil" ? [notMultiple(r, 11, 89), notMultiple(r, 11, 89)] : [notMultiple(r, 11, 89)];
+      const extra = Array.from({ length: level === "dificil" ? termsFor(found, 4, 1, 7) - 2 : 1 }, () => notMultiple(r, 11, 89));
       const math = plus([a, ...extra, c]);
       const rest = sum(extra);
       const lines =
@@ -31,9 +31,9 @@ export default {
   },
   "redondos-dois-pares": {
     read: numbers(4),
-    make(r, level, lang) {
+    make(r, level, lang, found) {
       const round = r.pick([100, 100, 200]);
-      const pairs = pairsTo(r, level === "dificil" ? 3 : 2, round);
+      const pairs = pairsTo(r, level === "dificil" ? termsFor(found, 3, 2, 5) : 2, round);
       // The pairs are written apart: a, b, …, then their partners.
       const math = plus([...pairs.map((pair) => pair[0]), ...pairs.map((pair) => pair[1])]);
       const total = round * pairs.length;
@@ -139,8 +139,9 @@ export default {
   },
   "simetricos-em-sequencia": {
     read: numbers(4),
-    make(r, level, lang) {
-      const a = level === "dificil" ? r.int(6, 9) : r.int(2, 5);
+    make(r, level, lang, found) {
+      const least = level === "dificil" ? Math.max(6, Math.ceil((found?.length ?? 0) / 2)) : 2;
+      const a = level === "dificil" ? r.int(least, least + 3) : r.int(2, 5);
       const k = r.int(1, 3);
       // From −a to a + k, or from −(a + k) to a.
       const up = r.int(0, 1) === 1;
@@ -187,8 +188,8 @@ export default {
   },
   "negativo-menos-explica": {
     read: numbers(2),
-    make(r, level, lang) {
-      const terms = Array.from({ length: level === "dificil" ? 3 : 2 }, () => r.int(2, 40));
+    make(r, level, lang, found) {
+      const terms = Array.from({ length: level === "dificil" ? termsFor(found, 3, 1, 6) : 2 }, () => r.int(2, 40));
       const math = `-${terms.join(" - ")}`;
       const total = -sum(terms);
       return card(lang, {
@@ -282,8 +283,8 @@ export default {
   },
   "somas-e-subtracoes": {
     read: numbers(3),
-    make(r, level, lang) {
-      const count = level === "dificil" ? 6 : 4;
+    make(r, level, lang, found) {
+      const count = level === "dificil" ? 2 * termsFor(found, 3, 2, 5) : 4;
       const terms = Array.from({ length: count }, () => r.int(3, 60));
       const math = terms.map((value, at) => (at === 0 ? String(value) : `${at % 2 ? "-" : "+"} ${value}`)).join(" ");
       const added = terms.filter((_, at) => at % 2 === 0);
@@ -436,8 +437,8 @@ export default {
   },
   "diferencas-em-sequencia": {
     read: numbers(3),
-    make(r, level, lang) {
-      const taken = Array.from({ length: level === "dificil" ? 5 : 3 }, () => r.int(5, 60));
+    make(r, level, lang, found) {
+      const taken = Array.from({ length: level === "dificil" ? termsFor(found, 6, 1, 9) - 1 : 3 }, () => r.int(5, 60));
       const a = r.int(sum(taken) + 1, sum(taken) + 300);
       const math = `${a} - ${taken.join(" - ")}`;
       return card(lang, {
