@@ -170,6 +170,8 @@ describe("the generator forms", () => {
     ["diferencas-em-sequencia", "Calcula `200 - 12 - 23 - 15 - 9 - 11 - 14`."],
     ["fator-comum-tres", "Calcula `5 \\times 23 + 5 \\times 41 + 5 \\times 16 + 5 \\times 20`."],
     ["somar-varios", "Calcula `347 + 586 + 219 + 108 + 455`."],
+    ["pares-e-impares", "Calcula `1 - 2 + 3 - 4 + 5 - 6 + 7 - 8 + 9 - 10 + 11 - 12 + 13 - 14`."],
+    ["dez-por-pares", "Calcula `1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10 + 11 + 12`, juntando os números aos pares."],
     ["soma-repetida", "Calcula `12 + 12 + 12 + 12 + 12 + 12 + 12 + 12`."],
   ])("%s makes a harder variant of a longer book exercise", (name, text) => {
     const found = { tipo: "exercicio", numero: 1, enunciado: [paragrafo(text)], parecido: name };

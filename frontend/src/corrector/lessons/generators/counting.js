@@ -166,30 +166,23 @@ export default {
   },
   "dez-por-pares": {
     read: numbers(2),
-    make(r, level, lang) {
-      if (level === "dificil") {
-        const a = r.int(11, 60);
-        const count = 2 * r.int(6, 25);
-        const b = a + count - 1;
-        return card(lang, {
-          sentence: "somaPares",
-          math: `${a} + ${a + 1} + ${a + 2} + ${a + 3} + \\ldots + ${b}`,
-          resposta: (count / 2) * (a + b),
-          lines: [
-            [`\\frac{${count}}{2}${X}(${a} + ${b}) = ${count / 2}${X}${a + b}`, "dezPares"],
-            [`= ${(count / 2) * (a + b)}`, "multiplica"],
-          ],
-          hints: ["primeiroUltimo"],
-        });
-      }
-      const x = 2 * r.int(5, 30);
+    make(r, level, lang, found) {
+      // The numbers from a to b, an even count of them, joined end to end.
+      const least = level === "dificil" ? termsFor(found, 6, 2, 8) : 4;
+      const half = r.int(least, least + (level === "dificil" ? 1 : 3));
+      const a = level === "dificil" ? r.int(11, 60) : 1;
+      const b = a + 2 * half - 1;
+      const terms = Array.from({ length: 2 * half }, (_, at) => a + at);
+      const math = plus(terms);
+      const pairs = Array.from({ length: half }, (_, at) => `(${a + at} + ${b - at})`).join(" + ");
       return card(lang, {
         sentence: "somaPares",
-        math: `1 + 2 + 3 + \\ldots + ${x}`,
-        resposta: (x / 2) * (x + 1),
+        math,
+        resposta: half * (a + b),
         lines: [
-          [`\\frac{${x}}{2}${X}(1 + ${x}) = ${x / 2}${X}${x + 1}`, "dezPares"],
-          [`= ${(x / 2) * (x + 1)}`, "multiplica"],
+          [`${math} = ${pairs}`, "dezPares"],
+          [`= ${half}${X}${a + b}`, "contarPares"],
+          [`= ${half * (a + b)}`, "multiplica"],
         ],
         hints: ["primeiroUltimo"],
       });

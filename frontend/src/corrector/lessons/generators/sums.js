@@ -371,28 +371,23 @@ export default {
   },
   "pares-e-impares": {
     read: numbers(4),
-    make(r, level, lang) {
-      const k = r.int(5, 60);
-      const head = `1 - 2 + 3 - 4 + \\ldots + ${2 * k - 1} - ${2 * k}`;
-      if (level === "dificil") {
-        return card(lang, {
-          sentence: "calcula",
-          math: `${head} + ${2 * k + 1}`,
-          resposta: k + 1,
-          lines: [
-            [`${k} \\times (-1) + ${2 * k + 1} = -${k} + ${2 * k + 1}`, "paresUmMais"],
-            [`= ${k + 1}`, "soma"],
-          ],
-          hints: ["emPares"],
-        });
-      }
-      return card(lang, {
-        sentence: "calcula",
-        math: head,
-        resposta: -k,
-        lines: [[`${k} \\times (-1) = -${k}`, "paresUm"]],
-        hints: ["emPares"],
-      });
+    make(r, level, lang, found) {
+      const odd = level === "dificil";
+      const least = odd ? termsFor(found, 6, 2, 10) : 3;
+      const k = r.int(least, least + (odd ? 2 : 3));
+      const terms = Array.from({ length: 2 * k + (odd ? 1 : 0) }, (_, at) => at + 1);
+      const math = terms.map((term, at) => (at === 0 ? "1" : `${at % 2 ? "-" : "+"} ${term}`)).join(" ");
+      const last = odd ? ` + ${2 * k + 1}` : "";
+      const pairs = Array.from({ length: k }, (_, at) => `(${2 * at + 1} - ${2 * at + 2})`).join(" + ");
+      const total = odd ? k + 1 : -k;
+      const lines = [
+        [`${math} = ${pairs}${last}`, "juntaPares"],
+        [`= ${Array(k).fill("(-1)").join(" + ")}${last}`, odd ? "paresUmMais" : "paresUm"],
+        [`= ${k} \\times (-1)${last}`, "somaRepetida"],
+      ];
+      if (odd) lines.push([`= -${k}${last}`, "multiplica"]);
+      lines.push([`= ${total}`, odd ? "soma" : "multiplica"]);
+      return card(lang, { sentence: "calcula", math, resposta: total, lines, hints: ["emPares"] });
     },
   },
   "diferencas-de-cem": {
