@@ -99,6 +99,13 @@ export default {
     freeQuestion: "Ask about this moment",
     ask: "Ask",
     askByVoice: "Ask by voice",
+    listening: "Listening to your question…",
+    heardRefusals: {
+      microphone: "The microphone is not allowed here. Type your question.",
+      closed: "The voice is not available right now. Type your question.",
+      unheard: "I didn't catch that. Say it again, or type the question.",
+    },
+    momentsList: "The scene's moments",
     closeAsk: "Close",
     checking: "The answer did not pass the check. Writing another…",
     thinking: "Thinking about your question…",

@@ -99,6 +99,13 @@ export default {
     freeQuestion: "Pergunta sobre este momento",
     ask: "Perguntar",
     askByVoice: "Perguntar por voz",
+    listening: "A ouvir a tua pergunta…",
+    heardRefusals: {
+      microphone: "O microfone não está autorizado aqui. Escreve a tua pergunta.",
+      closed: "A voz não está disponível por agora. Escreve a tua pergunta.",
+      unheard: "Não percebi. Diz outra vez, ou escreve a pergunta.",
+    },
+    momentsList: "Os momentos da cena",
     closeAsk: "Fechar",
     checking: "A resposta não passou na conferência. A escrever outra…",
     thinking: "A pensar na tua pergunta…",
