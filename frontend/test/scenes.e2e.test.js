@@ -241,6 +241,9 @@ describe.skipIf(!present)("scenes against the real service", () => {
           await scene.getByRole("button", { name: locale === "en" ? "Moment 3 of 5" : "Momento 3 de 5" }).click();
           await scene.getByRole("group", { name: locale === "en" ? "Your bet" : "A tua aposta" }).waitFor();
           await expect.poll(() => page.locator(".cx-scene-note").count(), { timeout: 10_000 }).toBeGreaterThan(0);
+          // With the list of moments open.
+          await scene.getByRole("button", { name: locale === "en" ? "Moments" : "Momentos", exact: true }).click();
+          await page.getByRole("list", { name: locale === "en" ? "The scene's moments" : "Os momentos da cena" }).waitFor();
           await expectDrawn(page, `the scene in ${locale} ${scheme} ${sizeName}`);
           await page.screenshot({ path: path.join(ARTIFACTS, `corrector-scene-${locale}-${scheme}-${sizeName}.png`) });
           expect(errors).toEqual([]);

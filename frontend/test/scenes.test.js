@@ -137,6 +137,7 @@ describe("several clips in a moment", () => {
 
   it("names each moment in the list of moments by its line", () => {
     expect(momentTitle(scene, 1, "pt")).toBe("Agora o ângulo sobe até 60°.");
+    expect(momentTitle(scene, 2, "en", 60, (latex) => localizeLatex(latex, notationFor("en")))).toBe("How many tenths is sin 60°? Place your bet.");
     expect(momentTitle(SCENES.balanca, 0, "en")).toMatch(/^Three equal boxes and two weights balance eleven: /);
     const short = momentTitle(SCENES.balanca, 0, "pt", 20);
     expect([...short].length).toBeLessThanOrEqual(20);

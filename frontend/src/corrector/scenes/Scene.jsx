@@ -537,7 +537,7 @@ export function Scene({ scene, nav, signedIn = false }) {
                   disabled={Boolean(bet) && index > current}
                   onClick={() => seek(index)}
                 >
-                  <span className="cx-quiet">{index + 1}</span> {momentTitle(scene, index, language)}
+                  <span className="cx-quiet">{index + 1}</span> {momentTitle(scene, index, language, 60, language === "en" ? (latex) => localizeLatex(latex, notationFor("en")) : undefined)}
                 </button>
               </li>
             ))}

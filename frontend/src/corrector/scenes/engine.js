@@ -413,13 +413,14 @@ export function clipsShare(records, index, position, lengths = []) {
   return Math.min(1, (Math.min(index, count - 1) + part) / count);
 }
 
-// A moment's line as plain words, for the list of moments.
-export function momentTitle(scene, index, language, most = 60) {
+// A moment's line as plain words, for the list of moments; `mathOf` puts a
+// formula in the notation of the language first.
+export function momentTitle(scene, index, language, most = 60, mathOf = (latex) => latex) {
   const moment = scene.moments[index];
   const line = scene.lines[language]?.[moment?.say];
   const runs = line ? runsOf(line.say, scene.key, {}) : [];
   const text = runs
-    .map((run) => (run.math !== undefined ? run.math.replace(/\^\{?\\circ\}?/g, "°").replace(/\\[a-z]+\s*/gi, "").replace(/[{}^\\]/g, "") : run.text))
+    .map((run) => (run.math !== undefined ? mathOf(run.math).replace(/\^\{?\\circ\}?/g, "°").replace(/\\operatorname\{([^{}]*)\}/g, "$1").replace(/\\(sin|cos|tan|sen|tg|cot|log|ln|exp)(?![a-z])/gi, "$1").replace(/\\[a-z]+\s*/gi, "").replace(/[{}^\\]/g, "") : run.text))
     .join("")
     .replace(/\s+/g, " ")
     .trim();
