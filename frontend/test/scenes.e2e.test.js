@@ -106,7 +106,8 @@ describe.skipIf(!present)("scenes against the real service", () => {
     expect(await card.innerText()).toContain("A balança");
     expect(await cards.locator(".cx-scene-card").count()).toBe(1);
     await card.locator("svg g").first().waitFor();
-    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-scene-cards-pt-BR.png") });
+    await cards.scrollIntoViewIfNeeded();
+    await cards.screenshot({ path: path.join(ARTIFACTS, "corrector-scene-cards-pt-BR.png") });
     await card.click();
     const scene = page.locator('.cx-scene[data-scene="balanca"]');
     await scene.waitFor();
