@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
-import { advance, captionShare, introTimeline, keepSound, markSeen, MOMENTS, opensAtStart, SEEN_KEY, SOUND_KEY, soundOn, stateAt, stepTo } from "../src/corrector/intro/film.js";
+import { advance, captionShare, heldForVoice, introTimeline, keepSound, markSeen, MOMENTS, opensAtStart, SEEN_KEY, SOUND_KEY, soundOn, stateAt, stepTo, timedWords } from "../src/corrector/intro/film.js";
+import { saidShare } from "../src/corrector/scenes/engine.js";
 import { KEEP_CAMERA, turnKeepingPhotos } from "../src/corrector/account/photos.js";
 import en from "../src/corrector/words/account-en.js";
 import pt from "../src/corrector/words/account-pt-BR.js";
@@ -117,5 +118,31 @@ describe("keeping camera photographs in the device's photographs", () => {
   it("turning it off asks nothing", async () => {
     const outcome = await run(false, { state: "granted" });
     expect(outcome).toEqual({ result: { on: false }, stored: null, asked: [] });
+  });
+});
+
+describe("the film's voice", () => {
+  const timeline = introTimeline();
+
+  it("times a clip's words across its length by their letters, pauses after punctuation", () => {
+    const record = timedWords("Olá. Esta é a Lumaro", 4);
+    expect(record.words.map(([word]) => word)).toEqual(["Olá.", "Esta", "é", "a", "Lumaro"]);
+    expect(record.words[0][1]).toBe(0);
+    expect(record.words.at(-1)[2]).toBeCloseTo(4);
+    // Each word starts where the one before it ends; "Olá." weighs as six letters.
+    for (let i = 1; i < record.words.length; i += 1) expect(record.words[i][1]).toBeCloseTo(record.words[i - 1][2]);
+    expect(record.words[0][2]).toBeCloseTo((6 / 18) * 4);
+    expect(saidShare(record, 0.1)).toBe(0.2);
+    expect(saidShare(record, 4)).toBe(1);
+    expect(timedWords("", 3).words).toEqual([]);
+    expect(timedWords("a b", Number.NaN).words.every(([, start, end]) => start === 0 && end === 0)).toBe(true);
+  });
+
+  it("holds a moment at its end while its clip still speaks, and only then", () => {
+    const first = timeline.moments[0];
+    const end = first.start + first.dur;
+    expect(heldForVoice(timeline, end - 0.1, end + 0.2, true)).toBeCloseTo(end - 0.001);
+    expect(heldForVoice(timeline, end - 0.1, end + 0.2, false)).toBeCloseTo(end + 0.2);
+    expect(heldForVoice(timeline, 1, 1.5, true)).toBe(1.5);
   });
 });

@@ -269,6 +269,115 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await context.close();
   }, 60_000);
 
+  it("holds back stepping in when told, offers the other pages of a slip, and sends the ring and the unread rows", async () => {
+    const live = accounts.state.live;
+    live.desk = { tabs: [{ id: "tsheet2", kind: "sheet", place: { screen: "write" } }], active: "tsheet2", layout: "both" };
+    const asked = live.turns.length;
+    live.reply = (turn, count) => (turn.event?.kind === "begin" ? { quiet: true } : defaultReply(turn, count));
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 860, locale: "pt-BR", storage: { "lumaro-copy-offered": "1" } });
+    context.setDefaultTimeout(15_000);
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await openRoom(page);
+    const hers = page.getByRole("region", { name: "Lumaro Live" });
+    const frame = page.frameLocator("iframe.lv-live-frame:not([hidden])");
+    await frame.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+
+    // Stepping in turned off: kept in the desk, and a wrong line is held back.
+    await hers.getByLabel("A Lumaro pode intervir sozinha").uncheck();
+    await expect.poll(() => live.desk?.stepsIn, { timeout: 5000 }).toBe(false);
+    await hers.getByRole("button", { name: "Começar" }).click();
+    await hers.getByText("Ao vivo").waitFor();
+    await frame.getByRole("heading", { name: "Confiro enquanto escreves" }).click();
+    const marked = frame.locator(".cx-sheet .cx-lines .cx-line, .cx-sheet .cx-line");
+    for (const [index, line] of ["2x + 3 = 7", "2x = 10"].entries()) {
+      await page.keyboard.type(line);
+      await page.keyboard.press("Enter");
+      await expect.poll(() => marked.count()).toBe(index + 1);
+    }
+    await page.waitForTimeout(4500);
+    const wrongTurns = () => live.turns.slice(asked).filter((turn) => turn.event?.kind === "wrong");
+    expect(wrongTurns()).toEqual([]);
+    // Allowed again: the held line goes at the next check. Its offers hold
+    // the learner's earlier page with the same slip, after the first lesson.
+    await hers.getByLabel("A Lumaro pode intervir sozinha").check();
+    await expect.poll(() => wrongTurns().length, { timeout: 8000 }).toBe(1);
+    await expect.poll(() => live.desk?.stepsIn, { timeout: 5000 }).toBeUndefined();
+    const wrong = wrongTurns()[0];
+    expect(wrong.event).toEqual({ kind: "wrong", line: 2 });
+    const pageAt = wrong.offered.findIndex((link) => link.kind === "page");
+    expect(pageAt).toBe(wrong.offered[0]?.kind === "lesson" ? 1 : 0);
+    expect(wrong.offered[pageAt].title).toMatch(/^A tua página de .+ · /);
+    expect(wrong.offered[pageAt].ref).not.toBe(`page:${live.desk.tabs[0].place.notebookId}`);
+    await expect.poll(() => marked.nth(1).evaluate((line) => line.classList.contains("lv-lit"))).toBe(true);
+
+    // A tab loaded again asks what to show: the room answers with the lit line.
+    const answered = await frame.locator("body").evaluate(
+      (body) =>
+        new Promise((resolve) => {
+          const win = body.ownerDocument.defaultView;
+          const id = new URLSearchParams(win.location.search).get("tab");
+          win.addEventListener("message", (event) => {
+            if (event.data?.source === "lumaro-desk" && Number.isInteger(event.data.lit)) resolve(event.data.lit);
+          });
+          win.parent.postMessage({ source: "lumaro-tab", tab: id, asks: "lit" }, win.location.origin);
+          setTimeout(() => resolve(null), 3000);
+        }),
+    );
+    expect(answered).toBe(2);
+
+    // A ring drawn around the first line goes with the next message, and the
+    // tab forgets it once the tutor has seen it.
+    await frame.getByRole("button", { name: "Circular para a Lumaro" }).click();
+    const box = await marked.nth(0).boundingBox();
+    const [left, top, right, bottom] = [box.x - 8, box.y - 8, box.x + box.width + 8, box.y + box.height + 8];
+    await page.mouse.move(left, top);
+    await page.mouse.down();
+    for (const [x, y] of [[right, top], [right, bottom], [left, bottom], [left, top + 2]]) await page.mouse.move(x, y, { steps: 4 });
+    await page.mouse.up();
+    await hers.getByLabel("Escreve à Lumaro…").fill("O que circulei está certo?");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === "O que circulei está certo?"), { timeout: 8000 }).toBe(true);
+    const ringed = live.turns.find((turn) => turn.said === "O que circulei está certo?");
+    expect(ringed.pointed.by).toBe("ring");
+    expect(ringed.pointed.text).toContain("2x");
+    expect(ringed.pointed.text).not.toContain("10");
+    await expect.poll(() => frame.locator(".lv-ring-layer").count(), { timeout: 5000 }).toBe(0);
+
+    // Remembering turned off: no history and no other pages go with a turn.
+    await hers.getByLabel("A Lumaro pode lembrar-se das tuas páginas").uncheck();
+    await expect.poll(() => live.desk?.remembers, { timeout: 5000 }).toBe(false);
+    await hers.getByLabel("Escreve à Lumaro…").fill("E sem memória?");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === "E sem memória?"), { timeout: 8000 }).toBe(true);
+    const forgetful = live.turns.find((turn) => turn.said === "E sem memória?");
+    expect(forgetful.remembers).toBe(false);
+    expect(forgetful.known).toBeUndefined();
+    expect(forgetful.offered.some((link) => link.kind === "page")).toBe(false);
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-ring-pt-light-wide.png") });
+
+    // A sheet by hand: a row written and not read yet goes as unread.
+    await page.getByRole("button", { name: "Abrir num separador novo" }).click();
+    await page.getByRole("button", { name: "Uma folha" }).click();
+    await page.getByRole("tab", { name: "Folha 2" }).waitFor();
+    const surface = frame.locator(".cx-sheet-surface");
+    await surface.waitFor();
+    const paper = await surface.boundingBox();
+    await page.mouse.move(paper.x + 40, paper.y + 30);
+    await page.mouse.down();
+    for (const dx of [20, 40, 60, 80]) await page.mouse.move(paper.x + 40 + dx, paper.y + 30 + (dx % 40 === 0 ? 8 : -8), { steps: 3 });
+    await page.mouse.up();
+    await page.waitForTimeout(600);
+    await hers.getByLabel("Escreve à Lumaro…").fill("Já leste isto?");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === "Já leste isto?"), { timeout: 8000 }).toBe(true);
+    const unread = live.turns.find((turn) => turn.said === "Já leste isto?");
+    expect(unread.view.kind).toBe("sheet");
+    expect(unread.view.lines).toEqual(["1. [unread]"]);
+    live.reply = defaultReply;
+    expect(errors).toEqual([]);
+    await context.close();
+  }, 90_000);
+
   it("draws the room in both languages, light and dark, narrow and wide", async () => {
     for (const locale of ["pt-BR", "en"]) {
       accounts.state.accounts[0].locale = locale === "en" ? "en-US" : "pt-BR";

@@ -14,19 +14,25 @@ import {
   kindOf,
   knownOf,
   lineEvents,
+  linesWithRows,
   linksOf,
   loadedTabs,
   mayStepIn,
   messageOf,
   moveTab,
+  otherPages,
   pauseDue,
   placeOfRef,
   readDesk,
   refusalOf,
+  rowsReported,
   sheetOffers,
   slateLatex,
   tabTitles,
+  withOtherPages,
 } from "../src/corrector/live/desk.js";
+import { insideRing, ringText } from "../src/corrector/live/tab.js";
+import { readStates, signature } from "../src/corrector/screens/sheet.js";
 import { createDetector, speak } from "../src/corrector/live/voice.js";
 import { catalogue } from "../src/corrector/shell/shared.js";
 import en from "../src/corrector/words/live-en.js";
@@ -212,6 +218,70 @@ describe("stepping in", () => {
     expect(pauseDue({ lines: true, times: { work: 0, tutor: 10 } }, 5 * minute)).toBe(false);
     expect(pauseDue({ lines: true, times: { work: 0, learner: 30_000 } }, minute)).toBe(false);
     expect(pauseDue({ lines: true, times: {} }, 5 * minute)).toBe(false);
+  });
+});
+
+describe("what a sheet tells the tutor", () => {
+  it("offers the learner's other pages that share a slip, newest first, after the first lesson", () => {
+    const pages = [
+      { notebookId: "here", updatedAt: "2026-12-20T10:00:00Z", slips: ["sign"], firstLine: "x + 1 = 2" },
+      { notebookId: "old", updatedAt: "2026-11-01T10:00:00Z", slips: ["sign", "other"], firstLine: "2x = 4" },
+      { notebookId: "new", updatedAt: "2026-12-01T10:00:00Z", slips: ["sign"], firstLine: "3x = 9" },
+      { notebookId: "mid", updatedAt: "2026-11-20T10:00:00Z", slips: ["sign"], firstLine: "" },
+      { notebookId: "apart", updatedAt: "2026-12-26T10:00:00Z", slips: ["power"] },
+      { notebookId: "bad id!", updatedAt: "2026-12-27T10:00:00Z", slips: ["sign"] },
+    ];
+    const found = otherPages(pages, "here", ["sign"], (page) => `A tua página · ${page.firstLine}`);
+    expect(found).toEqual([
+      { kind: "page", ref: "page:new", title: "A tua página · 3x = 9" },
+      { kind: "page", ref: "page:mid", title: "A tua página · " },
+    ]);
+    expect(otherPages(pages, "here", [], () => "x")).toEqual([]);
+    const lessons = ["a", "b", "c", "d", "e", "f"].map((name) => ({ kind: "lesson", ref: `lesson:t/${name}`, title: name }));
+    expect(withOtherPages(lessons.slice(0, 2), found).map((link) => link.ref)).toEqual(["lesson:t/a", "page:new", "page:mid", "lesson:t/b"]);
+    expect(withOtherPages([], found).map((link) => link.ref)).toEqual(["page:new", "page:mid"]);
+    // Still six links at most.
+    expect(withOtherPages(lessons, found)).toHaveLength(6);
+    expect(en.liveWords.otherPage("20 December", "3x = 9")).toBe("Your page of 20 December · 3x = 9");
+  });
+
+  it("marks the rows the tab reports unread, and keeps the report whole", () => {
+    expect(rowsReported([{ row: 1, read: true }, { row: 1, read: false }, { row: 0, read: false }, { row: 2, read: "no" }, { row: 3, read: false }, "x"])).toEqual([
+      { row: 1, read: true },
+      { row: 3, read: false },
+    ]);
+    expect(rowsReported(Array.from({ length: 700 }, (_, i) => ({ row: i + 1, read: true })))).toHaveLength(600);
+    const lines = [{ text: "1. x = 1 [right]" }, { text: "2. x = 2 [wrong]" }];
+    expect(linesWithRows(lines, [{ row: 1, read: true }, { row: 2, read: false }, { row: 4, read: false }])).toEqual(["1. x = 1 [right]", "2. x = 2 [wrong] [unread]", "4. [unread]"]);
+  });
+
+  it("tells read rows from rows whose strokes wait for their reading", () => {
+    const stroke = { x: [1, 2], y: [3, 4] };
+    const band = (more) => ({ strokes: [], readAt: null, typed: null, kept: null, drawing: null, ...more });
+    const bands = [band({ typed: "x = 1" }), band({}), band({ strokes: [stroke], readAt: null }), band({ strokes: [stroke], readAt: signature([stroke]), kept: { read: "x" } })];
+    const states = readStates(bands);
+    expect(states.map((state) => state.read)).toEqual([true, false, true]);
+    expect(states[0].row).toBe(1);
+  });
+
+  it("takes the texts inside a ring once each, by their innermost box", () => {
+    const ring = [
+      [0, 0],
+      [100, 0],
+      [100, 100],
+      [0, 100],
+    ];
+    expect(insideRing(ring, [50, 50])).toBe(true);
+    expect(insideRing(ring, [150, 50])).toBe(false);
+    const boxes = [
+      { text: "2x + 3 = 7 and more", left: 0, top: 10, width: 100, height: 30, parent: -1 },
+      { text: "2x + 3 = 7", left: 10, top: 15, width: 40, height: 20, parent: 0 },
+      { text: "far away", left: 300, top: 10, width: 40, height: 20, parent: -1 },
+      { text: "x = 2", left: 10, top: 60, width: 40, height: 20, parent: -1 },
+    ];
+    expect(ringText(ring, boxes)).toBe("2x + 3 = 7 · x = 2");
+    expect(ringText(ring.slice(0, 2), boxes)).toBeNull();
+    expect(ringText(ring, [{ text: "a".repeat(500), left: 0, top: 0, width: 10, height: 10, parent: -1 }])).toHaveLength(400);
   });
 });
 

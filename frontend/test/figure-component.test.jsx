@@ -110,4 +110,39 @@ describe("a live figure", () => {
     expect(dots()).toBe(20);
     expect(readout(host, "média")).toBe("1,15");
   });
+
+  it("lets the learner link a relation, edit the dots and choose a row, and tells the asking state", () => {
+    const states = [];
+    const host = render(<Figure figura={FIGURES.ligacoes} onState={(texts) => states.push(texts)} />);
+    const [link] = host.querySelectorAll('[data-kind="relacao"]');
+    const tap = (label) => act(() => [...link.querySelectorAll('[role="button"]')].find((target) => target.getAttribute("aria-label") === label).dispatchEvent(new MouseEvent("click", { bubbles: true })));
+    const line = () => link.querySelector(".cx-figure-pick-line").textContent;
+    expect(line()).toBe("“4” has no image yet.");
+    tap("4");
+    expect(line()).toBe("“4”: now tap its image.");
+    tap("1");
+    for (const [object, image] of [["5", "2"], ["6", "0"], ["7", "1"]]) {
+      tap(object);
+      tap(image);
+    }
+    expect(line()).toBe("Every object has exactly one image: it is a function.");
+    expect([...link.querySelectorAll("line")].map((arrow) => arrow.dataset.name)).toEqual(["4→1", "5→2", "6→0", "7→1"]);
+    expect(states.at(-1)[0]).toContain("setas: 4 → 1; 5 → 2; 6 → 0; 7 → 1");
+    act(() => link.querySelector(".cx-figure-draw").click());
+    expect(line()).toBe("“4” has no image yet.");
+    act(() => root.unmount());
+
+    const data = render(<Figure figura={FIGURES.dados} />);
+    const plot = data.querySelector('[data-kind="diagrama-de-pontos"]');
+    const stats = () => plot.querySelector(".cx-figure-pick-line").textContent;
+    expect(stats()).toBe("10 dots · mean 1,3 · median 1");
+    act(() => plot.querySelector('[aria-label="Add a dot at 5"]').dispatchEvent(new MouseEvent("click", { bubbles: true })));
+    expect(stats()).toBe("11 dots · mean 1,64 · median 1");
+    act(() => plot.querySelector('[aria-label="Take a dot off 0"]').dispatchEvent(new MouseEvent("click", { bubbles: true })));
+    expect(stats()).toBe("10 dots · mean 1,8 · median 1,5");
+    const table = data.querySelector('[data-kind="tabela"]');
+    act(() => table.querySelectorAll("tr")[2].querySelector("td").click());
+    expect([...table.querySelectorAll('td[data-lit="true"]')].map((cell) => cell.textContent)).toEqual(["1", "4"]);
+    expect(table.querySelector(".cx-figure-pick-line").textContent).toBe("Row 3: 1 | 4");
+  });
 });

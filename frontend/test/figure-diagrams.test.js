@@ -1,7 +1,23 @@
 import { describe, expect, it } from "vitest";
 
 import { OUTSIDE, dotPlotOf, regionAt, relationOf, shortNumber, treeOf, vennOf } from "../src/corrector/figures/diagrams.js";
-import { shapesOf } from "../src/corrector/figures/drawing.js";
+import { cursorOf, handleAt, shapesOf, tableOf, valuesNear } from "../src/corrector/figures/drawing.js";
+import {
+  chooseTap,
+  dotStats,
+  editDots,
+  linkTap,
+  partnersOf,
+  pathLength,
+  pathTap,
+  pickSentence,
+  pointsTap,
+  polygonArea,
+  relationVerdict,
+  tableTap,
+} from "../src/corrector/figures/interactions.js";
+import { readFigure, stateText, startValues } from "../src/corrector/figures/notation.js";
+import pt from "../src/corrector/words/figures-pt-BR.js";
 
 describe("sets", () => {
   const two = { conjuntos: "A «pares», B «múltiplos de 3»", regioes: "A 2, 4; AB 6; B 3, 9; fora 1, 5", sombra: "AB" };
@@ -187,5 +203,166 @@ describe("a dot plot", () => {
     expect(layout.ticks[layout.ticks.length - 1].text).toBe("6");
     expect(layout.dots.filter((dot) => dot.value === 2)).toHaveLength(4);
     expect(dotPlotOf({ valores: "" }, {})).toBeNull();
+  });
+});
+
+describe("what the learner does with a whole panel", () => {
+  const w = pt.figureWords;
+
+  it("draws a relation's arrows object then image, and says whether it is a function", () => {
+    let pick = { arrows: [] };
+    // An image chosen first does nothing; an object then its image draws the arrow.
+    pick = linkTap(pick, "image", "a");
+    expect(pick).toEqual({ arrows: [], holding: null });
+    pick = linkTap(linkTap(pick, "object", "1"), "image", "a");
+    pick = linkTap(linkTap(pick, "object", "2"), "image", "b");
+    expect(pick.arrows).toEqual([
+      ["1", "a"],
+      ["2", "b"],
+    ]);
+    expect(relationVerdict(["1", "2", "3"], pick.arrows)).toEqual({ kind: "missing", element: "3" });
+    pick = linkTap(linkTap(pick, "object", "1"), "image", "b");
+    expect(relationVerdict(["1", "2", "3"], pick.arrows)).toEqual({ kind: "many", element: "1" });
+    // The same pair again takes its arrow away; choosing the held object again lets it go.
+    pick = linkTap(linkTap(pick, "object", "1"), "image", "b");
+    expect(pick.arrows).toHaveLength(2);
+    expect(linkTap(linkTap(pick, "object", "3"), "object", "3").holding).toBeNull();
+    pick = linkTap(linkTap(pick, "object", "3"), "image", "a");
+    expect(relationVerdict(["1", "2", "3"], pick.arrows)).toEqual({ kind: "function" });
+
+    // The drawing takes the learner's arrows in place of `setas`.
+    const panel = { kind: "relacao", campos: { objetos: "1, 2, 3", imagens: "a, b", setas: "1 → b", varia: "liga" }, interactions: ["liga"] };
+    const arrows = shapesOf(panel, {}, pick).filter((shape) => shape.arrow).map((shape) => shape.name);
+    expect(arrows).toEqual(["1→a", "2→b", "3→a"]);
+    const targets = shapesOf(panel, {}, null).filter((shape) => shape.pick);
+    expect(targets.map((shape) => `${shape.pick.side}:${shape.pick.text}`)).toEqual(["object:1", "object:2", "object:3", "image:a", "image:b"]);
+    expect(pickSentence("liga", { arrows: [["1", "a"], ["1", "b"]] }, { objects: ["1", "2"], arrows: [] }, w)).toBe("«1» tem mais do que uma imagem: não é uma função.");
+    expect(pickSentence("liga", { arrows: [], holding: "2" }, { objects: ["1", "2"], arrows: [] }, w)).toBe("«2»: agora toca na sua imagem.");
+  });
+
+  it("lights the arrows of a chosen element of a relation", () => {
+    const arrows = [
+      ["Ana", "Jó"],
+      ["Ana", "Lia"],
+      ["Eva", "Lia"],
+    ];
+    expect(partnersOf(arrows, { side: "object", text: "Ana" })).toEqual(["Jó", "Lia"]);
+    expect(partnersOf(arrows, { side: "image", text: "Lia" })).toEqual(["Ana", "Eva"]);
+    const pick = chooseTap(null, "image", "Lia");
+    expect(chooseTap(pick, "image", "Lia")).toEqual({ chosen: null });
+    const panel = { kind: "relacao", campos: { objetos: "Ana, Rui, Eva", imagens: "Jó, Lia", setas: "Ana → Jó; Ana → Lia; Eva → Lia" }, interactions: ["escolhe"] };
+    const lit = shapesOf(panel, {}, pick).filter((shape) => shape.arrow && shape.lit).map((shape) => shape.name);
+    expect(lit).toEqual(["Ana→Lia", "Eva→Lia"]);
+    const facts = { objects: [], arrows };
+    expect(pickSentence("escolhe", pick, facts, w)).toBe("«Lia» é a imagem de Ana e Eva.");
+    expect(pickSentence("escolhe", { chosen: { side: "object", text: "Rui" } }, facts, w)).toBe("«Rui» não tem imagem.");
+    expect(pickSentence("escolhe", { chosen: { side: "object", text: "Ana" } }, facts, w)).toBe("As imagens de «Ana»: Jó e Lia.");
+  });
+
+  it("chooses a row or a cell of a table, never a heading", () => {
+    const campos = { cabeca: "sim", linhas: "x | y; 1 | 2; 3 | 4", acesas: "2,1" };
+    expect(tableTap({}, "escolhe linha", 1, 1, true)).toEqual({});
+    const row = tableTap({}, "escolhe linha", 3, 2, false);
+    expect(row).toEqual({ row: 3 });
+    expect(tableTap(row, "escolhe linha", 3, 1, false)).toEqual({});
+    const lit = (pick) => tableOf(campos, {}, pick).flatMap((cells, r) => cells.filter((cell) => cell.lit).map((cell, i) => `${r + 1}:${cell.text}${i}`));
+    expect(lit(null)).toEqual(["2:10"]);
+    expect(lit(row)).toEqual(["3:30", "3:41"]);
+    expect(lit(tableTap(row, "escolhe casa", 2, 2, false))).toEqual(["2:20"]);
+    expect(pickSentence("escolhe linha", row, { rows: [["x", "y"], ["1", "2"], ["3", "4"]] }, w)).toBe("Linha 3: 3 | 4");
+  });
+
+  it("adds and takes dots off a dot plot, with their mean and median", () => {
+    let counts = [
+      [0, 2],
+      [1, 4],
+    ];
+    counts = editDots(counts, 3, 1);
+    counts = editDots(counts, 0, -1);
+    counts = editDots(counts, 2, -1);
+    expect(counts).toEqual([
+      [0, 1],
+      [1, 4],
+      [3, 1],
+    ]);
+    expect(editDots([[5, 1]], 5, -1)).toEqual([]);
+    expect(dotStats(counts)).toEqual({ count: 6, mean: 7 / 6, median: 1 });
+    expect(dotStats([[1, 1], [4, 1]]).median).toBe(2.5);
+    expect(dotStats([]).mean).toBeNull();
+    expect(pickSentence("edita", { counts }, { counts }, w)).toBe("6 pontos · média 1,17 · mediana 1");
+    expect(pickSentence("edita", { counts: [] }, { counts: [] }, w)).toBe("Ainda não há pontos.");
+    // The plot draws the learner's counts; each mark adds, each top dot takes away.
+    const panel = { kind: "diagrama-de-pontos", campos: { valores: "0 2", de: "0", ate: "3" }, interactions: ["edita"] };
+    const shapes = shapesOf(panel, {}, { counts });
+    expect(shapes.filter((shape) => shape.type === "dot")).toHaveLength(6);
+    expect(shapes.filter((shape) => shape.pick?.add !== undefined).map((shape) => shape.pick.add)).toEqual([0, 1, 2, 3]);
+    expect(shapes.filter((shape) => shape.pick?.remove !== undefined).map((shape) => shape.pick.remove)).toEqual([0, 1, 3]);
+  });
+
+  it("traces a path through a drawing's points and chooses a polygon's corners", () => {
+    const points = { A: [0, 0], B: [3, 0], C: [3, 4], D: [0, 4] };
+    let path = pathTap(pathTap(pathTap([], "A"), "B"), "C");
+    expect(pathLength(path, points)).toBe(7);
+    path = pathTap(path, "C");
+    expect(path).toEqual(["A", "B"]);
+    expect(pickSentence("traça caminho", { path: ["A", "B", "C"] }, { points }, w)).toBe("Caminho A–B–C, comprimento 7");
+    let chosen = pointsTap(pointsTap(pointsTap([], "A", 3), "B", 3), "A", 3);
+    expect(chosen).toEqual(["B"]);
+    chosen = pointsTap(pointsTap(chosen, "C", 3), "D", 3);
+    expect(polygonArea(chosen, points)).toBe(6);
+    expect(polygonArea(["A", "B", "C", "D"], points)).toBe(12);
+    // A fourth point starts the choice again.
+    expect(pointsTap(chosen, "A", 3)).toEqual(["A"]);
+    expect(pickSentence("escolhe 3 pontos", { chosen: ["B", "C"] }, { points }, w)).toBe("Escolheste B, C: falta 1.");
+    expect(pickSentence("escolhe 3 pontos", { chosen }, { points }, w)).toBe("Triângulo BCD, área 6");
+    const panel = { kind: "desenho", campos: { pontos: "A(0, 0), B(3, 0), C(3, 4), D(0, 4)" }, interactions: ["escolhe 3 pontos"] };
+    const shapes = shapesOf(panel, {}, { chosen, wanted: 3 });
+    expect(shapes.filter((shape) => shape.name === "escolhidos")).toHaveLength(1);
+    expect(shapes.filter((shape) => shape.type === "point" && shape.lit).map((shape) => shape.name)).toEqual(["B", "C", "D"]);
+    expect(shapes.filter((shape) => shape.pick?.point).map((shape) => shape.pick.point)).toEqual(["A", "B", "C", "D"]);
+  });
+
+  it("goes with the figure's state when the learner asks about it", () => {
+    const figure = readFigure({ paineis: [{ kind: "relacao", campos: { objetos: "1, 2", imagens: "a", varia: "liga" } }] });
+    expect(figure.errors).toEqual([]);
+    expect(figure.panels[0].interactions).toEqual(["liga"]);
+    const [text] = stateText(figure, {}, {}, { 0: { arrows: [["1", "a"], ["2", "a"]] } });
+    expect(text).toContain("setas: 1 → a; 2 → a");
+  });
+});
+
+describe("the handles of a graph's controls", () => {
+  const panel = (varia, more = {}) => {
+    const figure = readFigure({ paineis: [{ kind: "grafico", campos: { janela: "x de -4 a 4, y de -2 a 8", funcoes: "x^2/2", varia, ...more } }] });
+    expect(figure.errors).toEqual([]);
+    return { panel: figure.panels[0], controls: figure.controls, values: startValues(figure) };
+  };
+  // The picture's place of a graph position in that window (320 × 240, 24 of margin).
+  const place = (x, y) => [24 + ((x + 4) / 8) * 272, 216 - ((y + 2) / 10) * 192];
+
+  it("carries a point along a function's graph, an axis and a cursor", () => {
+    const curve = panel("p de -3 a 3, passo 0.5, começa em 2, leva um ponto pela curva 1");
+    expect(handleAt(curve.panel, curve.controls[0], curve.values)).toEqual(place(2, 2));
+    // Dragged near the curve's point at x = −2, the value follows it.
+    expect(valuesNear(curve.panel, curve.controls[0], curve.values, place(-2.1, 2.3), curve.controls)).toEqual({ p: -2 });
+    const axis = panel("r de -4 a 4, passo 0.5, começa em 1, no eixo x; s2 de -1 a 7, começa em 3, no eixo y".replace("s2", "t"));
+    expect(handleAt(axis.panel, axis.controls[0], axis.values)).toEqual(place(1, 0));
+    expect(handleAt(axis.panel, axis.controls[1], axis.values)).toEqual(place(0, 3));
+    const cursor = panel("c de -4 a 4, passo 0.5, começa em -1, num cursor");
+    expect(cursorOf(cursor.panel, cursor.controls[0], cursor.values)).toEqual({ x1: place(-1, -2)[0], y1: place(-1, -2)[1], x2: place(-1, 8)[0], y2: place(-1, 8)[1] });
+    // A curve that is not there, or a plain slider, has no handle.
+    const none = panel("p de 0 a 1, leva um ponto pela curva 2; q de 0 a 1");
+    expect(none.controls.map((control) => handleAt(none.panel, control, none.values))).toEqual([null, null]);
+  });
+
+  it("drags a point at named coordinates, and a free point that sets two values", () => {
+    const at = panel("a de -3 a 3, passo 1, arrasta (a, a/2)");
+    expect(valuesNear(at.panel, at.controls[0], at.values, place(2, 1), at.controls)).toEqual({ a: 2 });
+    const free = panel("u de -3 a 3, passo 0.5, arrasta Q com v; v de -1 a 7, passo 0.5", { pontos: "Q(u, v)" });
+    expect(valuesNear(free.panel, free.controls[0], free.values, place(1.5, 4.5), free.controls)).toEqual({ u: 1.5, v: 4.5 });
+    // The other value must be another slider of the figure.
+    expect(readFigure({ paineis: [{ kind: "grafico", campos: { varia: "u de 0 a 1, arrasta Q com w" } }] }).errors).toEqual([
+      "em varia, «arrasta Q com w»: «w» não é nenhum dos outros cursores da figura",
+    ]);
   });
 });

@@ -115,6 +115,77 @@ describe.skipIf(!present)("live figures in the browser", () => {
     await context.close();
   });
 
+  it("takes the learner's arrows, dots, path and points, and the handles of a graph", async () => {
+    const { context, page, errors } = await openFigures();
+    // Arrows drawn by tapping an object and then its image.
+    const link = page.locator('[data-figure="ligacoes"] [data-kind="relacao"]').first();
+    await link.scrollIntoViewIfNeeded();
+    const line = link.locator(".cx-figure-pick-line");
+    expect(await line.innerText()).toBe("«4» ainda não tem imagem.");
+    for (const [object, image] of [["4", "1"], ["5", "2"], ["6", "0"], ["7", "1"]]) {
+      await link.getByRole("button", { name: object, exact: true }).click();
+      await link.getByRole("button", { name: image, exact: true }).click();
+    }
+    await expect.poll(() => line.innerText()).toBe("Cada objeto tem uma só imagem: é uma função.");
+    await link.getByRole("button", { name: "4", exact: true }).click();
+    await link.getByRole("button", { name: "2", exact: true }).click();
+    await expect.poll(() => line.innerText()).toBe("«4» tem mais do que uma imagem: não é uma função.");
+    // By keyboard: the chosen element's arrows light.
+    const friends = page.locator('[data-figure="ligacoes"] [data-kind="relacao"]').nth(1);
+    await friends.getByRole("button", { name: "Lia", exact: true }).focus();
+    await page.keyboard.press("Enter");
+    await expect.poll(() => friends.locator(".cx-figure-pick-line").innerText()).toBe("«Lia» é a imagem de Ana e Eva.");
+    expect(await friends.locator('line[data-lit="true"]').count()).toBe(2);
+
+    // Dots added on the axis and taken off, their mean and median followed.
+    const plot = page.locator('[data-figure="dados"] [data-kind="diagrama-de-pontos"]');
+    await plot.scrollIntoViewIfNeeded();
+    await plot.getByRole("button", { name: "Juntar um ponto em 5" }).click();
+    await plot.getByRole("button", { name: "Juntar um ponto em 5" }).click();
+    await expect.poll(() => plot.locator(".cx-figure-pick-line").innerText()).toBe("12 pontos · média 1,92 · mediana 1,5");
+    await plot.getByRole("button", { name: "Tirar um ponto de 5" }).click();
+    await expect.poll(() => plot.locator("circle[data-dot]").count()).toBe(11);
+    const table = page.locator('[data-figure="dados"] [data-kind="tabela"]');
+    await table.locator("tr").nth(3).locator("td").first().click();
+    expect(await table.locator(".cx-figure-pick-line").innerText()).toBe("Linha 4: 2 | 3");
+
+    // A path traced through the points, and three points making a triangle.
+    const [trace, corners] = [0, 1].map((n) => page.locator('[data-figure="caminhos"] [data-kind="desenho"]').nth(n));
+    await trace.scrollIntoViewIfNeeded();
+    for (const name of ["A", "B", "C", "D"]) await trace.getByRole("button", { name: `Ponto ${name}` }).click();
+    expect(await trace.locator(".cx-figure-pick-line").innerText()).toBe("Caminho A–B–C–D, comprimento 10");
+    for (const name of ["A", "B", "E"]) await corners.getByRole("button", { name: `Ponto ${name}` }).click();
+    expect(await corners.locator(".cx-figure-pick-line").innerText()).toBe("Triângulo ABE, área 10");
+    expect(await corners.locator('path[data-name="escolhidos"]').count()).toBe(1);
+
+    // The point on the curve follows the pointer along the parabola; the
+    // free point sets both of its values.
+    const graph = page.locator('[data-figure="declive"]');
+    await graph.scrollIntoViewIfNeeded();
+    const drag = async (name, dx, dy) => {
+      const box = await graph.locator(`[data-handle="${name}"]`).boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(box.x + box.width / 2 + dx, box.y + box.height / 2 + dy, { steps: 6 });
+      await page.mouse.up();
+    };
+    const value = (name) => graph.locator(`input[data-name="${name}"]`).inputValue();
+    expect(await readout(graph, "altura de P")).toBe("0,50");
+    await drag("p", 60, -40);
+    expect(Number(await value("p"))).toBeGreaterThan(1);
+    expect(await readout(graph, "altura de P")).toBe(String((Number(await value("p")) ** 2 / 2).toFixed(2)).replace(".", ","));
+    const before = [await value("u"), await value("v")];
+    await drag("u", -70, -50);
+    const after = [await value("u"), await value("v")];
+    expect(Number(after[0])).toBeLessThan(Number(before[0]));
+    expect(Number(after[1])).toBeGreaterThan(Number(before[1]));
+    await drag("r", 40, 0);
+    expect(Number(await value("r"))).toBeGreaterThan(-2);
+    expect(await graph.locator('[data-cursor="c"]').count()).toBe(1);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   for (const locale of ["pt-BR", "en"]) {
     for (const scheme of ["light", "dark"]) {
       for (const [sizeName, width, height] of [["narrow", 390, 844], ["wide", 1280, 900]]) {
@@ -125,7 +196,7 @@ describe.skipIf(!present)("live figures in the browser", () => {
           expect.soft(await wordFaults(page), "words").toEqual([]);
           await page.screenshot({ path: path.join(ARTIFACTS, `corrector-figures-${locale}-${scheme}-${sizeName}.png`), fullPage: true });
           // The diagram kinds, each figure on its own.
-          for (const name of ["conjuntos", "moedas"]) {
+          for (const name of ["conjuntos", "moedas", "ligacoes", "dados", "caminhos", "declive"]) {
             const figure = page.locator(`[data-figure="${name}"]`);
             await figure.scrollIntoViewIfNeeded();
             await figure.screenshot({ path: path.join(ARTIFACTS, `corrector-figures-${name}-${locale}-${scheme}-${sizeName}.png`) });

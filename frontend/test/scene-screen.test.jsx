@@ -49,6 +49,27 @@ describe("a bet on screen", () => {
   });
 });
 
+describe("the list of moments", () => {
+  it("names every moment and moves to the one chosen, never past a bet not placed", async () => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const root = createRoot(host);
+    await act(async () => root.render(<Scene scene={SCENES.balanca} nav={{ back() {}, go() {} }} />));
+    const open = [...host.querySelectorAll("button")].find((button) => button.textContent === "Moments");
+    await act(async () => open.click());
+    const items = () => [...host.querySelectorAll('[aria-label="The scene\'s moments"] button')];
+    expect(items()).toHaveLength(5);
+    expect(items()[0].textContent).toContain("Three equal boxes");
+    await act(async () => items()[1].click());
+    expect(host.querySelector(".cx-scene").dataset.moment).toBe("2");
+    expect(items()[1].getAttribute("aria-current")).toBe("step");
+    // The bet of moment 2 holds the later moments back.
+    expect(items()[3].disabled).toBe(true);
+    expect(items()[0].disabled).toBe(false);
+    await act(async () => root.unmount());
+  });
+});
+
 describe("scene cards", () => {
   it("shows each scene's title and length and opens it", async () => {
     const { SceneList } = await import("../src/corrector/scenes/Scene.jsx");

@@ -96,6 +96,36 @@ describe.skipIf(!present)("scenes against the real service", () => {
     await context.close();
   }, 90_000);
 
+  it("lists a course's scenes as cards, and moves through a scene by its list of moments", async () => {
+    const { context, page, errors } = await open({ width: 1280, height: 900 });
+    await page.locator(".cx-screen").first().waitFor();
+    await goTo(page, { screen: "learn", domain: "algebra", depth: 1 });
+    const cards = page.getByRole("region", { name: "Cenas" });
+    const card = cards.locator('.cx-scene-card[data-scene="balanca"]');
+    await card.waitFor();
+    expect(await card.innerText()).toContain("A balança");
+    expect(await cards.locator(".cx-scene-card").count()).toBe(1);
+    await card.locator("svg g").first().waitFor();
+    await cards.scrollIntoViewIfNeeded();
+    await cards.screenshot({ path: path.join(ARTIFACTS, "corrector-scene-cards-pt-BR.png") });
+    await card.click();
+    const scene = page.locator('.cx-scene[data-scene="balanca"]');
+    await scene.waitFor();
+    await scene.getByRole("button", { name: "Pausar" }).click();
+    await scene.getByRole("button", { name: "Momentos", exact: true }).click();
+    const list = page.getByRole("list", { name: "Os momentos da cena" });
+    expect(await list.getByRole("button").count()).toBe(5);
+    await list.getByRole("button").nth(0).click();
+    await expect.poll(() => scene.getAttribute("data-moment")).toBe("1");
+    expect(await list.getByRole("button").nth(3).isDisabled()).toBe(false);
+    await list.getByRole("button", { name: /Quantos pesos tiras/ }).click();
+    await expect.poll(() => scene.getAttribute("data-moment")).toBe("2");
+    // A bet not placed holds the later moments back.
+    expect(await list.getByRole("button").nth(3).isDisabled()).toBe(true);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("sends an unknown scene to the course list", async () => {
     const { context, page } = await open({ width: 1280, height: 900 });
     await page.locator(".cx-screen").first().waitFor();
@@ -108,6 +138,9 @@ describe.skipIf(!present)("scenes against the real service", () => {
     const { context, page, errors } = await open({ width: 1280, height: 900, intro: true });
     const film = page.getByRole("dialog", { name: "A introdução da Lumaro" });
     await film.waitFor();
+    // Without the online service the film has no voice, and says so.
+    await film.getByText("A voz precisa da Lumaro ligada. O filme segue só com legendas.").waitFor();
+    await film.getByRole("button", { name: "Ouvir a voz" }).waitFor();
     await film.getByRole("button", { name: "Pausa" }).click();
     await film.getByRole("button", { name: "Momento seguinte" }).click();
     await expect.poll(() => film.getByRole("button", { name: "Momento 2 de 11" }).getAttribute("aria-current")).toBe("step");
@@ -209,6 +242,9 @@ describe.skipIf(!present)("scenes against the real service", () => {
           await scene.getByRole("button", { name: locale === "en" ? "Moment 3 of 5" : "Momento 3 de 5" }).click();
           await scene.getByRole("group", { name: locale === "en" ? "Your bet" : "A tua aposta" }).waitFor();
           await expect.poll(() => page.locator(".cx-scene-note").count(), { timeout: 10_000 }).toBeGreaterThan(0);
+          // With the list of moments open.
+          await scene.getByRole("button", { name: locale === "en" ? "Moments" : "Momentos", exact: true }).click();
+          await page.getByRole("list", { name: locale === "en" ? "The scene's moments" : "Os momentos da cena" }).waitFor();
           await expectDrawn(page, `the scene in ${locale} ${scheme} ${sizeName}`);
           await page.screenshot({ path: path.join(ARTIFACTS, `corrector-scene-${locale}-${scheme}-${sizeName}.png`) });
           expect(errors).toEqual([]);
@@ -240,21 +276,67 @@ function toneWav() {
   return buffer.toString("base64");
 }
 
+// A moment of silence, a second of a loud tone and silence again, as a
+// 16 kHz WAV file in base64: the question the fake microphone says.
+function spokenWav() {
+  const rate = 16000;
+  const shape = [[300, 0], [1000, 0.3], [4000, 0]];
+  const count = shape.reduce((sum, [ms]) => sum + (rate * ms) / 1000, 0);
+  const out = Buffer.alloc(44 + count * 2);
+  out.write("RIFF", 0);
+  out.writeUInt32LE(36 + count * 2, 4);
+  out.write("WAVEfmt ", 8);
+  out.writeUInt32LE(16, 16);
+  out.writeUInt16LE(1, 20);
+  out.writeUInt16LE(1, 22);
+  out.writeUInt32LE(rate, 24);
+  out.writeUInt32LE(rate * 2, 28);
+  out.writeUInt16LE(2, 32);
+  out.writeUInt16LE(16, 34);
+  out.write("data", 36);
+  out.writeUInt32LE(count * 2, 40);
+  let at = 0;
+  for (const [ms, level] of shape) {
+    for (let i = 0; i < (rate * ms) / 1000; i += 1, at += 1) out.writeInt16LE(Math.round(32767 * level * Math.sin((2 * Math.PI * 300 * at) / rate)), 44 + at * 2);
+  }
+  return out.toString("base64");
+}
+
 // The online service of scenes: speech for any lines, and answers to a
 // question about the balance, the first of which types a digit.
 function startOnline() {
   const asked = [];
   const spoken = [];
+  const heard = [];
   const tone = toneWav();
   const server = createServer((request, response) => {
     const pieces = [];
     request.on("data", (piece) => pieces.push(piece));
     request.on("end", () => {
-      const sent = pieces.length > 0 ? JSON.parse(Buffer.concat(pieces).toString("utf8")) : null;
+      let sent = null;
+      try {
+        sent = pieces.length > 0 ? JSON.parse(Buffer.concat(pieces).toString("utf8")) : null;
+      } catch {
+        sent = null;
+      }
       const reply = (status, value) => {
         response.writeHead(status, { "content-type": "application/json" });
         response.end(JSON.stringify(value));
       };
+      // The live conversation a question by voice opens: the listening
+      // stream is not offered, so the recording is sent and heard.
+      if (request.method === "POST" && request.url === "/v1/live/sessions") return reply(200, { id: "0123456789abcdef0123456789abcdef" });
+      if (request.method === "POST" && request.url.startsWith("/v1/live/sessions/")) {
+        if (request.url.endsWith("/heard")) {
+          heard.push(pieces.reduce((sum, piece) => sum + piece.length, 0));
+          return reply(200, { said: "Porque fica a balança direita?" });
+        }
+        if (request.url.endsWith("/end")) {
+          response.writeHead(204);
+          return response.end();
+        }
+        return reply(404, { error: "not_found" });
+      }
       if (request.method === "POST" && request.url === "/v1/scenes/say") {
         spoken.push(sent);
         return reply(200, { sounds: (sent.lines ?? []).map(() => tone), kind: "wav" });
@@ -268,7 +350,7 @@ function startOnline() {
       reply(404, {});
     });
   });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, asked, spoken, port: server.address().port })));
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, asked, spoken, heard, port: server.address().port })));
 }
 
 describe.skipIf(!present)("scenes with a fake online service", () => {
@@ -293,7 +375,14 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     // The signed-in account keeps its notebooks on this device: the fake
     // online service speaks the account's requests, not the online notebook's.
     onlineBridge = await startBridge(["--data", onlineData, "--page", onlineOut, "--languages", "pt-BR", "--interface", "corrector", "--notebooks", "here"], { env });
-    onlineBrowser = await chromium.launch({ executablePath: CHROMIUM, args: [...FLAGS, "--autoplay-policy=no-user-gesture-required"], headless: true });
+    // The learner's voice: Chromium's fake microphone plays a second of tone.
+    const voice = path.join(onlineData, "voice.wav");
+    await writeFile(voice, Buffer.from(spokenWav(), "base64"));
+    onlineBrowser = await chromium.launch({
+      executablePath: CHROMIUM,
+      args: [...FLAGS, "--autoplay-policy=no-user-gesture-required", "--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream", `--use-file-for-fake-audio-capture=${voice}%noloop`],
+      headless: true,
+    });
   });
 
   afterAll(async () => {
@@ -332,6 +421,61 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     expect(JSON.parse(online.asked[1].now).failures.join()).toContain("digit");
     expect(JSON.parse(online.asked[0].now)).toMatchObject({ scene: "balanca", question: "Porque está direita?" });
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-scene-composed-pt-BR.png") });
+    expect(errors).toEqual([]);
+    await context.close();
+  }, 90_000);
+
+  it("gives the introduction film the scenes' voice, its captions lit as the words are said", async () => {
+    const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, intro: true, storage: { "lumaro-local-account": "learner-1" } });
+    context.setDefaultTimeout(15_000);
+    const film = page.getByRole("dialog", { name: "A introdução da Lumaro" });
+    await film.waitFor();
+    await expect.poll(() => online.spoken.some((asked) => asked.lines?.length === 11), { timeout: 15_000 }).toBe(true);
+    const asked = online.spoken.find((entry) => entry.lines?.length === 11);
+    expect(asked.lines[0]).toBe("Olá. Esta é a Lumaro, que confere a tua matemática linha a linha.");
+    expect(await film.getByText("O filme segue só com legendas", { exact: false }).count()).toBe(0);
+    // Its clip holds the first moment while it speaks (the tone is half a
+    // second: the moment then goes on at its own length).
+    await film.getByRole("button", { name: "Calar a voz" }).waitFor();
+    await film.getByRole("button", { name: "Calar a voz" }).click();
+    await film.getByRole("button", { name: "Ouvir a voz" }).waitFor();
+    await film.getByRole("button", { name: "Ouvir a voz" }).click();
+    await film.getByRole("button", { name: "Calar a voz" }).waitFor();
+    await expect.poll(() => film.locator(".cx-intro-lit").count(), { timeout: 10_000 }).toBeGreaterThan(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("asks a question by voice, and speaks a moment's clips one after another", async () => {
+    const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, storage: { "lumaro-local-account": "learner-1" } });
+    context.setDefaultTimeout(15_000);
+    await context.grantPermissions(["microphone"], { origin: new URL(onlineBridge.address).origin });
+    await page.locator(".cx-screen").first().waitFor();
+    await goTo(page, { screen: "scene", scene: "balanca", depth: 1 });
+    const scene = page.locator('.cx-scene[data-scene="balanca"]');
+    await scene.waitFor();
+    await scene.getByRole("button", { name: "Pausar" }).click();
+    await scene.getByRole("button", { name: "Pergunta-me sobre este momento." }).click();
+    const sheet = page.getByRole("complementary", { name: "Pergunta-me sobre este momento." });
+    const before = online.asked.length;
+    await sheet.getByRole("button", { name: "Perguntar por voz" }).click();
+    // The words heard are written in the box and asked as a typed question.
+    await expect.poll(() => online.asked.length, { timeout: 20_000 }).toBeGreaterThan(before);
+    expect(online.heard.length).toBe(1);
+    expect(online.heard[0]).toBeGreaterThan(0);
+    expect(JSON.parse(online.asked[before].now).question).toBe("Porque fica a balança direita?");
+    expect(await sheet.getByRole("textbox", { name: "Pergunta sobre este momento" }).inputValue()).toBe("Porque fica a balança direita?");
+    await page.getByRole("region", { name: "A resposta, frase a frase" }).waitFor({ timeout: 20_000 });
+
+    // The last moment of the sine speaks two clips, asked together.
+    await goTo(page, { screen: "scene", scene: "aposta", depth: 2 });
+    const sine = page.locator('.cx-scene[data-scene="aposta"]');
+    await sine.waitFor();
+    const spokenBefore = online.spoken.length;
+    await sine.getByRole("button", { name: "Momento 5 de 5" }).click();
+    await expect.poll(() => online.spoken.slice(spokenBefore).some((asked) => asked.lines?.length === 2), { timeout: 15_000 }).toBe(true);
+    const both = online.spoken.slice(spokenBefore).find((asked) => asked.lines?.length === 2);
+    expect(both.lines[1]).toBe("Perto dos noventa graus quase não sobe.");
     expect(errors).toEqual([]);
     await context.close();
   }, 90_000);

@@ -11,19 +11,24 @@ import {
   captionAt,
   checkAnswer,
   clipStartAt,
+  clipsOf,
+  clipsShare,
   exact,
   labelOf,
   ledTime,
   lightParts,
   litWords,
   momentAt,
+  momentTitle,
   nextPace,
   readAnswer,
   runsOf,
   saidShare,
   sceneTimeline,
+  spokenAt,
   stateAt,
 } from "../src/corrector/scenes/engine.js";
+import { hearOnce } from "../src/corrector/live/voice.js";
 import EXACT from "../src/corrector/scenes/exact.json";
 import { SCENES } from "../src/corrector/scenes/scenes.js";
 import en from "../src/corrector/words/figures-en.js";
@@ -101,6 +106,95 @@ describe("captions and the voice", () => {
     expect(nextPace(FIRST_PACE, 30, 0.9)).toBe(15);
     expect(nextPace(20, 300, 2)).toBe(22);
     expect(nextPace(9.5, 24, 10)).toBe(9);
+  });
+});
+
+describe("several clips in a moment", () => {
+  const scene = SCENES.aposta;
+  const last = scene.moments.length - 1;
+
+  it("speaks a moment's clips in order, its tell alone, or its one voice", () => {
+    expect(clipsOf(scene, scene.moments[last], "pt").map((clip) => clip.key)).toEqual(["fim", "fim-devagar"]);
+    expect(clipsOf(scene, scene.moments[last], "en")[1].text).toBe("Near ninety degrees it hardly climbs at all.");
+    expect(clipsOf(scene, { say: "trinta" }, "pt")).toEqual([{ key: "trinta", text: scene.lines.pt.trinta.speak }]);
+    expect(clipsOf(scene, { say: "trinta", tell: "Só isto." }, "pt")).toEqual([{ key: null, text: "Só isto." }]);
+    expect(clipsOf(scene, { voices: ["nenhum"], say: "trinta" }, "pt")).toEqual([]);
+  });
+
+  it("keeps the animation's pace over the clips and lights each clip's share of the caption", () => {
+    expect(spokenAt([2.5, 3, 4], 0, 1)).toBe(1);
+    expect(spokenAt([2.5, 3, 4], 2, 0.5)).toBe(6);
+    expect(spokenAt([2.5, undefined], 2, 0)).toBe(2.5);
+    const timed = { words: [["a", 0, 0.5], ["b", 0.5, 1]] };
+    // Two clips: the first is half the caption, lit by its own word times.
+    expect(clipsShare([timed, null], 0, 0.6)).toBe(0.5);
+    expect(clipsShare([timed, null], 1, 1, [1, 4])).toBe(0.625);
+    expect(clipsShare([timed, null], 1, 9, [1, 4])).toBe(1);
+    // One clip without timings shows the caption whole.
+    expect(clipsShare([null], 0, 1)).toBeNull();
+    expect(clipsShare([], 0, 1)).toBeNull();
+  });
+
+  it("names each moment in the list of moments by its line", () => {
+    expect(momentTitle(scene, 1, "pt")).toBe("Agora o ângulo sobe até 60°.");
+    expect(momentTitle(scene, 2, "en", 60, (latex) => localizeLatex(latex, notationFor("en")))).toBe("How many tenths is sin 60°? Place your bet.");
+    expect(momentTitle(SCENES.balanca, 0, "en")).toMatch(/^Three equal boxes and two weights balance eleven: /);
+    const short = momentTitle(SCENES.balanca, 0, "pt", 20);
+    expect([...short].length).toBeLessThanOrEqual(20);
+    expect(short).toMatch(/^Três caixas .*…$/);
+  });
+});
+
+describe("a question heard by voice", () => {
+  // A microphone that hears one utterance, its frames first.
+  const microphone =
+    (frames = 2) =>
+    async ({ onStart, onFrame, onUtterance }) => {
+      setTimeout(async () => {
+        onStart();
+        for (let i = 0; i < frames; i += 1) onFrame(`frame${i}`);
+        await new Promise((done) => setTimeout(done, 5));
+        onUtterance({ audio: "whole", kind: "audio/webm" });
+      }, 0);
+      return { close: () => {} };
+    };
+
+  it("takes the stream's final words, and ends the conversation it opened", async () => {
+    const calls = [];
+    const invoke = async (name, args) => {
+      calls.push([name, args]);
+      if (name === "account_live_begin") return { ok: true, id: "s1" };
+      if (name === "account_live_listen_open") return { ok: true, stream: "st1" };
+      if (name === "account_live_listen_send" && args.audio) return { ok: true, heard: [{ words: "porque" }] };
+      if (name === "account_live_listen_send" && args.done) return { ok: true, heard: [{ end: true, words: "Porque fica direita?" }] };
+      return { ok: true };
+    };
+    const interim = [];
+    expect(await hearOnce({ invoke, open: microphone(), onInterim: (words) => interim.push(words) })).toEqual({ said: "Porque fica direita?" });
+    expect(interim).toContain("porque");
+    const names = calls.map(([name]) => name);
+    expect(names.filter((name) => name === "account_live_listen_send").length).toBe(3);
+    expect(names.at(-1)).toBe("account_live_end");
+    expect(names).not.toContain("account_live_heard");
+  });
+
+  it("sends the recording when the stream fails, and says why it heard nothing", async () => {
+    const heard = async (name) => {
+      if (name === "account_live_begin") return { ok: true, id: "s1" };
+      if (name === "account_live_listen_open") return { ok: false, refused: "closed" };
+      if (name === "account_live_heard") return { ok: true, said: " Quanto pesa uma caixa? " };
+      return { ok: true };
+    };
+    expect(await hearOnce({ invoke: heard, open: microphone() })).toEqual({ said: "Quanto pesa uma caixa?" });
+    const closed = async (name) => (name === "account_live_begin" ? { ok: true, id: "s1" } : name === "account_live_heard" ? { ok: false, refused: "closed" } : { ok: false });
+    expect(await hearOnce({ invoke: closed, open: microphone() })).toEqual({ refused: "closed" });
+    expect(await hearOnce({ invoke: async () => ({ ok: false, refused: "offline" }), open: microphone() })).toEqual({ refused: "closed" });
+    const refused = async () => {
+      throw new Error("NotAllowedError");
+    };
+    expect(await hearOnce({ invoke: heard, open: refused })).toEqual({ refused: "microphone" });
+    const silent = async () => ({ close() {} });
+    expect(await hearOnce({ invoke: heard, open: silent, waitMs: 20 })).toEqual({ refused: "unheard" });
   });
 });
 

@@ -12,7 +12,9 @@
 import { useEffect, useId, useMemo, useRef, useState } from "react";
 
 import { words } from "../strings.js";
-import { HEIGHT, WIDTH, handleAt, shapesOf, tableOf, valueNear } from "./drawing.js";
+import { dotPlotOf, relationOf } from "./diagrams.js";
+import { HEIGHT, WIDTH, cursorOf, drawingPoints, handleAt, shapesOf, tableOf, valuesNear } from "./drawing.js";
+import { chooseTap, editDots, interactionOf, linkTap, pathTap, pickSentence, pointsTap, pointsWanted, tableTap } from "./interactions.js";
 import { captionOf, controlText, fill, isLive, labelsAt, readFigure, readoutText, sentenceAt, snap, startValues, stateText, stepDone, stepTargets } from "./notation.js";
 import "./figures.css";
 
@@ -84,7 +86,49 @@ function Region({ shape, id }) {
   );
 }
 
-function Shape({ shape, id }) {
+// A shape the learner can choose: a button in the picture, by pointer or
+// by keyboard.
+function Target({ shape, onPick, children }) {
+  const w = words.figureWords.picks;
+  const label = shape.pick.add !== undefined ? w.addDot(shape.pick.text) : shape.pick.remove !== undefined ? w.removeDot(shape.pick.text) : shape.pick.point ? w.point(shape.pick.text) : shape.pick.text;
+  const choose = () => onPick(shape.pick);
+  return (
+    <g
+      role="button"
+      tabIndex={0}
+      aria-label={label}
+      className="cx-figure-target"
+      data-pick={shape.pick.side ?? (shape.pick.add !== undefined ? "add" : shape.pick.remove !== undefined ? "remove" : "point")}
+      onClick={choose}
+      onKeyDown={(event) => {
+        if (event.key !== "Enter" && event.key !== " ") return;
+        event.preventDefault();
+        choose();
+      }}
+    >
+      {children}
+    </g>
+  );
+}
+
+function Shape({ shape, id, onPick }) {
+  if (shape.pick && onPick) {
+    const bare = { ...shape, pick: undefined };
+    return (
+      <Target shape={shape} onPick={onPick}>
+        {shape.type === "target" ? (
+          <rect x={shape.x} y={shape.y} width={shape.w} height={shape.h} rx={4} className="cx-figure-slot" />
+        ) : (
+          <>
+            {shape.type === "text" ? <rect x={shape.x - 30} y={shape.y - 15} width={60} height={22} fill="transparent" /> : null}
+            {shape.type === "dot" ? <circle cx={shape.x} cy={shape.y} r={Math.max(shape.r, 9)} fill="transparent" /> : null}
+            {shape.type === "point" ? <circle cx={shape.x} cy={shape.y} r={12} fill="transparent" /> : null}
+            <Shape shape={bare} id={id} />
+          </>
+        )}
+      </Target>
+    );
+  }
   const stroke = shape.colour;
   const common = { stroke, strokeWidth: shape.width ?? 2, strokeDasharray: shape.dash ?? undefined, fill: "none" };
   switch (shape.type) {
@@ -92,6 +136,8 @@ function Shape({ shape, id }) {
       return <line x1={shape.x1} y1={shape.y1} x2={shape.x2} y2={shape.y2} {...common} markerEnd={shape.arrow ? "url(#cx-figure-arrow)" : undefined} data-name={shape.name} data-lit={shape.lit ? "true" : undefined} />;
     case "path":
       return <path d={shape.d} {...common} fill={shape.fill ? stroke : "none"} fillOpacity={shape.fill ? 0.35 : undefined} data-name={shape.name} />;
+    case "target":
+      return null;
     case "circle":
       return <circle cx={shape.x} cy={shape.y} r={shape.r} {...common} />;
     case "region":
@@ -99,10 +145,10 @@ function Shape({ shape, id }) {
     case "ellipse":
       return <ellipse cx={shape.x} cy={shape.y} rx={shape.rx} ry={shape.ry} {...common} />;
     case "dot":
-      return <circle cx={shape.x} cy={shape.y} r={shape.r} fill={stroke} />;
+      return <circle cx={shape.x} cy={shape.y} r={shape.r} fill={stroke} data-dot={shape.value} />;
     case "text":
       return (
-        <text x={shape.x} y={shape.y} textAnchor={shape.anchor} className="cx-figure-text" fontSize={shape.size ?? 12} fontWeight={shape.strong ? 600 : undefined} style={shape.colour ? { fill: shape.colour } : undefined} data-region={shape.region}>
+        <text x={shape.x} y={shape.y} textAnchor={shape.anchor} className="cx-figure-text" fontSize={shape.size ?? 12} fontWeight={shape.strong ? 600 : undefined} style={shape.colour ? { fill: shape.colour } : undefined} data-region={shape.region} data-lit={shape.strong ? "true" : undefined}>
           {shape.text}
         </text>
       );
@@ -111,7 +157,7 @@ function Shape({ shape, id }) {
       return <rect x={shape.x} y={shape.y} width={Math.max(0, shape.w)} height={Math.max(0, shape.h)} fill={stroke} data-label={shape.label} />;
     case "point":
       return (
-        <g data-point={shape.name}>
+        <g data-point={shape.name} data-lit={shape.lit ? "true" : undefined}>
           <circle cx={shape.x} cy={shape.y} r={3.5} fill={stroke} />
           {shape.label ? (
             <text x={shape.x + 6} y={shape.y - 6} className="cx-figure-name">
@@ -125,27 +171,43 @@ function Shape({ shape, id }) {
   }
 }
 
-function Picture({ panel, values, labels, controls, onDrag }) {
-  const shapes = shapesOf(panel, values);
+function Picture({ panel, values, labels, controls, allControls, pick, onPick, onDrag }) {
+  const interaction = interactionOf(panel);
+  const shapes = shapesOf(panel, values, pick);
   const svg = useRef(null);
   const id = `cx-figure-${useId().replace(/[^A-Za-z0-9_-]/g, "")}`;
   if (panel.kind === "tabela") {
+    const choosing = interaction === "escolhe linha" || interaction === "escolhe casa";
     return (
-      <table className="cx-figure-table">
+      <table className={choosing ? "cx-figure-table cx-figure-choosing" : "cx-figure-table"}>
         <tbody>
-          {tableOf(panel.campos, values).map((row, r) => (
+          {tableOf(panel.campos, values, pick).map((row, r) => (
             <tr key={r}>
-              {row.map((cell, c) =>
-                cell.head ? (
-                  <th key={c} data-lit={cell.lit ? "true" : undefined}>
+              {row.map((cell, c) => {
+                const Cell = cell.head ? "th" : "td";
+                const chosen = choosing && !cell.head;
+                return (
+                  <Cell
+                    key={c}
+                    data-lit={cell.lit ? "true" : undefined}
+                    tabIndex={chosen ? 0 : undefined}
+                    role={chosen ? "button" : undefined}
+                    aria-pressed={chosen ? cell.lit : undefined}
+                    onClick={chosen ? () => onPick({ row: r + 1, column: c + 1 }) : undefined}
+                    onKeyDown={
+                      chosen
+                        ? (event) => {
+                            if (event.key !== "Enter" && event.key !== " ") return;
+                            event.preventDefault();
+                            onPick({ row: r + 1, column: c + 1 });
+                          }
+                        : undefined
+                    }
+                  >
                     {cell.text}
-                  </th>
-                ) : (
-                  <td key={c} data-lit={cell.lit ? "true" : undefined}>
-                    {cell.text}
-                  </td>
-                ),
-              )}
+                  </Cell>
+                );
+              })}
             </tr>
           ))}
         </tbody>
@@ -164,7 +226,7 @@ function Picture({ panel, values, labels, controls, onDrag }) {
       </div>
     );
   }
-  const dragged = controls.filter((control) => control.drag?.point && control.type === "slider");
+  const handled = controls.filter((control) => handleAt(panel, control, values));
   const pointerAt = (event) => {
     const box = svg.current.getBoundingClientRect();
     return [((event.clientX - box.left) / Math.max(box.width, 1)) * WIDTH, ((event.clientY - box.top) / Math.max(box.height, 1)) * HEIGHT];
@@ -177,11 +239,14 @@ function Picture({ panel, values, labels, controls, onDrag }) {
         </marker>
       </defs>
       {shapes.map((shape, index) => (
-        <Shape key={index} shape={shape} id={`${id}-${index}`} />
+        <Shape key={index} shape={shape} id={`${id}-${index}`} onPick={interaction ? onPick : null} />
       ))}
-      {dragged.map((control) => {
+      {handled.map((control) => {
+        const line = cursorOf(panel, control, values);
+        return line ? <line key={`${control.name}-cursor`} className="cx-figure-cursor" {...line} data-cursor={control.name} /> : null;
+      })}
+      {handled.map((control) => {
         const at = handleAt(panel, control, values);
-        if (!at) return null;
         return (
           <circle
             key={control.name}
@@ -189,16 +254,79 @@ function Picture({ panel, values, labels, controls, onDrag }) {
             cx={at[0]}
             cy={at[1]}
             r={11}
+            data-handle={control.name}
             aria-label={words.figureWords.drag(control.label)}
             onPointerDown={(event) => event.currentTarget.setPointerCapture?.(event.pointerId)}
             onPointerMove={(event) => {
               if (event.buttons !== 1 && event.pointerType !== "touch") return;
-              onDrag(control, valueNear(panel, control, values, pointerAt(event)));
+              onDrag(valuesNear(panel, control, values, pointerAt(event), allControls));
             }}
           />
         );
       })}
     </svg>
+  );
+}
+
+// What a panel's interaction holds after the learner chose `target`, from
+// the pick before it.
+function nextPick(panel, values, pick, target) {
+  const interaction = interactionOf(panel);
+  switch (interaction) {
+    case "liga": {
+      const arrows = pick?.arrows ?? relationOf(panel.campos, values)?.arrows.map((arrow) => [arrow.from, arrow.to]) ?? [];
+      return linkTap({ ...pick, arrows }, target.side, target.text);
+    }
+    case "escolhe":
+      return chooseTap(pick, target.side, target.text);
+    case "escolhe linha":
+    case "escolhe casa":
+      return tableTap(pick, interaction, target.row, target.column, false);
+    case "edita": {
+      const counts = pick?.counts ?? dotPlotOf(panel.campos, values)?.counts ?? [];
+      return { counts: editDots(counts, target.add ?? target.remove, target.add !== undefined ? 1 : -1) };
+    }
+    case "traça caminho":
+      return { path: pathTap(pick?.path, target.point) };
+    default: {
+      const wanted = pointsWanted(interaction);
+      return wanted > 0 ? { chosen: pointsTap(pick?.chosen, target.point, wanted), wanted } : pick;
+    }
+  }
+}
+
+// The facts of a panel's drawing that its interaction's sentence reads.
+function pickFacts(panel, values, pick) {
+  const relation = panel.kind === "relacao" ? relationOf(panel.campos, values, pick) : null;
+  return {
+    objects: relation?.objects.map((item) => item.text) ?? [],
+    arrows: relation?.arrows.map((arrow) => [arrow.from, arrow.to]) ?? [],
+    rows: panel.kind === "tabela" ? tableOf(panel.campos, values).map((row) => row.map((cell) => cell.text)) : [],
+    counts: panel.kind === "diagrama-de-pontos" ? (dotPlotOf(panel.campos, values, pick)?.counts ?? []) : [],
+    points: panel.kind === "desenho" ? drawingPoints(panel.campos, values) : {},
+  };
+}
+
+// The sentence that says what the learner's interaction makes, and the
+// button that starts it again.
+function PickLine({ panel, values, pick, onReset }) {
+  const w = words.figureWords;
+  const interaction = interactionOf(panel);
+  const sentence = pickSentence(interaction, pick, pickFacts(panel, values, pick), w);
+  if (!sentence) return null;
+  const started = pick && Object.keys(pick).length > 0;
+  return (
+    <div className="cx-figure-pick" data-interaction={interaction}>
+      <p className="cx-figure-pick-line" aria-live="polite">
+        {sentence}
+      </p>
+      <p className="cx-quiet cx-figure-pick-hint">{w.picks.hints[interaction] ?? w.picks.hints.points}</p>
+      {started ? (
+        <button type="button" className="cx-figure-draw" onClick={onReset}>
+          {w.picks.reset}
+        </button>
+      ) : null}
+    </div>
   );
 }
 
@@ -272,12 +400,13 @@ export function Figure({ figura, texto = "", picture = null, onState }) {
   const still = useMemo(prefersStill, []);
   const [values, setValues, moveTo] = useValues(useMemo(() => startValues(figure), [figure]), still);
   const [steps, setSteps] = useState({});
+  const [picks, setPicks] = useState({});
   const [reading, setReading] = useState(false);
   const labels = labelsAt(figure, values);
 
   useEffect(() => {
-    if (live && onState) onState(stateText(figure, values, steps));
-  }, [live, figure, values, steps, onState]);
+    if (live && onState) onState(stateText(figure, values, steps, picks));
+  }, [live, figure, values, steps, picks, onState]);
 
   if (!live) {
     return (
@@ -289,6 +418,23 @@ export function Figure({ figura, texto = "", picture = null, onState }) {
   }
 
   const set = (name, value) => setValues((old) => ({ ...old, [name]: value }));
+  // A handle dragged sets one value, or two; each goes on its control's steps.
+  const setMany = (found) =>
+    setValues((old) => {
+      const next = { ...old };
+      for (const [name, value] of Object.entries(found)) {
+        const control = figure.controls.find((entry) => entry.name === name);
+        if (control) next[name] = snap(control, value);
+      }
+      return next;
+    });
+  const pickOn = (index, target) => setPicks((old) => ({ ...old, [index]: nextPick(figure.panels[index], values, old[index], target) }));
+  const resetPick = (index) =>
+    setPicks((old) => {
+      const next = { ...old };
+      delete next[index];
+      return next;
+    });
   const draw = (control) => {
     const count = Math.round((control.max - control.min) / control.step);
     const random = globalThis.crypto?.getRandomValues ? globalThis.crypto.getRandomValues(new Uint32Array(1))[0] / 4294967296 : 0.5;
@@ -312,7 +458,8 @@ export function Figure({ figura, texto = "", picture = null, onState }) {
           return (
             <section key={index} className={small ? "cx-figure-panel cx-figure-small" : "cx-figure-panel"} data-panel={index + 1} data-kind={panel.kind}>
               {panel.campos.titulo ? <h4 className="cx-figure-title">{fill(panel.campos.titulo, values, labels)}</h4> : null}
-              <Picture panel={panel} values={values} labels={labels} controls={own} onDrag={(control, value) => set(control.name, snap(control, value))} />
+              <Picture panel={panel} values={values} labels={labels} controls={own} allControls={figure.controls} pick={picks[index] ?? null} onPick={(target) => pickOn(index, target)} onDrag={setMany} />
+              {interactionOf(panel) ? <PickLine panel={panel} values={values} pick={picks[index] ?? null} onReset={() => resetPick(index)} /> : null}
               {own.length > 0 ? (
                 <div className="cx-figure-controls" aria-label={w.controls}>
                   {own.map((control) => (

@@ -124,30 +124,41 @@ export function vennOf(campos, values) {
 
 // A relation between two sets: `objetos` and `imagens` (", "-separated),
 // `setas` "p → m; …" (also "->"), `nomes` the two sets' names ("A, B").
-export function relationOf(campos, values) {
+// A learner's pick may hold the arrows drawn in place of `setas` (`arrows`,
+// as [object, image] pairs), the object waiting for its image (`holding`)
+// and the chosen element whose arrows are lit (`chosen` {side, text}).
+export function relationOf(campos, values, pick = null) {
   const left = itemsOf(campos.objetos, values, ", ");
   const right = itemsOf(campos.imagens, values, ", ");
   if (left.length === 0 || right.length === 0) return null;
   const names = itemsOf(campos.nomes, values, ", ");
   const top = names.length > 0 ? PAD + 14 : PAD;
-  const column = (list, x) => {
+  const column = (list, x, side) => {
     const gap = (HEIGHT - top - PAD) / list.length;
-    return list.map((text, i) => ({ text, x, y: top + gap * (i + 0.5) }));
+    return list.map((text, i) => ({ text, x, y: top + gap * (i + 0.5), side }));
   };
   const ovals = [86, WIDTH - 86].map((x) => ({ x, y: (top + HEIGHT - PAD) / 2, rx: 52, ry: (HEIGHT - top - PAD) / 2 + 4 }));
-  const objects = column(left, ovals[0].x);
-  const images = column(right, ovals[1].x);
-  const arrows = [];
+  const objects = column(left, ovals[0].x, "object");
+  const images = column(right, ovals[1].x, "image");
+  const pairs = [];
   for (const item of itemsOf(campos.setas, values)) {
     const match = /^(.+?)\s*(?:→|->)\s*(.+)$/s.exec(item);
-    if (!match) continue;
-    const from = objects.find((object) => object.text === unquote(match[1]));
-    const to = images.find((image) => image.text === unquote(match[2]));
-    if (!from || !to) continue;
+    if (match) pairs.push([unquote(match[1]), unquote(match[2])]);
+  }
+  const chosen = pick?.chosen ?? null;
+  const arrows = [];
+  for (const [fromText, toText] of pick?.arrows ?? pairs) {
+    const from = objects.find((object) => object.text === fromText);
+    const to = images.find((image) => image.text === toText);
+    if (!from || !to || arrows.some((arrow) => arrow.from === from.text && arrow.to === to.text)) continue;
     // Arrows leave and reach the elements' texts, whose width is guessed
     // from their length.
     const half = (words) => Math.min(46, 4 + words.length * 3.4);
-    arrows.push({ from: from.text, to: to.text, x1: from.x + half(from.text), y1: from.y, x2: to.x - half(to.text), y2: to.y });
+    const lit = chosen !== null && (chosen.side === "object" ? from.text : to.text) === chosen.text;
+    arrows.push({ from: from.text, to: to.text, x1: from.x + half(from.text), y1: from.y, x2: to.x - half(to.text), y2: to.y, lit });
+  }
+  for (const element of [...objects, ...images]) {
+    element.lit = (chosen !== null && chosen.side === element.side && chosen.text === element.text) || (element.side === "object" && pick?.holding === element.text);
   }
   const heads = names.slice(0, 2).map((text, i) => ({ text, x: ovals[i].x, y: PAD }));
   return { ovals, objects, images, arrows, names: heads };
@@ -234,12 +245,15 @@ export function treeOf(campos, values) {
 // ---- A dot plot ---------------------------------------------------------------
 
 // A dot plot: `valores` "value count; …", its axis from `de` to `ate` with a
-// mark every `passo` (the values' range and 1 unless told).
-export function dotPlotOf(campos, values) {
-  const counts = itemsOf(campos.valores, values)
-    .map((item) => pairOf(item, values))
-    .map(([value, count]) => [numberOf(value, values), count === null ? null : Math.max(0, Math.round(count))])
-    .filter(([value, count]) => value !== null && count !== null);
+// mark every `passo` (the values' range and 1 unless told). A learner's pick
+// may hold the counts in place of `valores` (`counts`, [value, count] pairs).
+export function dotPlotOf(campos, values, pick = null) {
+  const counts =
+    pick?.counts ??
+    itemsOf(campos.valores, values)
+      .map((item) => pairOf(item, values))
+      .map(([value, count]) => [numberOf(value, values), count === null ? null : Math.max(0, Math.round(count))])
+      .filter(([value, count]) => value !== null && count !== null);
   const seen = counts.map(([value]) => value);
   let low = numberOf(campos.de ?? "", values) ?? (seen.length > 0 ? Math.min(...seen) : null);
   let high = numberOf(campos.ate ?? "", values) ?? (seen.length > 0 ? Math.max(...seen) : null);
@@ -252,15 +266,15 @@ export function dotPlotOf(campos, values) {
   const sx = (value) => PAD + 10 + ((value - low) / (high - low)) * (WIDTH - 2 * PAD - 20);
   const ticks = [];
   for (let i = 0; low + i * step <= high + step * 1e-9; i += 1) {
-    const value = low + i * step;
+    const value = Number((low + i * step).toFixed(10));
     ticks.push({ value, x: sx(value), text: shortNumber(value) });
   }
   const inside = counts.filter(([value]) => value >= low - 1e-9 && value <= high + 1e-9);
   const most = Math.max(1, ...inside.map(([, count]) => count));
   const room = (WIDTH - 2 * PAD - 20) / Math.max(1, (high - low) / step);
   const r = Math.max(1.5, Math.min(7, room / 2.4, (baseline - PAD) / (2.2 * most)));
-  const dots = inside.flatMap(([value, count]) => Array.from({ length: count }, (_, i) => ({ value, x: sx(value), y: baseline - r * 1.2 - i * r * 2.2, r })));
+  const dots = inside.flatMap(([value, count]) => Array.from({ length: count }, (_, i) => ({ value, x: sx(value), y: baseline - r * 1.2 - i * r * 2.2, r, top: i === count - 1 })));
   // Marks every step are labelled, or every other when they crowd.
   const every = ticks.length > 12 ? Math.ceil(ticks.length / 12) : 1;
-  return { axis: { x1: PAD, x2: WIDTH - PAD, y: baseline }, ticks: ticks.map((tick, i) => ({ ...tick, labelled: i % every === 0 })), dots };
+  return { axis: { x1: PAD, x2: WIDTH - PAD, y: baseline }, ticks: ticks.map((tick, i) => ({ ...tick, labelled: i % every === 0 })), dots, counts: inside };
 }

@@ -1,8 +1,9 @@
 // What a panel draws, worked out from its fields at the current values:
 // plain shapes in the panel's own coordinates (a 320 × 240 picture), so that
 // the component only paints them and the tests can read them.
-import { dotPlotOf, relationOf, treeOf, vennOf } from "./diagrams.js";
+import { dotPlotOf, relationOf, shortNumber, treeOf, vennOf } from "./diagrams.js";
 import { evaluate } from "./expressions.js";
+import { tableLit } from "./interactions.js";
 import { fieldItems, fill, splitTop } from "./notation.js";
 
 export const WIDTH = 320;
@@ -108,17 +109,28 @@ function graph(campos, values) {
   return shapes;
 }
 
-// A plane drawing: its points fitted into the picture and its strokes.
-function drawing(campos, values) {
+// Where a drawing's points go in the picture: all of them fitted, centred,
+// at one scale. Answers the points and the mapping of a plane position.
+function drawingFrame(campos, values) {
   const points = pointsOf(campos.pontos, values);
   const xs = Object.values(points).map((p) => p[0]);
   const ys = Object.values(points).map((p) => p[1]);
-  if (xs.length === 0) return [];
+  if (xs.length === 0) return null;
   const span = Math.max(Math.max(...xs) - Math.min(...xs), Math.max(...ys) - Math.min(...ys), 1e-9);
   const scale = Math.min((WIDTH - 2 * PAD) / span, (HEIGHT - 2 * PAD) / span);
   const cx = (Math.max(...xs) + Math.min(...xs)) / 2;
   const cy = (Math.max(...ys) + Math.min(...ys)) / 2;
-  const at = (name) => (points[name] ? [WIDTH / 2 + (points[name][0] - cx) * scale, HEIGHT / 2 - (points[name][1] - cy) * scale] : null);
+  const place = ([x, y]) => [WIDTH / 2 + (x - cx) * scale, HEIGHT / 2 - (y - cy) * scale];
+  return { points, place, at: (name) => (points[name] ? place(points[name]) : null) };
+}
+
+// A plane drawing: its points fitted into the picture and its strokes. A
+// learner's pick adds the path traced (`path`, point names in order) or the
+// polygon of the points chosen (`chosen`, complete once `wanted` are).
+function drawing(campos, values, pick = null) {
+  const frame = drawingFrame(campos, values);
+  if (!frame) return [];
+  const { points, at } = frame;
   const names = (text) => [...String(text).matchAll(/[A-Z][0-9']?/g)].map((match) => match[0]);
   const shapes = [];
   for (const stroke of splitTop(campos.tracos, ";")) {
@@ -150,8 +162,16 @@ function drawing(campos, values) {
       shapes.push({ type: "path", d, ...style, width: 1 });
     }
   }
+  // What the learner traced or chose, over the drawing's own strokes.
+  const traced = (pick?.path ?? []).map(at).filter(Boolean);
+  if (traced.length > 1) shapes.push({ type: "path", d: path(traced), colour: "var(--ochre)", width: 3.5, name: "caminho" });
+  const chosen = (pick?.chosen ?? []).filter((name) => points[name]);
+  if (pick?.wanted && chosen.length === pick.wanted) shapes.push({ type: "path", d: `${path(chosen.map(at))} Z`, colour: "var(--ochre)", width: 2.5, fill: true, name: "escolhidos" });
+  const picked = new Set([...(pick?.path ?? []), ...chosen]);
   const labelled = String(campos.nomes ?? "sim").trim() !== "não";
-  for (const name of Object.keys(points)) shapes.push({ type: "point", name, x: at(name)[0], y: at(name)[1], colour: "var(--ink)", label: labelled });
+  for (const name of Object.keys(points)) {
+    shapes.push({ type: "point", name, x: at(name)[0], y: at(name)[1], colour: picked.has(name) ? "var(--ochre)" : "var(--ink)", label: labelled, lit: picked.has(name) });
+  }
   return shapes;
 }
 
@@ -238,10 +258,11 @@ function balance(campos, values) {
   ];
 }
 
-// The cells of a table: rows of "a | b | c; …", lit cells "row,column; …".
-export function tableOf(campos, values) {
+// The cells of a table: rows of "a | b | c; …", lit cells "row,column; …",
+// or those of the learner's pick (a row or a cell chosen).
+export function tableOf(campos, values, pick = null) {
   const rows = splitTop(fill(campos.linhas, values), ";").map((row) => row.split("|").map((cell) => cell.trim()));
-  const lit = new Set(splitTop(fill(campos.acesas, values), ";").map((cell) => cell.replace(/\s+/g, "")));
+  const lit = tableLit(pick, rows) ?? new Set(splitTop(fill(campos.acesas, values), ";").map((cell) => cell.replace(/\s+/g, "")));
   return rows.map((cells, r) => cells.map((text, c) => ({ text, lit: lit.has(`${r + 1},${c + 1}`), head: (r === 0 && campos.cabeca) || (c === 0 && campos.cabeca === "ambas") })));
 }
 
@@ -263,14 +284,33 @@ function venn(campos, values) {
 }
 
 // Two sets as ovals with their elements, the arrows between them.
-function relation(campos, values) {
-  const layout = relationOf(campos, values);
+// With an interaction, every element is a target the learner can choose.
+function relation(campos, values, pick = null, interactive = false) {
+  const layout = relationOf(campos, values, pick);
   if (!layout) return [];
+  const anyLit = layout.arrows.some((arrow) => arrow.lit);
   return [
     ...layout.ovals.map((oval) => ({ type: "ellipse", ...oval, colour: "var(--muted)", width: 1.5 })),
     ...layout.names.map((name) => text(name.x, name.y, name.text, { strong: true })),
-    ...layout.arrows.map((arrow) => ({ type: "line", x1: arrow.x1, y1: arrow.y1, x2: arrow.x2, y2: arrow.y2, colour: "var(--blue)", width: 1.5, arrow: true, name: `${arrow.from}→${arrow.to}` })),
-    ...[...layout.objects, ...layout.images].map((item) => text(item.x, item.y + 4, item.text)),
+    ...layout.arrows.map((arrow) => ({
+      type: "line",
+      x1: arrow.x1,
+      y1: arrow.y1,
+      x2: arrow.x2,
+      y2: arrow.y2,
+      colour: arrow.lit ? "var(--ochre)" : anyLit ? "var(--muted)" : "var(--blue)",
+      width: arrow.lit ? 2.5 : 1.5,
+      arrow: true,
+      name: `${arrow.from}→${arrow.to}`,
+      lit: arrow.lit,
+    })),
+    ...[...layout.objects, ...layout.images].map((item) =>
+      text(item.x, item.y + 4, item.text, {
+        strong: item.lit,
+        colour: item.lit ? "var(--ochre)" : undefined,
+        pick: interactive ? { side: item.side, text: item.text } : undefined,
+      }),
+    ),
   ];
 }
 
@@ -292,8 +332,10 @@ function tree(campos, values) {
 }
 
 // Dots stacked over their values on an axis with its marks.
-function dotPlot(campos, values) {
-  const layout = dotPlotOf(campos, values);
+// When the learner edits it, each mark of the axis adds a dot over its
+// value and the top dot of each value takes one away.
+function dotPlot(campos, values, pick = null, interactive = false) {
+  const layout = dotPlotOf(campos, values, pick);
   if (!layout) return [];
   const { axis } = layout;
   return [
@@ -301,19 +343,22 @@ function dotPlot(campos, values) {
     ...layout.ticks.flatMap((tick) => [
       { type: "line", x1: tick.x, y1: axis.y, x2: tick.x, y2: axis.y + 5, colour: "var(--ink)", width: 1 },
       ...(tick.labelled ? [text(tick.x, axis.y + 17, tick.text, { size: 11 })] : []),
+      ...(interactive ? [{ type: "target", x: tick.x - 9, y: axis.y - 4, w: 18, h: 26, pick: { add: tick.value, text: tick.text } }] : []),
     ]),
-    ...layout.dots.map((dot) => ({ type: "dot", x: dot.x, y: dot.y, r: dot.r, colour: "var(--green)" })),
+    ...layout.dots.map((dot) => ({ type: "dot", x: dot.x, y: dot.y, r: dot.r, value: dot.value, colour: "var(--green)", pick: interactive && dot.top ? { remove: dot.value, text: shortNumber(dot.value) } : undefined })),
   ];
 }
 
 // The shapes of a panel; kinds whose drawing this page does not make give
-// none, and the component shows their fields as text.
-export function shapesOf(panel, values) {
+// none, and the component shows their fields as text. `pick` is what the
+// learner did with the panel's interaction, if it has one.
+export function shapesOf(panel, values, pick = null) {
+  const interactive = (panel.interactions ?? []).length > 0;
   switch (panel.kind) {
     case "grafico":
       return graph(panel.campos, values);
     case "desenho":
-      return drawing(panel.campos, values);
+      return drawing(panel.campos, values, pick).map((shape) => (interactive && shape.type === "point" ? { ...shape, pick: { point: shape.name, text: shape.name } } : shape));
     case "barras":
     case "histograma":
       return bars(panel.campos, values);
@@ -324,34 +369,77 @@ export function shapesOf(panel, values) {
     case "venn":
       return venn(panel.campos, values);
     case "relacao":
-      return relation(panel.campos, values);
+      return relation(panel.campos, values, pick, interactive);
     case "arvore":
       return tree(panel.campos, values);
     case "diagrama-de-pontos":
-      return dotPlot(panel.campos, values);
+      return dotPlot(panel.campos, values, pick, interactive);
     default:
       return null;
   }
 }
 
-// The position in the picture of the point a control drags, at the values.
-export function handleAt(panel, control, values) {
-  const point = control.drag?.point;
-  if (!point) return null;
-  const shapes = shapesOf(panel, values) ?? [];
-  const found = shapes.find((shape) => shape.type === "point" && shape.name === point);
-  return found ? [found.x, found.y] : null;
+// The plane positions of a drawing's points, as its `pontos` give them.
+export const drawingPoints = (campos, values) => pointsOf(campos.pontos, values);
+
+// A plane position (a graph's coordinates, or a drawing's before fitting)
+// as a place in the picture, or null.
+function placeOf(panel, values, position) {
+  if (position.some((part) => part === null || !Number.isFinite(part))) return null;
+  if (panel.kind === "grafico") {
+    const { sx, sy } = scaleOf(windowOf(panel.campos.janela));
+    return [sx(position[0]), sy(position[1])];
+  }
+  if (panel.kind === "desenho") return drawingFrame(panel.campos, values)?.place(position) ?? null;
+  return null;
 }
 
-// The control value whose dragged point lies nearest to (x, y): the range is
-// searched along its steps (at most 400 of them).
-export function valueNear(panel, control, values, [x, y]) {
-  const count = Math.min(400, Math.round((control.max - control.min) / control.step));
+// The position in the picture of a control's handle at the values: the
+// point it drags ("arrasta P"), the point at the coordinates it names
+// ("arrasta (x, y)"), the point it carries along a function's graph ("leva
+// um ponto pela curva n"), its value on an axis ("no eixo x") or the foot of
+// its cursor ("num cursor"). Null when the control has no handle here.
+export function handleAt(panel, control, values) {
+  if (control.type !== "slider") return null;
+  const value = values[control.name];
+  if (control.drag?.point) {
+    if (panel.kind === "grafico") {
+      const found = pointsOf(panel.campos.pontos, values)[control.drag.point];
+      return found ? placeOf(panel, values, found) : null;
+    }
+    if (panel.kind === "desenho") return drawingFrame(panel.campos, values)?.at(control.drag.point) ?? null;
+    return null;
+  }
+  if (control.drag?.at) return placeOf(panel, values, control.drag.at.map((part) => numberOf(part, values)));
+  if (panel.kind !== "grafico") return null;
+  if (control.curve) {
+    const text = splitTop(panel.campos.funcoes, ";")[control.curve - 1];
+    if (text === undefined) return null;
+    return placeOf(panel, values, [value, numberOf(text, { ...values, x: value })]);
+  }
+  if (control.axis === "y") return placeOf(panel, values, [0, value]);
+  if (control.axis === "x") return placeOf(panel, values, [value, 0]);
+  if (control.cursor) return placeOf(panel, values, [value, windowOf(panel.campos.janela).y[0]]);
+  return null;
+}
+
+// The line of a cursor control across its graph's window, or null.
+export function cursorOf(panel, control, values) {
+  if (!control.cursor || panel.kind !== "grafico" || control.type !== "slider") return null;
+  const win = windowOf(panel.campos.janela);
+  const [bottom, top] = [placeOf(panel, values, [values[control.name], win.y[0]]), placeOf(panel, values, [values[control.name], win.y[1]])];
+  return bottom && top ? { x1: bottom[0], y1: bottom[1], x2: top[0], y2: top[1] } : null;
+}
+
+// The control value (along its steps, at most 400 of them) whose handle lies
+// nearest to (x, y), the others held at `values`.
+function nearestAlong(panel, control, values, [x, y], handleOf) {
+  const count = Math.max(1, Math.min(400, Math.round((control.max - control.min) / control.step)));
   let best = values[control.name];
   let distance = Infinity;
   for (let i = 0; i <= count; i += 1) {
     const value = control.min + ((control.max - control.min) * i) / count;
-    const at = handleAt(panel, control, { ...values, [control.name]: value });
+    const at = handleOf({ ...values, [control.name]: value });
     if (!at) continue;
     const d = Math.hypot(at[0] - x, at[1] - y);
     if (d < distance) {
@@ -360,4 +448,26 @@ export function valueNear(panel, control, values, [x, y]) {
     }
   }
   return best;
+}
+
+export function valueNear(panel, control, values, at) {
+  return nearestAlong(panel, control, values, at, (trial) => handleAt(panel, control, trial));
+}
+
+// The values a handle dragged to (x, y) sets: its own control's, and with
+// "arrasta P com <other>" the other control's too (P then moves freely: the
+// two values are searched in turn until they settle).
+export function valuesNear(panel, control, values, at, controls = []) {
+  const otherName = control.drag?.with;
+  const other = otherName ? controls.find((entry) => entry.name === otherName && entry.type === "slider") : null;
+  if (!other) return { [control.name]: valueNear(panel, control, values, at) };
+  let trial = { ...values };
+  const handleOf = (state) => handleAt(panel, control, state);
+  for (let round = 0; round < 4; round += 1) {
+    const before = [trial[control.name], trial[other.name]];
+    trial = { ...trial, [control.name]: nearestAlong(panel, control, trial, at, handleOf) };
+    trial = { ...trial, [other.name]: nearestAlong(panel, other, trial, at, handleOf) };
+    if (before[0] === trial[control.name] && before[1] === trial[other.name]) break;
+  }
+  return { [control.name]: trial[control.name], [other.name]: trial[other.name] };
 }

@@ -274,6 +274,12 @@ export function readFigure(figura) {
     panels.push({ kind, campos, controls: own, interactions, readouts, sentences, steps });
   });
   const names = new Set(controls.map((control) => control.name));
+  for (const control of controls) {
+    const other = control.drag?.with;
+    if (other && !controls.some((entry) => entry.name === other && entry.type === "slider" && entry.name !== control.name)) {
+      errors.push(`em varia, «arrasta ${control.drag.point} com ${other}»: «${other}» não é nenhum dos outros cursores da figura`);
+    }
+  }
   for (const panel of panels) {
     for (const step of panel.steps) {
       for (const action of step.actions) {
@@ -386,9 +392,25 @@ export function controlText(control, value) {
   return control.unit ? `${written}${control.unit === "°" ? "" : " "}${control.unit}` : written;
 }
 
+// What the learner did with a panel's interaction, as the fields it stands
+// for: the arrows drawn, the dots, the lit cells, the path or the points.
+function pickLines(pick) {
+  if (!pick) return [];
+  const lines = [];
+  if (pick.arrows) lines.push(`setas: ${pick.arrows.map(([from, to]) => `${from} → ${to}`).join("; ")}`);
+  if (pick.chosen && !Array.isArray(pick.chosen)) lines.push(`escolhido: ${pick.chosen.text}`);
+  if (pick.counts) lines.push(`valores: ${pick.counts.map(([value, count]) => `${writeNumber(value, Number.isInteger(value) ? 0 : 2)} ${count}`).join("; ")}`);
+  if (pick.row) lines.push(`acesas: linha ${pick.row}`);
+  if (pick.cell) lines.push(`acesas: ${pick.cell[0]},${pick.cell[1]}`);
+  if (pick.path?.length) lines.push(`caminho: ${pick.path.join("–")}`);
+  if (Array.isArray(pick.chosen) && pick.chosen.length > 0) lines.push(`escolhidos: ${pick.chosen.join(", ")}`);
+  return lines;
+}
+
 // The figure's state as sent when the learner asks about it: one text per
-// panel with its title, controls, readouts, sentence, step and strokes.
-export function stateText(figure, values, stepIndex = {}) {
+// panel with its title, controls, readouts, sentence, step and strokes, and
+// what the learner did with its interaction (`picks`, by panel).
+export function stateText(figure, values, stepIndex = {}, picks = {}) {
   const labels = labelsAt(figure, values);
   return figure.panels.map((panel, index) => {
     const lines = [];
@@ -404,6 +426,7 @@ export function stateText(figure, values, stepIndex = {}) {
     for (const field of DRAWN_FIELDS) {
       if (panel.campos[field]) lines.push(`${field}: ${fill(panel.campos[field], values, labels)}`);
     }
+    lines.push(...pickLines(picks[index]));
     return lines.join("\n");
   });
 }

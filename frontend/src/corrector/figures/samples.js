@@ -175,4 +175,103 @@ export const FIGURES = {
       },
     ],
   },
+  // A relation the learner draws, and one whose elements the learner chooses.
+  ligacoes: {
+    name: "ligacoes",
+    como: "No primeiro painel ligas cada número ao seu resto na divisão por 3; no segundo, escolhes um elemento e vês as suas setas.",
+    paineis: [
+      {
+        kind: "relacao",
+        campos: {
+          titulo: "O resto na divisão por 3",
+          nomes: "números, restos",
+          objetos: "4, 5, 6, 7",
+          imagens: "0, 1, 2",
+          varia: "liga",
+        },
+      },
+      {
+        kind: "relacao",
+        campos: {
+          titulo: "Quem é amigo de quem",
+          nomes: "alunos, amigos",
+          objetos: "Ana, Rui, Eva",
+          imagens: "Jó, Lia",
+          setas: "Ana → Jó; Ana → Lia; Eva → Lia",
+          varia: "escolhe",
+        },
+      },
+    ],
+  },
+  // Dots the learner adds and takes away, and a table whose row is chosen.
+  dados: {
+    name: "dados",
+    como: "Cada ponto é uma família e o número de irmãos. Junta ou tira pontos e vê a média e a mediana mudarem. Na tabela, escolhe uma linha.",
+    paineis: [
+      {
+        kind: "diagrama-de-pontos",
+        campos: {
+          titulo: "Irmãos de cada aluno",
+          valores: "0 2; 1 4; 2 3; 3 1",
+          de: "0",
+          ate: "5",
+          passo: "1",
+          varia: "edita",
+        },
+      },
+      {
+        kind: "tabela",
+        campos: {
+          cabeca: "sim",
+          linhas: "irmãos | alunos; 0 | 2; 1 | 4; 2 | 3; 3 | 1",
+          varia: "escolhe linha",
+        },
+      },
+    ],
+  },
+  // A path traced through the points of a grid, and a triangle chosen from them.
+  caminhos: {
+    name: "caminhos",
+    como: "Traça um caminho de A até D pelos pontos que quiseres e compara o comprimento. Ao lado, escolhe três pontos e vê a área do triângulo.",
+    paineis: [
+      {
+        kind: "desenho",
+        campos: {
+          titulo: "Um caminho de A a D",
+          pontos: "A(0, 0), B(3, 0), C(3, 4), D(6, 4), E(0, 4)",
+          tracos: "segmento AD tracejado cinzento",
+          varia: "traça caminho",
+        },
+      },
+      {
+        kind: "desenho",
+        campos: {
+          titulo: "Três vértices",
+          pontos: "A(0, 0), B(4, 0), C(4, 3), D(0, 3), E(2, 5)",
+          varia: "escolhe 3 pontos",
+        },
+      },
+    ],
+  },
+  // Handles of a graph: a point carried along the curve, a point moved
+  // freely that sets two values, a value on the x axis and a cursor.
+  declive: {
+    name: "declive",
+    como: "Arrasta o ponto P pela parábola e o ponto Q para onde quiseres. O cursor marca um valor de x e a raiz r anda pelo eixo.",
+    paineis: [
+      {
+        kind: "grafico",
+        campos: {
+          titulo: "y = x²/2",
+          janela: "x de -4 a 4, y de -2 a 8",
+          funcoes: "x^2/2",
+          pontos: "Q(u, v)",
+          varia:
+            "p de -3 a 3, passo 0.5, começa em 1, «P na curva», leva um ponto pela curva 1; u de -3 a 3, passo 0.5, começa em 2, «Q, abcissa», arrasta Q com v; v de -1 a 7, passo 0.5, começa em 1, «Q, ordenada»; r de -4 a 4, passo 0.5, começa em -2, «a raiz», no eixo x; c de -4 a 4, passo 0.5, começa em 0, «o cursor», num cursor",
+          mostra: "altura de P = p^2/2; Q acima da curva = v − u^2/2",
+          diz: "«Q está acima da parábola.» se v > u^2/2; «Q está na parábola.» se v = u^2/2; «Q está abaixo da parábola.»",
+        },
+      },
+    ],
+  },
 };

@@ -5,11 +5,26 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
-import { lightParts } from "../scenes/engine.js";
+import { lightParts, saidShare } from "../scenes/engine.js";
+import { readVoice } from "../library/state.js";
+import { invoke } from "../shell/shared.js";
 import { words } from "../strings.js";
-import { advance, captionShare, introTimeline, keepSound, markSeen, momentAt, restOf, segments, soundOn, SPEEDS, stateAt, stepTo } from "./film.js";
+import { advance, captionShare, heldForVoice, introTimeline, keepSound, markSeen, momentAt, restOf, segments, soundOn, SPEEDS, stateAt, stepTo, timedWords } from "./film.js";
 import { createMusic } from "./music.js";
 import "./intro.css";
+
+const KINDS = { mp3: "audio/mpeg", wav: "audio/wav", ogg: "audio/ogg", opus: "audio/ogg" };
+const clipUrl = (sound, kind) => URL.createObjectURL(new Blob([Uint8Array.from(atob(sound), (c) => c.charCodeAt(0))], { type: KINDS[kind] ?? "audio/mpeg" }));
+
+// The film's voice: every caption spoken by the scenes' voice of the online
+// service, asked once when the film opens. Answers the clips' addresses by
+// moment, or null without the service.
+async function fetchVoice(lines, voice) {
+  const answer = await invoke("account_scene_say", { lines, voice, token: "" }).catch(() => null);
+  if (!answer || answer.ok === false || !Array.isArray(answer.sounds) || answer.sounds.length !== lines.length) return null;
+  if (!answer.sounds.every((sound) => typeof sound === "string" && sound)) return null;
+  return answer.sounds.map((sound) => clipUrl(sound, answer.kind));
+}
 
 // Where the film is, kept while it is open: the screens around may draw it
 // afresh, and it goes on from there.
@@ -89,6 +104,12 @@ export function IntroFilm({ onClose }) {
   const [speed, setSpeed] = useState(1);
   const [sound, setSound] = useState(() => soundOn());
   const [ended, setEnded] = useState(false);
+  const [voiceOn, setVoiceOn] = useState(true);
+  const [voiceNote, setVoiceNote] = useState(null);
+  const [clips, setClips] = useState(null);
+  // The clip being said: its moment, its audio and its words' times.
+  const spoken = useRef({ index: -1, audio: null, record: null, speaking: false });
+  const [, setHeard] = useState(0);
   const music = useMemo(() => createMusic(), []);
   const dialog = useRef(null);
   const closing = useRef(false);
@@ -141,6 +162,13 @@ export function IntroFilm({ onClose }) {
       last = now;
       setT((at) => {
         const step = advance(timeline, at, dt, speed);
+        // A clip that keeps the moment waiting is waited for four seconds at most.
+        const now = spoken.current;
+        const held = heldForVoice(timeline, at, step.t, now.speaking && now.index === momentAt(timeline, at) && (now.heldFor ?? 0) < 4);
+        if (held !== step.t) {
+          now.heldFor = (now.heldFor ?? 0) + dt;
+          return held;
+        }
         if (step.ended) {
           setPlaying(false);
           setEnded(true);
@@ -162,11 +190,83 @@ export function IntroFilm({ onClose }) {
     else music.pause();
   }, [playing, sound, music]);
 
+  // The voice: asked once; without the service the film says so and goes
+  // on with its captions.
+  useEffect(() => {
+    if (!voiceOn || clips) return undefined;
+    let on = true;
+    const lines = timeline.moments.map((moment) => w.says[moment.say]);
+    fetchVoice(lines, readVoice()).then((found) => {
+      if (!on) return;
+      if (found) setClips(found);
+      else {
+        setVoiceNote(w.noVoice);
+        setVoiceOn(false);
+      }
+    });
+    return () => {
+      on = false;
+    };
+  }, [voiceOn, clips, timeline, w]);
+  useEffect(() => () => clips?.forEach((url) => URL.revokeObjectURL(url)), [clips]);
+
+  const stopClip = () => {
+    const now = spoken.current;
+    now.audio?.pause();
+    Object.assign(now, { index: -1, audio: null, record: null, speaking: false });
+  };
+  useEffect(() => stopClip, []);
+
+  // Each moment's clip starts with the moment (at its matching point when
+  // the learner seeks into it) and is timed word by word once its length is
+  // known.
   const index = momentAt(timeline, t);
+  useEffect(() => {
+    const now = spoken.current;
+    if (!playing || !voiceOn || !clips) {
+      if (now.audio) stopClip();
+      return;
+    }
+    if (now.index === index && now.audio) {
+      if (now.audio.paused && now.speaking) now.audio.play().catch(() => {});
+      return;
+    }
+    stopClip();
+    const moment = timeline.moments[index];
+    const audio = new Audio(clips[index]);
+    audio.playbackRate = speed;
+    const into = t - moment.start;
+    Object.assign(now, { index, audio, record: null, speaking: true, heldFor: 0 });
+    audio.addEventListener("loadedmetadata", () => {
+      now.record = timedWords(w.says[moment.say], audio.duration);
+      if (into > 0.3 && into < audio.duration) audio.currentTime = into;
+    });
+    audio.addEventListener("timeupdate", () => setHeard((n) => n + 1));
+    const done = () => {
+      if (now.audio !== audio) return;
+      now.speaking = false;
+      setHeard((n) => n + 1);
+    };
+    audio.addEventListener("ended", done);
+    audio.addEventListener("error", done);
+    audio.play().catch(done);
+  }, [index, playing, voiceOn, clips]);
+  useEffect(() => {
+    if (!playing) spoken.current.audio?.pause();
+  }, [playing]);
+  useEffect(() => {
+    if (spoken.current.audio) spoken.current.audio.playbackRate = speed;
+  }, [speed]);
+
   const state = stateAt(timeline, t);
   const key = timeline.moments[index].say;
-  const parts = lightParts([{ text: w.says[key] }], playing ? captionShare(timeline, t) : null);
+  // With the voice, the caption is lit by the words' times of its clip;
+  // without it, across the moment.
+  const heard = spoken.current;
+  const voiced = heard.index === index && heard.audio && heard.record ? saidShare(heard.record, heard.audio.currentTime) : null;
+  const parts = lightParts([{ text: w.says[key] }], playing ? (voiced ?? captionShare(timeline, t)) : null);
   const seek = (to) => {
+    stopClip();
     setEnded(false);
     setT(Math.min(Math.max(0, to), timeline.total));
   };
@@ -200,6 +300,11 @@ export function IntroFilm({ onClose }) {
             </span>
           ))}
         </p>
+        {voiceNote ? (
+          <p className="cx-quiet cx-intro-note" role="status">
+            {voiceNote}
+          </p>
+        ) : null}
         <div className="cx-intro-bar">
           {segments(timeline, t).map((segment, i) => (
             <button
@@ -246,6 +351,18 @@ export function IntroFilm({ onClose }) {
             }}
           >
             {sound ? w.musicOff : w.musicOn}
+          </Button>
+          <Button
+            size="sm"
+            variant="ghost"
+            aria-pressed={voiceOn}
+            onClick={() => {
+              if (voiceOn) stopClip();
+              else setVoiceNote(null);
+              setVoiceOn(!voiceOn);
+            }}
+          >
+            {voiceOn ? w.voiceOff : w.voiceOn}
           </Button>
           {document.fullscreenEnabled ? (
             <Button size="sm" variant="ghost" onClick={fullScreen}>

@@ -34,20 +34,24 @@ import {
   kindOf,
   knownOf,
   lineEvents,
+  linesWithRows,
   linksOf,
   loadedTabs,
   mayStepIn,
   messageOf,
   moveTab,
+  otherPages,
   pauseDue,
   placeOf,
   placeOfRef,
   readDesk,
   refusalOf,
+  rowsReported,
   sheetOffers,
   slateLatex,
   slateOf,
   tabTitles,
+  withOtherPages,
 } from "./desk.js";
 import { takeHanded } from "./handover.js";
 import { TAIL_MS, openMicrophone, speak } from "./voice.js";
@@ -225,6 +229,9 @@ export function LiveRoom({ visible, service, width }) {
   const seenWrong = useRef(new Map());
   const held = useRef(null);
   const pointed = useRef(null);
+  // By tab: the rows it reported read or unread, and the line the tutor lit.
+  const rowStates = useRef(new Map());
+  const litLines = useRef(new Map());
   const speaker = useRef(null);
   const microphone = useRef(null);
   const listening = useRef(null);
@@ -402,17 +409,24 @@ export function LiveRoom({ visible, service, width }) {
           setDepths((old) => ({ ...old, [id]: Number.isInteger(data.place.depth) ? data.place.depth : 0 }));
         }
       }
-      if (data.drawn === true) {
-        setDrawn((old) => new Set(old).add(id));
-        // The tab goes back to where it was read.
-        const scroll = live.current.desk?.tabs.find((tab) => tab.id === id)?.scroll;
-        if (Number.isInteger(scroll) && scroll > 0) post(id, { scroll });
+      if (data.drawn === true) setDrawn((old) => new Set(old).add(id));
+      // A tab loaded (again) asks what to show: the block of its place,
+      // where it was scrolled to and the line the tutor lit in it.
+      if (data.asks === "lit") {
+        const tab = live.current.desk?.tabs.find((entry) => entry.id === id);
+        const answer = {};
+        if (typeof tab?.place?.bloco === "string") answer.block = tab.place.bloco;
+        if (Number.isInteger(tab?.scroll) && tab.scroll > 0) answer.scroll = tab.scroll;
+        if (litLines.current.has(id)) answer.lit = litLines.current.get(id);
+        if (Object.keys(answer).length > 0) post(id, answer);
       }
+      if (data.unlit === true) litLines.current.delete(id);
+      if (Array.isArray(data.rows)) rowStates.current.set(id, rowsReported(data.rows));
       if (Number.isInteger(data.scrolled) && data.scrolled >= 0) {
         setDesk((old) => (old ? { ...old, tabs: old.tabs.map((tab) => (tab.id === id ? { ...tab, scroll: Math.min(data.scrolled, 10_000_000) } : tab)) } : old));
       }
       if (data.pointed && typeof data.pointed === "object") {
-        pointed.current = typeof data.pointed.text === "string" && data.pointed.text ? { by: data.pointed.by === "ring" ? "ring" : "selection", text: cut(data.pointed.text, 400) } : null;
+        pointed.current = typeof data.pointed.text === "string" && data.pointed.text ? { tab: id, by: data.pointed.by === "ring" ? "ring" : "selection", text: cut(data.pointed.text, 400) } : null;
       }
       if (data.working === true || data.changed === true) times.current.work = Date.now();
       if (data.changed === true) sheetChanged(id);
@@ -431,8 +445,21 @@ export function LiveRoom({ visible, service, width }) {
       const view = { tab: tab.id, kind: tab.kind, title: titles[tab.id] ?? "" };
       if (tab.kind === "sheet") {
         const lines = readings.current.get(tab.id) ?? [];
-        view.lines = lines.map((line) => line.text);
-        context.offered = sheetOffers(lines, lessonLink);
+        view.lines = linesWithRows(lines, rowStates.current.get(tab.id) ?? []);
+        const lessons = sheetOffers(lines, lessonLink);
+        // When the tutor may remember: the learner's other pages with a slip of this one.
+        let pages = [];
+        if (state.desk?.remembers !== false) {
+          const list = pageList.get().pages ?? [];
+          const here = list.find((page) => page.notebookId === tab.place.notebookId);
+          const slipsHere = [...lines.map((line) => line.slip).filter(Boolean), ...(Array.isArray(here?.slips) ? here.slips : [])];
+          pages = otherPages(list, tab.place.notebookId, slipsHere, (page) => {
+            const at = Date.parse(page.updatedAt ?? "");
+            const first = typeof page.firstLine === "string" ? page.firstLine : typeof page.firstLine?.text === "string" ? page.firstLine.text : "";
+            return lw().otherPage(Number.isFinite(at) ? words.dateOf(Math.floor(at / 1000)) : "", first);
+          });
+        }
+        context.offered = withOtherPages(lessons, pages);
       }
       else if (tab.place.screen === "leitor" && tab.place.capitulo) {
         // A book chapter: its title and its text from the block being read.
@@ -466,7 +493,7 @@ export function LiveRoom({ visible, service, width }) {
       });
       if (known.length > 0) context.known = known;
     }
-    if (pointed.current) context.pointed = pointed.current;
+    if (pointed.current) context.pointed = { by: pointed.current.by, text: pointed.current.text };
     if (state.card) context.card = state.card.title;
     if (state.desk?.remembers === false) context.remembers = false;
     return context;
@@ -525,11 +552,17 @@ export function LiveRoom({ visible, service, width }) {
       return false;
     }
     const sent = { said, ...(event ? { event } : {}), ...(await contextOf(said)) };
+    const pointing = pointed.current;
     const answer = await invoke("account_live_turn", { session: id, turn: sent }).catch(() => null);
     if (!answer?.ok) {
       setRefusal(refusalOf(answer));
       setPhase("live");
       return false;
+    }
+    // The tutor has seen what the learner pointed at: the tab forgets it.
+    if (pointing && sent.pointed && pointed.current === pointing) {
+      pointed.current = null;
+      post(pointing.tab, { unpoint: true });
     }
     if (said) times.current.learner = Date.now();
     if (answer.quiet === true) {
@@ -552,7 +585,10 @@ export function LiveRoom({ visible, service, width }) {
       if (links.length > 0) setCard({ title: links[0].title, links });
       else if (lumaro.closes === true) setCard(null);
       const tab = state.desk?.tabs.find((entry) => entry.id === state.desk.active);
-      if (tab && Number.isInteger(lumaro.about)) post(tab.id, { lit: lumaro.about });
+      if (tab && Number.isInteger(lumaro.about) && lumaro.about > 0) {
+        litLines.current.set(tab.id, lumaro.about);
+        post(tab.id, { lit: lumaro.about });
+      }
     }
     setPhase("live");
     if (lumaro) sayAloud(id, lumaro);
@@ -788,6 +824,16 @@ export function LiveRoom({ visible, service, width }) {
     window.addEventListener("pointerup", up);
   };
 
+  // Stepping in and remembering are allowed unless the desk says not.
+  const setDeskFlag = (name, allowed) =>
+    setDesk((old) => {
+      if (!old) return old;
+      const next = { ...old };
+      if (allowed) delete next[name];
+      else next[name] = false;
+      return next;
+    });
+
   const chooseLink = (link) => {
     open(placeOfRef(link.ref, catalogue));
     if (narrow && shown === "hers") setLayout("mine");
@@ -904,6 +950,16 @@ export function LiveRoom({ visible, service, width }) {
         <button type="button" className="cx-chip" aria-pressed={mic.on} disabled={!service} onClick={talk}>
           {mic.on ? w.stopTalking : w.talk}
         </button>
+      </div>
+      <div className="lv-live-options">
+        <label className="lv-live-toggle">
+          <input type="checkbox" checked={desk.stepsIn !== false} onChange={(event) => setDeskFlag("stepsIn", event.target.checked)} />
+          {w.stepsIn}
+        </label>
+        <label className="lv-live-toggle">
+          <input type="checkbox" checked={desk.remembers !== false} onChange={(event) => setDeskFlag("remembers", event.target.checked)} />
+          {w.remembers}
+        </label>
       </div>
       {mic.note ? <p role="status" className="lv-live-note">{mic.note}</p> : null}
       {mic.interim ? (

@@ -328,3 +328,60 @@ export function ideaOffers(question, ideas) {
   }
   return offered;
 }
+
+const MOST_OTHER_PAGES = 2;
+
+// The learner's other pages that share a slip with the page of `notebookId`
+// (whose slips are `slipsHere`), newest first, at most two, as links to
+// offer. `titleOf(page)` words one.
+export function otherPages(pages, notebookId, slipsHere, titleOf) {
+  const wanted = new Set((Array.isArray(slipsHere) ? slipsHere : []).filter(isText));
+  if (wanted.size === 0) return [];
+  const time = (page) => {
+    const at = Date.parse(page?.updatedAt ?? "");
+    return Number.isFinite(at) ? at : 0;
+  };
+  return (Array.isArray(pages) ? pages : [])
+    .filter((page) => isPlain(page) && isText(page.notebookId) && page.notebookId !== notebookId && REF_PATH.test(page.notebookId))
+    .filter((page) => Array.isArray(page.slips) && page.slips.some((slip) => wanted.has(slip)))
+    .sort((a, b) => time(b) - time(a))
+    .slice(0, MOST_OTHER_PAGES)
+    .map((page) => ({ kind: "page", ref: `page:${page.notebookId}`, title: cut(titleOf(page), TITLE_LIMIT) }));
+}
+
+// A sheet's offers with its other pages placed after the first lesson,
+// within six links.
+export function withOtherPages(lessons, pages) {
+  const refs = new Set(lessons.map((link) => link.ref));
+  const fresh = pages.filter((link) => !refs.has(link.ref));
+  return [...lessons.slice(0, 1), ...fresh, ...lessons.slice(1)].slice(0, MOST_LINKS);
+}
+
+const MOST_ROWS = 600;
+
+// The read and unread rows a sheet reported, kept whole and in order: at
+// most 600 records {row, read}, each row once.
+export function rowsReported(value) {
+  const rows = [];
+  const seen = new Set();
+  for (const entry of Array.isArray(value) ? value : []) {
+    if (rows.length >= MOST_ROWS) break;
+    if (!isPlain(entry) || !Number.isInteger(entry.row) || entry.row < 1 || seen.has(entry.row) || typeof entry.read !== "boolean") continue;
+    seen.add(entry.row);
+    rows.push({ row: entry.row, read: entry.read });
+  }
+  return rows;
+}
+
+// The sheet's lines as a turn sends them, with the rows still unread marked
+// (a row not marked yet is added after the marked ones, as unread).
+export function linesWithRows(lines, rows, unread = "[unread]") {
+  const out = lines.map((line) => line.text);
+  for (const { row, read } of rows) {
+    if (read) continue;
+    const at = row - 1;
+    if (at < out.length) out[at] = cut(`${out[at]} ${unread}`, 600);
+    else out.push(`${row}. ${unread}`);
+  }
+  return out;
+}

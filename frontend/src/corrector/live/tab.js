@@ -37,6 +37,7 @@ export function startTab({ win = globalThis.window, tab, nav, depth }) {
     if (data.finish === true) tabSignal("finished");
     if (data.settle === true) tabSignal("settled");
     if (typeof data.block === "string") win.document.getElementById(`bloco-${data.block}`)?.scrollIntoView({ block: "start" });
+    if (data.unpoint === true) ring.clear();
     if (Number.isInteger(data.lit) && data.lit > 0) light(data.lit);
     if (Number.isInteger(data.scroll) && !scrolledOnce) {
       scrolledOnce = true;
@@ -80,8 +81,13 @@ export function startTab({ win = globalThis.window, tab, nav, depth }) {
     if (tell) tabSignal("unlit");
   };
 
+  const ring = ringer(win);
+  ringing = ring;
+
   let workedAt = -Infinity;
-  const onWork = () => {
+  const onWork = (event) => {
+    // Drawing the ring is not work on the page.
+    if (event?.target?.closest?.(".lv-ring-layer, .lv-ring-start")) return;
     unlight(true);
     const now = Date.now();
     if (now - workedAt < WORKING_EVERY_MS) return;
@@ -98,11 +104,113 @@ export function startTab({ win = globalThis.window, tab, nav, depth }) {
     win.removeEventListener("keydown", onWork);
     win.removeEventListener("pointerdown", onWork);
     for (const timer of [...timers, selectionTimer, scrollTimer]) win.clearTimeout(timer);
+    ring.clear();
+    ringing = null;
     port = null;
   };
 }
 
-// The tab's first screen is drawn: after two animation frames.
+// The tab's first screen is drawn: after two animation frames. It then asks
+// the room for what to show again: the block, the scroll, the lit line.
 export function tabDrawn(win = globalThis.window) {
-  win.requestAnimationFrame(() => win.requestAnimationFrame(() => tabSignal("drawn")));
+  win.requestAnimationFrame(() =>
+    win.requestAnimationFrame(() => {
+      tabSignal("drawn");
+      tabSignal("asks", "lit");
+    }),
+  );
 }
+
+// Whether the point (x, y) lies inside the closed polygon `ring`.
+export function insideRing(ring, [x, y]) {
+  let inside = false;
+  for (let i = 0, j = ring.length - 1; i < ring.length; j = i, i += 1) {
+    const [xi, yi] = ring[i];
+    const [xj, yj] = ring[j];
+    if (yi > y !== yj > y && x < ((xj - xi) * (y - yi)) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
+
+// What a ring drawn on the screen takes: the texts whose boxes have their
+// middle inside it, joined and cut to the first 400 characters. `boxes` are
+// {text, left, top, width, height, parent}, `parent` the index of the
+// nearest box it lies within (or -1): a text inside another taken one is
+// taken once, by its innermost box.
+export function ringText(ring, boxes) {
+  if (ring.length < 3) return null;
+  const taken = boxes.map((box) => box.text.trim() !== "" && insideRing(ring, [box.left + box.width / 2, box.top + box.height / 2]));
+  const holdsTaken = new Set();
+  boxes.forEach((box, at) => {
+    if (!taken[at]) return;
+    for (let up = box.parent, guard = 0; up >= 0 && guard < boxes.length; up = boxes[up].parent, guard += 1) holdsTaken.add(up);
+  });
+  const parts = boxes.filter((box, at) => taken[at] && !holdsTaken.has(at)).map((box) => box.text.trim().replace(/\s+/g, " "));
+  const text = parts.join(" · ");
+  return text ? [...text].slice(0, POINTED_LIMIT).join("") : null;
+}
+
+const RING_TEXTS = ".cx-line, .cx-sheet-typed, .cx-line-math, p, li, td, th, h1, h2, h3, h4, figcaption, .katex";
+const SVG = "http://www.w3.org/2000/svg";
+
+// The ring: a layer over the tab on which one stroke is drawn around what
+// the learner means; the texts inside it go to the room as what they
+// pointed at. The ring stays drawn until the room says to forget it or
+// another ring is drawn.
+function ringer(win) {
+  const doc = win.document;
+  let layer = null;
+  const clear = () => {
+    layer?.remove();
+    layer = null;
+  };
+  const start = () => {
+    clear();
+    layer = doc.createElement("div");
+    layer.className = "lv-ring-layer lv-ring-drawing";
+    const svg = doc.createElementNS(SVG, "svg");
+    const path = doc.createElementNS(SVG, "path");
+    svg.append(path);
+    layer.append(svg);
+    doc.body.append(layer);
+    const points = [];
+    const draw = () => path.setAttribute("d", points.map(([x, y], i) => `${i === 0 ? "M" : "L"}${x} ${y}`).join(" ") + (points.length > 2 ? " Z" : ""));
+    layer.addEventListener("pointerdown", (event) => {
+      layer.setPointerCapture?.(event.pointerId);
+      points.length = 0;
+      points.push([event.clientX, event.clientY]);
+      draw();
+    });
+    layer.addEventListener("pointermove", (event) => {
+      if (points.length === 0 || (event.buttons !== 1 && event.pointerType !== "touch")) return;
+      points.push([event.clientX, event.clientY]);
+      draw();
+    });
+    layer.addEventListener("pointerup", () => {
+      if (points.length < 3) return;
+      const found = [...doc.querySelectorAll(RING_TEXTS)].filter((element) => !element.closest(".lv-ring-layer, .lv-ring-start"));
+      const boxes = found.map((element) => {
+        const box = element.getBoundingClientRect();
+        // The nearest enclosing candidate: the one that holds it and no other
+        // candidate that holds it.
+        let parent = -1;
+        found.forEach((other, k) => {
+          if (other !== element && other.contains(element) && (parent < 0 || found[parent].contains(other))) parent = k;
+        });
+        return { text: element.innerText ?? element.textContent ?? "", left: box.left, top: box.top, width: box.width, height: box.height, parent };
+      });
+      const text = ringText(points, boxes);
+      layer.classList.remove("lv-ring-drawing");
+      tabSignal("pointed", { by: "ring", text });
+    });
+  };
+  return { start, clear };
+}
+
+let ringing = null;
+
+// Starts a ring in this tab (the tab's own "ring" button calls it).
+export const startRing = () => ringing?.start();
+
+// Whether this window is a tab of the live desk that can draw a ring.
+export const inTab = () => ringing !== null;

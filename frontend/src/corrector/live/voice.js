@@ -175,3 +175,105 @@ export async function openMicrophone({ onStart, onStop, onFrame, onUtterance, on
   }
   return { close };
 }
+
+const HEAR_TAKE_EVERY_MS = 150;
+const HEAR_TAKE_FOR_MS = 3000;
+const HEAR_WAIT_MS = 15_000;
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// One question heard through the microphone, as the live room hears the
+// learner: a conversation is opened for it, speech is streamed to the
+// listening service while it lasts, and its final words are taken; when the
+// stream fails, the whole recording is sent instead. The conversation ends
+// with the question. Answers {said} or {refused}: "microphone" (not
+// allowed), "closed" (no voice service now) or "unheard".
+export async function hearOnce({ invoke, open = openMicrophone, onInterim = () => {}, waitMs = HEAR_WAIT_MS }) {
+  const begun = await invoke("account_live_begin", {}).catch(() => null);
+  if (!begun?.ok || typeof begun.id !== "string") return { refused: "closed" };
+  const session = begun.id;
+  let microphone = null;
+  const state = { stream: null, opening: null, failed: false, final: null, interim: "", sending: Promise.resolve(), queue: [] };
+  const take = (answer) => {
+    if (!answer?.ok) {
+      state.failed = true;
+      return;
+    }
+    for (const event of Array.isArray(answer.heard) ? answer.heard : []) {
+      if (!event || typeof event !== "object") continue;
+      if (event.error !== undefined || event.closed === true) state.failed = true;
+      else if (event.end === true) state.final = typeof event.words === "string" ? event.words : "";
+      else if (typeof event.words === "string") {
+        state.interim = event.words;
+        onInterim(event.words);
+      }
+    }
+  };
+  const send = (audio) => {
+    state.sending = state.sending.then(() =>
+      state.failed || !state.stream ? undefined : invoke("account_live_listen_send", { stream: state.stream, audio }).then(take, () => (state.failed = true)),
+    );
+  };
+  try {
+    const utterance = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => resolve(null), waitMs);
+      open({
+        onStart: () => {
+          if (state.opening) return;
+          state.opening = invoke("account_live_listen_open", { session }).then(
+            (opened) => {
+              if (!opened?.ok || typeof opened.stream !== "string") state.failed = true;
+              else {
+                state.stream = opened.stream;
+                for (const audio of state.queue.splice(0)) send(audio);
+              }
+            },
+            () => (state.failed = true),
+          );
+        },
+        onStop: () => {},
+        onFrame: (audio) => (state.stream ? send(audio) : state.queue.push(audio)),
+        onUtterance: (heard) => {
+          clearTimeout(timer);
+          resolve(heard);
+        },
+        onLost: () => {
+          clearTimeout(timer);
+          resolve(null);
+        },
+      }).then(
+        (opened) => (microphone = opened),
+        (error) => {
+          clearTimeout(timer);
+          reject(error);
+        },
+      );
+    });
+    microphone?.close();
+    if (!utterance) return { refused: "unheard" };
+    await state.opening;
+    let said = null;
+    if (state.stream && !state.failed) {
+      await state.sending;
+      await invoke("account_live_listen_send", { stream: state.stream, done: true }).then(take, () => (state.failed = true));
+      const until = Date.now() + HEAR_TAKE_FOR_MS;
+      while (state.final === null && !state.failed && Date.now() < until) {
+        await pause(HEAR_TAKE_EVERY_MS);
+        await invoke("account_live_listen_send", { stream: state.stream, take: true }).then(take, () => (state.failed = true));
+      }
+      invoke("account_live_listen_close", { stream: state.stream }).catch(() => {});
+      if (!state.failed) said = state.final;
+    }
+    if (said === null) {
+      const answer = await invoke("account_live_heard", { session, audio: utterance.audio, kind: utterance.kind }).catch(() => null);
+      if (answer?.ok && typeof answer.said === "string") said = answer.said;
+      else if (answer?.refused === "closed") return { refused: "closed" };
+    }
+    const words = String(said ?? "").trim();
+    return words ? { said: words } : { refused: "unheard" };
+  } catch {
+    return { refused: "microphone" };
+  } finally {
+    microphone?.close();
+    invoke("account_live_end", { session }).catch(() => {});
+  }
+}

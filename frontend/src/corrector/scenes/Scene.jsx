@@ -15,7 +15,8 @@ import { currentLocale } from "../../frame/locale.js";
 import { localizeLatex, notationFor } from "../notation.js";
 import { invoke } from "../shell/shared.js";
 import { words } from "../strings.js";
-import { CAMERA, LEAD_WAIT, answerTimeline, askRounds, captionAt, labelOf, lightParts, momentAt, saidShare, sceneTimeline, stateAt, writeSay } from "./engine.js";
+import { hearOnce } from "../live/voice.js";
+import { CAMERA, LEAD_WAIT, answerTimeline, askRounds, captionAt, clipsOf, clipsShare, labelOf, lightParts, momentAt, momentTitle, saidShare, sceneTimeline, spokenAt, stateAt, writeSay } from "./engine.js";
 import { SCENES } from "./scenes.js";
 import "../board/board.css";
 import "./scenes.css";
@@ -109,9 +110,10 @@ function AskSheet({ scene, language, state, moment, signedIn, onAnswer, onClose 
     };
   }, []);
   const { world } = scene;
-  const ask = async (event) => {
-    event.preventDefault();
-    if (!question.trim() || busy) return;
+  const ask = async (event, spoken = null) => {
+    event?.preventDefault();
+    const asked = (spoken ?? question).trim();
+    if (!asked || (busy && spoken === null)) return;
     setBusy(true);
     setNote(w.thinking);
     const result = await askRounds({
@@ -119,7 +121,7 @@ function AskSheet({ scene, language, state, moment, signedIn, onAnswer, onClose 
       world,
       state,
       moment,
-      question: question.trim(),
+      question: asked,
       language,
       ask: (now, again) => invoke("account_scene_ask", { scene: scene.key, language, now, ...(again ? { again } : {}) }),
       onRound: () => alive.current && setNote(w.checking),
@@ -131,6 +133,22 @@ function AskSheet({ scene, language, state, moment, signedIn, onAnswer, onClose 
       onAnswer(result.answer, false);
     } else if (result.refused) setNote(w.refusals[result.refused]);
     else setNote(w.refusedAfterRounds);
+  };
+  // A question asked by voice: heard as the live room hears the learner,
+  // written in the box, then asked as a typed one.
+  const askByVoice = async () => {
+    if (busy) return;
+    setBusy(true);
+    setNote(w.listening);
+    const heard = await hearOnce({ invoke, onInterim: (words) => alive.current && setQuestion(words) });
+    if (!alive.current) return;
+    if (heard.said) {
+      setQuestion(heard.said);
+      await ask(null, heard.said);
+      return;
+    }
+    setBusy(false);
+    setNote(w.heardRefusals[heard.refused] ?? w.heardRefusals.unheard);
   };
   return (
     <aside className="cx-scene-ask" aria-label={w.askTitle}>
@@ -148,6 +166,9 @@ function AskSheet({ scene, language, state, moment, signedIn, onAnswer, onClose 
           </label>
           <button type="submit" className="cx-board-button cx-board-play" disabled={busy || !question.trim()}>
             {w.ask}
+          </button>
+          <button type="button" className="cx-board-button" disabled={busy} onClick={askByVoice}>
+            {w.askByVoice}
           </button>
         </form>
       ) : (
@@ -228,6 +249,7 @@ export function Scene({ scene, nav, signedIn = false }) {
   const [voiceNote, setVoiceNote] = useState(null);
   const [asking, setAsking] = useState(false);
   const [answer, setAnswer] = useState(null);
+  const [listing, setListing] = useState(false);
   const section = useRef(null);
   const voice = useRef({ index: -1, audio: null, started: false, waited: 0, failed: false, url: null });
   const current = momentAt(timeline, time);
@@ -261,30 +283,46 @@ export function Scene({ scene, nav, signedIn = false }) {
     v.waited = 0;
     if (!voiceOn || v.failed || !playing) return;
     const { scene: shown, language: spoken, moment: here, speed: pace, w: said } = speaking.current;
-    const line = shown.lines[spoken]?.[here.voice ?? here.say];
-    const text = here.tell ?? line?.speak;
-    if (!text) return;
+    // The moment's clips, one after another: all asked at once, each played
+    // when the one before it ends.
+    const clips = clipsOf(shown, here, spoken);
+    if (clips.length === 0) return;
+    Object.assign(v, { clip: 0, before: 0, lengths: [] });
     v.pending = true;
     // An answer that comes after the learner has moved on is dropped.
-    sayLines([text], readVoice()).then(
-      ([clip]) => {
+    sayLines(
+      clips.map((clip) => clip.text),
+      readVoice(),
+    ).then(
+      (sounds) => {
         v.pending = false;
         if (!mounted.current || v.index !== current) return;
-        v.url = clipUrl(clip);
-        const audio = new Audio(v.url);
-        audio.playbackRate = pace;
-        audio.addEventListener("playing", () => (v.started = true));
-        audio.addEventListener("error", () => {
-          v.failed = true;
-          if (mounted.current) setVoiceNote(said.voiceFailed);
-        });
-        v.audio = audio;
-        // A web view that wants a gesture first waits for the next tap; a
-        // clip that cannot be played is skipped for the rest of the viewing.
-        audio.play().catch((error) => {
-          if (error?.name !== "NotAllowedError") v.failed = true;
-          if (mounted.current) setVoiceNote(error?.name === "NotAllowedError" ? said.tapForSound : said.voiceFailed);
-        });
+        const playClip = (i) => {
+          if (!mounted.current || v.index !== current || i >= sounds.length) return;
+          if (v.url) URL.revokeObjectURL(v.url);
+          v.url = clipUrl(sounds[i]);
+          const audio = new Audio(v.url);
+          audio.playbackRate = pace;
+          Object.assign(v, { clip: i, before: spokenAt(v.lengths, i, 0) });
+          audio.addEventListener("playing", () => (v.started = true));
+          audio.addEventListener("loadedmetadata", () => (v.lengths[i] = audio.duration));
+          audio.addEventListener("ended", () => {
+            v.lengths[i] = audio.duration;
+            if (v.audio === audio) playClip(i + 1);
+          });
+          audio.addEventListener("error", () => {
+            v.failed = true;
+            if (mounted.current) setVoiceNote(said.voiceFailed);
+          });
+          v.audio = audio;
+          // A web view that wants a gesture first waits for the next tap; a
+          // clip that cannot be played is skipped for the rest of the viewing.
+          audio.play().catch((error) => {
+            if (error?.name !== "NotAllowedError") v.failed = true;
+            if (mounted.current) setVoiceNote(error?.name === "NotAllowedError" ? said.tapForSound : said.voiceFailed);
+          });
+        };
+        playClip(0);
       },
       () => {
         v.pending = false;
@@ -312,7 +350,7 @@ export function Scene({ scene, nav, signedIn = false }) {
           if (here.bet && answers[here.bet.name] === undefined) next = Math.min(next, end - 0.001);
           if (voiceOn && !v.failed && v.index === index) {
             const leadAt = here.start + (here.lead ?? 0);
-            if (v.audio && v.started) next = Math.max(t, Math.min(end - 0.001, leadAt + v.audio.currentTime));
+            if (v.audio && v.started) next = Math.max(t, Math.min(end - 0.001, leadAt + (v.before ?? 0) + v.audio.currentTime));
             else if ((v.pending || (v.audio && !v.started)) && v.waited < LEAD_WAIT && next > leadAt) {
               v.waited += step;
               next = Math.max(t, leadAt);
@@ -398,9 +436,17 @@ export function Scene({ scene, nav, signedIn = false }) {
   };
 
   const caption = captionAt(scene, current, { language, answers, words: w });
-  const record = scene.captions?.[language]?.[moment.voice ?? moment.say] ?? null;
-  const clip = voice.current.audio && voice.current.started && voice.current.index === current ? voice.current.audio.currentTime : time - moment.start - (moment.lead ?? 0);
-  const parts = lightParts(caption, saidShare(record, clip));
+  // The caption is lit by the words' times of the clip being said; over
+  // several clips each lights its share.
+  const records = clipsOf(scene, moment, language).map((entry) => (entry.key ? (scene.captions?.[language]?.[entry.key] ?? null) : null));
+  const v = voice.current;
+  const speakingNow = v.audio && v.started && v.index === current;
+  const share = speakingNow
+    ? clipsShare(records, v.clip ?? 0, v.audio.currentTime, v.lengths ?? [])
+    : records.length <= 1
+      ? saidShare(records[0] ?? null, time - moment.start - (moment.lead ?? 0))
+      : null;
+  const parts = lightParts(caption, share);
   const camera = CAMERA.map((name) => state[name]);
   const { Stage } = scene;
   const text = scene.text[language];
@@ -473,10 +519,30 @@ export function Scene({ scene, nav, signedIn = false }) {
           >
             {voiceOn ? w.quiet : w.aloud}
           </button>
+          <button type="button" className="cx-board-speed" aria-expanded={listing} onClick={() => setListing(!listing)}>
+            {w.moments}
+          </button>
           <button type="button" className="cx-board-speed" onClick={whole}>
             {w.whole}
           </button>
         </div>
+        {listing ? (
+          <ol className="cx-scene-moments" aria-label={w.momentsList}>
+            {timeline.moments.map((entry, index) => (
+              <li key={index}>
+                <button
+                  type="button"
+                  className="cx-scene-moment"
+                  aria-current={index === current ? "step" : undefined}
+                  disabled={Boolean(bet) && index > current}
+                  onClick={() => seek(index)}
+                >
+                  <span className="cx-quiet">{index + 1}</span> {momentTitle(scene, index, language, 60, language === "en" ? (latex) => localizeLatex(latex, notationFor("en")) : undefined)}
+                </button>
+              </li>
+            ))}
+          </ol>
+        ) : null}
       </section>
       {scene.world ? (
         asking ? (

@@ -384,3 +384,45 @@ export function saidShare(record, at) {
   if (!words) return null;
   return words.filter((word) => word.lit).length / words.length;
 }
+
+// ---- several clips in one moment ----
+
+// The clips a moment speaks, in order: its synthesised `tell`, or the lines
+// of its `voices` one after another, or its one `voice` (its `say` line
+// when it names none). Each is {key, text}; lines without words are left out.
+export function clipsOf(scene, moment, language) {
+  if (typeof moment?.tell === "string" && moment.tell) return [{ key: null, text: moment.tell }];
+  const keys = Array.isArray(moment?.voices) && moment.voices.length > 0 ? moment.voices : [moment?.voice ?? moment?.say];
+  return keys.map((key) => ({ key, text: scene.lines[language]?.[key]?.speak ?? null })).filter((clip) => typeof clip.text === "string" && clip.text);
+}
+
+// How far into its moment's voice the learner is: the clips already said
+// (their lengths in seconds) and the position in the current one.
+export const spokenAt = (lengths, index, position) => lengths.slice(0, index).reduce((sum, length) => sum + (Number.isFinite(length) ? length : 0), 0) + position;
+
+// The share of a moment's caption said over its clips: each clip is an even
+// share, lit by its own word timings, or by its position when it has none.
+// A single clip without timings lights nothing (the caption shows whole).
+export function clipsShare(records, index, position, lengths = []) {
+  const count = records.length;
+  if (count === 0) return null;
+  const own = saidShare(records[index], position);
+  if (own === null && count === 1) return null;
+  const length = lengths[index];
+  const part = own ?? (Number.isFinite(length) && length > 0 ? Math.min(1, Math.max(0, position / length)) : 0);
+  return Math.min(1, (Math.min(index, count - 1) + part) / count);
+}
+
+// A moment's line as plain words, for the list of moments; `mathOf` puts a
+// formula in the notation of the language first.
+export function momentTitle(scene, index, language, most = 60, mathOf = (latex) => latex) {
+  const moment = scene.moments[index];
+  const line = scene.lines[language]?.[moment?.say];
+  const runs = line ? runsOf(line.say, scene.key, {}) : [];
+  const text = runs
+    .map((run) => (run.math !== undefined ? mathOf(run.math).replace(/\^\{?\\circ\}?/g, "°").replace(/\\operatorname\{([^{}]*)\}/g, "$1").replace(/\\(sin|cos|tan|sen|tg|cot|log|ln|exp)(?![a-z])/gi, "$1").replace(/\\[a-z]+\s*/gi, "").replace(/[{}^\\]/g, "") : run.text))
+    .join("")
+    .replace(/\s+/g, " ")
+    .trim();
+  return [...text].length > most ? `${[...text].slice(0, most - 1).join("").trimEnd()}…` : text;
+}

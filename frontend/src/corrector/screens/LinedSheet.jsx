@@ -10,6 +10,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { isComputer, toLatex, words } from "../strings.js";
 import { lineStatus, slipTitle } from "../pages/MarkedLines.jsx";
 import { explainable } from "../pages/explain.js";
+import { tabSignal } from "../live/tab.js";
 import { invoke } from "../shell/shared.js";
 import { drawingInk, drawingSize, drawingUnit, referencialFor } from "./axes.js";
 import { DEFAULT_PEN, LINK_WINDOW_MS, READ_DELAY_MS, handTrouble, recentRequests, tenth } from "./ink.js";
@@ -35,6 +36,7 @@ import {
   readPen,
   rememberBands,
   rememberedBands,
+  readStates,
   rowNumber,
   sameRows,
   sheetRows,
@@ -156,6 +158,17 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
     next[index] = { ...next[index], ...patch };
     change(next);
   };
+
+  // In a tab of the live desk, the room hears which rows are read and which
+  // still wait for their reading.
+  const toldRows = useRef("");
+  useEffect(() => {
+    const states = readStates(bands);
+    const told = JSON.stringify(states);
+    if (told === toldRows.current) return;
+    toldRows.current = told;
+    tabSignal("rows", states.slice(0, 600));
+  }, [bands]);
 
   useEffect(() => {
     const onResize = () => setPaper(window.innerHeight);

@@ -267,3 +267,16 @@ export function readPen(storage) {
 export function writePen(value, storage) {
   writeKey(PEN_KEY, penStyle(value), storage);
 }
+
+// The sheet's rows as read or still unread, in band order, for the live
+// room: a band whose strokes changed since their last reading is unread; a
+// typed row, a kept reading and a drawing are read.
+export function readStates(bands) {
+  const states = [];
+  bands.forEach((band, index) => {
+    const inked = band.strokes.length > 0 && !band.drawing;
+    if (!inked && !holdsRow(band)) return;
+    states.push({ row: rowNumber(bands, index), read: !inked || signature(band.strokes) === band.readAt });
+  });
+  return states;
+}

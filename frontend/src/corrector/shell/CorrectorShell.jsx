@@ -36,7 +36,7 @@ import { copyPlace } from "../account/copies.js";
 import { MeScreen, followNotice } from "../account/Me.jsx";
 import { EmailScreen, SignIn } from "../account/SignIn.jsx";
 import { LiveRoom } from "../live/LiveRoom.jsx";
-import { startTab, tabDrawn, tabSignal } from "../live/tab.js";
+import { startRing, startTab, tabDrawn, tabSignal } from "../live/tab.js";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
 import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
@@ -600,6 +600,11 @@ export function CorrectorShell() {
         started={started}
         tools={started && !dockBeside ? <SheetDock dock={dock} /> : null}
       />
+      {embedded && started ? (
+        <button type="button" className="cx-chip lv-ring-start" title={words.liveWords.ringHint} onClick={startRing}>
+          {words.liveWords.ring}
+        </button>
+      ) : null}
     </div>
   );
 }

@@ -1,9 +1,12 @@
 // "Aprender" and the theme screen: the domains, the path question, the
 // themes of the path split into what the learner already showed, what comes
 // now and what follows; and one theme with its rules and the ways into them.
-import { useEffect, useState } from "react";
+import { Suspense, useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
+import { currentLocale } from "../../frame/locale.js";
+import { ModuleBoundary, loadable } from "../../frame/loadable.jsx";
+import { scenesOf } from "../scenes/catalogue.js";
 import { words } from "../strings.js";
 import { BookLessons } from "../lessons/BookLessons.jsx";
 import { slipName } from "../practice/Pieces.jsx";
@@ -202,6 +205,25 @@ export function useCourse(route) {
   return { offered, course: domainToShow({ asked: route.domain, last: place.last, offered, pages: pages ?? [] }) };
 }
 
+// The scenes of a course as cards, drawn by the scene module once it has
+// loaded; nothing while it loads, or when it cannot.
+const SceneCards = loadable(() => import("../scenes/Scene.jsx").then((module) => ({ default: module.SceneList })));
+
+function CourseScenes({ course, nav }) {
+  const entries = scenesOf(currentLocale() === "pt-BR" ? "pt" : "en", course);
+  if (entries.length === 0) return null;
+  return (
+    <section className="cx-scene-courses" aria-label={words.sceneWords.scenes}>
+      <h3>{words.sceneWords.scenes}</h3>
+      <ModuleBoundary onRetry={() => SceneCards.retry()} fallback={() => null}>
+        <Suspense fallback={null}>
+          <SceneCards entries={entries} nav={nav} />
+        </Suspense>
+      </ModuleBoundary>
+    </section>
+  );
+}
+
 export function LearnScreen({ route, nav }) {
   const { offered, course } = useCourse(route);
   return (
@@ -214,6 +236,7 @@ export function LearnScreen({ route, nav }) {
         <>
           <h2 className="cx-domain-title">{domainName(course)}</h2>
           <CourseThemes key={course} course={course} nav={nav} />
+          <CourseScenes course={course} nav={nav} />
           <BookLessons course={course} nav={nav} />
         </>
       ) : null}
@@ -232,6 +255,7 @@ export function LearnStrip({ course, offered, nav, current = null }) {
         <>
           <h2 className="cx-domain-title">{domainName(course)}</h2>
           <CourseThemes key={course} course={course} nav={nav} compact current={current} />
+          <CourseScenes course={course} nav={nav} />
           <BookLessons course={course} nav={nav} />
         </>
       ) : null}

@@ -1,7 +1,7 @@
 // The words of live figures and of scenes in English: the figure's controls,
 // tour and "How to read", and the scene screen's controls, bets, voice and
 // the sheet for asking about a moment.
-import { formatNumber } from "./format.js";
+import { formatNumber, joinList, plural } from "./format.js";
 
 export default {
   figureWords: {
@@ -24,6 +24,41 @@ export default {
     pageNote: "The figures of the starter books, drawn live. Move a control and watch the figure follow.",
     inChapter: (number, title) => `Chapter ${number} · ${title}`,
     openInBook: "Open it in the book",
+    // What the learner does with a whole panel: link, choose, edit, trace a
+    // path or choose points.
+    picks: {
+      holding: (x) => `“${x}”: now tap its image.`,
+      isFunction: "Every object has exactly one image: it is a function.",
+      many: (x) => `“${x}” has more than one image: it is not a function.`,
+      missing: (x) => `“${x}” has no image yet.`,
+      chooseElement: "Choose an element to see its arrows.",
+      imagesOf: (x, list) => (list.length === 0 ? `“${x}” has no image.` : `${list.length === 1 ? "The image" : "The images"} of “${x}”: ${joinList(list, " and ")}.`),
+      objectsOf: (x, list) => (list.length === 0 ? `“${x}” is the image of no object.` : `“${x}” is the image of ${joinList(list, " and ")}.`),
+      chooseRow: "Choose a row of the table.",
+      chooseCell: "Choose a cell of the table.",
+      rowChosen: (n, text) => `Row ${n}: ${text}`,
+      cellChosen: (r, c, text) => `Row ${r}, column ${c}: ${text}`,
+      noDots: "There are no dots yet.",
+      dotStats: (n, mean, median) => `${plural(n, "dot", "dots")} · mean ${mean} · median ${median}`,
+      addDot: (v) => `Add a dot at ${v}`,
+      removeDot: (v) => `Take a dot off ${v}`,
+      tracePath: "Tap the points in the order of the path.",
+      path: (names, length) => (length === null ? `Path ${names}` : `Path ${names}, length ${length}`),
+      choosePoints: (k) => `Choose ${k} points.`,
+      pointsLeft: (names, left) => `You chose ${names}: ${left} more to go.`,
+      polygon: (k, names, area) => `${k === 3 ? "Triangle" : "Quadrilateral"} ${names}, area ${area}`,
+      point: (name) => `Point ${name}`,
+      reset: "Start again",
+      hints: {
+        liga: "Tap an object and then its image; tap the same pair again to take the arrow away.",
+        escolhe: "Tap an element of either set.",
+        "escolhe linha": "Tap a row to light it.",
+        "escolhe casa": "Tap a cell to light it.",
+        edita: "Tap a mark of the axis to add a dot; tap the top dot to take it off.",
+        "traça caminho": "Tap the last point again to go back.",
+        points: "Tap a chosen point to let it go.",
+      },
+    },
   },
   sceneWords: {
     scenes: "Scenes",
@@ -64,6 +99,13 @@ export default {
     freeQuestion: "Ask about this moment",
     ask: "Ask",
     askByVoice: "Ask by voice",
+    listening: "Listening to your question…",
+    heardRefusals: {
+      microphone: "The microphone is not allowed here. Type your question.",
+      closed: "The voice is not available right now. Type your question.",
+      unheard: "I didn't catch that. Say it again, or type the question.",
+    },
+    momentsList: "The scene's moments",
     closeAsk: "Close",
     checking: "The answer did not pass the check. Writing another…",
     thinking: "Thinking about your question…",

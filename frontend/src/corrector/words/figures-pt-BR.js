@@ -1,7 +1,7 @@
 // As palavras das figuras vivas e das cenas: os comandos da figura, a visita
 // passo a passo e o «Como ler», e os comandos da cena, as apostas, a voz e a
 // folha para perguntar sobre um momento.
-import { formatNumber } from "./format.js";
+import { formatNumber, joinList, plural } from "./format.js";
 
 export default {
   figureWords: {
@@ -24,6 +24,41 @@ export default {
     pageNote: "As figuras dos livros de partida, desenhadas ao vivo. Mexe num comando e vê a figura acompanhar.",
     inChapter: (number, title) => `Capítulo ${number} · ${title}`,
     openInBook: "Abrir no livro",
+    // O que o aluno faz com um painel inteiro: ligar, escolher, editar,
+    // traçar um caminho ou escolher pontos.
+    picks: {
+      holding: (x) => `«${x}»: agora toca na sua imagem.`,
+      isFunction: "Cada objeto tem uma só imagem: é uma função.",
+      many: (x) => `«${x}» tem mais do que uma imagem: não é uma função.`,
+      missing: (x) => `«${x}» ainda não tem imagem.`,
+      chooseElement: "Escolhe um elemento para veres as suas setas.",
+      imagesOf: (x, list) => (list.length === 0 ? `«${x}» não tem imagem.` : `${list.length === 1 ? "A imagem" : "As imagens"} de «${x}»: ${joinList(list, " e ")}.`),
+      objectsOf: (x, list) => (list.length === 0 ? `«${x}» não é imagem de nenhum objeto.` : `«${x}» é a imagem de ${joinList(list, " e ")}.`),
+      chooseRow: "Escolhe uma linha da tabela.",
+      chooseCell: "Escolhe uma casa da tabela.",
+      rowChosen: (n, text) => `Linha ${n}: ${text}`,
+      cellChosen: (r, c, text) => `Linha ${r}, coluna ${c}: ${text}`,
+      noDots: "Ainda não há pontos.",
+      dotStats: (n, mean, median) => `${plural(n, "ponto", "pontos")} · média ${mean} · mediana ${median}`,
+      addDot: (v) => `Juntar um ponto em ${v}`,
+      removeDot: (v) => `Tirar um ponto de ${v}`,
+      tracePath: "Toca nos pontos pela ordem do caminho.",
+      path: (names, length) => (length === null ? `Caminho ${names}` : `Caminho ${names}, comprimento ${length}`),
+      choosePoints: (k) => `Escolhe ${k} pontos.`,
+      pointsLeft: (names, left) => `Escolheste ${names}: ${left === 1 ? "falta 1" : `faltam ${left}`}.`,
+      polygon: (k, names, area) => `${k === 3 ? "Triângulo" : "Quadrilátero"} ${names}, área ${area}`,
+      point: (name) => `Ponto ${name}`,
+      reset: "Recomeçar",
+      hints: {
+        liga: "Toca num objeto e depois na sua imagem; toca outra vez no mesmo par para tirar a seta.",
+        escolhe: "Toca num elemento de um dos conjuntos.",
+        "escolhe linha": "Toca numa linha para a acender.",
+        "escolhe casa": "Toca numa casa para a acender.",
+        edita: "Toca numa marca do eixo para juntar um ponto; toca no ponto de cima para o tirar.",
+        "traça caminho": "Toca outra vez no último ponto para voltar atrás.",
+        points: "Toca num ponto escolhido para o largar.",
+      },
+    },
   },
   sceneWords: {
     scenes: "Cenas",
@@ -64,6 +99,13 @@ export default {
     freeQuestion: "Pergunta sobre este momento",
     ask: "Perguntar",
     askByVoice: "Perguntar por voz",
+    listening: "A ouvir a tua pergunta…",
+    heardRefusals: {
+      microphone: "O microfone não está autorizado aqui. Escreve a tua pergunta.",
+      closed: "A voz não está disponível por agora. Escreve a tua pergunta.",
+      unheard: "Não percebi. Diz outra vez, ou escreve a pergunta.",
+    },
+    momentsList: "Os momentos da cena",
     closeAsk: "Fechar",
     checking: "A resposta não passou na conferência. A escrever outra…",
     thinking: "A pensar na tua pergunta…",

@@ -61,5 +61,11 @@ export default {
     micPending: "Waiting for your permission to use the microphone. Answer the question on your screen, or allow Lumaro in the system's privacy settings.",
     known: (title, n, date) => `“${title}”: ${n === 1 ? "one page" : `${n} pages`} in the last 30 days, the latest on ${date}`,
     heardSoFar: "Hearing you:",
+    stepsIn: "Lumaro may step in by herself",
+    remembers: "Lumaro may remember your pages",
+    otherPage: (date, first) => (first ? `Your page of ${date} · ${first}` : `Your page of ${date}`),
+    ring: "Circle it for Lumaro",
+    ringHint: "Draw a loop around what you want to show Lumaro.",
+    ringCancel: "Stop circling",
   },
 };

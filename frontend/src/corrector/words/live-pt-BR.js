@@ -61,5 +61,11 @@ export default {
     micPending: "À espera da tua autorização para usar o microfone. Responde à pergunta no teu ecrã, ou autoriza a Lumaro nas definições de privacidade do sistema.",
     known: (title, n, date) => `«${title}»: ${n === 1 ? "uma página" : `${n} páginas`} nos últimos 30 dias, a última a ${date}`,
     heardSoFar: "A ouvir-te:",
+    stepsIn: "A Lumaro pode intervir sozinha",
+    remembers: "A Lumaro pode lembrar-se das tuas páginas",
+    otherPage: (date, first) => (first ? `A tua página de ${date} · ${first}` : `A tua página de ${date}`),
+    ring: "Circular para a Lumaro",
+    ringHint: "Desenha uma volta à roda do que queres mostrar à Lumaro.",
+    ringCancel: "Deixar de circular",
   },
 };

@@ -36,7 +36,7 @@ export default {
     { dur: 5, voice: "subir", say: "subir", set: { angulo: 60, regua: { to: 1, a: 0.5, b: 0.9 } } },
     { dur: 5, voice: "aposta", say: "aposta", bet: { name: "decimas", min: 0, max: 10, start: 5, right: 9 } },
     { dur: 6, voice: "mostra", say: "mostra", judges: "decimas", set: { mostra: [[0.2, 0.3], [0.6, 1]] } },
-    { dur: 5, voice: "fim", say: "fim" },
+    { dur: 8, voices: ["fim", "fim-devagar"], say: "fim" },
   ],
   given: { decimas: "aposta" },
   text: {
@@ -54,6 +54,7 @@ export default {
         right: ["Boa aposta."],
         wrong: ["Sobe mais do que parece."],
       },
+      "fim-devagar": { speak: "Perto dos noventa graus quase não sobe.", say: ["Perto de ", { m: "90^\\circ" }, " quase não sobe."] },
       fim: { speak: "O seno dobra de trinta para sessenta graus? Não: cresce cada vez mais devagar.", say: ["De ", { m: "30^\\circ" }, " para ", { m: "60^\\circ" }, " o ângulo dobra, mas o seno ", { t: "não dobra", c: "lit" }, "."] },
     },
     en: {
@@ -66,6 +67,7 @@ export default {
         right: ["Good bet."],
         wrong: ["It climbs more than it looks."],
       },
+      "fim-devagar": { speak: "Near ninety degrees it hardly climbs at all.", say: ["Near ", { m: "90^\\circ" }, " it hardly climbs at all."] },
       fim: { speak: "Does the sine double from thirty to sixty degrees? No: it grows more and more slowly.", say: ["From ", { m: "30^\\circ" }, " to ", { m: "60^\\circ" }, " the angle doubles, but the sine ", { t: "does not", c: "lit" }, "."] },
     },
   },
