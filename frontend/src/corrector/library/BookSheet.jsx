@@ -43,6 +43,7 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
   const [menu, setMenu] = useState(false);
   const [shown, setShown] = useState(null); // "balance" | "why:<at>"
   const [nothingNext, setNothingNext] = useState(false);
+  const [toKeys, setToKeys] = useState(0);
   const likeCount = useRef(0);
   const input = useRef(null);
   // Signs show once the marking of these very lines is back.
@@ -207,7 +208,10 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
                 <p className="cx-quiet">
                   <Marked text={lw().checkMissing(value)} />
                 </p>
-                <Button variant="secondary" onClick={() => setDraft(checkLine(typed(sheet.given), value, standing.solved.letter))}>
+                <Button variant="secondary" onClick={() => {
+                    setDraft(checkLine(typed(sheet.given), value, standing.solved.letter));
+                    setToKeys((n) => n + 1);
+                  }}>
                   {lw().doCheck}
                 </Button>
               </>
@@ -248,7 +252,7 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
         </div>
       ) : null}
       {shown === "balance" ? <Balance first={typed(lines[0])} lines={lines.slice(0, standing.lastRight >= 0 ? standing.lastRight + 1 : 1).map(typed)} /> : null}
-      <AnswerModes lines={lines} onLines={(texts) => setLines((before) => [...before, ...texts])} mode={sheet.mode}>
+      <AnswerModes lines={lines} onLines={(texts) => setLines((before) => [...before, ...texts])} mode={sheet.mode} toKeys={toKeys}>
         <form
           className="lv-sheet-input"
           onSubmit={(event) => {

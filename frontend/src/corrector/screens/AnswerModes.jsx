@@ -41,12 +41,12 @@ function PhotoPanel({ lines, onLines, onMissing }) {
   const live = useRef(true);
   const current = useRef(lines);
   current.current = lines;
-  useEffect(
-    () => () => {
+  useEffect(() => {
+    live.current = true;
+    return () => {
       live.current = false;
-    },
-    [],
-  );
+    };
+  }, []);
   const camera = !isComputer();
   const take = async (input) => {
     const file = input.files?.[0];
@@ -108,10 +108,14 @@ function PhotoPanel({ lines, onLines, onMissing }) {
 
 // lines: the sheet's lines so far (the given ones first); onLines(texts)
 // adds lines under them; children: the keyboard's form. `mode` is the one to
-// start in.
-export function AnswerModes({ lines, onLines, mode: first = "keys", children }) {
+// start in; each new value of `toKeys` brings the keyboard back (the sheet
+// filled its line for the learner to finish).
+export function AnswerModes({ lines, onLines, mode: first = "keys", toKeys = 0, children }) {
   const sw = words.sheetAnswerWords;
   const [mode, setMode] = useState(ANSWER_MODES.includes(first) ? first : "keys");
+  useEffect(() => {
+    if (toKeys > 0) setMode("keys");
+  }, [toKeys]);
   // Why the sheet went back to the keyboard: a reader that is not set up.
   const [missing, setMissing] = useState(null);
   const back = (text) => {
