@@ -92,6 +92,19 @@ describe("reading a photographed notebook page into a sheet's lines", () => {
     expect(refused.names().at(-1)).toBe("delete_page");
 
     // Without the page reader set up, asking for the reading is refused.
+    // A chunk the store refuses: the notebook made for it goes too.
+    const broken = recorded();
+    const invoke = broken.client.invoke;
+    broken.client.invoke = async (name, args) => {
+      if (name === "write_page_import_chunk") {
+        broken.sent.push([name, args]);
+        throw { code: "storage_unavailable", message: "" };
+      }
+      return invoke(name, args);
+    };
+    await expect(readPhotoLines(broken.client, {}, { prepare })).rejects.toMatchObject({ code: "storage_unavailable" });
+    expect(broken.sent.at(-1)).toEqual(["delete_page", { notebookId: "n1" }]);
+
     const missing = recorded({ extract: { code: "image_recognition_unavailable", message: "" } });
     await expect(readPhotoLines(missing.client, {}, { prepare })).rejects.toMatchObject({ code: "image_recognition_unavailable" });
     expect(missing.names()).not.toContain("choose_lines");

@@ -228,8 +228,8 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     const sum = page.locator(".lv-angle-sum");
     expect(await sum.innerText()).toBe("A 67° + B 62° + C 51° = 180°");
 
-    // Dragging C changes the angles, never the sum.
-    const c = page.getByRole("slider", { name: "Canto C" });
+    // Dragging A changes the angles, never the sum.
+    const c = page.getByRole("slider", { name: "Canto A" });
     const box = await c.boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.down();
@@ -240,7 +240,7 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     const [a, b, cc] = dragged.match(/\d+/g).map(Number);
     expect(a + b + cc).toBe(180);
     // The keys move a corner too.
-    await page.getByRole("slider", { name: "Canto A" }).focus();
+    await page.getByRole("slider", { name: "Canto C" }).focus();
     await page.keyboard.press("ArrowRight");
     await page.keyboard.press("ArrowRight");
     await expect.poll(() => sum.innerText()).not.toBe(dragged);

@@ -52,7 +52,7 @@ describe("the comparison's triangle", () => {
     // true one rounded, give or take the one degree the rounding leaves.
     let triangle = start;
     for (const to of [{ x: 300, y: 40 }, { x: 120, y: 60 }, { x: 500, y: 100 }, { x: 250, y: 200 }]) {
-      triangle = moved(triangle, "C", to, BOX);
+      triangle = moved(triangle, "A", to, BOX);
       const shown = shownAngles(triangle);
       expect(shown.reduce((sum, angle) => sum + angle, 0)).toBe(180);
       const truth = [angleAt(triangle.A, triangle.B, triangle.C), angleAt(triangle.B, triangle.C, triangle.A), angleAt(triangle.C, triangle.A, triangle.B)];
@@ -62,17 +62,17 @@ describe("the comparison's triangle", () => {
 
   it("refuses a drag that folds the triangle flat or turns it over, and keeps a vertex inside the drawing", () => {
     const start = triangleOf(67, 62);
-    // C on the base line: flat.
-    expect(moved(start, "C", { x: 200, y: start.A.y }, BOX)).toBe(start);
-    // C below the base: turned over.
-    expect(moved(start, "C", { x: 200, y: 290 }, BOX)).toBe(start);
-    const far = moved(start, "C", { x: 200, y: -500 }, BOX);
-    expect(far.C.y).toBe(16);
+    // A on the base line BC: flat.
+    expect(moved(start, "A", { x: 200, y: start.B.y }, BOX)).toBe(start);
+    // A below the base: turned over.
+    expect(moved(start, "A", { x: 200, y: 290 }, BOX)).toBe(start);
+    const far = moved(start, "A", { x: 200, y: -500 }, BOX);
+    expect(far.A.y).toBe(16);
   });
 
   it("lays the cut corners side by side, filling the half turn from the left", () => {
     const triangle = triangleOf(67, 62);
-    const at = { x: 460, y: 250 };
+    const at = { x: 470, y: 120 };
     const pieces = corners(triangle, 30, at);
     expect(pieces.map((piece) => piece.name)).toEqual(["A", "B", "C"]);
     const spans = pieces.map((piece) => (piece.span * 180) / Math.PI);

@@ -15,7 +15,7 @@ const lw = () => words.libraryWords;
 const BOX = { width: 560, height: 300 };
 const RADIUS = 30;
 // Where the cut corners are laid, on a straight line to the right.
-const LINE_AT = { x: 440, y: 270 };
+const LINE_AT = { x: 470, y: 120 };
 const ARROW_STEP = 4;
 const TONES = { A: "lv-tone-a", B: "lv-tone-b", C: "lv-tone-c" };
 
@@ -116,7 +116,7 @@ function Triangle({ step }) {
               onPointerDown={down(name)}
               onKeyDown={key(name)}
             />
-            <text className="lv-compare-name" x={point.x + (name === "A" ? -22 : 12)} y={point.y + (name === "C" ? -12 : 18)}>
+            <text className="lv-compare-name" x={point.x + { A: -5, B: -24, C: 14 }[name]} y={point.y + (name === "A" ? -16 : 20)}>
               {name}
             </text>
           </g>

@@ -37,13 +37,15 @@ const unit = (v) => {
 };
 const along = (p, v, t) => ({ x: p.x + v.x * t, y: p.y + v.y * t });
 
-// The triangle with angles a at A and b at B on a horizontal base from
-// `left` (A) of length `base`, C above it (the drawing's y grows downwards).
-export function triangleOf(a, b, { left = { x: 40, y: 270 }, base = 240 } = {}) {
-  const A = { ...left };
-  const B = { x: left.x + base, y: left.y };
-  const side = (base * Math.sin(b * DEG)) / Math.sin((a + b) * DEG);
-  const C = { x: A.x + side * Math.cos(a * DEG), y: A.y - side * Math.sin(a * DEG) };
+// The triangle with angles a at A and b at B, drawn as the proof draws it:
+// the side BC on a horizontal base of length `base` from `left` (B), A above
+// it (the drawing's y grows downwards), so that BC produced runs on to the
+// right and the parallel through C rises beside the triangle.
+export function triangleOf(a, b, { left = { x: 40, y: 270 }, base = 260 } = {}) {
+  const B = { ...left };
+  const C = { x: left.x + base, y: left.y };
+  const side = (base * Math.sin((180 - a - b) * DEG)) / Math.sin(a * DEG);
+  const A = { x: B.x + side * Math.cos(b * DEG), y: B.y - side * Math.sin(b * DEG) };
   return { A, B, C };
 }
 

@@ -58,8 +58,11 @@ export function freshLines(read, onSheet) {
 // of what failed.
 export async function readPhotoLines(client, file, { origin = "upload", progress = () => {}, prepare = prepareImage } = {}) {
   const image = await prepare(file);
-  const { notebookId } = await importImage(client, image, { origin, progress: (share) => progress(share * 0.6) });
+  // The page's notebook as soon as it is made, so that a failed import is
+  // removed too.
+  let notebookId = null;
   try {
+    await importImage(client, image, { origin, progress: (share) => progress(share * 0.6), noted: (record) => (notebookId = record.notebookId) });
     const view = await client.invoke("open_notebook", { notebookId });
     const pageVersionId = view?.pages?.entries?.[0]?.pageVersionId;
     if (!pageVersionId) throw fail("page_missing");
@@ -81,6 +84,6 @@ export async function readPhotoLines(client, file, { origin = "upload", progress
     progress(1);
     return chosenTexts(chosen);
   } finally {
-    await client.invoke("delete_page", { notebookId }).catch(() => {});
+    if (notebookId) await client.invoke("delete_page", { notebookId }).catch(() => {});
   }
 }
