@@ -52,7 +52,7 @@ const cases = [
     [{ screen, theme: "equacoes", lesson: "f1" }, { screen, theme: "equacoes", depth: 0 }],
     [{ screen, theme: "nope", lesson: "e1", depth: 4 }, { screen: "home", depth: 0 }],
   ]),
-  ...["livro", "diario", "figuras"].flatMap((screen) => [
+  ...["livro", "diario", "figuras", "comparacao"].flatMap((screen) => [
     [{ screen, livro: "b12a", ...junk }, { screen, livro: "b12a", depth: 2 }],
     [{ screen, livro: "b12A" }, { screen, depth: 0 }],
   ]),

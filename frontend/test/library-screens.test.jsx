@@ -41,7 +41,7 @@ describe("the library's screens", () => {
     let { LibraryScreens } = await screens("pt-BR");
     let host = await mount(<LibraryScreens route={{ screen: "biblioteca" }} nav={nav()} wide={false} />);
     await vi.waitFor(() => expect(host.querySelector(".lv-shelf")).not.toBe(null), { timeout: 5000 });
-    expect([...host.querySelectorAll(".lv-shelf h2")].map((h) => h.textContent)).toEqual(["Pré-álgebra", "Álgebra"]);
+    expect([...host.querySelectorAll(".lv-shelf h2")].map((h) => h.textContent)).toEqual(["Pré-álgebra", "Álgebra", "Geometria"]);
     expect(host.textContent).toContain("Os livros, em português");
     for (const root of roots.splice(0)) act(() => root.unmount());
     ({ LibraryScreens } = await screens("en-US"));

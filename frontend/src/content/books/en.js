@@ -106,6 +106,58 @@ export const livros = [
       },
     ],
   },
+  {
+    id: "b44",
+    titulo: "The Elements",
+    original: "The Thirteen Books of Euclid's Elements",
+    autores: ["Euclid"],
+    traducao: "",
+    licenca: null,
+    atribuicao: null,
+    credito: null,
+    capitulos: [
+      {
+        ficheiro: "01",
+        id: "i",
+        numero: "1",
+        titulo: "A straight line falling on two parallels",
+        artigos: ["29", "29"],
+        titulos: [
+          ["i.1.2", "29", "A straight line falling on parallel straight lines makes the alternate angles equal to one another, the exterior angle equal to the interior and opposite angle, and the interior angles on the same side equal to two right angles."],
+          ["i.2.3", "1", "x + 110 = 180"],
+        ],
+        voz: false,
+        margem: false,
+      },
+      {
+        ficheiro: "02",
+        id: "ii",
+        numero: "2",
+        titulo: "Drawing a parallel",
+        artigos: ["31", "31"],
+        titulos: [
+          ["ii.1.2", "31", "Through a given point to draw a straight line parallel to a given straight line."],
+          ["ii.2.3", "1", "x + 35 = 75"],
+        ],
+        voz: false,
+        margem: false,
+      },
+      {
+        ficheiro: "03",
+        id: "iii",
+        numero: "3",
+        titulo: "The sum of the angles of a triangle",
+        artigos: ["32", "32"],
+        titulos: [
+          ["iii.1.2", "32", "In any triangle, if one of the sides be produced, the exterior angle is equal to the two interior and opposite angles, and the three interior angles of the triangle are equal to two right angles."],
+          ["iii.2.3", "1", "x + 67 + 62 = 180"],
+          ["iii.2.4", "2", "x + 70 = 130"],
+        ],
+        voz: false,
+        margem: false,
+      },
+    ],
+  },
 ];
 
 export const capitulos = {
@@ -115,6 +167,9 @@ export const capitulos = {
   "b24/01": () => import("./en/b24/01.js"),
   "b24/02": () => import("./en/b24/02.js"),
   "b24/03": () => import("./en/b24/03.js"),
+  "b44/01": () => import("./en/b44/01.js"),
+  "b44/02": () => import("./en/b44/02.js"),
+  "b44/03": () => import("./en/b44/03.js"),
 };
 
 export const aprendido = {

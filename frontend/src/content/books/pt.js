@@ -106,6 +106,58 @@ export const livros = [
       },
     ],
   },
+  {
+    id: "b44",
+    titulo: "Os Elementos",
+    original: "The Thirteen Books of Euclid's Elements",
+    autores: ["Euclides"],
+    traducao: "Tradução: equipa Lumaro",
+    licenca: null,
+    atribuicao: null,
+    credito: null,
+    capitulos: [
+      {
+        ficheiro: "01",
+        id: "i",
+        numero: "1",
+        titulo: "Uma reta que corta duas paralelas",
+        artigos: ["29", "29"],
+        titulos: [
+          ["i.1.2", "29", "Uma reta que corta duas retas paralelas faz os ângulos alternos iguais entre si, o ângulo externo igual ao interno e oposto, e os ângulos internos do mesmo lado iguais a dois ângulos retos."],
+          ["i.2.3", "1", "x + 110 = 180"],
+        ],
+        voz: false,
+        margem: false,
+      },
+      {
+        ficheiro: "02",
+        id: "ii",
+        numero: "2",
+        titulo: "Traçar uma paralela",
+        artigos: ["31", "31"],
+        titulos: [
+          ["ii.1.2", "31", "Por um ponto dado, traçar uma reta paralela a uma reta dada."],
+          ["ii.2.3", "1", "x + 35 = 75"],
+        ],
+        voz: false,
+        margem: false,
+      },
+      {
+        ficheiro: "03",
+        id: "iii",
+        numero: "3",
+        titulo: "A soma dos ângulos de um triângulo",
+        artigos: ["32", "32"],
+        titulos: [
+          ["iii.1.2", "32", "Em qualquer triângulo, se se prolongar um dos lados, o ângulo externo é igual aos dois ângulos internos e opostos, e os três ângulos internos do triângulo são iguais a dois ângulos retos."],
+          ["iii.2.3", "1", "x + 67 + 62 = 180"],
+          ["iii.2.4", "2", "x + 70 = 130"],
+        ],
+        voz: false,
+        margem: false,
+      },
+    ],
+  },
 ];
 
 export const capitulos = {
@@ -115,6 +167,9 @@ export const capitulos = {
   "b24/01": () => import("./pt/b24/01.js"),
   "b24/02": () => import("./pt/b24/02.js"),
   "b24/03": () => import("./pt/b24/03.js"),
+  "b44/01": () => import("./pt/b44/01.js"),
+  "b44/02": () => import("./pt/b44/02.js"),
+  "b44/03": () => import("./pt/b44/03.js"),
 };
 
 export const aprendido = {

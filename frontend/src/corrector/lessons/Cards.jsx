@@ -9,6 +9,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { currentNotation } from "../notation.js";
 import { askLesson } from "../questions/ask.js";
 import { QuestionBox } from "../questions/QuestionBox.jsx";
+import { AnswerModes } from "../screens/AnswerModes.jsx";
 import { invoke } from "../shell/shared.js";
 import { words } from "../strings.js";
 import { lessonPlace, lessonQuestion } from "./ask.js";
@@ -398,6 +399,12 @@ export function ExerciseCard({ lessonKey, found, card, lang }) {
     if (!line) return;
     change((now) => ({ ...now, estado: now.estado === "aberto" ? "tentado" : now.estado, linhas: [...(now.linhas ?? []), { texto: line, ...(given ? { dado: true } : {}) }] }));
   }
+  // Lines read from the hand or a photograph, kept at once.
+  function addLines(texts) {
+    const added = texts.map((text) => text.trim()).filter(Boolean);
+    if (added.length === 0) return;
+    change((now) => ({ ...now, estado: now.estado === "aberto" ? "tentado" : now.estado, linhas: [...(now.linhas ?? []), ...added.map((texto) => ({ texto }))] }));
+  }
   function removeLast() {
     change((now) => ({ ...now, linhas: (now.linhas ?? []).slice(0, -1) }));
   }
@@ -425,17 +432,6 @@ export function ExerciseCard({ lessonKey, found, card, lang }) {
       <h3>{w.exercise(card.numero)}</h3>
       <Blocks blocks={shown.enunciado} />
       <h4>{w.yourWorking}</h4>
-      <div className="cx-lesson-modes" role="group" aria-label={w.yourWorking}>
-        <Button variant="secondary" aria-pressed="true">
-          {w.modes.typed}
-        </Button>
-        <Button variant="ghost" disabled title={w.modeLater}>
-          {w.modes.hand}
-        </Button>
-        <Button variant="ghost" disabled title={w.modeLater}>
-          {w.modes.photo}
-        </Button>
-      </div>
       <ol className="cx-lesson-sheet">
         {sheet.given.map((line, at) => (
           <li key={`g${at}`} className="cx-lesson-line cx-state-dada">
@@ -475,22 +471,24 @@ export function ExerciseCard({ lessonKey, found, card, lang }) {
           {w.solved}
         </p>
       ) : (
-        <form
-          className="cx-lesson-line-form"
-          onSubmit={(event) => {
-            event.preventDefault();
-            addLine(draft);
-            setDraft("");
-          }}
-        >
-          <label>
-            <span>{w.lineField(sheet.given.length + lines.length + 1)}</span>
-            <input value={draft} onChange={(event) => setDraft(event.target.value)} autoComplete="off" spellCheck="false" />
-          </label>
-          <Button type="submit" disabled={!draft.trim()}>
-            {w.addLine}
-          </Button>
-        </form>
+        <AnswerModes lines={[...sheet.given, ...texts]} onLines={addLines}>
+          <form
+            className="cx-lesson-line-form"
+            onSubmit={(event) => {
+              event.preventDefault();
+              addLine(draft);
+              setDraft("");
+            }}
+          >
+            <label>
+              <span>{w.lineField(sheet.given.length + lines.length + 1)}</span>
+              <input value={draft} onChange={(event) => setDraft(event.target.value)} autoComplete="off" spellCheck="false" />
+            </label>
+            <Button type="submit" disabled={!draft.trim()}>
+              {w.addLine}
+            </Button>
+          </form>
+        </AnswerModes>
       )}
       {lastWrong && state.estado !== "resolvido" ? (
         <Button variant="ghost" onClick={removeLast}>

@@ -1,5 +1,5 @@
 // The learner's sheet beside the page: the exercise's (or example's) given
-// line and the lines typed under it, marked by the marker after every change,
+// line and the lines written under it (typed, by hand or photographed), marked by the marker after every change,
 // each with its sign and its move or what it broke; the hints, the next
 // step, the balance and another exercise like it.
 import { useCallback, useEffect, useRef, useState } from "react";
@@ -7,6 +7,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { MathText } from "../../components/MathText.jsx";
 import { notationOf } from "../../frame/locale.js";
 import { Button } from "../../components/Button.jsx";
+import { AnswerModes } from "../screens/AnswerModes.jsx";
 import { words } from "../strings.js";
 import { Marked } from "./Pieces.jsx";
 import { books, doneMark } from "./state.js";
@@ -42,6 +43,7 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
   const [menu, setMenu] = useState(false);
   const [shown, setShown] = useState(null); // "balance" | "why:<at>"
   const [nothingNext, setNothingNext] = useState(false);
+  const [toKeys, setToKeys] = useState(0);
   const likeCount = useRef(0);
   const input = useRef(null);
   // Signs show once the marking of these very lines is back.
@@ -206,7 +208,10 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
                 <p className="cx-quiet">
                   <Marked text={lw().checkMissing(value)} />
                 </p>
-                <Button variant="secondary" onClick={() => setDraft(checkLine(typed(sheet.given), value, standing.solved.letter))}>
+                <Button variant="secondary" onClick={() => {
+                    setDraft(checkLine(typed(sheet.given), value, standing.solved.letter));
+                    setToKeys((n) => n + 1);
+                  }}>
                   {lw().doCheck}
                 </Button>
               </>
@@ -247,26 +252,28 @@ export function BookSheet({ livro, sheet, onClose, onRestart, onNext, asksCheck 
         </div>
       ) : null}
       {shown === "balance" ? <Balance first={typed(lines[0])} lines={lines.slice(0, standing.lastRight >= 0 ? standing.lastRight + 1 : 1).map(typed)} /> : null}
-      <form
-        className="lv-sheet-input"
-        onSubmit={(event) => {
-          event.preventDefault();
-          write(draft);
-        }}
-      >
-        <label>
-          <span className="cx-eyebrow">{lw().lineLabel}</span>
-          <input ref={input} autoFocus value={draft} onChange={(event) => setDraft(event.target.value)} autoComplete="off" spellCheck={false} inputMode="text" />
-        </label>
-        <Button type="submit" disabled={!draft.trim()}>
-          {lw().writeLine}
-        </Button>
-        {lines.length > 1 ? (
-          <button type="button" className="cx-chip" onClick={() => setLines(lines.slice(0, -1))}>
-            {lw().eraseLast}
-          </button>
-        ) : null}
-      </form>
+      <AnswerModes lines={lines} onLines={(texts) => setLines((before) => [...before, ...texts])} mode={sheet.mode} toKeys={toKeys}>
+        <form
+          className="lv-sheet-input"
+          onSubmit={(event) => {
+            event.preventDefault();
+            write(draft);
+          }}
+        >
+          <label>
+            <span className="cx-eyebrow">{lw().lineLabel}</span>
+            <input ref={input} autoFocus value={draft} onChange={(event) => setDraft(event.target.value)} autoComplete="off" spellCheck={false} inputMode="text" />
+          </label>
+          <Button type="submit" disabled={!draft.trim()}>
+            {lw().writeLine}
+          </Button>
+        </form>
+      </AnswerModes>
+      {lines.length > 1 ? (
+        <button type="button" className="cx-chip" onClick={() => setLines(lines.slice(0, -1))}>
+          {lw().eraseLast}
+        </button>
+      ) : null}
       <div className="lv-help">
         <button type="button" className="cx-chip" aria-expanded={menu} onClick={() => setMenu(!menu)}>
           {lw().help}

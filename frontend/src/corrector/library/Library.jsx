@@ -3,10 +3,11 @@
 import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
-import { FIGURES_SCREEN } from "../shell/route.js";
+import { COMPARISON_SCREEN, FIGURES_SCREEN } from "../shell/route.js";
 import { words } from "../strings.js";
 import { bookIn, isEnglish, loadChapter, useCatalogueState } from "./catalogue.js";
 import { indexChapter } from "./chapter.js";
+import { COMPARED_BOOKS } from "./comparison.js";
 import { Cover, Marked, NoBook, Opening } from "./Pieces.jsx";
 import { presentation, shelves } from "./shelf.js";
 import { books, lastRead, useBook } from "./state.js";
@@ -187,6 +188,15 @@ export function BookScreen({ route, nav, wide }) {
           <p>{lw().ideasNote}</p>
           <Button variant="secondary" onClick={() => nav.go({ screen: "mapa", ideia: book.id === "b28" ? "fazer-o-mesmo-aos-dois-lados" : "as-nocoes-comuns" })}>
             {lw().ideasCard}
+          </Button>
+        </section>
+      ) : null}
+      {COMPARED_BOOKS.includes(book.id) ? (
+        <section className="cx-card">
+          <h2>{lw().comparisonCard}</h2>
+          <p>{lw().comparisonNote}</p>
+          <Button variant="secondary" onClick={() => nav.go({ screen: COMPARISON_SCREEN, livro: book.id })}>
+            {lw().comparisonCard}
           </Button>
         </section>
       ) : null}

@@ -120,8 +120,12 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
           <strong>{lw().stoppedTitle}</strong>
           <p>{lw().stoppedNote}</p>
           <div className="lv-chips">
-            {[lw().photograph, lw().byHand, lw().keyboard].map((label) => (
-              <button key={label} type="button" className="cx-chip" onClick={() => onSheet(covered)}>
+            {[
+              [lw().photograph, "photo"],
+              [lw().byHand, "hand"],
+              [lw().keyboard, "keys"],
+            ].map(([label, mode]) => (
+              <button key={mode} type="button" className="cx-chip" onClick={() => onSheet(covered, mode)}>
                 {label}
               </button>
             ))}

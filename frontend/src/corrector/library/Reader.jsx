@@ -225,7 +225,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
     if (wide) setPanels({ folha: true });
   };
   const exerciseSheet = (block) => openSheet({ key: block.id, given: block.motor, title: lw().exerciseLabel(block.numero ?? ""), exerciseId: block.id });
-  const exampleSheet = (example) => openSheet({ key: `exemplo:${example.bloco}`, given: example.linhas[0].motor, title: lw().sheetExample, exampleId: example.bloco });
+  const exampleSheet = (example, mode = "keys") => openSheet({ key: `exemplo:${example.bloco}`, given: example.linhas[0].motor, title: lw().sheetExample, exampleId: example.bloco, mode });
 
   const nextExercise = (exerciseId) => {
     if (!exerciseId) return null;
@@ -600,7 +600,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
 
   const side = chrome && sheet && (wide ? panels.folha : true) ? (
     <BookSheet
-      key={sheet.key}
+      key={`${sheet.key}:${sheet.mode ?? "keys"}`}
       livro={book.id}
       sheet={sheet}
       asksCheck={sheet.exerciseId ? asksForCheck(index.blocks, sheet.exerciseId) : false}
@@ -637,7 +637,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
           )
         ) : null}
       </div>
-      <Player away={!chrome} book={book} chapter={chapter} entry={entry} index={index} current={current} state={state} start={playerStart} autoStart={route.ouvir === true} onSheet={(example) => exampleSheet(example)} />
+      <Player away={!chrome} book={book} chapter={chapter} entry={entry} index={index} current={current} state={state} start={playerStart} autoStart={route.ouvir === true} onSheet={(example, mode) => exampleSheet(example, mode)} />
       {!wide ? bar : null}
       {menu ? (
         <Sheet title={menu.tipo === "figure" ? lw().askFigureTitle : index.byStart.has(menu.id) ? lw().askExample : lw().askSentence} onClose={() => setMenu(null)}>

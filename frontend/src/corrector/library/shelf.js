@@ -36,6 +36,17 @@ export const SHELF = Object.freeze({
     ink: "#f7f2e7",
     emblem: { w: 40, h: 24, svg: '<path d="M4 8h12M4 16h12M24 12h12M30 6v12" fill="none" stroke="currentColor" stroke-width="2.5"/>' },
   },
+  b44: {
+    short: "Os Elementos",
+    signature: "Euclides",
+    caption: "Euclides, na tradução de Heath, 1908",
+    edition: "Cambridge, 1908, *The Thirteen Books of Euclid's Elements*",
+    en: { caption: "Euclid, in Heath's translation, 1908", edition: "Cambridge, 1908, *The Thirteen Books of Euclid's Elements*", signature: "Euclid", short: "The Elements" },
+    course: "geometria",
+    background: "#6b3a2a",
+    ink: "#f6eddc",
+    emblem: { w: 40, h: 24, svg: '<path d="M4 21L20 3l16 18zM20 3v18" fill="none" stroke="currentColor" stroke-width="2"/>' },
+  },
 });
 
 // A book's presentation in the language shown.

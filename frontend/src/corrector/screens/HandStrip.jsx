@@ -18,9 +18,10 @@ const pathOf = (stroke) => stroke.x.map((x, i) => `${i === 0 ? "M" : "L"}${x} ${
 
 const reducedMotion = () => typeof window.matchMedia === "function" && window.matchMedia("(prefers-reduced-motion: reduce)").matches;
 
-// `onKeep(row)` keeps the row on the page and answers the page's notebook id;
-// it throws when the row could not be kept.
-export function HandStrip({ number, above, notebookId, onKeep, onKeyboard }) {
+// `onKeep(row, reading)` keeps the row on the page (the reader's answer goes
+// with it) and answers the page's notebook id; it throws when the row could
+// not be kept. `onTrouble(code)` hears why a row was not read.
+export function HandStrip({ number, above, notebookId, onKeep, onKeyboard, onTrouble = null }) {
   const w = words.writeWords;
   const [strokes, setStrokes] = useState([]);
   const [phase, setPhase] = useState("idle");
@@ -38,8 +39,8 @@ export function HandStrip({ number, above, notebookId, onKeep, onKeyboard }) {
   const requests = useRef([]);
   const scroller = useRef(null);
   const surface = useRef(null);
-  const context = useRef({ number, above, notebookId, onKeep });
-  context.current = { number, above, notebookId, onKeep };
+  const context = useRef({ number, above, notebookId, onKeep, onTrouble });
+  context.current = { number, above, notebookId, onKeep, onTrouble };
 
   const change = (next) => {
     strokesRef.current = next;
@@ -73,6 +74,7 @@ export function HandStrip({ number, above, notebookId, onKeep, onKeyboard }) {
         setPhase("idle");
         setNote(null);
         setTrouble(handTrouble(error?.code, n, w, device));
+        context.current.onTrouble?.(error?.code ?? null);
         return;
       }
       if (mine !== generation.current) return;
@@ -96,7 +98,7 @@ export function HandStrip({ number, above, notebookId, onKeep, onKeyboard }) {
       setPhase("keeping");
       setNote(null);
       try {
-        const kept = await context.current.onKeep({ read: answer.latex, ink, confidence });
+        const kept = await context.current.onKeep({ read: answer.latex, ink, confidence }, answer);
         // Strokes begun while the row was being kept stay for the next row.
         change(strokesRef.current.slice(taken.length));
         setTrouble(null);

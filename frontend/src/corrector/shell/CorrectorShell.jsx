@@ -487,6 +487,7 @@ export function CorrectorShell() {
     case "livro":
     case "leitor":
     case "diario":
+    case "comparacao":
       body = <LibraryEntry route={route} nav={nav} wide={wide && !embedded} />;
       break;
     case "figuras":

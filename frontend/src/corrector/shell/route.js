@@ -15,6 +15,8 @@ export const FILTERS = ["all", "faults", "clean", "unread"];
 
 // The library group's screen of live figures.
 export const FIGURES_SCREEN = "figuras";
+// The proposition comparison of the books that carry it.
+export const COMPARISON_SCREEN = "comparacao";
 
 export const HOME = Object.freeze({ screen: "home", depth: 0 });
 
@@ -130,6 +132,7 @@ function builders(catalogue) {
     leitor: (record) =>
       keep({ screen: "leitor" }, record, { livro: matching(BOOK), capitulo: matching(CHAPTER), bloco: isText, ouvir: (value) => value === true }),
     [FIGURES_SCREEN]: books(FIGURES_SCREEN),
+    [COMPARISON_SCREEN]: books(COMPARISON_SCREEN),
     licao: (record) =>
       isText(record.licao) && catalogue.bookLessons.includes(record.licao) ? { screen: "licao", licao: record.licao } : { screen: "learn" },
     // Practice is always of one slip: a route without one that has
@@ -176,6 +179,7 @@ export function sidePlace(route) {
     case "diario":
     case "leitor":
     case FIGURES_SCREEN:
+    case COMPARISON_SCREEN:
       return "biblioteca";
     case "learn":
     case "theme":

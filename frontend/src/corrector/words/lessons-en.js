@@ -33,7 +33,6 @@ export default {
     buildWrong: "With these numbers, the condition doesn't hold. Try others.",
     yourWorking: "Your working",
     modes: { typed: "Keyboard", hand: "By hand", photo: "Photograph" },
-    modeLater: "Here, for now, lines are typed on the keyboard.",
     lineField: (n) => `Line ${n}`,
     addLine: "Add the line",
     rewrite: (n) => `Write line ${n} again`,

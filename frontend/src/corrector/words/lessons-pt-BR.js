@@ -33,7 +33,6 @@ export default {
     buildWrong: "Com estes números, a condição não se cumpre. Tenta outros.",
     yourWorking: "A tua resolução",
     modes: { typed: "Teclado", hand: "À mão", photo: "Fotografar" },
-    modeLater: "Aqui, por agora, escreve-se com o teclado.",
     lineField: (n) => `Linha ${n}`,
     addLine: "Juntar a linha",
     rewrite: (n) => `Escrever a linha ${n} de novo`,

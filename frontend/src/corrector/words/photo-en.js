@@ -153,4 +153,20 @@ export default {
     on: "on",
     off: "off",
   },
+  // How a sheet's lines are written: typed, by hand, or photographed from
+  // the learner's notebook.
+  sheetAnswerWords: {
+    modes: { keys: "Keyboard", hand: "By hand", photo: "Photograph" },
+    howLabel: "How you write the lines",
+    photoLead: "Photograph the lines you wrote in your notebook. I read them and put them on the sheet, after the ones already there.",
+    photoTake: () => (isComputer() ? "Choose the photograph of your notebook" : "Photograph your notebook"),
+    photoReading: "Reading the photograph…",
+    photoProgress: "Photograph being read",
+    photoRead: (n) => (n === 1 ? "I read one line from the photograph and put it on the sheet." : `I read ${n} lines from the photograph and put them on the sheet.`),
+    photoNothing: "I found no new lines in this photograph. Take another, closer up, or use the keyboard.",
+    photoMissing: (device) => `To read photographs, the reader still has to be set up on this ${device}. The keyboard works without it.`,
+    photoRefused: "I could not read this photograph. Take another, with more light, or use the keyboard.",
+    photoUnopenable: () => (isComputer() ? "I could not open this photograph. Choose another." : "I could not open this photograph. Take it again with the camera."),
+    photoFailed: "I could not read the photograph. Try again, or use the keyboard.",
+  },
 };

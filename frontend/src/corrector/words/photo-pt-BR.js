@@ -153,4 +153,20 @@ export default {
     on: "ligadas",
     off: "desligadas",
   },
+  // How a sheet's lines are written: typed, by hand, or photographed from
+  // the learner's notebook.
+  sheetAnswerWords: {
+    modes: { keys: "Teclado", hand: "À mão", photo: "Fotografar" },
+    howLabel: "Como escreves as linhas",
+    photoLead: "Fotografa as linhas que escreveste no caderno. Leio-as e ponho-as na folha, a seguir às que lá estão.",
+    photoTake: () => (isComputer() ? "Escolher a fotografia do caderno" : "Fotografar o caderno"),
+    photoReading: "A ler a fotografia…",
+    photoProgress: "Fotografia a ler",
+    photoRead: (n) => (n === 1 ? "Li uma linha da fotografia e pu-la na folha." : `Li ${n} linhas da fotografia e pu-las na folha.`),
+    photoNothing: "Não encontrei linhas novas nesta fotografia. Tira outra, mais de perto, ou usa o teclado.",
+    photoMissing: (device) => `Para ler fotografias falta ligar o leitor neste ${device}. O teclado funciona sem ele.`,
+    photoRefused: "Não consegui ler esta fotografia. Tira outra, com mais luz, ou usa o teclado.",
+    photoUnopenable: () => (isComputer() ? "Não consegui abrir esta fotografia. Escolhe outra." : "Não consegui abrir esta fotografia. Tira-a de novo com a câmara."),
+    photoFailed: "Não consegui ler a fotografia. Tenta de novo, ou usa o teclado.",
+  },
 };
