@@ -1,5 +1,6 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { availableParallelism } from "node:os";
 
 // The build output is embedded into the desktop program, which serves it from
 // memory under its own scheme; relative asset addresses keep it independent of
@@ -81,6 +82,11 @@ export default defineConfig({
   },
   test: {
     include: ["test/**/*.test.{js,jsx}"],
+    // Most of a browser test's time is spent waiting on the service and the
+    // browser, so on a 2-core machine one file per core leaves the processors
+    // idle: three files at once there took 58% of the time one at a time did
+    // (four, 54%).
+    maxWorkers: Math.max(3, availableParallelism() - 1),
     testTimeout: 60000,
     hookTimeout: 120000,
     // The end-to-end tests wait on the real service built with sanitizers, on
