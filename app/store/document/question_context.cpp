@@ -271,6 +271,11 @@ app::Result<std::optional<json::Value>> question_context(base::Connection& conne
     fact = LUMARO_TRY(logic::question(connection, notebook_id, proof->proof_ref, std::nullopt));
   else if (const auto* line = std::get_if<QuestionContext::LogicStep>(&context))
     fact = LUMARO_TRY(logic::question(connection, notebook_id, line->proof_ref, line->step_id));
+  else if (const auto* item = std::get_if<QuestionContext::AlgebraItem>(&context))
+    fact = LUMARO_TRY(store::connected::question(
+        connection, notebook_id, json::Value{{"item", json::to_value(item->item_ref)}, {"scope", json::to_value(item->scope_ref)}}));
+  else if (const auto* system = std::get_if<QuestionContext::AlgebraSystem>(&context))
+    fact = LUMARO_TRY(store::connected::question(connection, notebook_id, json::Value{{"system", json::to_value(system->system_ref)}}));
   else
     return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
   json::Value answer = json::Value::object();
