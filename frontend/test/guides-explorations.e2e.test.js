@@ -6,7 +6,8 @@
 // guide on a saved argument started from the proof, its evidence inspected
 // and its line reviewed; a guide on a connected group started from the
 // group's result, a card kept in Working, a case refused once the notebook
-// moved on and applied from a guide asked again; a guide whose result the
+// moved on and applied from a guide asked again; a guide on a function asked
+// from its screen, its narrower domain reviewed and used; a guide whose result the
 // store refused saved again and opened; every authored exploration
 // walked through offline and its journal exported and read back. Then the
 // polynomial, counting and data guides and the explorations in every look
@@ -477,6 +478,71 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await expectDrawn(page, "guide-connected-stale-light-wide");
       await viewer.getByRole("button", { name: "Return to notebook" }).click();
       await expect.poll(() => page.getByLabel("Shared given a").inputValue(), { timeout: 15000 }).toBe("4");
+      expect(errors).toEqual([]);
+      await context.close();
+    } finally {
+      await own.stop();
+    }
+  });
+
+  it("guides a function from its screen: asked about its range, viewed, a narrower domain reviewed and used", async () => {
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const own = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US", "--tutor", tutor.url], {
+      env: { ...process.env, DEEPSEEK_API_KEY_LUMARO: "sk-fake-guide-key" },
+    });
+    try {
+      const { context, page, errors } = await open();
+      await page.goto(own.address);
+      await page.getByRole("button", { name: "Start thinking" }).click();
+      await page.locator("#nb-expression").waitFor();
+      // f(x) = x² − 4 on [−3, 3], kept through the service.
+      const listed = await bridgeSetup.invoke(own.address, "list_notebooks", {});
+      const [{ id }] = Array.isArray(listed) ? listed : listed.notebooks;
+      const before = await bridgeSetup.invoke(own.address, "open_notebook", { notebookId: id });
+      await bridgeSetup.invoke(own.address, "accept_function_specification", {
+        commandId: crypto.randomUUID(),
+        notebookId: id,
+        expectedRevision: before.notebook.revision,
+        payload: { baseDocumentId: before.mathDocument?.document?.id ?? null, mappingConfirmed: true, specification: { name: "f", argument: "x", domain: "[-3, 3]", codomain: "R", expression: "x^2 - 4" } },
+      });
+      await page.reload();
+      await page.getByRole("button", { name: "Continue" }).click();
+      await page.locator(".gm-workspace").waitFor();
+      await page.getByLabel("Operation", { exact: true }).selectOption("range");
+      await page.getByRole("button", { name: "Calculate", exact: true }).click();
+      await page.locator(".gm-result").getByText("Range and properties").waitFor();
+
+      tutor.script(
+        planText("real-functions-v1", "A narrower domain", [{ id: "narrow", values: { domain: "[0, 3]" } }], [
+          planStep("range", "The range on each domain", "Compare the range on [−3, 3] with the range on [0, 3].", "range", ["current", "narrow"]),
+        ]),
+      );
+      await page.locator(".gm-result").getByRole("button", { name: "Ask about this" }).click();
+      await page.locator("#nb-question").fill("What if x were never negative?");
+      await page.getByRole("button", { name: "Guide me" }).click();
+      await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+      const viewer = page.locator(".nb-topic-guide");
+      await viewer.getByRole("heading", { name: "The range on each domain" }).waitFor();
+      await viewer.getByText("Mathematics at the saved inputs").waitFor();
+      await viewer.getByText("These results keep their saved inputs. Return to the notebook to begin a current case.").waitFor();
+      await bridgeSetup.settled(page);
+      await expectDrawn(page, "guide-function-light-wide");
+
+      // Only the proposed domain is offered; reviewed, confirmed and used as
+      // a function of its own.
+      expect(await viewer.getByRole("button", { name: "Review this case" }).count()).toBe(1);
+      await viewer.getByRole("button", { name: "Review this case" }).click();
+      const review = viewer.getByRole("region", { name: "Review proposed inputs" });
+      await review.getByText("New function restriction").waitFor();
+      await review.getByText("[0, 3]").waitFor();
+      const useCase = review.getByRole("button", { name: "Use this case" });
+      expect(await useCase.isDisabled()).toBe(true);
+      await review.getByLabel("Use these inputs and their displayed bindings").check();
+      const items = (await bridgeSetup.invoke(own.address, "open_notebook", { notebookId: id })).mathDocument.items.length;
+      await useCase.click();
+      await expect.poll(async () => (await bridgeSetup.invoke(own.address, "open_notebook", { notebookId: id })).mathDocument.items.length, { timeout: 15000 }).toBe(items + 1);
+      expect(await viewer.locator("[role=alert]").count()).toBe(0);
       expect(errors).toEqual([]);
       await context.close();
     } finally {

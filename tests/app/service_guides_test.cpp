@@ -613,5 +613,40 @@ TEST_F(ShippedGuides, AQuestionAboutAGroupLineCarriesTheLinesItNeeds) {
   EXPECT_EQ(view(notebook)["questionDraft"]["context"]["kind"], "algebraItem");
 }
 
+// A question about a function carries its captured context, read by the
+// geometry store; one about an object of a construction the notebook does not
+// hold is refused as such, not as an unavailable command.
+TEST_F(ShippedGuides, AQuestionAboutAFunctionCarriesItsCapturedContext) {
+  const std::string notebook = create();
+  const json::Value accepted = ok(
+      "accept_function_specification",
+      command(notebook, json::Value{{"baseDocumentId", nullptr},
+                                    {"mappingConfirmed", true},
+                                    {"specification", json::Value::parse(R"({"name":"f","argument":"x","domain":"[-3, 3]",
+                                                                             "codomain":"R","expression":"x^2 - 4"})")}}));
+  const json::Value& item = accepted["changes"]["mathDocument"]["items"][0];
+  const json::Value ref{{"itemId", item["itemId"]}, {"versionId", item["versionId"]}};
+  using Asked = lumaro::guides::QuestionContext;
+  const auto facts = [&](const json::Value& context) {
+    auto guard = service_->store();
+    return store::foundation::question_context((*guard)->connection(), notebook, *json::from_value<Asked>(context));
+  };
+  const json::Value asked{{"kind", "item"}, {"itemRef", ref}, {"contextVersionId", item["contextVersionId"]}};
+  const auto answer = facts(asked);
+  ASSERT_TRUE(answer.has_value()) << answer.error().code << " " << answer.error().message;
+  const json::Value& fact = (**answer)["fact"];
+  ASSERT_TRUE(fact.is_object());
+  EXPECT_NE(json::write(fact).find(item["versionId"].get<std::string>()), std::string::npos);
+
+  const auto object = facts(json::Value{{"kind", "geometryObject"},
+                                        {"constructionRef", json::Value{{"constructionId", "c"}, {"versionId", "cv"}}},
+                                        {"itemRef", ref}});
+  ASSERT_FALSE(object.has_value());
+  EXPECT_NE(object.error().code, "unknown_command");
+
+  ok("save_question_draft", command(notebook, json::Value{{"text", "Where is it negative?"}, {"context", asked}}));
+  EXPECT_EQ(view(notebook)["questionDraft"]["context"]["itemRef"], ref);
+}
+
 }  // namespace
 }  // namespace lumaro::service
