@@ -7,12 +7,14 @@
 // and its line reviewed; a guide on a connected group started from the
 // group's result, a card kept in Working, a case refused once the notebook
 // moved on and applied from a guide asked again; a guide on a function asked
-// from its screen, its narrower domain reviewed and used; a guide whose result the
-// store refused saved again and opened; every authored exploration
-// walked through offline and its journal exported and read back. Then the
+// from its screen, its narrower domain reviewed and used; a guide whose
+// result the store refused saved again and opened; every authored
+// exploration walked through offline and its journal exported and read
+// back. Then the
 // polynomial, counting and data guides and the explorations in every look
-// (light and dark, a small computer and a narrow window), each screen passing
-// the suite's layout and word checks, its screenshot in build/artifacts/.
+// (light and dark, a small computer and a narrow window), and the
+// explorations again under a Portuguese locale, each screen passing the
+// suite's layout and word checks, its screenshot in build/artifacts/.
 import { execFileSync } from "node:child_process";
 import { mkdir, mkdtemp, readdir, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -68,10 +70,11 @@ let outDir;
 let browser;
 let tutor;
 let bridge;
+let portuguese;
 const folders = [];
 
 async function open(look = {}) {
-  const context = await browser.newContext({ viewport: { width: look.width ?? 1280, height: look.height ?? 832 }, locale: "en-US", colorScheme: look.scheme ?? "light", acceptDownloads: true });
+  const context = await browser.newContext({ viewport: { width: look.width ?? 1280, height: look.height ?? 832 }, locale: look.locale ?? "en-US", colorScheme: look.scheme ?? "light", acceptDownloads: true });
   await bridgeSetup.watchCommands(context);
   const page = await context.newPage();
   const errors = [];
@@ -108,6 +111,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
   afterAll(async () => {
     await browser?.close();
     await bridge?.stop();
+    await portuguese?.stop();
     await tutor?.close();
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });
@@ -739,6 +743,38 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await expectDrawn(page, `guide-data-${look}`);
 
     await page.getByRole("link", { name: "Your desk" }).click();
+    await page.getByRole("button", { name: "Structure studio" }).click();
+    await page.getByText("A SMALL UNIVERSE. YOUR RULES.").waitFor();
+    await expectDrawn(page, `exploration-studio-${look}`);
+    const nav = page.getByRole("navigation", { name: "Exploration pages" });
+    for (const [name, marker] of [
+      ["Polynomial", "Scripted companion · room to imagine"],
+      ["Discover", "EPSILON / THE ART OF NOTICING"],
+      ["Journal", "Export journal"],
+      ["Desk", "A QUESTION IN PROGRESS"],
+    ]) {
+      await nav.getByRole("button", { name, exact: true }).click();
+      await page.getByText(marker).first().waitFor();
+      await expectDrawn(page, `exploration-${name.toLowerCase()}-${look}`);
+    }
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it.each([
+    ["light", "wide", 1280, 832],
+    ["dark", "wide", 1280, 832],
+    ["light", "narrow", 420, 640],
+    ["dark", "narrow", 420, 640],
+  ])("draws the explorations under a Portuguese locale in %s, %s", async (scheme, size, width, height) => {
+    if (!portuguese) {
+      const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+      folders.push(dataDir);
+      portuguese = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR"]);
+    }
+    const { context, page, errors } = await open({ scheme, width, height, locale: "pt-BR" });
+    const look = `pt-BR-${scheme}-${size}`;
+    await page.goto(portuguese.address);
     await page.getByRole("button", { name: "Structure studio" }).click();
     await page.getByText("A SMALL UNIVERSE. YOUR RULES.").waitFor();
     await expectDrawn(page, `exploration-studio-${look}`);
