@@ -358,6 +358,20 @@ describe("a connected guide", () => {
     await act(async () => root.render(<GuideStage controller={controller} view={at("v-2")} initialGuide={guide} />));
     expect(button(host, "Keep in Working")).toBeNull();
   });
+
+  it("draws a card's solutions as the group screen does when the card has no notation of its own", async () => {
+    const guide = guideOf("connected-algebra-v1");
+    const solved = { kind: "solutions", set: "finite", targetSymbolId: "g:x", values: [{ notation: "-\\frac{3}{2}" }] };
+    guide.result.steps[0].cards = [
+      { status: "passed", label: "Original context", latex: null, evidence: { outcome: "established", result: solved } },
+      { status: "passed", label: "wide", latex: null, evidence: { outcome: "established", result: { ...solved, set: "empty", values: [] } } },
+    ];
+    const page = await mount(<GuideStage controller={controllerOf()} view={viewOf("s1")} initialGuide={guide} />);
+    const cards = [...page.querySelectorAll(".nb-guide-cards > li")];
+    expect([...cards[0].querySelectorAll("annotation")].map((a) => a.textContent)).toEqual(["x \\in \\left\\{-\\frac{3}{2}\\right\\}"]);
+    expect(cards[1].textContent).toContain("No solutions");
+    expect(page.querySelector(".nb-guide-result")).toBeNull();
+  });
 });
 
 describe("what topic viewers read from a guide", () => {
