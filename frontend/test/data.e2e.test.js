@@ -5,7 +5,9 @@
 // corrects a cell and reads its origin, moves between cells with the arrow
 // keys, filters the rows, appends a pasted table, adds a row, shows a
 // summary with its box plot and a histogram of typed edges, prepares an
-// empirical model and compares the table with it; light and dark, wide and
+// empirical model and compares the table with it, then with a model taken
+// under a condition of its events, the same comparison and the quality check
+// asked of a second class too; light and dark, wide and
 // narrow, with nothing blank, cut off or missing a word. Screenshots go to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -245,6 +247,87 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     expect(await compared.getByTestId("count-difference").allInnerTexts()).toEqual(["0", "0"]);
     expect(await page.locator(".dt-screen [role=alert]").count()).toBe(0);
     await expectDrawn(page, "model-wide-light");
+
+    // A model of its own events, and a second class whose colours are the
+    // same categories under other identities, both kept through the service.
+    const listed = await bridgeSetup.invoke(bridge.address, "list_notebooks", {});
+    const [{ id: notebookId }] = Array.isArray(listed) ? listed : listed.notebooks;
+    const envelope = async (payload) => {
+      const now = await bridgeSetup.invoke(bridge.address, "open_notebook", { notebookId });
+      return { commandId: crypto.randomUUID(), notebookId, expectedRevision: now.notebook.revision, payload: { baseDocumentId: now.mathDocument.document.id, ...payload } };
+    };
+    const atom = (id) => ({ id, kind: "atom" });
+    await bridgeSetup.invoke(bridge.address, "accept_probability", await envelope({
+      specification: {
+        kind: "probabilityInvestigation",
+        name: "One colour drawn",
+        experiment: "One pupil's colour",
+        parameters: [],
+        space: { kind: "atoms", outcomes: [{ id: "red", label: "Red" }, { id: "blue", label: "Blue" }] },
+        law: { kind: "uniform" },
+        events: [{ id: "R", name: "Red drawn", expression: { kind: "outcomes", keys: [atom("red")] } }],
+        variables: [],
+      },
+      bindings: [],
+      text: "One colour drawn",
+      mappingConfirmed: true,
+      distinctLabelsConfirmed: true,
+    }));
+    const level = (id, label) => ({ id, label });
+    const plain = { trimWhitespace: false, decimalMark: ".", missingTokens: [], categoryTokenMap: {}, booleanTokenMap: { false: false, true: true } };
+    await bridgeSetup.invoke(bridge.address, "accept_data", await envelope({
+      specification: {
+        kind: "dataInvestigation",
+        name: "Second class",
+        question: "Which colours?",
+        observationUnit: "one pupil",
+        collectionDescription: "Asked in class",
+        originKind: "observed",
+        columns: [
+          { id: "who", name: "name", kind: "text", unitLabel: "", categoryLevels: [], interpretation: plain },
+          { id: "hue", name: "colour", kind: "categorical", unitLabel: "", categoryLevels: [level("blue", "Blue"), level("red", "Red")], interpretation: plain },
+        ],
+      },
+      text: "name,colour\nA,red\nB,red\nC,blue\n",
+      mappingConfirmed: true,
+    }));
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await chooser.selectOption(await chooser.locator("option", { hasText: "Class heights" }).first().getAttribute("value"));
+    await lensTab(page, "Model").click();
+
+    // The colours compared with that model given its event "Red drawn": all
+    // its probability is on red, so every blue observation is a difference.
+    await page.getByLabel("Column", { exact: true }).selectOption({ label: "colour" });
+    await page.getByLabel("Probability model for data").selectOption({ label: "One colour drawn" });
+    await page.getByRole("group", { name: "Condition" }).getByLabel("Given", { exact: true }).selectOption({ label: "Red drawn" });
+    await page.getByLabel("This model quantity, condition and units describe the selected observations.").check();
+    const asked = page.waitForRequest((request) => request.url().endsWith("/invoke") && (request.postData() || "").includes('"data_model_comparison"'));
+    await page.getByRole("button", { name: "Calculate" }).click();
+    expect(JSON.parse((await asked).postData()).payload.args.model).toMatchObject({ given: "R", kind: "outcomes", categoryMapping: { r: atom("red"), b: atom("blue") } });
+    const conditioned = page.getByTestId("model-comparison").first();
+    await conditioned.getByText("Model given Red drawn").waitFor();
+    const rowOf = (label) => conditioned.locator("tbody tr", { hasText: label });
+    expect(await rowOf("Red").locator("td").nth(3).innerText()).toBe("1");
+    expect(await rowOf("Blue").locator("td").nth(3).innerText()).toBe("0");
+    expect(Number((await rowOf("Blue").getByTestId("count-difference").innerText()).replace(/,/g, ""))).toBeGreaterThan(1000);
+
+    // The same comparison asked of the second class, its colours matched by
+    // their names: two red and one blue, against three expected red.
+    await page.getByTestId("data-compared").getByLabel("Compare with another investigation").selectOption({ label: "Second class" });
+    const other = page.getByTestId("data-compared").getByTestId("model-comparison");
+    await other.getByText("Model given Red drawn").waitFor();
+    expect(await other.locator("tbody tr", { hasText: "Red" }).locator("td").nth(4).innerText()).toBe("3");
+    expect(await other.locator("tbody tr", { hasText: "Blue" }).getByTestId("count-difference").innerText()).toBe("1");
+    expect(await page.locator(".dt-screen [role=alert]").count()).toBe(0);
+    await expectDrawn(page, "model-given-wide-light");
+
+    // The quality check asked of the second class beside this one's.
+    await lensTab(page, "Data").click();
+    await page.getByRole("button", { name: "Refresh and check quality" }).click();
+    const quality = page.getByTestId("data-compared");
+    await quality.getByText("The same analysis of Second class").waitFor();
+    expect(await quality.locator("[role=alert]").count()).toBe(0);
     await lensTab(page, "Distribution").click();
     await page.getByLabel("Column", { exact: true }).selectOption({ label: "height" });
     await page.getByLabel("Analysis").selectOption("histogram");

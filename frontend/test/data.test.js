@@ -266,6 +266,23 @@ describe("an analysis asked of another investigation", () => {
   it("refuses a column the other lacks (or holds with another kind) and analyses that are not comparable", () => {
     expect(comparedArguments("data_summary", { columnId: "c1" }, recipe, mine, [{ id: "k9", name: "height", kind: "text" }])).toEqual({ error: "column", name: "height" });
     expect(comparedArguments("data_pairs", { columnId: "c1", xColumnId: "c1", yColumnId: "c2" }, recipe, mine, theirs.slice(1))).toEqual({ error: "column", name: "colour" });
-    expect(comparedArguments("data_model_comparison", { columnId: "c1" }, recipe, mine, theirs)).toEqual({ error: "operation" });
+    expect(comparedArguments("check_data_claim", { claim: {} }, recipe, mine, theirs)).toEqual({ error: "operation" });
+  });
+
+  it("asks the quality check and a model comparison of it, the comparison's categories mapped by their labels", () => {
+    expect(comparedArguments("data_quality", {}, recipe, mine, theirs)).toEqual({ arguments: { recipe: { filter: null, missing: "excludeWithCounts" } } });
+    const levels = (...pairs) => pairs.map(([id, label]) => ({ id, label }));
+    const colours = [{ id: "c2", name: "colour", kind: "categorical", categoryLevels: levels(["r", "red"], ["b", "blue"], ["g", "green"]) }];
+    const other = [{ id: "k7", name: "colour", kind: "categorical", categoryLevels: levels(["x1", "blue"], ["x2", "red"]) }];
+    const model = { item: { itemId: "m", versionId: "mv" }, contextId: "mc", kind: "outcomes", mappingConfirmed: true, given: "E", categoryMapping: { r: { id: "o1", kind: "atom" }, b: { kind: "outside" }, g: { id: "o2", kind: "atom" } } };
+    expect(comparedArguments("data_model_comparison", { columnId: "c2", model, offset: 0 }, recipe, colours, other)).toEqual({
+      arguments: { columnId: "k7", offset: 0, recipe: { filter: null, missing: "excludeWithCounts" }, model: { ...model, categoryMapping: { x1: { kind: "outside" }, x2: { id: "o1", kind: "atom" } } } },
+    });
+    // A category this column does not have cannot be mapped for it.
+    const more = [{ ...other[0], categoryLevels: levels(["x1", "blue"], ["x9", "purple"]) }];
+    expect(comparedArguments("data_model_comparison", { columnId: "c2", model }, recipe, colours, more)).toEqual({ error: "levels", name: "purple" });
+    // A numeric comparison keeps its model as it is.
+    const numeric = { item: model.item, contextId: "mc", kind: "variable", variableId: "X", mappingConfirmed: true };
+    expect(comparedArguments("data_model_comparison", { columnId: "c1", model: numeric }, recipe, mine, theirs).arguments.model).toEqual(numeric);
   });
 });

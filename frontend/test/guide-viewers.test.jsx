@@ -4,7 +4,7 @@
 // scalar guide whose item left the document, a refused command shown under
 // the viewer, what a counting or probability case opens its review with, a
 // logic card's result and the ways it opens its proof, and what a connected
-// card keeps in Working.
+// or a data card keeps in Working.
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -120,17 +120,19 @@ describe("topic guide viewers", () => {
   it("ask for a review before a function case is used, and send the confirmed mapping", async () => {
     const controller = controllerOf();
     const guide = guideOf("real-functions-v1");
-    guide.result.cases[0].snapshot.values = { inputs: { a: "2" } };
+    guide.result.cases[1].snapshot.values = { inputs: { a: "2" } };
     const page = await mount(<GuideStage controller={controller} view={viewOf("s1")} initialGuide={guide} />);
     expect(page.textContent).toContain("These results keep their saved inputs.");
+    // The captured case is what the notebook already holds: nothing to review.
+    expect([...page.querySelectorAll(".nb-guide-cases li")].map((row) => row.textContent)).toEqual(["Proposed case: wideReview this case"]);
     await click(button(page, "Review this case"));
     expect(page.textContent).toContain("Review proposed inputs");
-    expect(page.querySelector(".nb-guide-review").textContent).toContain("CapturedExact inputsa = 2");
+    expect(page.querySelector(".nb-guide-review").textContent).toContain("Proposed case: wideExact inputsa = 2");
     const use = button(page, "Use this case");
     expect(use.disabled).toBe(true);
     await act(async () => page.querySelector(".nb-guide-review input[type=checkbox]").click());
     await click(button(page, "Use this case"));
-    expect(controller.mutate).toHaveBeenLastCalledWith("apply_guided_case", { guideId: "g1", caseId: "current", expectedMathRevisionId: "v-1", mappingConfirmed: true });
+    expect(controller.mutate).toHaveBeenLastCalledWith("apply_guided_case", { guideId: "g1", caseId: "wide", expectedMathRevisionId: "v-1", mappingConfirmed: true });
   });
 
   it("use a data recipe with its step after flushing the drafts", async () => {
@@ -140,6 +142,25 @@ describe("topic guide viewers", () => {
     await click(button(page, "Use this recipe"));
     expect(controller.flushDrafts).toHaveBeenCalled();
     expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g1", caseId: "current", expectedMathRevisionId: "v-1", stepId: "s1" });
+  });
+
+  it("keep a data card's analysis in Working at its captured item version and recipe, and nothing of a card without one", async () => {
+    const controller = controllerOf();
+    const guide = guideOf("finite-data-v1");
+    const args = { notebookId: "n", requestId: "r-1", item: { itemId: "item-1", versionId: "iv-1" }, operation: "data_summary", columnId: "height", recipe: { filter: { kind: "all" }, missing: "excludeWithCounts" } };
+    guide.result.steps[0].cards = [
+      { status: "passed", label: "Recipe heights", evidence: { arguments: args, result: { n: 3 } } },
+      { status: "unavailable", label: "Captured observations", evidence: { arguments: args } },
+      { status: "passed", label: "Captured observations", evidence: { result: { n: 3 } } },
+    ];
+    const view = { ...viewOf("s1"), mathDocument: { document: { id: "d-2" }, items: [{ itemId: "item-1", versionId: "iv-2" }] } };
+    const page = await mount(<GuideStage controller={controller} view={view} initialGuide={guide} />);
+    const keeps = [...page.querySelectorAll(".nb-guide-cards button")].filter((b) => b.textContent === "Keep analysis in Working");
+    expect(keeps).toHaveLength(1);
+    await click(keeps[0]);
+    expect(controller.flushDrafts).toHaveBeenCalled();
+    const { notebookId, requestId, ...kept } = args;
+    expect(controller.mutate).toHaveBeenCalledWith("append_working_step", { ...kept, baseDocumentId: "d-2" });
   });
 });
 
@@ -293,10 +314,12 @@ describe("a connected guide", () => {
     const guide = guideOf("connected-algebra-v1");
     const at = (versionId) => ({ ...viewOf("s1"), mathDocument: { items: [], connected: { groups: [{ ref: { scopeId: "g", versionId } }] } } });
     const page = await mount(<GuideStage controller={controller} view={at("v-1")} initialGuide={guide} />);
+    // Only the proposed case is offered for review.
+    expect(page.querySelectorAll(".nb-guide-cases button")).toHaveLength(1);
     await click(page.querySelectorAll(".nb-guide-cases button")[0]);
     expect(page.textContent).toContain("Review shared values");
     await click(button(page, "Apply reviewed case"));
-    expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g1", caseId: "current", expectedMathRevisionId: "v-1" });
+    expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g1", caseId: "wide", expectedMathRevisionId: "v-1" });
     expect(page.textContent).toContain("The group changed. Return to the notebook before applying another case.");
     expect(button(page, "Review this case")).toBeNull();
 
@@ -334,6 +357,20 @@ describe("a connected guide", () => {
     root = createRoot(host);
     await act(async () => root.render(<GuideStage controller={controller} view={at("v-2")} initialGuide={guide} />));
     expect(button(host, "Keep in Working")).toBeNull();
+  });
+
+  it("draws a card's solutions as the group screen does when the card has no notation of its own", async () => {
+    const guide = guideOf("connected-algebra-v1");
+    const solved = { kind: "solutions", set: "finite", targetSymbolId: "g:x", values: [{ notation: "-\\frac{3}{2}" }] };
+    guide.result.steps[0].cards = [
+      { status: "passed", label: "Original context", latex: null, evidence: { outcome: "established", result: solved } },
+      { status: "passed", label: "wide", latex: null, evidence: { outcome: "established", result: { ...solved, set: "empty", values: [] } } },
+    ];
+    const page = await mount(<GuideStage controller={controllerOf()} view={viewOf("s1")} initialGuide={guide} />);
+    const cards = [...page.querySelectorAll(".nb-guide-cards > li")];
+    expect([...cards[0].querySelectorAll("annotation")].map((a) => a.textContent)).toEqual(["x \\in \\left\\{-\\frac{3}{2}\\right\\}"]);
+    expect(cards[1].textContent).toContain("No solutions");
+    expect(page.querySelector(".nb-guide-result")).toBeNull();
   });
 });
 

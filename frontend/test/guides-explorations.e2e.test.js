@@ -2,14 +2,21 @@
 // tutor on 127.0.0.1 streaming the plans: a guide on a polynomial revision
 // started, viewed, a case of it applied and undone; a guide on a counting item
 // started and viewed, its case taken to the counting review; a guide on a data
-// table started, viewed and its recipe used; a guide on a saved argument
-// started from the proof, its evidence inspected and its line reviewed; every
-// authored exploration walked through offline and its journal exported and
-// read back. Then the polynomial
-// and counting guides and the explorations in every look (light and dark, a
-// small computer and a narrow window), each screen passing the suite's layout
-// and word checks, its screenshot in build/artifacts/.
-import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+// table started, viewed, its recipe used and its analysis kept in Working; a
+// guide on a saved argument started from the proof, its evidence inspected
+// and its line reviewed; a guide on a connected group started from the
+// group's result, a card kept in Working, a case refused once the notebook
+// moved on and applied from a guide asked again; a guide on a function asked
+// from its screen, its narrower domain reviewed and used; a guide whose
+// result the store refused saved again and opened; every authored
+// exploration walked through offline and its journal exported and read
+// back. Then the
+// polynomial, counting and data guides and the explorations in every look
+// (light and dark, a small computer and a narrow window), and the
+// explorations again under a Portuguese locale, each screen passing the
+// suite's layout and word checks, its screenshot in build/artifacts/.
+import { execFileSync } from "node:child_process";
+import { mkdir, mkdtemp, readdir, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -63,10 +70,11 @@ let outDir;
 let browser;
 let tutor;
 let bridge;
+let portuguese;
 const folders = [];
 
 async function open(look = {}) {
-  const context = await browser.newContext({ viewport: { width: look.width ?? 1280, height: look.height ?? 832 }, locale: "en-US", colorScheme: look.scheme ?? "light", acceptDownloads: true });
+  const context = await browser.newContext({ viewport: { width: look.width ?? 1280, height: look.height ?? 832 }, locale: look.locale ?? "en-US", colorScheme: look.scheme ?? "light", acceptDownloads: true });
   await bridgeSetup.watchCommands(context);
   const page = await context.newPage();
   const errors = [];
@@ -103,6 +111,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
   afterAll(async () => {
     await browser?.close();
     await bridge?.stop();
+    await portuguese?.stop();
     await tutor?.close();
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });
@@ -241,9 +250,29 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await expect.poll(shown, { timeout: 15000 }).toContain('"calculations":[{');
     expect(await shown()).toContain('"columnId":"height"');
     expect(await viewer.locator("[role=alert]").count()).toBe(0);
+
+    // The checked summary kept in Working at the guide's saved observations.
+    const kept = async () => {
+      const now = await current(id);
+      const answer = await bridgeSetup.invoke(bridge.address, "list_working_steps", { notebookId: id, documentId: now.mathDocument.document.id });
+      return answer.items ?? [];
+    };
+    const keptBefore = (await kept()).length;
+    await viewer.getByRole("button", { name: "Keep analysis in Working" }).click();
+    await expect.poll(async () => (await kept()).length, { timeout: 15000 }).toBe(keptBefore + 1);
+    expect((await kept()).at(-1).conclusion).toMatchObject({ n: 3, mean: { numerator: "160", denominator: "1" } });
+    expect(await viewer.locator("[role=alert]").count()).toBe(0);
+
     await viewer.getByRole("button", { name: "Next", exact: true }).click();
     await viewer.getByRole("heading", { name: "Check the table" }).waitFor();
     expect(await viewer.getByRole("button", { name: "Next", exact: true }).isDisabled()).toBe(true);
+
+    // Back in the notebook, the kept summary is in the table's Working lens.
+    await viewer.getByRole("button", { name: "Return to notebook" }).click();
+    await page.getByRole("tab", { name: "Working" }).click();
+    const retained = page.locator(".tp-kept > li");
+    await expect.poll(() => retained.count(), { timeout: 15000 }).toBe(1);
+    await retained.getByText("Retained analysis").waitFor();
     expect(errors).toEqual([]);
     await context.close();
   });
@@ -331,6 +360,246 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     expect((await current(id)).mathDocument.logic.proofs.find((p) => p.proofId === proof.proofId)?.versionId).toBe(made.versionId);
     expect(errors).toEqual([]);
     await context.close();
+  });
+
+  it("guides a connected group: started from the group's result, viewed, a card kept in Working and a case of other shared values reviewed and applied", async () => {
+    // A notebook of its own: a = 2, b = a + 1 and a·x + b = 0 connected into
+    // one group through the interpretation pane and solved for x.
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const own = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US", "--tutor", tutor.url], {
+      env: { ...process.env, DEEPSEEK_API_KEY_LUMARO: "sk-fake-guide-key" },
+    });
+    try {
+      const { context, page, errors } = await open();
+      await page.goto(own.address);
+      await page.getByRole("button", { name: "Start thinking" }).click();
+      await page.locator("#nb-expression").fill("a = 2\nb = a + 1\na*x + b = 0");
+      await page.getByRole("button", { name: "Review mathematics" }).click();
+      await page.getByRole("tab", { name: "Connected", exact: true }).click();
+      await page.getByRole("button", { name: "Review current writing" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByLabel("Connected role 1").selectOption("given");
+      await dialog.getByLabel("Connected role 2").selectOption("definition");
+      await dialog.getByLabel("Title", { exact: true }).fill("Two lines");
+      await dialog.getByRole("button", { name: "Review connection" }).click();
+      await dialog.getByText("2 connected items · 1 definition link").waitFor();
+      await dialog.getByLabel("Use the shared symbols shown above").check();
+      await dialog.getByRole("button", { name: "Use connection" }).click();
+      await dialog.waitFor({ state: "detached" });
+      await page.locator(".cn-workspace").waitFor();
+      const member = page.getByRole("button", { name: "a*x + b = 0", exact: true });
+      await member.click();
+      await expect.poll(() => member.getAttribute("aria-pressed")).toBe("true");
+      await page.getByLabel("Connected operation").selectOption("solve");
+      await page.getByLabel("Connected target").selectOption({ label: "x" });
+      await page.getByRole("button", { name: "Calculate", exact: true }).click();
+      const solved = page.locator(".cn-result annotation");
+      await expect.poll(() => solved.allTextContents()).toEqual(["x \\in \\left\\{-\\frac{3}{2}\\right\\}"]);
+
+      // The plan: x solved at the captured a = 2 and at a = 4.
+      const listed = await bridgeSetup.invoke(own.address, "list_notebooks", {});
+      const [{ id }] = Array.isArray(listed) ? listed : listed.notebooks;
+      const group = async () => (await bridgeSetup.invoke(own.address, "open_notebook", { notebookId: id })).mathDocument.connected.groups[0];
+      const scope = async () => bridgeSetup.invoke(own.address, "read_algebra_scope", { notebookId: id, scope: (await group()).ref });
+      const { context: captured } = await scope();
+      const symbol = (name) => captured.symbols.find((entry) => entry.name === name).id;
+      tutor.script(
+        planText("connected-algebra-v1", "Where the line meets the axis", [{ id: "four", values: { givenValues: [{ symbolId: symbol("a"), value: { numerator: "4", denominator: "1" } }] } }], [
+          planStep("solve", "Solve for x", "Solve the equation at a = 2 and at a = 4.", "solve", ["current", "four"], { targetSymbolId: symbol("x") }),
+          planStep("again", "At the captured values", "The captured group alone.", "resolve", ["current"]),
+        ]),
+      );
+
+      // Asked about from the group's result, and guided.
+      const asked = tutor.received.length;
+      await page.locator(".cn-result").getByRole("button", { name: "Ask about this" }).click();
+      await page.locator("#nb-question").fill("Where does it cross?");
+      await page.getByRole("button", { name: "Guide me" }).click();
+      await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+      expect(tutor.received.length).toBe(asked + 1);
+      const viewer = page.locator(".nb-topic-guide");
+      await viewer.getByRole("heading", { name: "Solve for x" }).waitFor();
+      await viewer.getByText("Checked mathematics").waitFor();
+      await viewer.getByText("Checked · Original context").waitFor();
+      const latex = () => viewer.locator(".nb-guide-cards annotation").allTextContents();
+      expect(await latex()).toEqual(["x \\in \\left\\{-\\frac{3}{2}\\right\\}", "x \\in \\left\\{-\\frac{5}{4}\\right\\}"]);
+      expect(await viewer.getByRole("button", { name: "Previous", exact: true }).isDisabled()).toBe(true);
+      await bridgeSetup.settled(page);
+      await expectDrawn(page, "guide-connected-light-wide");
+
+      // The original context's solution kept in Working at the group's version.
+      const kept = async () => {
+        const now = await bridgeSetup.invoke(own.address, "open_notebook", { notebookId: id });
+        return (await bridgeSetup.invoke(own.address, "list_working_steps", { notebookId: id, documentId: now.mathDocument.document.id })).items ?? [];
+      };
+      const keptBefore = (await kept()).length;
+      await viewer.getByRole("button", { name: "Keep in Working" }).click();
+      await expect.poll(async () => (await kept()).length, { timeout: 15000 }).toBe(keptBefore + 1);
+      expect(await viewer.locator("[role=alert]").count()).toBe(0);
+
+      // Kept in Working, the notebook holds a document this guide was not
+      // made on: its case is refused under the viewer, which stays open.
+      const reviewCase = async () => {
+        await viewer.locator(".nb-guide-cases li", { hasText: "four" }).getByRole("button", { name: "Review this case" }).click();
+        const review = viewer.getByRole("region", { name: "Review shared values" });
+        await review.getByText("Apply these values to the current group. Your earlier results keep their original inputs.").waitFor();
+        await review.getByRole("button", { name: "Apply reviewed case" }).click();
+      };
+      const version = (await group()).ref.versionId;
+      await reviewCase();
+      await viewer.getByRole("alert").getByText("This guide belongs to earlier group inputs. Start a new investigation to apply a case.").waitFor();
+      await viewer.getByRole("heading", { name: "Solve for x" }).waitFor();
+      expect((await group()).ref.versionId).toBe(version);
+
+      // A guide asked again on the current notebook: its case a = 4 reviewed
+      // and applied to the group as one change.
+      await viewer.getByRole("button", { name: "Return to notebook" }).click();
+      await page.locator("#nb-question").fill("And now?");
+      await page.getByRole("button", { name: "Guide me" }).click();
+      const openers = page.getByRole("button", { name: "Open guide" });
+      await expect.poll(() => openers.count(), { timeout: 20000 }).toBe(2);
+      await openers.last().click();
+      await viewer.getByRole("heading", { name: "Solve for x" }).waitFor();
+      await reviewCase();
+      await viewer.getByText("The group changed. Return to the notebook before applying another case.").waitFor();
+      await expect.poll(async () => (await group()).ref.versionId, { timeout: 15000 }).not.toBe(version);
+      const givens = (await scope()).context.givenValues;
+      expect(givens.find((entry) => entry.symbolId === symbol("a"))?.value).toMatchObject({ numerator: "4", denominator: "1" });
+      expect(await viewer.getByRole("button", { name: "Review this case" }).count()).toBe(0);
+      expect(await viewer.getByRole("button", { name: "Keep in Working" }).count()).toBe(0);
+      expect(await viewer.locator("[role=alert]").count()).toBe(0);
+
+      // Opened again, the guide keeps the earlier inputs; back in the group,
+      // the shared a is 4.
+      await viewer.getByRole("button", { name: "Next", exact: true }).click();
+      await viewer.getByRole("heading", { name: "At the captured values" }).waitFor();
+      await viewer.getByRole("button", { name: "Return to notebook" }).click();
+      await openers.last().click();
+      await viewer.getByText("This guide retains earlier group inputs. Start a new guide to work with current mathematics.").waitFor();
+      expect(await viewer.getByRole("button", { name: "Review this case" }).count()).toBe(0);
+      await bridgeSetup.settled(page);
+      await expectDrawn(page, "guide-connected-stale-light-wide");
+      await viewer.getByRole("button", { name: "Return to notebook" }).click();
+      await expect.poll(() => page.getByLabel("Shared given a").inputValue(), { timeout: 15000 }).toBe("4");
+      expect(errors).toEqual([]);
+      await context.close();
+    } finally {
+      await own.stop();
+    }
+  });
+
+  it("guides a function from its screen: asked about its range, viewed, a narrower domain reviewed and used", async () => {
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const own = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US", "--tutor", tutor.url], {
+      env: { ...process.env, DEEPSEEK_API_KEY_LUMARO: "sk-fake-guide-key" },
+    });
+    try {
+      const { context, page, errors } = await open();
+      await page.goto(own.address);
+      await page.getByRole("button", { name: "Start thinking" }).click();
+      await page.locator("#nb-expression").waitFor();
+      // f(x) = x² − 4 on [−3, 3], kept through the service.
+      const listed = await bridgeSetup.invoke(own.address, "list_notebooks", {});
+      const [{ id }] = Array.isArray(listed) ? listed : listed.notebooks;
+      const before = await bridgeSetup.invoke(own.address, "open_notebook", { notebookId: id });
+      await bridgeSetup.invoke(own.address, "accept_function_specification", {
+        commandId: crypto.randomUUID(),
+        notebookId: id,
+        expectedRevision: before.notebook.revision,
+        payload: { baseDocumentId: before.mathDocument?.document?.id ?? null, mappingConfirmed: true, specification: { name: "f", argument: "x", domain: "[-3, 3]", codomain: "R", expression: "x^2 - 4" } },
+      });
+      await page.reload();
+      await page.getByRole("button", { name: "Continue" }).click();
+      await page.locator(".gm-workspace").waitFor();
+      await page.getByLabel("Operation", { exact: true }).selectOption("range");
+      await page.getByRole("button", { name: "Calculate", exact: true }).click();
+      await page.locator(".gm-result").getByText("Range and properties").waitFor();
+
+      tutor.script(
+        planText("real-functions-v1", "A narrower domain", [{ id: "narrow", values: { domain: "[0, 3]" } }], [
+          planStep("range", "The range on each domain", "Compare the range on [−3, 3] with the range on [0, 3].", "range", ["current", "narrow"]),
+        ]),
+      );
+      await page.locator(".gm-result").getByRole("button", { name: "Ask about this" }).click();
+      await page.locator("#nb-question").fill("What if x were never negative?");
+      await page.getByRole("button", { name: "Guide me" }).click();
+      await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+      const viewer = page.locator(".nb-topic-guide");
+      await viewer.getByRole("heading", { name: "The range on each domain" }).waitFor();
+      await viewer.getByText("Mathematics at the saved inputs").waitFor();
+      await viewer.getByText("These results keep their saved inputs. Return to the notebook to begin a current case.").waitFor();
+      await bridgeSetup.settled(page);
+      await expectDrawn(page, "guide-function-light-wide");
+
+      // Only the proposed domain is offered; reviewed, confirmed and used as
+      // a function of its own.
+      expect(await viewer.getByRole("button", { name: "Review this case" }).count()).toBe(1);
+      await viewer.getByRole("button", { name: "Review this case" }).click();
+      const review = viewer.getByRole("region", { name: "Review proposed inputs" });
+      await review.getByText("New function restriction").waitFor();
+      await review.getByText("[0, 3]").waitFor();
+      const useCase = review.getByRole("button", { name: "Use this case" });
+      expect(await useCase.isDisabled()).toBe(true);
+      await review.getByLabel("Use these inputs and their displayed bindings").check();
+      const items = (await bridgeSetup.invoke(own.address, "open_notebook", { notebookId: id })).mathDocument.items.length;
+      await useCase.click();
+      await expect.poll(async () => (await bridgeSetup.invoke(own.address, "open_notebook", { notebookId: id })).mathDocument.items.length, { timeout: 15000 }).toBe(items + 1);
+      expect(await viewer.locator("[role=alert]").count()).toBe(0);
+      expect(errors).toEqual([]);
+      await context.close();
+    } finally {
+      await own.stop();
+    }
+  });
+
+  it("retries saving a guide the store refused, then opens it", async () => {
+    // A notebook of its own, whose store refuses to write a guide's result
+    // until the test lets it (the service holds the result meanwhile).
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const own = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US", "--tutor", tutor.url], {
+      env: { ...process.env, DEEPSEEK_API_KEY_LUMARO: "sk-fake-guide-key" },
+    });
+    try {
+      const { context, page, errors } = await open();
+      await page.goto(own.address);
+      await page.getByRole("button", { name: "Start thinking" }).click();
+      await page.locator("#nb-expression").fill("x^2 + 2x + c\nc = -3");
+      const use = page.getByRole("button", { name: "Use expression" });
+      await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
+      await use.click();
+      await page.getByText("Give x a value to see where it lands.").waitFor();
+      const [store] = (await readdir(dataDir, { recursive: true })).filter((name) => name.endsWith(".sqlite3") && !name.includes("copies"));
+      const sql = (text) => execFileSync("sqlite3", ["-cmd", ".timeout 5000", path.join(dataDir, store), text]);
+      sql("CREATE TRIGGER refuse_guide_result BEFORE UPDATE OF result ON guide_attempts WHEN NEW.result IS NOT NULL BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+
+      tutor.script(POLYNOMIAL_PLAN);
+      await page.locator("#nb-question").fill("Where are the roots?");
+      await page.getByRole("button", { name: "Guide me" }).click();
+      const retry = page.getByRole("button", { name: "Retry saving" });
+      await retry.waitFor({ timeout: 20000 });
+      await page.getByText("Guide received · waiting to save").first().waitFor();
+      expect(await page.getByRole("button", { name: "Open guide" }).count()).toBe(0);
+      await bridgeSetup.settled(page);
+      await expectDrawn(page, "guide-waiting-light-wide");
+
+      // Still refused: the result stays held and the offer stays.
+      await retry.click();
+      await bridgeSetup.settled(page);
+      await retry.waitFor();
+      // Let through, the held result is saved as it was received.
+      sql("DROP TRIGGER refuse_guide_result;");
+      await retry.click();
+      await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+      await page.getByRole("heading", { name: "Complete the square" }).waitFor();
+      expect(await page.getByRole("button", { name: "Retry saving" }).count()).toBe(0);
+      expect(errors).toEqual([]);
+      await context.close();
+    } finally {
+      await own.stop();
+    }
   });
 
   it("walks through the three authored explorations offline and exports the journal", async () => {
@@ -440,11 +709,11 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     ["dark", "wide", 1280, 832],
     ["light", "narrow", 420, 640],
     ["dark", "narrow", 420, 640],
-  ])("draws the polynomial and counting guides and the explorations in %s, %s", async (scheme, size, width, height) => {
+  ])("draws the polynomial, counting and data guides and the explorations in %s, %s", async (scheme, size, width, height) => {
     const { context, page, errors } = await open({ scheme, width, height });
     const look = `${scheme}-${size}`;
-    // The polynomial guide and then the counting guide, each opened on its
-    // first step in the notebook.
+    // The polynomial guide, the counting guide and the data guide, each
+    // opened on its first step in the notebook.
     const listed = await bridgeSetup.invoke(bridge.address, "list_notebooks", {});
     const [{ id }] = Array.isArray(listed) ? listed : listed.notebooks;
     const showGuide = async (title, stepId) => {
@@ -468,8 +737,44 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await page.locator(".nb-topic-guide").getByRole("heading", { name: "Count both cases" }).waitFor();
     await bridgeSetup.settled(page);
     await expectDrawn(page, `guide-counting-${look}`);
+    await showGuide("Heights at a glance", "summary");
+    await page.locator(".nb-topic-guide").getByRole("heading", { name: "Summarise the heights" }).waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn(page, `guide-data-${look}`);
 
     await page.getByRole("link", { name: "Your desk" }).click();
+    await page.getByRole("button", { name: "Structure studio" }).click();
+    await page.getByText("A SMALL UNIVERSE. YOUR RULES.").waitFor();
+    await expectDrawn(page, `exploration-studio-${look}`);
+    const nav = page.getByRole("navigation", { name: "Exploration pages" });
+    for (const [name, marker] of [
+      ["Polynomial", "Scripted companion · room to imagine"],
+      ["Discover", "EPSILON / THE ART OF NOTICING"],
+      ["Journal", "Export journal"],
+      ["Desk", "A QUESTION IN PROGRESS"],
+    ]) {
+      await nav.getByRole("button", { name, exact: true }).click();
+      await page.getByText(marker).first().waitFor();
+      await expectDrawn(page, `exploration-${name.toLowerCase()}-${look}`);
+    }
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it.each([
+    ["light", "wide", 1280, 832],
+    ["dark", "wide", 1280, 832],
+    ["light", "narrow", 420, 640],
+    ["dark", "narrow", 420, 640],
+  ])("draws the explorations under a Portuguese locale in %s, %s", async (scheme, size, width, height) => {
+    if (!portuguese) {
+      const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+      folders.push(dataDir);
+      portuguese = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR"]);
+    }
+    const { context, page, errors } = await open({ scheme, width, height, locale: "pt-BR" });
+    const look = `pt-BR-${scheme}-${size}`;
+    await page.goto(portuguese.address);
     await page.getByRole("button", { name: "Structure studio" }).click();
     await page.getByText("A SMALL UNIVERSE. YOUR RULES.").waitFor();
     await expectDrawn(page, `exploration-studio-${look}`);

@@ -1,5 +1,6 @@
 // The notebook's main screens (the desk, a photographed page brought in, the
-// working of an equation, a Numbers and a counting investigation, the journal and a polynomial's
+// working of an equation, a Numbers, a counting, a probability and a data
+// investigation, a guide on the data, the journal and a polynomial's
 // exploration) as a learner sees them, in every look the
 // notebook has: under an English and a Portuguese locale (the interface is
 // English under both; the Portuguese notebook writes decimal commas), light
@@ -16,16 +17,48 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
+import { planStep, planText, startFakeTutor } from "./support/fake-tutor.js";
 import { wordFaults } from "./support/word-faults.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 let outDir;
 let browser;
+let tutor;
 const bridges = [];
 const folders = [];
 
-const LEARNER_TEXTS = ["x + 1 = 3", "x = 2,0", "x = 2", "x^2 - 2,5x + 1", "x^2 - 4", "a = 84", "b = 126"];
+const LEARNER_TEXTS = ["x + 1 = 3", "x = 2,0", "x = 2", "x^2 - 2,5x + 1", "x^2 - 4", "a = 84", "b = 126", "A fair die", "Heights", "How tall?"];
+
+// A die with its event, and a table of three heights in centimetres (one of
+// them with a decimal part), kept through the service; a guide on the table.
+const face = (n) => ({ id: `f${n}`, label: String(n) });
+const DIE = {
+  kind: "probabilityInvestigation",
+  name: "A fair die",
+  experiment: "One roll",
+  parameters: [],
+  space: { kind: "atoms", outcomes: [1, 2, 3, 4, 5, 6].map(face) },
+  law: { kind: "uniform" },
+  events: [{ id: "even", name: "Even", expression: { kind: "outcomes", keys: [2, 4, 6].map((n) => ({ id: `f${n}`, kind: "atom" })) } }],
+  variables: [],
+};
+const plain = { trimWhitespace: false, decimalMark: ".", missingTokens: [], categoryTokenMap: {}, booleanTokenMap: { false: false, true: true } };
+const HEIGHTS = {
+  kind: "dataInvestigation",
+  name: "Heights",
+  question: "How tall?",
+  observationUnit: "one pupil",
+  collectionDescription: "Measured in class",
+  originKind: "observed",
+  columns: [
+    { id: "name", name: "Name", kind: "text", unitLabel: "", categoryLevels: [], interpretation: plain },
+    { id: "height", name: "Height", kind: "numeric", unitLabel: "cm", categoryLevels: [], interpretation: plain },
+  ],
+};
+const DATA_PLAN = planText("finite-data-v1", "Heights at a glance", [{ id: "heights", values: { columnId: "height" } }], [
+  planStep("summary", "Summarise the heights", "The mean and spread of the heights.", "data_summary", ["heights"]),
+]);
 
 // A JPEG of a written page, drawn in the browser.
 async function pagePhoto(page) {
@@ -58,15 +91,18 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     await mkdir(ARTIFACTS, { recursive: true });
     await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+    tutor = await startFakeTutor();
+    tutor.script(DATA_PLAN);
   }, 300000);
 
   afterAll(async () => {
     await browser?.close();
     for (const bridge of bridges) await bridge.stop();
+    await tutor?.close();
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });
 
-  it.each(looks)("draws the desk, the working of an equation, two investigations, the journal and an exploration in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+  it.each(looks)("draws the desk, the working of an equation, four investigations, a guide, the journal and an exploration in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
     const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
     await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
@@ -82,7 +118,9 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     // A fresh store under each look: the desk first.
     const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     folders.push(dataDir);
-    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
+    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", locale, "--tutor", tutor.url], {
+      env: { ...process.env, DEEPSEEK_API_KEY_LUMARO: "sk-fake-looks-key" },
+    });
     bridges.push(bridge);
     await page.goto(bridge.address);
     const start = page.getByRole("button", { name: "Start thinking" });
@@ -155,6 +193,51 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     await expect.poll(() => page.getByTestId("count-value").innerText()).toBe("Exact count: 6");
     await bridgeSetup.settled(page);
     await expectDrawn("counting");
+
+    // A die and a table of heights beside them, kept through the service:
+    // the die's event computed, the heights summarised, and a guide on the
+    // table opened from the companion.
+    const listed = await bridgeSetup.invoke(bridge.address, "list_notebooks", {});
+    const [{ id: notebookId }] = Array.isArray(listed) ? listed : listed.notebooks;
+    const envelope = async (payload) => {
+      const now = await bridgeSetup.invoke(bridge.address, "open_notebook", { notebookId });
+      return { commandId: crypto.randomUUID(), notebookId, expectedRevision: now.notebook.revision, payload: { baseDocumentId: now.mathDocument.document.id, mappingConfirmed: true, ...payload } };
+    };
+    await bridgeSetup.invoke(bridge.address, "accept_probability", await envelope({ specification: DIE, bindings: [], text: "A fair die", distinctLabelsConfirmed: true }));
+    await bridgeSetup.invoke(bridge.address, "accept_data", await envelope({ specification: HEIGHTS, text: "name,height\nAna,150.5\nBea,160\nCai,171\n" }));
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    if (compact) await areas.getByRole("button", { name: "Explore" }).click();
+    const chooser = page.locator(".nb-item-bar select");
+    const choose = async (label) => chooser.selectOption(await chooser.locator("option", { hasText: label }).first().getAttribute("value"));
+    const lens = (name) => page.locator(".tp-workspace [role=tablist]").getByRole("tab", { name, exact: true });
+    await choose("A fair die");
+    await page.getByRole("tablist", { name: "Probability views" }).waitFor();
+    await lens("Events").click();
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await page.getByTestId("event-probability").waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn("probability");
+    await choose("Heights");
+    await page.getByRole("tablist", { name: "Data views" }).waitFor();
+    await lens("Distribution").click();
+    await page.getByLabel("Column", { exact: true }).selectOption({ label: "Height" });
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await page.getByTestId("data-summary").getByText("Mean").waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn("data");
+    if (compact) await areas.getByRole("button", { name: "Ask" }).click();
+    await page.getByRole("button", { name: "Use current selection" }).click();
+    await page.locator("#nb-question").fill("How tall?");
+    await page.getByRole("button", { name: "Guide me" }).click();
+    await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+    if (compact) await areas.getByRole("button", { name: "Explore" }).click();
+    const viewer = page.locator(".nb-topic-guide");
+    await viewer.getByRole("heading", { name: "Summarise the heights" }).waitFor();
+    await viewer.getByText("Analysis at the saved observations").waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn("guide-data");
+    await viewer.getByRole("button", { name: "Return to notebook" }).click();
 
     // A photograph of a page brought in: the capture dialog, then the page in
     // the writing column (on a narrow window a drawer over the page, whose

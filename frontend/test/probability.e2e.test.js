@@ -2,7 +2,8 @@
 // Chromium against the real service hosted by the loopback test bridge. A
 // learner builds a fair die in the editor, reviews and uses it, computes an
 // event with and without a condition and a distribution, keeps a model
-// conditioned on an event, runs seeded trials to the end, stops a second
+// conditioned on an event, computes events on a multiset arrangement and on
+// the numbered members of a pool, runs seeded trials to the end, stops a second
 // run and keeps the first; each screen light and dark, at the size of a
 // small computer and of a narrow window, with nothing blank, cut off or
 // missing a word. Screenshots go to build/artifacts/.
@@ -16,6 +17,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
+import { probabilitySpecification } from "../src/notebook/topics/probability.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -24,7 +26,7 @@ let browser;
 let bridge;
 const folders = [];
 
-const LEARNER_TEXTS = ["x + 1 = 3", "A fair die", "Ana chosen", "Ana once", "Times Ana"];
+const LEARNER_TEXTS = ["x + 1 = 3", "A fair die", "Ana chosen", "Ana once", "Times Ana", "Word and faces", "B first", "A six"];
 const formulas = (locator) => locator.locator("annotation").allTextContents();
 const lensTab = (page, name, options = {}) => page.locator(".tp-workspace [role=tablist]").getByRole("tab", { name, exact: true, ...options });
 const chooser = (page) => page.locator(".nb-item-bar select");
@@ -257,6 +259,63 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await lensTab(page, "Distribution").click();
     await page.getByRole("button", { name: "Calculate" }).click();
     await expect.poll(() => formulas(page.getByTestId("distribution"))).toEqual(["\\frac{2}{5}", "\\frac{6}{25}"]);
+
+    // A word of the letters A, A, B beside two faces of a die taken together:
+    // events on the arrangement's types and the pool's numbered members, as
+    // the editor builds them, kept through the service and computed there.
+    const word = [{ kind: "productPart", partId: "word" }];
+    const die = [{ kind: "productPart", partId: "die" }];
+    const built = probabilitySpecification({
+      start: null,
+      name: "Word and faces",
+      experiment: "Letters arranged, two faces taken",
+      observed: "",
+      space: "counting",
+      law: "uniform",
+      outcomes: [],
+      weights: {},
+      parameters: [],
+      counting: {
+        kind: "countingInvestigation",
+        name: "Word and faces",
+        parameters: [],
+        pools: [{ kind: "indexed", id: "faces", name: "Faces", size: { kind: "literal", value: "6" } }],
+        root: {
+          kind: "product",
+          id: "both",
+          parts: [
+            { id: "word", label: "Word", choice: { kind: "multisetArrangement", id: "letters", types: [{ id: "a", label: "A", multiplicity: { kind: "literal", value: "2" } }, { id: "b", label: "B", multiplicity: { kind: "literal", value: "1" } }] } },
+            { id: "die", label: "Faces", choice: { kind: "draw", id: "roll", poolId: "faces", length: { kind: "literal", value: "2" }, order: "unordered", repetition: "allowed" } },
+          ],
+        },
+      },
+      events: [
+        { id: "e1", name: "B first", kind: "position", memberId: "b", position: "1", path: word },
+        { id: "e2", name: "A six", kind: "includes", memberId: "5", path: die },
+      ],
+      variables: [{ id: "x1", name: "Sixes", kind: "occurrences", memberId: "5", path: die, values: {} }],
+    });
+    const listed = await bridgeSetup.invoke(bridge.address, "list_notebooks", {});
+    const [{ id: notebookId }] = Array.isArray(listed) ? listed : listed.notebooks;
+    const now = await bridgeSetup.invoke(bridge.address, "open_notebook", { notebookId });
+    await bridgeSetup.invoke(bridge.address, "accept_probability", {
+      commandId: crypto.randomUUID(),
+      notebookId,
+      expectedRevision: now.notebook.revision,
+      payload: { ...built, baseDocumentId: now.mathDocument.document.id, text: "Word and faces", mappingConfirmed: true, distinctLabelsConfirmed: true },
+    });
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await choose(page, "Word and faces");
+    await page.getByText("A captured Counting construction").waitFor();
+    await lensTab(page, "Events").click();
+    await page.getByLabel("Event", { exact: true }).selectOption({ label: "B first" });
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => formulas(page.getByTestId("event-probability"))).toEqual(["P(\\text{B first}) = \\frac{1}{3}"]);
+    // Six of the 21 pairs of faces taken together hold a six.
+    await page.getByLabel("Event", { exact: true }).selectOption({ label: "A six" });
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => formulas(page.getByTestId("event-probability"))).toEqual(["P(\\text{A six}) = \\frac{2}{7}"]);
 
     // Trials of the die: a thousand to the end, then a long run stopped.
     await choose(page, "A fair die");

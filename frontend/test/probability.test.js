@@ -5,6 +5,7 @@ import { describe, expect, it } from "vitest";
 
 import {
   continuation,
+  countingMembers,
   drawPaths,
   equallyLikely,
   givenIds,
@@ -160,6 +161,61 @@ describe("the model the editor builds", () => {
       { id: "e1", name: "Fish", expression: { kind: "primitive", path: main, predicate: { kind: "occurrences", member: { poolId: "mains", memberId: "m1" }, comparison: "ge", bound: { kind: "literal", value: "1" } } } },
     ]);
     expect(built.specification.variables).toEqual([{ id: "x1", name: "Leek", definition: { kind: "occurrences", path: [{ kind: "productPart", partId: "a" }], member: { poolId: "soups", memberId: "s1" } } }]);
+    expect(probabilitySpecification(probabilityEditor(built.specification, built.bindings))).toEqual(built);
+  });
+
+  it("names the types of a multiset arrangement and the numbered members of an indexed pool, and reads them back", () => {
+    const counting = {
+      kind: "countingInvestigation",
+      name: "Words and dice",
+      parameters: [{ id: "n", name: "n" }],
+      pools: [
+        { kind: "indexed", id: "faces", name: "Faces", size: { kind: "literal", value: "6" } },
+        { kind: "indexed", id: "many", name: "Many", size: { kind: "parameter", parameterId: "n" } },
+      ],
+      root: {
+        kind: "product",
+        id: "both",
+        parts: [
+          { id: "word", label: "Word", choice: { kind: "multisetArrangement", id: "letters", types: [{ id: "a", label: "A", multiplicity: { kind: "literal", value: "2" } }, { id: "b", label: "B", multiplicity: { kind: "literal", value: "1" } }] } },
+          { id: "die", label: "Die", choice: { kind: "draw", id: "roll", poolId: "faces", length: { kind: "literal", value: "2" }, order: "unordered", repetition: "allowed" } },
+          { id: "far", label: "Far", choice: { kind: "draw", id: "pick", poolId: "many", length: { kind: "literal", value: "1" }, order: "ordered", repetition: "forbidden" } },
+        ],
+      },
+    };
+    const word = [{ kind: "productPart", partId: "word" }];
+    const die = [{ kind: "productPart", partId: "die" }];
+    // A pool whose size is a parameter has no members to name.
+    expect(drawPaths(counting).map((d) => d.labels)).toEqual([["Word"], ["Die"]]);
+    expect(countingMembers(counting, word)).toMatchObject({ kind: "types", ordered: true, members: [{ id: "a", label: "A" }, { id: "b", label: "B" }] });
+    expect(countingMembers(counting, die).members.map((m) => m.label)).toEqual(["1", "2", "3", "4", "5", "6"]);
+    expect(countingMembers(counting, die).ordered).toBe(false);
+    const editor = {
+      ...coin("uniform", {}),
+      space: "counting",
+      counting,
+      outcomes: [],
+      parameters: [{ id: "n", name: "n", value: "9" }],
+      events: [
+        { id: "e1", name: "B first", kind: "position", memberId: "b", position: "1", path: word },
+        { id: "e2", name: "A six", kind: "includes", memberId: "5", path: die },
+        { id: "e3", name: "Seven", kind: "includes", memberId: "6", path: die },
+      ],
+      variables: [
+        { id: "x1", name: "Sixes", kind: "occurrences", memberId: "5", path: die, values: {} },
+        { id: "x2", name: "Score", kind: "memberSum", path: word, values: { a: { value: "1" }, b: { value: "0" } } },
+      ],
+    };
+    const built = probabilitySpecification(editor);
+    expect(built.specification.events).toEqual([
+      { id: "e1", name: "B first", expression: { kind: "primitive", path: word, predicate: { kind: "positionIs", position: 0, member: { typeId: "b" } } } },
+      { id: "e2", name: "A six", expression: { kind: "primitive", path: die, predicate: { kind: "occurrences", member: { poolId: "faces", index: "5" }, comparison: "ge", bound: { kind: "literal", value: "1" } } } },
+    ]);
+    expect(built.specification.variables).toEqual([
+      { id: "x1", name: "Sixes", definition: { kind: "occurrences", path: die, member: { poolId: "faces", index: "5" } } },
+      { id: "x2", name: "Score", definition: { kind: "memberSum", path: word, values: [{ member: { typeId: "a" }, inputId: "x2-a" }, { member: { typeId: "b" }, inputId: "x2-b" }] } },
+    ]);
+    expect(built.bindings.filter((b) => b.inputId.startsWith("x2-")).map((b) => b.binding.value)).toEqual(["1", "0"]);
     expect(probabilitySpecification(probabilityEditor(built.specification, built.bindings))).toEqual(built);
   });
 

@@ -12,6 +12,7 @@
 
 #include "app/runtime/permits.hpp"
 #include "app/service/service.hpp"
+#include "app/store/document/question_context.hpp"
 #include "tests/app/guides/scripted_profile.hpp"
 #include "tests/app/provided_service_fixture.hpp"
 #include "tests/app/store_commands_fixture.hpp"
@@ -559,6 +560,92 @@ TEST_F(ShippedGuides, AProofCaseFindsNoPermitFreeAndChangesNothing) {
   EXPECT_EQ(applied["notebook"]["revision"], before["notebook"]["revision"].get<std::int64_t>() + 1);
   EXPECT_EQ(applied["changes"]["mathDocument"]["logic"]["proofs"][0]["proofId"], proof["proofId"]);
   EXPECT_NE(applied["changes"]["mathDocument"]["logic"]["proofs"][0]["versionId"], proof["versionId"]);
+}
+
+// A question about a line of an algebra group carries the group, its context
+// and the lines the asked line needs through the group's definitions, with
+// the given values they use; the question draft keeps that context.
+TEST_F(ShippedGuides, AQuestionAboutAGroupLineCarriesTheLinesItNeeds) {
+  const std::string notebook = create();
+  ok("save_expression_draft", command(notebook, json::Value{{"expression", "a = 2\nb = a + 1\na*x + b = 0\ny = 1"}, {"baseDraftId", nullptr}}));
+  const json::Value batch =
+      ok("prepare_math_items", command(notebook, json::Value::object()))["changes"]["mathReviewBatchId"];
+  const json::Value accepted =
+      ok("accept_algebra_scope",
+         command(notebook, json::Value{{"batchId", batch},
+                                       {"title", "Two lines"},
+                                       {"choices", json::Value::parse(R"([{"mode":"given"},{"mode":"definition"},{},{}])")},
+                                       {"mappingConfirmed", true},
+                                       {"baseDocumentId", nullptr}}));
+  const json::Value group = accepted["changes"]["mathDocument"]["connected"]["groups"][0];
+  ASSERT_EQ(group["members"].size(), 3u);
+  const json::Value line = group["members"][1];  // a*x + b = 0
+
+  using Asked = lumaro::guides::QuestionContext;
+  const auto facts = [&](const json::Value& item) {
+    auto guard = service_->store();
+    const Asked asked = *json::from_value<Asked>(json::Value{{"kind", "algebraItem"}, {"itemRef", item}, {"scopeRef", group["ref"]}});
+    return store::foundation::question_context((*guard)->connection(), notebook, asked);
+  };
+  const auto answer = facts(line);
+  ASSERT_TRUE(answer.has_value()) << answer.error().message;
+  const json::Value& fact = (**answer)["fact"];
+  std::vector<std::string> closure;
+  for (const json::Value& item : fact["closure"]) closure.push_back(item["authoredText"].get<std::string>());
+  EXPECT_EQ(closure, (std::vector<std::string>{"a*x + b = 0", "b = a + 1"}));
+  EXPECT_EQ(fact["inputs"]["closure"], (json::Value{line, group["members"][0]}));
+  EXPECT_EQ(fact["inputs"]["scope"], group["ref"]);
+  ASSERT_EQ(fact["inputs"]["usedGivens"].size(), 1u);
+  EXPECT_EQ(fact["inputs"]["usedGivens"][0]["value"]["numerator"], "2");
+  EXPECT_EQ(fact["requested"]["item"], line);
+  EXPECT_EQ(fact["scope"]["title"], "Two lines");
+  EXPECT_EQ(fact["context"]["id"], group["contextVersionId"]);
+  EXPECT_EQ((**answer)["questionContext"]["kind"], "algebraItem");
+
+  // A line of another version is not one of the group's.
+  json::Value other = line;
+  other["versionId"] = "elsewhere";
+  EXPECT_EQ(facts(other).error().message, "Choose an item from this exact group.");
+
+  json::Value draft{{"text", "Where does it cross?"},
+                    {"context", json::Value{{"kind", "algebraItem"}, {"itemRef", line}, {"scopeRef", group["ref"]}}}};
+  ok("save_question_draft", command(notebook, draft));
+  EXPECT_EQ(view(notebook)["questionDraft"]["context"]["kind"], "algebraItem");
+}
+
+// A question about a function carries its captured context, read by the
+// geometry store; one about an object of a construction the notebook does not
+// hold is refused as such, not as an unavailable command.
+TEST_F(ShippedGuides, AQuestionAboutAFunctionCarriesItsCapturedContext) {
+  const std::string notebook = create();
+  const json::Value accepted = ok(
+      "accept_function_specification",
+      command(notebook, json::Value{{"baseDocumentId", nullptr},
+                                    {"mappingConfirmed", true},
+                                    {"specification", json::Value::parse(R"({"name":"f","argument":"x","domain":"[-3, 3]",
+                                                                             "codomain":"R","expression":"x^2 - 4"})")}}));
+  const json::Value& item = accepted["changes"]["mathDocument"]["items"][0];
+  const json::Value ref{{"itemId", item["itemId"]}, {"versionId", item["versionId"]}};
+  using Asked = lumaro::guides::QuestionContext;
+  const auto facts = [&](const json::Value& context) {
+    auto guard = service_->store();
+    return store::foundation::question_context((*guard)->connection(), notebook, *json::from_value<Asked>(context));
+  };
+  const json::Value asked{{"kind", "item"}, {"itemRef", ref}, {"contextVersionId", item["contextVersionId"]}};
+  const auto answer = facts(asked);
+  ASSERT_TRUE(answer.has_value()) << answer.error().code << " " << answer.error().message;
+  const json::Value& fact = (**answer)["fact"];
+  ASSERT_TRUE(fact.is_object());
+  EXPECT_NE(json::write(fact).find(item["versionId"].get<std::string>()), std::string::npos);
+
+  const auto object = facts(json::Value{{"kind", "geometryObject"},
+                                        {"constructionRef", json::Value{{"constructionId", "c"}, {"versionId", "cv"}}},
+                                        {"itemRef", ref}});
+  ASSERT_FALSE(object.has_value());
+  EXPECT_NE(object.error().code, "unknown_command");
+
+  ok("save_question_draft", command(notebook, json::Value{{"text", "Where is it negative?"}, {"context", asked}}));
+  EXPECT_EQ(view(notebook)["questionDraft"]["context"]["itemRef"], ref);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/data/records.hpp"
+#include "app/foundation/geometry/items.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
@@ -13,6 +14,7 @@
 #include "app/store/document/references.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/data_question.hpp"
+#include "app/store/document/topics/geometry.hpp"
 #include "app/store/document/topics/logic.hpp"
 #include "app/store/document/topics/probability.hpp"
 #include "app/store/frame/notebook.hpp"
@@ -109,6 +111,9 @@ app::Result<json::Value> item(base::Connection& db, std::string_view notebook_id
   // A whole data item is described by the data topic, without a selection.
   if (family && *family == lumaro::foundation::data::kFamilyId && asked.context_version_id)
     return store::data::question(db, notebook_id, asked.item_ref, *asked.context_version_id, std::nullopt);
+  // A function is described by the geometry store.
+  if (lumaro::foundation::geometry::is_function(*read))
+    return store::geometry::question(db, notebook_id, json::Value{{"item", json::to_value(asked.item_ref)}});
   if (family && *family != "scalar-v1")
     return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
   json::Value fact = json::Value::object();
@@ -271,6 +276,15 @@ app::Result<std::optional<json::Value>> question_context(base::Connection& conne
     fact = LUMARO_TRY(logic::question(connection, notebook_id, proof->proof_ref, std::nullopt));
   else if (const auto* line = std::get_if<QuestionContext::LogicStep>(&context))
     fact = LUMARO_TRY(logic::question(connection, notebook_id, line->proof_ref, line->step_id));
+  else if (const auto* object = std::get_if<QuestionContext::GeometryObject>(&context))
+    fact = LUMARO_TRY(store::geometry::question(connection, notebook_id,
+                                                json::Value{{"constructionRef", json::to_value(object->construction_ref)},
+                                                            {"objectRef", json::to_value(object->item_ref)}}));
+  else if (const auto* item = std::get_if<QuestionContext::AlgebraItem>(&context))
+    fact = LUMARO_TRY(store::connected::question(
+        connection, notebook_id, json::Value{{"item", json::to_value(item->item_ref)}, {"scope", json::to_value(item->scope_ref)}}));
+  else if (const auto* system = std::get_if<QuestionContext::AlgebraSystem>(&context))
+    fact = LUMARO_TRY(store::connected::question(connection, notebook_id, json::Value{{"system", json::to_value(system->system_ref)}}));
   else
     return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
   json::Value answer = json::Value::object();

@@ -6,9 +6,10 @@
 // "sourceMaterialPolicy"}; none for a question about the notebook as a whole
 // ("current") or about a guide step (its context comes from the guide).
 // Working steps, scalar items and passages of page readings are described
-// here. A kind whose facts belong to a store not in this build (the topic
-// stores and their items, connected algebra, logic proofs, geometry objects)
-// is refused with "unknown_command", as the command that carries it would be.
+// here; topic selections, algebra groups and systems, functions and objects
+// of constructions, and logic proofs by their own stores. An item of a topic
+// family whose facts its store does not give yet is refused with
+// "unknown_command", as the command that carries it would be.
 // Reads only; runs on the store's connection with the store lock held.
 #pragma once
 

@@ -17,6 +17,7 @@ import {
   anchorPresent,
   caseReview,
   connectedKept,
+  dataKept,
   keptStep,
   logicDraft,
   logicLens,
@@ -27,6 +28,7 @@ import {
   stepCases,
   stepPlace,
 } from "./topicGuide.js";
+import { ResultView as ConnectedResult } from "./topics/ConnectedScreen.jsx";
 import { TopicReview } from "./topics/TopicReview.jsx";
 
 const REVIEWED = {
@@ -45,14 +47,17 @@ export function hasTopicViewer(profileId) {
 // A logic card adds its propositional result and, while its proof is still
 // in the document, the ways into the logic screen: the proposed line as a
 // draft to review, or the lens that shows this kind of evidence.
-function EvidenceCard({ card, words, onKeep = null, logic = null }) {
-  const lines = resultLines(card.evidence?.result, words);
+function EvidenceCard({ card, words, onKeep = null, keepLabel = null, logic = null, connected = false }) {
+  // A connected card's result is drawn as the group screen draws it.
+  const drawn = connected && !card.latex && card.evidence?.result && typeof card.evidence.result === "object";
+  const lines = drawn ? [] : resultLines(card.evidence?.result, words);
   const status = words.statuses[card.status] ?? words.statuses.unavailable;
   const propositional = logic ? logicResult(card.evidence, words) : null;
   return (
     <li className="nb-review-item" data-status={card.status}>
       <div className="small-label">{words.card(status, card.label)}</div>
       {card.latex ? <MathText text={card.latex} display /> : null}
+      {drawn ? <ConnectedResult run={{ result: card.evidence.result }} /> : null}
       {card.text ? <MessageText text={card.text} /> : null}
       {lines.length ? (
         <p className="nb-guide-result">
@@ -68,7 +73,7 @@ function EvidenceCard({ card, words, onKeep = null, logic = null }) {
         <div className="nb-row">
           {onKeep ? (
             <Button size="sm" variant="ghost" onClick={onKeep}>
-              {words.keepInWorking}
+              {keepLabel ?? words.keepInWorking}
             </Button>
           ) : null}
           {logic?.onUse ? (
@@ -165,6 +170,7 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
   const keep = async (payload) => {
     setFailure(null);
     try {
+      if (profileId === "finite-data-v1") await controller.flushDrafts?.();
       await controller.mutate("append_working_step", payload);
     } catch (error) {
       setFailure(error);
@@ -219,7 +225,9 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
       );
     }
     if (REVIEWED[profileId]) {
-      if (changed || groupChanged) return null;
+      // Only a proposed case changes a group, a function or a construction:
+      // the captured one is what they already hold.
+      if (changed || groupChanged || (guideCase.id === "current" && profileId !== "logic-classical-v1")) return null;
       return (
         <Button size="sm" variant="outline" onClick={() => setReviewing({ kind: "inline", guideCase })}>
           {words.reviewCase}
@@ -254,8 +262,14 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
         <ul className="nb-guide-cards">
           {cards.map((card, i) => {
             const kept =
-              profileId === "scalar-algebra-v1" ? keptStep(guide, view, card) : profileId === "connected-algebra-v1" ? connectedKept(guide, view, step, card, !groupChanged && !changed) : null;
-            return <EvidenceCard key={i} card={card} words={words} onKeep={kept ? () => keep(kept) : null} logic={logicActions(card)} />;
+              profileId === "scalar-algebra-v1"
+                ? keptStep(guide, view, card)
+                : profileId === "connected-algebra-v1"
+                  ? connectedKept(guide, view, step, card, !groupChanged && !changed)
+                  : profileId === "finite-data-v1"
+                    ? dataKept(view, card)
+                    : null;
+            return <EvidenceCard key={i} card={card} words={words} onKeep={kept ? () => keep(kept) : null} keepLabel={profileId === "finite-data-v1" ? words.keepAnalysis : null} logic={logicActions(card)} connected={profileId === "connected-algebra-v1"} />;
           })}
         </ul>
       ) : (

@@ -115,6 +115,18 @@ export function keptStep(guide, view, card) {
   };
 }
 
+// What "Keep analysis in Working" keeps of a data card: the analysis the card
+// ran, at the captured item version, recipe and columns its evidence names, so
+// the kept step returns to those exact observations. Null for a card with no
+// computed analysis.
+export function dataKept(view, card) {
+  if (!card || card.status === "unavailable") return null;
+  const args = card.evidence?.arguments;
+  if (!args || typeof args !== "object" || typeof args.operation !== "string" || !args.item?.itemId) return null;
+  const { notebookId, requestId, ...kept } = args;
+  return { ...kept, baseDocumentId: view?.mathDocument?.document?.id ?? null };
+}
+
 // The one change a function or construction case proposes, from its saved
 // values: { kind: "inputs" | "domain" | "construction", lines } (the lines to
 // show, which may be empty), or null for the captured case itself.

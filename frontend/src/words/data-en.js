@@ -124,8 +124,9 @@ export default {
     comparedTitle: (name) => `The same analysis of ${name}`,
     comparedNote: "Every observation of the other investigation, matched by column name, under the same missing-value policy.",
     comparedFaults: {
-      operation: "Only summaries, histograms, frequencies, groups and paired observations can be compared.",
+      operation: "This analysis cannot be asked of another investigation.",
       column: (name) => `The other investigation has no column named ${name} of the same kind.`,
+      levels: (name) => `The other investigation's category ${name} has no category of the same name here to map it to the model.`,
     },
     openOriginal: "Open original table",
     appendObservations: "Append observations",

@@ -1,15 +1,21 @@
 #include "app/store/document/topics/connected.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/connected/parts.hpp"
 #include "app/foundation/connected/records.hpp"
 #include "app/foundation/context.hpp"
 #include "app/foundation/document.hpp"
+#include "app/foundation/item.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/reconcile.hpp"
@@ -18,6 +24,7 @@
 #include "app/store/ids.hpp"
 #include "app/store/records.hpp"
 #include "app/store/schema_version.hpp"
+#include "core/algebra/meaning.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -406,6 +413,130 @@ app::Status augment(base::Connection& connection, Snapshot& snapshot, const json
     LUMARO_CHECK(load_system(connection, snapshot, *reference));
   }
   return {};
+}
+
+namespace {
+
+constexpr std::size_t kMaxClosure = 100;
+
+std::unexpected<model::AppError> missing(std::string message) {
+  return std::unexpected(model::AppError("missing_dependency", std::move(message)));
+}
+
+template <class T>
+app::Result<T> reference_in(const json::Value& selection, std::string_view key) {
+  const auto found = selection.find(std::string(key));
+  if (found == selection.end()) return std::unexpected(invalid_data());
+  json::Result<T> read = json::from_value<T>(*found);
+  if (!read) return std::unexpected(invalid_data());
+  return *read;
+}
+
+bool present(const json::Value& selection, std::string_view key) {
+  const auto found = selection.find(std::string(key));
+  return found != selection.end() && !found->is_null();
+}
+
+}  // namespace
+
+app::Result<json::Value> question(base::Connection& connection, std::string_view notebook_id,
+                                  const json::Value& selection) {
+  using lumaro::foundation::Item;
+  using lumaro::foundation::ItemRef;
+  if (!selection.is_object()) return std::unexpected(invalid_data());
+
+  // The group: named, or the one the system is posed over.
+  lumaro::foundation::ScopeRef reference;
+  if (present(selection, "scope")) {
+    reference = LUMARO_TRY(reference_in<lumaro::foundation::ScopeRef>(selection, "scope"));
+  } else {
+    const lumaro::foundation::SystemRef named = LUMARO_TRY(reference_in<lumaro::foundation::SystemRef>(selection, "system"));
+    const System system =
+        LUMARO_TRY(v3::object<System>(connection, Table::AlgebraSystemVersions, notebook_id, named.version_id));
+    if (system.system_id != named.system_id || system.id != named.version_id)
+      return mismatch("The system identity differs from its version.");
+    reference = system.scope;
+  }
+  const Scope scope = LUMARO_TRY(v3::object<Scope>(connection, Table::AlgebraScopeVersions, notebook_id, reference.version_id));
+  if (scope.scope_id != reference.scope_id || scope.id != reference.version_id)
+    return mismatch("The group identity differs from its version.");
+  const lumaro::foundation::Context context = LUMARO_TRY(
+      v3::object<lumaro::foundation::Context>(connection, Table::MathContexts, notebook_id, scope.context_version_id));
+
+  std::vector<Item> items;
+  items.reserve(scope.members.size());
+  for (const ItemRef& member : scope.members) {
+    Item item = LUMARO_TRY(v3::object<Item>(connection, Table::MathItems, notebook_id, member.version_id));
+    if (!(item.reference() == member) || item.scope_id != scope.scope_id)
+      return mismatch("The recorded group member is unavailable.");
+    items.push_back(std::move(item));
+  }
+
+  // What was asked about: the system's equations, else one member line.
+  std::vector<ItemRef> requested;
+  if (present(selection, "system")) {
+    const json::Value& named = selection.at("system");
+    const std::string version_id(LUMARO_TRY(store::text(named, "versionId")));
+    const System system = LUMARO_TRY(v3::object<System>(connection, Table::AlgebraSystemVersions, notebook_id, version_id));
+    requested = system.equations;
+  } else {
+    const ItemRef item = LUMARO_TRY(reference_in<ItemRef>(selection, "item"));
+    if (std::find(scope.members.begin(), scope.members.end(), item) == scope.members.end())
+      return mismatch("Choose an item from this exact group.");
+    requested.push_back(item);
+  }
+
+  // The closure: each line the stack reaches, then the lines that define its
+  // free symbols, each visited once.
+  std::vector<ItemRef> stack = requested;
+  stack.insert(stack.end(), context.assumptions.begin(), context.assumptions.end());
+  std::vector<ItemRef> visited;
+  std::set<std::string> used;
+  while (!stack.empty()) {
+    const ItemRef next = stack.back();
+    stack.pop_back();
+    if (std::find(visited.begin(), visited.end(), next) != visited.end()) continue;
+    const auto item = std::find_if(items.begin(), items.end(), [&](const Item& held) { return held.reference() == next; });
+    if (item == items.end()) return missing("A requested equation or definition is absent.");
+    const algebra::Meaning meaning = LUMARO_TRY(lumaro::foundation::connected::meaning(*item));
+    for (const std::string& symbol : meaning.free_symbols()) {
+      used.insert(symbol);
+      const auto binding = std::find_if(scope.bindings.begin(), scope.bindings.end(),
+                                        [&](const lumaro::foundation::connected::Binding& b) { return b.symbol_id == symbol; });
+      if (binding == scope.bindings.end()) continue;
+      const auto provider = std::find_if(scope.members.begin(), scope.members.end(),
+                                         [&](const ItemRef& member) { return member.item_id == binding->provider_item_id; });
+      if (provider == scope.members.end()) return missing("A selected definition was removed.");
+      stack.push_back(*provider);
+    }
+    visited.push_back(next);
+    if (visited.size() > kMaxClosure) return mismatch("The context exceeds one hundred mathematical items.");
+  }
+
+  json::Value closure = json::Value::array();
+  for (const ItemRef& at : visited)
+    for (const Item& held : items)
+      if (held.reference() == at) closure.push_back(json::to_value(held));
+  json::Value givens = json::Value::array();
+  for (const json::Value& given : context.given_values) {
+    const auto id = given.is_object() ? given.find("symbolId") : given.end();
+    if (given.is_object() && id != given.end() && id->is_string() && used.contains(id->get<std::string>()))
+      givens.push_back(given);
+  }
+  json::Value inputs = json::Value::object();
+  inputs["assumptions"] = json::to_value(context.assumptions);
+  inputs["closure"] = json::to_value(visited);
+  inputs["contextVersionId"] = context.id;
+  inputs["scope"] = json::to_value(reference);
+  inputs["usedGivens"] = std::move(givens);
+
+  json::Value fact = json::Value::object();
+  fact["closure"] = std::move(closure);
+  fact["context"] = json::to_value(context);
+  fact["inputs"] = std::move(inputs);
+  fact["requested"] = selection;
+  fact["scope"] = json::to_value(scope);
+  return fact;
 }
 
 }  // namespace lumaro::store::connected

@@ -77,6 +77,15 @@ app::Status load_system(base::Connection& connection, lumaro::foundation::Snapsh
 // payload's "scope" object names and the system its "system" names.
 app::Status augment(base::Connection& connection, lumaro::foundation::Snapshot& snapshot, const json::Value& payload);
 
+// The facts of a tutor question about a group or a system: {"closure",
+// "context", "inputs", "requested", "scope"}. `selection` names the group by
+// "scope" and one of its member lines by "item", or a system by "system" (the
+// group is then the system's). The closure is every member line the requested
+// lines need through the group's definitions, and the context's assumptions,
+// in the order they were visited; at most 100 lines. Reads only.
+app::Result<json::Value> question(base::Connection& connection, std::string_view notebook_id,
+                                  const json::Value& selection);
+
 // Schema step 8; called by the store's opening only.
 app::Status migrate(base::Connection& connection);
 

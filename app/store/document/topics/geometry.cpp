@@ -10,12 +10,15 @@
 #include "app/base/connection.hpp"
 #include "app/foundation/document.hpp"
 #include "app/foundation/geometry/items.hpp"
+#include "app/foundation/geometry/operations/preview.hpp"
 #include "app/foundation/geometry/records.hpp"
 #include "app/foundation/geometry/values.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/foundation/item.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/topics/view_state.hpp"
+#include "app/store/frame/heads.hpp"
+#include "app/store/frame/notation.hpp"
 #include "app/store/records.hpp"
 #include "app/store/schema_version.hpp"
 #include "core/json/record.hpp"
@@ -315,6 +318,18 @@ app::Status augment(base::Connection& connection, Snapshot& snapshot, const json
     walk.constructions.push_back(*named);
   if (std::optional<ItemRef> named = reference_in<ItemRef>(payload, "item")) walk.items.push_back(*named);
   return walk.run();
+}
+
+app::Result<json::Value> question(base::Connection& connection, std::string_view notebook_id,
+                                  const json::Value& payload) {
+  // No document: the question reads only what its payload names.
+  Snapshot snapshot;
+  snapshot.notebook_id = std::string(notebook_id);
+  snapshot.draft = LUMARO_TRY(v3::draft(connection, notebook_id));
+  snapshot.source_revision_id = LUMARO_TRY(v3::source(connection, notebook_id)).id;
+  snapshot.notation = LUMARO_TRY(notation::of(connection, notebook_id));
+  LUMARO_CHECK(augment(connection, snapshot, payload));
+  return lumaro::foundation::geometry::operations::question(snapshot, payload);
 }
 
 }  // namespace lumaro::store::geometry

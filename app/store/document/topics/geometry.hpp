@@ -80,4 +80,11 @@ app::Status augment(base::Connection& connection, lumaro::foundation::Snapshot& 
 app::Result<json::Value> project(base::Connection& connection, std::string_view notebook_id,
                                  std::span<const lumaro::foundation::ConstructionRef> references);
 
+// The facts of a tutor question about a function item ({"item"}) or an object
+// of a stored construction ({"constructionRef", "objectRef"}): the captured
+// context of what was chosen, over a snapshot of the notebook's current
+// draft, ink and notation with what the payload names. Reads only.
+app::Result<json::Value> question(base::Connection& connection, std::string_view notebook_id,
+                                  const json::Value& payload);
+
 }  // namespace lumaro::store::geometry

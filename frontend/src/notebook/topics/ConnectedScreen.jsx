@@ -69,7 +69,9 @@ export function givenPayload(texts, saved) {
   return { givenValues: list };
 }
 
-function ResultView({ run }) {
+// One operation's answer on a group: its solutions, a system's solution or
+// the result's own notation. The guide viewer shows a checked card with it.
+export function ResultView({ run }) {
   const r = run?.result;
   if (!r) return run?.diagnostic ? <p className="nb-muted">{errorText(run.diagnostic)}</p> : null;
   if (r.kind === "solutions") {

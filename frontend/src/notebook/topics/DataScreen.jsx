@@ -389,6 +389,9 @@ function Original({ api, onClose }) {
   );
 }
 
+// The quality check as the analysis another investigation is asked for.
+const QUALITY = { operation: "data_quality", extra: {} };
+
 // The analysis shown, asked of another data investigation of the document
 // and shown beneath it; the choice is kept in the view.
 function Compared({ api, others, result, recipe, columns }) {
@@ -404,7 +407,7 @@ function Compared({ api, others, result, recipe, columns }) {
     }
     const asked = comparedArguments(result.operation, result.extra, recipe, columns, detail.specification?.columns);
     if (asked.error) {
-      setShown({ error: asked.error === "column" ? ww.comparedFaults.column(asked.name) : ww.comparedFaults.operation });
+      setShown({ error: asked.error === "operation" ? ww.comparedFaults.operation : ww.comparedFaults[asked.error](asked.name) });
       return undefined;
     }
     let live = true;
@@ -872,9 +875,7 @@ export function DataScreen({ api }) {
         selectRows(ids, true);
         api.setLens("data");
       }} />
-      {others.length && result.operation !== "data_model_comparison" ? (
-        <Compared api={api} others={others} result={result} recipe={recipe} columns={columns} />
-      ) : null}
+      {others.length ? <Compared api={api} others={others} result={result} recipe={recipe} columns={columns} /> : null}
     </>
   ) : null;
 
@@ -903,9 +904,12 @@ export function DataScreen({ api }) {
         </div>
         {original ? <Original api={api} onClose={() => setOriginal(false)} /> : null}
         {quality ? (
-          <section className="tp-card">
-            <DataResult result={quality.result} args={quality.arguments} detail={detail} />
-          </section>
+          <>
+            <section className="tp-card">
+              <DataResult result={quality.result} args={quality.arguments} detail={detail} />
+            </section>
+            {others.length ? <Compared api={api} others={others} result={QUALITY} recipe={recipe} columns={columns} /> : null}
+          </>
         ) : null}
         {rows ? (
           <DataTable

@@ -387,7 +387,7 @@ export function FunctionPanel({ controller, view, item, bounds, onBounds, onRevi
             <Button size="sm" variant="ghost" onClick={keep}>
               {fw.keep}
             </Button>
-            <Button size="sm" variant="ghost" onClick={() => onAsk({ kind: "item", text: item.authoredText, record: { kind: "item", itemRef: ref } })}>
+            <Button size="sm" variant="ghost" onClick={() => onAsk({ kind: "item", text: item.authoredText, record: { kind: "item", itemRef: ref, contextVersionId: item.contextVersionId ?? null } })}>
               {fw.ask}
             </Button>
             {run.operation === "inverse" && run.result?.specification ? (

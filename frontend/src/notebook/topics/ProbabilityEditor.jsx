@@ -95,7 +95,7 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
   const setVariable = (i, patch) => edit({ variables: editor.variables.map((v, k) => (k === i ? { ...v, ...patch } : v)) });
   const namedEvents = editor.events.filter((e) => String(e.name ?? "").trim());
   // On a counting construction, events and variables name the members of
-  // the pool its draw takes from.
+  // one of its primitive choices: a draw's pool or an arrangement's types.
   const pool = atoms ? null : countingMembers(editor.counting);
   // A construction of several draws: each event or variable says which.
   const draws = atoms ? [] : drawPaths(editor.counting);
@@ -115,8 +115,8 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
     ) : null;
   // The tagged choices of the construction, whose alternative an event can name.
   const unions = atoms ? [] : unionPaths(editor.counting);
-  // Named events and variables need a table, a draw from named members, or
-  // alternatives to tell apart.
+  // Named events and variables need a table, a choice whose members they can
+  // name, or alternatives to tell apart.
   const named = atoms || pool !== null || unions.length > 0;
   const namedVariables = editor.variables.filter((v) => String(v.name ?? "").trim());
   const kindsOf = (e) => [

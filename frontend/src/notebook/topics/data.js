@@ -300,22 +300,45 @@ export function comparisonModel({ column, model, detail, choice = {} }) {
 }
 
 // The analyses that can be run on another investigation for comparison.
-const COMPARABLE = new Set(["data_summary", "data_frequency", "data_histogram", "data_pairs", "data_group_summary"]);
+const COMPARABLE = new Set(["data_quality", "data_summary", "data_frequency", "data_histogram", "data_pairs", "data_group_summary", "data_model_comparison"]);
 const COLUMN_KEYS = ["columnId", "xColumnId", "yColumnId", "groupColumnId"];
+
+// A model comparison's category mapping read for the other investigation's
+// column: each of its levels takes what this column's level of the same label
+// maps to. { error: "levels", name } for a level with no counterpart here.
+function mappedLevels(mapping, column, other) {
+  const mine = new Map((column?.categoryLevels || []).map((level) => [level.label, level.id]));
+  const out = {};
+  for (const level of other?.categoryLevels || []) {
+    const id = mine.get(level.label);
+    if (id === undefined || mapping[id] === undefined) return { error: "levels", name: level.label };
+    out[level.id] = mapping[id];
+  }
+  return { mapping: out };
+}
 
 // The same analysis asked of another investigation: its columns found by
 // name, every one of its observations (a filter names this one's columns and
-// rows), under the same missing-value policy. { error: "operation" } or
-// { error: "column", name } when it cannot be asked.
+// rows), under the same missing-value policy; a model comparison keeps its
+// model, condition and confirmation, with its categories mapped by label.
+// { error: "operation" }, { error: "column", name } or { error: "levels",
+// name } when it cannot be asked.
 export function comparedArguments(operation, extra, recipe, columns, otherColumns) {
   if (!COMPARABLE.has(operation)) return { error: "operation" };
   const args = { ...extra, recipe: { filter: null, missing: recipe?.missing ?? "requireComplete" } };
+  const found = {};
   for (const key of COLUMN_KEYS) {
     if (args[key] === undefined || args[key] === null) continue;
-    const name = (columns || []).find((c) => c.id === args[key])?.name;
-    const other = (otherColumns || []).find((c) => c.name === name && c.kind === (columns || []).find((k) => k.id === args[key])?.kind);
-    if (!other) return { error: "column", name: name ?? String(args[key]) };
+    const mine = (columns || []).find((c) => c.id === args[key]);
+    const other = (otherColumns || []).find((c) => c.name === mine?.name && c.kind === mine?.kind);
+    if (!other) return { error: "column", name: mine?.name ?? String(args[key]) };
+    found[key] = { mine, other };
     args[key] = other.id;
+  }
+  if (operation === "data_model_comparison" && args.model?.categoryMapping) {
+    const read = mappedLevels(args.model.categoryMapping, found.columnId?.mine, found.columnId?.other);
+    if (read.error) return read;
+    args.model = { ...args.model, categoryMapping: read.mapping };
   }
   return { arguments: args };
 }

@@ -97,9 +97,12 @@ export const COPIED_INPUT = weightInput("o1");
 const memberValueInput = (variableId, memberId) => `${variableId}-${memberId}`;
 
 // The members a counting space's events and variables can name: those of the
-// named pool the draw at `path` takes from (the first primitive choice when
-// no path is given), with whether positions have meaning there (an ordered
-// draw) and the path itself; null when there is no such draw.
+// primitive choice at `path` (the first one when no path is given) — the
+// members of a named pool a draw takes from, the numbered members of an
+// indexed pool of a literal size (at most a table's worth, each labelled by
+// its number from 1), or the types of a multiset arrangement — with whether
+// positions have meaning there (an ordered draw, any arrangement) and the
+// path itself; null when there is no such choice.
 export function countingMembers(counting, path = null) {
   if (path === null) {
     const first = drawPaths(counting)[0];
@@ -114,11 +117,31 @@ export function countingMembers(counting, path = null) {
     at = (parts || []).find((part) => part.id === id)?.choice;
   }
   if (at?.kind === "constrained") at = at.base;
+  if (at?.kind === "multisetArrangement") {
+    const types = (at.types || []).map((t) => ({ id: t.id, label: String(t.label || t.id) }));
+    return types.length ? { kind: "types", poolId: null, members: types, ordered: true, path: along } : null;
+  }
   if (!at || at.kind !== "draw") return null;
-  const pool = (counting.pools || []).find((p) => p.id === at.poolId && p.kind === "named");
-  if (!pool) return null;
-  return { poolId: pool.id, members: pool.members || [], ordered: at.order === "ordered", path: along };
+  const pool = (counting.pools || []).find((p) => p.id === at.poolId);
+  const ordered = at.order === "ordered";
+  if (pool?.kind === "named") return { kind: "named", poolId: pool.id, members: pool.members || [], ordered, path: along };
+  if (pool?.kind !== "indexed") return null;
+  const size = pool.size?.kind === "literal" && /^[0-9]+$/.test(String(pool.size.value ?? "")) ? Number(pool.size.value) : NaN;
+  if (!Number.isSafeInteger(size) || size < 1 || size > TABLE_OUTCOMES) return null;
+  const members = Array.from({ length: size }, (_, i) => ({ id: String(i), label: String(i + 1) }));
+  return { kind: "indexed", poolId: pool.id, members, ordered, path: along };
 }
+
+// How the model names one member of those choices: by pool and member id, by
+// pool and index (decimal text from 0), or by arrangement type.
+export function memberRef(at, memberId) {
+  if (at?.kind === "types") return { typeId: memberId };
+  if (at?.kind === "indexed") return { poolId: at.poolId, index: memberId };
+  return { poolId: at?.poolId, memberId };
+}
+
+// The editor's key of a member reference read back from a model.
+const memberKey = (ref) => (typeof ref?.memberId === "string" ? ref.memberId : typeof ref?.typeId === "string" ? ref.typeId : ref?.index !== undefined && ref?.index !== null ? String(ref.index) : "");
 
 // The parameters a counting construction declares, kept in the editor's list
 // (with any value already given) so that the model declares them too.
@@ -131,7 +154,7 @@ export function withCountingParameters(parameters, counting) {
 // An event of a counting space: a member drawn at least once, or drawn at a
 // position (counted from 1 on screen, from 0 in the model).
 function countingEvent(e, members) {
-  const member = { poolId: members.poolId, memberId: e.memberId };
+  const member = memberRef(members, e.memberId);
   if (e.kind === "position") {
     const at = Number(e.position);
     if (!Number.isSafeInteger(at) || at < 1) return null;
@@ -205,11 +228,11 @@ export function probabilitySpecification(editor) {
       if (!at) continue;
       const path = at.path;
       if (v.kind === "occurrences") {
-        if (at.members.some((m) => m.id === v.memberId)) variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "occurrences", path, member: { poolId: at.poolId, memberId: v.memberId } } });
+        if (at.members.some((m) => m.id === v.memberId)) variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "occurrences", path, member: memberRef(at, v.memberId) } });
         continue;
       }
       if (v.kind === "memberSum") {
-        const values = at.members.map((m) => ({ member: { poolId: at.poolId, memberId: m.id }, inputId: memberValueInput(v.id, m.id) }));
+        const values = at.members.map((m) => ({ member: memberRef(at, m.id), inputId: memberValueInput(v.id, m.id) }));
         variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "memberSum", path, values } });
         for (const m of at.members) bindings.push({ inputId: memberValueInput(v.id, m.id), binding: bindingOf(v.values?.[m.id]), sources: [] });
       }
@@ -257,15 +280,15 @@ export function probabilityEditor(specification, bindings) {
     if (x.kind === "tagIs") return { ...base, kind: "tagIs", path: x.path || [], alternativeId: x.alternativeId ?? "" };
     if (x.kind !== "primitive") return base;
     const p = x.predicate || {};
-    if (p.kind === "positionIs") return { ...base, kind: "position", memberId: p.member?.memberId ?? "", position: String(Number(p.position ?? 0) + 1), path: x.path || [] };
-    return { ...base, kind: "includes", memberId: p.member?.memberId ?? "", path: x.path || [] };
+    if (p.kind === "positionIs") return { ...base, kind: "position", memberId: memberKey(p.member), position: String(Number(p.position ?? 0) + 1), path: x.path || [] };
+    return { ...base, kind: "includes", memberId: memberKey(p.member), path: x.path || [] };
   });
   const variables = (spec.variables || []).map((v) => {
     if (v.definition?.kind === "indicator") return { id: v.id, name: v.name ?? "", kind: "indicator", eventId: v.definition.eventId, values: {} };
-    if (v.definition?.kind === "occurrences") return { id: v.id, name: v.name ?? "", kind: "occurrences", memberId: v.definition.member?.memberId ?? "", path: v.definition.path || [], values: {} };
+    if (v.definition?.kind === "occurrences") return { id: v.id, name: v.name ?? "", kind: "occurrences", memberId: memberKey(v.definition.member), path: v.definition.path || [], values: {} };
     if (v.definition?.kind === "memberSum") {
       const values = {};
-      for (const e of v.definition.values || []) if (e.member?.memberId) values[e.member.memberId] = entry(e.inputId);
+      for (const e of v.definition.values || []) if (memberKey(e.member)) values[memberKey(e.member)] = entry(e.inputId);
       return { id: v.id, name: v.name ?? "", kind: "memberSum", path: v.definition.path || [], values };
     }
     const values = {};
@@ -469,7 +492,8 @@ export function unionPaths(counting) {
 }
 
 // The primitive choices whose members events and variables can name: draws
-// from a named pool.
+// from a named pool or an indexed pool of a literal size, and multiset
+// arrangements.
 export function drawPaths(counting) {
   return primitivePaths(counting).filter((p) => countingMembers(counting, p.path) !== null);
 }
