@@ -126,6 +126,9 @@ describe("a turn", () => {
     expect(placeOfRef("idea:fracoes", catalogue)).toEqual({ screen: "ideia", ideia: "fracoes" });
     expect(placeOfRef("page:nb-1", catalogue)).toEqual({ screen: "page", notebookId: "nb-1" });
     expect(placeOfRef("scene:no-such-scene", catalogue)).toBeNull();
+    // A scene is named by its key or by its route id.
+    expect(placeOfRef("scene:a-balanca", catalogue)).toEqual({ screen: "scene", scene: "balanca" });
+    expect(placeOfRef("scene:balanca", catalogue)).toEqual({ screen: "scene", scene: "balanca" });
     expect(placeOfRef("lesson:a/b/c/d", catalogue)).toBeNull();
   });
 

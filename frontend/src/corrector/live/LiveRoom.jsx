@@ -47,12 +47,14 @@ import {
   readDesk,
   refusalOf,
   rowsReported,
+  sceneKeyOf,
   sheetOffers,
   slateLatex,
   slateOf,
   tabTitles,
   withOtherPages,
 } from "./desk.js";
+import { SceneBeside } from "../scenes/SceneBeside.jsx";
 import { takeHanded } from "./handover.js";
 import { TAIL_MS, openMicrophone, speak } from "./voice.js";
 
@@ -988,6 +990,12 @@ export function LiveRoom({ visible, service, width }) {
               {w.closeCard}
             </button>
           </header>
+          {card.links
+            .filter((link) => link.kind === "scene")
+            .slice(0, 1)
+            .map((link) => (
+              <SceneBeside key={link.ref} scene={sceneKeyOf(link.ref.slice("scene:".length))} nav={{ go: () => chooseLink(link), back() {} }} />
+            ))}
           <ul>
             {card.links.map((link) => (
               <li key={link.ref}>

@@ -16,7 +16,8 @@ import { localizeLatex, notationFor } from "../notation.js";
 import { invoke } from "../shell/shared.js";
 import { words } from "../strings.js";
 import { hearOnce } from "../live/voice.js";
-import { CAMERA, LEAD_WAIT, answerTimeline, askRounds, captionAt, clipsOf, clipsShare, labelOf, lightParts, momentAt, momentTitle, saidShare, sceneTimeline, spokenAt, stateAt, writeSay } from "./engine.js";
+import { CAMERA, LEAD_WAIT, answerTimeline, askRounds, captionAt, clipStartAt, clipsOf, clipsShare, labelOf, lightParts, momentAt, momentTitle, saidShare, sceneTimeline, spokenAt, stateAt, writeSay } from "./engine.js";
+import { SCENE_CATALOGUE } from "./catalogue.js";
 import { SCENES } from "./scenes.js";
 import "../board/board.css";
 import "./scenes.css";
@@ -236,20 +237,25 @@ export function SceneScreen({ route, nav, signedIn = false }) {
   return <Scene key={scene.key} scene={scene} nav={nav} signedIn={signedIn} />;
 }
 
-export function Scene({ scene, nav, signedIn = false }) {
+// `small`: the board other screens carry: no autoplay, no full screen, no
+// list of moments and no questions, with a way to the whole scene.
+export function Scene({ scene, nav, signedIn = false, small = false }) {
   const w = words.sceneWords;
   const language = sceneLanguage();
   const still = useMemo(prefersStill, []);
   const [answers, setAnswers] = useState({});
   const timeline = useMemo(() => sceneTimeline(scene, answers), [scene, answers]);
   const [time, setTime] = useState(0);
-  const [playing, setPlaying] = useState(!still);
+  const [playing, setPlaying] = useState(!still && !small);
   const [speed, setSpeed] = useState(1);
   const [voiceOn, setVoiceOn] = useState(true);
   const [voiceNote, setVoiceNote] = useState(null);
   const [asking, setAsking] = useState(false);
   const [answer, setAnswer] = useState(null);
   const [listing, setListing] = useState(false);
+  // Counts the learner's seeks: a seek within the moment being said starts
+  // its voice again at the new place.
+  const [seeks, setSeeks] = useState(0);
   const section = useRef(null);
   const voice = useRef({ index: -1, audio: null, started: false, waited: 0, failed: false, url: null });
   const current = momentAt(timeline, time);
@@ -274,15 +280,22 @@ export function Scene({ scene, nav, signedIn = false }) {
     };
   }, []);
   const speaking = useRef({});
-  speaking.current = { scene, language, moment, speed, w };
+  speaking.current = { scene, language, moment, speed, w, time };
   useEffect(() => {
     const v = voice.current;
-    if (v.index === current) return;
+    if (v.index === current && v.seeks === seeks) return;
     stopVoice();
     v.index = current;
+    v.seeks = seeks;
     v.waited = 0;
+    // Each start of the voice is a turn of its own: clips asked for an
+    // earlier one are dropped when they come.
+    const turn = (v.turn = (v.turn ?? 0) + 1);
     if (!voiceOn || v.failed || !playing) return;
-    const { scene: shown, language: spoken, moment: here, speed: pace, w: said } = speaking.current;
+    const { scene: shown, language: spoken, moment: here, speed: pace, w: said, time: at } = speaking.current;
+    // Landing well into the moment, its voice starts at the matching point:
+    // the clips already past are skipped once their lengths are known.
+    let skip = clipStartAt(at - here.start, here.lead ?? 0);
     // The moment's clips, one after another: all asked at once, each played
     // when the one before it ends.
     const clips = clipsOf(shown, here, spoken);
@@ -295,17 +308,28 @@ export function Scene({ scene, nav, signedIn = false }) {
       readVoice(),
     ).then(
       (sounds) => {
+        if (!mounted.current || v.turn !== turn) return;
         v.pending = false;
-        if (!mounted.current || v.index !== current) return;
         const playClip = (i) => {
-          if (!mounted.current || v.index !== current || i >= sounds.length) return;
+          if (!mounted.current || v.turn !== turn || i >= sounds.length) return;
           if (v.url) URL.revokeObjectURL(v.url);
           v.url = clipUrl(sounds[i]);
           const audio = new Audio(v.url);
           audio.playbackRate = pace;
           Object.assign(v, { clip: i, before: spokenAt(v.lengths, i, 0) });
           audio.addEventListener("playing", () => (v.started = true));
-          audio.addEventListener("loadedmetadata", () => (v.lengths[i] = audio.duration));
+          audio.addEventListener("loadedmetadata", () => {
+            v.lengths[i] = audio.duration;
+            if (skip <= 0) return;
+            if (Number.isFinite(audio.duration) && skip >= audio.duration && i + 1 < sounds.length) {
+              skip -= audio.duration;
+              audio.pause();
+              playClip(i + 1);
+              return;
+            }
+            audio.currentTime = Math.min(skip, Number.isFinite(audio.duration) ? Math.max(0, audio.duration - 0.05) : skip);
+            skip = 0;
+          });
           audio.addEventListener("ended", () => {
             v.lengths[i] = audio.duration;
             if (v.audio === audio) playClip(i + 1);
@@ -325,12 +349,12 @@ export function Scene({ scene, nav, signedIn = false }) {
         playClip(0);
       },
       () => {
-        v.pending = false;
+        if (v.turn === turn) v.pending = false;
         v.failed = true;
         if (mounted.current) setVoiceNote(said.noVoice);
       },
     );
-  }, [current, voiceOn, playing, stopVoice]);
+  }, [current, seeks, voiceOn, playing, stopVoice]);
 
   // Time goes on while playing, held at a bet not yet placed and while the
   // moment's clip is awaited (at most four seconds).
@@ -407,12 +431,21 @@ export function Scene({ scene, nav, signedIn = false }) {
     };
   }, [answerKey, voiceOn]);
 
-  const seek = (index) => {
+  // A seek to a moment, at its start or `share` of the way into it.
+  const seek = (index, share = 0) => {
     const to = Math.min(Math.max(index, 0), last);
+    const entry = timeline.moments[to];
     stopVoice();
     voice.current.index = -1;
     setAnswer(null);
-    setTime(timeline.moments[to].start);
+    setSeeks((n) => n + 1);
+    setTime(entry.start + entry.dur * Math.min(0.999, Math.max(0, share)));
+  };
+  // Where a click on a moment's segment of the bar lands within it; a key
+  // press lands at the start.
+  const shareOf = (event) => {
+    const box = event.currentTarget.getBoundingClientRect();
+    return event.detail === 0 || !(box.width > 0) ? 0 : (event.clientX - box.left) / box.width;
   };
   const toggle = () => {
     if (playing) {
@@ -451,15 +484,33 @@ export function Scene({ scene, nav, signedIn = false }) {
   const { Stage } = scene;
   const text = scene.text[language];
 
+  const Root = small ? "section" : "main";
   return (
-    <main className="cx-screen cx-scene" ref={section} data-scene={scene.key} data-moment={current + 1} data-playing={playing ? "true" : "false"}>
-      <header className="cx-scene-head">
-        <button type="button" className="cx-scene-link" onClick={() => nav.back()}>
-          {w.back}
-        </button>
-        <p className="cx-quiet">{text.eyebrow}</p>
-        <h2>{text.title}</h2>
-      </header>
+    <Root
+      className={small ? "cx-scene cx-scene-small" : "cx-screen cx-scene"}
+      aria-label={small ? text.title : undefined}
+      ref={section}
+      data-scene={scene.key}
+      data-moment={current + 1}
+      data-playing={playing ? "true" : "false"}
+    >
+      {small ? (
+        <header className="cx-scene-head">
+          <p className="cx-quiet">{text.eyebrow}</p>
+          <h3>{text.title}</h3>
+          <button type="button" className="cx-scene-link" aria-label={w.openWholeOf(text.title)} onClick={() => nav.go({ screen: "scene", scene: scene.key })}>
+            {w.openWhole}
+          </button>
+        </header>
+      ) : (
+        <header className="cx-scene-head">
+          <button type="button" className="cx-scene-link" onClick={() => nav.back()}>
+            {w.back}
+          </button>
+          <p className="cx-quiet">{text.eyebrow}</p>
+          <h2>{text.title}</h2>
+        </header>
+      )}
       <section className="cx-board cx-scene-board" aria-label={w.stage}>
         <div
           className="cx-board-stage cx-scene-stage"
@@ -488,7 +539,7 @@ export function Scene({ scene, nav, signedIn = false }) {
         ) : null}
         <div className="cx-board-bar" role="group" aria-label={w.moments}>
           {timeline.moments.map((entry, index) => (
-            <button key={index} type="button" className="cx-board-segment" style={{ flexGrow: entry.dur }} aria-label={w.moment(index + 1, timeline.moments.length)} aria-current={index === current ? "step" : undefined} onClick={() => seek(index)}>
+            <button key={index} type="button" className="cx-board-segment" style={{ flexGrow: entry.dur }} aria-label={w.moment(index + 1, timeline.moments.length)} aria-current={index === current ? "step" : undefined} onClick={(event) => seek(index, shareOf(event))}>
               <span className="cx-board-fill" style={{ width: `${(Math.min(1, Math.max(0, (shownTime - entry.start) / entry.dur)) * 100).toFixed(1)}%` }} />
             </button>
           ))}
@@ -504,9 +555,11 @@ export function Scene({ scene, nav, signedIn = false }) {
             <ChevronRightIcon />
           </button>
           <span className="cx-board-count">{w.moment(current + 1, timeline.moments.length)}</span>
-          <button type="button" className="cx-board-speed" aria-label={w.speed(speed)} title={w.speed(speed)} onClick={() => setSpeed((s) => SPEEDS[(SPEEDS.indexOf(s) + 1) % SPEEDS.length])}>
-            {w.speedShort(speed)}
-          </button>
+          {small ? null : (
+            <button type="button" className="cx-board-speed" aria-label={w.speed(speed)} title={w.speed(speed)} onClick={() => setSpeed((s) => SPEEDS[(SPEEDS.indexOf(s) + 1) % SPEEDS.length])}>
+              {w.speedShort(speed)}
+            </button>
+          )}
           <button
             type="button"
             className="cx-board-speed"
@@ -519,12 +572,16 @@ export function Scene({ scene, nav, signedIn = false }) {
           >
             {voiceOn ? w.quiet : w.aloud}
           </button>
-          <button type="button" className="cx-board-speed" aria-expanded={listing} onClick={() => setListing(!listing)}>
-            {w.moments}
-          </button>
-          <button type="button" className="cx-board-speed" onClick={whole}>
-            {w.whole}
-          </button>
+          {small ? null : (
+            <>
+              <button type="button" className="cx-board-speed" aria-expanded={listing} onClick={() => setListing(!listing)}>
+                {w.moments}
+              </button>
+              <button type="button" className="cx-board-speed" onClick={whole}>
+                {w.whole}
+              </button>
+            </>
+          )}
         </div>
         {listing ? (
           <ol className="cx-scene-moments" aria-label={w.momentsList}>
@@ -544,7 +601,7 @@ export function Scene({ scene, nav, signedIn = false }) {
           </ol>
         ) : null}
       </section>
-      {scene.world ? (
+      {scene.world && !small ? (
         asking ? (
           <AskSheet
             scene={scene}
@@ -577,11 +634,20 @@ export function Scene({ scene, nav, signedIn = false }) {
           </ol>
         </section>
       ) : null}
-    </main>
+    </Root>
   );
 }
 
 export default SceneScreen;
+
+// The small board of a scene, by its key (or its route id), inside another
+// screen; an unknown scene draws nothing.
+export function SceneBoard({ scene: name, nav }) {
+  const entry = SCENE_CATALOGUE.find((item) => item.key === name || item.id === name);
+  const scene = entry ? SCENES[entry.key] : null;
+  if (!scene) return null;
+  return <Scene key={scene.key} scene={scene} nav={nav} small />;
+}
 
 // A scene's card: its picture at the `still` frame, its title and length;
 // choosing it opens the scene.
