@@ -51,6 +51,51 @@ describe("a bet on screen", () => {
   });
 });
 
+describe("a bet answered on the picture", () => {
+  it("takes weights off the pan and puts them back, and the bet follows", async () => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const root = createRoot(host);
+    await act(async () => root.render(<Scene scene={SCENES.balanca} nav={{ back() {}, go() {} }} />));
+    await act(async () => host.querySelector('[aria-label="Moment 2 of 5"]').click());
+    const value = () => host.querySelector(".cx-scene-bet-value").textContent;
+    const taking = () => host.querySelectorAll('[data-act="take"]');
+    expect(taking()).toHaveLength(2);
+    await act(async () => taking()[0].dispatchEvent(new MouseEvent("click", { bubbles: true })));
+    await act(async () => taking()[0].dispatchEvent(new MouseEvent("click", { bubbles: true })));
+    expect(value()).toBe("2");
+    expect(taking()).toHaveLength(0);
+    await act(async () => host.querySelector('[data-act="back"]').dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    expect(value()).toBe("1");
+    // The − and + buttons and the picture set the same number.
+    await act(async () => host.querySelector('[aria-label="One more"]').click());
+    expect(value()).toBe("2");
+    await act(async () => [...host.querySelectorAll("button")].find((button) => button.textContent === "Bet 2").click());
+    expect(host.querySelector(".cx-scene").dataset.moment).toBe("3");
+    expect(host.querySelectorAll("[data-act]")).toHaveLength(0);
+    await act(async () => root.unmount());
+  });
+});
+
+describe("a moment that asks to think first", () => {
+  it("holds until the learner asks to be shown, then goes on", async () => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const root = createRoot(host);
+    await act(async () => root.render(<Scene scene={SCENES.angulos} nav={{ back() {}, go() {} }} />));
+    await act(async () => host.querySelector('[aria-label="Moment 2 of 4"]').click());
+    expect(host.querySelector('[aria-label="Next moment"]').disabled).toBe(true);
+    expect(host.textContent).toContain("Think first, then press “Show me” to go on.");
+    await act(async () => [...host.querySelectorAll("button")].find((button) => button.textContent === "Show me").click());
+    expect(host.querySelector(".cx-scene").dataset.moment).toBe("3");
+    expect(host.querySelector('[aria-label="Next moment"]').disabled).toBe(false);
+    // Seen once, it does not hold again in this viewing.
+    await act(async () => host.querySelector('[aria-label="Moment 2 of 4"]').click());
+    expect([...host.querySelectorAll("button")].some((button) => button.textContent === "Show me")).toBe(false);
+    await act(async () => root.unmount());
+  });
+});
+
 describe("the list of moments", () => {
   it("names every moment and moves to the one chosen, never past a bet not placed", async () => {
     const host = document.createElement("div");

@@ -16,7 +16,7 @@ import { localizeLatex, notationFor } from "../notation.js";
 import { invoke } from "../shell/shared.js";
 import { words } from "../strings.js";
 import { hearOnce } from "../live/voice.js";
-import { CAMERA, LEAD_WAIT, answerTimeline, askRounds, captionAt, clipStartAt, clipsOf, clipsShare, labelOf, lightParts, momentAt, momentTitle, saidShare, sceneTimeline, spokenAt, stateAt, writeSay } from "./engine.js";
+import { CAMERA, FIRST_PACE, LEAD_WAIT, answerTimeline, askRounds, captionAt, clipStartAt, clipsOf, clipsShare, labelOf, lightParts, momentAt, momentTitle, nextPace, saidShare, sceneTimeline, spokenAt, stateAt, writeSay } from "./engine.js";
 import { SCENE_CATALOGUE } from "./catalogue.js";
 import { SCENES } from "./scenes.js";
 import "../board/board.css";
@@ -35,12 +35,19 @@ function readVoice() {
   }
 }
 
+// The continuation token of the last question answered, which the voice of
+// its sentences goes with.
+let lastToken = "";
+// The pace of the synthesised voice, in characters a second, learned from
+// the sentences it has said: a spoken answer follows it.
+let pace = FIRST_PACE;
+
 // The clips of `account_scene_say`, kept by their lines (the last eight).
 const said = new Map();
 async function sayLines(lines, voice) {
   const key = JSON.stringify([voice, lines]);
   if (said.has(key)) return said.get(key);
-  const answer = await invoke("account_scene_say", { lines, voice, token: "" });
+  const answer = await invoke("account_scene_say", { lines, voice, token: lastToken });
   if (!answer || answer.ok === false || !Array.isArray(answer.sounds) || answer.sounds.length !== lines.length) {
     throw new Error(answer?.refused ?? "unavailable");
   }
@@ -76,9 +83,10 @@ function Caption({ parts, language }) {
 
 // The bet of a moment: a number chosen with − and +, and the button that
 // places it.
-function Bet({ bet, onBet }) {
+// The value is the screen's: a bet that is also an act on the picture
+// (taking weights off a pan) sets it from the stage too.
+function Bet({ bet, value, setValue, onBet }) {
   const w = words.sceneWords;
-  const [value, setValue] = useState(bet.start ?? bet.min);
   return (
     <div className="cx-scene-bet" role="group" aria-label={w.betting}>
       <span className="cx-quiet">{w.betting}</span>
@@ -124,7 +132,11 @@ function AskSheet({ scene, language, state, moment, signedIn, onAnswer, onClose 
       moment,
       question: asked,
       language,
-      ask: (now, again) => invoke("account_scene_ask", { scene: scene.key, language, now, ...(again ? { again } : {}) }),
+      ask: async (now, again) => {
+        const reply = await invoke("account_scene_ask", { scene: scene.key, language, now, ...(again ? { again } : {}) });
+        if (typeof reply?.again === "string") lastToken = reply.again;
+        return reply;
+      },
       onRound: () => alive.current && setNote(w.checking),
     });
     if (!alive.current) return;
@@ -197,7 +209,17 @@ function AskSheet({ scene, language, state, moment, signedIn, onAnswer, onClose 
 // An accepted answer played on the stage moment by moment, its sentences
 // listed with where they came from.
 function useAnswerPlayer(scene, answer, baseState, language, still) {
-  const played = useMemo(() => (answer ? answerTimeline(answer.answer, baseState, scene.world) : null), [answer, baseState, scene]);
+  // A moment without a length of its own lasts as long as the voice takes
+  // to say its sentence at the pace learned so far.
+  // Kept by the state's numbers, not by the object: the stage's state is
+  // made anew at every frame, and the answer must not start over with it.
+  const baseKey = JSON.stringify(baseState);
+  const played = useMemo(() => {
+    if (!answer) return null;
+    const baseState = JSON.parse(baseKey);
+    const moments = answer.answer.moments.map((moment) => ({ ...moment, dur: moment.dur ?? Math.max(2, [...writeSay(moment.say, scene.world, baseState, language)].length / pace) }));
+    return answerTimeline({ ...answer.answer, moments }, baseState, scene.world);
+  }, [answer, baseKey, scene, language]);
   const [t, setT] = useState(0);
   useEffect(() => {
     if (!played) return undefined;
@@ -261,6 +283,20 @@ export function Scene({ scene, nav, signedIn = false, small = false }) {
   const current = momentAt(timeline, time);
   const moment = timeline.moments[current];
   const bet = moment.bet && answers[moment.bet.name] === undefined ? moment.bet : null;
+  // A moment that asks the learner to think first holds until "Show me".
+  const reveal = moment.reveal && answers[moment.reveal] === undefined ? moment.reveal : null;
+  const held = Boolean(bet || reveal);
+  // The number chosen for the bet of the moment on screen, kept per moment.
+  const [choice, setChoice] = useState({ at: -1, value: 0 });
+  const betValue = bet ? (choice.at === current ? choice.value : (bet.start ?? bet.min)) : null;
+  const setBetValue = (change) => {
+    if (!bet) return;
+    const next = typeof change === "function" ? change(betValue) : change;
+    setChoice({ at: current, value: Math.min(bet.max, Math.max(bet.min, next)) });
+  };
+  // A bet the picture itself can answer: the stage is told the number
+  // chosen and may change it.
+  const act = bet?.act ? { name: bet.name, value: betValue, set: setBetValue, labels: { take: w.actOn, back: w.putBack } } : null;
   const last = timeline.moments.length - 1;
   const ended = !playing && current === last && time >= timeline.total - 0.01;
 
@@ -347,6 +383,9 @@ export function Scene({ scene, nav, signedIn = false, small = false }) {
           });
         };
         playClip(0);
+        // The next moment's clips are fetched while these play.
+        const coming = clipsOf(shown, shown.moments[current + 1], spoken);
+        if (coming.length > 0) sayLines(coming.map((clip) => clip.text), readVoice()).catch(() => {});
       },
       () => {
         if (v.turn === turn) v.pending = false;
@@ -371,7 +410,7 @@ export function Scene({ scene, nav, signedIn = false, small = false }) {
           const here = timeline.moments[index];
           const end = here.start + here.dur;
           let next = Math.min(timeline.total, t + step);
-          if (here.bet && answers[here.bet.name] === undefined) next = Math.min(next, end - 0.001);
+          if ((here.bet && answers[here.bet.name] === undefined) || (here.reveal && answers[here.reveal] === undefined)) next = Math.min(next, end - 0.001);
           if (voiceOn && !v.failed && v.index === index) {
             const leadAt = here.start + (here.lead ?? 0);
             if (v.audio && v.started) next = Math.max(t, Math.min(end - 0.001, leadAt + (v.before ?? 0) + v.audio.currentTime));
@@ -416,7 +455,11 @@ export function Scene({ scene, nav, signedIn = false, small = false }) {
           if (stopped || i >= sounds.length) return;
           urls.push(clipUrl(sounds[i]));
           audio = new Audio(urls[urls.length - 1]);
-          audio.addEventListener("ended", () => next(i + 1));
+          const spoken = audio;
+          audio.addEventListener("ended", () => {
+            pace = nextPace(pace, [...lines[i]].length, spoken.duration);
+            next(i + 1);
+          });
           audio.addEventListener("error", () => (stopped = true));
           audio.play().catch(() => (stopped = true));
         };
@@ -456,6 +499,11 @@ export function Scene({ scene, nav, signedIn = false, small = false }) {
       voice.current.audio?.play().catch(() => {});
       setPlaying(true);
     }
+  };
+  const showMe = () => {
+    setAnswers((old) => ({ ...old, [moment.reveal]: true }));
+    setTime(moment.start + moment.dur);
+    if (!still) setPlaying(true);
   };
   const placeBet = (value) => {
     setAnswers((old) => ({ ...old, [moment.bet.name]: value }));
@@ -520,7 +568,7 @@ export function Scene({ scene, nav, signedIn = false, small = false }) {
         >
           <span className="cx-scene-chip">{text.short}</span>
           <svg viewBox={camera.map((n) => n.toFixed(2)).join(" ")} role="img" aria-label={text.title}>
-            <Stage state={state} spot={spot} />
+            <Stage state={state} spot={spot} act={act} />
           </svg>
         </div>
         <p className="cx-board-caption cx-scene-caption" aria-live="polite">
@@ -528,9 +576,17 @@ export function Scene({ scene, nav, signedIn = false, small = false }) {
         </p>
         {bet ? (
           <>
-            <Bet key={current} bet={bet} onBet={placeBet} />
+            <Bet key={current} bet={bet} value={betValue} setValue={setBetValue} onBet={placeBet} />
             <p className="cx-quiet">{text.hold}</p>
           </>
+        ) : null}
+        {reveal ? (
+          <div className="cx-scene-bet">
+            <button type="button" className="cx-board-button cx-board-play" onClick={showMe}>
+              {w.reveal}
+            </button>
+            <span className="cx-quiet">{w.holdReveal}</span>
+          </div>
         ) : null}
         {voiceNote ? (
           <p className="cx-scene-note" role="status">
@@ -551,7 +607,7 @@ export function Scene({ scene, nav, signedIn = false, small = false }) {
           <button type="button" className="cx-board-button cx-board-play" aria-label={playing ? w.stop : ended ? w.again : w.go} title={playing ? w.stop : ended ? w.again : w.go} onClick={toggle}>
             {playing ? <PauseIcon /> : ended ? <RefreshIcon /> : <PlayIcon />}
           </button>
-          <button type="button" className="cx-board-button" aria-label={w.next} title={w.next} disabled={current === last || Boolean(bet)} onClick={() => seek(current + 1)}>
+          <button type="button" className="cx-board-button" aria-label={w.next} title={w.next} disabled={current === last || held} onClick={() => seek(current + 1)}>
             <ChevronRightIcon />
           </button>
           <span className="cx-board-count">{w.moment(current + 1, timeline.moments.length)}</span>
@@ -591,7 +647,7 @@ export function Scene({ scene, nav, signedIn = false, small = false }) {
                   type="button"
                   className="cx-scene-moment"
                   aria-current={index === current ? "step" : undefined}
-                  disabled={Boolean(bet) && index > current}
+                  disabled={held && index > current}
                   onClick={() => seek(index)}
                 >
                   <span className="cx-quiet">{index + 1}</span> {momentTitle(scene, index, language, 60, language === "en" ? (latex) => localizeLatex(latex, notationFor("en")) : undefined)}
