@@ -329,3 +329,28 @@ describe("the voice", () => {
     expect(heard).toEqual([null, null, "start", null, null, null, null, null, "stop"]);
   });
 });
+
+describe("a tab storing its pending input", () => {
+  it("waits for every store, a failing one included, and forgets one taken back", async () => {
+    const { onSettle, settleAll } = await import("../src/corrector/live/tab.js");
+    const done = [];
+    let finish;
+    const slow = onSettle(() => new Promise((resolve) => (finish = resolve)).then(() => done.push("sheet")));
+    const failing = onSettle(() => {
+      throw new Error("gone");
+    });
+    const gone = onSettle(() => done.push("closed sheet"));
+    gone();
+    let settled = false;
+    const all = settleAll().then(() => (settled = true));
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    expect(settled).toBe(false);
+    finish();
+    await all;
+    expect(done).toEqual(["sheet"]);
+    slow();
+    failing();
+    await settleAll();
+    expect(done).toEqual(["sheet"]);
+  });
+});
