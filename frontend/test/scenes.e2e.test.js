@@ -154,6 +154,21 @@ describe.skipIf(!present)("scenes against the real service", () => {
     await context.close();
   });
 
+  it("draws a lesson's scene block as the scene's small board", async () => {
+    const { context, page, errors } = await open({ width: 1280, height: 900 });
+    await page.locator(".cx-screen").first().waitFor();
+    await goTo(page, { screen: "licao", licao: "algebra/na-pratica/08-desfazer-uma-subtracao", depth: 1 });
+    const board = page.getByRole("region", { name: "A balança" });
+    await board.locator("svg g").first().waitFor();
+    expect(await board.getAttribute("data-playing")).toBe("false");
+    await board.getByRole("button", { name: "Momento seguinte" }).click();
+    await expect.poll(() => board.getAttribute("data-moment")).toBe("2");
+    await board.getByRole("button", { name: "Abrir a cena «A balança»" }).click();
+    await page.locator('main.cx-scene[data-scene="balanca"]').waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("sends an unknown scene to the course list", async () => {
     const { context, page } = await open({ width: 1280, height: 900 });
     await page.locator(".cx-screen").first().waitFor();

@@ -546,9 +546,11 @@ export function Scene({ scene, nav, signedIn = false, small = false }) {
         <header className="cx-scene-head">
           <p className="cx-quiet">{text.eyebrow}</p>
           <h3>{text.title}</h3>
-          <button type="button" className="cx-scene-link" aria-label={w.openWholeOf(text.title)} onClick={() => nav.go({ screen: "scene", scene: scene.key })}>
-            {w.openWhole}
-          </button>
+          {nav?.go ? (
+            <button type="button" className="cx-scene-link" aria-label={w.openWholeOf(text.title)} onClick={() => nav.go({ screen: "scene", scene: scene.key })}>
+              {w.openWhole}
+            </button>
+          ) : null}
         </header>
       ) : (
         <header className="cx-scene-head">
