@@ -102,8 +102,6 @@ export function Practice({ route, nav, lesson = null }) {
         ) : null}
       </section>
 
-      <SceneBeside scene={scene} nav={nav} heading={words.sceneWords.aboutThis} />
-
       <div className="cx-actions cx-practice-ways">
         {isDrawn(exercise) ? (
           <>
@@ -127,6 +125,7 @@ export function Practice({ route, nav, lesson = null }) {
           </>
         )}
       </div>
+      <SceneBeside scene={scene} nav={nav} heading={words.sceneWords.aboutThis} />
       <p className="cx-quiet cx-footer">{lesson ? (lesson.rules ? w.from.rules : w.from.theme) : route.from === "page" ? w.from.page : w.from.list}</p>
     </main>
   );
