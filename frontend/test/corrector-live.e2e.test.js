@@ -188,6 +188,22 @@ describe.skipIf(!present)("Lumaro Live", () => {
     expect(live.heard[0].bytes).toBeGreaterThan(0);
     expect(live.turns.some((turn) => turn.said === HEARD_INTERIM)).toBe(false);
 
+    // The scene she offered is a small board on her side: it plays there,
+    // and opens whole as a tab of its own.
+    const board = hers.locator('.cx-scene-small[data-scene="balanca"]');
+    await board.waitFor();
+    expect(await board.getAttribute("data-playing")).toBe("false");
+    await board.getByRole("button", { name: "Reproduzir" }).click();
+    await expect.poll(() => board.getAttribute("data-playing")).toBe("true");
+    await expect.poll(() => board.locator(".cx-scene-caption").innerText()).toContain("equilibram onze");
+    await board.getByRole("button", { name: "Pausar" }).click();
+    await board.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-scene-board-pt-light-wide.png") });
+    await board.getByRole("button", { name: "Abrir a cena «A balança»" }).click();
+    await expect.poll(() => live.desk?.tabs?.length, { timeout: 5000 }).toBe(3);
+    expect(live.desk.tabs[2]).toMatchObject({ kind: "scene", place: { screen: "scene", scene: "balanca" } });
+    await frame.locator('.cx-scene[data-scene="balanca"]').waitFor();
+
     // Stopping keeps what she said as a summary.
     await hers.getByRole("button", { name: "Parar a conversa" }).click();
     await hers.getByRole("region", { name: "O que fica desta conversa" }).waitFor();
@@ -206,13 +222,13 @@ describe.skipIf(!present)("Lumaro Live", () => {
     // and the same tab again for the same chapter.
     await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
     await page.getByRole("toolbar").getByRole("button", { name: "Lumaro Live" }).click();
-    await expect.poll(() => live.desk?.tabs?.length, { timeout: 5000 }).toBe(3);
-    expect(live.desk.tabs[2].place).toMatchObject({ screen: "leitor", livro: "b24", capitulo: "01" });
-    expect(live.desk.active).toBe(live.desk.tabs[2].id);
+    await expect.poll(() => live.desk?.tabs?.length, { timeout: 5000 }).toBe(4);
+    expect(live.desk.tabs[3].place).toMatchObject({ screen: "leitor", livro: "b24", capitulo: "01" });
+    expect(live.desk.active).toBe(live.desk.tabs[3].id);
     await page.goBack();
     await page.getByRole("toolbar").getByRole("button", { name: "Lumaro Live" }).click();
     await page.waitForTimeout(1500);
-    expect(live.desk.tabs.length).toBe(3);
+    expect(live.desk.tabs.length).toBe(4);
     expect(errors).toEqual([]);
     await context.close();
   }, 90_000);

@@ -126,6 +126,9 @@ describe("a turn", () => {
     expect(placeOfRef("idea:fracoes", catalogue)).toEqual({ screen: "ideia", ideia: "fracoes" });
     expect(placeOfRef("page:nb-1", catalogue)).toEqual({ screen: "page", notebookId: "nb-1" });
     expect(placeOfRef("scene:no-such-scene", catalogue)).toBeNull();
+    // A scene is named by its key or by its route id.
+    expect(placeOfRef("scene:a-balanca", catalogue)).toEqual({ screen: "scene", scene: "balanca" });
+    expect(placeOfRef("scene:balanca", catalogue)).toEqual({ screen: "scene", scene: "balanca" });
     expect(placeOfRef("lesson:a/b/c/d", catalogue)).toBeNull();
   });
 
@@ -324,5 +327,30 @@ describe("the voice", () => {
     const detector = createDetector();
     const heard = [[0.001, 0], [0.2, 50], [0.2, 100], [0.2, 150], [0.001, 200], [0.2, 300], [0.001, 400], [0.001, 899], [0.001, 900]].map(([level, at]) => detector.feed(level, at));
     expect(heard).toEqual([null, null, "start", null, null, null, null, null, "stop"]);
+  });
+});
+
+describe("a tab storing its pending input", () => {
+  it("waits for every store, a failing one included, and forgets one taken back", async () => {
+    const { onSettle, settleAll } = await import("../src/corrector/live/tab.js");
+    const done = [];
+    let finish;
+    const slow = onSettle(() => new Promise((resolve) => (finish = resolve)).then(() => done.push("sheet")));
+    const failing = onSettle(() => {
+      throw new Error("gone");
+    });
+    const gone = onSettle(() => done.push("closed sheet"));
+    gone();
+    let settled = false;
+    const all = settleAll().then(() => (settled = true));
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    expect(settled).toBe(false);
+    finish();
+    await all;
+    expect(done).toEqual(["sheet"]);
+    slow();
+    failing();
+    await settleAll();
+    expect(done).toEqual(["sheet"]);
   });
 });

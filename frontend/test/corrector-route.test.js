@@ -9,6 +9,7 @@ const catalogue = {
   themes: { equacoes: ["e1", "e2"], fracoes: ["f1"] },
   domains: ["algebra"],
   scenes: ["balanca"],
+  sceneIds: { "a-balanca": "balanca" },
   bookLessons: ["l-frac"],
   practiceSlips: ["minus-square"],
 };
@@ -47,6 +48,8 @@ const cases = [
   [{ screen: "learn", domain: "hidden" }, { screen: "learn", depth: 0 }],
   [{ screen: "scene", scene: "balanca", ...junk }, { screen: "scene", scene: "balanca", depth: 2 }],
   [{ screen: "scene", scene: "unknown", depth: 3 }, { screen: "learn", depth: 3 }],
+  [{ screen: "scene", scene: "a-balanca" }, { screen: "scene", scene: "balanca", depth: 0 }],
+  [{ screen: "scene", scene: "toString" }, { screen: "learn", depth: 0 }],
   ...["theme", "discover", "steps", "exercise"].flatMap((screen) => [
     [{ screen, theme: "equacoes", lesson: "e1", ...junk }, { screen, theme: "equacoes", lesson: "e1", depth: 2 }],
     [{ screen, theme: "equacoes", lesson: "f1" }, { screen, theme: "equacoes", depth: 0 }],

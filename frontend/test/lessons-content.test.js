@@ -157,6 +157,7 @@ describe("the authoring checks", () => {
     const path = base.caminhos[0];
     const lesson = path.licoes["01-os-numeros-relativos"];
     lesson.blocos.push({ tipo: "tabela" });
+    lesson.blocos.push({ tipo: "scene", id: "a-cena-que-nao-ha" }, { tipo: "scene", id: "a-balanca" });
     lesson.blocos.push({ tipo: "paragrafo", partes: [{ t: "ver", verbete: "ninguem" }] });
     const card = lesson.blocos.find((block) => block.tipo === "problema");
     card.resolucao = [{ latex: "-8 + (-6) = -13", porque: [{ t: "errado" }] }];
@@ -166,6 +167,8 @@ describe("the authoring checks", () => {
     const faults = lessonFaults(base, "pt", []);
     const has = (text) => expect(faults.some((fault) => fault.includes(text)), `${text} in ${faults.join("\n")}`).toBe(true);
     has('no block type "tabela"');
+    has('the scene "a-cena-que-nao-ha" is not one of the scenes');
+    expect(faults.some((fault) => fault.includes('"a-balanca"'))).toBe(false);
     has('links "ninguem", which is no entry');
     has("every solution line must check");
     has('no generator "nao-existe"');

@@ -126,6 +126,49 @@ describe.skipIf(!present)("scenes against the real service", () => {
     await context.close();
   });
 
+  it("carries the course's scene as a small board on the practice screen, played there and opened whole", async () => {
+    const { context, page, errors } = await open({ width: 1280, height: 900 });
+    await page.locator(".cx-screen").first().waitFor();
+    await goTo(page, { screen: "practice", slip: "minus-square", from: "list", depth: 1 });
+    await page.locator(".cx-practice-card").waitFor();
+    const board = page.getByRole("region", { name: "A balança" });
+    await board.waitFor();
+    expect(await board.getAttribute("data-playing")).toBe("false");
+    await page.getByText("Uma cena sobre isto").waitFor();
+    // Nothing of the whole screen: no list of moments, no full screen, no questions.
+    for (const absent of ["Momentos", "Ecrã inteiro", "Pergunta-me sobre este momento."]) expect(await board.getByRole("button", { name: absent, exact: true }).count()).toBe(0);
+    await board.getByRole("button", { name: "Reproduzir" }).click();
+    await expect.poll(() => board.getAttribute("data-playing")).toBe("true");
+    await expect.poll(() => board.locator(".cx-scene-caption").innerText()).toContain("equilibram onze");
+    // A click three quarters into the first moment's segment lands there.
+    await board.getByRole("button", { name: "Pausar" }).click();
+    const segment = board.getByRole("button", { name: "Momento 1 de 5" });
+    const box = await segment.boundingBox();
+    await segment.click({ position: { x: box.width * 0.75, y: box.height / 2 } });
+    const fill = Number.parseFloat(await segment.locator(".cx-board-fill").evaluate((element) => element.style.width));
+    expect(fill).toBeGreaterThan(70);
+    expect(fill).toBeLessThan(80);
+    await board.getByRole("button", { name: "Abrir a cena «A balança»" }).click();
+    await page.locator('main.cx-scene[data-scene="balanca"]').waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("draws a lesson's scene block as the scene's small board", async () => {
+    const { context, page, errors } = await open({ width: 1280, height: 900 });
+    await page.locator(".cx-screen").first().waitFor();
+    await goTo(page, { screen: "licao", licao: "algebra/na-pratica/08-desfazer-uma-subtracao", depth: 1 });
+    const board = page.getByRole("region", { name: "A balança" });
+    await board.locator("svg g").first().waitFor();
+    expect(await board.getAttribute("data-playing")).toBe("false");
+    await board.getByRole("button", { name: "Momento seguinte" }).click();
+    await expect.poll(() => board.getAttribute("data-moment")).toBe("2");
+    await board.getByRole("button", { name: "Abrir a cena «A balança»" }).click();
+    await page.locator('main.cx-scene[data-scene="balanca"]').waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("sends an unknown scene to the course list", async () => {
     const { context, page } = await open({ width: 1280, height: 900 });
     await page.locator(".cx-screen").first().waitFor();
@@ -247,6 +290,13 @@ describe.skipIf(!present)("scenes against the real service", () => {
           await page.getByRole("list", { name: locale === "en" ? "The scene's moments" : "Os momentos da cena" }).waitFor();
           await expectDrawn(page, `the scene in ${locale} ${scheme} ${sizeName}`);
           await page.screenshot({ path: path.join(ARTIFACTS, `corrector-scene-${locale}-${scheme}-${sizeName}.png`) });
+          // The same scene's course as a small board on the practice screen.
+          await goTo(page, { screen: "practice", slip: "minus-square", from: "list", depth: 1 });
+          const board = page.locator('.cx-scene-small[data-scene="balanca"]');
+          await board.locator("svg g").first().waitFor();
+          await board.scrollIntoViewIfNeeded();
+          await expectDrawn(page, `the practice screen's scene in ${locale} ${scheme} ${sizeName}`);
+          await page.screenshot({ path: path.join(ARTIFACTS, `corrector-practice-scene-${locale}-${scheme}-${sizeName}.png`) });
           expect(errors).toEqual([]);
           await context.close();
         });

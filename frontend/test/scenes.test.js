@@ -284,6 +284,7 @@ describe("asking in rounds", () => {
     expect(again).toBe("t1");
     expect(JSON.parse(now).failures.join()).toContain("81 characters");
     expect(JSON.parse(ask.mock.calls[0][0])).not.toHaveProperty("failures");
+    expect(JSON.parse(ask.mock.calls[0][0]).reply).toContain("European Portuguese in the 1990 spelling");
   });
 
   it("refuses after three failed rounds, and passes the service's refusals on", async () => {
@@ -358,6 +359,11 @@ describe.each(Object.entries(SCENES))("the scene %s", (key, scene) => {
         expect(moment.bet.right).toBeLessThanOrEqual(moment.bet.max);
       }
       if (moment.judges) expect(scene.moments.some((other) => other.bet?.name === moment.judges)).toBe(true);
+      // A moment that holds for the learner holds by one bet or one reveal.
+      if (moment.reveal !== undefined) {
+        expect(typeof moment.reveal).toBe("string");
+        expect(moment.bet).toBeUndefined();
+      }
     }
     for (const number of Object.values(scene.given ?? {})) expect(names).toContain(number);
   });

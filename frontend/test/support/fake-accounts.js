@@ -59,7 +59,10 @@ export function defaultReply(turn, count) {
           { kind: "ask", latex: "x = \\blank", part: 1 },
         ],
       },
-      shown: [{ kind: "book", ref: "book:b23/01#i.1.4", title: "A balança" }],
+      shown: [
+        { kind: "book", ref: "book:b23/01#i.1.4", title: "A balança" },
+        { kind: "scene", ref: "scene:a-balanca", title: "A cena da balança" },
+      ],
       closes: false,
     },
   };

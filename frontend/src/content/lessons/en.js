@@ -248,6 +248,7 @@ const licoesAlgebra = {
   "08-desfazer-uma-subtracao": licao("08-desfazer-uma-subtracao", "Undoing a subtraction", [
     paragrafo("An equation is a balance: [[doing the same to both sides|ideia:fazer-o-mesmo-aos-dois-lados]] keeps its solutions. The word «algebra» comes from a book by [[al-Khwarizmi|al-khwarizmi]]."),
     formula("x - 3 = 7 \\Leftrightarrow x = 7 + 3"),
+    { tipo: "scene", id: "a-balanca" },
     {
       tipo: "exercicio",
       numero: 1,

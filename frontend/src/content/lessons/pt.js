@@ -247,6 +247,7 @@ const licoesAlgebra = {
   "08-desfazer-uma-subtracao": licao("08-desfazer-uma-subtracao", "Desfazer uma subtração", [
     paragrafo("Uma equação é uma balança: [[fazer o mesmo aos dois lados|ideia:fazer-o-mesmo-aos-dois-lados]] mantém as soluções. O nome «álgebra» vem de um livro de [[al-Khwarizmi|al-khwarizmi]]."),
     formula("x - 3 = 7 \\Leftrightarrow x = 7 + 3"),
+    { tipo: "scene", id: "a-balanca" },
     {
       tipo: "exercicio",
       numero: 1,

@@ -48,7 +48,7 @@ export function LessonScreen({ route, nav }) {
     <main className="cx-screen cx-book-lesson" key={found.key}>
       <p className="cx-eyebrow">{w.eyebrow(courseName, found.number)}</p>
       <h1>{found.lesson.titulo}</h1>
-      <Blocks blocks={found.lesson.blocos} cards={card} />
+      <Blocks blocks={found.lesson.blocos} cards={card} nav={nav} />
       <section className="cx-lesson-ask">
         <Button variant="secondary" onClick={() => setAsking((open) => !open)}>
           {w.aboutLesson}

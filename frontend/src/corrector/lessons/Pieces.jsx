@@ -4,6 +4,7 @@
 import { MathText } from "../../components/MathText.jsx";
 import { words } from "../strings.js";
 import { openEntry } from "./dock.js";
+import { SceneBeside } from "../scenes/SceneBeside.jsx";
 
 export function Runs({ runs, inDock = false }) {
   return (runs ?? []).map((run, at) => {
@@ -58,8 +59,9 @@ export function NumberLine({ de, ate, marca = [] }) {
 }
 
 // The blocks of a lesson, or of a card's statement or discussion, other than
-// its cards.
-export function Blocks({ blocks, cards = null }) {
+// its cards; a scene block is the scene's small board (with `nav`, the way
+// to the whole scene).
+export function Blocks({ blocks, cards = null, nav = null }) {
   return (blocks ?? []).map((block, at) => {
     switch (block.tipo) {
       case "secao":
@@ -98,6 +100,8 @@ export function Blocks({ blocks, cards = null }) {
       case "problema":
       case "exercicio":
         return cards ? <div key={at}>{cards(block)}</div> : null;
+      case "scene":
+        return <SceneBeside key={at} scene={typeof block.id === "string" ? block.id : null} nav={nav} />;
       default:
         return null;
     }

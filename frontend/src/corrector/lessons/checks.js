@@ -4,6 +4,7 @@
 import { GENERATORS } from "./generators.js";
 import { acceptable, LEVELS, makeVariant, solutionHolds } from "./variants.js";
 import { cardsOf, entryOf, isIdeaEntry, lessonKey, orderOf } from "./content.js";
+import { SCENE_CATALOGUE } from "../scenes/catalogue.js";
 
 export const BLOCK_TYPES = ["titulo", "secao", "paragrafo", "formula", "lista", "figura", "figura-de-dados", "problema", "exercicio", "scene"];
 export const ENTRY_TYPES = ["pessoa", "autor", "povo", "lugar", "objeto"];
@@ -113,6 +114,7 @@ export function lessonFaults(content, lang, ideaIds) {
           if (!isText(block.svg) && !isText(block.ficheiro)) out.push(`${there}: a figure has its drawing`);
           out.push(...runsFaults(block.legenda, `${there} caption`));
         }
+        if (block.tipo === "scene" && !SCENE_CATALOGUE.some((entry) => entry.id === block.id || entry.key === block.id)) out.push(`${there}: the scene "${block.id}" is not one of the scenes`);
         if (block.tipo === "lista") for (const [k, item] of (block.itens ?? []).entries()) out.push(...runsFaults(item, `${there} item ${k + 1}`));
         if (block.tipo === "problema" || block.tipo === "exercicio") {
           const name = `${block.tipo} ${block.numero}`;

@@ -47,12 +47,15 @@ import {
   readDesk,
   refusalOf,
   rowsReported,
+  sceneKeyOf,
   sheetOffers,
   slateLatex,
   slateOf,
   tabTitles,
   withOtherPages,
 } from "./desk.js";
+import { SceneBeside } from "../scenes/SceneBeside.jsx";
+import { READ_DELAY_MS } from "../screens/ink.js";
 import { takeHanded } from "./handover.js";
 import { TAIL_MS, openMicrophone, speak } from "./voice.js";
 
@@ -69,6 +72,9 @@ const CHECK_EVERY_MS = 2000;
 const TAKE_EVERY_MS = 150;
 const TAKE_FOR_MS = 3000;
 const PENDING_MS = 2500;
+// How long the room waits for a sheet to store what is pending: the sheet's
+// own reading delay and half a second more.
+const SETTLE_WITHIN_MS = READ_DELAY_MS + 500;
 const VIEW_LIMIT = 12_000;
 const LINE_LIMIT = 600;
 
@@ -353,6 +359,31 @@ export function LiveRoom({ visible, service, width }) {
 
   const turn = useRef(null);
 
+  // Asks a sheet's tab to store its pending input, and waits for it (at most
+  // SETTLE_WITHIN_MS); then the sheet's lines are read again.
+  const settling = useRef(new Map());
+  const settleSheet = async (tab) => {
+    if (!frames.current.get(tab.id)) return;
+    await new Promise((resolve) => {
+      const done = () => {
+        clearTimeout(timer);
+        settling.current.delete(tab.id);
+        resolve();
+      };
+      const timer = setTimeout(done, SETTLE_WITHIN_MS);
+      settling.current.set(tab.id, done);
+      post(tab.id, { settle: true });
+    });
+    if (!tab.place?.notebookId) return;
+    // The tutor sees these lines with this turn: a wrong one among them is
+    // not told again as stepping in.
+    const lines = await readLines(tab.place.notebookId);
+    const seen = seenWrong.current.get(tab.id) ?? new Set();
+    seenWrong.current.set(tab.id, seen);
+    for (const found of lineEvents(readings.current.get(tab.id) ?? [], lines, seen)) if (found.kind === "wrong") seen.add(found.line);
+    readings.current.set(tab.id, lines);
+  };
+
   // A sheet changed: 400 ms later its lines are read again and compared.
   const sheetChanged = useCallback((id) => {
     setTimeout(async () => {
@@ -431,6 +462,7 @@ export function LiveRoom({ visible, service, width }) {
       if (data.working === true || data.changed === true) times.current.work = Date.now();
       if (data.changed === true) sheetChanged(id);
       if (data.finished === true) closers.current.get(id)?.();
+      if (data.settled === true) settling.current.get(id)?.();
     };
     window.addEventListener("message", onMessage);
     return () => window.removeEventListener("message", onMessage);
@@ -551,6 +583,9 @@ export function LiveRoom({ visible, service, width }) {
       setPhase("idle");
       return false;
     }
+    // What the learner has just written goes with their words.
+    const active = state.desk?.tabs.find((entry) => entry.id === state.desk.active);
+    if (said && active?.kind === "sheet") await settleSheet(active);
     const sent = { said, ...(event ? { event } : {}), ...(await contextOf(said)) };
     const pointing = pointed.current;
     const answer = await invoke("account_live_turn", { session: id, turn: sent }).catch(() => null);
@@ -988,6 +1023,12 @@ export function LiveRoom({ visible, service, width }) {
               {w.closeCard}
             </button>
           </header>
+          {card.links
+            .filter((link) => link.kind === "scene")
+            .slice(0, 1)
+            .map((link) => (
+              <SceneBeside key={link.ref} scene={sceneKeyOf(link.ref.slice("scene:".length))} nav={{ go: () => chooseLink(link), back() {} }} />
+            ))}
           <ul>
             {card.links.map((link) => (
               <li key={link.ref}>

@@ -3,6 +3,7 @@
 // it (read leniently, at most 40 tabs), the kinds and titles of tabs, what a
 // turn sends about the desk, the links the tutor offers, the refusals, and
 // the rules by which the tutor steps in.
+import { SCENE_CATALOGUE } from "../scenes/catalogue.js";
 import { normaliseRoute } from "../shell/route.js";
 
 export const MOST_TABS = 40;
@@ -160,6 +161,9 @@ export function linksOf(shown) {
   return links;
 }
 
+// A scene named by its key or by its route id, as its key.
+export const sceneKeyOf = (name) => SCENE_CATALOGUE.find((entry) => entry.id === name)?.key ?? name;
+
 // The place a link opens as a tab, or null.
 export function placeOfRef(ref, catalogue) {
   const [kind, ...rest] = String(ref ?? "").split(":");
@@ -173,7 +177,7 @@ export function placeOfRef(ref, catalogue) {
     const [file, block] = path.split("#");
     const [livro, capitulo] = file.split("/");
     record = capitulo ? { screen: "leitor", livro, capitulo, ...(block ? { bloco: block } : {}) } : { screen: "livro", livro };
-  } else if (kind === "scene") record = { screen: "scene", scene: path };
+  } else if (kind === "scene") record = { screen: "scene", scene: sceneKeyOf(path) };
   else if (kind === "idea") record = { screen: "ideia", ideia: path };
   else if (kind === "page") record = { screen: "page", notebookId: path };
   return record ? placeOf(record, catalogue) : null;

@@ -12,6 +12,16 @@ const POINTED_LIMIT = 400;
 
 let port = null;
 
+// What stores the tab's pending input at once (a sheet's lines waiting to be
+// read): each answers a promise, or nothing when there is nothing pending.
+const settlers = new Set();
+export function onSettle(store) {
+  settlers.add(store);
+  return () => settlers.delete(store);
+}
+// Stores every pending input; never fails.
+export const settleAll = () => Promise.allSettled([...settlers].map((store) => Promise.resolve().then(store)));
+
 // Posts one message to the room (nothing outside a tab).
 export function tabSignal(field, value = true) {
   if (!port) return;
@@ -34,8 +44,8 @@ export function startTab({ win = globalThis.window, tab, nav, depth }) {
     const data = event.data;
     if (!data || data.source !== SOURCE_DESK || data.tab !== tab) return;
     if (data.back === true && depth() > 0) nav.back();
-    if (data.finish === true) tabSignal("finished");
-    if (data.settle === true) tabSignal("settled");
+    if (data.finish === true) settleAll().then(() => tabSignal("finished"));
+    if (data.settle === true) settleAll().then(() => tabSignal("settled"));
     if (typeof data.block === "string") win.document.getElementById(`bloco-${data.block}`)?.scrollIntoView({ block: "start" });
     if (data.unpoint === true) ring.clear();
     if (Number.isInteger(data.lit) && data.lit > 0) light(data.lit);

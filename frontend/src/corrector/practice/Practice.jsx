@@ -14,6 +14,7 @@ import { lessonFor } from "../pages/offers.js";
 import { PhotoButtons } from "../screens/Photo.jsx";
 import { ExerciseStatement, Parts, slipName, slipRule } from "./Pieces.jsx";
 import { isDrawn } from "./table.js";
+import { SceneBeside, courseOfTheme, sceneOfCourse } from "../scenes/SceneBeside.jsx";
 
 // How an exercise is answered, as the card says it.
 export function wayOf(exercise) {
@@ -62,6 +63,8 @@ export function Practice({ route, nav, lesson = null }) {
   const carried = lesson ? { lesson: lesson.reference } : {};
   const write = (way) => nav.go({ screen: "write", ...(way ? { way } : {}), practice, ...carried });
   const learn = lesson ? null : lessonFor(exercise.slip);
+  // A scene of the course the exercise belongs to, beside it.
+  const scene = sceneOfCourse(courseOfTheme(lesson ? lesson.reference?.theme : learn?.theme));
   return (
     <main className="cx-screen cx-practice">
       <button type="button" className="cx-back" onClick={() => nav.back()}>
@@ -122,6 +125,7 @@ export function Practice({ route, nav, lesson = null }) {
           </>
         )}
       </div>
+      <SceneBeside scene={scene} nav={nav} heading={words.sceneWords.aboutThis} />
       <p className="cx-quiet cx-footer">{lesson ? (lesson.rules ? w.from.rules : w.from.theme) : route.from === "page" ? w.from.page : w.from.list}</p>
     </main>
   );

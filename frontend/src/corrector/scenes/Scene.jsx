@@ -16,7 +16,8 @@ import { localizeLatex, notationFor } from "../notation.js";
 import { invoke } from "../shell/shared.js";
 import { words } from "../strings.js";
 import { hearOnce } from "../live/voice.js";
-import { CAMERA, LEAD_WAIT, answerTimeline, askRounds, captionAt, clipsOf, clipsShare, labelOf, lightParts, momentAt, momentTitle, saidShare, sceneTimeline, spokenAt, stateAt, writeSay } from "./engine.js";
+import { CAMERA, FIRST_PACE, LEAD_WAIT, answerTimeline, askRounds, captionAt, clipStartAt, clipsOf, clipsShare, labelOf, lightParts, momentAt, momentTitle, nextPace, saidShare, sceneTimeline, spokenAt, stateAt, writeSay } from "./engine.js";
+import { SCENE_CATALOGUE } from "./catalogue.js";
 import { SCENES } from "./scenes.js";
 import "../board/board.css";
 import "./scenes.css";
@@ -34,12 +35,19 @@ function readVoice() {
   }
 }
 
+// The continuation token of the last question answered, which the voice of
+// its sentences goes with.
+let lastToken = "";
+// The pace of the synthesised voice, in characters a second, learned from
+// the sentences it has said: a spoken answer follows it.
+let pace = FIRST_PACE;
+
 // The clips of `account_scene_say`, kept by their lines (the last eight).
 const said = new Map();
 async function sayLines(lines, voice) {
   const key = JSON.stringify([voice, lines]);
   if (said.has(key)) return said.get(key);
-  const answer = await invoke("account_scene_say", { lines, voice, token: "" });
+  const answer = await invoke("account_scene_say", { lines, voice, token: lastToken });
   if (!answer || answer.ok === false || !Array.isArray(answer.sounds) || answer.sounds.length !== lines.length) {
     throw new Error(answer?.refused ?? "unavailable");
   }
@@ -75,9 +83,10 @@ function Caption({ parts, language }) {
 
 // The bet of a moment: a number chosen with − and +, and the button that
 // places it.
-function Bet({ bet, onBet }) {
+// The value is the screen's: a bet that is also an act on the picture
+// (taking weights off a pan) sets it from the stage too.
+function Bet({ bet, value, setValue, onBet }) {
   const w = words.sceneWords;
-  const [value, setValue] = useState(bet.start ?? bet.min);
   return (
     <div className="cx-scene-bet" role="group" aria-label={w.betting}>
       <span className="cx-quiet">{w.betting}</span>
@@ -123,7 +132,11 @@ function AskSheet({ scene, language, state, moment, signedIn, onAnswer, onClose 
       moment,
       question: asked,
       language,
-      ask: (now, again) => invoke("account_scene_ask", { scene: scene.key, language, now, ...(again ? { again } : {}) }),
+      ask: async (now, again) => {
+        const reply = await invoke("account_scene_ask", { scene: scene.key, language, now, ...(again ? { again } : {}) });
+        if (typeof reply?.again === "string") lastToken = reply.again;
+        return reply;
+      },
       onRound: () => alive.current && setNote(w.checking),
     });
     if (!alive.current) return;
@@ -196,7 +209,17 @@ function AskSheet({ scene, language, state, moment, signedIn, onAnswer, onClose 
 // An accepted answer played on the stage moment by moment, its sentences
 // listed with where they came from.
 function useAnswerPlayer(scene, answer, baseState, language, still) {
-  const played = useMemo(() => (answer ? answerTimeline(answer.answer, baseState, scene.world) : null), [answer, baseState, scene]);
+  // A moment without a length of its own lasts as long as the voice takes
+  // to say its sentence at the pace learned so far.
+  // Kept by the state's numbers, not by the object: the stage's state is
+  // made anew at every frame, and the answer must not start over with it.
+  const baseKey = JSON.stringify(baseState);
+  const played = useMemo(() => {
+    if (!answer) return null;
+    const baseState = JSON.parse(baseKey);
+    const moments = answer.answer.moments.map((moment) => ({ ...moment, dur: moment.dur ?? Math.max(2, [...writeSay(moment.say, scene.world, baseState, language)].length / pace) }));
+    return answerTimeline({ ...answer.answer, moments }, baseState, scene.world);
+  }, [answer, baseKey, scene, language]);
   const [t, setT] = useState(0);
   useEffect(() => {
     if (!played) return undefined;
@@ -236,25 +259,44 @@ export function SceneScreen({ route, nav, signedIn = false }) {
   return <Scene key={scene.key} scene={scene} nav={nav} signedIn={signedIn} />;
 }
 
-export function Scene({ scene, nav, signedIn = false }) {
+// `small`: the board other screens carry: no autoplay, no full screen, no
+// list of moments and no questions, with a way to the whole scene.
+export function Scene({ scene, nav, signedIn = false, small = false }) {
   const w = words.sceneWords;
   const language = sceneLanguage();
   const still = useMemo(prefersStill, []);
   const [answers, setAnswers] = useState({});
   const timeline = useMemo(() => sceneTimeline(scene, answers), [scene, answers]);
   const [time, setTime] = useState(0);
-  const [playing, setPlaying] = useState(!still);
+  const [playing, setPlaying] = useState(!still && !small);
   const [speed, setSpeed] = useState(1);
   const [voiceOn, setVoiceOn] = useState(true);
   const [voiceNote, setVoiceNote] = useState(null);
   const [asking, setAsking] = useState(false);
   const [answer, setAnswer] = useState(null);
   const [listing, setListing] = useState(false);
+  // Counts the learner's seeks: a seek within the moment being said starts
+  // its voice again at the new place.
+  const [seeks, setSeeks] = useState(0);
   const section = useRef(null);
   const voice = useRef({ index: -1, audio: null, started: false, waited: 0, failed: false, url: null });
   const current = momentAt(timeline, time);
   const moment = timeline.moments[current];
   const bet = moment.bet && answers[moment.bet.name] === undefined ? moment.bet : null;
+  // A moment that asks the learner to think first holds until "Show me".
+  const reveal = moment.reveal && answers[moment.reveal] === undefined ? moment.reveal : null;
+  const held = Boolean(bet || reveal);
+  // The number chosen for the bet of the moment on screen, kept per moment.
+  const [choice, setChoice] = useState({ at: -1, value: 0 });
+  const betValue = bet ? (choice.at === current ? choice.value : (bet.start ?? bet.min)) : null;
+  const setBetValue = (change) => {
+    if (!bet) return;
+    const next = typeof change === "function" ? change(betValue) : change;
+    setChoice({ at: current, value: Math.min(bet.max, Math.max(bet.min, next)) });
+  };
+  // A bet the picture itself can answer: the stage is told the number
+  // chosen and may change it.
+  const act = bet?.act ? { name: bet.name, value: betValue, set: setBetValue, labels: { take: w.actOn, back: w.putBack } } : null;
   const last = timeline.moments.length - 1;
   const ended = !playing && current === last && time >= timeline.total - 0.01;
 
@@ -274,15 +316,22 @@ export function Scene({ scene, nav, signedIn = false }) {
     };
   }, []);
   const speaking = useRef({});
-  speaking.current = { scene, language, moment, speed, w };
+  speaking.current = { scene, language, moment, speed, w, time };
   useEffect(() => {
     const v = voice.current;
-    if (v.index === current) return;
+    if (v.index === current && v.seeks === seeks) return;
     stopVoice();
     v.index = current;
+    v.seeks = seeks;
     v.waited = 0;
+    // Each start of the voice is a turn of its own: clips asked for an
+    // earlier one are dropped when they come.
+    const turn = (v.turn = (v.turn ?? 0) + 1);
     if (!voiceOn || v.failed || !playing) return;
-    const { scene: shown, language: spoken, moment: here, speed: pace, w: said } = speaking.current;
+    const { scene: shown, language: spoken, moment: here, speed: pace, w: said, time: at } = speaking.current;
+    // Landing well into the moment, its voice starts at the matching point:
+    // the clips already past are skipped once their lengths are known.
+    let skip = clipStartAt(at - here.start, here.lead ?? 0);
     // The moment's clips, one after another: all asked at once, each played
     // when the one before it ends.
     const clips = clipsOf(shown, here, spoken);
@@ -295,17 +344,28 @@ export function Scene({ scene, nav, signedIn = false }) {
       readVoice(),
     ).then(
       (sounds) => {
+        if (!mounted.current || v.turn !== turn) return;
         v.pending = false;
-        if (!mounted.current || v.index !== current) return;
         const playClip = (i) => {
-          if (!mounted.current || v.index !== current || i >= sounds.length) return;
+          if (!mounted.current || v.turn !== turn || i >= sounds.length) return;
           if (v.url) URL.revokeObjectURL(v.url);
           v.url = clipUrl(sounds[i]);
           const audio = new Audio(v.url);
           audio.playbackRate = pace;
           Object.assign(v, { clip: i, before: spokenAt(v.lengths, i, 0) });
           audio.addEventListener("playing", () => (v.started = true));
-          audio.addEventListener("loadedmetadata", () => (v.lengths[i] = audio.duration));
+          audio.addEventListener("loadedmetadata", () => {
+            v.lengths[i] = audio.duration;
+            if (skip <= 0) return;
+            if (Number.isFinite(audio.duration) && skip >= audio.duration && i + 1 < sounds.length) {
+              skip -= audio.duration;
+              audio.pause();
+              playClip(i + 1);
+              return;
+            }
+            audio.currentTime = Math.min(skip, Number.isFinite(audio.duration) ? Math.max(0, audio.duration - 0.05) : skip);
+            skip = 0;
+          });
           audio.addEventListener("ended", () => {
             v.lengths[i] = audio.duration;
             if (v.audio === audio) playClip(i + 1);
@@ -323,14 +383,17 @@ export function Scene({ scene, nav, signedIn = false }) {
           });
         };
         playClip(0);
+        // The next moment's clips are fetched while these play.
+        const coming = clipsOf(shown, shown.moments[current + 1], spoken);
+        if (coming.length > 0) sayLines(coming.map((clip) => clip.text), readVoice()).catch(() => {});
       },
       () => {
-        v.pending = false;
+        if (v.turn === turn) v.pending = false;
         v.failed = true;
         if (mounted.current) setVoiceNote(said.noVoice);
       },
     );
-  }, [current, voiceOn, playing, stopVoice]);
+  }, [current, seeks, voiceOn, playing, stopVoice]);
 
   // Time goes on while playing, held at a bet not yet placed and while the
   // moment's clip is awaited (at most four seconds).
@@ -347,7 +410,7 @@ export function Scene({ scene, nav, signedIn = false }) {
           const here = timeline.moments[index];
           const end = here.start + here.dur;
           let next = Math.min(timeline.total, t + step);
-          if (here.bet && answers[here.bet.name] === undefined) next = Math.min(next, end - 0.001);
+          if ((here.bet && answers[here.bet.name] === undefined) || (here.reveal && answers[here.reveal] === undefined)) next = Math.min(next, end - 0.001);
           if (voiceOn && !v.failed && v.index === index) {
             const leadAt = here.start + (here.lead ?? 0);
             if (v.audio && v.started) next = Math.max(t, Math.min(end - 0.001, leadAt + (v.before ?? 0) + v.audio.currentTime));
@@ -392,7 +455,11 @@ export function Scene({ scene, nav, signedIn = false }) {
           if (stopped || i >= sounds.length) return;
           urls.push(clipUrl(sounds[i]));
           audio = new Audio(urls[urls.length - 1]);
-          audio.addEventListener("ended", () => next(i + 1));
+          const spoken = audio;
+          audio.addEventListener("ended", () => {
+            pace = nextPace(pace, [...lines[i]].length, spoken.duration);
+            next(i + 1);
+          });
           audio.addEventListener("error", () => (stopped = true));
           audio.play().catch(() => (stopped = true));
         };
@@ -407,12 +474,21 @@ export function Scene({ scene, nav, signedIn = false }) {
     };
   }, [answerKey, voiceOn]);
 
-  const seek = (index) => {
+  // A seek to a moment, at its start or `share` of the way into it.
+  const seek = (index, share = 0) => {
     const to = Math.min(Math.max(index, 0), last);
+    const entry = timeline.moments[to];
     stopVoice();
     voice.current.index = -1;
     setAnswer(null);
-    setTime(timeline.moments[to].start);
+    setSeeks((n) => n + 1);
+    setTime(entry.start + entry.dur * Math.min(0.999, Math.max(0, share)));
+  };
+  // Where a click on a moment's segment of the bar lands within it; a key
+  // press lands at the start.
+  const shareOf = (event) => {
+    const box = event.currentTarget.getBoundingClientRect();
+    return event.detail === 0 || !(box.width > 0) ? 0 : (event.clientX - box.left) / box.width;
   };
   const toggle = () => {
     if (playing) {
@@ -423,6 +499,11 @@ export function Scene({ scene, nav, signedIn = false }) {
       voice.current.audio?.play().catch(() => {});
       setPlaying(true);
     }
+  };
+  const showMe = () => {
+    setAnswers((old) => ({ ...old, [moment.reveal]: true }));
+    setTime(moment.start + moment.dur);
+    if (!still) setPlaying(true);
   };
   const placeBet = (value) => {
     setAnswers((old) => ({ ...old, [moment.bet.name]: value }));
@@ -451,15 +532,35 @@ export function Scene({ scene, nav, signedIn = false }) {
   const { Stage } = scene;
   const text = scene.text[language];
 
+  const Root = small ? "section" : "main";
   return (
-    <main className="cx-screen cx-scene" ref={section} data-scene={scene.key} data-moment={current + 1} data-playing={playing ? "true" : "false"}>
-      <header className="cx-scene-head">
-        <button type="button" className="cx-scene-link" onClick={() => nav.back()}>
-          {w.back}
-        </button>
-        <p className="cx-quiet">{text.eyebrow}</p>
-        <h2>{text.title}</h2>
-      </header>
+    <Root
+      className={small ? "cx-scene cx-scene-small" : "cx-screen cx-scene"}
+      aria-label={small ? text.title : undefined}
+      ref={section}
+      data-scene={scene.key}
+      data-moment={current + 1}
+      data-playing={playing ? "true" : "false"}
+    >
+      {small ? (
+        <header className="cx-scene-head">
+          <p className="cx-quiet">{text.eyebrow}</p>
+          <h3>{text.title}</h3>
+          {nav?.go ? (
+            <button type="button" className="cx-scene-link" aria-label={w.openWholeOf(text.title)} onClick={() => nav.go({ screen: "scene", scene: scene.key })}>
+              {w.openWhole}
+            </button>
+          ) : null}
+        </header>
+      ) : (
+        <header className="cx-scene-head">
+          <button type="button" className="cx-scene-link" onClick={() => nav.back()}>
+            {w.back}
+          </button>
+          <p className="cx-quiet">{text.eyebrow}</p>
+          <h2>{text.title}</h2>
+        </header>
+      )}
       <section className="cx-board cx-scene-board" aria-label={w.stage}>
         <div
           className="cx-board-stage cx-scene-stage"
@@ -469,7 +570,7 @@ export function Scene({ scene, nav, signedIn = false }) {
         >
           <span className="cx-scene-chip">{text.short}</span>
           <svg viewBox={camera.map((n) => n.toFixed(2)).join(" ")} role="img" aria-label={text.title}>
-            <Stage state={state} spot={spot} />
+            <Stage state={state} spot={spot} act={act} />
           </svg>
         </div>
         <p className="cx-board-caption cx-scene-caption" aria-live="polite">
@@ -477,9 +578,17 @@ export function Scene({ scene, nav, signedIn = false }) {
         </p>
         {bet ? (
           <>
-            <Bet key={current} bet={bet} onBet={placeBet} />
+            <Bet key={current} bet={bet} value={betValue} setValue={setBetValue} onBet={placeBet} />
             <p className="cx-quiet">{text.hold}</p>
           </>
+        ) : null}
+        {reveal ? (
+          <div className="cx-scene-bet">
+            <button type="button" className="cx-board-button cx-board-play" onClick={showMe}>
+              {w.reveal}
+            </button>
+            <span className="cx-quiet">{w.holdReveal}</span>
+          </div>
         ) : null}
         {voiceNote ? (
           <p className="cx-scene-note" role="status">
@@ -488,7 +597,7 @@ export function Scene({ scene, nav, signedIn = false }) {
         ) : null}
         <div className="cx-board-bar" role="group" aria-label={w.moments}>
           {timeline.moments.map((entry, index) => (
-            <button key={index} type="button" className="cx-board-segment" style={{ flexGrow: entry.dur }} aria-label={w.moment(index + 1, timeline.moments.length)} aria-current={index === current ? "step" : undefined} onClick={() => seek(index)}>
+            <button key={index} type="button" className="cx-board-segment" style={{ flexGrow: entry.dur }} aria-label={w.moment(index + 1, timeline.moments.length)} aria-current={index === current ? "step" : undefined} onClick={(event) => seek(index, shareOf(event))}>
               <span className="cx-board-fill" style={{ width: `${(Math.min(1, Math.max(0, (shownTime - entry.start) / entry.dur)) * 100).toFixed(1)}%` }} />
             </button>
           ))}
@@ -500,13 +609,15 @@ export function Scene({ scene, nav, signedIn = false }) {
           <button type="button" className="cx-board-button cx-board-play" aria-label={playing ? w.stop : ended ? w.again : w.go} title={playing ? w.stop : ended ? w.again : w.go} onClick={toggle}>
             {playing ? <PauseIcon /> : ended ? <RefreshIcon /> : <PlayIcon />}
           </button>
-          <button type="button" className="cx-board-button" aria-label={w.next} title={w.next} disabled={current === last || Boolean(bet)} onClick={() => seek(current + 1)}>
+          <button type="button" className="cx-board-button" aria-label={w.next} title={w.next} disabled={current === last || held} onClick={() => seek(current + 1)}>
             <ChevronRightIcon />
           </button>
           <span className="cx-board-count">{w.moment(current + 1, timeline.moments.length)}</span>
-          <button type="button" className="cx-board-speed" aria-label={w.speed(speed)} title={w.speed(speed)} onClick={() => setSpeed((s) => SPEEDS[(SPEEDS.indexOf(s) + 1) % SPEEDS.length])}>
-            {w.speedShort(speed)}
-          </button>
+          {small ? null : (
+            <button type="button" className="cx-board-speed" aria-label={w.speed(speed)} title={w.speed(speed)} onClick={() => setSpeed((s) => SPEEDS[(SPEEDS.indexOf(s) + 1) % SPEEDS.length])}>
+              {w.speedShort(speed)}
+            </button>
+          )}
           <button
             type="button"
             className="cx-board-speed"
@@ -519,12 +630,16 @@ export function Scene({ scene, nav, signedIn = false }) {
           >
             {voiceOn ? w.quiet : w.aloud}
           </button>
-          <button type="button" className="cx-board-speed" aria-expanded={listing} onClick={() => setListing(!listing)}>
-            {w.moments}
-          </button>
-          <button type="button" className="cx-board-speed" onClick={whole}>
-            {w.whole}
-          </button>
+          {small ? null : (
+            <>
+              <button type="button" className="cx-board-speed" aria-expanded={listing} onClick={() => setListing(!listing)}>
+                {w.moments}
+              </button>
+              <button type="button" className="cx-board-speed" onClick={whole}>
+                {w.whole}
+              </button>
+            </>
+          )}
         </div>
         {listing ? (
           <ol className="cx-scene-moments" aria-label={w.momentsList}>
@@ -534,7 +649,7 @@ export function Scene({ scene, nav, signedIn = false }) {
                   type="button"
                   className="cx-scene-moment"
                   aria-current={index === current ? "step" : undefined}
-                  disabled={Boolean(bet) && index > current}
+                  disabled={held && index > current}
                   onClick={() => seek(index)}
                 >
                   <span className="cx-quiet">{index + 1}</span> {momentTitle(scene, index, language, 60, language === "en" ? (latex) => localizeLatex(latex, notationFor("en")) : undefined)}
@@ -544,7 +659,7 @@ export function Scene({ scene, nav, signedIn = false }) {
           </ol>
         ) : null}
       </section>
-      {scene.world ? (
+      {scene.world && !small ? (
         asking ? (
           <AskSheet
             scene={scene}
@@ -577,11 +692,20 @@ export function Scene({ scene, nav, signedIn = false }) {
           </ol>
         </section>
       ) : null}
-    </main>
+    </Root>
   );
 }
 
 export default SceneScreen;
+
+// The small board of a scene, by its key (or its route id), inside another
+// screen; an unknown scene draws nothing.
+export function SceneBoard({ scene: name, nav }) {
+  const entry = SCENE_CATALOGUE.find((item) => item.key === name || item.id === name);
+  const scene = entry ? SCENES[entry.key] : null;
+  if (!scene) return null;
+  return <Scene key={scene.key} scene={scene} nav={nav} small />;
+}
 
 // A scene's card: its picture at the `still` frame, its title and length;
 // choosing it opens the scene.

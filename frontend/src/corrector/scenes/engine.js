@@ -288,6 +288,12 @@ export function refusalOf(refused) {
   return "other";
 }
 
+// How the answer is to be written, by the language of the scene.
+export const REPLY_STYLE = Object.freeze({
+  pt: "European Portuguese in the 1990 spelling, addressing the learner as tu, in the plain words of a 15-year-old",
+  en: "English, in the plain words of a 15-year-old",
+});
+
 // A free question answered in at most three rounds. `ask(now, again)`
 // sends one round and answers the service's answer ({ok, text, again} or
 // {ok: false, refused}); `now` is the request built from the moment with
@@ -299,7 +305,7 @@ export async function askRounds({ scene, world, state, moment, question, languag
   let failures = [];
   for (let round = 1; round <= MOST_ROUNDS; round += 1) {
     if (round > 1) onRound(round);
-    const now = JSON.stringify({ scene, moment, state, question, ...(failures.length > 0 ? { failures } : {}) });
+    const now = JSON.stringify({ scene, moment, state, question, reply: REPLY_STYLE[language] ?? REPLY_STYLE.en, ...(failures.length > 0 ? { failures } : {}) });
     let reply;
     try {
       reply = await ask(now, again);

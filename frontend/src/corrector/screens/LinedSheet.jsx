@@ -10,7 +10,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { isComputer, toLatex, words } from "../strings.js";
 import { lineStatus, slipTitle } from "../pages/MarkedLines.jsx";
 import { explainable } from "../pages/explain.js";
-import { tabSignal } from "../live/tab.js";
+import { onSettle, tabSignal } from "../live/tab.js";
 import { invoke } from "../shell/shared.js";
 import { drawingInk, drawingSize, drawingUnit, referencialFor } from "./axes.js";
 import { DEFAULT_PEN, LINK_WINDOW_MS, READ_DELAY_MS, handTrouble, recentRequests, tenth } from "./ink.js";
@@ -284,14 +284,31 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
   const schedule = useCallback(() => {
     clearTimeout(readTimer.current);
     const mine = generation.current;
-    readTimer.current = setTimeout(() => settle(mine), READ_DELAY_MS);
+    readTimer.current = setTimeout(() => {
+      readTimer.current = null;
+      settle(mine);
+    }, READ_DELAY_MS);
   }, [settle]);
+
+  // In a tab of the live desk, the room may ask for the lines waiting to be
+  // read before it tells the tutor what the sheet holds: they are read now.
+  useEffect(
+    () =>
+      onSettle(() => {
+        if (readTimer.current === null) return undefined;
+        clearTimeout(readTimer.current);
+        readTimer.current = null;
+        return settle(generation.current);
+      }),
+    [settle],
+  );
 
   // Every change to the strokes starts a new generation: readings asked for
   // an older one are ignored when they come back.
   const touched = () => {
     generation.current += 1;
     clearTimeout(readTimer.current);
+    readTimer.current = null;
   };
 
   const remember = () => {

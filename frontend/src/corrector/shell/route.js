@@ -31,6 +31,7 @@ export const EMPTY_CATALOGUE = Object.freeze({
   themes: {}, // theme id -> list of its lesson ids
   domains: [], // the shown domain ids
   scenes: [],
+  sceneIds: {}, // a scene's route id -> its key
   bookLessons: [],
   practiceSlips: [], // slips that have practice exercises
 });
@@ -119,8 +120,11 @@ function builders(catalogue) {
       return out;
     },
     learn: (record) => keep({ screen: "learn" }, record, { domain: (value) => isText(value) && catalogue.domains.includes(value) }),
-    scene: (record) =>
-      isText(record.scene) && catalogue.scenes.includes(record.scene) ? { screen: "scene", scene: record.scene } : { screen: "learn" },
+    // A scene is named by its key, or by its route id (as links name it).
+    scene: (record) => {
+      const key = isText(record.scene) && own(catalogue.sceneIds ?? {}, record.scene) ? catalogue.sceneIds[record.scene] : record.scene;
+      return isText(key) && catalogue.scenes.includes(key) ? { screen: "scene", scene: key } : { screen: "learn" };
+    },
     theme: themed("theme"),
     discover: themed("discover"),
     steps: themed("steps"),

@@ -34,7 +34,7 @@ export default {
   initial: { topo: 2, paralela: 0 },
   moments: [
     { dur: 6, voice: "triangulo", say: "triangulo" },
-    { dur: 7, voice: "desliza", say: "desliza", set: { paralela: { to: 1, a: 0, b: 0.2 }, topo: [[0.4, 4.5], [0.9, 1]] } },
+    { dur: 7, voice: "desliza", say: "desliza", reveal: "soma", set: { paralela: { to: 1, a: 0, b: 0.2 }, topo: [[0.4, 4.5], [0.9, 1]] } },
     { dur: 6, voice: "soma", say: "soma" },
     { dur: 5, voice: "raso", say: "raso", set: { topo: 2 } },
   ],

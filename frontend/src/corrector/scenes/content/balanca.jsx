@@ -5,13 +5,24 @@ const clamp = (x, low, high) => Math.min(high, Math.max(low, x));
 const left = (s) => s.caixas * s.peso + s.unidades;
 const tilt = (s) => clamp((s.direita - left(s)) * 4, -16, 16);
 
-function Stage({ state, spot }) {
+// While the learner bets, the weights of the left pan can be taken off it
+// (and put back) on the picture itself: `act` holds the number taken.
+function Stage({ state, spot, act = null }) {
   const angle = (tilt(state) * Math.PI) / 180;
   const [cx, cy, arm] = [160, 70, 110];
   const pans = [-1, 1].map((side) => [cx + side * arm * Math.cos(angle), cy + side * arm * Math.sin(angle)]);
   const lit = (name) => (spot.has(name) ? "var(--chalk-lit)" : "var(--chalk)");
   const boxes = Math.round(state.caixas);
   const ones = Math.max(0, state.unidades);
+  const taken = act ? Math.min(Math.round(ones), Math.max(0, act.value)) : 0;
+  const press = (change) => (event) => {
+    if (event.type === "keydown" && event.key !== "Enter" && event.key !== " ") return;
+    event.preventDefault();
+    event.stopPropagation();
+    act.set(act.value + change);
+  };
+  const actable = (change, label) =>
+    act ? { role: "button", tabIndex: 0, "aria-label": label, style: { cursor: "pointer" }, onClick: press(change), onKeyDown: press(change), "data-act": change > 0 ? "take" : "back" } : {};
   const right = Math.max(0, state.direita);
   return (
     <g>
@@ -22,10 +33,13 @@ function Stage({ state, spot }) {
         {Array.from({ length: boxes }, (_, i) => (
           <rect key={i} x={pans[0][0] - 46 + i * 24} y={pans[0][1] + 18} width="20" height="20" stroke={lit("caixas")} data-thing="caixas" />
         ))}
-        {Array.from({ length: Math.ceil(ones) }, (_, i) => (
-          <circle key={i} cx={pans[0][0] + 26 + (i % 3) * 9} cy={pans[0][1] + 34 - Math.floor(i / 3) * 9} r="4" opacity={Math.min(1, ones - i)} stroke={lit("pesos")} />
+        {Array.from({ length: Math.ceil(ones) - taken }, (_, i) => (
+          <circle key={i} cx={pans[0][0] + 26 + (i % 3) * 9} cy={pans[0][1] + 34 - Math.floor(i / 3) * 9} r={act ? 5 : 4} opacity={Math.min(1, ones - i)} stroke={lit("pesos")} {...actable(1, act?.labels.take)} />
         ))}
       </g>
+      {Array.from({ length: taken }, (_, i) => (
+        <circle key={i} cx={pans[0][0] - 40 + i * 14} cy={190} r="5" fill="none" stroke="var(--chalk-soft)" strokeDasharray="2 2" strokeWidth="2" {...actable(-1, act.labels.back)} />
+      ))}
       <g data-thing="prato-direito" stroke={lit("prato-direito")} fill="none" strokeWidth="2">
         <path d={`M${pans[1][0] - 48} ${pans[1][1] + 40} L${pans[1][0] + 48} ${pans[1][1] + 40}`} />
         {Array.from({ length: Math.ceil(right) }, (_, i) => (
@@ -45,7 +59,7 @@ export default {
   frames: { whole: [0, 0, 320, 200], pratos: [20, 20, 280, 170] },
   moments: [
     { dur: 6, voice: "inicio", say: "inicio", frame: "whole" },
-    { dur: 5, voice: "aposta", say: "aposta", bet: { name: "tirar", min: 0, max: 5, start: 0, right: 2 } },
+    { dur: 5, voice: "aposta", say: "aposta", bet: { name: "tirar", min: 0, max: 5, start: 0, right: 2, act: true } },
     { dur: 6, voice: "tirar", say: "tirar", judges: "tirar", set: { unidades: 0, direita: 9 }, frame: "pratos" },
     { dur: 6, voice: "caixa", say: "caixa", set: { caixas: { to: 1, a: 0.2, b: 0.8 }, direita: { to: 3, a: 0.2, b: 0.8 } } },
     { dur: 5, voice: "fim", say: "fim", frame: "whole" },
