@@ -250,6 +250,101 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await context.close();
   });
 
+  it("hides a course with the wide map's filter panel and shows it again", async () => {
+    const { context, page, errors } = await open({ width: 1280, height: 832 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "mapa", depth: 1 });
+    const drawing = page.getByRole("img", { name: "O desenho do mapa" });
+    await drawing.locator(".cx-map-point").first().waitFor();
+    const panel = page.getByRole("group", { name: "Cursos no desenho" });
+    expect((await panel.boundingBox()).width).toBe(240);
+    await panel.getByLabel("Álgebra").uncheck();
+    await expect.poll(() => drawing.locator(".cx-map-point").count()).toBe(0);
+    expect(await drawing.locator(".cx-map-thread").count()).toBe(0);
+    await panel.getByRole("button", { name: "Mostrar todos os cursos" }).click();
+    await expect.poll(() => drawing.locator(".cx-map-point").count()).toBe(5);
+    expect(await drawing.locator(".cx-map-thread").count()).toBeGreaterThan(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("drags the entry dock: wider at the side, kept for the next time; as a sheet, full height or closed", async () => {
+    const drag = async (page, handle, dx, toY = null) => {
+      const box = await handle.boundingBox();
+      const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x + dx / 2, toY === null ? y : (y + toY) / 2);
+      await page.mouse.move(x + dx, toY === null ? y : toY);
+      await page.mouse.up();
+    };
+    const wide = await open({ width: 1280, height: 832 });
+    await wide.page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(wide.page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await wide.page.getByRole("link", { name: "Brahmagupta" }).click();
+    const side = wide.page.getByRole("dialog", { name: "Brahmagupta" });
+    expect((await side.boundingBox()).width).toBe(380);
+    await drag(wide.page, side.getByRole("separator", { name: "Arrasta para mudar a largura" }), -40);
+    await expect.poll(async () => (await side.boundingBox()).width).toBe(420);
+    expect(await wide.page.evaluate(() => localStorage.getItem("lumaro-verbete-largura"))).toBe("420");
+    // Never past 440 pixels.
+    await drag(wide.page, side.getByRole("separator"), -200);
+    await expect.poll(async () => (await side.boundingBox()).width).toBe(440);
+    await wide.page.reload();
+    await wide.page.getByRole("link", { name: "Brahmagupta" }).click();
+    await expect.poll(async () => (await wide.page.getByRole("dialog", { name: "Brahmagupta" }).boundingBox()).width).toBe(440);
+    expect(wide.errors).toEqual([]);
+    await wide.context.close();
+
+    const narrow = await open({ width: 390, height: 844 });
+    await narrow.page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(narrow.page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await narrow.page.getByRole("link", { name: "Brahmagupta" }).click();
+    const sheet = narrow.page.getByRole("dialog", { name: "Brahmagupta" });
+    const bar = sheet.getByRole("separator", { name: "Arrasta para mudar a altura" });
+    await drag(narrow.page, bar, 0, 60);
+    await expect.poll(async () => Math.round((await sheet.boundingBox()).height)).toBe(844);
+    await expectDrawn(narrow.page, "the sheet at full height");
+    await drag(narrow.page, bar, 0, 420);
+    await expect.poll(async () => Math.round((await sheet.boundingBox()).height)).toBe(844 - 420);
+    await drag(narrow.page, bar, 0, 700);
+    await expect.poll(() => narrow.page.locator(".cx-entry-dock").count()).toBe(0);
+    expect(narrow.errors).toEqual([]);
+    await narrow.context.close();
+  });
+
+  it("shows a lesson figure a step at a time and plays a scene inside a lesson", async () => {
+    const { context, page, errors } = await open();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "licao", licao: "algebra/na-pratica/07-o-quadrado-de-uma-soma", depth: 1 });
+    const figure = page.locator(".cx-lesson-figure[data-step]");
+    await figure.getByText("Passo 1 de 3").waitFor();
+    const hidden = () => figure.locator('[data-passo][visibility="hidden"]').count();
+    expect(await hidden()).toBe(2);
+    await figure.getByRole("button", { name: "Passo seguinte" }).click();
+    await figure.getByText("Passo 2 de 3").waitFor();
+    expect(await hidden()).toBe(1);
+    await figure.getByRole("button", { name: "Passo seguinte" }).click();
+    await figure.getByText(/Os quatro juntos fazem/).waitFor();
+    expect(await hidden()).toBe(0);
+    expect(await figure.getByRole("button", { name: "Passo seguinte" }).isDisabled()).toBe(true);
+    await figure.getByRole("button", { name: "Passo anterior" }).click();
+    await figure.getByText("Passo 2 de 3").waitFor();
+
+    await goTo(page, { screen: "licao", licao: LESSON_8, depth: 1 });
+    const scene = page.locator(".cx-lesson-scene .cx-scene-embedded");
+    await scene.getByRole("heading", { name: "A balança" }).waitFor();
+    expect(await scene.getAttribute("data-playing")).toBe("false");
+    expect(await scene.getByRole("button", { name: "‹ Cenas" }).count()).toBe(0);
+    await scene.getByRole("button", { name: "Reproduzir" }).click();
+    await expect.poll(() => scene.getAttribute("data-playing")).toBe("true");
+    await scene.getByRole("button", { name: "Momento seguinte" }).click();
+    await expect.poll(() => scene.getAttribute("data-moment")).toBe("2");
+    await expectDrawn(page, "a lesson with a scene");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("searches the help with and without accents and by the learner's own words, and opens a screen's help", async () => {
     const { context, page, errors } = await open();
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
@@ -365,8 +460,14 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await shot("book-lesson");
     await goTo(page, { screen: "licao", licao: "algebra/na-pratica/07-o-quadrado-de-uma-soma", depth: 1 });
     await page.locator(".cx-lesson-svg svg").waitFor();
-    await expectDrawn(page, "a lesson with a figure and a list");
+    await page.getByRole("button", { name: pt ? "Passo seguinte" : "Next step" }).click();
+    await page.getByText(pt ? "Passo 2 de 3" : "Step 2 of 3").waitFor();
+    await expectDrawn(page, "a lesson with a stepped figure and a list");
     await shot("book-lesson-figure");
+    await goTo(page, { screen: "licao", licao: LESSON_8, depth: 1 });
+    await page.locator(".cx-lesson-scene .cx-scene-stage svg").waitFor();
+    await expectDrawn(page, "a lesson with a scene");
+    await shot("book-lesson-scene");
     await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
     await page.locator(".cx-lesson-card .katex").first().waitFor();
     await page.getByRole("link", { name: "Brahmagupta" }).click();
@@ -388,6 +489,11 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
 
     await goTo(page, { screen: "help", article: "uma-linha-mal-lida", depth: 1 });
     await page.getByRole("heading", { name: pt ? "A Lumaro leu mal uma linha" : "Lumaro read a line wrong", level: 1 }).waitFor();
+    // The steps' pictures in the page's colour mode only.
+    const picture = page.locator('.cx-help-picture[data-picture="tocar-na-linha"]');
+    await picture.locator(`.cx-help-picture-${scheme} svg`).waitFor();
+    expect(await picture.locator(`.cx-help-picture-${scheme === "dark" ? "light" : "dark"}`).isVisible()).toBe(false);
+    await picture.getByText(pt ? "A linha mal lida, na página" : "The misread line, on the page").waitFor();
     await expectDrawn(page, "a help article");
     await shot("help-article");
     await goTo(page, { screen: "help", article: "fracoes-no-teclado", depth: 1 });

@@ -215,14 +215,16 @@ export function SceneScreen({ route, nav, signedIn = false }) {
   return <Scene key={scene.key} scene={scene} nav={nav} signedIn={signedIn} />;
 }
 
-export function Scene({ scene, nav, signedIn = false }) {
+// `embedded`: the scene inside a lesson, without the way back, waiting for
+// the learner to start it.
+export function Scene({ scene, nav, signedIn = false, embedded = false }) {
   const w = words.sceneWords;
   const language = sceneLanguage();
   const still = useMemo(prefersStill, []);
   const [answers, setAnswers] = useState({});
   const timeline = useMemo(() => sceneTimeline(scene, answers), [scene, answers]);
   const [time, setTime] = useState(0);
-  const [playing, setPlaying] = useState(!still);
+  const [playing, setPlaying] = useState(!still && !embedded);
   const [speed, setSpeed] = useState(1);
   const [voiceOn, setVoiceOn] = useState(true);
   const [voiceNote, setVoiceNote] = useState(null);
@@ -404,15 +406,18 @@ export function Scene({ scene, nav, signedIn = false }) {
   const camera = CAMERA.map((name) => state[name]);
   const { Stage } = scene;
   const text = scene.text[language];
+  const Whole = embedded ? "section" : "main";
 
   return (
-    <main className="cx-screen cx-scene" ref={section} data-scene={scene.key} data-moment={current + 1} data-playing={playing ? "true" : "false"}>
+    <Whole className={embedded ? "cx-scene cx-scene-embedded" : "cx-screen cx-scene"} ref={section} data-scene={scene.key} data-moment={current + 1} data-playing={playing ? "true" : "false"}>
       <header className="cx-scene-head">
-        <button type="button" className="cx-scene-link" onClick={() => nav.back()}>
-          {w.back}
-        </button>
+        {embedded ? null : (
+          <button type="button" className="cx-scene-link" onClick={() => nav.back()}>
+            {w.back}
+          </button>
+        )}
         <p className="cx-quiet">{text.eyebrow}</p>
-        <h2>{text.title}</h2>
+        {embedded ? <h3>{text.title}</h3> : <h2>{text.title}</h2>}
       </header>
       <section className="cx-board cx-scene-board" aria-label={w.stage}>
         <div
@@ -511,7 +516,7 @@ export function Scene({ scene, nav, signedIn = false }) {
           </ol>
         </section>
       ) : null}
-    </main>
+    </Whole>
   );
 }
 
