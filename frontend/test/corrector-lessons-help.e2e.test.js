@@ -39,10 +39,15 @@ const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);
 const LESSON_1 = "algebra/na-pratica/01-os-numeros-relativos";
 const LESSON_8 = "algebra/na-pratica/08-desfazer-uma-subtracao";
 
+// About 1.2 seconds of silence: 46 frames of MPEG-1 Layer III, 128 kbit/s,
+// 44.1 kHz, mono, whose side information is all zero.
+const SILENCE = Buffer.concat(Array.from({ length: 46 }, () => Buffer.concat([Buffer.from([0xff, 0xfb, 0x90, 0xc4]), Buffer.alloc(413)])));
+
 // The online service's help endpoint: a message of at most 2000 characters,
-// three a day per account.
+// three a day per account; and the voice clips of the lessons.
 function startOnline() {
   const messages = [];
+  const clips = [];
   const server = createServer((request, response) => {
     const pieces = [];
     request.on("data", (piece) => pieces.push(piece));
@@ -61,10 +66,15 @@ function startOnline() {
         return reply(200, {});
       }
       if (request.method === "POST" && request.url === "/v1/visit") return reply(204, {});
+      if (request.method === "GET" && request.url.startsWith("/media/voice/")) {
+        clips.push(request.url);
+        response.writeHead(200, { "content-type": "audio/mpeg" });
+        return response.end(SILENCE);
+      }
       reply(404, {});
     });
   });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, messages, port: server.address().port })));
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, messages, clips, port: server.address().port })));
 }
 
 const SIGNED_IN_STORAGE = { "lumaro-local-account": "learner-1" };
@@ -345,6 +355,39 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await context.close();
   });
 
+  it("reads a lesson aloud through the service's voice, lighting the sentence being read, and says so without a service", async () => {
+    const { context, page, errors } = await open();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await page.getByRole("button", { name: "Ouvir a lição" }).click();
+    await page.getByRole("button", { name: "Parar de ouvir" }).waitFor();
+    await page.locator("h1.cx-lesson-lit", { hasText: "Os números relativos" }).waitFor();
+    // The paragraph's two sentences light up one after the other.
+    await page.locator("p.cx-lesson-reading .cx-lesson-lit", { hasText: "Os números negativos foram escritos" }).first().waitFor();
+    await page.locator("p.cx-lesson-reading .cx-lesson-lit", { hasText: "uma dívida somada a uma dívida" }).first().waitFor();
+    await page.getByRole("button", { name: "Ouvir a lição" }).waitFor({ timeout: 15000 });
+    expect(await page.locator(".cx-lesson-lit").count()).toBe(0);
+    const base = "/media/voice/eve/lessons/algebra-na-pratica-01-os-numeros-relativos";
+    expect(online.clips).toEqual([`${base}/b1.mp3?v=5b0e7d21a9c4`, `${base}/b3.mp3?v=c81f30a6e257`, `${base}/b4.mp3?v=0d94b3f1c6a8`]);
+    // Stopping halfway leaves nothing lit.
+    await page.getByRole("button", { name: "Ouvir a lição" }).click();
+    await page.locator(".cx-lesson-lit").first().waitFor();
+    await page.getByRole("button", { name: "Parar de ouvir" }).click();
+    await page.getByRole("button", { name: "Ouvir a lição" }).waitFor();
+    expect(await page.locator(".cx-lesson-lit").count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+
+    const bare = await openCorrector(browser, plain.address);
+    await bare.page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(bare.page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await bare.page.getByRole("button", { name: "Ouvir a lição" }).click();
+    await bare.page.getByText("Para ouvir a lição é preciso o serviço da Lumaro, e este aparelho não tem nenhum configurado. A lição lê-se toda na mesma.").waitFor();
+    await expectDrawn(bare.page, "a lesson without voices");
+    expect(bare.errors).toEqual([]);
+    await bare.context.close();
+  });
+
   it("searches the help with and without accents and by the learner's own words, and opens a screen's help", async () => {
     const { context, page, errors } = await open();
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
@@ -458,6 +501,10 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await page.locator(".cx-lesson-card .katex").first().waitFor();
     await expectDrawn(page, "the lesson");
     await shot("book-lesson");
+    await page.getByRole("button", { name: pt ? "Ouvir a lição" : "Listen to the lesson" }).click();
+    await page.locator("p .cx-lesson-lit").first().waitFor();
+    await shot("book-lesson-reading");
+    await page.getByRole("button", { name: pt ? "Parar de ouvir" : "Stop listening" }).click();
     await goTo(page, { screen: "licao", licao: "algebra/na-pratica/07-o-quadrado-de-uma-soma", depth: 1 });
     await page.locator(".cx-lesson-svg svg").waitFor();
     await page.getByRole("button", { name: pt ? "Passo seguinte" : "Next step" }).click();
