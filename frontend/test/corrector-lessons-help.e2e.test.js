@@ -98,7 +98,12 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     online = await startOnline();
     await signIn(dataDir);
     await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
-    const env = { ...process.env, LUMARO_SERVICE_URL: `http://127.0.0.1:${online.port}` };
+    const env = {
+      ...process.env,
+      LUMARO_SERVICE_URL: `http://127.0.0.1:${online.port}`,
+      LUMARO_SUPPORT_ADDRESS: "ajuda@lumaro.example",
+      LUMARO_CONTACT_PAGE: "https://lumaro.example/contactos",
+    };
     // The signed-in account keeps its notebooks on this device: the fake
     // online service speaks the account's requests, not the online notebook's.
     bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector", "--notebooks", "here"], { env });
@@ -369,6 +374,14 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     expect(await page.locator(".cx-lesson-lit").count()).toBe(0);
     const base = "/media/voice/eve/lessons/algebra-na-pratica-01-os-numeros-relativos";
     expect(online.clips).toEqual([`${base}/b1.mp3?v=5b0e7d21a9c4`, `${base}/b3.mp3?v=c81f30a6e257`, `${base}/b4.mp3?v=0d94b3f1c6a8`]);
+    // A hint with its clip is read aloud as it opens.
+    const problem = page.getByRole("article", { name: "Problema 1" });
+    await problem.getByRole("button", { name: "Uma pista" }).click();
+    await problem.getByText("Pista 1 de 2").waitFor();
+    await expect.poll(() => online.clips.at(-1)).toBe(`${base}/p1.p1.mp3?v=6a2d9e04b1f7`);
+    await problem.getByRole("button", { name: "Outra pista" }).click();
+    await problem.getByText("Pista 2 de 2").waitFor();
+    expect(online.clips).toHaveLength(4);
     // Stopping halfway leaves nothing lit.
     await page.getByRole("button", { name: "Ouvir a lição" }).click();
     await page.locator(".cx-lesson-lit").first().waitFor();
@@ -453,6 +466,15 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     expect(await box.inputValue()).toBe("Mensagem 4");
     expect(online.messages.map((message) => message.text)).toEqual(["Mensagem 1", "Mensagem 2", "Mensagem 3"]);
     expect(online.messages[0]).toMatchObject({ from: "O código não chegou", device: "Linux", session: "Bearer session-e2e" });
+
+    // The team's address and contact page, settings of the service, for writing without the application.
+    const card = page.getByRole("region", { name: "Sem conta, ou sem conseguir entrar" });
+    await card.getByText("ajuda@lumaro.example", { exact: true }).waitFor();
+    await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+    await card.getByRole("button", { name: "Copiar" }).click();
+    await card.getByRole("button", { name: "Copiado" }).waitFor();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe("ajuda@lumaro.example");
+    await card.getByRole("button", { name: "Contactos no site" }).click();
     expect(errors).toEqual([]);
     await context.close();
 
@@ -462,6 +484,8 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await goTo(bare.page, { screen: "talk", depth: 1 });
     await bare.page.getByText("Esta Lumaro não tem nenhum serviço online configurado, por isso daqui não se enviam mensagens.").waitFor();
     expect(await bare.page.getByLabel("A tua mensagem").count()).toBe(0);
+    await bare.page.getByText("O endereço da equipa não vem configurado nesta Lumaro.").waitFor();
+    expect(await bare.page.getByRole("button", { name: "Contactos no site" }).count()).toBe(0);
     await bare.context.close();
   });
 
@@ -556,6 +580,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await goTo(page, { screen: "talk", depth: 1 });
     await page.getByRole("heading", { name: pt ? "Falar connosco" : "Talk to us" }).waitFor();
     await page.getByLabel(pt ? "A tua mensagem" : "Your message").waitFor();
+    await page.getByText("ajuda@lumaro.example", { exact: true }).waitFor();
     await expectDrawn(page, "the contact screen");
     await shot("talk");
 

@@ -8,6 +8,7 @@ import { CONTENT, findLesson } from "../src/corrector/lessons/content.js";
 import { lessonPlace, lessonQuestion, lessonText, TEXT_LIMIT } from "../src/corrector/lessons/ask.js";
 import { resultText, searchIdeas, shownOnMap, START_VIEW, tilesIn, zoomed } from "../src/corrector/lessons/mapping.js";
 import { clampWidth, draggedWidth, sheetHeight, sheetRest } from "../src/corrector/lessons/dock.js";
+import { hintClips } from "../src/corrector/lessons/voice.js";
 import { blockIndex, lessonClips, litAt, litRuns, readingOrder, shownAtStep, stepsMarked } from "../src/corrector/lessons/steps.js";
 import { joinIdeas, readOwnLinks } from "../src/corrector/lessons/progress.js";
 import { indexOf, loadersOf } from "../src/content/map/build.js";
@@ -214,6 +215,13 @@ describe("reading a lesson aloud", () => {
     expect(lessonClips({ vozes: { rex: { b1: {} } } }, "eve")).toEqual({ b1: {} });
     expect(lessonClips({}, "eve")).toEqual({});
     expect([blockIndex("b1"), blockIndex("b12"), blockIndex("b0"), blockIndex("p1.p1")]).toEqual([0, 11, null, null]);
+  });
+
+  it("reads a card's hint aloud only when the lesson has that hint's clip", () => {
+    const card = lesson.blocos.find((block) => block.tipo === "problema" && block.numero === 1);
+    expect(Object.keys(hintClips(lesson, card, "eve"))).toEqual(["1"]);
+    expect(hintClips(lesson, card, "eve")[1].ficheiro).toMatch(/\/p1\.p1\.mp3$/);
+    expect(hintClips(lesson, lesson.blocos.find((block) => block.tipo === "exercicio"), "eve")).toEqual({});
   });
 
   it("lights the sentence whose mark has passed, or the whole block when its sentences are not given", () => {

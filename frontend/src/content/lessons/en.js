@@ -9,8 +9,9 @@ function licao(id, titulo, blocos) {
   return { id, titulo, blocos: [{ tipo: "titulo", texto: titulo }, ...blocos] };
 }
 
-// The first lesson read aloud: the blocks by their place ("b1" is the title)
-// and the sentences of each paragraph, in characters of its text.
+// The first lesson read aloud: the blocks by their place ("b1" is the title),
+// the sentences of each paragraph, in characters of its text, and the hints
+// by their card ("p1.p1" is the first hint of problem 1).
 const LEITURA_01 = {
   partes: { b3: [[0, 83], [84, 124]] },
   vozes: {
@@ -18,6 +19,7 @@ const LEITURA_01 = {
       b1: { ficheiro: "eve/lessons/en-algebra-na-pratica-01-os-numeros-relativos/b1.mp3", ms: 1200, hash: "7e21c4a90b3d", marcas: [[0, 0]] },
       b3: { ficheiro: "eve/lessons/en-algebra-na-pratica-01-os-numeros-relativos/b3.mp3", ms: 1200, hash: "a3f6d0258c1e", marcas: [[0, 0], [600, 1]] },
       b4: { ficheiro: "eve/lessons/en-algebra-na-pratica-01-os-numeros-relativos/b4.mp3", ms: 1200, hash: "e49b07c31f6a", marcas: [[0, 0]] },
+      "p1.p1": { ficheiro: "eve/lessons/en-algebra-na-pratica-01-os-numeros-relativos/p1.p1.mp3", ms: 1200, hash: "2c7e5a19d04b", marcas: [[0, 0]] },
     },
   },
 };

@@ -9,7 +9,8 @@ function licao(id, titulo, blocos) {
 }
 
 // A leitura em voz alta da primeira lição: os blocos pelo seu lugar ("b1" é o
-// título) e as frases de cada parágrafo, em caracteres do seu texto.
+// título), as frases de cada parágrafo, em caracteres do seu texto, e as
+// pistas pelo seu cartão («p1.p1» é a primeira pista do problema 1).
 const LEITURA_01 = {
   partes: { b3: [[0, 93], [94, 144]] },
   vozes: {
@@ -17,6 +18,7 @@ const LEITURA_01 = {
       b1: { ficheiro: "eve/lessons/algebra-na-pratica-01-os-numeros-relativos/b1.mp3", ms: 1200, hash: "5b0e7d21a9c4", marcas: [[0, 0]] },
       b3: { ficheiro: "eve/lessons/algebra-na-pratica-01-os-numeros-relativos/b3.mp3", ms: 1200, hash: "c81f30a6e257", marcas: [[0, 0], [600, 1]] },
       b4: { ficheiro: "eve/lessons/algebra-na-pratica-01-os-numeros-relativos/b4.mp3", ms: 1200, hash: "0d94b3f1c6a8", marcas: [[0, 0]] },
+      "p1.p1": { ficheiro: "eve/lessons/algebra-na-pratica-01-os-numeros-relativos/p1.p1.mp3", ms: 1200, hash: "6a2d9e04b1f7", marcas: [[0, 0]] },
     },
   },
 };
