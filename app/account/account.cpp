@@ -13,6 +13,12 @@
 #ifndef LUMARO_DEFAULT_SERVICE_URL
 #define LUMARO_DEFAULT_SERVICE_URL ""
 #endif
+#ifndef LUMARO_DEFAULT_SUPPORT_ADDRESS
+#define LUMARO_DEFAULT_SUPPORT_ADDRESS ""
+#endif
+#ifndef LUMARO_DEFAULT_CONTACT_PAGE
+#define LUMARO_DEFAULT_CONTACT_PAGE ""
+#endif
 
 namespace lumaro::account {
 namespace {
@@ -94,7 +100,44 @@ std::optional<Config> Config::from_environment(const providers::Environment& env
   base = providers::config::nonempty(base).value_or("");
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (base.empty() || !safe_base(base)) return std::nullopt;
-  return Config{std::move(base)};
+  const auto setting = [&](const char* name, const char* fallback) {
+    std::optional<std::string> set = environment(name);
+    return set ? std::move(*set) : std::string(fallback);
+  };
+  return Config{.base = std::move(base),
+                .support = support_address(setting("LUMARO_SUPPORT_ADDRESS", LUMARO_DEFAULT_SUPPORT_ADDRESS)),
+                .contact_page = contact_page_address(setting("LUMARO_CONTACT_PAGE", LUMARO_DEFAULT_CONTACT_PAGE))};
+}
+
+std::optional<std::string> support_address(std::string_view text) {
+  const std::optional<std::string> trimmed = providers::config::nonempty(std::string(text));
+  if (!trimmed || trimmed->size() > 254) return std::nullopt;
+  const std::size_t at = trimmed->find('@');
+  if (at == std::string::npos || at == 0 || at + 1 == trimmed->size() || trimmed->find('@', at + 1) != std::string::npos)
+    return std::nullopt;
+  for (const char c : *trimmed) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::string_view("@.-_+").find(c) != std::string_view::npos;
+    if (!plain) return std::nullopt;
+  }
+  return trimmed;
+}
+
+std::optional<std::string> contact_page_address(std::string_view text) {
+  const std::optional<std::string> trimmed = providers::config::nonempty(std::string(text));
+  if (!trimmed) return std::nullopt;
+  std::string_view rest = *trimmed;
+  if (rest.starts_with("https://"))
+    rest.remove_prefix(8);
+  else if (rest.starts_with("http://"))
+    rest.remove_prefix(7);
+  else
+    return std::nullopt;
+  const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+  if (host.empty() || host.find('@') != std::string_view::npos) return std::nullopt;
+  for (const char c : *trimmed)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return std::nullopt;
+  return trimmed;
 }
 
 std::optional<std::string> refused_service_address(const providers::Environment& environment) {

@@ -47,12 +47,27 @@ std::string_view default_service_address();
 
 struct Config {
   std::string base;  // no white space at either end, no trailing "/", never empty
+  // Where the learner writes to the team without the application: the support
+  // e-mail address and the service's contact page, both settings of the
+  // service shown on the contact screen; nothing when not set or not one.
+  std::optional<std::string> support = std::nullopt;
+  std::optional<std::string> contact_page = std::nullopt;
 
   // "LUMARO_SERVICE_URL" (or the build's default), trimmed and without trailing
   // "/"; nothing when that leaves it empty. An address the session could leak
   // over (anything but https, or plain http to this machine) gives nothing too.
+  // With it, "LUMARO_SUPPORT_ADDRESS" and "LUMARO_CONTACT_PAGE" (or the build's
+  // defaults), each kept only when it is a plain e-mail address, respectively
+  // an ordinary http or https address.
   static std::optional<Config> from_environment(const providers::Environment& environment = providers::process_environment());
 };
+
+// A plain e-mail address (one "@", letters, digits and ".-_+"), trimmed; nothing
+// otherwise.
+std::optional<std::string> support_address(std::string_view text);
+// An http or https address with a host and no user part, trimmed; nothing
+// otherwise.
+std::optional<std::string> contact_page_address(std::string_view text);
 
 // Whether a base address may carry the bearer session: https, or http to the
 // loopback host (local fakes and development servers).

@@ -87,6 +87,9 @@ json::Value Account::status() {
   answer["service"] = config_.has_value();
   answer["shown"] = std::move(shown);
   answer["signedIn"] = signed_in();
+  // Where to write without the application, when the service's settings say.
+  if (config_ && config_->support) answer["support"] = *config_->support;
+  if (config_ && config_->contact_page) answer["contactPage"] = *config_->contact_page;
   return answer;
 }
 

@@ -39,10 +39,15 @@ const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);
 const LESSON_1 = "algebra/na-pratica/01-os-numeros-relativos";
 const LESSON_8 = "algebra/na-pratica/08-desfazer-uma-subtracao";
 
+// About 1.2 seconds of silence: 46 frames of MPEG-1 Layer III, 128 kbit/s,
+// 44.1 kHz, mono, whose side information is all zero.
+const SILENCE = Buffer.concat(Array.from({ length: 46 }, () => Buffer.concat([Buffer.from([0xff, 0xfb, 0x90, 0xc4]), Buffer.alloc(413)])));
+
 // The online service's help endpoint: a message of at most 2000 characters,
-// three a day per account.
+// three a day per account; and the voice clips of the lessons.
 function startOnline() {
   const messages = [];
+  const clips = [];
   const server = createServer((request, response) => {
     const pieces = [];
     request.on("data", (piece) => pieces.push(piece));
@@ -61,10 +66,15 @@ function startOnline() {
         return reply(200, {});
       }
       if (request.method === "POST" && request.url === "/v1/visit") return reply(204, {});
+      if (request.method === "GET" && request.url.startsWith("/media/voice/")) {
+        clips.push(request.url);
+        response.writeHead(200, { "content-type": "audio/mpeg" });
+        return response.end(SILENCE);
+      }
       reply(404, {});
     });
   });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, messages, port: server.address().port })));
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, messages, clips, port: server.address().port })));
 }
 
 const SIGNED_IN_STORAGE = { "lumaro-local-account": "learner-1" };
@@ -88,7 +98,12 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     online = await startOnline();
     await signIn(dataDir);
     await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
-    const env = { ...process.env, LUMARO_SERVICE_URL: `http://127.0.0.1:${online.port}` };
+    const env = {
+      ...process.env,
+      LUMARO_SERVICE_URL: `http://127.0.0.1:${online.port}`,
+      LUMARO_SUPPORT_ADDRESS: "ajuda@lumaro.example",
+      LUMARO_CONTACT_PAGE: "https://lumaro.example/contactos",
+    };
     // The signed-in account keeps its notebooks on this device: the fake
     // online service speaks the account's requests, not the online notebook's.
     bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector", "--notebooks", "here"], { env });
@@ -250,6 +265,142 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await context.close();
   });
 
+  it("hides a course with the wide map's filter panel and shows it again", async () => {
+    const { context, page, errors } = await open({ width: 1280, height: 832 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "mapa", depth: 1 });
+    const drawing = page.getByRole("img", { name: "O desenho do mapa" });
+    await drawing.locator(".cx-map-point").first().waitFor();
+    const panel = page.getByRole("group", { name: "Cursos no desenho" });
+    expect((await panel.boundingBox()).width).toBe(240);
+    await panel.getByLabel("Álgebra").uncheck();
+    await expect.poll(() => drawing.locator(".cx-map-point").count()).toBe(0);
+    expect(await drawing.locator(".cx-map-thread").count()).toBe(0);
+    await panel.getByRole("button", { name: "Mostrar todos os cursos" }).click();
+    await expect.poll(() => drawing.locator(".cx-map-point").count()).toBe(5);
+    expect(await drawing.locator(".cx-map-thread").count()).toBeGreaterThan(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("drags the entry dock: wider at the side, kept for the next time; as a sheet, full height or closed", async () => {
+    const drag = async (page, handle, dx, toY = null) => {
+      const box = await handle.boundingBox();
+      const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x + dx / 2, toY === null ? y : (y + toY) / 2);
+      await page.mouse.move(x + dx, toY === null ? y : toY);
+      await page.mouse.up();
+    };
+    const wide = await open({ width: 1280, height: 832 });
+    await wide.page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(wide.page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await wide.page.getByRole("link", { name: "Brahmagupta" }).click();
+    const side = wide.page.getByRole("dialog", { name: "Brahmagupta" });
+    expect((await side.boundingBox()).width).toBe(380);
+    await drag(wide.page, side.getByRole("separator", { name: "Arrasta para mudar a largura" }), -40);
+    await expect.poll(async () => (await side.boundingBox()).width).toBe(420);
+    expect(await wide.page.evaluate(() => localStorage.getItem("lumaro-verbete-largura"))).toBe("420");
+    // Never past 440 pixels.
+    await drag(wide.page, side.getByRole("separator"), -200);
+    await expect.poll(async () => (await side.boundingBox()).width).toBe(440);
+    await wide.page.reload();
+    await wide.page.getByRole("link", { name: "Brahmagupta" }).click();
+    await expect.poll(async () => (await wide.page.getByRole("dialog", { name: "Brahmagupta" }).boundingBox()).width).toBe(440);
+    expect(wide.errors).toEqual([]);
+    await wide.context.close();
+
+    const narrow = await open({ width: 390, height: 844 });
+    await narrow.page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(narrow.page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await narrow.page.getByRole("link", { name: "Brahmagupta" }).click();
+    const sheet = narrow.page.getByRole("dialog", { name: "Brahmagupta" });
+    const bar = sheet.getByRole("separator", { name: "Arrasta para mudar a altura" });
+    await drag(narrow.page, bar, 0, 60);
+    await expect.poll(async () => Math.round((await sheet.boundingBox()).height)).toBe(844);
+    await expectDrawn(narrow.page, "the sheet at full height");
+    await drag(narrow.page, bar, 0, 420);
+    await expect.poll(async () => Math.round((await sheet.boundingBox()).height)).toBe(844 - 420);
+    await drag(narrow.page, bar, 0, 700);
+    await expect.poll(() => narrow.page.locator(".cx-entry-dock").count()).toBe(0);
+    expect(narrow.errors).toEqual([]);
+    await narrow.context.close();
+  });
+
+  it("shows a lesson figure a step at a time and plays a scene inside a lesson", async () => {
+    const { context, page, errors } = await open();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "licao", licao: "algebra/na-pratica/07-o-quadrado-de-uma-soma", depth: 1 });
+    const figure = page.locator(".cx-lesson-figure[data-step]");
+    await figure.getByText("Passo 1 de 3").waitFor();
+    const hidden = () => figure.locator('[data-passo][visibility="hidden"]').count();
+    expect(await hidden()).toBe(2);
+    await figure.getByRole("button", { name: "Passo seguinte" }).click();
+    await figure.getByText("Passo 2 de 3").waitFor();
+    expect(await hidden()).toBe(1);
+    await figure.getByRole("button", { name: "Passo seguinte" }).click();
+    await figure.getByText(/Os quatro juntos fazem/).waitFor();
+    expect(await hidden()).toBe(0);
+    expect(await figure.getByRole("button", { name: "Passo seguinte" }).isDisabled()).toBe(true);
+    await figure.getByRole("button", { name: "Passo anterior" }).click();
+    await figure.getByText("Passo 2 de 3").waitFor();
+
+    await goTo(page, { screen: "licao", licao: LESSON_8, depth: 1 });
+    const scene = page.locator(".cx-lesson-scene .cx-scene-embedded");
+    await scene.getByRole("heading", { name: "A balança" }).waitFor();
+    expect(await scene.getAttribute("data-playing")).toBe("false");
+    expect(await scene.getByRole("button", { name: "‹ Cenas" }).count()).toBe(0);
+    await scene.getByRole("button", { name: "Reproduzir" }).click();
+    await expect.poll(() => scene.getAttribute("data-playing")).toBe("true");
+    await scene.getByRole("button", { name: "Momento seguinte" }).click();
+    await expect.poll(() => scene.getAttribute("data-moment")).toBe("2");
+    await expectDrawn(page, "a lesson with a scene");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("reads a lesson aloud through the service's voice, lighting the sentence being read, and says so without a service", async () => {
+    const { context, page, errors } = await open();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await page.getByRole("button", { name: "Ouvir a lição" }).click();
+    await page.getByRole("button", { name: "Parar de ouvir" }).waitFor();
+    await page.locator("h1.cx-lesson-lit", { hasText: "Os números relativos" }).waitFor();
+    // The paragraph's two sentences light up one after the other.
+    await page.locator("p.cx-lesson-reading .cx-lesson-lit", { hasText: "Os números negativos foram escritos" }).first().waitFor();
+    await page.locator("p.cx-lesson-reading .cx-lesson-lit", { hasText: "uma dívida somada a uma dívida" }).first().waitFor();
+    await page.getByRole("button", { name: "Ouvir a lição" }).waitFor({ timeout: 15000 });
+    expect(await page.locator(".cx-lesson-lit").count()).toBe(0);
+    const base = "/media/voice/eve/lessons/algebra-na-pratica-01-os-numeros-relativos";
+    expect(online.clips).toEqual([`${base}/b1.mp3?v=5b0e7d21a9c4`, `${base}/b3.mp3?v=c81f30a6e257`, `${base}/b4.mp3?v=0d94b3f1c6a8`]);
+    // A hint with its clip is read aloud as it opens.
+    const problem = page.getByRole("article", { name: "Problema 1" });
+    await problem.getByRole("button", { name: "Uma pista" }).click();
+    await problem.getByText("Pista 1 de 2").waitFor();
+    await expect.poll(() => online.clips.at(-1)).toBe(`${base}/p1.p1.mp3?v=6a2d9e04b1f7`);
+    await problem.getByRole("button", { name: "Outra pista" }).click();
+    await problem.getByText("Pista 2 de 2").waitFor();
+    expect(online.clips).toHaveLength(4);
+    // Stopping halfway leaves nothing lit.
+    await page.getByRole("button", { name: "Ouvir a lição" }).click();
+    await page.locator(".cx-lesson-lit").first().waitFor();
+    await page.getByRole("button", { name: "Parar de ouvir" }).click();
+    await page.getByRole("button", { name: "Ouvir a lição" }).waitFor();
+    expect(await page.locator(".cx-lesson-lit").count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+
+    const bare = await openCorrector(browser, plain.address);
+    await bare.page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(bare.page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await bare.page.getByRole("button", { name: "Ouvir a lição" }).click();
+    await bare.page.getByText("Para ouvir a lição é preciso o serviço da Lumaro, e este aparelho não tem nenhum configurado. A lição lê-se toda na mesma.").waitFor();
+    await expectDrawn(bare.page, "a lesson without voices");
+    expect(bare.errors).toEqual([]);
+    await bare.context.close();
+  });
+
   it("searches the help with and without accents and by the learner's own words, and opens a screen's help", async () => {
     const { context, page, errors } = await open();
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
@@ -315,6 +466,15 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     expect(await box.inputValue()).toBe("Mensagem 4");
     expect(online.messages.map((message) => message.text)).toEqual(["Mensagem 1", "Mensagem 2", "Mensagem 3"]);
     expect(online.messages[0]).toMatchObject({ from: "O código não chegou", device: "Linux", session: "Bearer session-e2e" });
+
+    // The team's address and contact page, settings of the service, for writing without the application.
+    const card = page.getByRole("region", { name: "Sem conta, ou sem conseguir entrar" });
+    await card.getByText("ajuda@lumaro.example", { exact: true }).waitFor();
+    await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+    await card.getByRole("button", { name: "Copiar" }).click();
+    await card.getByRole("button", { name: "Copiado" }).waitFor();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe("ajuda@lumaro.example");
+    await card.getByRole("button", { name: "Contactos no site" }).click();
     expect(errors).toEqual([]);
     await context.close();
 
@@ -324,6 +484,8 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await goTo(bare.page, { screen: "talk", depth: 1 });
     await bare.page.getByText("Esta Lumaro não tem nenhum serviço online configurado, por isso daqui não se enviam mensagens.").waitFor();
     expect(await bare.page.getByLabel("A tua mensagem").count()).toBe(0);
+    await bare.page.getByText("O endereço da equipa não vem configurado nesta Lumaro.").waitFor();
+    expect(await bare.page.getByRole("button", { name: "Contactos no site" }).count()).toBe(0);
     await bare.context.close();
   });
 
@@ -363,10 +525,20 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await page.locator(".cx-lesson-card .katex").first().waitFor();
     await expectDrawn(page, "the lesson");
     await shot("book-lesson");
+    await page.getByRole("button", { name: pt ? "Ouvir a lição" : "Listen to the lesson" }).click();
+    await page.locator("p .cx-lesson-lit").first().waitFor();
+    await shot("book-lesson-reading");
+    await page.getByRole("button", { name: pt ? "Parar de ouvir" : "Stop listening" }).click();
     await goTo(page, { screen: "licao", licao: "algebra/na-pratica/07-o-quadrado-de-uma-soma", depth: 1 });
     await page.locator(".cx-lesson-svg svg").waitFor();
-    await expectDrawn(page, "a lesson with a figure and a list");
+    await page.getByRole("button", { name: pt ? "Passo seguinte" : "Next step" }).click();
+    await page.getByText(pt ? "Passo 2 de 3" : "Step 2 of 3").waitFor();
+    await expectDrawn(page, "a lesson with a stepped figure and a list");
     await shot("book-lesson-figure");
+    await goTo(page, { screen: "licao", licao: LESSON_8, depth: 1 });
+    await page.locator(".cx-lesson-scene .cx-scene-stage svg").waitFor();
+    await expectDrawn(page, "a lesson with a scene");
+    await shot("book-lesson-scene");
     await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
     await page.locator(".cx-lesson-card .katex").first().waitFor();
     await page.getByRole("link", { name: "Brahmagupta" }).click();
@@ -388,6 +560,11 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
 
     await goTo(page, { screen: "help", article: "uma-linha-mal-lida", depth: 1 });
     await page.getByRole("heading", { name: pt ? "A Lumaro leu mal uma linha" : "Lumaro read a line wrong", level: 1 }).waitFor();
+    // The steps' pictures in the page's colour mode only.
+    const picture = page.locator('.cx-help-picture[data-picture="tocar-na-linha"]');
+    await picture.locator(`.cx-help-picture-${scheme} svg`).waitFor();
+    expect(await picture.locator(`.cx-help-picture-${scheme === "dark" ? "light" : "dark"}`).isVisible()).toBe(false);
+    await picture.getByText(pt ? "A linha mal lida, na página" : "The misread line, on the page").waitFor();
     await expectDrawn(page, "a help article");
     await shot("help-article");
     await goTo(page, { screen: "help", article: "fracoes-no-teclado", depth: 1 });
@@ -403,6 +580,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await goTo(page, { screen: "talk", depth: 1 });
     await page.getByRole("heading", { name: pt ? "Falar connosco" : "Talk to us" }).waitFor();
     await page.getByLabel(pt ? "A tua mensagem" : "Your message").waitFor();
+    await page.getByText("ajuda@lumaro.example", { exact: true }).waitFor();
     await expectDrawn(page, "the contact screen");
     await shot("talk");
 

@@ -84,6 +84,15 @@ describe("the help of each language", () => {
       for (const found of help.articles) {
         for (const block of found.blocks) if (block.box === "par") expect(drawingOf(block.assim) && drawingOf(block.assimNao)).toBeTruthy();
       }
+      // Every step's picture comes in light and dark, and says how it was taken.
+      const pictures = help.articles.flatMap((found) => found.blocks.filter((block) => block.kind === "steps").flatMap((block) => block.steps)).filter((step) => step.picture);
+      expect(pictures.length).toBeGreaterThanOrEqual(3);
+      for (const { picture } of pictures) {
+        expect(picture.light).toMatch(/^<svg /);
+        expect(picture.dark).toMatch(/^<svg /);
+        expect(picture.dark).not.toBe(picture.light);
+        expect(HELP_SOURCES[lang].pictures.taken[picture.id]).toMatchObject({ screen: expect.any(String), ring: expect.any(String) });
+      }
       // The five screens that carry a "?" each open one article.
       expect(Object.keys(help.screens).sort()).toEqual(["by-hand", "line", "sign-in", "sign-in-code", "write"]);
     }
@@ -115,6 +124,9 @@ describe("the help of each language", () => {
     ["a missing asked", { files: files(), subjects: subjects({ asked: ["zero"] }) }, '"asked" names "zero"'],
     ["two articles for one screen", { files: files({ "help/b/dois.md": article(`${BASIC}\nscreens: line 1`, "B.\n\n1. Um.") }), subjects: subjects() }, 'the screen "line" opens one article'],
     ["an unknown icon", { files: files(), subjects: subjects({ subjects: [{ id: "a", title: "A", icon: "star", questions: ["um"] }, subjects().subjects[1]] }) }, 'no icon "star"'],
+    ["a step's picture without its dark drawing", { files: files({ "help/a/um.md": article(BASIC, "A.\n\n1. Um.\n  ![Ecrã](ecra)") }), subjects: subjects(), pictures: { files: { "p/ecra.svg": "<svg/>" }, taken: {} } }, 'step 1 shows the picture "ecra", which has no light and dark file'],
+    ["a step's picture the map does not describe", { files: files({ "help/a/um.md": article(BASIC, "A.\n\n1. Um.\n  ![Ecrã](ecra)") }), subjects: subjects(), pictures: { files: { "p/ecra.svg": "<svg/>", "p/ecra-dark.svg": "<svg/>" }, taken: {} } }, "which the pictures' map does not describe"],
+    ["a picture taken without its ring", { files: files(), subjects: subjects(), pictures: { files: { "p/ecra.svg": "<svg/>", "p/ecra-dark.svg": "<svg/>" }, taken: { ecra: { screen: "line", state: "s", area: "a" } } } }, 'the picture "ecra" says its screen, state, ring, area'],
     ["a repeated address", { files: files(), subjects: subjects({ slugs: { um: "x", dois: "x" } }) }, 'the address "x" is used twice'],
   ])("refuses %s", (_name, source, rule) => {
     expect(() => buildHelp(source)).toThrow(AuthoringError);

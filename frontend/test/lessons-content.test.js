@@ -164,10 +164,16 @@ describe("the authoring checks", () => {
     card.parecido = "nao-existe";
     path.capitulos[0].licoes.push("99-perdida");
     base.verbetes.euclides.ver_tambem.push("ninguem");
+    lesson.blocos.push({ tipo: "scene", id: "nenhuma-cena" });
+    lesson.blocos.push({ tipo: "figura", numero: 2, legenda: [{ t: "Dois passos." }], svg: '<svg><g data-passo="3"/></svg>', passos: [{ legenda: [{ t: "Um." }] }, { legenda: [{ t: "Dois." }] }] });
+    const dataBlock = lesson.blocos.push({ tipo: "figura-de-dados", kind: "grafico", campos: { varia: "a de 1 a" } });
+    lesson.partes = { b3: [[0, 93], [90, 200]], b99: [[0, 1]] };
+    lesson.vozes.eve.b3.marcas.push([700, 4]);
+    lesson.vozes.eve["p1.p7"] = { ficheiro: "eve/lessons/../x.mp3", ms: 0, hash: "XYZ", marcas: [] };
     const faults = lessonFaults(base, "pt", []);
     const has = (text) => expect(faults.some((fault) => fault.includes(text)), `${text} in ${faults.join("\n")}`).toBe(true);
     has('no block type "tabela"');
-    has('the scene "a-cena-que-nao-ha" is not one of the scenes');
+    has('the scene "a-cena-que-nao-ha" is not one the page carries');
     expect(faults.some((fault) => fault.includes('"a-balanca"'))).toBe(false);
     has('links "ninguem", which is no entry');
     has("every solution line must check");
@@ -175,6 +181,17 @@ describe("the authoring checks", () => {
     has('the chapters list "99-perdida"');
     has('entry euclides: "see also" names "ninguem"');
     has('links "ideia:fazer-o-mesmo-aos-dois-lados", which is no entry');
+    has('the scene "nenhuma-cena" is not one the page carries');
+    has("the drawing marks step 3, the figure has 2");
+    has("step 2 brings nothing into the drawing");
+    has(`block ${dataBlock}: em varia`);
+    has('sentences of "b3": [90,200] is not a sentence of its 144 characters');
+    has('sentences of "b99": no such block');
+    has("clip eve b3: a mark names sentence 5, the block has 2");
+    has("clip eve p1.p7: no such hint");
+    has('clip eve p1.p7: a clip is a file "eve/lessons/…/<name>.mp3"');
+    has("clip eve p1.p7: a clip has its length in milliseconds");
+    has("clip eve p1.p7: a clip's hash is lower-case hexadecimal");
 
     const ideas = structuredClone(ideasOf("pt"));
     ideas[0].ligacoes.push({ tipo: "quase igual", outra: { id: "nenhuma", lugar: { x: 0, y: 0 } } });

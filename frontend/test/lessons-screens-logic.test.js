@@ -6,7 +6,10 @@ import { describe, expect, it } from "vitest";
 
 import { CONTENT, findLesson } from "../src/corrector/lessons/content.js";
 import { lessonPlace, lessonQuestion, lessonText, TEXT_LIMIT } from "../src/corrector/lessons/ask.js";
-import { resultText, searchIdeas, START_VIEW, tilesIn, zoomed } from "../src/corrector/lessons/mapping.js";
+import { resultText, searchIdeas, shownOnMap, START_VIEW, tilesIn, zoomed } from "../src/corrector/lessons/mapping.js";
+import { clampWidth, draggedWidth, sheetHeight, sheetRest } from "../src/corrector/lessons/dock.js";
+import { hintClips } from "../src/corrector/lessons/voice.js";
+import { blockIndex, lessonClips, litAt, litRuns, readingOrder, shownAtStep, stepsMarked } from "../src/corrector/lessons/steps.js";
 import { joinIdeas, readOwnLinks } from "../src/corrector/lessons/progress.js";
 import { indexOf, loadersOf } from "../src/content/map/build.js";
 import { buildHolds, sameAnswer } from "../src/corrector/lessons/Cards.jsx";
@@ -47,6 +50,21 @@ describe("the map", () => {
     expect(out.width).toBe(2800);
   });
 
+  it("leaves out the courses the filter panel hides, with every thread that reaches one of them", () => {
+    const points = [
+      { id: "a", curso: "algebra" },
+      { id: "b", curso: "algebra" },
+      { id: "g", curso: "geometria" },
+    ];
+    const threads = [
+      { de: "a", para: "b" },
+      { de: "b", para: "g" },
+    ];
+    expect(shownOnMap(points, threads, [])).toEqual({ points, threads });
+    expect(shownOnMap(points, threads, ["geometria"])).toEqual({ points: points.slice(0, 2), threads: threads.slice(0, 1) });
+    expect(shownOnMap(points, threads, ["algebra", "geometria"])).toEqual({ points: [], threads: [] });
+  });
+
   it("keeps a connection of the learner's only where the content connects the two ideas, replacing an earlier one", () => {
     const storage = memory();
     const from = idea("fazer-o-mesmo-aos-dois-lados");
@@ -56,6 +74,24 @@ describe("the map", () => {
     expect(first).toMatchObject({ stored: true, same: false });
     expect(joinIdeas(idea("somar-um-negativo"), from.id, "vais voltar a vê-la", new Date(1000), storage)).toMatchObject({ stored: true, same: true });
     expect(readOwnLinks(storage)).toEqual([{ de: "somar-um-negativo", para: from.id, tipo: "vais voltar a vê-la", em: "1970-01-01T00:00:01.000Z" }]);
+  });
+});
+
+describe("dragging the entry dock", () => {
+  it("keeps the side dock between 380 and 440 pixels, growing as the pointer moves left", () => {
+    expect([clampWidth(undefined), clampWidth("400"), clampWidth(900), clampWidth(12)]).toEqual([380, 400, 440, 380]);
+    expect(draggedWidth(380, 1000, 970)).toBe(410);
+    expect(draggedWidth(400, 1000, 1100)).toBe(380);
+    expect(draggedWidth(400, 1000, 500)).toBe(440);
+  });
+
+  it("closes a sheet let go below 35% of the window and gives it the whole height above 75%", () => {
+    expect(sheetHeight(600, 800)).toBe(200);
+    expect(sheetHeight(-20, 800)).toBe(800);
+    expect(sheetRest(sheetHeight(600, 800), 800)).toBe("closed");
+    expect(sheetRest(280, 800)).toBe(280);
+    expect(sheetRest(600, 800)).toBe(600);
+    expect(sheetRest(601, 800)).toBe("full");
   });
 });
 
@@ -151,5 +187,48 @@ describe("a message to the team", () => {
     expect(sent).toEqual([["account_help_message", { text: "Olá", from: "", device: "Linux" }]]);
     expect(await sendMessage(async () => Promise.reject(new Error("x")), { text: "Olá" })).toEqual({ sent: false, refused: "other" });
     expect(await sendMessage(async () => ({ ok: true }), { text: "Olá" })).toEqual({ sent: true });
+  });
+});
+
+describe("stepped figures and the sentence read aloud", () => {
+  it("hides the parts of a drawing that come in after the step shown", () => {
+    const svg = '<svg><rect/><g data-passo="1"><text>a</text></g><g class="x" data-passo="2"/><path data-passo="3" d="M0 0"/></svg>';
+    expect(stepsMarked(svg)).toEqual([1, 2, 3]);
+    expect(shownAtStep(svg, 1)).toBe('<svg><rect/><g data-passo="1"><text>a</text></g><g class="x" data-passo="2" visibility="hidden"/><path data-passo="3" visibility="hidden" d="M0 0"/></svg>');
+    expect(shownAtStep(svg, 3)).toBe(svg);
+  });
+
+  it("cuts a block's runs where the sentence begins and ends, never inside mathematics", () => {
+    const runs = [{ t: "Um dois. " }, { m: "x^2" }, { t: " Três quatro." }];
+    const lit = (span) => litRuns(runs, span).map(({ run, lit: on }) => `${on ? "*" : ""}${run.t ?? run.m}`);
+    expect(lit([0, 8])).toEqual(["*Um dois.", " ", "x^2", " Três quatro."]);
+    expect(lit([9, 25])).toEqual(["Um dois. ", "*x^2", "* Três quatro."]);
+    expect(lit([10, 12])).toEqual(["Um dois. ", "*x^2", " Três quatro."]);
+    expect(litRuns(runs, [0, 25]).every((piece) => piece.lit)).toBe(true);
+  });
+});
+
+describe("reading a lesson aloud", () => {
+  const lesson = findLesson(CONTENT.pt, "algebra/na-pratica/01-os-numeros-relativos").lesson;
+  it("reads the blocks that have a clip in the chosen voice, falling back to eve, then rex", () => {
+    expect(readingOrder(lesson, lessonClips(lesson, "rex"))).toEqual(["b1", "b3", "b4"]);
+    expect(lessonClips({ vozes: { rex: { b1: {} } } }, "eve")).toEqual({ b1: {} });
+    expect(lessonClips({}, "eve")).toEqual({});
+    expect([blockIndex("b1"), blockIndex("b12"), blockIndex("b0"), blockIndex("p1.p1")]).toEqual([0, 11, null, null]);
+  });
+
+  it("reads a card's hint aloud only when the lesson has that hint's clip", () => {
+    const card = lesson.blocos.find((block) => block.tipo === "problema" && block.numero === 1);
+    expect(Object.keys(hintClips(lesson, card, "eve"))).toEqual(["1"]);
+    expect(hintClips(lesson, card, "eve")[1].ficheiro).toMatch(/\/p1\.p1\.mp3$/);
+    expect(hintClips(lesson, lesson.blocos.find((block) => block.tipo === "exercicio"), "eve")).toEqual({});
+  });
+
+  it("lights the sentence whose mark has passed, or the whole block when its sentences are not given", () => {
+    const clips = lessonClips(lesson, "eve");
+    expect(litAt(lesson, clips, "b3", 0)).toEqual({ block: 2, span: [0, 93] });
+    expect(litAt(lesson, clips, "b3", 599)).toEqual({ block: 2, span: [0, 93] });
+    expect(litAt(lesson, clips, "b3", 600)).toEqual({ block: 2, span: [94, 144] });
+    expect(litAt(lesson, clips, "b4", 300)).toEqual({ block: 3, span: null });
   });
 });

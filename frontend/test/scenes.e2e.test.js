@@ -154,17 +154,17 @@ describe.skipIf(!present)("scenes against the real service", () => {
     await context.close();
   });
 
-  it("draws a lesson's scene block as the scene's small board", async () => {
+  it("plays a lesson's scene block inside the lesson, waiting to be started", async () => {
     const { context, page, errors } = await open({ width: 1280, height: 900 });
     await page.locator(".cx-screen").first().waitFor();
     await goTo(page, { screen: "licao", licao: "algebra/na-pratica/08-desfazer-uma-subtracao", depth: 1 });
     const board = page.getByRole("region", { name: "A balança" });
     await board.locator("svg g").first().waitFor();
     expect(await board.getAttribute("data-playing")).toBe("false");
+    expect(await board.getByRole("button", { name: "‹ Cenas" }).count()).toBe(0);
     await board.getByRole("button", { name: "Momento seguinte" }).click();
     await expect.poll(() => board.getAttribute("data-moment")).toBe("2");
-    await board.getByRole("button", { name: "Abrir a cena «A balança»" }).click();
-    await page.locator('main.cx-scene[data-scene="balanca"]').waitFor();
+    expect(await page.locator("main.cx-scene").count()).toBe(0);
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -108,6 +108,55 @@ TEST(AccountConfig, SaysWhenTheServiceAddressIsRefused) {
   }
 }
 
+// The team's address and contact page go with the service address: each is
+// kept only when it is one, and the account's status tells the contact screen.
+TEST(AccountConfig, ReadsTheSupportAddressAndContactPageWithTheService) {
+  const auto config = Config::from_environment(environment_of({{"LUMARO_SERVICE_URL", "https://lumaro.example"},
+                                                               {"LUMARO_SUPPORT_ADDRESS", "  ajuda@lumaro.example "},
+                                                               {"LUMARO_CONTACT_PAGE", "https://lumaro.example/contactos"}}));
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->support, "ajuda@lumaro.example");
+  EXPECT_EQ(config->contact_page, "https://lumaro.example/contactos");
+  // Unset: the build's defaults, empty in this build.
+  const auto bare = Config::from_environment(environment_of({{"LUMARO_SERVICE_URL", "https://lumaro.example"}}));
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->support, std::nullopt);
+  EXPECT_EQ(bare->contact_page, std::nullopt);
+  // Without a service there is nobody to write to.
+  EXPECT_FALSE(Config::from_environment(environment_of({{"LUMARO_SUPPORT_ADDRESS", "ajuda@lumaro.example"}})));
+
+  const struct {
+    std::string text;
+    bool address;
+  } addresses[] = {{"a@b.pt", true},        {"a.b+c_d-e@escola.pt", true}, {"", false},           {"ajuda", false},
+                   {"@lumaro.example", false}, {"ajuda@", false},           {"a@b@c", false},      {"a b@c.pt", false},
+                   {"a@c.pt?subject=x", false}, {"a\n@c.pt", false}};
+  for (const auto& c : addresses) EXPECT_EQ(support_address(c.text).has_value(), c.address) << c.text;
+  const struct {
+    std::string text;
+    bool page;
+  } pages[] = {{"https://lumaro.example/contactos", true}, {"http://127.0.0.1:9/c", true}, {"ftp://lumaro.example", false},
+               {"javascript:alert(1)", false},              {"https://", false},            {"https://me@evil.example", false},
+               {"https://lumaro.example/a b", false},       {"lumaro.example", false}};
+  for (const auto& c : pages) EXPECT_EQ(contact_page_address(c.text).has_value(), c.page) << c.text;
+}
+
+TEST(AccountClient, TheStatusSaysWhereToWriteToTheTeam) {
+  TempDir dir;
+  const auto account = Account::with_config(
+      dir.path(), Config{.base = "https://lumaro.example", .support = "ajuda@lumaro.example", .contact_page = "https://lumaro.example/c"});
+  const json::Value status = account->status();
+  EXPECT_EQ(status["support"], "ajuda@lumaro.example");
+  EXPECT_EQ(status["contactPage"], "https://lumaro.example/c");
+  EXPECT_EQ(status["service"], true);
+  // Not set, or no service: the status names neither.
+  for (const json::Value& none : {Account::with_config(dir.path() / "bare", Config{"https://lumaro.example"})->status(),
+                                  Account::with_config(dir.path() / "none", std::nullopt)->status()}) {
+    EXPECT_FALSE(none.contains("support"));
+    EXPECT_FALSE(none.contains("contactPage"));
+  }
+}
+
 TEST(AccountClient, WithoutSettingsTheDataFolderIsTheOpenFolder) {
   TempDir dir;
   write(dir / "account.json", R"({"session":"s","contact":null,"locale":"en"})");

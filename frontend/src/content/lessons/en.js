@@ -9,8 +9,23 @@ function licao(id, titulo, blocos) {
   return { id, titulo, blocos: [{ tipo: "titulo", texto: titulo }, ...blocos] };
 }
 
+// The first lesson read aloud: the blocks by their place ("b1" is the title),
+// the sentences of each paragraph, in characters of its text, and the hints
+// by their card ("p1.p1" is the first hint of problem 1).
+const LEITURA_01 = {
+  partes: { b3: [[0, 83], [84, 124]] },
+  vozes: {
+    eve: {
+      b1: { ficheiro: "eve/lessons/en-algebra-na-pratica-01-os-numeros-relativos/b1.mp3", ms: 1200, hash: "7e21c4a90b3d", marcas: [[0, 0]] },
+      b3: { ficheiro: "eve/lessons/en-algebra-na-pratica-01-os-numeros-relativos/b3.mp3", ms: 1200, hash: "a3f6d0258c1e", marcas: [[0, 0], [600, 1]] },
+      b4: { ficheiro: "eve/lessons/en-algebra-na-pratica-01-os-numeros-relativos/b4.mp3", ms: 1200, hash: "e49b07c31f6a", marcas: [[0, 0]] },
+      "p1.p1": { ficheiro: "eve/lessons/en-algebra-na-pratica-01-os-numeros-relativos/p1.p1.mp3", ms: 1200, hash: "2c7e5a19d04b", marcas: [[0, 0]] },
+    },
+  },
+};
+
 const licoesAlgebra = {
-  "01-os-numeros-relativos": licao("01-os-numeros-relativos", "Negative numbers", [
+  "01-os-numeros-relativos": Object.assign(licao("01-os-numeros-relativos", "Negative numbers", [
     secao("Below zero"),
     paragrafo("Negative numbers were given rules by [[Brahmagupta|brahmagupta]], in India, fourteen centuries ago: a debt added to a debt is a larger debt."),
     paragrafo("On the [[number line|reta-numerica]], adding a negative is a step to the left."),
@@ -63,7 +78,7 @@ const licoesAlgebra = {
       pistas: [partes("Are there numbers that cancel?")],
       parecido: "simetricos-anulam",
     },
-  ]),
+  ]), LEITURA_01),
   "02-a-multiplicacao-primeiro": licao("02-a-multiplicacao-primeiro", "Multiplication first", [
     paragrafo("In a sum with products, the products come first: that is the [[order of operations|ideia:a-multiplicacao-primeiro]]."),
     formula("2 + 3 \\times 4 = 2 + 12 = 14"),
@@ -232,7 +247,7 @@ const licoesAlgebra = {
   "07-o-quadrado-de-uma-soma": licao("07-o-quadrado-de-uma-soma", "The square of a sum", [
     paragrafo("The Greeks, like [[Euclid|euclides]], saw `(a + b)^2` as a square cut in four: two squares and two equal rectangles."),
     formula("(a + b)^2 = a^2 + 2ab + b^2"),
-    { tipo: "figura", numero: 1, legenda: partes("The square of side `a + b`, cut in four."), svg: '<svg viewBox="0 0 120 120" xmlns="http://www.w3.org/2000/svg"><rect x="4" y="4" width="72" height="72" fill="none" stroke="currentColor"/><rect x="76" y="76" width="40" height="40" fill="none" stroke="currentColor"/><rect x="76" y="4" width="40" height="72" fill="none" stroke="currentColor" stroke-dasharray="3"/><rect x="4" y="76" width="72" height="40" fill="none" stroke="currentColor" stroke-dasharray="3"/><text x="40" y="44" text-anchor="middle" font-size="14" fill="currentColor">a²</text><text x="96" y="100" text-anchor="middle" font-size="12" fill="currentColor">b²</text><text x="96" y="44" text-anchor="middle" font-size="12" fill="currentColor">ab</text><text x="40" y="100" text-anchor="middle" font-size="12" fill="currentColor">ab</text></svg>', larga: false },
+    { tipo: "figura", numero: 1, legenda: partes("The square of side `a + b`, cut in four."), svg: '<svg viewBox="0 0 120 120" xmlns="http://www.w3.org/2000/svg"><rect x="4" y="4" width="112" height="112" fill="none" stroke="currentColor" stroke-opacity="0.4"/><g data-passo="1"><rect x="4" y="4" width="72" height="72" fill="currentColor" fill-opacity="0.12" stroke="currentColor"/><text x="40" y="44" text-anchor="middle" font-size="14" fill="currentColor">a²</text></g><g data-passo="2"><rect x="76" y="4" width="40" height="72" fill="none" stroke="currentColor" stroke-dasharray="3"/><rect x="4" y="76" width="72" height="40" fill="none" stroke="currentColor" stroke-dasharray="3"/><text x="96" y="44" text-anchor="middle" font-size="12" fill="currentColor">ab</text><text x="40" y="100" text-anchor="middle" font-size="12" fill="currentColor">ab</text></g><g data-passo="3"><rect x="76" y="76" width="40" height="40" fill="currentColor" fill-opacity="0.12" stroke="currentColor"/><text x="96" y="100" text-anchor="middle" font-size="12" fill="currentColor">b²</text></g></svg>', larga: false, passos: [{ legenda: partes("First, the square of side `a`: `a^2`.") }, { legenda: partes("Then the two rectangles of sides `a` and `b`: `2ab`.") }, { legenda: partes("Last, the square of side `b`: `b^2`. The four together make `(a + b)^2`.") }] },
     { tipo: "lista", numerada: false, itens: [partes("the square `a^2`;"), partes("two rectangles `ab`;"), partes("the square `b^2`.")] },
     {
       tipo: "problema",

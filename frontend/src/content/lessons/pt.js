@@ -8,8 +8,23 @@ function licao(id, titulo, blocos) {
   return { id, titulo, blocos: [{ tipo: "titulo", texto: titulo }, ...blocos] };
 }
 
+// A leitura em voz alta da primeira lição: os blocos pelo seu lugar ("b1" é o
+// título), as frases de cada parágrafo, em caracteres do seu texto, e as
+// pistas pelo seu cartão («p1.p1» é a primeira pista do problema 1).
+const LEITURA_01 = {
+  partes: { b3: [[0, 93], [94, 144]] },
+  vozes: {
+    eve: {
+      b1: { ficheiro: "eve/lessons/algebra-na-pratica-01-os-numeros-relativos/b1.mp3", ms: 1200, hash: "5b0e7d21a9c4", marcas: [[0, 0]] },
+      b3: { ficheiro: "eve/lessons/algebra-na-pratica-01-os-numeros-relativos/b3.mp3", ms: 1200, hash: "c81f30a6e257", marcas: [[0, 0], [600, 1]] },
+      b4: { ficheiro: "eve/lessons/algebra-na-pratica-01-os-numeros-relativos/b4.mp3", ms: 1200, hash: "0d94b3f1c6a8", marcas: [[0, 0]] },
+      "p1.p1": { ficheiro: "eve/lessons/algebra-na-pratica-01-os-numeros-relativos/p1.p1.mp3", ms: 1200, hash: "6a2d9e04b1f7", marcas: [[0, 0]] },
+    },
+  },
+};
+
 const licoesAlgebra = {
-  "01-os-numeros-relativos": licao("01-os-numeros-relativos", "Os números relativos", [
+  "01-os-numeros-relativos": Object.assign(licao("01-os-numeros-relativos", "Os números relativos", [
     secao("Abaixo de zero"),
     paragrafo("Os números negativos foram escritos com regras por [[Brahmagupta|brahmagupta]], na Índia, há catorze séculos: uma dívida somada a uma dívida é uma dívida maior."),
     paragrafo("Na [[reta numérica|reta-numerica]], somar um negativo é andar para a esquerda."),
@@ -62,7 +77,7 @@ const licoesAlgebra = {
       pistas: [partes("Há números que se anulam?")],
       parecido: "simetricos-anulam",
     },
-  ]),
+  ]), LEITURA_01),
   "02-a-multiplicacao-primeiro": licao("02-a-multiplicacao-primeiro", "A multiplicação primeiro", [
     paragrafo("Numa conta com somas e produtos, os produtos fazem-se primeiro: é a [[prioridade das operações|ideia:a-multiplicacao-primeiro]]."),
     formula("2 + 3 \\times 4 = 2 + 12 = 14"),
@@ -231,7 +246,7 @@ const licoesAlgebra = {
   "07-o-quadrado-de-uma-soma": licao("07-o-quadrado-de-uma-soma", "O quadrado de uma soma", [
     paragrafo("Os gregos, como [[Euclides|euclides]], viam `(a + b)^2` como um quadrado cortado em quatro: dois quadrados e dois retângulos iguais."),
     formula("(a + b)^2 = a^2 + 2ab + b^2"),
-    { tipo: "figura", numero: 1, legenda: partes("O quadrado de lado `a + b`, cortado em quatro."), svg: '<svg viewBox="0 0 120 120" xmlns="http://www.w3.org/2000/svg"><rect x="4" y="4" width="72" height="72" fill="none" stroke="currentColor"/><rect x="76" y="76" width="40" height="40" fill="none" stroke="currentColor"/><rect x="76" y="4" width="40" height="72" fill="none" stroke="currentColor" stroke-dasharray="3"/><rect x="4" y="76" width="72" height="40" fill="none" stroke="currentColor" stroke-dasharray="3"/><text x="40" y="44" text-anchor="middle" font-size="14" fill="currentColor">a²</text><text x="96" y="100" text-anchor="middle" font-size="12" fill="currentColor">b²</text><text x="96" y="44" text-anchor="middle" font-size="12" fill="currentColor">ab</text><text x="40" y="100" text-anchor="middle" font-size="12" fill="currentColor">ab</text></svg>', larga: false },
+    { tipo: "figura", numero: 1, legenda: partes("O quadrado de lado `a + b`, cortado em quatro."), svg: '<svg viewBox="0 0 120 120" xmlns="http://www.w3.org/2000/svg"><rect x="4" y="4" width="112" height="112" fill="none" stroke="currentColor" stroke-opacity="0.4"/><g data-passo="1"><rect x="4" y="4" width="72" height="72" fill="currentColor" fill-opacity="0.12" stroke="currentColor"/><text x="40" y="44" text-anchor="middle" font-size="14" fill="currentColor">a²</text></g><g data-passo="2"><rect x="76" y="4" width="40" height="72" fill="none" stroke="currentColor" stroke-dasharray="3"/><rect x="4" y="76" width="72" height="40" fill="none" stroke="currentColor" stroke-dasharray="3"/><text x="96" y="44" text-anchor="middle" font-size="12" fill="currentColor">ab</text><text x="40" y="100" text-anchor="middle" font-size="12" fill="currentColor">ab</text></g><g data-passo="3"><rect x="76" y="76" width="40" height="40" fill="currentColor" fill-opacity="0.12" stroke="currentColor"/><text x="96" y="100" text-anchor="middle" font-size="12" fill="currentColor">b²</text></g></svg>', larga: false, passos: [{ legenda: partes("Primeiro, o quadrado de lado `a`: `a^2`.") }, { legenda: partes("Depois, os dois retângulos de lados `a` e `b`: `2ab`.") }, { legenda: partes("Por fim, o quadrado de lado `b`: `b^2`. Os quatro juntos fazem `(a + b)^2`.") }] },
     { tipo: "lista", numerada: false, itens: [partes("o quadrado `a^2`;"), partes("dois retângulos `ab`;"), partes("o quadrado `b^2`.")] },
     {
       tipo: "problema",

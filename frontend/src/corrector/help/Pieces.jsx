@@ -18,13 +18,25 @@ export function Inline({ text }) {
   );
 }
 
+// A step's picture: the light and the dark drawing, the one shown following
+// the page's colour mode, with its caption.
+function StepPicture({ picture }) {
+  return (
+    <figure className="cx-help-picture" data-picture={picture.id}>
+      {picture.light ? <span className="cx-help-picture-light" dangerouslySetInnerHTML={{ __html: picture.light }} /> : null}
+      {picture.dark ? <span className="cx-help-picture-dark" dangerouslySetInnerHTML={{ __html: picture.dark }} /> : null}
+      <figcaption className="cx-quiet">{picture.caption}</figcaption>
+    </figure>
+  );
+}
+
 export function Steps({ steps, pictures = true }) {
   return (
     <ol className="cx-help-steps">
       {steps.map((step) => (
         <li key={step.n} value={step.n}>
           <Inline text={step.text} />
-          {pictures && step.picture ? <p className="cx-quiet">{step.picture.caption}</p> : null}
+          {pictures && step.picture ? <StepPicture picture={step.picture} /> : null}
         </li>
       ))}
     </ol>

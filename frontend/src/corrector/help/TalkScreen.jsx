@@ -32,31 +32,37 @@ function AddressCard({ address, site }) {
   const w = words.talkWords;
   const [copied, setCopied] = useState(false);
   return (
-    <section className="cx-help-card">
-      <h2>{w.noAccount}</h2>
+    <section className="cx-help-card" aria-labelledby="cx-talk-no-account">
+      <h2 id="cx-talk-no-account">{w.noAccount}</h2>
       {address ? (
         <>
           <p>{w.leadNone}</p>
           <p className="cx-talk-address">{address}</p>
-          <Button
-            variant="secondary"
-            onClick={() => {
-              Promise.resolve(globalThis.navigator?.clipboard?.writeText(address)).then(
-                () => setCopied(true),
-                () => {},
-              );
-            }}
-          >
-            {copied ? w.copied : w.copy}
-          </Button>
         </>
       ) : (
         <p className="cx-quiet">{w.noAddress}</p>
       )}
-      {site ? (
-        <Button variant="ghost" onClick={() => invoke("open_external_link", { url: site }).catch(() => {})}>
-          {w.site}
-        </Button>
+      {address || site ? (
+        <div className="cx-help-overlay-actions">
+          {address ? (
+            <Button
+              variant="secondary"
+              onClick={() => {
+                Promise.resolve(globalThis.navigator?.clipboard?.writeText(address)).then(
+                  () => setCopied(true),
+                  () => {},
+                );
+              }}
+            >
+              {copied ? w.copied : w.copy}
+            </Button>
+          ) : null}
+          {site ? (
+            <Button variant="ghost" onClick={() => invoke("open_external_link", { url: site }).catch(() => {})}>
+              {w.site}
+            </Button>
+          ) : null}
+        </div>
       ) : null}
     </section>
   );

@@ -7,15 +7,21 @@ import subjectsPt from "../../content/help/subjects.json";
 import wordsPt from "../../content/help/words.json";
 import subjectsEn from "../../content/help/en/subjects.json";
 import wordsEn from "../../content/help/en/words.json";
+import takenPt from "../../content/help/pictures/taken.json";
+import takenEn from "../../content/help/en/pictures/taken.json";
 import { AuthoringError, buildHelp } from "./articles.js";
 
 export const HELP_FILES = {
   pt: import.meta.glob("../../content/help/*/*.md", { query: "?raw", import: "default", eager: true }),
   en: import.meta.glob("../../content/help/en/*/*.md", { query: "?raw", import: "default", eager: true }),
 };
+export const HELP_PICTURES = {
+  pt: { files: import.meta.glob("../../content/help/pictures/*.svg", { query: "?raw", import: "default", eager: true }), taken: takenPt },
+  en: { files: import.meta.glob("../../content/help/en/pictures/*.svg", { query: "?raw", import: "default", eager: true }), taken: takenEn },
+};
 export const HELP_SOURCES = {
-  pt: { files: HELP_FILES.pt, subjects: subjectsPt, words: wordsPt, partial: false, where: "help" },
-  en: { files: HELP_FILES.en, subjects: subjectsEn, words: wordsEn, partial: true, where: "help/en" },
+  pt: { files: HELP_FILES.pt, subjects: subjectsPt, words: wordsPt, pictures: HELP_PICTURES.pt, partial: false, where: "help" },
+  en: { files: HELP_FILES.en, subjects: subjectsEn, words: wordsEn, pictures: HELP_PICTURES.en, partial: true, where: "help/en" },
 };
 export const DRAWINGS = import.meta.glob("../../content/help/drawings/*.svg", { query: "?raw", import: "default", eager: true });
 

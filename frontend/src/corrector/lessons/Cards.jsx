@@ -19,6 +19,7 @@ import { judgeLines, nextStep, sheetOf, sheetSolved } from "./judge.js";
 import { Blocks, Runs } from "./Pieces.jsx";
 import { cardState, countSolved, updateCard, useProgress } from "./progress.js";
 import { makeVariant } from "./variants.js";
+import { hintClips, playHint } from "./voice.js";
 
 const HINT_AFTER_MS = 25000;
 
@@ -67,8 +68,14 @@ function Solution({ shown }) {
   );
 }
 
-function Hints({ hints, seen, onMore }) {
+function Hints({ hints, seen, onMore, clips = null }) {
   const w = words.lessonWords;
+  // A hint opened now is read aloud when the lesson has its clip.
+  const opened = useRef(seen);
+  useEffect(() => {
+    if (seen > opened.current && clips?.[seen]) playHint(clips[seen]);
+    opened.current = seen;
+  }, [seen, clips]);
   if (seen === 0) return null;
   return (
     <div className="cx-lesson-hints" role="status">
@@ -338,7 +345,7 @@ export function ProblemCard({ lessonKey, found, card, lang }) {
           {w.ask}
         </Button>
       </div>
-      <Hints hints={hints} seen={Math.min(state.pistas ?? 0, hints.length)} onMore={() => change((now) => ({ ...now, pistas: Math.min(hints.length, (now.pistas ?? 0) + 1) }))} />
+      <Hints hints={hints} seen={Math.min(state.pistas ?? 0, hints.length)} onMore={() => change((now) => ({ ...now, pistas: Math.min(hints.length, (now.pistas ?? 0) + 1) }))} clips={made ? null : hintClips(found?.lesson, card)} />
       {solutionOpen ? <Solution shown={shown} /> : null}
       <Variants card={card} state={stored} change={changeStored} lessonKey={lessonKey} lang={lang} shown={made} />
       {asking ? <CardQuestions lessonKey={lessonKey} found={found} card={card} state={state} change={changeStored} lines={[]} made={made} onClose={() => setAsking(false)} /> : null}
@@ -556,7 +563,7 @@ export function ExerciseCard({ lessonKey, found, card, lang }) {
           </Button>
         </div>
       ) : null}
-      <Hints hints={hints} seen={Math.min(state.pistas ?? 0, hints.length)} onMore={moreHint} />
+      <Hints hints={hints} seen={Math.min(state.pistas ?? 0, hints.length)} onMore={moreHint} clips={made ? null : hintClips(found?.lesson, card)} />
       {menu === "solution" ? <Solution shown={shown} /> : null}
       {lines.length > 0 ? (
         <p className="cx-quiet">{w.record({ lines: lines.length, slips: (state.deslizes ?? []).length, hints: Math.min(state.pistas ?? 0, hints.length), steps: state.passos_dados ?? 0 })}</p>

@@ -9,13 +9,10 @@ import { MathText } from "../../components/MathText.jsx";
 import { readKey, writeKey } from "../shell/storage.js";
 import { words } from "../strings.js";
 import { CONTENT, contentLanguage, entryOf, isIdeaEntry, loadIdea } from "./content.js";
-import { backEntry, closeEntry, openEntry, useDock } from "./dock.js";
+import { backEntry, clampWidth, closeEntry, draggedWidth, openEntry, sheetHeight, sheetRest, useDock } from "./dock.js";
 import { Runs } from "./Pieces.jsx";
 
 export const WIDTH_KEY = "lumaro-verbete-largura";
-const MIN_WIDTH = 380;
-const MAX_WIDTH = 440;
-const clampWidth = (value) => Math.min(MAX_WIDTH, Math.max(MIN_WIDTH, Number(value) || MIN_WIDTH));
 
 function useIdea(lang, id) {
   const [idea, setIdea] = useState(undefined);
@@ -150,9 +147,41 @@ export function EntryDock({ wide }) {
   const previous = dock.stack[dock.stack.length - 2] ?? null;
   const idea = useIdea(lang, id && isIdeaEntry(id) ? id.slice(6) : null);
   const previousIdea = useIdea(lang, previous && isIdeaEntry(previous) ? previous.slice(6) : null);
-  const [width] = useState(() => clampWidth(readKey(WIDTH_KEY)));
+  const [width, setWidth] = useState(() => clampWidth(readKey(WIDTH_KEY)));
   const [folded, setFolded] = useState(false);
+  // The sheet's height while dragged or after it was let go; null is its
+  // opening height.
+  const [height, setHeight] = useState(null);
   const panel = useRef(null);
+  const drag = useRef(null);
+  useEffect(() => setHeight(null), [dock.open]);
+
+  // The side dock's border and the sheet's bar follow the pointer.
+  const startDrag = (event) => {
+    event.preventDefault();
+    event.currentTarget.setPointerCapture?.(event.pointerId);
+    drag.current = { x: event.clientX, width };
+  };
+  const moveDrag = (event) => {
+    if (!drag.current) return;
+    if (wide) setWidth(draggedWidth(drag.current.width, drag.current.x, event.clientX));
+    else setHeight(sheetHeight(event.clientY, window.innerHeight));
+  };
+  const endDrag = (event) => {
+    if (!drag.current) return;
+    const started = drag.current;
+    drag.current = null;
+    if (wide) {
+      const final = draggedWidth(started.width, started.x, event.clientX);
+      setWidth(final);
+      writeKey(WIDTH_KEY, String(final));
+      return;
+    }
+    const rest = sheetRest(sheetHeight(event.clientY, window.innerHeight), window.innerHeight);
+    if (rest === "closed") closeEntry();
+    else setHeight(rest === "full" ? window.innerHeight : rest);
+  };
+  const dragProps = { onPointerDown: startDrag, onPointerMove: moveDrag, onPointerUp: endDrag, onPointerCancel: endDrag };
 
   useEffect(() => {
     if (!dock.open) return undefined;
@@ -198,28 +227,37 @@ export function EntryDock({ wide }) {
     <aside
       ref={panel}
       className={wide ? "cx-entry-dock cx-entry-side" : "cx-entry-dock cx-entry-sheet"}
-      style={wide ? { width } : undefined}
+      style={wide ? { width } : height !== null ? { height, maxHeight: "none" } : undefined}
       role="dialog"
       aria-modal={wide ? undefined : "true"}
       aria-label={title || w.dock}
     >
-      <div className="cx-entry-top">
-        <Button variant="ghost" onClick={backEntry}>
-          {previous ? w.backTo(titleOf(lang, previous, previousIdea)) : w.backToPage}
-        </Button>
-        {wide ? (
-          <Button
-            variant="ghost"
-            onClick={() => {
-              writeKey(WIDTH_KEY, String(width));
-              setFolded(true);
-            }}
-          >
-            {w.fold}
+      <div
+        className={wide ? "cx-entry-border" : "cx-entry-bar"}
+        role="separator"
+        aria-orientation={wide ? "vertical" : "horizontal"}
+        aria-label={wide ? w.dragWidth : w.dragHeight}
+        {...dragProps}
+      />
+      <div className="cx-entry-scroll">
+        <div className="cx-entry-top">
+          <Button variant="ghost" onClick={backEntry}>
+            {previous ? w.backTo(titleOf(lang, previous, previousIdea)) : w.backToPage}
           </Button>
-        ) : null}
+          {wide ? (
+            <Button
+              variant="ghost"
+              onClick={() => {
+                writeKey(WIDTH_KEY, String(width));
+                setFolded(true);
+              }}
+            >
+              {w.fold}
+            </Button>
+          ) : null}
+        </div>
+        <EntryBody lang={lang} id={id} idea={idea} />
       </div>
-      <EntryBody lang={lang} id={id} idea={idea} />
     </aside>
   );
 }

@@ -1,7 +1,9 @@
 // A book lesson (screen "licao"): its course and number, its title, its
 // blocks with their problem and exercise cards, a question about the whole
-// lesson, and the next lesson of its path.
-import { useState } from "react";
+// lesson, and the next lesson of its path. A lesson with voices is read
+// aloud block by block, the sentence being read lit; without the online
+// service there are no voices, and the lesson says so.
+import { useEffect, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { askLesson } from "../questions/ask.js";
@@ -13,8 +15,81 @@ import { ExerciseCard, ProblemCard } from "./Cards.jsx";
 import { CONTENT, contentLanguage, findLesson } from "./content.js";
 import { Blocks } from "./Pieces.jsx";
 import { addLessonQuestion, useProgress } from "./progress.js";
+import { lessonClips, litAt, readingOrder } from "./steps.js";
+import { readVoice } from "../library/state.js";
+import { fetchWithRetry } from "../library/voice.js";
 
 import "./lessons.css";
+
+const quiet = { playing: false, lit: null, note: null };
+
+// Reading a lesson aloud: each block's clip fetched through "voice_clip" and
+// played in turn; a clip that cannot be fetched or played ends the reading.
+function useLessonReading(lesson) {
+  const [reading, setReading] = useState(quiet);
+  const audio = useRef(null);
+  const run = useRef(0);
+  // Another lesson, or leaving the screen, ends the reading.
+  useEffect(() => {
+    setReading(quiet);
+    return () => {
+      run.current += 1;
+      audio.current?.pause();
+      audio.current = null;
+    };
+  }, [lesson]);
+  const stop = () => {
+    run.current += 1;
+    audio.current?.pause();
+    audio.current = null;
+    setReading(quiet);
+  };
+  const start = async () => {
+    const mine = (run.current += 1);
+    const current = () => mine === run.current;
+    let service = false;
+    try {
+      service = (await invoke("account_status", {}))?.service === true;
+    } catch {
+      service = false;
+    }
+    if (!current()) return;
+    if (!service) {
+      setReading({ ...quiet, note: "noVoice" });
+      return;
+    }
+    const clips = lessonClips(lesson, readVoice());
+    const order = readingOrder(lesson, clips);
+    setReading({ playing: true, lit: null, note: null });
+    for (const id of order) {
+      let source;
+      try {
+        source = await fetchWithRetry(clips[id]);
+      } catch {
+        if (current()) setReading({ ...quiet, note: "voiceFailed" });
+        return;
+      }
+      if (!current()) return;
+      const played = await new Promise((done) => {
+        const element = new Audio(source);
+        audio.current = element;
+        element.ontimeupdate = () => current() && setReading((now) => ({ ...now, lit: litAt(lesson, clips, id, element.currentTime * 1000) }));
+        element.onended = () => done(true);
+        element.onerror = () => done(false);
+        setReading((now) => ({ ...now, lit: litAt(lesson, clips, id, 0) }));
+        element.play().catch(() => done(false));
+      });
+      if (!current()) return;
+      if (!played) {
+        setReading({ ...quiet, note: "voiceFailed" });
+        return;
+      }
+    }
+    audio.current = null;
+    setReading(quiet);
+  };
+  return { ...reading, start, stop };
+}
 
 export function LessonScreen({ route, nav }) {
   const w = words.lessonWords;
@@ -22,6 +97,7 @@ export function LessonScreen({ route, nav }) {
   const found = findLesson(CONTENT[lang], route.licao);
   const all = useProgress();
   const [asking, setAsking] = useState(false);
+  const reading = useLessonReading(found?.lesson ?? null);
   if (!found) {
     return (
       <main className="cx-screen cx-book-lesson">
@@ -47,8 +123,22 @@ export function LessonScreen({ route, nav }) {
   return (
     <main className="cx-screen cx-book-lesson" key={found.key}>
       <p className="cx-eyebrow">{w.eyebrow(courseName, found.number)}</p>
-      <h1>{found.lesson.titulo}</h1>
-      <Blocks blocks={found.lesson.blocos} cards={card} nav={nav} />
+      <h1 className={reading.lit?.block === 0 ? "cx-lesson-lit" : undefined}>{found.lesson.titulo}</h1>
+      {found.lesson.vozes ? (
+        <div className="cx-lesson-listen">
+          {reading.playing ? (
+            <Button variant="ghost" onClick={reading.stop}>
+              {w.stopListening}
+            </Button>
+          ) : (
+            <Button variant="secondary" onClick={reading.start}>
+              {w.listen}
+            </Button>
+          )}
+          {reading.note ? <p role="status">{w[reading.note]}</p> : null}
+        </div>
+      ) : null}
+      <Blocks blocks={found.lesson.blocos} cards={card} nav={nav} lit={reading.lit} />
       <section className="cx-lesson-ask">
         <Button variant="secondary" onClick={() => setAsking((open) => !open)}>
           {w.aboutLesson}

@@ -10,7 +10,7 @@ import { words } from "../strings.js";
 import { CONNECTION_KINDS } from "./checks.js";
 import { contentLanguage, loadIndex, loadTile, MAPS } from "./content.js";
 import { useLoadedIdea } from "./IdeaScreen.jsx";
-import { centredOn, JOIN_RESULTS, moved, offeredKind, searchIdeas, START_VIEW, tilesIn, zoomed } from "./mapping.js";
+import { centredOn, JOIN_RESULTS, moved, offeredKind, searchIdeas, shownOnMap, START_VIEW, tilesIn, zoomed } from "./mapping.js";
 import { joinIdeas } from "./progress.js";
 
 import "./lessons.css";
@@ -93,8 +93,34 @@ function JoinSheet({ from, index, onClose }) {
   );
 }
 
+// The wide drawing's filter panel: a course unticked leaves the drawing.
+function FilterPanel({ courses, hidden, onChange }) {
+  const w = words.mapWords;
+  return (
+    <fieldset className="cx-map-panel">
+      <legend>{w.filterTitle}</legend>
+      {courses.map((entry) => (
+        <label key={entry.id} className="cx-map-kind">
+          <input
+            type="checkbox"
+            checked={!hidden.includes(entry.id)}
+            onChange={(event) => onChange(event.target.checked ? hidden.filter((id) => id !== entry.id) : [...hidden, entry.id])}
+          />
+          <span>{entry.titulo}</span>
+        </label>
+      ))}
+      {hidden.length > 0 ? (
+        <Button variant="ghost" onClick={() => onChange([])}>
+          {w.showAll}
+        </Button>
+      ) : null}
+    </fieldset>
+  );
+}
+
 // The drawing: the view box's tiles, loaded as the view reaches them.
-function Drawing({ lang, focus, onPick }) {
+function Drawing({ lang, focus, onPick, courses }) {
+  const [hidden, setHidden] = useState([]);
   const [view, setView] = useState(() => (focus?.lugar ? centredOn(START_VIEW, focus.lugar) : START_VIEW));
   const [tiles, setTiles] = useState({});
   const drag = useRef(null);
@@ -120,50 +146,56 @@ function Drawing({ lang, focus, onPick }) {
       loadTile(lang, key).then((tile) => mounted.current && setTiles((now) => ({ ...now, [key]: tile })));
     }
   }, [view, lang, available]);
-  const points = Object.values(tiles).flatMap((tile) => tile?.pontos ?? []);
-  const threads = Object.values(tiles).flatMap((tile) => tile?.fios ?? []);
+  const { points, threads } = shownOnMap(
+    Object.values(tiles).flatMap((tile) => tile?.pontos ?? []),
+    Object.values(tiles).flatMap((tile) => tile?.fios ?? []),
+    hidden,
+  );
   const at = Object.fromEntries(points.map((point) => [point.id, point]));
   const w = words.mapWords;
   return (
     <div className="cx-map-drawing">
-      <div className="cx-map-actions">
-        <Button variant="ghost" onClick={() => setView((now) => zoomed(now, 1.25))}>
-          {w.zoomOut}
-        </Button>
-        <Button variant="ghost" onClick={() => setView((now) => zoomed(now, 0.8))}>
-          {w.zoomIn}
-        </Button>
+      <FilterPanel courses={courses} hidden={hidden} onChange={setHidden} />
+      <div className="cx-map-canvas">
+        <div className="cx-map-actions">
+          <Button variant="ghost" onClick={() => setView((now) => zoomed(now, 1.25))}>
+            {w.zoomOut}
+          </Button>
+          <Button variant="ghost" onClick={() => setView((now) => zoomed(now, 0.8))}>
+            {w.zoomIn}
+          </Button>
+        </div>
+        <svg
+          ref={svg}
+          viewBox={`${view.x} ${view.y} ${view.width} ${view.height}`}
+          role="img"
+          aria-label={w.drawingLabel}
+          data-tiles={[...asked.current].sort().join(" ")}
+          onPointerDown={(event) => (drag.current = { x: event.clientX, y: event.clientY })}
+          onPointerUp={() => (drag.current = null)}
+          onPointerLeave={() => (drag.current = null)}
+          onPointerMove={(event) => {
+            if (!drag.current || !svg.current) return;
+            const scale = view.width / svg.current.getBoundingClientRect().width;
+            const dx = (drag.current.x - event.clientX) * scale;
+            const dy = (drag.current.y - event.clientY) * scale;
+            drag.current = { x: event.clientX, y: event.clientY };
+            setView((now) => moved(now, dx, dy));
+          }}
+        >
+          {threads.map((thread) =>
+            at[thread.de] && at[thread.para] ? <line key={`${thread.de}-${thread.para}`} x1={at[thread.de].x} y1={at[thread.de].y} x2={at[thread.para].x} y2={at[thread.para].y} className="cx-map-thread" /> : null,
+          )}
+          {points.map((point) => (
+            <g key={point.id} className={point.id === focus?.id ? "cx-map-point cx-map-focus" : "cx-map-point"} onClick={() => onPick(point)}>
+              <circle cx={point.x} cy={point.y} r="16" />
+              <text x={point.x} y={point.y + 40} textAnchor="middle" fontSize="24">
+                {point.nome}
+              </text>
+            </g>
+          ))}
+        </svg>
       </div>
-      <svg
-        ref={svg}
-        viewBox={`${view.x} ${view.y} ${view.width} ${view.height}`}
-        role="img"
-        aria-label={w.drawingLabel}
-        data-tiles={[...asked.current].sort().join(" ")}
-        onPointerDown={(event) => (drag.current = { x: event.clientX, y: event.clientY })}
-        onPointerUp={() => (drag.current = null)}
-        onPointerLeave={() => (drag.current = null)}
-        onPointerMove={(event) => {
-          if (!drag.current || !svg.current) return;
-          const scale = view.width / svg.current.getBoundingClientRect().width;
-          const dx = (drag.current.x - event.clientX) * scale;
-          const dy = (drag.current.y - event.clientY) * scale;
-          drag.current = { x: event.clientX, y: event.clientY };
-          setView((now) => moved(now, dx, dy));
-        }}
-      >
-        {threads.map((thread) =>
-          at[thread.de] && at[thread.para] ? <line key={`${thread.de}-${thread.para}`} x1={at[thread.de].x} y1={at[thread.de].y} x2={at[thread.para].x} y2={at[thread.para].y} className="cx-map-thread" /> : null,
-        )}
-        {points.map((point) => (
-          <g key={point.id} className={point.id === focus?.id ? "cx-map-point cx-map-focus" : "cx-map-point"} onClick={() => onPick(point)}>
-            <circle cx={point.x} cy={point.y} r="16" />
-            <text x={point.x} y={point.y + 40} textAnchor="middle" fontSize="24">
-              {point.nome}
-            </text>
-          </g>
-        ))}
-      </svg>
     </div>
   );
 }
@@ -234,7 +266,7 @@ export function MapScreen({ route, nav, wide }) {
             ) : null}
           </div>
           {!asList ? (
-            <Drawing lang={lang} focus={focus} onPick={pick} />
+            <Drawing lang={lang} focus={focus} onPick={pick} courses={courses} />
           ) : level === 0 ? (
             <ul className="cx-map-list">
               {courses.map((entry) => (

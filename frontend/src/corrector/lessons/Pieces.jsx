@@ -1,12 +1,25 @@
 // The pieces every lesson, idea and entry screen draws: runs of text and
-// mathematics with their entry links, lesson blocks, and the number line of
-// a small live figure.
+// mathematics with their entry links, lesson blocks (with their stepped
+// figures, live figures and embedded scenes), and the number line of a
+// small live figure.
+import { useState } from "react";
+
 import { MathText } from "../../components/MathText.jsx";
+import { Figure } from "../figures/Figure.jsx";
+import { KINDS } from "../figures/notation.js";
+import { SceneBeside } from "../scenes/SceneBeside.jsx";
 import { words } from "../strings.js";
 import { openEntry } from "./dock.js";
-import { SceneBeside } from "../scenes/SceneBeside.jsx";
+import { litRuns, shownAtStep } from "./steps.js";
 
-export function Runs({ runs, inDock = false }) {
+export function Runs({ runs, inDock = false, lit = null }) {
+  if (lit) {
+    return litRuns(runs, lit).map((piece, at) => (
+      <span key={at} className={piece.lit ? "cx-lesson-lit" : undefined}>
+        <Runs runs={[piece.run]} inDock={inDock} />
+      </span>
+    ));
+  }
   return (runs ?? []).map((run, at) => {
     if (typeof run.m === "string") return <MathText key={at} latex={run.m} />;
     if (typeof run.verbete === "string") {
@@ -58,18 +71,54 @@ export function NumberLine({ de, ate, marca = [] }) {
   );
 }
 
+// A numbered figure; with `passos`, shown a step at a time: the drawing's
+// parts marked data-passo="k" come in at step k, and each step has its own
+// caption under the figure's.
+function LessonFigure({ block }) {
+  const lw = words.lessonWords;
+  const fw = words.figureWords;
+  const steps = Array.isArray(block.passos) ? block.passos : [];
+  const [at, setAt] = useState(0);
+  const svg = steps.length > 0 && block.svg ? shownAtStep(block.svg, at + 1) : block.svg;
+  return (
+    <figure className={block.larga ? "cx-lesson-figure cx-lesson-wide" : "cx-lesson-figure"} data-step={steps.length > 0 ? at + 1 : undefined}>
+      {svg ? <span className="cx-lesson-svg" dangerouslySetInnerHTML={{ __html: svg }} /> : null}
+      <figcaption>
+        <strong>{lw.figure(block.numero)}</strong> <Runs runs={block.legenda} />
+      </figcaption>
+      {steps.length > 0 ? (
+        <div className="cx-figure-tour cx-lesson-steps" aria-label={fw.tour}>
+          <p className="cx-figure-step" aria-live="polite">
+            <span className="cx-quiet">{fw.step(at + 1, steps.length)}</span> <Runs runs={steps[at].legenda} />
+          </p>
+          <button type="button" onClick={() => setAt(at - 1)} disabled={at === 0}>
+            {fw.previousStep}
+          </button>
+          <button type="button" onClick={() => setAt(at + 1)} disabled={at === steps.length - 1}>
+            {fw.nextStep}
+          </button>
+        </div>
+      ) : null}
+    </figure>
+  );
+}
+
 // The blocks of a lesson, or of a card's statement or discussion, other than
-// its cards; a scene block is the scene's small board (with `nav`, the way
-// to the whole scene).
-export function Blocks({ blocks, cards = null, nav = null }) {
+// its cards. `lit`: the block being read aloud and its sentence.
+export function Blocks({ blocks, cards = null, nav = null, lit = null }) {
   return (blocks ?? []).map((block, at) => {
+    const reading = lit && lit.block === at ? lit : null;
     switch (block.tipo) {
       case "secao":
-        return <h2 key={at}>{block.texto}</h2>;
+        return (
+          <h2 key={at} className={reading ? "cx-lesson-reading" : undefined}>
+            {block.texto}
+          </h2>
+        );
       case "paragrafo":
         return (
-          <p key={at}>
-            <Runs runs={block.partes} />
+          <p key={at} className={reading ? "cx-lesson-reading" : undefined}>
+            <Runs runs={block.partes} lit={reading?.span ?? null} />
           </p>
         );
       case "formula":
@@ -87,21 +136,20 @@ export function Blocks({ blocks, cards = null, nav = null }) {
         );
       }
       case "figura":
-        return (
-          <figure key={at} className={block.larga ? "cx-lesson-figure cx-lesson-wide" : "cx-lesson-figure"}>
-            {block.svg ? <span className="cx-lesson-svg" dangerouslySetInnerHTML={{ __html: block.svg }} /> : null}
-            <figcaption>
-              <strong>{words.lessonWords.figure(block.numero)}</strong> <Runs runs={block.legenda} />
-            </figcaption>
-          </figure>
-        );
+        return <LessonFigure key={at} block={block} />;
       case "figura-de-dados":
-        return block.kind === "reta" ? <NumberLine key={at} {...(block.campos ?? {})} /> : null;
+        if (block.kind === "reta") return <NumberLine key={at} {...(block.campos ?? {})} />;
+        // Any kind of the live figures is drawn by them, as one panel.
+        return KINDS.includes(block.kind) ? <Figure key={at} figura={{ name: `licao-${at}`, paineis: [{ kind: block.kind, campos: block.campos ?? {} }] }} /> : null;
+      case "scene":
+        return (
+          <div key={at} className="cx-lesson-scene">
+            <SceneBeside scene={typeof block.id === "string" ? block.id : null} nav={nav} embedded />
+          </div>
+        );
       case "problema":
       case "exercicio":
         return cards ? <div key={at}>{cards(block)}</div> : null;
-      case "scene":
-        return <SceneBeside key={at} scene={typeof block.id === "string" ? block.id : null} nav={nav} />;
       default:
         return null;
     }

@@ -4,7 +4,9 @@
 import { GENERATORS } from "./generators.js";
 import { acceptable, LEVELS, makeVariant, solutionHolds } from "./variants.js";
 import { cardsOf, entryOf, isIdeaEntry, lessonKey, orderOf } from "./content.js";
-import { SCENE_CATALOGUE } from "../scenes/catalogue.js";
+import { KINDS, readFigure } from "../figures/notation.js";
+import { sceneOf } from "../scenes/catalogue.js";
+import { blockIndex, blockText, stepsMarked } from "./steps.js";
 
 export const BLOCK_TYPES = ["titulo", "secao", "paragrafo", "formula", "lista", "figura", "figura-de-dados", "problema", "exercicio", "scene"];
 export const ENTRY_TYPES = ["pessoa", "autor", "povo", "lugar", "objeto"];
@@ -22,6 +24,69 @@ function runsFaults(runs, where) {
     if (text === math) out.push(`${where} run ${at}: a run is text {t} or mathematics {m}`);
     if (math && run.m.trim() === "") out.push(`${where} run ${at}: empty mathematics`);
     if (run?.em !== undefined && typeof run.em !== "boolean") out.push(`${where} run ${at}: em is true or false`);
+  }
+  return out;
+}
+
+// A stepped figure: a caption per step, and every part of its drawing marked
+// with a step it has.
+function stepFaults(block, where) {
+  if (!Array.isArray(block.passos) || block.passos.length < 2) return [`${where}: a stepped figure has two steps or more`];
+  const out = [];
+  for (const [k, step] of block.passos.entries()) out.push(...runsFaults(step?.legenda, `${where} step ${k + 1}`));
+  if (!isText(block.svg)) return [...out, `${where}: a stepped figure is drawn in its svg`];
+  const marked = stepsMarked(block.svg);
+  for (const k of marked) if (k < 1 || k > block.passos.length) out.push(`${where}: the drawing marks step ${k}, the figure has ${block.passos.length}`);
+  for (let k = 1; k <= block.passos.length; k += 1) if (k > 1 && !marked.includes(k)) out.push(`${where}: step ${k} brings nothing into the drawing`);
+  return out;
+}
+
+const CLIP_PIECE = /^[a-z0-9_-][a-z0-9._-]*$/;
+
+// A lesson's reading aloud: its clips, per voice, name blocks of the lesson
+// ("b<n>") or a card's hint ("<card>.p<k>"), live under "<voice>/lessons/",
+// and mark sentences the lesson's `partes` give for that block.
+function readingFaults(lesson, where) {
+  const out = [];
+  const blocks = lesson.blocos ?? [];
+  const spansOf = lesson.partes ?? {};
+  for (const [id, spans] of Object.entries(spansOf)) {
+    const index = blockIndex(id);
+    if (index === null || index >= blocks.length) {
+      out.push(`${where} sentences of "${id}": no such block`);
+      continue;
+    }
+    const length = blockText(blocks[index]).length;
+    let end = 0;
+    for (const span of spans ?? []) {
+      const ok = Array.isArray(span) && Number.isInteger(span[0]) && Number.isInteger(span[1]) && span[0] >= end && span[0] < span[1] && span[1] <= length;
+      if (!ok) out.push(`${where} sentences of "${id}": [${span}] is not a sentence of its ${length} characters, after the one before`);
+      else end = span[1];
+    }
+  }
+  const cards = new Map(cardsOf(lesson).map((card) => [`${card.tipo === "problema" ? "p" : "e"}${card.numero}`, card]));
+  for (const [voice, clips] of Object.entries(lesson.vozes ?? {})) {
+    if (voice !== "eve" && voice !== "rex") out.push(`${where}: no voice "${voice}"`);
+    for (const [id, clip] of Object.entries(clips ?? {})) {
+      const there = `${where} clip ${voice} ${id}`;
+      const hint = /^([pe]\d+)\.p([1-9]\d*)$/.exec(id);
+      const index = blockIndex(id);
+      if (hint) {
+        const card = cards.get(hint[1]);
+        if (!card || Number(hint[2]) > (card.pistas ?? []).length) out.push(`${there}: no such hint`);
+      } else if (index === null || index >= blocks.length) out.push(`${there}: no such block`);
+      const pieces = String(clip?.ficheiro ?? "").split("/");
+      if (pieces[0] !== voice || pieces[1] !== "lessons" || pieces.length < 4 || !pieces.every((piece, k) => k < 1 || CLIP_PIECE.test(piece)) || !pieces.at(-1).endsWith(".mp3")) {
+        out.push(`${there}: a clip is a file "${voice}/lessons/…/<name>.mp3"`);
+      }
+      if (!Number.isInteger(clip?.ms) || clip.ms <= 0) out.push(`${there}: a clip has its length in milliseconds`);
+      if (!/^[0-9a-f]{8,64}$/.test(String(clip?.hash ?? ""))) out.push(`${there}: a clip's hash is lower-case hexadecimal`);
+      const spans = index === null ? null : spansOf[id];
+      for (const mark of clip?.marcas ?? []) {
+        if (!Array.isArray(mark) || !Number.isInteger(mark[0]) || mark[0] < 0 || mark[0] > clip.ms || !Number.isInteger(mark[1]) || mark[1] < 0) out.push(`${there}: a mark is [milliseconds into the clip, sentence]`);
+        else if (spans && mark[1] >= spans.length) out.push(`${there}: a mark names sentence ${mark[1] + 1}, the block has ${spans.length}`);
+      }
+    }
   }
   return out;
 }
@@ -113,8 +178,13 @@ export function lessonFaults(content, lang, ideaIds) {
           if (!Number.isInteger(block.numero)) out.push(`${there}: a figure has its number`);
           if (!isText(block.svg) && !isText(block.ficheiro)) out.push(`${there}: a figure has its drawing`);
           out.push(...runsFaults(block.legenda, `${there} caption`));
+          if (block.passos !== undefined) out.push(...stepFaults(block, there));
         }
-        if (block.tipo === "scene" && !SCENE_CATALOGUE.some((entry) => entry.id === block.id || entry.key === block.id)) out.push(`${there}: the scene "${block.id}" is not one of the scenes`);
+        if (block.tipo === "figura-de-dados" && block.kind !== "reta") {
+          if (!KINDS.includes(block.kind)) out.push(`${there}: no live figure kind "${block.kind}"`);
+          else for (const fault of readFigure({ paineis: [{ kind: block.kind, campos: block.campos ?? {} }] }).errors) out.push(`${there}: ${fault}`);
+        }
+        if (block.tipo === "scene" && !sceneOf(block.id)) out.push(`${there}: the scene "${block.id}" is not one the page carries`);
         if (block.tipo === "lista") for (const [k, item] of (block.itens ?? []).entries()) out.push(...runsFaults(item, `${there} item ${k + 1}`));
         if (block.tipo === "problema" || block.tipo === "exercicio") {
           const name = `${block.tipo} ${block.numero}`;
@@ -124,6 +194,7 @@ export function lessonFaults(content, lang, ideaIds) {
         }
       }
       if (cardsOf(lesson).length === 0) out.push(`${at}: a lesson has a problem or an exercise`);
+      out.push(...readingFaults(lesson, at));
     }
   }
   const keys = new Set(content.caminhos.flatMap((path) => orderOf(path).map((id) => lessonKey(path, id))));

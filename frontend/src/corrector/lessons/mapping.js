@@ -58,6 +58,15 @@ export function zoomed(view, factor) {
   return { x: cx - width / 2, y: cy - height / 2, width, height };
 }
 
+// What the drawing shows once the filter panel has hidden some courses: the
+// points of the other courses and the threads whose two ends are shown.
+export function shownOnMap(points, threads, hidden) {
+  const away = new Set(hidden ?? []);
+  const shown = points.filter((point) => !away.has(point.curso));
+  const ids = new Set(shown.map((point) => point.id));
+  return { points: shown, threads: threads.filter((thread) => ids.has(thread.de) && ids.has(thread.para)) };
+}
+
 export const centredOn = (view, point) => ({ ...view, x: point.x - view.width / 2, y: point.y - view.height / 2 });
 export const moved = (view, dx, dy) => ({ ...view, x: view.x + dx, y: view.y + dy });
 

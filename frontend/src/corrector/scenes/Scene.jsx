@@ -259,16 +259,18 @@ export function SceneScreen({ route, nav, signedIn = false }) {
   return <Scene key={scene.key} scene={scene} nav={nav} signedIn={signedIn} />;
 }
 
+// `embedded`: the scene inside a lesson, without the way back, waiting for
+// the learner to start it.
 // `small`: the board other screens carry: no autoplay, no full screen, no
 // list of moments and no questions, with a way to the whole scene.
-export function Scene({ scene, nav, signedIn = false, small = false }) {
+export function Scene({ scene, nav, signedIn = false, small = false, embedded = false }) {
   const w = words.sceneWords;
   const language = sceneLanguage();
   const still = useMemo(prefersStill, []);
   const [answers, setAnswers] = useState({});
   const timeline = useMemo(() => sceneTimeline(scene, answers), [scene, answers]);
   const [time, setTime] = useState(0);
-  const [playing, setPlaying] = useState(!still && !small);
+  const [playing, setPlaying] = useState(!still && !small && !embedded);
   const [speed, setSpeed] = useState(1);
   const [voiceOn, setVoiceOn] = useState(true);
   const [voiceNote, setVoiceNote] = useState(null);
@@ -531,12 +533,11 @@ export function Scene({ scene, nav, signedIn = false, small = false }) {
   const camera = CAMERA.map((name) => state[name]);
   const { Stage } = scene;
   const text = scene.text[language];
-
-  const Root = small ? "section" : "main";
+  const Root = small || embedded ? "section" : "main";
   return (
     <Root
-      className={small ? "cx-scene cx-scene-small" : "cx-screen cx-scene"}
-      aria-label={small ? text.title : undefined}
+      className={small ? "cx-scene cx-scene-small" : embedded ? "cx-scene cx-scene-embedded" : "cx-screen cx-scene"}
+      aria-label={small || embedded ? text.title : undefined}
       ref={section}
       data-scene={scene.key}
       data-moment={current + 1}
@@ -554,11 +555,13 @@ export function Scene({ scene, nav, signedIn = false, small = false }) {
         </header>
       ) : (
         <header className="cx-scene-head">
-          <button type="button" className="cx-scene-link" onClick={() => nav.back()}>
-            {w.back}
-          </button>
+          {embedded ? null : (
+            <button type="button" className="cx-scene-link" onClick={() => nav.back()}>
+              {w.back}
+            </button>
+          )}
           <p className="cx-quiet">{text.eyebrow}</p>
-          <h2>{text.title}</h2>
+          {embedded ? <h3>{text.title}</h3> : <h2>{text.title}</h2>}
         </header>
       )}
       <section className="cx-board cx-scene-board" aria-label={w.stage}>
@@ -700,11 +703,12 @@ export default SceneScreen;
 
 // The small board of a scene, by its key (or its route id), inside another
 // screen; an unknown scene draws nothing.
-export function SceneBoard({ scene: name, nav }) {
+// `embedded`: the whole scene, as a lesson carries it, in place of the board.
+export function SceneBoard({ scene: name, nav, embedded = false }) {
   const entry = SCENE_CATALOGUE.find((item) => item.key === name || item.id === name);
   const scene = entry ? SCENES[entry.key] : null;
   if (!scene) return null;
-  return <Scene key={scene.key} scene={scene} nav={nav} small />;
+  return <Scene key={scene.key} scene={scene} nav={nav} small={!embedded} embedded={embedded} />;
 }
 
 // A scene's card: its picture at the `still` frame, its title and length;

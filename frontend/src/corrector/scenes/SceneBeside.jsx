@@ -1,4 +1,5 @@
-// A scene's small board inside another screen (practice, the live room),
+// A scene's small board inside another screen (practice, the live room), or
+// the whole scene inside a lesson,
 // drawn by the scene module once it has loaded; nothing while it loads, or
 // when it cannot, so that the screen around it never waits for it.
 import { Suspense } from "react";
@@ -20,14 +21,14 @@ export function sceneOfCourse(domain, language = currentLocale() === "pt-BR" ? "
 // The course a theme belongs to, or null when the language does not show it.
 export const courseOfTheme = (id) => (id ? (themeNamed(id)?.domain ?? null) : null);
 
-export function SceneBeside({ scene, nav, heading = null }) {
+export function SceneBeside({ scene, nav, heading = null, embedded = false }) {
   if (!scene) return null;
   return (
     <div className="cx-scene-beside">
       {heading ? <h2 className="cx-eyebrow">{heading}</h2> : null}
       <ModuleBoundary onRetry={() => Board.retry()} fallback={() => null}>
         <Suspense fallback={null}>
-          <Board scene={scene} nav={nav} />
+          <Board scene={scene} nav={nav} embedded={embedded} />
         </Suspense>
       </ModuleBoundary>
     </div>

@@ -14,3 +14,6 @@ export const SCENE_KEYS = Object.freeze(SCENE_CATALOGUE.map((entry) => entry.key
 export function scenesOf(language, domain = null) {
   return SCENE_CATALOGUE.filter((entry) => (!entry.only || entry.only === language) && (domain === null || entry.domain === domain));
 }
+
+// The catalogue entry of a scene named by its id or its key, or null.
+export const sceneOf = (name) => SCENE_CATALOGUE.find((entry) => entry.id === name || entry.key === name) ?? null;

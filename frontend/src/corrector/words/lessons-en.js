@@ -5,6 +5,9 @@ export default {
   lessonWords: {
     eyebrow: (course, n) => `${course} · Lesson ${n}`,
     listen: "Listen to the lesson",
+    stopListening: "Stop listening",
+    noVoice: "Listening to the lesson needs Lumaro's online service, and this device has none set up. The lesson can still be read in full.",
+    voiceFailed: "The voice did not arrive. Check the connection and press again.",
     aboutLesson: "A question about this lesson",
     nextLesson: (title) => `Next lesson: ${title}`,
     missing: "This lesson isn't here.",
@@ -105,6 +108,8 @@ export default {
     foundIn: "Where it is found",
     fold: "Fold away",
     unfold: (title) => `Open ${title}`,
+    dragWidth: "Drag to change the width",
+    dragHeight: "Drag to change the height",
   },
   ideaWords: {
     eyebrow: "Idea",
@@ -148,5 +153,7 @@ export default {
     themesOf: (course) => `The themes of ${course}`,
     ideasCount: (n) => plural(n, "idea", "ideas"),
     drawingLabel: "The drawing of the map",
+    filterTitle: "Courses on the drawing",
+    showAll: "Show every course",
   },
 };

@@ -5,6 +5,9 @@ export default {
   lessonWords: {
     eyebrow: (course, n) => `${course} · Lição ${n}`,
     listen: "Ouvir a lição",
+    stopListening: "Parar de ouvir",
+    noVoice: "Para ouvir a lição é preciso o serviço da Lumaro, e este aparelho não tem nenhum configurado. A lição lê-se toda na mesma.",
+    voiceFailed: "A voz não chegou. Verifica a ligação e toca outra vez.",
     aboutLesson: "Uma pergunta sobre esta lição",
     nextLesson: (title) => `Lição seguinte: ${title}`,
     missing: "Esta lição não está aqui.",
@@ -105,6 +108,8 @@ export default {
     foundIn: "Onde se encontra",
     fold: "Recolher",
     unfold: (title) => `Abrir ${title}`,
+    dragWidth: "Arrasta para mudar a largura",
+    dragHeight: "Arrasta para mudar a altura",
   },
   ideaWords: {
     eyebrow: "Ideia",
@@ -148,5 +153,7 @@ export default {
     themesOf: (course) => `Os temas de ${course}`,
     ideasCount: (n) => plural(n, "ideia", "ideias"),
     drawingLabel: "O desenho do mapa",
+    filterTitle: "Cursos no desenho",
+    showAll: "Mostrar todos os cursos",
   },
 };
