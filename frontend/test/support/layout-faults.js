@@ -43,8 +43,10 @@ export function layoutFaults() {
   };
 
   // Boxes: controls, typeset formulas (whole), and the lines of each text;
-  // under an open modal dialog only its own.
-  const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay")].filter(shown).at(-1) || null;
+  // under an open modal dialog, or a drawer open over the page (a narrow
+  // window's pages column or companion), only its own: the page behind it
+  // and the scrim that closes it do not count.
+  const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay")].filter(shown).at(-1) || [...document.querySelectorAll(".nb-drawer")].filter(shown).at(-1) || null;
   const covered = (element) => modal !== null && !modal.contains(element);
   const boxes = [];
   for (const element of document.querySelectorAll(`${CONTROLS}, .katex`)) {
