@@ -1,7 +1,7 @@
 // The corrector's screens that its other browser tests photograph in one look
 // only, drawn in all eight: Portuguese and English, light and dark, a phone
 // and a small computer. A typed page with a wrong line, the line screen of a line read with doubt and
-// the small steps of a line (with its board), a theme's
+// the small steps of a line (with its board), the sheet for writing by hand, a theme's
 // exercises, the copied and restore screens. One service and one browser for
 // the file; each screen passes the corrector's checks (words on it, nothing
 // cut off, overlapping or past the window, no missing or internal word), and
@@ -63,7 +63,7 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: 24
     for (const dir of [outDir, dataDir]) if (dir) await rm(dir, { recursive: true, force: true });
   });
 
-  it.each(looks)("draws the page, the line, the small steps, a theme's exercises, copied and restore in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+  it.each(looks)("draws the page, the line, the small steps, writing by hand, a theme's exercises, copied and restore in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme });
     const pt = locale === "pt-BR";
     const drawn = async (name, where) => {
@@ -93,6 +93,10 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: 24
     await page.locator(".cx-board").waitFor();
     await page.getByRole("button", { name: pt ? "Pausar" : "Pause" }).click();
     await drawn("board", "the board");
+
+    await visit({ screen: "write", way: "hand", depth: 1 });
+    await page.getByRole("heading", { name: pt ? "Confiro cada linha quando a acabas" : "I check each line when you finish it" }).waitFor();
+    await drawn("writing-by-hand", "writing by hand");
 
     await visit({ screen: "exercise", theme: "fracoes", depth: 1 });
     await drawn("exercise", "a theme's exercises");
