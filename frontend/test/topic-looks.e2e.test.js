@@ -5,7 +5,8 @@
 // Portuguese locale (the interface is English under both), light and dark,
 // at the size of a small computer and of a narrow window. One service a
 // locale holds the notebook, built once through its dialogs; every look then
-// opens it, shows each item and reopens its review. Each screen passes the
+// opens it, shows each item and reopens its review; four of the looks also
+// show every other view of each item. Each screen passes the
 // suite's layout and word checks, and its screenshot goes to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -64,6 +65,10 @@ async function expectDrawn(page, where, look) {
     expect.soft(await page.evaluate(layoutFaults), `layout of ${where} (${look}, scrolled to its ${end ? "end" : "start"})`).toEqual([]);
   }
   expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
+  // A subtraction is typeset as one ("2n − 1"), never as an added negation
+  // ("2n + −(1)").
+  const negations = (await page.locator(".katex annotation").allTextContents()).filter((latex) => /\+\s*-/.test(latex));
+  expect.soft(negations, `formulas of ${where} (${look})`).toEqual([]);
   await page.screenshot({ path: path.join(ARTIFACTS, `notebook-topic-${where}-${look}.png`) });
 }
 
@@ -264,15 +269,31 @@ describe.skipIf(!present)("the notebook's topic screens in every look", { timeou
       expect(label, `the item chooser offers ${item.where} (${labels.join(" | ")})`).toBeTruthy();
       const value = await chooser(page).locator("option", { hasText: label }).first().getAttribute("value");
       await chooser(page).selectOption(value);
+      // The item's first view: the geometry screens share their views' choice.
+      const tabs = page.locator(".tp-workspace, .gm-workspace, .lg-workspace, .cn-workspace").first().locator("[role=tablist]").first().getByRole("tab");
+      await tabs.first().click();
       await page.locator(item.shown).first().waitFor();
       await expectDrawn(page, item.where, look);
-      if (!item.review) continue;
-      await page.getByRole("button", { name: item.review, exact: true }).click();
-      const dialog = page.getByRole("dialog");
-      await dialog.waitFor();
-      await expectDrawn(page, `${item.where}-review`, look);
-      await dialog.getByRole("button", { name: "Cancel", exact: true }).click();
-      await dialog.waitFor({ state: "detached" });
+      if (item.review) {
+        await page.getByRole("button", { name: item.review, exact: true }).click();
+        const dialog = page.getByRole("dialog");
+        await dialog.waitFor();
+        await expectDrawn(page, `${item.where}-review`, look);
+        await dialog.getByRole("button", { name: "Cancel", exact: true }).click();
+        await dialog.waitFor({ state: "detached" });
+      }
+      // Every other view of the item, then back to its first: in four of
+      // the looks (both sizes, each locale, each colour scheme), to keep the
+      // file's time within bounds.
+      if ((locale === "en-US") !== (scheme === "light")) continue;
+      const names = await tabs.allInnerTexts();
+      for (const [index, name] of names.entries()) {
+        if (index === 0) continue;
+        await tabs.nth(index).click();
+        await expect.poll(() => tabs.nth(index).getAttribute("aria-selected")).toBe("true");
+        await expectDrawn(page, `${item.where}-${name.toLowerCase().replace(/\W+/g, "-")}`, look);
+      }
+      await tabs.first().click();
     }
     expect(errors).toEqual([]);
     await context.close();
