@@ -17,7 +17,7 @@ import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { layoutFaults } from "./support/layout-faults.js";
+import { layoutFaults, stripFaults } from "./support/layout-faults.js";
 import { wordFaults } from "./support/word-faults.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
@@ -64,6 +64,7 @@ async function expectDrawn(page, where, look) {
     await page.waitForTimeout(50);
     expect.soft(await page.evaluate(layoutFaults), `layout of ${where} (${look}, scrolled to its ${end ? "end" : "start"})`).toEqual([]);
   }
+  expect.soft(await page.evaluate(stripFaults), `panes of ${where} (${look})`).toEqual([]);
   expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
   // A subtraction is typeset as one ("2n − 1"), never as an added negation
   // ("2n + −(1)").
