@@ -198,14 +198,13 @@ describe.skipIf(!present)("questions about a page against the real service and a
     await context.close();
   });
 
-  it("draws the sheet in Portuguese and English, light and dark", async () => {
+  it("draws the sheet in Portuguese and English, light and dark, on a phone and a small computer", { timeout: 240000 }, async () => {
     expect(served).toBe(true);
     const notebookId = await writtenPage();
-    for (const [locale, scheme, width, height, title, ask] of [
-      ["pt-BR", "dark", 390, 844, "Porque é que a linha 2 está errada", "Fazer uma pergunta sobre esta linha"],
-      ["en", "light", 390, 844, "Why line 2 is wrong", "Ask a question about this line"],
-      ["en", "dark", 1280, 832, "Why line 2 is wrong", "Ask a question about this line"],
-    ]) {
+    const looks = [];
+    for (const locale of ["pt-BR", "en"]) for (const scheme of ["light", "dark"]) for (const [width, height] of [[390, 844], [1280, 832]]) looks.push([locale, scheme, width, height]);
+    for (const [locale, scheme, width, height] of looks) {
+      const [title, ask] = locale === "en" ? ["Why line 2 is wrong", "Ask a question about this line"] : ["Porque é que a linha 2 está errada", "Fazer uma pergunta sobre esta linha"];
       const { context, page, errors } = await openCorrector(browser, address, { locale, scheme, width, height, storage: SIGNED_IN_STORAGE });
       await page.locator(".cx-stage").waitFor();
       await goTo(page, { screen: "explanation", notebookId, exercise: 0, line: 1, depth: 1 });

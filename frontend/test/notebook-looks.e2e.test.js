@@ -240,8 +240,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     await viewer.getByRole("button", { name: "Return to notebook" }).click();
 
     // A photograph of a page brought in: the capture dialog, then the page in
-    // the writing column (on a narrow window a drawer over the page, whose
-    // cover the layout check would count as overlapping everything under it).
+    // the writing column.
     if (compact) await areas.getByRole("button", { name: "Write" }).click();
     await page.getByRole("tab", { name: "Pages · 0" }).click();
     await page.getByRole("button", { name: "Add pages" }).click();
@@ -255,8 +254,20 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     await capture.waitFor({ state: "detached" });
     await page.locator(".nb-source-pages .nb-page-entry").first().waitFor();
     await bridgeSetup.settled(page);
-    if (compact) await areas.getByRole("button", { name: "Explore" }).click();
-    else await expectDrawn("pages");
+    // On a narrow window the pages column is a drawer over the page, judged
+    // on its own.
+    await expectDrawn("pages");
+    if (compact) {
+      // The page itself and its reading, the drawer's other tab; then the
+      // companion's drawer.
+      await page.locator(".nb-drawer").getByRole("tab", { name: "Interpretation", exact: true }).click();
+      await page.locator(".nb-drawer").getByText("Reading of page 1").waitFor();
+      await expectDrawn("pages-reading");
+      await areas.getByRole("button", { name: "Ask" }).click();
+      await page.locator(".nb-drawer #nb-question").waitFor();
+      await expectDrawn("companion");
+      await areas.getByRole("button", { name: "Explore" }).click();
+    }
 
     await page.getByRole("button", { name: "More options" }).click();
     await page.getByRole("menu").waitFor();

@@ -43,8 +43,10 @@ export function layoutFaults() {
   };
 
   // Boxes: controls, typeset formulas (whole), and the lines of each text;
-  // under an open modal dialog only its own.
-  const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay")].filter(shown).at(-1) || null;
+  // under an open modal dialog, or a drawer open over the page (a narrow
+  // window's pages column or companion), only its own: the page behind it
+  // and the scrim that closes it do not count.
+  const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay")].filter(shown).at(-1) || [...document.querySelectorAll(".nb-drawer")].filter(shown).at(-1) || null;
   const covered = (element) => modal !== null && !modal.contains(element);
   const boxes = [];
   for (const element of document.querySelectorAll(`${CONTROLS}, .katex`)) {
@@ -155,4 +157,27 @@ export function layoutFaults() {
     }
   }
   return [...new Set(faults)];
+}
+
+// Panes cut to strips, run inside the page as layoutFaults is: a scroll area
+// whose content runs past it, drawn less than `least` pixels tall, so that
+// what it holds is read through a slit (a working pane squeezed under the
+// lines below it, a list of a few dozen pixels). A text field scrolls its own
+// text and is left out.
+export function stripFaults(least = 120) {
+  const faults = [];
+  const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay, .nb-drawer")].filter((element) => element.getClientRects().length > 0).at(-1) || null;
+  for (const element of document.querySelectorAll("body *")) {
+    if (element.matches("textarea, input, select") || (modal && !modal.contains(element))) continue;
+    const style = getComputedStyle(element);
+    if (!["auto", "scroll"].includes(style.overflowY) || style.visibility === "hidden" || style.display === "none") continue;
+    if (element.scrollHeight <= element.clientHeight + 1) continue;
+    const rect = element.getBoundingClientRect();
+    if (rect.width < 1 || rect.height < 1 || element.parentElement?.closest("details:not([open])")) continue;
+    if (rect.height < least) {
+      const text = (element.getAttribute("aria-label") || element.innerText || "").replace(/\s+/g, " ").trim();
+      faults.push(`${element.tagName.toLowerCase()} “${text.slice(0, 50)}” is cut to a strip ${Math.round(rect.height)} px tall`);
+    }
+  }
+  return faults;
 }

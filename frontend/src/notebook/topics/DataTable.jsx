@@ -185,7 +185,7 @@ function PastePanel({ api, start, rowIds, columnIds, onEdited }) {
     <section className="tp-card" aria-label={ww.pasteCells}>
       <h4 className="small-label">{ww.pasteCells}</h4>
       <p className="nb-muted">{ww.pasteHelp}</p>
-      <label className="nb-field-label">
+      <label className="nb-field-label dt-paste-cells">
         {ww.pasteLabel}
         <textarea className="nb-input" rows={3} value={text} onChange={(event) => setText(event.target.value)} />
       </label>

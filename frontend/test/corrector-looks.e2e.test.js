@@ -1,0 +1,111 @@
+// The corrector's screens that its other browser tests photograph in one look
+// only, drawn in all eight: Portuguese and English, light and dark, a phone
+// and a small computer. A typed page with a wrong line, the line screen of a line read with doubt and
+// the small steps of a line (with its board), the sheet for writing by hand, a theme's
+// exercises, the copied and restore screens. One service and one browser for
+// the file; each screen passes the corrector's checks (words on it, nothing
+// cut off, overlapping or past the window, no missing or internal word), and
+// its screenshot goes to build/artifacts/.
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import * as bridgeSetup from "./support/bridge.js";
+import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
+
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+
+let outDir;
+let dataDir;
+let bridge;
+let browser;
+let notebookId;
+let handwrittenId;
+
+const call = (command, args = {}) => bridgeSetup.invoke(bridge.address, command, args);
+
+const sizes = [
+  ["narrow", 390, 844],
+  ["wide", 1280, 832],
+];
+const looks = [];
+for (const locale of ["pt-BR", "en"]) for (const scheme of ["light", "dark"]) for (const size of sizes) looks.push([locale, scheme, ...size]);
+
+describe.skipIf(!present)("the corrector's screens in every look", { timeout: 240000 }, () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    await mkdir(ARTIFACTS, { recursive: true });
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+    // "2x + 3 = 11", then "x = 4" (four small steps skipped), then a slip.
+    const made = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Passos", notation: "pt" });
+    notebookId = made.notebook.id;
+    const opened = await call("open_notebook", { notebookId });
+    await call("write_page", { commandId: crypto.randomUUID(), notebookId, expectedRevision: opened.notebook.revision, payload: { lines: ["2x + 3 = 11", "x = 4", "x + 1 = 6"] } });
+    // Two handwritten lines, the second read with doubt: its line screen.
+    const ink = { width: 120, height: 40, strokes: ["1 1 20 20 40 5"] };
+    const written = await call("create_notebook", { commandId: crypto.randomUUID(), title: "À mão", notation: "pt" });
+    handwrittenId = written.notebook.id;
+    const fresh = await call("open_notebook", { notebookId: handwrittenId });
+    const lines = [{ read: "2x+3=7", ink, confidence: 0.97 }, { read: "2x=5", ink, confidence: 0.8 }];
+    await call("write_page", { commandId: crypto.randomUUID(), notebookId: handwrittenId, expectedRevision: fresh.notebook.revision, payload: { lines } });
+  }, 300000);
+
+  afterAll(async () => {
+    await browser?.close();
+    await bridge?.stop();
+    for (const dir of [outDir, dataDir]) if (dir) await rm(dir, { recursive: true, force: true });
+  });
+
+  it.each(looks)("draws the page, the line, the small steps, writing by hand, a theme's exercises, copied and restore in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme });
+    const pt = locale === "pt-BR";
+    const drawn = async (name, where) => {
+      await page.waitForTimeout(300);
+      await expectDrawn(page, `${where} (${locale}, ${scheme}, ${sizeName})`);
+      await page.screenshot({ path: path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`) });
+    };
+    await page.locator(".cx-stage").waitFor();
+    // A route opened, once its screen stands with words on it.
+    const visit = async (route) => {
+      await goTo(page, route);
+      await page.waitForFunction((name) => history.state?.route?.screen === name && document.querySelector("[data-screen]")?.dataset.screen !== "loading" && (document.querySelector(".cx-stage")?.innerText ?? "").trim().length > 40, route.screen);
+    };
+
+    await visit({ screen: "page", notebookId, depth: 1 });
+    await page.getByText(pt ? "O erro está na linha 3." : "The mistake is on line 3.").first().waitFor();
+    await drawn("typed-page", "the typed page");
+
+    await visit({ screen: "line", notebookId: handwrittenId, exercise: 0, line: 1, depth: 2 });
+    await page.getByRole("heading", { name: pt ? "Não tenho a certeza do que li." : "I'm not sure what I read." }).waitFor();
+    await drawn("line", "the line screen");
+
+    await visit({ screen: "step", notebookId, exercise: 0, line: 1, depth: 2 });
+    await page.getByRole("heading", { name: pt ? "Como se chega à linha 2" : "How to get to line 2" }).waitFor();
+    await drawn("steps-of-a-line", "the small steps");
+    await page.getByRole("radio", { name: pt ? "Ver" : "See" }).click();
+    await page.locator(".cx-board").waitFor();
+    await page.getByRole("button", { name: pt ? "Pausar" : "Pause" }).click();
+    await drawn("board", "the board");
+
+    await visit({ screen: "write", way: "hand", depth: 1 });
+    await page.getByRole("heading", { name: pt ? "Confiro cada linha quando a acabas" : "I check each line when you finish it" }).waitFor();
+    await drawn("writing-by-hand", "writing by hand");
+
+    await visit({ screen: "exercise", theme: "fracoes", depth: 1 });
+    await drawn("exercise", "a theme's exercises");
+
+    for (const screen of ["copied", "restore"]) {
+      await visit({ screen, depth: 1 });
+      await drawn(screen, `the ${screen} screen`);
+    }
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
