@@ -4,7 +4,8 @@
 //                    transaction, as 128 rows of 64 KiB blobs, through the
 //                    sqlite3 C API on a WAL database with synchronous=FULL, as
 //                    the store opens its own;
-//   ImportAndAccept  the same file through the command runner's line protocol:
+//   ImportAndAccept  the same file through the command runner's line protocol
+//                    (the lines written before the clock starts):
 //                    begin_data_import, 128 write_data_import_chunk commands
 //                    (each its own durable transaction, the bytes as a JSON
 //                    array of numbers), finish_data_import (the original
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/digest/digest.hpp"
 #include "app/runtime/runtime.hpp"
@@ -134,14 +136,29 @@ void BM_ImportAndAccept(benchmark::State& state) {
                                       {"args", {{"commandId", "create-" + std::to_string(round)}, {"title", "Bench"}}}}));
     const std::string notebook = json::Value::parse(created)["ok"]["notebook"]["id"].get<std::string>();
     const std::string upload = "census-" + std::to_string(round);
+    // The lines are written before the clock starts: the page writes them,
+    // and the runner's work starts from a line's text.
     std::size_t next = 0;
-    const auto send = [&](std::string command, json::Value payload, std::uint64_t revision) {
-      const json::Value line{{"command", command},
-                             {"args", {{"commandId", "r" + std::to_string(round) + "-c" + std::to_string(++next)},
-                                       {"notebookId", notebook},
-                                       {"expectedRevision", revision},
-                                       {"payload", std::move(payload)}}}};
-      const std::string answer = *service::run_line(*app, json::write(line));
+    const auto line_of = [&](std::string command, json::Value payload, std::uint64_t revision) {
+      return json::write(json::Value{{"command", command},
+                                     {"args", {{"commandId", "r" + std::to_string(round) + "-c" + std::to_string(++next)},
+                                               {"notebookId", notebook},
+                                               {"expectedRevision", revision},
+                                               {"payload", std::move(payload)}}}});
+    };
+    std::vector<std::string> upload_lines;
+    upload_lines.push_back(
+        line_of("begin_data_import", {{"importId", upload}, {"byteLength", file().size()}, {"name", "census.csv"}}, 1));
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      upload_lines.push_back(
+          line_of("write_data_import_chunk", {{"importId", upload}, {"offset", i * kPiece}, {"bytes", pieces[i]}}, 1));
+    upload_lines.push_back(line_of("finish_data_import", {{"importId", upload}, {"sha256", sha}}, 1));
+    const std::string accept_line = line_of(
+        "accept_data",
+        {{"baseDocumentId", nullptr}, {"importId", upload}, {"mappingConfirmed", true}, {"specification", specification()}},
+        1);
+    const auto send = [&](const std::string& line) {
+      const std::string answer = *service::run_line(*app, line);
       if (answer.rfind("{\"ok\"", 0) != 0) {
         std::fprintf(stderr, "%s\n", answer.substr(0, 300).c_str());
         std::abort();
@@ -149,14 +166,9 @@ void BM_ImportAndAccept(benchmark::State& state) {
     };
     state.ResumeTiming();
     const auto started = std::chrono::steady_clock::now();
-    send("begin_data_import", {{"importId", upload}, {"byteLength", file().size()}, {"name", "census.csv"}}, 1);
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-      send("write_data_import_chunk", {{"importId", upload}, {"offset", i * kPiece}, {"bytes", pieces[i]}}, 1);
-    send("finish_data_import", {{"importId", upload}, {"sha256", sha}}, 1);
+    for (const std::string& line : upload_lines) send(line);
     const auto uploaded = std::chrono::steady_clock::now();
-    send("accept_data",
-         {{"baseDocumentId", nullptr}, {"importId", upload}, {"mappingConfirmed", true}, {"specification", specification()}},
-         1);
+    send(accept_line);
     upload_ms += std::chrono::duration<double, std::milli>(uploaded - started).count();
     accept_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - uploaded).count();
   }

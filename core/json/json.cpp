@@ -5,7 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include "core/json/full_reader.hpp"
 
 namespace lumaro::json {
 namespace {
@@ -129,9 +132,159 @@ class StrictBuilder final : public nlohmann::json_sax<Value> {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// A reader of the plainest texts, which most commands and records are: it
+// builds the very tree the builder above builds, and gives up at anything it
+// does not take exactly as that reader does (a fraction or an exponent, an
+// integer that may not fit 64 bits, a leading zero, an escape or a byte outside
+// printable ASCII in a string, a repeated key, nesting past the bound, any
+// fault of syntax). The full reader then reads the text from its start, so
+// what a text is read as, and every refusal, is the full reader's.
+class PlainReader {
+ public:
+  explicit PlainReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+  bool read(Value& out) {
+    skip();
+    if (!value(out, 0)) return false;
+    skip();
+    return at_ == end_;
+  }
+
+ private:
+  void skip() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+  }
+
+  bool take(char c) {
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+
+  bool value(Value& out, int depth) {
+    if (at_ == end_) return false;
+    switch (*at_) {
+      case '{':
+        return object(out, depth + 1);
+      case '[':
+        return array(out, depth + 1);
+      case '"': {
+        std::string text;
+        if (!string(text)) return false;
+        out = Value(std::move(text));
+        return true;
+      }
+      case 't':
+        return literal("true", out, Value(true));
+      case 'f':
+        return literal("false", out, Value(false));
+      case 'n':
+        return literal("null", out, Value(nullptr));
+      default:
+        return number(out);
+    }
+  }
+
+  bool literal(std::string_view word, Value& out, Value made) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word) return false;
+    at_ += word.size();
+    out = std::move(made);
+    return true;
+  }
+
+  bool number(Value& out) {
+    const bool negative = take('-');
+    const char* const start = at_;
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+    const std::size_t digits = static_cast<std::size_t>(at_ - start);
+    // Up to 19 digits always fit an unsigned 64-bit integer, 18 a negative one.
+    if (digits == 0 || digits > (negative ? 18u : 19u) || (digits > 1 && *start == '0')) return false;
+    if (at_ != end_ && (*at_ == '.' || *at_ == 'e' || *at_ == 'E')) return false;
+    std::uint64_t magnitude = 0;
+    for (const char* d = start; d != at_; ++d) magnitude = magnitude * 10 + static_cast<std::uint64_t>(*d - '0');
+    if (negative)
+      out = Value(-static_cast<std::int64_t>(magnitude));
+    else
+      out = Value(magnitude);
+    return true;
+  }
+
+  // A string of printable ASCII without escapes.
+  bool string(std::string& into) {
+    ++at_;  // the opening quotation mark
+    const char* const start = at_;
+    while (at_ != end_) {
+      const unsigned char c = static_cast<unsigned char>(*at_);
+      if (c == '"') {
+        into.assign(start, at_);
+        ++at_;
+        return true;
+      }
+      if (c < 0x20 || c >= 0x80 || c == '\\') return false;
+      ++at_;
+    }
+    return false;
+  }
+
+  bool array(Value& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    ++at_;
+    out = Value::array();
+    Value::array_t& list = out.get_ref<Value::array_t&>();
+    skip();
+    if (take(']')) return true;
+    for (;;) {
+      skip();
+      list.emplace_back();
+      if (!value(list.back(), depth)) return false;
+      skip();
+      if (take(']')) return true;
+      if (!take(',')) return false;
+    }
+  }
+
+  bool object(Value& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    ++at_;
+    out = Value::object();
+    Value::object_t& members = out.get_ref<Value::object_t&>();
+    skip();
+    if (take('}')) return true;
+    for (;;) {
+      skip();
+      if (at_ == end_ || *at_ != '"') return false;
+      std::string key;
+      if (!string(key)) return false;
+      skip();
+      if (!take(':')) return false;
+      skip();
+      auto [slot, inserted] = members.try_emplace(std::move(key));
+      if (!inserted || !value(slot->second, depth)) return false;
+      skip();
+      if (take('}')) return true;
+      if (!take(',')) return false;
+    }
+  }
+
+  const char* at_;
+  const char* const end_;
+};
+
 }  // namespace
 
 Result<Value> parse(std::string_view text, ParseOptions options) {
+  if (options.max_bytes != 0 && text.size() > options.max_bytes)
+    return std::unexpected(Error("text of " + std::to_string(text.size()) + " bytes is over the bound of " +
+                                     std::to_string(options.max_bytes),
+                                 Fault::TooLarge));
+  {
+    Value root;
+    if (PlainReader(text).read(root)) return root;
+  }
+  return parse_fully(text, options);
+}
+
+Result<Value> parse_fully(std::string_view text, ParseOptions options) {
   if (options.max_bytes != 0 && text.size() > options.max_bytes)
     return std::unexpected(Error("text of " + std::to_string(text.size()) + " bytes is over the bound of " +
                                      std::to_string(options.max_bytes),
@@ -391,6 +544,15 @@ void write_value(std::string& out, const Value& value, const Value* known, std::
       for (const Value& element : value.get_ref<const Value::array_t&>()) {
         if (!first) out.push_back(',');
         first = false;
+        // Short unsigned integers (the bytes of an upload, say) digit by digit.
+        if (const auto* small = element.get_ptr<const Value::number_unsigned_t*>();
+            small != nullptr && *small < 1000 && &element != known) {
+          const auto v = static_cast<unsigned>(*small);
+          if (v >= 100) out.push_back(static_cast<char>('0' + v / 100));
+          if (v >= 10) out.push_back(static_cast<char>('0' + v / 10 % 10));
+          out.push_back(static_cast<char>('0' + v % 10));
+          continue;
+        }
         write_value(out, element, known, known_text);
       }
       out.push_back(']');

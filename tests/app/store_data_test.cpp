@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "app/digest/digest.hpp"
 #include "app/store/document/topics/data.hpp"
@@ -127,6 +128,53 @@ TEST_F(DataStore, AnUploadResumesAtTheAcknowledgedByteAndSealsItsDigest) {
   expect_failure(upload("finish_data_import", json::Value{{"importId", "up"}}), "invalid_request",
                  "Finish uploading all original bytes.");
   EXPECT_EQ(measured(), integer("SELECT bytes FROM data_usage WHERE notebook_id=?1", book_));
+}
+
+// An original is read through the key range of its own pieces; wherever that
+// range could differ from the rule's statement (pieces chosen by the asset id
+// inside them, in order of the offset inside them), the statement reads them.
+TEST_F(DataStore, TheKeyRangeOfAnOriginalReadsWhatTheRuleOfItsPiecesReads) {
+  ok("begin_data_import", book_, json::Value{{"importId", "up"}, {"byteLength", 6}});
+  ok("begin_data_import", book_, json::Value{{"importId", "up-two"}, {"byteLength", 2}});
+  // Sent out of order of their keys: "up:10" sorts before "up:3".
+  for (const auto& [offset, bytes] : {std::pair<std::size_t, std::string>{0, "abc"}, {3, "d"}, {4, "ef"}})
+    ok("write_data_import_chunk", book_, piece("up", offset, bytes));
+  ok("write_data_import_chunk", book_, piece("up-two", 0, "zz"));
+  // The rule, as the statement of the store's first reader.
+  const auto by_rule = [&] {
+    return integer(
+        "SELECT count(*) FROM data_asset_chunks WHERE notebook_id=?1 AND json_extract(data,'$.assetId')='up'", book_);
+  };
+  const auto original = [&] { return data::original(db(), book_, "up"); };
+  ASSERT_TRUE(original().has_value());
+  EXPECT_EQ(*original(), "abcdef");
+  EXPECT_EQ(*data::original(db(), book_, "up-two"), "zz");
+
+  // A piece outside the range that names the asset belongs to it.
+  run("INSERT INTO data_asset_chunks VALUES('elsewhere',?1,'{\"assetId\":\"up\",\"bytes\":[103],\"id\":\"elsewhere\","
+      "\"notebookId\":\"x\",\"offset\":6}')",
+      book_);
+  EXPECT_EQ(by_rule(), 4);
+  EXPECT_EQ(*original(), "abcdefg");
+  run("DELETE FROM data_asset_chunks WHERE id='elsewhere'");
+  // A piece inside the range that names another asset does not.
+  run("UPDATE data_asset_chunks SET data=replace(data,'\"assetId\":\"up\"','\"assetId\":\"up-two\"') WHERE id='up:4'");
+  EXPECT_EQ(by_rule(), 2);
+  EXPECT_EQ(*original(), "abcd");
+  EXPECT_EQ(data::original(db(), book_, "up-two").error().message, "Original import has an incomplete byte range.");
+  run("UPDATE data_asset_chunks SET data=replace(data,'\"assetId\":\"up-two\"','\"assetId\":\"up\"') WHERE id='up:4'");
+  // A piece whose key and offset disagree is placed by the offset inside it.
+  run("UPDATE data_asset_chunks SET data=replace(data,'\"offset\":3}','\"offset\":5}') WHERE id='up:3'");
+  EXPECT_EQ(original().error().message, "Original import has an incomplete byte range.");
+  run("UPDATE data_asset_chunks SET data=replace(data,'\"offset\":5}','\"offset\":3}') WHERE id='up:3'");
+  // A piece in another layout of the same JSON reads alike.
+  run("UPDATE data_asset_chunks SET data=' '||data WHERE id='up:3'");
+  EXPECT_EQ(*original(), "abcdef");
+  // A piece that is not JSON fails in SQL as the statement does.
+  run("UPDATE data_asset_chunks SET data='{' WHERE id='up:3'");
+  const app::Result<std::string> broken = original();
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_NE(broken.error().code, "invalid_request");
 }
 
 TEST_F(DataStore, AnEmptyOriginalSealsTheDigestOfNoBytes) {

@@ -381,6 +381,21 @@ app::Result<std::string> command_time(Application& app) {
 
 namespace {
 
+// Empties a value's lists before it is dropped. nlohmann's destructor moves
+// every element of a list through a stack of its own before destroying it,
+// which for the 64 Ki numbers of an upload's piece costs more than reading
+// them; emptied first, a list of plain values goes element by element.
+void drop_lists(json::Value& value) {
+  if (value.is_object()) {
+    for (auto& [key, member] : value.get_ref<json::Value::object_t&>()) drop_lists(member);
+  } else if (value.is_array()) {
+    json::Value::array_t& list = value.get_ref<json::Value::array_t&>();
+    for (json::Value& element : list)
+      if (element.is_structured()) drop_lists(element);
+    list.clear();
+  }
+}
+
 struct NotebookSource {
   std::string notebook_id;
   model::SourceRevision revision;
@@ -439,6 +454,7 @@ app::Result<json::Value> apply_in(base::Connection& db, std::string_view kind, j
   const std::string receipt = json::write(LUMARO_TRY(v3::compact(result)));
   LUMARO_CHECK(db.execute_kept(kInsertCommand, {app.mutation.command_id, notebook_id, payload_hash, receipt}));
   if (model::SourceRevision* held = held_source(app, after)) current_source = NotebookSource{notebook_id, std::move(*held)};
+  drop_lists(app.mutation.payload);
   return result;
 }
 

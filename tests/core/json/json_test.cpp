@@ -6,10 +6,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/json/full_reader.hpp"
 
 namespace lumaro::json {
 namespace {
@@ -215,6 +219,97 @@ TEST(JsonEquality, TellsIntegersFromFloatsAndIgnoresKeyOrder) {
   // A signed and an unsigned integer of the same value are equal.
   EXPECT_TRUE(equal(Value(std::int64_t{5}), Value(std::uint64_t{5})));
   EXPECT_FALSE(equal(Value(std::int64_t{-1}), Value(std::numeric_limits<std::uint64_t>::max())));
+}
+
+
+// The quick road of the reader against the general reader: the same value,
+// node by node and of the same number class, or the same refusal.
+bool same_tree(const Value& a, const Value& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!same_tree(a[i], b[i])) return false;
+    return true;
+  }
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+      if (x.key() != y.key() || !same_tree(x.value(), y.value())) return false;
+    return true;
+  }
+  return a == b;
+}
+
+void expect_same_reading(std::string_view text, ParseOptions options) {
+  const Result<Value> quick = parse(text, options);
+  const Result<Value> full = parse_fully(text, options);
+  ASSERT_EQ(quick.has_value(), full.has_value()) << text;
+  if (quick) {
+    EXPECT_TRUE(same_tree(*quick, *full)) << text;
+  } else {
+    EXPECT_EQ(quick.error().message, full.error().message) << text;
+    EXPECT_EQ(quick.error().fault, full.error().fault) << text;
+    EXPECT_EQ(quick.error().position, full.error().position) << text;
+  }
+}
+
+TEST(JsonReader, QuickRoadReadsLikeTheGeneralReader) {
+  const char* const cases[] = {
+      "0", "-0", "7", "-7", "01", "-01", "1.0", "1e2", "1E2", "-", "--1", "+1",
+      "18446744073709551615", "18446744073709551616", "9999999999999999999", "10000000000000000000",
+      "-9223372036854775808", "-9223372036854775809", "-999999999999999999", "-1000000000000000000",
+      "true", "false", "null", "tru", "nul", "truex", "\"\"", "\"a b\"", "\"a\\\"b\"", "\"\\u0041\"", "\"caf\xc3\xa9\"",
+      "\"\xff\"", "\"tab\there\"", "\"\x7f\"", "\"open", "[]", "[ ]", "[1,2,3]", "[1,2,]", "[,1]", "[1 2]", "[[[]]]",
+      "{}", "{ }", "{\"a\":1}", "{\"a\":1,}", "{\"a\" : [1, {\"b\":null}] }", "{\"a\":1,\"a\":2}", "{\"b\":1,\"a\":2}",
+      "{a:1}", "{\"a\"1}", "{\"a\":}", " \t\r\n[1]\n ", "[1] x", "", "   ", "[1]]", "{\"k\":[0,255,256,-1]}",
+      "[0,00]", "[1.5]", "{\"x\":\"\\n\"}", "[\"a\",\"b\",[\"c\",{\"d\":[true,false,null]}]]"};
+  for (const char* text : cases)
+    for (const bool refuse : {false, true}) expect_same_reading(text, ParseOptions{.refuse_duplicates = refuse});
+  // Nesting at and past the bound.
+  for (const int depth : {126, 127, 128}) {
+    const std::string text = std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+    expect_same_reading(text, {});
+    std::string objects;
+    for (int i = 0; i < depth; ++i) objects += "{\"k\":";
+    objects += "1" + std::string(static_cast<std::size_t>(depth), '}');
+    expect_same_reading(objects, {});
+  }
+  // The bound on a text's length comes before either road.
+  expect_same_reading("[1,2,3]", ParseOptions{.max_bytes = 6});
+}
+
+TEST(JsonReader, QuickRoadReadsRandomTextsLikeTheGeneralReader) {
+  std::mt19937_64 random(20261227);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const char* const atoms[] = {"0", "12", "-3", "255", "1.5", "2e3", "true", "false", "null", "\"ab\"", "\"\"",
+                               "\"x\\\\y\"", "\"\xc3\xa9\"", "18446744073709551616", "007"};
+  const std::function<std::string(int)> make = [&](int depth) -> std::string {
+    const std::size_t kind = depth > 4 ? 0 : pick(4);
+    if (kind <= 1) return atoms[pick(std::size(atoms))];
+    const std::size_t count = pick(5);
+    std::string out = kind == 2 ? "[" : "{";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i != 0) out += pick(8) == 0 ? " , " : ",";
+      if (kind == 3) out += "\"" + std::string(1, static_cast<char>('a' + pick(4))) + "\":";
+      out += make(depth + 1);
+    }
+    out += kind == 2 ? "]" : "}";
+    return out;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = make(0);
+    // Now and then a byte is dropped, doubled or changed.
+    if (!text.empty() && pick(3) == 0) {
+      const std::size_t at = pick(text.size());
+      switch (pick(3)) {
+        case 0: text.erase(at, 1); break;
+        case 1: text.insert(at, 1, text[at]); break;
+        default: text[at] = "[]{},:\"0a -"[pick(11)]; break;
+      }
+    }
+    for (const bool refuse : {false, true}) expect_same_reading(text, ParseOptions{.refuse_duplicates = refuse});
+  }
 }
 
 }  // namespace

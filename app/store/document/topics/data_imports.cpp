@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/base/connection.hpp"
 #include "app/digest/digest.hpp"
@@ -47,6 +48,16 @@ constexpr std::string_view kPiecesBytes =
 constexpr std::string_view kPieces =
     "SELECT data FROM data_asset_chunks WHERE notebook_id=?1 AND json_extract(data,'$.assetId')=?2 "
     "ORDER BY CAST(json_extract(data,'$.offset') AS INTEGER)";
+// The pieces this store writes are keyed "<asset id>:<offset>": an asset's own
+// pieces are one range of the primary key (?1 the id followed by ":", ?2 by
+// ";", the next byte), read without parsing any JSON in SQL. The statement
+// above is the rule; these two give the same rows whenever every piece in the
+// range has this store's layout and no piece outside it names the asset.
+constexpr std::string_view kRangePieces =
+    "SELECT data FROM data_asset_chunks WHERE id>=?1 AND id<?2 AND notebook_id=?3";
+constexpr std::string_view kStrayPieces =
+    "SELECT count(*) FROM data_asset_chunks WHERE notebook_id=?1 AND NOT (id>=?2 AND id<?3) AND "
+    "json_extract(data,'$.assetId')=?4";
 
 model::AppError rejected(std::string message) { return model::AppError("invalid_request", std::move(message)); }
 
@@ -61,12 +72,17 @@ std::optional<std::uint64_t> unsigned_of(const json::Value* value) {
 // The bytes of a piece: an array of integers 0 to 255.
 app::Result<std::string> bytes_of(const json::Value* value) {
   if (value == nullptr || !value->is_array()) return std::unexpected(invalid_data());
-  std::string out;
-  out.reserve(value->size());
-  for (const json::Value& byte : *value) {
-    const std::optional<std::uint64_t> v = unsigned_of(&byte);
-    if (!v || *v > 255) return std::unexpected(invalid_data());
-    out.push_back(static_cast<char>(static_cast<unsigned char>(*v)));
+  const json::Value::array_t& list = value->get_ref<const json::Value::array_t&>();
+  std::string out(list.size(), '\0');
+  char* at = out.data();
+  for (const json::Value& byte : list) {
+    std::uint64_t v = 256;
+    if (const auto* given = byte.get_ptr<const json::Value::number_unsigned_t*>())
+      v = *given;
+    else if (const auto* signed_given = byte.get_ptr<const json::Value::number_integer_t*>(); signed_given && *signed_given >= 0)
+      v = static_cast<std::uint64_t>(*signed_given);
+    if (v > 255) return std::unexpected(invalid_data());
+    *at++ = static_cast<char>(static_cast<unsigned char>(v));
   }
   return out;
 }
@@ -78,6 +94,8 @@ app::Result<std::string> bytes_of(const json::Value* value) {
 struct Piece {
   std::uint64_t offset = 0;
   std::string bytes;
+  std::string_view asset_id;  // into the text read
+  std::string_view id;
 };
 
 bool take(std::string_view& text, std::string_view expected) {
@@ -86,11 +104,12 @@ bool take(std::string_view& text, std::string_view expected) {
   return true;
 }
 
-bool take_plain_text(std::string_view& text) {
+bool take_plain_text(std::string_view& text, std::string_view* taken = nullptr) {
   const std::size_t end = text.find('"');
   if (end == std::string_view::npos) return false;
   for (const char c : text.substr(0, end))
     if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  if (taken != nullptr) *taken = text.substr(0, end);
   text.remove_prefix(end + 1);
   return true;
 }
@@ -106,23 +125,96 @@ bool take_number(std::string_view& text, std::uint64_t& value) {
   return true;
 }
 
-std::optional<Piece> written_piece(std::string_view text) {
-  Piece piece;
-  if (!take(text, "{\"assetId\":\"") || !take_plain_text(text) || !take(text, ",\"bytes\":[")) return std::nullopt;
-  piece.bytes.reserve(text.size() / 4);
-  if (!take(text, "]")) {
+// The rest of a list of bytes after its "[", through its "]": integers 0 to
+// 255 without sign or leading zero, a comma between two.
+bool take_byte_list(std::string_view& text, std::string& bytes) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  // Every byte takes at least two characters ("0," or "0]").
+  bytes.resize(text.size() / 2);
+  char* out = bytes.data();
+  const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
+  if (at != end && *at == ']') {
+    ++at;
+  } else {
     for (;;) {
-      std::uint64_t byte = 0;
-      if (!take_number(text, byte) || byte > 255) return std::nullopt;
-      piece.bytes.push_back(static_cast<char>(static_cast<unsigned char>(byte)));
-      if (take(text, "]")) break;
-      if (!take(text, ",")) return std::nullopt;
+      if (at == end || digit(*at) > 9) return false;
+      unsigned value = digit(*at++);
+      if (value != 0 && at != end && digit(*at) <= 9) {
+        value = value * 10 + digit(*at++);
+        if (at != end && digit(*at) <= 9) value = value * 10 + digit(*at++);
+      }
+      if (value > 255 || at == end) return false;
+      *out++ = static_cast<char>(static_cast<unsigned char>(value));
+      if (*at == ']') {
+        ++at;
+        break;
+      }
+      if (*at++ != ',') return false;
     }
   }
-  if (!take(text, ",\"id\":\"") || !take_plain_text(text) || !take(text, ",\"notebookId\":\"") ||
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+  text.remove_prefix(static_cast<std::size_t>(at - text.data()));
+  return true;
+}
+
+std::optional<Piece> written_piece(std::string_view text) {
+  Piece piece;
+  if (!take(text, "{\"assetId\":\"") || !take_plain_text(text, &piece.asset_id) || !take(text, ",\"bytes\":["))
+    return std::nullopt;
+  if (!take_byte_list(text, piece.bytes)) return std::nullopt;
+  if (!take(text, ",\"id\":\"") || !take_plain_text(text, &piece.id) || !take(text, ",\"notebookId\":\"") ||
       !take_plain_text(text) || !take(text, ",\"offset\":") || !take_number(text, piece.offset) || text != "}")
     return std::nullopt;
   return piece;
+}
+
+// An asset's pieces in order of offset read through its key range; none when
+// the range cannot stand for the statement of the rule (a piece of another
+// layout or key, or one outside the range naming the asset), which then reads
+// them itself.
+app::Result<std::optional<std::vector<Piece>>> ranged_pieces(base::Connection& connection, std::string_view notebook_id,
+                                                             std::string_view asset_id) {
+  const std::string low = std::string(asset_id) + ":";
+  const std::string high = std::string(asset_id) + ";";
+  const std::int64_t stray = LUMARO_TRY(connection.query_row_kept(
+      kStrayPieces, {notebook_id, low, high, asset_id}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
+  if (stray != 0) return std::nullopt;
+  base::Statement statement = LUMARO_TRY(connection.prepare_kept(kRangePieces));
+  const std::vector<std::string> texts = LUMARO_TRY(base::collect(LUMARO_TRY(
+      statement.query_map({low, high, notebook_id}, [](const base::Row& row) { return row.get<std::string>(0); }))));
+  std::vector<Piece> pieces;
+  pieces.reserve(texts.size());
+  for (const std::string& text : texts) {
+    std::optional<Piece> piece = written_piece(text);
+    if (!piece || piece->asset_id != asset_id || piece->offset > kMaxOriginal ||
+        piece->id != low + std::to_string(piece->offset))
+      return std::nullopt;
+    piece->asset_id = {};
+    piece->id = {};
+    pieces.push_back(std::move(*piece));
+  }
+  // Each key names its offset once, so no two pieces share one.
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+  return pieces;
+}
+
+// The bytes in decimal with a comma between two, as the JSON writer writes
+// an array of them.
+void write_byte_list(std::string& text, std::string_view bytes) {
+  const std::size_t start = text.size();
+  text.resize(start + bytes.size() * 4);
+  char* out = text.data() + start;
+  bool first = true;
+  for (const char c : bytes) {
+    if (!first) *out++ = ',';
+    first = false;
+    const unsigned value = static_cast<unsigned char>(c);
+    if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
+    if (value >= 10) *out++ = static_cast<char>('0' + value / 10 % 10);
+    *out++ = static_cast<char>('0' + value % 10);
+  }
+  text.resize(static_cast<std::size_t>(out - text.data()));
 }
 
 app::Result<json::Value> stored(base::Connection& connection, Table table, std::string_view notebook_id,
@@ -181,10 +273,7 @@ app::Status write_piece(base::Connection& connection, std::string_view notebook_
   std::string text = "{\"assetId\":";
   json::write_string(text, import_id);
   text += ",\"bytes\":[";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i != 0) text += ',';
-    text += std::to_string(static_cast<unsigned char>(bytes[i]));
-  }
+  write_byte_list(text, bytes);
   text += "],\"id\":";
   json::write_string(text, piece_id);
   text += ",\"notebookId\":";
@@ -248,22 +337,31 @@ app::Status import_change(base::Connection& connection, std::string_view noteboo
 app::Result<std::string> original(base::Connection& connection, std::string_view notebook_id,
                                   std::string_view asset_id) {
   const json::Value asset = LUMARO_TRY(stored(connection, Table::DataAssets, notebook_id, asset_id));
-  base::Statement pieces = LUMARO_TRY(connection.prepare_kept(kPieces));
-  const std::vector<std::string> texts = LUMARO_TRY(base::collect(LUMARO_TRY(
-      pieces.query_map({notebook_id, asset_id}, [](const base::Row& row) { return row.get<std::string>(0); }))));
   std::string bytes;
-  for (const std::string& text : texts) {
-    if (std::optional<Piece> piece = written_piece(text)) {
-      if (piece->offset != bytes.size()) return std::unexpected(rejected("Original import has an incomplete byte range."));
-      bytes += piece->bytes;
-    } else {
-      const json::Value read = LUMARO_TRY(read_json<json::Value>(text));
-      const std::optional<std::uint64_t> offset = unsigned_of(json::member(read, "offset"));
-      if (!offset || *offset != bytes.size())
-        return std::unexpected(rejected("Original import has an incomplete byte range."));
-      bytes += LUMARO_TRY(bytes_of(json::member(read, "bytes")));
+  if (const std::optional<std::vector<Piece>> ranged = LUMARO_TRY(ranged_pieces(connection, notebook_id, asset_id))) {
+    for (const Piece& piece : *ranged) {
+      if (piece.offset != bytes.size()) return std::unexpected(rejected("Original import has an incomplete byte range."));
+      bytes += piece.bytes;
+      if (bytes.size() > kMaxOriginal) return std::unexpected(rejected("Import exceeds 8 MiB."));
     }
-    if (bytes.size() > kMaxOriginal) return std::unexpected(rejected("Import exceeds 8 MiB."));
+  } else {
+    base::Statement pieces = LUMARO_TRY(connection.prepare_kept(kPieces));
+    const std::vector<std::string> texts = LUMARO_TRY(base::collect(LUMARO_TRY(
+        pieces.query_map({notebook_id, asset_id}, [](const base::Row& row) { return row.get<std::string>(0); }))));
+    for (const std::string& text : texts) {
+      if (std::optional<Piece> piece = written_piece(text)) {
+        if (piece->offset != bytes.size())
+          return std::unexpected(rejected("Original import has an incomplete byte range."));
+        bytes += piece->bytes;
+      } else {
+        const json::Value read = LUMARO_TRY(read_json<json::Value>(text));
+        const std::optional<std::uint64_t> offset = unsigned_of(json::member(read, "offset"));
+        if (!offset || *offset != bytes.size())
+          return std::unexpected(rejected("Original import has an incomplete byte range."));
+        bytes += LUMARO_TRY(bytes_of(json::member(read, "bytes")));
+      }
+      if (bytes.size() > kMaxOriginal) return std::unexpected(rejected("Import exceeds 8 MiB."));
+    }
   }
   const std::string* status = json::text_member(asset, "status");
   if (status == nullptr || *status != "sealed") return bytes;
