@@ -7,7 +7,7 @@
 import { describe, expect, it, vi } from "vitest";
 
 import { coveredExample, indexChapter, nextStep, passageAround, renderItems } from "../src/corrector/library/chapter.js";
-import { applyingRequest, bookOf, createBooks, diaryDays, doneMark, emptyBook, newId, panelsOf } from "../src/corrector/library/state.js";
+import { applyingRequest, bookOf, createBooks, diaryDays, doneMark, emptyBook, newId, panelsOf, readLiveView, writeLiveView } from "../src/corrector/library/state.js";
 import { formulaParts, gatherTable, markupPieces, plainText, splitTitle } from "../src/corrector/library/text.js";
 import { fetchClip, fetchWithRetry, minutesLeft, readingOrder, sentenceAt, lessThanMinute } from "../src/corrector/library/voice.js";
 import { asksForCheck, bookWork, checkLine, forgetWorkForTesting, sheetStanding, signsOf, solvedValue } from "../src/corrector/library/work.js";
@@ -175,6 +175,17 @@ describe("the stored state", () => {
     expect(a).not.toBe(b);
     expect(panelsOf({ b23: { larguras: { indice: 90, margem: 900 }, limpo: true } }, "b23")).toMatchObject({ limpo: true, larguras: { indice: 180, margem: 560, folha: 420 } });
     expect(panelsOf(null, "b23")).toMatchObject({ indice: true, margem: true, folha: false, limpo: false });
+  });
+
+  it("shows a live room's tab as a page from 1,000 pixels unless the learner chose, and keeps the choice", () => {
+    const kept = new Map();
+    const storage = { getItem: (key) => kept.get(key) ?? null, setItem: (key, value) => kept.set(key, value), removeItem: (key) => kept.delete(key) };
+    expect([readLiveView(999, storage), readLiveView(1000, storage)]).toEqual(["separador", "pagina"]);
+    writeLiveView("separador", storage);
+    expect(kept.get("lumaro-live-book-view")).toBe("separador");
+    expect(readLiveView(1400, storage)).toBe("separador");
+    kept.set("lumaro-live-book-view", "largo");
+    expect(readLiveView(1400, storage)).toBe("pagina");
   });
 });
 
