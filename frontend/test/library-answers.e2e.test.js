@@ -269,6 +269,15 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     await page.getByRole("heading", { name: "A soma dos ângulos de um triângulo" }).first().waitFor();
     expect(await page.evaluate(() => history.state.route)).toMatchObject({ screen: "leitor", livro: "b44", capitulo: "03", bloco: "iii.1.2" });
     await page.locator('[data-block="iii.1.2"]').waitFor();
+
+    // The book's ideas: the map opens on the common notions, tied to doing
+    // the same to both sides of an equation.
+    await goTo(page, { screen: "livro", livro: "b44", depth: 1 });
+    await page.getByRole("button", { name: "As ideias deste livro" }).click();
+    await page.locator(".cx-map-focus", { hasText: "As noções comuns" }).waitFor();
+    expect(await page.evaluate(() => history.state.route)).toMatchObject({ screen: "mapa", ideia: "as-nocoes-comuns" });
+    await page.locator(".cx-map-thread").first().waitFor({ state: "attached" });
+    await expectDrawn(page, "the map on the common notions");
     expect(errors).toEqual([]);
     await context.close();
   });
