@@ -9,7 +9,7 @@ import { describe, expect, it, vi } from "vitest";
 import { coveredExample, indexChapter, nextStep, passageAround, renderItems } from "../src/corrector/library/chapter.js";
 import { applyingRequest, bookOf, createBooks, diaryDays, doneMark, emptyBook, newId, panelsOf, readLiveView, writeLiveView } from "../src/corrector/library/state.js";
 import { formulaParts, gatherTable, markupPieces, plainText, splitTitle } from "../src/corrector/library/text.js";
-import { fetchClip, fetchWithRetry, minutesLeft, readingOrder, sentenceAt, lessThanMinute } from "../src/corrector/library/voice.js";
+import { closePlayer, fetchClip, fetchWithRetry, minutesLeft, playerState, readShortAside, readingOrder, sentenceAt, setPlayer, lessThanMinute } from "../src/corrector/library/voice.js";
 import { asksForCheck, bookWork, checkLine, forgetWorkForTesting, sheetStanding, signsOf, solvedValue } from "../src/corrector/library/work.js";
 
 const block = (id, tipo, texto = "t", more = {}) => ({ id, tipo, texto, ...more });
@@ -216,6 +216,25 @@ describe("the exercise sheet", () => {
     const blocks = [block("i.1", "exercises", "Exercícios"), block("i.2", "para", "Resolve e faz a VERIFICAÇÃO."), block("i.3", "exercise"), block("i.4", "exercises"), block("i.5", "exercise")];
     expect(asksForCheck(blocks, "i.3")).toBe(true);
     expect(asksForCheck(blocks, "i.5")).toBe(false);
+  });
+});
+
+describe("a short reading during a chapter's", () => {
+  it("sets the chapter's reading aside and brings it back paused where it stopped, even when the short one fails", async () => {
+    setPlayer({ open: true, livro: "b23", capitulo: "01", bloco: "i.4", sentence: 2, playing: true, speed: 1.25 });
+    let during = null;
+    await readShortAside(async () => {
+      during = playerState();
+      setPlayer({ bloco: "elsewhere", sentence: 0 });
+    });
+    expect(during).toMatchObject({ playing: false, aside: true });
+    expect(playerState()).toMatchObject({ open: true, livro: "b23", capitulo: "01", bloco: "i.4", sentence: 2, playing: false, aside: false, speed: 1.25 });
+    await expect(readShortAside(() => Promise.reject(new Error("no clip")))).rejects.toThrow("no clip");
+    expect(playerState()).toMatchObject({ bloco: "i.4", aside: false });
+    // With no chapter being read, nothing is set aside.
+    closePlayer();
+    await readShortAside(async () => expect(playerState().aside).toBe(false));
+    expect(playerState().open).toBe(false);
   });
 });
 
