@@ -230,7 +230,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     // The same idea found on the map, opened, and joined to another.
     await goTo(page, { screen: "mapa", depth: 1 });
     await page.getByRole("heading", { name: "O teu mapa" }).waitFor();
-    await page.getByText("5 ideias · 4 ligações").waitFor();
+    await page.getByText("6 ideias · 5 ligações").waitFor();
     await page.getByLabel("Procurar uma ideia").fill("balança");
     await page.getByRole("button", { name: "Fazer o mesmo aos dois lados" }).click();
     await page.getByRole("button", { name: "Somar um negativo" }).waitFor();
@@ -260,7 +260,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     const drawing = page.getByRole("img", { name: "O desenho do mapa" });
     await drawing.locator(".cx-map-point").first().waitFor();
     expect(await drawing.getAttribute("data-tiles")).toBe("0_-1 0_-2 1_-1 1_-2");
-    expect(await drawing.locator(".cx-map-point").count()).toBe(5);
+    expect(await drawing.locator(".cx-map-point").count()).toBe(6);
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -269,9 +269,40 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     await page.getByRole("heading", { name: "A soma dos ângulos de um triângulo" }).first().waitFor();
     expect(await page.evaluate(() => history.state.route)).toMatchObject({ screen: "leitor", livro: "b44", capitulo: "03", bloco: "iii.1.2" });
     await page.locator('[data-block="iii.1.2"]').waitFor();
+
+    // The book's ideas: the map opens on the common notions, tied to doing
+    // the same to both sides of an equation.
+    await goTo(page, { screen: "livro", livro: "b44", depth: 1 });
+    await page.getByRole("button", { name: "As ideias deste livro" }).click();
+    await page.locator(".cx-map-focus", { hasText: "As noções comuns" }).waitFor();
+    expect(await page.evaluate(() => history.state.route)).toMatchObject({ screen: "mapa", ideia: "as-nocoes-comuns" });
+    await page.locator(".cx-map-thread").first().waitFor({ state: "attached" });
+    await expectDrawn(page, "the map on the common notions");
     expect(errors).toEqual([]);
     await context.close();
   });
+
+  // The text around a sheet and a lesson's linked words: an inline formula
+  // broken over two lines ("3x + 4 =" / "19") covers the formula on the next
+  // line, a linked phrase wrapped in its own box covers the words on both
+  // of its lines.
+  it("keeps the book's text beside an open sheet and a lesson's linked words clear of each other, in both languages and widths", async () => {
+    for (const locale of ["en", "pt-BR"]) {
+      for (const [width, height, form] of [[1280, 860, "wide"], [390, 844, "narrow"]]) {
+        const { context, page, errors } = await openCorrector(browser, withoutReader.address, { locale, width, height });
+        await page.getByRole("heading", { name: locale === "en" ? "Today" : "Hoje" }).waitFor();
+        await openSheet(page);
+        // The aside with both formulas in view, beside the sheet.
+        await page.locator('[data-block="i.5.7"]').scrollIntoViewIfNeeded();
+        expect.soft(await page.evaluate(layoutFaults), `the reader beside the sheet in ${locale}, ${form}`).toEqual([]);
+        await goTo(page, { screen: "licao", licao: LESSON, depth: 1 });
+        await page.getByRole("link", { name: locale === "en" ? "doing the same to both sides" : "fazer o mesmo aos dois lados" }).waitFor();
+        expect.soft(await page.evaluate(layoutFaults), `the lesson's text in ${locale}, ${form}`).toEqual([]);
+        expect(errors).toEqual([]);
+        await context.close();
+      }
+    }
+  }, 300000);
 
   it("draws the sheets' modes and the comparison in both languages, light and dark, narrow and wide", async () => {
     for (const locale of ["pt-BR", "en"]) {

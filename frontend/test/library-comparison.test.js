@@ -4,6 +4,8 @@
 // turn, and the proof's lines drawn step by step.
 import { describe, expect, it } from "vitest";
 
+import { kindOf } from "../src/corrector/live/desk.js";
+import { COMPARISON_SCREEN } from "../src/corrector/shell/route.js";
 import { COMPARED_BOOKS, PROOF_STEPS, START_ANGLES, angleAt, comparisonFaults, corners, moved, proofLines, shownAngles, triangleOf } from "../src/corrector/library/comparison.js";
 import en from "../src/content/books/comparacao/en.js";
 import pt from "../src/content/books/comparacao/pt.js";
@@ -102,5 +104,9 @@ describe("the comparison's triangle", () => {
     // The alternate angle at C is the corner at A, the corresponding one the corner at B.
     expect(angleAt(triangle.C, triangle.A, last.E)).toBeCloseTo(angleAt(triangle.A, triangle.B, triangle.C), 6);
     expect(angleAt(triangle.C, last.E, last.D)).toBeCloseTo(angleAt(triangle.B, triangle.C, triangle.A), 6);
+  });
+
+  it("opens in the live room as a book tab", () => {
+    expect(kindOf({ screen: COMPARISON_SCREEN, livro: "b44" })).toBe("book");
   });
 });

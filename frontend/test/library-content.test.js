@@ -10,6 +10,7 @@ import { describe, expect, it } from "vitest";
 import { ASIDE_KINDS } from "../src/corrector/library/chapter.js";
 import { BLOCK_TYPES, MARGIN_FIELDS, TOOL_TYPES, catalogueFaults, chapterFaults, featuresUsed } from "../src/corrector/library/checks.js";
 import { readFigure } from "../src/corrector/figures/notation.js";
+import { BOOK_IDEAS } from "../src/corrector/library/shelf.js";
 import * as en from "../src/content/books/en.js";
 import * as pt from "../src/content/books/pt.js";
 
@@ -80,6 +81,20 @@ describe("the library's content", () => {
       }
     }
     expect(texts.filter((text) => BRAZILIAN.test(text))).toEqual([]);
+  });
+
+  it("opens only ideas that the ideas content holds, in both languages", async () => {
+    const held = {
+      pt: Object.values(import.meta.glob("../src/content/ideas/pt/*.js", { eager: true, import: "default" })).map((idea) => idea.id),
+      en: Object.values(import.meta.glob("../src/content/ideas/en/*.js", { eager: true, import: "default" })).map((idea) => idea.id),
+    };
+    for (const [language, module] of Object.entries(catalogues)) {
+      const named = new Set(Object.values(BOOK_IDEAS));
+      for (const places of Object.values(module.aprendido)) for (const place of places) for (const id of place.ideias ?? []) named.add(id);
+      for (const { chapter } of await chaptersOf(module)) for (const margin of Object.values(chapter.margem)) for (const id of margin.ideias ?? []) named.add(id);
+      expect([...named].filter((id) => !held[language].includes(id)), `${language} ideas`).toEqual([]);
+    }
+    expect(BOOK_IDEAS.b44).toBe("as-nocoes-comuns");
   });
 
   it("finds the faults it is there for", () => {

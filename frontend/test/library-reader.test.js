@@ -7,9 +7,9 @@
 import { describe, expect, it, vi } from "vitest";
 
 import { coveredExample, indexChapter, nextStep, passageAround, renderItems } from "../src/corrector/library/chapter.js";
-import { applyingRequest, bookOf, createBooks, diaryDays, doneMark, emptyBook, newId, panelsOf } from "../src/corrector/library/state.js";
+import { applyingRequest, bookOf, createBooks, diaryDays, doneMark, emptyBook, newId, panelsOf, readLiveView, writeLiveView } from "../src/corrector/library/state.js";
 import { formulaParts, gatherTable, markupPieces, plainText, splitTitle } from "../src/corrector/library/text.js";
-import { fetchClip, fetchWithRetry, minutesLeft, readingOrder, sentenceAt, lessThanMinute } from "../src/corrector/library/voice.js";
+import { closePlayer, fetchClip, fetchWithRetry, minutesLeft, playerState, readShortAside, readingOrder, sentenceAt, setPlayer, lessThanMinute } from "../src/corrector/library/voice.js";
 import { asksForCheck, bookWork, checkLine, forgetWorkForTesting, sheetStanding, signsOf, solvedValue } from "../src/corrector/library/work.js";
 
 const block = (id, tipo, texto = "t", more = {}) => ({ id, tipo, texto, ...more });
@@ -176,6 +176,17 @@ describe("the stored state", () => {
     expect(panelsOf({ b23: { larguras: { indice: 90, margem: 900 }, limpo: true } }, "b23")).toMatchObject({ limpo: true, larguras: { indice: 180, margem: 560, folha: 420 } });
     expect(panelsOf(null, "b23")).toMatchObject({ indice: true, margem: true, folha: false, limpo: false });
   });
+
+  it("shows a live room's tab as a page from 1,000 pixels unless the learner chose, and keeps the choice", () => {
+    const kept = new Map();
+    const storage = { getItem: (key) => kept.get(key) ?? null, setItem: (key, value) => kept.set(key, value), removeItem: (key) => kept.delete(key) };
+    expect([readLiveView(999, storage), readLiveView(1000, storage)]).toEqual(["separador", "pagina"]);
+    writeLiveView("separador", storage);
+    expect(kept.get("lumaro-live-book-view")).toBe("separador");
+    expect(readLiveView(1400, storage)).toBe("separador");
+    kept.set("lumaro-live-book-view", "largo");
+    expect(readLiveView(1400, storage)).toBe("pagina");
+  });
 });
 
 describe("the exercise sheet", () => {
@@ -205,6 +216,25 @@ describe("the exercise sheet", () => {
     const blocks = [block("i.1", "exercises", "Exercícios"), block("i.2", "para", "Resolve e faz a VERIFICAÇÃO."), block("i.3", "exercise"), block("i.4", "exercises"), block("i.5", "exercise")];
     expect(asksForCheck(blocks, "i.3")).toBe(true);
     expect(asksForCheck(blocks, "i.5")).toBe(false);
+  });
+});
+
+describe("a short reading during a chapter's", () => {
+  it("sets the chapter's reading aside and brings it back paused where it stopped, even when the short one fails", async () => {
+    setPlayer({ open: true, livro: "b23", capitulo: "01", bloco: "i.4", sentence: 2, playing: true, speed: 1.25 });
+    let during = null;
+    await readShortAside(async () => {
+      during = playerState();
+      setPlayer({ bloco: "elsewhere", sentence: 0 });
+    });
+    expect(during).toMatchObject({ playing: false, aside: true });
+    expect(playerState()).toMatchObject({ open: true, livro: "b23", capitulo: "01", bloco: "i.4", sentence: 2, playing: false, aside: false, speed: 1.25 });
+    await expect(readShortAside(() => Promise.reject(new Error("no clip")))).rejects.toThrow("no clip");
+    expect(playerState()).toMatchObject({ bloco: "i.4", aside: false });
+    // With no chapter being read, nothing is set aside.
+    closePlayer();
+    await readShortAside(async () => expect(playerState().aside).toBe(false));
+    expect(playerState().open).toBe(false);
   });
 });
 

@@ -310,6 +310,16 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     expect(await page.getByRole("button", { name: "Começar" }).isDisabled()).toBe(true);
     await page.getByRole("tab", { name: "Livro" }).waitFor();
     await page.frameLocator("iframe.lv-live-frame:not([hidden])").getByRole("heading", { name: "A balança" }).first().waitFor();
+    // In the tab the chapter is just the text, as a page or over the whole tab.
+    const tab = page.frameLocator("iframe.lv-live-frame:not([hidden])");
+    await tab.getByRole("button", { name: "Trazer tudo de volta" }).waitFor();
+    expect(await tab.getByRole("button", { name: "Diário de leitura" }).count()).toBe(0);
+    await tab.getByRole("button", { name: "Ocupar o separador" }).click();
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("lumaro-live-book-view"))).toBe("separador");
+    expect(await tab.locator("main.lv-reader").getAttribute("data-vista")).toBe("separador");
+    expect(await tab.getByRole("button", { name: "Ocupar o separador" }).getAttribute("aria-pressed")).toBe("true");
+    await tab.getByRole("button", { name: "Como uma página" }).click();
+    expect(await tab.locator("main.lv-reader").getAttribute("data-vista")).toBe("pagina");
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-no-service-pt-wide.png") });
 
     // The book's live figures on a screen of their own, and back to the chapter.

@@ -13,10 +13,10 @@ export const mosaicos = Object.fromEntries(TILE_KEYS.map((key) => [key, () => po
 export const busca = () => indexOf(ideias);
 
 export const resumo = {
-  cursos: COURSES.map((id) => ({ id, titulo: TITLES[id], n: id === "algebra" ? 5 : 0, breve: "" })),
+  cursos: COURSES.map((id) => ({ id, titulo: TITLES[id], n: id === "algebra" ? 5 : id === "geometria" ? 1 : 0, breve: "" })),
   entre: [],
-  ideias: 5,
-  ligacoes: 4,
+  ideias: 6,
+  ligacoes: 5,
   centros: centres(),
   temas: [
       { id: "numeros-relativos", nome: "Números relativos", curso: "algebra", n: 1 },
@@ -24,5 +24,6 @@ export const resumo = {
       { id: "expressoes-algebricas", nome: "Expressões algébricas", curso: "algebra", n: 1 },
       { id: "equacoes-do-1-grau", nome: "Equações do 1.º grau", curso: "algebra", n: 1 },
       { id: "equacoes-do-2-grau", nome: "Equações do 2.º grau", curso: "algebra", n: 1 },
+      { id: "os-elementos", nome: "Os Elementos de Euclides", curso: "geometria", n: 1 },
     ],
 };

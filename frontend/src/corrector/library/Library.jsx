@@ -9,7 +9,7 @@ import { bookIn, isEnglish, loadChapter, useCatalogueState } from "./catalogue.j
 import { indexChapter } from "./chapter.js";
 import { COMPARED_BOOKS } from "./comparison.js";
 import { Cover, Marked, NoBook, Opening } from "./Pieces.jsx";
-import { presentation, shelves } from "./shelf.js";
+import { BOOK_IDEAS, presentation, shelves } from "./shelf.js";
 import { books, lastRead, useBook } from "./state.js";
 import { startReadingAloud } from "./voice.js";
 
@@ -182,11 +182,11 @@ export function BookScreen({ route, nav, wide }) {
           </button>
         ) : null}
       </section>
-      {book.id === "b28" || ["b44", "b30", "b33"].includes(book.id) ? (
+      {BOOK_IDEAS[book.id] ? (
         <section className="cx-card">
           <h2>{lw().ideasCard}</h2>
           <p>{lw().ideasNote}</p>
-          <Button variant="secondary" onClick={() => nav.go({ screen: "mapa", ideia: book.id === "b28" ? "fazer-o-mesmo-aos-dois-lados" : "as-nocoes-comuns" })}>
+          <Button variant="secondary" onClick={() => nav.go({ screen: "mapa", ideia: BOOK_IDEAS[book.id] })}>
             {lw().ideasCard}
           </Button>
         </section>

@@ -47,12 +47,17 @@ function NoteMarker({ note, children }) {
 
 // A text of the book: italic, bold and inline mathematics; with `notes`
 // (margin notes) and `entries` (encyclopaedia words) marked inline.
+// A short inline formula stays whole on its line ("3x + 4 =" at the end of
+// one line and "19" at the start of the next reads as two things); a long one
+// may still break at its operators.
+export const WHOLE_INLINE_MATH = 24;
+
 export function Marked({ text, notes = [], entries = [], onEntry }) {
   const phrases = [...notes.map((note) => ({ words: note.palavras, note })), ...entries.map((entry) => ({ words: entry.palavras, entry }))];
   return (
     <>
       {markupPieces(text).map((piece, at) => {
-        if (piece.math) return <MathText key={at} text={piece.text} />;
+        if (piece.math) return <MathText key={at} text={piece.text} className={piece.text.length <= WHOLE_INLINE_MATH ? "lv-math-whole" : undefined} />;
         const parts = phrases.length > 0 ? marks(piece.text, phrases) : [{ text: piece.text }];
         let body = parts.map((part, i) => {
           if (part.mark?.note) return <NoteMarker key={i} note={part.mark.note}>{part.text}</NoteMarker>;

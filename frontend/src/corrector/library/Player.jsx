@@ -87,6 +87,17 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
     if ((autoStart || player.pending) && entry.voz && (player.pending ? here : true)) begin();
   }, []);
   useEffect(() => () => stopAudio(), []);
+  // Set aside for a short reading: paused where it is, to go on from there.
+  useEffect(() => {
+    if (player.aside) audio.current?.pause();
+  }, [player.aside]);
+  const resume = () => {
+    const element = audio.current;
+    if (!element?.paused || player.aside) return false;
+    setPlayer({ playing: true });
+    element.play().catch(() => setPlayer({ playing: false }));
+    return true;
+  };
 
   if (!player.open || !here || away) return null;
   const article = player.bloco ? index.article.get(player.bloco) : null;
@@ -149,7 +160,7 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
             <button type="button" className="cx-chip" onClick={() => { const before = order[order.indexOf(player.bloco) - 1]; if (before) play(before); }}>
               {lw().previousSentence}
             </button>
-            <Button size="sm" onClick={() => (player.playing ? (stopAudio(), setPlayer({ playing: false })) : play(player.bloco ?? order[0]))}>
+            <Button size="sm" onClick={() => (player.playing ? (stopAudio(), setPlayer({ playing: false })) : resume() || play(player.bloco ?? order[0]))}>
               {player.playing ? lw().stop : lw().play}
             </Button>
             <button type="button" className="cx-chip" onClick={() => { const after = order[order.indexOf(player.bloco) + 1]; if (after) play(after); }}>

@@ -16,7 +16,7 @@ import { BookTable, ChapterFoot, ContentsPanel, FoldedAnswer, MarginPanel, Resiz
 import { Marked, NoBook, Opening, Sheet } from "./Pieces.jsx";
 import { Player } from "./Player.jsx";
 import { presentation } from "./shelf.js";
-import { EXAMPLE_MODES, applyingRequest, books, clampWidth, newId, readPanels, useBook, writePanels } from "./state.js";
+import { EXAMPLE_MODES, applyingRequest, books, clampWidth, newId, readLiveView, readPanels, useBook, writeLiveView, writePanels } from "./state.js";
 import { formulaParts, plainText, splitTitle } from "./text.js";
 import { OtherWayAnswer, AllSteps, MoreExamples, WhatIfAnswer, WhyAnswer } from "./Worked.jsx";
 import { tableLinks } from "./links.js";
@@ -167,7 +167,11 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const player = usePlayer();
   const state = useBook(book.id);
   const english = isEnglish();
-  const [panels, setPanelsState] = useState(() => readPanels(book.id));
+  // Inside a tab of the live room the reader starts as just the text, a
+  // choice not kept, in the page or whole-tab form the learner chose there.
+  const inTab = Boolean(tabOf(globalThis.location?.search));
+  const [panels, setPanelsState] = useState(() => ({ ...readPanels(book.id), ...(inTab ? { limpo: true } : {}) }));
+  const [liveView, setLiveView] = useState(() => (inTab ? readLiveView(globalThis.innerWidth ?? 0) : null));
   const [steps, setSteps] = useState({});
   const [menu, setMenu] = useState(null);
   const [reach, setReach] = useState(null);
@@ -184,7 +188,14 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const setPanels = (change) => {
     const next = { ...panels, ...change };
     setPanelsState(next);
-    if (wide) writePanels(book.id, next);
+    // In a tab "Só o texto" is not kept; the rest of the layout is.
+    if (inTab) {
+      if (wide && Object.keys(change).some((key) => key !== "limpo")) writePanels(book.id, { ...next, limpo: readPanels(book.id).limpo });
+    } else if (wide) writePanels(book.id, next);
+  };
+  const chooseLiveView = (view) => {
+    setLiveView(view);
+    writeLiveView(view);
   };
 
   // Opening on a block scrolls it to the top, again on the next frame.
@@ -547,6 +558,13 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const chrome = !panels.limpo;
   const bar = !chrome ? (
     <div className={wide ? "lv-topbar" : "lv-bottombar"} role="toolbar" aria-label={lw().panels}>
+      {inTab
+        ? ["pagina", "separador"].map((view) => (
+            <button key={view} type="button" className="cx-chip" aria-pressed={liveView === view} onClick={() => chooseLiveView(view)}>
+              {view === "pagina" ? lw().asPage : lw().wholeTab}
+            </button>
+          ))
+        : null}
       <button type="button" className="cx-chip" onClick={() => setPanels({ limpo: false })}>
         {lw().bringBack}
       </button>
@@ -580,7 +598,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
         {lw().onlyText}
       </button>
       {/* Inside a tab of the live room the reader is already there. */}
-      {!tabOf(globalThis.location?.search) ? (
+      {!inTab ? (
         <button
           type="button"
           className="cx-chip"
@@ -619,7 +637,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
     : undefined;
 
   return (
-    <main className={wide ? "lv-reader lv-wide" : "lv-reader lv-narrow"} data-limpo={panels.limpo ? "sim" : "nao"}>
+    <main className={wide ? "lv-reader lv-wide" : "lv-reader lv-narrow"} data-limpo={panels.limpo ? "sim" : "nao"} data-vista={inTab && !chrome ? liveView : undefined}>
       {wide ? bar : null}
       <div className="lv-columns" style={grid}>
         {wide && chrome && panels.indice ? (

@@ -13,6 +13,9 @@ export const COURSES = Object.freeze([
   "matematica-discreta",
 ]);
 
+// The idea that a book's card "The ideas of this book" opens the idea map on.
+export const BOOK_IDEAS = Object.freeze({ b28: "fazer-o-mesmo-aos-dois-lados", b44: "as-nocoes-comuns", b30: "as-nocoes-comuns", b33: "as-nocoes-comuns" });
+
 export const SHELF = Object.freeze({
   b24: {
     short: "A balança",

@@ -10,6 +10,11 @@ export const BOOKS_KEY = "lumaro-livros";
 export const PANELS_KEY = "lumaro-livro-paineis";
 export const VOICE_KEY = "lumaro-voz";
 export const STOP_KEY = "lumaro-livro-parar";
+export const LIVE_VIEW_KEY = "lumaro-live-book-view";
+export const LIVE_VIEWS = Object.freeze(["pagina", "separador"]);
+// The tab width from which a reader inside the live room shows the page form
+// when the learner has not chosen.
+export const LIVE_PAGE_WIDTH = 1000;
 
 export const REACHES = Object.freeze(["aqui", "adiante", "todo"]);
 export const MODES = Object.freeze(["menos-abstrata", "com-um-exemplo", "mais-explicita", "mais-curta", "porque", "a-fundo"]);
@@ -161,4 +166,16 @@ export function readStopBefore(storage = globalThis.localStorage) {
 
 export function writeStopBefore(on, storage = globalThis.localStorage) {
   writeKey(STOP_KEY, on ? "sim" : "nao", storage);
+}
+
+// Inside a tab of the live room: the text as a page-width column ("pagina")
+// or over the whole tab ("separador"), as chosen, else by the tab's width.
+export function readLiveView(width, storage = globalThis.localStorage) {
+  const chosen = readKey(LIVE_VIEW_KEY, storage);
+  if (LIVE_VIEWS.includes(chosen)) return chosen;
+  return width >= LIVE_PAGE_WIDTH ? "pagina" : "separador";
+}
+
+export function writeLiveView(view, storage = globalThis.localStorage) {
+  writeKey(LIVE_VIEW_KEY, LIVE_VIEWS.includes(view) ? view : null, storage);
 }

@@ -76,7 +76,7 @@ export async function fetchWithRetry(clip, { call = invoke, wait = (ms) => new P
 
 // The player: book, chapter, block, sentence, playing, stopped-at block,
 // speed, folded, no-voice flag, and the message of a failure.
-const idle = { open: false, livro: null, capitulo: null, bloco: null, sentence: null, playing: false, stoppedAt: null, speed: 1, folded: false, noVoice: false, failed: false };
+const idle = { open: false, livro: null, capitulo: null, bloco: null, sentence: null, playing: false, stoppedAt: null, speed: 1, folded: false, noVoice: false, failed: false, aside: false };
 let player = { ...idle };
 const listeners = new Set();
 
@@ -105,4 +105,26 @@ export function usePlayer() {
 // Asks the reader of a chapter to start reading aloud once it is open.
 export function startReadingAloud(livro, capitulo, bloco) {
   setPlayer({ open: true, livro, capitulo, bloco, playing: false, pending: true, noVoice: false, failed: false, stoppedAt: null });
+}
+
+// A figure's or a lesson's own short reading (`readShort`, which resolves
+// when it has ended), started while a chapter is being read, sets the
+// chapter's reading aside: its player pauses, and when the short reading ends
+// the chapter's reading is back where it stopped, paused.
+let setAside = null;
+export async function readShortAside(readShort) {
+  const chapterOn = player.open && player.livro !== null && setAside === null;
+  if (chapterOn) {
+    setAside = { ...player, playing: false };
+    setPlayer({ playing: false, aside: true });
+  }
+  try {
+    return await readShort();
+  } finally {
+    if (chapterOn) {
+      const back = setAside;
+      setAside = null;
+      setPlayer({ ...back, playing: false, aside: false });
+    }
+  }
 }

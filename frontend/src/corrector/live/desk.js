@@ -26,7 +26,7 @@ const isPlain = (value) => value !== null && typeof value === "object" && !Array
 const isText = (value) => typeof value === "string";
 
 const SHEET_SCREENS = ["write", "page", "reading", "photo", "explanation", "step", "line", "notebook"];
-const BOOK_SCREENS = ["biblioteca", "livro", "leitor", "diario", "ideia", "mapa", "figuras"];
+const BOOK_SCREENS = ["biblioteca", "livro", "leitor", "diario", "ideia", "mapa", "figuras", "comparacao"];
 const LESSON_SCREENS = ["learn", "theme", "licao", "discover", "steps", "scene"];
 const PROBLEM_SCREENS = ["exercise", "practice"];
 

@@ -90,6 +90,8 @@ export default {
     diary: "Reading diary",
     onlyText: "Just the text",
     bringBack: "Bring everything back",
+    asPage: "Like a page",
+    wholeTab: "Fill the tab",
     live: "Lumaro Live",
     tools: "Tools",
     panels: "Panels",

@@ -90,6 +90,8 @@ export default {
     diary: "Diário de leitura",
     onlyText: "Só o texto",
     bringBack: "Trazer tudo de volta",
+    asPage: "Como uma página",
+    wholeTab: "Ocupar o separador",
     live: "Lumaro Live",
     tools: "Ferramentas",
     panels: "Painéis",
