@@ -344,7 +344,7 @@ app::Status final_check(const TopicDescriptor& topic, const json::Value& result,
 }
 
 app::Status bounded(const TopicDescriptor& topic, const json::Value& response) {
-  if (json::write(response).size() > MAX_RESULT_BYTES) return std::unexpected(topic.result_limit.error());
+  if (!json::fits(response, MAX_RESULT_BYTES)) return std::unexpected(topic.result_limit.error());
   return {};
 }
 

@@ -281,6 +281,19 @@ void Pause::await_suspend(std::coroutine_handle<> awaiting) {
   });
 }
 
+bool Offload::await_ready() {
+  if (!computation_ || outside_ || WaitingCaller::current() == nullptr) return false;
+  // Let a worker woken for this job go at once.
+  woken_ = Runtime::Woken();
+  try {
+    job_();
+    completed_ = true;
+  } catch (...) {
+  }
+  job_ = nullptr;
+  return true;
+}
+
 void Offload::await_suspend(std::coroutine_handle<> awaiting) {
   // Nothing of *this is touched after the resumption is posted: the awaiting
   // coroutine may resume, and this awaiter end, at once.

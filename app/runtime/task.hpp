@@ -147,13 +147,20 @@ class Offload {
   // a blocking worker.
   Offload(Runtime& runtime, std::move_only_function<void()> job, bool outside = false)
       : runtime_(&runtime), job_(std::move(job)), outside_(outside) {}
-  // On the blocking worker `woken` holds, when it is still waiting.
+  // A computation: on the blocking worker `woken` holds, when it is still
+  // waiting. Awaited where a WaitingCaller is current, a computation runs
+  // right there instead: that thread has nothing to do but wait for it, and
+  // handing the job to a worker and the step back would only add two
+  // wake-ups (on one or two cores, two trips through the scheduler). A
+  // computation never waits on anything but its own work.
   Offload(Runtime& runtime, std::move_only_function<void()> job, Runtime::Woken woken)
-      : runtime_(&runtime), job_(std::move(job)), woken_(std::move(woken)) {}
+      : runtime_(&runtime), job_(std::move(job)), computation_(true), woken_(std::move(woken)) {}
   Offload(const Offload&) = delete;
   Offload& operator=(const Offload&) = delete;
 
-  bool await_ready() const noexcept { return false; }
+  // True, with the job already run, for a computation awaited where a
+  // WaitingCaller is current.
+  bool await_ready();
   void await_suspend(std::coroutine_handle<> awaiting);
   bool await_resume() const noexcept { return completed_; }
 
@@ -161,6 +168,7 @@ class Offload {
   Runtime* runtime_;
   std::move_only_function<void()> job_;
   bool outside_ = false;
+  bool computation_ = false;
   bool completed_ = false;
   Runtime::Woken woken_;
 };

@@ -359,7 +359,7 @@ Task<Answer> run_logic(AppService& service, std::string name, json::Value args) 
   if (provenance)
     for (std::string_view member : {"contextVersionId", "proofRef", "dependencyVersions"})
       if (!result.contains(member)) result[std::string(member)] = (*provenance)[std::string(member)];
-  if (json::write(result).size() > kResultAllowance) {
+  if (!json::fits(result, kResultAllowance)) {
     json::Value replaced = logic::stopped("limitExceeded", "The result exceeds the 256 KiB record allowance.");
     logic::with_diagnostic_code(replaced, "result_limit");
     replaced["contextVersionId"] = result.contains("contextVersionId") ? result["contextVersionId"] : json::Value();

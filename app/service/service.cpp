@@ -236,7 +236,11 @@ Answer AppService::run(std::string name, json::Value args) {
 
 // ---- blocking work ------------------------------------------------------------------
 
-Runtime::Woken AppService::wake_computation() { return runtime_->wake_blocking(); }
+Runtime::Woken AppService::wake_computation() {
+  // A waiting caller computes on its own thread (see Offload): no worker to wake.
+  if (WaitingCaller::current() != nullptr) return {};
+  return runtime_->wake_blocking();
+}
 
 Task<app::Status> AppService::compute_job(std::move_only_function<void()> job, Runtime::Woken woken) {
   std::optional<Permit> permit = permits_.try_computation();

@@ -577,6 +577,67 @@ void write_value(std::string& out, const Value& value, const Value* known, std::
 
 }  // namespace
 
+namespace {
+
+// The longest text `write_double` gives: a sign, 17 significant digits, the
+// point, "e-" and three exponent digits come to 24; "null" and ".0" are
+// shorter.
+constexpr std::size_t kLongestFloat = 32;
+constexpr std::size_t kLongestInteger = 20;
+
+std::size_t string_size(std::string_view text) {
+  std::size_t size = 2 + text.size();
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (!kNeedsEscape[c]) continue;
+    const bool short_escape = c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+    size += short_escape ? 1 : 5;
+  }
+  return size;
+}
+
+// At least the size of `write(value)` (exact but for the numbers), stopping
+// once it is past `most`.
+std::size_t size_at_most(const Value& value, std::size_t most) {
+  using T = Value::value_t;
+  switch (value.type()) {
+    case T::null:
+    case T::discarded:
+    case T::binary: return 4;
+    case T::boolean: return value.get_ref<const Value::boolean_t&>() ? 4 : 5;
+    case T::number_integer:
+    case T::number_unsigned: return kLongestInteger;
+    case T::number_float: return kLongestFloat;
+    case T::string: return string_size(value.get_ref<const Value::string_t&>());
+    case T::array: {
+      const auto& elements = value.get_ref<const Value::array_t&>();
+      std::size_t size = 2 + (elements.empty() ? 0 : elements.size() - 1);
+      for (const Value& element : elements) {
+        size += size_at_most(element, most);
+        if (size > most) return size;
+      }
+      return size;
+    }
+    case T::object: {
+      const auto& members = value.get_ref<const Value::object_t&>();
+      std::size_t size = 2 + (members.empty() ? 0 : members.size() - 1);
+      for (const auto& [key, member] : members) {
+        size += string_size(key) + 1 + size_at_most(member, most);
+        if (size > most) return size;
+      }
+      return size;
+    }
+  }
+  return most + 1;
+}
+
+}  // namespace
+
+bool fits(const Value& value, std::size_t most) {
+  if (size_at_most(value, most) <= most) return true;
+  return write(value).size() <= most;
+}
+
 void write(std::string& out, const Value& value) { write_value(out, value, nullptr, {}); }
 
 void write(std::string& out, const Value& value, const Value& known, std::string_view known_text) {

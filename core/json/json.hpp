@@ -86,6 +86,11 @@ std::string write(const Value& value);
 // what `write` gives for it: that text goes in as it is.
 void write(std::string& out, const Value& value, const Value& known, std::string_view known_text);
 
+// Whether `write(value)` would be at most `most` bytes long. Counts the text
+// without writing it (each float at the longest a float can take, so that no
+// number is formatted) and writes it only when that count is over `most`.
+bool fits(const Value& value, std::size_t most);
+
 // Appends a JSON string: quotation mark and backslash escaped, \b \t \n \f \r for
 // those controls, \u00XX (lower-case hex) for the other controls below U+0020,
 // every other byte (including "/" and non-ASCII UTF-8) as it is.

@@ -246,6 +246,56 @@ TEST(Runtime, AWaitingCallerRunsEveryStepOfQuickAndSlowJobs) {
   EXPECT_EQ(*answer, std::vector<std::thread::id>(3, std::this_thread::get_id()));
 }
 
+// A computation (the Offload that may take a woken worker) awaited where a
+// waiting caller is current runs right on the waiting thread, with no worker
+// and no hand-over, and reports a throw as not completed; the same awaited on
+// a command thread still runs on a blocking worker.
+Task<std::pair<bool, std::thread::id>> computed(Runtime& runtime, std::move_only_function<void()> job) {
+  Offload worker(runtime, std::move(job), runtime.wake_blocking());
+  const bool ran = co_await worker;
+  co_return std::pair{ran, std::this_thread::get_id()};
+}
+
+TEST(Runtime, AComputationRunsOnTheWaitingCallerAndOnAWorkerOtherwise) {
+  Runtime runtime(Runtime::Threads{.commands = 1, .blocking = 1});
+  for (const bool throws : {false, true}) {
+    auto caller = std::make_shared<WaitingCaller>(runtime);
+    std::optional<std::pair<bool, std::thread::id>> answer;
+    std::thread::id ran_on;
+    {
+      const WaitingCaller::Scope scope(caller);
+      start<std::pair<bool, std::thread::id>>(computed(runtime,
+                                                       [&] {
+                                                         ran_on = std::this_thread::get_id();
+                                                         if (throws) throw std::runtime_error("failed");
+                                                       }),
+                                              [&](std::pair<bool, std::thread::id> got) {
+                                                answer = got;
+                                                caller->finish();
+                                              });
+    }
+    caller->wait(caller);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->first, !throws);
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+    EXPECT_EQ(answer->second, std::this_thread::get_id());
+  }
+  std::atomic<bool> on_command_thread{true};
+  std::thread::id worker;
+  const auto [ran, resumed_on] = await_on(runtime, computed(runtime, [&] {
+                                            on_command_thread = runtime.on_command_thread();
+                                            worker = std::this_thread::get_id();
+                                          }));
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(on_command_thread.load());
+  EXPECT_NE(worker, std::this_thread::get_id());
+  EXPECT_NE(resumed_on, worker);
+  // The woken worker let go on the waiting thread is free for the next job.
+  std::promise<void> reached;
+  runtime.blocking([&reached] { reached.set_value(); });
+  EXPECT_EQ(reached.get_future().wait_for(5s), std::future_status::ready);
+}
+
 // A task the command left running (a request that goes on after its answer)
 // must not resume on a thread that no longer waits: its step goes to a
 // command thread.

@@ -164,6 +164,32 @@ TEST(JsonValues, WriteSortsKeysAndKeepsNumberClasses) {
   EXPECT_EQ(write(*v), R"({"a":{"x":1e-6,"y":"x"},"b":[1,1.0,-3,100.0,true,null]})");
 }
 
+// The size check answers exactly what writing the text and measuring it
+// would, just below, at and just above the text's size: escapes, the longest
+// numbers of every class and deep nesting included.
+TEST(JsonValues, FitsAnswersWhetherTheWrittenTextIsWithinTheBound) {
+  std::mt19937_64 random(20261227);
+  Value longest_floats = Value::array();
+  for (const double d : {-1.2345678901234567e-308, -2.2250738585072014e-308, std::numeric_limits<double>::max(),
+                         -std::numeric_limits<double>::denorm_min(), -0.000012345678901234567, -1234567890123456.0,
+                         std::nan(""), std::numeric_limits<double>::infinity(), 0.5, -0.0})
+    longest_floats.push_back(d);
+  Value random_floats = Value::array();
+  for (int i = 0; i < 500; ++i) random_floats.push_back(std::bit_cast<double>(random()));
+  const std::vector<Value> cases = {
+      Value(nullptr), Value(true), Value(false), Value(""), Value::array(), Value::object(),
+      Value(std::numeric_limits<std::int64_t>::min()), Value(std::numeric_limits<std::uint64_t>::max()),
+      Value(std::string("quote\" back\\slash \b\t\n\f\r controls \x01\x1f and \xc3\xa9")),
+      longest_floats, random_floats,
+      Value{{"points", {{{"x", 0.1}, {"y", -3.0}}, {{"x", 1e300}, {"y", nullptr}}}}, {"\u00e9t\"", {1, 2u, "3"}}},
+      Value{{"a", {{"b", {{"c", {{"d", Value::array({Value::object(), Value::array(), ""})}}}}}}}}};
+  for (const Value& value : cases) {
+    const std::size_t size = write(value).size();
+    for (const std::size_t most : {std::size_t{0}, size - 1, size, size + 1, size * 4})
+      EXPECT_EQ(fits(value, most), size <= most) << write(value) << " within " << most;
+  }
+}
+
 TEST(JsonReader, RefusesWhatIsNotOneWholeValue) {
   const std::pair<const char*, bool> cases[] = {
       {"{}", true},

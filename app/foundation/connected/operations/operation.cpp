@@ -105,7 +105,7 @@ app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& 
   } else {
     failed(envelope, result.error());
   }
-  if (json::write(envelope).size() > kMaxEnvelopeBytes)
+  if (!json::fits(envelope, kMaxEnvelopeBytes))
     return refusal("result_limit", "The result exceeds 256 KiB.");
   return envelope;
 }

@@ -141,7 +141,7 @@ app::Result<std::array<double, 4>> bounds(const json::Value& payload) {
 }
 
 app::Result<json::Value> checked(json::Value value) {
-  if (json::write(value).size() > kMaxResultBytes)
+  if (!json::fits(value, kMaxResultBytes))
     return std::unexpected(model::AppError("result_limit", "This result exceeds the 256 KiB response limit."));
   return value;
 }

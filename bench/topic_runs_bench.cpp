@@ -1,0 +1,252 @@
+// The counting, integer and sequence operations of "run_math_operation"
+// through the application service, beside the same operations called
+// directly: what the service's topic runs add to a calculation on an item.
+//
+// Each topic has a notebook of its own, made through the commands a learner's
+// page sends (a counting investigation of three-letter codes from ten
+// letters; the pair a = 84, b = 36; the recurrence b₀ = 1, bₙ₊₁ = 2bₙ).
+// "Service" runs the command as the command runner does (AppService::run): the
+// routing, the snapshot read from the store, the run key, the computation
+// permit, the captured view, the key of the result cache and the copy of the
+// answer it keeps. Each timed run forgets the kept answers first, so that it
+// computes. "Cached" asks again and is answered from that cache: a counting
+// page asked a second time, as a learner paging back meets it. "Direct" calls
+// the topic's operation (what the command's worker computes: the captured
+// inputs, the engine and the answer's record) on a snapshot read once
+// beforehand. Each benchmark's label names the operation.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/integers/investigation.hpp"
+#include "app/foundation/sequences/investigation.hpp"
+#include "app/runtime/runtime.hpp"
+#include "app/service/service.hpp"
+#include "app/store/store.hpp"
+#include "core/budget/budget.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lumaro {
+namespace {
+
+std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
+
+using Operation = app::Result<json::Value> (*)(const foundation::Snapshot&, const json::Value&, algebra::Budget&);
+
+// A service over a fresh data folder with one notebook.
+struct Book {
+  testing::TempDir folder;
+  service::Runtime runtime;
+  std::shared_ptr<service::AppService> app;
+  std::string id;
+
+  Book() {
+    auto opened = service::AppService::open_with_provider_file(
+        folder.path(), std::nullopt, [](const json::Value&) {},
+        service::AppService::Base{.runtime = &runtime, .environment = no_environment});
+    if (!opened) std::abort();
+    app = std::move(*opened);
+    id = ok("create_notebook", {{"commandId", "create"}, {"title", "Bench"}, {"notation", "en"}})["notebook"]["id"];
+  }
+  ~Book() { app.reset(); }
+
+  json::Value ok(const std::string& name, json::Value args) {
+    service::Answer answer = app->run(name, std::move(args));
+    if (!answer) std::abort();
+    return std::move(*answer);
+  }
+
+  // The item the accepted change put first in the current document.
+  json::Value accepted(const std::string& command, json::Value payload) {
+    const json::Value changed = ok(command, {{"commandId", "accept"},
+                                             {"notebookId", id},
+                                             {"expectedRevision", 1},
+                                             {"payload", std::move(payload)}});
+    const json::Value& item = changed["changes"]["mathDocument"]["document"]["items"][0];
+    return {{"itemId", item["itemId"]}, {"versionId", item["versionId"]}};
+  }
+
+  void forget_answers() {
+    if (auto kept = app->result_cache()->lock()) (*kept)->clear();
+  }
+};
+
+struct Topic {
+  std::unique_ptr<Book> book;
+  Operation operation;
+  // Each request with its label.
+  std::vector<std::pair<std::string, json::Value>> requests;
+};
+
+json::Value request(const Book& book, const json::Value& item, std::string_view profile, json::Value more) {
+  more["notebookId"] = book.id;
+  more["requestId"] = "bench";
+  more["profile"] = profile;
+  more["item"] = item;
+  return more;
+}
+
+Topic counting() {
+  Topic topic{std::make_unique<Book>(), foundation::counting::operation, {}};
+  json::Value members = json::Value::array();
+  for (const char* letter : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"})
+    members.push_back({{"id", std::string(1, static_cast<char>(letter[0] + 32))}, {"label", letter}});
+  const json::Value specification = {
+      {"kind", "countingInvestigation"},
+      {"name", "Codes"},
+      {"parameters", {{{"id", "k"}, {"name", "k"}}}},
+      {"pools", {{{"kind", "named"}, {"id", "p"}, {"name", "Letters"}, {"members", members}}}},
+      {"root",
+       {{"kind", "draw"},
+        {"id", "w"},
+        {"poolId", "p"},
+        {"length", {{"kind", "parameter"}, {"parameterId", "k"}}},
+        {"order", "ordered"},
+        {"repetition", "forbidden"}}}};
+  const json::Value item = topic.book->accepted(
+      "accept_counting",
+      {{"baseDocumentId", nullptr},
+       {"specification", specification},
+       {"bindings", {{{"parameterId", "k"}, {"binding", {{"kind", "local"}, {"value", "3"}}}, {"sources", json::Value::array()}}}},
+       {"text", "Three-letter codes"},
+       {"mappingConfirmed", true}});
+  const std::string_view profile = "finite-counting-v1";
+  topic.requests = {
+      {"count", request(*topic.book, item, profile, {{"operation", "counting_count"}})},
+      {"page of 20", request(*topic.book, item, profile, {{"operation", "counting_outcomes"}, {"nodeId", "w"}, {"count", 20}})},
+  };
+  return topic;
+}
+
+Topic integers() {
+  Topic topic{std::make_unique<Book>(), foundation::integers::operation, {}};
+  const json::Value item = topic.book->accepted(
+      "accept_integer", {{"baseDocumentId", nullptr}, {"text", "a = 84, b = 36"}, {"name", "Pair"}, {"mappingConfirmed", true}});
+  const json::Value read =
+      topic.book->ok("read_math_item", {{"notebookId", topic.book->id}, {"versionId", item["versionId"]}});
+  const json::Value a = read["specification"]["inputs"][0]["id"];
+  const json::Value b = read["specification"]["inputs"][1]["id"];
+  const std::string_view profile = "integer-number-theory-v1";
+  topic.requests = {
+      {"euclid", request(*topic.book, item, profile, {{"operation", "integer_euclid"}, {"a", a}, {"b", b}})},
+      {"primality", request(*topic.book, item, profile, {{"operation", "integer_primality"}, {"n", a}})},
+      {"factorisation", request(*topic.book, item, profile, {{"operation", "integer_factorisation"}, {"n", a}})},
+      {"divisors", request(*topic.book, item, profile, {{"operation", "integer_divisors"}, {"n", b}, {"count", 3}})},
+  };
+  return topic;
+}
+
+Topic sequences() {
+  Topic topic{std::make_unique<Book>(), foundation::sequences::operation, {}};
+  const json::Value item = topic.book->accepted("accept_sequence", {{"first", 0},
+                                                                    {"last", nullptr},
+                                                                    {"name", "b"},
+                                                                    {"index", "n"},
+                                                                    {"mode", "recurrence"},
+                                                                    {"text", "b_0 = 1; b_{n+1} = q b_n"},
+                                                                    {"parameters", {{{"name", "q"}, {"value", "2"}}}},
+                                                                    {"baseDocumentId", nullptr},
+                                                                    {"mappingConfirmed", true}});
+  const std::string_view profile = "rational-sequences-v1";
+  topic.requests = {
+      {"term", request(*topic.book, item, profile, {{"operation", "sequence_term"}, {"index", 5}})},
+      {"terms 20", request(*topic.book, item, profile, {{"operation", "sequence_terms"}, {"fromIndex", 1}, {"count", 20}})},
+      {"sum", request(*topic.book, item, profile, {{"operation", "sequence_sum"}, {"from", 1}, {"count", 4}})},
+  };
+  return topic;
+}
+
+// The topics, made once: 0 counting, 1 integers, 2 sequences.
+Topic& topic(std::int64_t which) {
+  static std::vector<Topic>* topics = new std::vector<Topic>([] {
+    std::vector<Topic> made;
+    made.push_back(counting());
+    made.push_back(integers());
+    made.push_back(sequences());
+    return made;
+  }());
+  return (*topics)[static_cast<std::size_t>(which)];
+}
+
+const char* const kTopicNames[] = {"counting", "integers", "sequences"};
+
+const std::pair<std::string, json::Value>& asked(benchmark::State& state, Topic& chosen) {
+  const auto& request = chosen.requests.at(static_cast<std::size_t>(state.range(1)));
+  state.SetLabel(std::string(kTopicNames[state.range(0)]) + " " + request.first);
+  return request;
+}
+
+void BM_Service(benchmark::State& state) {
+  Topic& chosen = topic(state.range(0));
+  const json::Value& args = asked(state, chosen).second;
+  for (auto _ : state) {
+    chosen.book->forget_answers();
+    service::Answer answer = chosen.book->app->run("run_math_operation", args);
+    if (!answer) {
+      state.SkipWithError(answer.error().message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
+void BM_Cached(benchmark::State& state) {
+  Topic& chosen = topic(state.range(0));
+  const json::Value& args = asked(state, chosen).second;
+  if (!chosen.book->app->run("run_math_operation", args)) std::abort();
+  for (auto _ : state) {
+    service::Answer answer = chosen.book->app->run("run_math_operation", args);
+    if (!answer) std::abort();
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
+void BM_Direct(benchmark::State& state) {
+  Topic& chosen = topic(state.range(0));
+  const json::Value& args = asked(state, chosen).second;
+  auto guard = chosen.book->app->store();
+  if (!guard) std::abort();
+  const auto snapshot = (*guard)->foundation_snapshot(args);
+  if (!snapshot) std::abort();
+  for (auto _ : state) {
+    algebra::Budget budget = algebra::Budget::default_();
+    auto answer = chosen.operation(*snapshot, args, budget);
+    if (!answer) {
+      state.SkipWithError(answer.error().message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
+// The store's snapshot read alone, as each run takes it.
+void BM_Snapshot(benchmark::State& state) {
+  Topic& chosen = topic(state.range(0));
+  const json::Value& args = asked(state, chosen).second;
+  for (auto _ : state) {
+    auto guard = chosen.book->app->store();
+    if (!guard) std::abort();
+    auto snapshot = (*guard)->foundation_snapshot(args);
+    if (!snapshot) std::abort();
+    benchmark::DoNotOptimize(snapshot);
+  }
+}
+
+void every_operation(benchmark::internal::Benchmark* b) {
+  for (const auto& [which, count] : {std::pair{0, 2}, std::pair{1, 4}, std::pair{2, 3}})
+    for (int at = 0; at < count; ++at) b->Args({which, at});
+}
+
+BENCHMARK(BM_Service)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Cached)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Direct)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Snapshot)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace lumaro
+
+BENCHMARK_MAIN();
