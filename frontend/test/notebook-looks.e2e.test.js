@@ -156,6 +156,16 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
         page.locator(".nb-foot-line").boundingBox(),
       ]);
       expect(document.y + document.height).toBeLessThanOrEqual(foot.y + 1);
+    } else {
+      // The kept step's card shows down to its verdict as the view opens,
+      // not cut off at the foot of a squeezed pane.
+      const shown = await page.evaluate(() => {
+        const card = document.querySelector(".nb-working-step");
+        const verdict = card.children[2].getBoundingClientRect();
+        const frame = card.closest(".nb-item-scroll").getBoundingClientRect();
+        return { top: card.getBoundingClientRect().top >= frame.top - 1, bottom: verdict.bottom <= frame.bottom + 1 };
+      });
+      expect(shown).toEqual({ top: true, bottom: true });
     }
     await expectDrawn("working");
 
