@@ -27,6 +27,14 @@ describe("the Portuguese texts", () => {
     expect(found).toEqual([]);
   });
 
+  it("of the copies screen name the copy as what is restored", () => {
+    // "a cópia" is restored ("para a repores"), never the file ("para o repores").
+    const restoring = texts(pt.copiesWords, "copiesWords", []).filter(([, text]) => /\b(?:repor|repores|repô-l[ao])\b/u.test(text));
+    expect(restoring.length).toBeGreaterThan(3);
+    expect(restoring.filter(([, text]) => /\b(?:o repores|repô-lo)\b/u.test(text))).toEqual([]);
+    expect(pt.copiesWords.nothing).toBe("Escolhe o ficheiro de uma cópia para a repores.");
+  });
+
   it("of the practice table's tasks and lessons are European Portuguese", () => {
     const found = texts(table, "table", []).filter(([at, text]) => at.includes("pt-BR") && BRAZILIAN.test(text));
     expect(found).toEqual([]);

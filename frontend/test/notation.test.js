@@ -47,6 +47,14 @@ describe("toLatex", () => {
     ["2·(1/2)", "pt", "2 \\times \\frac{1}{2}"],
     ["(1/2)^2", "pt", "{\\left(\\frac{1}{2}\\right)}^{2}"],
     ["\\text{área} = 5", "pt", "\\text{área} = 5"],
+    ["P -> Q", "en", "P \\to Q"],
+    ["P->Q", "pt", "P \\to Q"],
+    ["x -> -1", "pt", "x \\to -1"],
+    ["P → Q", "en", "P \\to Q"],
+    ["a = b => a - c = b - c", "pt", "a = b \\Rightarrow a - c = b - c"],
+    ["P <=> Q", "en", "P \\Leftrightarrow Q"],
+    ["P <-> Q", "en", "P \\leftrightarrow Q"],
+    ["x <= 2", "pt", "x \\le 2"],
     ["", "pt", ""],
   ])("%s in the %s row", (typed, key, latex) => {
     expect(toLatex(typed, notationFor(key))).toBe(latex);

@@ -15,7 +15,7 @@ import { chromium } from "playwright-core";
 import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { layoutFaults } from "./support/layout-faults.js";
+import { layoutFaults, stripFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { planStep, planText, startFakeTutor } from "./support/fake-tutor.js";
 import { wordFaults } from "./support/word-faults.js";
@@ -111,6 +111,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     const look = `${locale}-${scheme}-${sizeName}`;
     const expectDrawn = async (where) => {
       expect.soft(await page.evaluate(layoutFaults), `layout of ${where} (${look})`).toEqual([]);
+      expect.soft(await page.evaluate(stripFaults), `panes of ${where} (${look})`).toEqual([]);
       expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
       await page.screenshot({ path: path.join(ARTIFACTS, `notebook-${where}-${look}.png`) });
     };
@@ -155,6 +156,16 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
         page.locator(".nb-foot-line").boundingBox(),
       ]);
       expect(document.y + document.height).toBeLessThanOrEqual(foot.y + 1);
+    } else {
+      // The kept step's card shows down to its verdict as the view opens,
+      // not cut off at the foot of a squeezed pane.
+      const shown = await page.evaluate(() => {
+        const card = document.querySelector(".nb-working-step");
+        const verdict = card.children[2].getBoundingClientRect();
+        const frame = card.closest(".nb-item-scroll").getBoundingClientRect();
+        return { top: card.getBoundingClientRect().top >= frame.top - 1, bottom: verdict.bottom <= frame.bottom + 1 };
+      });
+      expect(shown).toEqual({ top: true, bottom: true });
     }
     await expectDrawn("working");
 

@@ -11,7 +11,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import { NotebookController } from "../src/notebook/controller.js";
 import { defaultLayout, LAYOUT_KEY, loadLayout, saveLayout } from "../src/notebook/layout.js";
-import { Workspace } from "../src/notebook/Workspace.jsx";
+import { draftPreview, Workspace } from "../src/notebook/Workspace.jsx";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 const r = (n, d = 1) => ({ numerator: String(n), denominator: String(d) });
@@ -255,5 +255,11 @@ describe("the filling panes", () => {
     } finally {
       globalThis.innerWidth = 1500;
     }
+  });
+});
+
+describe("the writing preview", () => {
+  it("typesets a typed arrow as one arrow, line by line", () => {
+    expect(draftPreview("P -> Q\nP <=> Q")).toBe("P \\to Q\nP \\Leftrightarrow Q");
   });
 });

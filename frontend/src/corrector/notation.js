@@ -43,6 +43,7 @@ const GREEK = {
 const SUPERSCRIPTS = "⁰¹²³⁴⁵⁶⁷⁸⁹";
 const SUBSCRIPTS = "₀₁₂₃₄₅₆₇₈₉";
 
+const TYPED_ARROWS = ["<=>", "<->", "->", "=>"];
 const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 const isSource = (row) => row.key === SOURCE;
 
@@ -183,6 +184,13 @@ function tokenize(line, row) {
       i += 1;
       continue;
     }
+    // Arrows typed as signs ("P -> Q", "a => b"), each read as one, the
+    // longest first: "<=>" is no "<=" followed by ">".
+    const arrow = TYPED_ARROWS.find((sign) => rest.startsWith(sign));
+    if (arrow) {
+      push({ type: "sign", text: arrow }, arrow.length);
+      continue;
+    }
     if (rest.startsWith("<=") || rest.startsWith(">=")) {
       push({ type: "sign", text: rest.slice(0, 2) }, 2);
       continue;
@@ -212,7 +220,24 @@ function tokenize(line, row) {
 }
 
 const SPECIALS = /[\\{}$&#^_%~]/g;
-const RELATIONS = { "=": "=", "<": "<", ">": ">", "≤": "\\le", "≥": "\\ge", "≠": "\\ne", "<=": "\\le", ">=": "\\ge" };
+const RELATIONS = {
+  "=": "=",
+  "<": "<",
+  ">": ">",
+  "≤": "\\le",
+  "≥": "\\ge",
+  "≠": "\\ne",
+  "<=": "\\le",
+  ">=": "\\ge",
+  "->": "\\to",
+  "→": "\\to",
+  "<->": "\\leftrightarrow",
+  "↔": "\\leftrightarrow",
+  "=>": "\\Rightarrow",
+  "⇒": "\\Rightarrow",
+  "<=>": "\\Leftrightarrow",
+  "⇔": "\\Leftrightarrow",
+};
 const ALTERNATIVES = { "∨": "\\lor", "∧": "\\land", ",": ",\\;", ";": ";\\;" };
 const ADDITIVE = { "+": "+", "-": "-", "−": "-", "±": "\\pm", "∓": "\\mp" };
 const MULTIPLICATIVE = { "·": "\\times", "×": "\\times", "*": "\\times", ":": ":", "÷": "\\div" };

@@ -154,7 +154,7 @@ export default {
     brokenNote: "Escolhe o ficheiro da cópia tal como a Lumaro o fez.",
     failed: "Não consegui repor a cópia. Nada foi mudado. Tenta outra vez.",
     another: "Escolher outro ficheiro",
-    nothing: "Escolhe o ficheiro de uma cópia para o repores.",
+    nothing: "Escolhe o ficheiro de uma cópia para a repores.",
     offerTitle: "Tens uma cópia das tuas páginas?",
     offerNote: "A tua conta ainda não tem páginas. Se guardaste uma cópia, podes repô-la agora, ou mais tarde em Eu.",
     offerWithout: "Começar sem ela",

@@ -1,14 +1,14 @@
 // A notebook's mathematical document on the stage: the item bar, the
 // selected item with its views beside its context, and the items beyond the
 // view's first page.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useContext, useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { foundationWorkspaceWords as fw } from "../../use-color-mode.js";
 import { itemBarCommands, itemBarGroups, itemBarValue, movedOrder, savedScroll, stageScreen } from "../mathitems.js";
-import { Split } from "../Panes.jsx";
+import { Split, StackedSplits } from "../Panes.jsx";
 import { itemLine, refOf } from "./items.js";
 import { ContextAndValues, ItemView } from "./SelectedItem.jsx";
 import { DataReview } from "../topics/DataReview.jsx";
@@ -116,6 +116,27 @@ function useItemScroll(controller, part, itemId) {
   return { ref: scroller, onScroll, onWheel: interrupt, onPointerDown: interrupt, onKeyDown: interrupt, onTouchStart: interrupt };
 }
 
+// The least heights of the item's view and of its context and values beside
+// it in a split; a body shorter than both shows them one under the other.
+const VIEW_LEAST = 280;
+const CONTEXT_LEAST = 200;
+
+// A callback ref and the height of the element it holds, followed as it
+// changes (0 before it is laid out).
+function useHeight() {
+  const [node, setNode] = useState(null);
+  const [height, setHeight] = useState(0);
+  useLayoutEffect(() => {
+    if (!node) return undefined;
+    const measure = () => setHeight(node.clientHeight || 0);
+    measure();
+    const observer = globalThis.ResizeObserver ? new ResizeObserver(measure) : null;
+    observer?.observe(node);
+    return () => observer?.disconnect();
+  }, [node]);
+  return [setNode, height];
+}
+
 // The "Add" menu of the item bar: one entry per topic, each opening that
 // topic's review dialog.
 function AddMenu({ onTopic }) {
@@ -171,6 +192,13 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
   const documentId = documentPart?.document?.id ?? null;
   const scalarItem = screen.kind === "item" ? screen.item : null;
   const scroll = useItemScroll(controller, documentPart, scalarItem?.itemId ?? null);
+  // Where the centre is too short for both panes at their least (a window of
+  // a small computer), the view and its context follow one another in the
+  // view's own scroller instead of each scrolling in a strip. The compact
+  // layout stacks its splits already.
+  const [workRef, workHeight] = useHeight();
+  const stacked = useContext(StackedSplits);
+  const short = !stacked && workHeight > 0 && workHeight < VIEW_LEAST + CONTEXT_LEAST;
 
   useEffect(() => {
     if (!scalarItem) return undefined;
@@ -422,23 +450,6 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
     );
   }
 
-  const viewPane = (
-    <div className="nb-item-scroll" {...scroll} data-testid="item-view-scroll">
-      <section aria-label={lens === "working" ? fw.views.working : fw.selectedItem}>
-        {lens === "working" ? (
-          <Working key={scalarItem.itemId} controller={controller} view={view} item={scalarItem} items={items} assumptionRefs={detail.answer?.context?.assumptions} symbols={detail.answer?.context?.symbols} onAsk={onAsk} />
-        ) : detail.loading ? (
-          <p className="nb-muted">{fw.opening}</p>
-        ) : detail.error ? (
-          <p className="nb-draft-error" role="alert">
-            {errorText(detail.error)}
-          </p>
-        ) : (
-          <ItemView controller={controller} view={view} item={scalarItem} detail={detail.answer} lens={lens} onWorking={() => chooseLens("working")} />
-        )}
-      </section>
-    </div>
-  );
   const contextPane = (
     <div className="nb-item-context">
       {detail.answer ? <ContextAndValues key={scalarItem.itemId} controller={controller} view={view} detail={detail.answer} onTopic={openTopic} /> : null}
@@ -458,6 +469,24 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
       {history}
     </div>
   );
+  const viewPane = (
+    <div className="nb-item-scroll" {...scroll} data-testid="item-view-scroll">
+      <section aria-label={lens === "working" ? fw.views.working : fw.selectedItem}>
+        {lens === "working" ? (
+          <Working key={scalarItem.itemId} controller={controller} view={view} item={scalarItem} items={items} assumptionRefs={detail.answer?.context?.assumptions} symbols={detail.answer?.context?.symbols} onAsk={onAsk} />
+        ) : detail.loading ? (
+          <p className="nb-muted">{fw.opening}</p>
+        ) : detail.error ? (
+          <p className="nb-draft-error" role="alert">
+            {errorText(detail.error)}
+          </p>
+        ) : (
+          <ItemView controller={controller} view={view} item={scalarItem} detail={detail.answer} lens={lens} onWorking={() => chooseLens("working")} />
+        )}
+      </section>
+      {short ? contextPane : null}
+    </div>
+  );
   const splitRatio = layout?.ratios?.["math-work"] ?? ratio ?? 0.7;
   return (
     <div className="nb-document">
@@ -474,20 +503,24 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
           </button>
         ))}
       </div>
-      <div className="nb-item-work">
-        <Split
-          id="math-work"
-          axis="vertical"
-          ratio={splitRatio}
-          minFirst={180}
-          minSecond={120}
-          onRatio={(value, persist) => {
-            if (layout && setLayout) setLayout({ ...layout, ratios: { ...layout.ratios, "math-work": value } }, { persist });
-            else setRatio(value);
-          }}
-          first={{ id: "view", label: lens === "working" ? fw.views.working : fw.selectedItem, content: viewPane }}
-          second={{ id: "context", label: fw.contextAndValues, content: contextPane }}
-        />
+      <div className="nb-item-work" ref={workRef}>
+        {short ? (
+          viewPane
+        ) : (
+          <Split
+            id="math-work"
+            axis="vertical"
+            ratio={splitRatio}
+            minFirst={VIEW_LEAST}
+            minSecond={CONTEXT_LEAST}
+            onRatio={(value, persist) => {
+              if (layout && setLayout) setLayout({ ...layout, ratios: { ...layout.ratios, "math-work": value } }, { persist });
+              else setRatio(value);
+            }}
+            first={{ id: "view", label: lens === "working" ? fw.views.working : fw.selectedItem, content: viewPane }}
+            second={{ id: "context", label: fw.contextAndValues, content: contextPane }}
+          />
+        )}
       </div>
       {dialog}
     </div>
