@@ -170,6 +170,10 @@ describe("the authoring checks", () => {
     lesson.partes = { b3: [[0, 93], [90, 200]], b99: [[0, 1]] };
     lesson.vozes.eve.b3.marcas.push([700, 4]);
     lesson.vozes.eve["p1.p7"] = { ficheiro: "eve/lessons/../x.mp3", ms: 0, hash: "XYZ", marcas: [] };
+    const spoken = base.verbetes.brahmagupta.vozes.eve;
+    spoken[0].frases.push({ n: 1, desde: 100 });
+    spoken[1] = { ficheiro: "eve/entries/brahmagupta.3.mp3", ms: 1200, hash: "abc", frases: [{ n: 9, desde: 0 }] };
+    base.verbetes.euclides.vozes = { ana: [] };
     const faults = lessonFaults(base, "pt", []);
     const has = (text) => expect(faults.some((fault) => fault.includes(text)), `${text} in ${faults.join("\n")}`).toBe(true);
     has('no block type "tabela"');
@@ -192,6 +196,12 @@ describe("the authoring checks", () => {
     has('clip eve p1.p7: a clip is a file "eve/lessons/…/<name>.mp3"');
     has("clip eve p1.p7: a clip has its length in milliseconds");
     has("clip eve p1.p7: a clip's hash is lower-case hexadecimal");
+    has('entry brahmagupta clip eve 1: sentence 1 starts in order within the clip');
+    has('entry brahmagupta clip eve 2: the clip\'s file is "eve/entries/brahmagupta.2.mp3"');
+    has("entry brahmagupta clip eve 2: a clip's hash is 12 lower-case hexadecimal digits");
+    has("entry brahmagupta clip eve 2: the clip reads sentence 9, which the entry does not number");
+    has('entry euclides: no voice "ana"');
+    has("entry euclides voice ana: a voice is a non-empty list of clips");
 
     const ideas = structuredClone(ideasOf("pt"));
     ideas[0].ligacoes.push({ tipo: "quase igual", outra: { id: "nenhuma", lugar: { x: 0, y: 0 } } });

@@ -523,6 +523,7 @@ export function CorrectorShell() {
     case "signIn":
       body = (
         <SignIn
+          nav={nav}
           platform={startup?.platform}
           onSignedIn={(answer) => {
             const id = answer?.account?.id;

@@ -6,7 +6,7 @@
 // carrying pages to the account) and the update sheet.
 import { FootBanner } from "../account/Carry.jsx";
 import { IntroLayer } from "../intro/IntroLayer.jsx";
-import { EntryDock } from "../lessons/EntryDock.jsx";
+import { EntryDock, EntryListeningBar } from "../lessons/EntryDock.jsx";
 import { UpdateSheet } from "./Update.jsx";
 
 // The entry dock stands at the side on a landscape window at least this wide.
@@ -18,7 +18,7 @@ export function Overlays({ offline, embedded, updates, carry, setCarry, width = 
     <>
       {tools}
       <EntryDock wide={width >= DOCK_SIDE_WIDTH && landscape} />
-      {/* reading bar */}
+      <EntryListeningBar />
       {/* live desk layer */}
       <IntroLayer started={started} embedded={embedded} />
       {!embedded ? <FootBanner offline={offline} carry={carry} setCarry={setCarry} /> : null}
