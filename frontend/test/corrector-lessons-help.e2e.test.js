@@ -222,6 +222,8 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await ideaDock.getByText("Somar um negativo").waitFor();
     await ideaDock.getByRole("button", { name: "Porquê? ›" }).first().click();
     await ideaDock.getByText("Subtrair um número é somar o seu simétrico.").waitFor();
+    // The reason comes with the lesson passage that shows it.
+    await ideaDock.getByText("Vê-se em «Os números relativos».").waitFor();
     await ideaDock.getByRole("button", { name: "Voltar a Al-Khwarizmi" }).click();
     await page.getByRole("dialog", { name: "Al-Khwarizmi" }).waitFor();
     await page.keyboard.press("Escape");
@@ -590,6 +592,9 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await goTo(page, { screen: "ideia", ideia: "fazer-o-mesmo-aos-dois-lados", depth: 1 });
     await page.getByRole("heading", { name: pt ? "Fazer o mesmo aos dois lados" : "Doing the same to both sides", level: 1 }).waitFor();
     await expectDrawn(page, "the idea");
+    // Its book places are named by their lessons, never by codes.
+    await page.locator(".cx-idea-timeline").getByRole("button", { name: pt ? "Desfazer uma subtração" : CONTENT.en.caminhos[0].licoes["08-desfazer-uma-subtracao"].titulo }).waitFor();
+    expect(await page.getByText(/B04/).count()).toBe(0);
     await shot("idea");
 
     await goTo(page, { screen: "mapa", depth: 1 });

@@ -5,7 +5,7 @@
 // kind of rule.
 import { describe, expect, it } from "vitest";
 
-import { CONTENT, MAPS, cardsOf, findLesson, lessonKeys } from "../src/corrector/lessons/content.js";
+import { CONTENT, MAPS, bookLesson, cardsOf, findLesson, lessonKeys, passagesOf } from "../src/corrector/lessons/content.js";
 import { ideaFaults, lessonFaults, linkedEntries } from "../src/corrector/lessons/checks.js";
 import { decimal, same, valueOf, valueText } from "../src/corrector/lessons/exact.js";
 import { GENERATORS, generate } from "../src/corrector/lessons/generators.js";
@@ -138,6 +138,12 @@ describe("the authoring checks", () => {
       expect(lessonFaults(CONTENT[lang], lang, ideaIds)).toEqual([]);
       const lessonIds = CONTENT[lang].caminhos.flatMap((path) => Object.keys(path.licoes));
       expect(ideaFaults(ideasOf(lang), MAPS[lang], lang, THEME_LESSONS, lessonIds)).toEqual([]);
+      // Every book place and passage of an idea is a lesson of the path that follows that book.
+      const unplaced = ideasOf(lang).flatMap((idea) => [
+        ...(idea.vive ?? []).filter((place) => place.livro && !bookLesson(CONTENT[lang], place.livro, place.bloco)).map((place) => `${idea.id} lives in ${place.livro} ${place.bloco}`),
+        ...(idea.ligacoes ?? []).flatMap((link) => (link.mostra ?? []).filter((passage) => passagesOf(CONTENT[lang], [passage]).length === 0).map((passage) => `${idea.id} shows ${passage.livro} ${passage.de}`)),
+      ]);
+      expect(unplaced).toEqual([]);
     });
   }
 

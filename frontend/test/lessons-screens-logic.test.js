@@ -4,7 +4,7 @@
 // a typed answer, and what goes with a message to the team.
 import { describe, expect, it } from "vitest";
 
-import { CONTENT, findLesson } from "../src/corrector/lessons/content.js";
+import { bookLesson, CONTENT, findLesson, passagesOf } from "../src/corrector/lessons/content.js";
 import { lessonPlace, lessonQuestion, lessonText, TEXT_LIMIT } from "../src/corrector/lessons/ask.js";
 import { resultText, searchIdeas, shownOnMap, START_VIEW, tilesIn, zoomed } from "../src/corrector/lessons/mapping.js";
 import { clampWidth, draggedWidth, sheetHeight, sheetRest } from "../src/corrector/lessons/dock.js";
@@ -304,5 +304,20 @@ describe("reading aloud", () => {
     expect(again.made[0].paused).toBe(true);
     expect(entryReadingState().playing).toBe(false);
     stopEntryReading();
+  });
+});
+
+describe("book places of ideas", () => {
+  it("are the lessons of the path that follows the book, and nothing for a place no path holds", () => {
+    expect(bookLesson(CONTENT.pt, "B04", "08-desfazer-uma-subtracao")).toEqual({ key: "algebra/na-pratica/08-desfazer-uma-subtracao", titulo: CONTENT.pt.caminhos.find((path) => path.livro === "B04").licoes["08-desfazer-uma-subtracao"].titulo });
+    expect(bookLesson(CONTENT.pt, "B99", "08-desfazer-uma-subtracao")).toBe(null);
+    expect(bookLesson(CONTENT.pt, "B04", "toString")).toBe(null);
+    const passages = passagesOf(CONTENT.pt, [
+      { livro: "B04", de: "01-os-numeros-relativos", ate: "08-desfazer-uma-subtracao" },
+      { livro: "B04", de: "nenhuma" },
+    ]);
+    expect(passages).toHaveLength(1);
+    expect(passages[0].from.titulo).toBe("Os números relativos");
+    expect(passages[0].to.key).toBe("algebra/na-pratica/08-desfazer-uma-subtracao");
   });
 });

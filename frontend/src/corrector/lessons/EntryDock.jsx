@@ -15,6 +15,7 @@ import { words } from "../strings.js";
 import { CONTENT, contentLanguage, entryOf, isIdeaEntry, loadIdea } from "./content.js";
 import { backEntry, clampWidth, closeEntry, draggedWidth, openEntry, sheetHeight, sheetRest, useDock } from "./dock.js";
 import { entryClips, pauseEntryReading, resumeEntryReading, startEntryReading, stopEntryReading, useEntryReading } from "./entryVoice.js";
+import { Passages } from "./IdeaScreen.jsx";
 import { Runs } from "./Pieces.jsx";
 
 export const WIDTH_KEY = "lumaro-verbete-largura";
@@ -55,7 +56,12 @@ function Connection({ link }) {
           {open ? w.closeWhy : w.why}
         </Button>
       ) : null}
-      {open ? <p className="cx-quiet">{link.porque}</p> : null}
+      {open ? (
+        <>
+          <p className="cx-quiet">{link.porque}</p>
+          <Passages content={CONTENT[contentLanguage()]} mostra={link.mostra} />
+        </>
+      ) : null}
     </li>
   );
 }

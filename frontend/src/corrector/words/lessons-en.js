@@ -126,7 +126,7 @@ export default {
     oneWay: "One way to see it",
     here: "You are here",
     livesIn: (n) => `It lives in ${plural(n, "place", "places")} in the books, lessons and scenes.`,
-    bookPlace: (book, block) => `${book} · ${block}`,
+    passage: (from, to) => (from === to ? `Shown in “${from}”.` : `Shown from “${from}” to “${to}”.`),
     stepByStep: "Learn step by step",
     toCome: "Still to come",
     neighbours: "Neighbouring ideas",

@@ -126,7 +126,7 @@ export default {
     oneWay: "Uma maneira de ver",
     here: "Estás aqui",
     livesIn: (n) => `Vive em ${plural(n, "lugar", "lugares")} dos livros, das lições e das cenas.`,
-    bookPlace: (book, block) => `${book} · ${block}`,
+    passage: (from, to) => (from === to ? `Vê-se em «${from}».` : `Vê-se de «${from}» a «${to}».`),
     stepByStep: "Aprender passo a passo",
     toCome: "Ainda por vir",
     neighbours: "Ideias vizinhas",
