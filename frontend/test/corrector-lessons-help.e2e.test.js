@@ -595,6 +595,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     // Its book places are named by their lessons, never by codes.
     await page.locator(".cx-idea-timeline").getByRole("button", { name: pt ? "Desfazer uma subtração" : CONTENT.en.caminhos[0].licoes["08-desfazer-uma-subtracao"].titulo }).waitFor();
     expect(await page.getByText(/B04/).count()).toBe(0);
+    await page.locator(".cx-idea-timeline").getByRole("button", { name: pt ? "Cena: A balança" : "Scene: The balance" }).waitFor();
     await shot("idea");
 
     await goTo(page, { screen: "mapa", depth: 1 });

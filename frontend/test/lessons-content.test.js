@@ -211,9 +211,11 @@ describe("the authoring checks", () => {
 
     const ideas = structuredClone(ideasOf("pt"));
     ideas[0].ligacoes.push({ tipo: "quase igual", outra: { id: "nenhuma", lugar: { x: 0, y: 0 } } });
+    ideas[0].vive = [...(ideas[0].vive ?? []), { cena: "cena-nenhuma" }];
     const ideaIssues = ideaFaults(ideas, { ...MAPS.pt, TILE_KEYS: ["0_0"] }, "pt", THEME_LESSONS, []);
     const found = (text) => expect(ideaIssues.some((fault) => fault.includes(text)), `${text} in ${ideaIssues.join("\n")}`).toBe(true);
     found('no connection kind "quase igual"');
+    found('it lives in the scene "cena-nenhuma", which the page does not carry');
     found('leads to "nenhuma"');
     found("the tiles are those that hold ideas");
     found("which is not there");

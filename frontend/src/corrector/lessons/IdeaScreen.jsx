@@ -6,6 +6,7 @@ import { useEffect, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { words } from "../strings.js";
 import { bookLesson, CONTENT, contentLanguage, loadIdea, passagesOf } from "./content.js";
+import { sceneOf } from "../scenes/catalogue.js";
 import { COURSE_ORDER } from "./mapping.js";
 
 import "./lessons.css";
@@ -69,6 +70,7 @@ export function IdeaScreen({ route, nav }) {
     .filter(Boolean)
     .slice(0, MAX_BOOK_PLACES);
   const lessons = (idea.vive ?? []).filter((place) => place.licao).slice(0, MAX_LESSONS);
+  const scenes = (idea.vive ?? []).map((place) => (place.cena ? sceneOf(place.cena) : null)).filter(Boolean);
   const rank = (course) => (COURSE_ORDER.includes(course) ? COURSE_ORDER.indexOf(course) : COURSE_ORDER.length);
   const links = [...(idea.ligacoes ?? [])].sort((a, b) => rank(a.outra.curso) - rank(b.outra.curso));
   const neighbours = [...new Map(links.map((link) => [link.outra.id, link.outra])).values()];
@@ -101,6 +103,13 @@ export function IdeaScreen({ route, nav }) {
                 </li>
               );
             })}
+            {scenes.map((scene) => (
+              <li key={scene.key}>
+                <button type="button" className="cx-entry-link" onClick={() => nav.go({ screen: "scene", scene: scene.key })}>
+                  {w.scene(lang === "en" ? scene.en : scene.title)}
+                </button>
+              </li>
+            ))}
           </ul>
         </li>
         {links.map((link, at) => (

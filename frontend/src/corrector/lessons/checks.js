@@ -266,6 +266,7 @@ export function ideaFaults(ideas, map, lang, themeLessons = {}, lessonIds = []) 
         const [theme, lesson] = String(place.licao).split("/");
         if (!(themeLessons[theme] ?? []).includes(lesson)) out.push(`${where}: it lives in the theme lesson "${place.licao}", which is not there`);
       } else if (place.livro !== undefined && !lessonIds.includes(place.bloco)) out.push(`${where}: it lives in "${place.livro} ${place.bloco}", which is not there`);
+      else if (place.cena !== undefined && !sceneOf(place.cena)) out.push(`${where}: it lives in the scene "${place.cena}", which the page does not carry`);
     }
   }
   const ideaKeys = Object.keys(map.ideias).sort();

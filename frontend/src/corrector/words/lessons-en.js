@@ -127,6 +127,7 @@ export default {
     here: "You are here",
     livesIn: (n) => `It lives in ${plural(n, "place", "places")} in the books, lessons and scenes.`,
     passage: (from, to) => (from === to ? `Shown in “${from}”.` : `Shown from “${from}” to “${to}”.`),
+    scene: (title) => `Scene: ${title}`,
     stepByStep: "Learn step by step",
     toCome: "Still to come",
     neighbours: "Neighbouring ideas",

@@ -127,6 +127,7 @@ export default {
     here: "Estás aqui",
     livesIn: (n) => `Vive em ${plural(n, "lugar", "lugares")} dos livros, das lições e das cenas.`,
     passage: (from, to) => (from === to ? `Vê-se em «${from}».` : `Vê-se de «${from}» a «${to}».`),
+    scene: (title) => `Cena: ${title}`,
     stepByStep: "Aprender passo a passo",
     toCome: "Ainda por vir",
     neighbours: "Ideias vizinhas",
