@@ -228,6 +228,15 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await page.getByRole("dialog", { name: "Al-Khwarizmi" }).waitFor();
     await page.keyboard.press("Escape");
     await expect.poll(() => page.locator(".cx-entry-dock").count()).toBe(0);
+    // A place where an entry is found opens its lesson, the dock beside it.
+    await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await page.getByRole("link", { name: "reta numérica" }).click();
+    const lineEntry = page.getByRole("dialog", { name: "A reta numérica" });
+    await lineEntry.getByRole("button", { name: "Distâncias na reta" }).click();
+    await page.getByRole("heading", { name: "Distâncias na reta", level: 1 }).waitFor();
+    await lineEntry.waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".cx-entry-dock").count()).toBe(0);
 
     // The same idea found on the map, opened, and joined to another.
     await goTo(page, { screen: "mapa", depth: 1 });

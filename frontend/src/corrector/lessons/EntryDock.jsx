@@ -12,7 +12,7 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { readKey, writeKey } from "../shell/storage.js";
 import { words } from "../strings.js";
-import { CONTENT, contentLanguage, entryOf, isIdeaEntry, loadIdea } from "./content.js";
+import { CONTENT, contentLanguage, entryOf, findLesson, isIdeaEntry, loadIdea } from "./content.js";
 import { backEntry, clampWidth, closeEntry, draggedWidth, openEntry, sheetHeight, sheetRest, useDock } from "./dock.js";
 import { entryClips, pauseEntryReading, resumeEntryReading, startEntryReading, stopEntryReading, useEntryReading } from "./entryVoice.js";
 import { Passages } from "./IdeaScreen.jsx";
@@ -87,7 +87,7 @@ function Listen({ entry }) {
   );
 }
 
-function EntryBody({ lang, id, idea }) {
+function EntryBody({ lang, id, idea, nav }) {
   const w = words.entryWords;
   const reading = useEntryReading();
   if (isIdeaEntry(id)) {
@@ -140,9 +140,21 @@ function EntryBody({ lang, id, idea }) {
         <section>
           <h3>{w.foundIn}</h3>
           <ul>
-            {entry.onde.map((place, at) => (
-              <li key={at}>{place.titulo}</li>
-            ))}
+            {entry.onde.map((place, at) => {
+              // A lesson's place opens the lesson; the dock stays beside it.
+              const key = place.licao ? `${place.curso}/${place.caminho}/${place.licao}` : null;
+              return (
+                <li key={at}>
+                  {key && nav && findLesson(CONTENT[lang], key) ? (
+                    <button type="button" className="cx-entry-link" onClick={() => nav.go({ screen: "licao", licao: key })}>
+                      {place.titulo}
+                    </button>
+                  ) : (
+                    place.titulo
+                  )}
+                </li>
+              );
+            })}
           </ul>
         </section>
       ) : null}
@@ -177,7 +189,7 @@ function SeeAlso({ lang, id }) {
   );
 }
 
-export function EntryDock({ wide }) {
+export function EntryDock({ wide, nav = null }) {
   const w = words.entryWords;
   const lang = contentLanguage();
   const dock = useDock();
@@ -307,7 +319,7 @@ export function EntryDock({ wide }) {
             </Button>
           ) : null}
         </div>
-        <EntryBody lang={lang} id={id} idea={idea} />
+        <EntryBody lang={lang} id={id} idea={idea} nav={nav} />
       </div>
     </aside>
   );

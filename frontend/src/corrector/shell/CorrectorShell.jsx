@@ -600,6 +600,7 @@ export function CorrectorShell() {
         setCarry={setCarry}
         width={width}
         started={started}
+        nav={nav}
         tools={started && !dockBeside ? <SheetDock dock={dock} /> : null}
       />
       {embedded && started ? (
