@@ -195,8 +195,24 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     await shot(page, "known-narrow-dark");
 
     await page.getByRole("button", { name: "Entrar com outra conta" }).click();
+    // Each step of signing in has its own screen help: the steps of the
+    // sign-in article that concern it.
+    const overlay = page.getByRole("dialog", { name: "Ajuda · Neste ecrã" });
+    await page.getByRole("button", { name: "Ajuda neste ecrã" }).click();
+    await overlay.getByRole("heading", { name: "Como entro na minha conta?" }).waitFor();
+    await overlay.getByText(/no campo «Email»/).waitFor();
+    expect(await overlay.getByText(/Abre o correio/).count()).toBe(0);
+    await overlay.getByRole("button", { name: "Ver todos os passos" }).waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => overlay.count()).toBe(0);
     await page.getByLabel("Email").fill("bia@escola.pt");
     await page.getByRole("button", { name: "Enviar o código" }).click();
+    await page.getByLabel("Código de 6 algarismos").waitFor();
+    await page.getByRole("button", { name: "Ajuda neste ecrã" }).click();
+    await overlay.getByText(/Abre o correio/).waitFor();
+    expect(await overlay.getByText(/no campo «Email»/).count()).toBe(0);
+    await page.keyboard.press("Escape");
+    await expect.poll(() => overlay.count()).toBe(0);
     await page.getByLabel("Código de 6 algarismos").fill("000000");
     await page.getByRole("button", { name: "Entrar", exact: true }).click();
     await page.getByRole("alert").waitFor();

@@ -222,8 +222,19 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await ideaDock.getByText("Somar um negativo").waitFor();
     await ideaDock.getByRole("button", { name: "Porquê? ›" }).first().click();
     await ideaDock.getByText("Subtrair um número é somar o seu simétrico.").waitFor();
+    // The reason comes with the lesson passage that shows it.
+    await ideaDock.getByText("Vê-se em «Os números relativos».").waitFor();
     await ideaDock.getByRole("button", { name: "Voltar a Al-Khwarizmi" }).click();
     await page.getByRole("dialog", { name: "Al-Khwarizmi" }).waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".cx-entry-dock").count()).toBe(0);
+    // A place where an entry is found opens its lesson, the dock beside it.
+    await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    await page.getByRole("link", { name: "reta numérica" }).click();
+    const lineEntry = page.getByRole("dialog", { name: "A reta numérica" });
+    await lineEntry.getByRole("button", { name: "Distâncias na reta" }).click();
+    await page.getByRole("heading", { name: "Distâncias na reta", level: 1 }).waitFor();
+    await lineEntry.waitFor();
     await page.keyboard.press("Escape");
     await expect.poll(() => page.locator(".cx-entry-dock").count()).toBe(0);
 
@@ -388,6 +399,37 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await page.getByRole("button", { name: "Parar de ouvir" }).click();
     await page.getByRole("button", { name: "Ouvir a lição" }).waitFor();
     expect(await page.locator(".cx-lesson-lit").count()).toBe(0);
+
+    // An entry read aloud from its dock sets the lesson's reading aside; with
+    // the dock closed the listening bar carries it.
+    await page.getByRole("button", { name: "Ouvir a lição" }).click();
+    await page.getByRole("button", { name: "Parar de ouvir" }).waitFor();
+    await page.getByRole("link", { name: "Brahmagupta" }).click();
+    const dock = page.getByRole("dialog", { name: "Brahmagupta" });
+    await dock.getByRole("button", { name: "Ouvir", exact: true }).click();
+    await dock.locator(".cx-entry-lit", { hasText: "Astrónomo e matemático indiano" }).waitFor();
+    await page.getByRole("button", { name: "Ouvir a lição" }).waitFor();
+    expect(await page.locator(".cx-lesson-lit").count()).toBe(0);
+    await dock.getByRole("button", { name: "Parar", exact: true }).waitFor();
+    await page.keyboard.press("Escape");
+    const bar = page.getByRole("region", { name: "A ouvir um verbete" });
+    await bar.getByText("A ouvir: Brahmagupta").waitFor();
+    await bar.getByRole("button", { name: "Pausa" }).click();
+    await bar.getByRole("button", { name: "Continuar" }).waitFor();
+    await bar.getByRole("button", { name: "Abrir" }).click();
+    await dock.getByRole("button", { name: "Parar", exact: true }).waitFor();
+    expect(await bar.count()).toBe(0);
+    await page.keyboard.press("Escape");
+    await bar.getByRole("button", { name: "Parar de ouvir" }).click();
+    await expect.poll(() => bar.count()).toBe(0);
+    expect(online.clips).toContain("/media/voice/eve/entries/brahmagupta.1.mp3?v=3f9a1c07d2e4");
+    // Left to play, the entry's two clips are read to the end.
+    await page.getByRole("link", { name: "Brahmagupta" }).click();
+    await dock.getByRole("button", { name: "Ouvir", exact: true }).click();
+    await dock.locator(".cx-entry-lit", { hasText: "No seu livro de 628" }).waitFor({ timeout: 15000 });
+    await dock.getByRole("button", { name: "Ouvir", exact: true }).waitFor({ timeout: 15000 });
+    expect(online.clips).toContain("/media/voice/eve/entries/brahmagupta.2.mp3?v=8b2e6d41a0c9");
+    await page.keyboard.press("Escape");
     expect(errors).toEqual([]);
     await context.close();
 
@@ -545,11 +587,24 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await page.getByRole("dialog", { name: "Brahmagupta" }).waitFor();
     await expectDrawn(page, "the entry dock");
     await shot("entry-dock");
+    const dock = page.getByRole("dialog", { name: "Brahmagupta" });
+    await dock.getByRole("button", { name: pt ? "Ouvir" : "Listen", exact: true }).click();
+    await dock.locator(".cx-entry-lit").first().waitFor();
+    await shot("entry-dock-reading");
     await page.keyboard.press("Escape");
+    const bar = page.getByRole("region", { name: pt ? "A ouvir um verbete" : "Listening to an entry" });
+    await bar.getByRole("button", { name: pt ? "Pausa" : "Pause" }).click();
+    await expectDrawn(page, "the listening bar");
+    await shot("entry-listening-bar");
+    await bar.getByRole("button", { name: pt ? "Parar de ouvir" : "Stop listening" }).click();
 
     await goTo(page, { screen: "ideia", ideia: "fazer-o-mesmo-aos-dois-lados", depth: 1 });
     await page.getByRole("heading", { name: pt ? "Fazer o mesmo aos dois lados" : "Doing the same to both sides", level: 1 }).waitFor();
     await expectDrawn(page, "the idea");
+    // Its book places are named by their lessons, never by codes.
+    await page.locator(".cx-idea-timeline").getByRole("button", { name: pt ? "Desfazer uma subtração" : CONTENT.en.caminhos[0].licoes["08-desfazer-uma-subtracao"].titulo }).waitFor();
+    expect(await page.getByText(/B04/).count()).toBe(0);
+    await page.locator(".cx-idea-timeline").getByRole("button", { name: pt ? "Cena: A balança" : "Scene: The balance" }).waitFor();
     await shot("idea");
 
     await goTo(page, { screen: "mapa", depth: 1 });

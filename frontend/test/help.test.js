@@ -5,7 +5,9 @@
 import { describe, expect, it } from "vitest";
 
 import { AuthoringError, buildHelp, readArticle, screenSteps } from "../src/corrector/help/articles.js";
-import { drawingOf, helpIn, HELP_SOURCES } from "../src/corrector/help/content.js";
+import { drawingOf, helpIn, HELP_FILES, HELP_SOURCES } from "../src/corrector/help/content.js";
+import ptTable from "../src/corrector/words/pt-BR.js";
+import enTable from "../src/corrector/words/en.js";
 import { fold, searchHelp, sentencesOf, snippetOf } from "../src/corrector/help/search.js";
 
 const article = (front, body) => `---\n${front}\n---\n${body}`;
@@ -194,4 +196,27 @@ describe("searching the help", () => {
   it("is built from the sources the page carries", () => {
     expect(Object.keys(HELP_SOURCES.pt.files).length).toBeGreaterThan(Object.keys(HELP_SOURCES.en.files).length);
   });
+});
+
+describe("the names of buttons in the articles", () => {
+  // Every text leaf of a word table, and of the tables inside it.
+  const leaves = (table, out = new Set(), seen = new Set()) => {
+    if (typeof table === "string") out.add(table);
+    else if (table && typeof table === "object" && !seen.has(table)) {
+      seen.add(table);
+      for (const value of Object.values(table)) leaves(value, out, seen);
+    }
+    return out;
+  };
+  const TABLES = { pt: leaves(ptTable), en: leaves(enTable) };
+
+  for (const lang of ["pt", "en"]) {
+    it(`name in «…» only what the ${lang} screens show`, () => {
+      const unknown = [];
+      for (const [file, text] of Object.entries(HELP_FILES[lang])) {
+        for (const match of text.matchAll(/«([^»]+)»/g)) if (!TABLES[lang].has(match[1])) unknown.push(`${file}: «${match[1]}»`);
+      }
+      expect(unknown).toEqual([]);
+    });
+  }
 });

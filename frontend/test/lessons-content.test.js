@@ -5,7 +5,7 @@
 // kind of rule.
 import { describe, expect, it } from "vitest";
 
-import { CONTENT, MAPS, cardsOf, findLesson, lessonKeys } from "../src/corrector/lessons/content.js";
+import { CONTENT, MAPS, bookLesson, cardsOf, findLesson, lessonKeys, passagesOf } from "../src/corrector/lessons/content.js";
 import { ideaFaults, lessonFaults, linkedEntries } from "../src/corrector/lessons/checks.js";
 import { decimal, same, valueOf, valueText } from "../src/corrector/lessons/exact.js";
 import { GENERATORS, generate } from "../src/corrector/lessons/generators.js";
@@ -138,6 +138,12 @@ describe("the authoring checks", () => {
       expect(lessonFaults(CONTENT[lang], lang, ideaIds)).toEqual([]);
       const lessonIds = CONTENT[lang].caminhos.flatMap((path) => Object.keys(path.licoes));
       expect(ideaFaults(ideasOf(lang), MAPS[lang], lang, THEME_LESSONS, lessonIds)).toEqual([]);
+      // Every book place and passage of an idea is a lesson of the path that follows that book.
+      const unplaced = ideasOf(lang).flatMap((idea) => [
+        ...(idea.vive ?? []).filter((place) => place.livro && !bookLesson(CONTENT[lang], place.livro, place.bloco)).map((place) => `${idea.id} lives in ${place.livro} ${place.bloco}`),
+        ...(idea.ligacoes ?? []).flatMap((link) => (link.mostra ?? []).filter((passage) => passagesOf(CONTENT[lang], [passage]).length === 0).map((passage) => `${idea.id} shows ${passage.livro} ${passage.de}`)),
+      ]);
+      expect(unplaced).toEqual([]);
     });
   }
 
@@ -170,6 +176,10 @@ describe("the authoring checks", () => {
     lesson.partes = { b3: [[0, 93], [90, 200]], b99: [[0, 1]] };
     lesson.vozes.eve.b3.marcas.push([700, 4]);
     lesson.vozes.eve["p1.p7"] = { ficheiro: "eve/lessons/../x.mp3", ms: 0, hash: "XYZ", marcas: [] };
+    const spoken = base.verbetes.brahmagupta.vozes.eve;
+    spoken[0].frases.push({ n: 1, desde: 100 });
+    spoken[1] = { ficheiro: "eve/entries/brahmagupta.3.mp3", ms: 1200, hash: "abc", frases: [{ n: 9, desde: 0 }] };
+    base.verbetes.euclides.vozes = { ana: [] };
     const faults = lessonFaults(base, "pt", []);
     const has = (text) => expect(faults.some((fault) => fault.includes(text)), `${text} in ${faults.join("\n")}`).toBe(true);
     has('no block type "tabela"');
@@ -192,12 +202,20 @@ describe("the authoring checks", () => {
     has('clip eve p1.p7: a clip is a file "eve/lessons/…/<name>.mp3"');
     has("clip eve p1.p7: a clip has its length in milliseconds");
     has("clip eve p1.p7: a clip's hash is lower-case hexadecimal");
+    has('entry brahmagupta clip eve 1: sentence 1 starts in order within the clip');
+    has('entry brahmagupta clip eve 2: the clip\'s file is "eve/entries/brahmagupta.2.mp3"');
+    has("entry brahmagupta clip eve 2: a clip's hash is 12 lower-case hexadecimal digits");
+    has("entry brahmagupta clip eve 2: the clip reads sentence 9, which the entry does not number");
+    has('entry euclides: no voice "ana"');
+    has("entry euclides voice ana: a voice is a non-empty list of clips");
 
     const ideas = structuredClone(ideasOf("pt"));
     ideas[0].ligacoes.push({ tipo: "quase igual", outra: { id: "nenhuma", lugar: { x: 0, y: 0 } } });
+    ideas[0].vive = [...(ideas[0].vive ?? []), { cena: "cena-nenhuma" }];
     const ideaIssues = ideaFaults(ideas, { ...MAPS.pt, TILE_KEYS: ["0_0"] }, "pt", THEME_LESSONS, []);
     const found = (text) => expect(ideaIssues.some((fault) => fault.includes(text)), `${text} in ${ideaIssues.join("\n")}`).toBe(true);
     found('no connection kind "quase igual"');
+    found('it lives in the scene "cena-nenhuma", which the page does not carry');
     found('leads to "nenhuma"');
     found("the tiles are those that hold ideas");
     found("which is not there");

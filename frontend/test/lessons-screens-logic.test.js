@@ -4,11 +4,13 @@
 // a typed answer, and what goes with a message to the team.
 import { describe, expect, it } from "vitest";
 
-import { CONTENT, findLesson } from "../src/corrector/lessons/content.js";
+import { bookLesson, CONTENT, findLesson, passagesOf } from "../src/corrector/lessons/content.js";
 import { lessonPlace, lessonQuestion, lessonText, TEXT_LIMIT } from "../src/corrector/lessons/ask.js";
 import { resultText, searchIdeas, shownOnMap, START_VIEW, tilesIn, zoomed } from "../src/corrector/lessons/mapping.js";
 import { clampWidth, draggedWidth, sheetHeight, sheetRest } from "../src/corrector/lessons/dock.js";
 import { hintClips } from "../src/corrector/lessons/voice.js";
+import { entryClips, entryReadingState, sentenceNow, startEntryReading, stopEntryReading } from "../src/corrector/lessons/entryVoice.js";
+import { readingHolder, releaseReading, takeReading } from "../src/corrector/reading.js";
 import { blockIndex, lessonClips, litAt, litRuns, readingOrder, shownAtStep, stepsMarked } from "../src/corrector/lessons/steps.js";
 import { joinIdeas, readOwnLinks } from "../src/corrector/lessons/progress.js";
 import { indexOf, loadersOf } from "../src/content/map/build.js";
@@ -230,5 +232,92 @@ describe("reading a lesson aloud", () => {
     expect(litAt(lesson, clips, "b3", 599)).toEqual({ block: 2, span: [0, 93] });
     expect(litAt(lesson, clips, "b3", 600)).toEqual({ block: 2, span: [94, 144] });
     expect(litAt(lesson, clips, "b4", 300)).toEqual({ block: 3, span: null });
+  });
+});
+
+describe("reading aloud", () => {
+  // An audio element that plays at once and ends when told.
+  const fakeAudio = () => {
+    const made = [];
+    const make = (source) => {
+      const element = { source, currentTime: 0, paused: false, play: () => Promise.resolve(), pause: () => (element.paused = true) };
+      made.push(element);
+      return element;
+    };
+    return { made, make };
+  };
+  const settle = () => new Promise((done) => setTimeout(done, 0));
+
+  it("lets one reading hold the turn at a time, the one set aside told to stop", () => {
+    const stopped = [];
+    const book = takeReading(() => stopped.push("book"));
+    const lesson = takeReading(() => stopped.push("lesson"));
+    expect(stopped).toEqual(["book"]);
+    releaseReading(book);
+    expect(readingHolder()).toBe(lesson);
+    takeReading(() => stopped.push("entry"));
+    expect(stopped).toEqual(["book", "lesson"]);
+    releaseReading(readingHolder());
+    expect(readingHolder()).toBe(null);
+  });
+
+  it("reads an entry's clips in turn in the chosen voice, lighting the last sentence begun, and ends on a clip that fails", async () => {
+    const entry = CONTENT.pt.verbetes.brahmagupta;
+    expect(entryClips(entry, "rex")).toBe(entry.vozes.eve);
+    expect(entryClips({ vozes: { rex: [{ ficheiro: "rex/entries/x.1.mp3" }] } }, "eve")).toHaveLength(1);
+    expect(entryClips({}, "eve")).toEqual([]);
+    expect(sentenceNow(entry.vozes.eve[0].frases, 0)).toBe(1);
+    expect(sentenceNow(entry.vozes.eve[0].frases, 599)).toBe(1);
+    expect(sentenceNow(entry.vozes.eve[0].frases, 600)).toBe(2);
+    expect(sentenceNow([{ n: 4, desde: 200 }], 100)).toBe(null);
+
+    const audio = fakeAudio();
+    const asked = [];
+    const fetch = async (clip) => (asked.push(clip.ficheiro), `blob:${clip.ficheiro}`);
+    const other = [];
+    takeReading(() => other.push("lesson"));
+    const done = startEntryReading(entry, { voice: "eve", fetch, makeAudio: audio.make });
+    expect(other).toEqual(["lesson"]);
+    await settle();
+    expect(entryReadingState()).toMatchObject({ id: "brahmagupta", title: "Brahmagupta", playing: true, sentence: 1 });
+    audio.made[0].currentTime = 0.7;
+    audio.made[0].ontimeupdate();
+    expect(entryReadingState().sentence).toBe(2);
+    audio.made[0].onended();
+    await settle();
+    expect(entryReadingState().sentence).toBe(3);
+    audio.made[1].onended();
+    await done;
+    expect(asked).toEqual(["eve/entries/brahmagupta.1.mp3", "eve/entries/brahmagupta.2.mp3"]);
+    expect(entryReadingState()).toMatchObject({ playing: false, failed: false, sentence: null });
+    expect(readingHolder()).toBe(null);
+
+    // A clip that cannot be fetched ends the reading, and says so.
+    await startEntryReading(entry, { voice: "eve", fetch: async () => Promise.reject(new Error("no clip")), makeAudio: audio.make });
+    expect(entryReadingState()).toMatchObject({ playing: false, failed: true });
+
+    // Another reading taking the turn stops the entry's.
+    const again = fakeAudio();
+    startEntryReading(entry, { voice: "eve", fetch, makeAudio: again.make });
+    await settle();
+    takeReading(() => {});
+    expect(again.made[0].paused).toBe(true);
+    expect(entryReadingState().playing).toBe(false);
+    stopEntryReading();
+  });
+});
+
+describe("book places of ideas", () => {
+  it("are the lessons of the path that follows the book, and nothing for a place no path holds", () => {
+    expect(bookLesson(CONTENT.pt, "B04", "08-desfazer-uma-subtracao")).toEqual({ key: "algebra/na-pratica/08-desfazer-uma-subtracao", titulo: CONTENT.pt.caminhos.find((path) => path.livro === "B04").licoes["08-desfazer-uma-subtracao"].titulo });
+    expect(bookLesson(CONTENT.pt, "B99", "08-desfazer-uma-subtracao")).toBe(null);
+    expect(bookLesson(CONTENT.pt, "B04", "toString")).toBe(null);
+    const passages = passagesOf(CONTENT.pt, [
+      { livro: "B04", de: "01-os-numeros-relativos", ate: "08-desfazer-uma-subtracao" },
+      { livro: "B04", de: "nenhuma" },
+    ]);
+    expect(passages).toHaveLength(1);
+    expect(passages[0].from.titulo).toBe("Os números relativos");
+    expect(passages[0].to.key).toBe("algebra/na-pratica/08-desfazer-uma-subtracao");
   });
 });

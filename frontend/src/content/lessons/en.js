@@ -384,6 +384,12 @@ export default {
       corpo: [[{ n: 3, partes: partes("His book of 628 says that a debt minus zero is a debt.") }]],
       ver_tambem: ["reta-numerica", "ideia:somar-um-negativo"],
       ligacoes: [],
+      vozes: {
+        eve: [
+          { ficheiro: "eve/entries/brahmagupta.1.mp3", ms: 1200, hash: "4c7e0b92f1d3", frases: [{ n: 1, desde: 0 }, { n: 2, desde: 600 }] },
+          { ficheiro: "eve/entries/brahmagupta.2.mp3", ms: 1200, hash: "a61d3f8e0b27", frases: [{ n: 3, desde: 0 }] },
+        ],
+      },
       onde: [onde("01-os-numeros-relativos", "Negative numbers")],
     },
     "reta-numerica": {

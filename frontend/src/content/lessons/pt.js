@@ -381,6 +381,12 @@ export default {
       corpo: [[{ n: 3, partes: partes("No seu livro de 628 lê-se que uma dívida menos zero é uma dívida.") }]],
       ver_tambem: ["reta-numerica", "ideia:somar-um-negativo"],
       ligacoes: [],
+      vozes: {
+        eve: [
+          { ficheiro: "eve/entries/brahmagupta.1.mp3", ms: 1200, hash: "3f9a1c07d2e4", frases: [{ n: 1, desde: 0 }, { n: 2, desde: 600 }] },
+          { ficheiro: "eve/entries/brahmagupta.2.mp3", ms: 1200, hash: "8b2e6d41a0c9", frases: [{ n: 3, desde: 0 }] },
+        ],
+      },
       onde: [{ curso: "algebra", caminho: "na-pratica", licao: "01-os-numeros-relativos", titulo: "Os números relativos" }],
     },
     "reta-numerica": {

@@ -8,6 +8,7 @@ import { currentLocale, localeName, offeredLocales, storeLocale, timeZone } from
 import { words } from "../strings.js";
 import { invoke } from "../shell/shared.js";
 import { CODE_LENGTH, RESEND_SECONDS, codeOf, deviceNameOf, refusalOf } from "./codes.js";
+import { ScreenHelp } from "../help/ScreenHelp.jsx";
 
 function useCountdown() {
   const [left, setLeft] = useState(0);
@@ -68,7 +69,7 @@ export function LanguageChoice({ signedIn = false }) {
 
 // The two steps: an address, then the code sent to it. `send(to)` and
 // `confirm(to, code)` answer the service's answer.
-function CodeSteps({ target, shownTarget, note, send, confirm, confirmLabel, confirmingLabel, backLabel, onBack, initialStep = "form", onDone }) {
+function CodeSteps({ target, shownTarget, note, send, confirm, confirmLabel, confirmingLabel, backLabel, onBack, initialStep = "form", onDone, nav = null }) {
   const w = words.accountWords;
   const [address, setAddress] = useState("");
   const [step, setStep] = useState(initialStep);
@@ -129,6 +130,11 @@ function CodeSteps({ target, shownTarget, note, send, confirm, confirmLabel, con
           if (trimmed) sendTo(typeof target === "object" && target ? target : trimmed);
         }}
       >
+        {nav ? (
+          <div className="cx-account-help">
+            <ScreenHelp screen="sign-in" nav={nav} />
+          </div>
+        ) : null}
         {note ? <p>{note}</p> : null}
         <p>{w.formNote}</p>
         <label>
@@ -152,6 +158,11 @@ function CodeSteps({ target, shownTarget, note, send, confirm, confirmLabel, con
   const shown = typeof to === "string" ? to : shownTarget;
   return (
     <form className="cx-account-form" onSubmit={enter}>
+      {nav ? (
+        <div className="cx-account-help">
+          <ScreenHelp screen="sign-in-code" nav={nav} />
+        </div>
+      ) : null}
       <p>{w.sent(shown)}</p>
       <label>
         {w.code}
@@ -183,7 +194,7 @@ function CodeSteps({ target, shownTarget, note, send, confirm, confirmLabel, con
 }
 
 // Sign-in: known accounts first, then the e-mail form and the code.
-export function SignIn({ platform, onSignedIn }) {
+export function SignIn({ platform, onSignedIn, nav = null }) {
   const w = words.accountWords;
   const [accounts, setAccounts] = useState(null);
   const [mode, setMode] = useState("list"); // list | form | known | forget
@@ -231,6 +242,7 @@ export function SignIn({ platform, onSignedIn }) {
         initialStep="code"
         onBack={() => setMode("list")}
         onDone={onSignedIn}
+        nav={nav}
       />
     );
   } else if (mode === "form" || accounts.length === 0) {
@@ -244,6 +256,7 @@ export function SignIn({ platform, onSignedIn }) {
         backLabel={w.known}
         onBack={accounts.length > 0 ? () => setMode("list") : null}
         onDone={onSignedIn}
+        nav={nav}
       />
     );
   } else if (mode === "forget") {

@@ -2,17 +2,26 @@
 // beside whatever screen is shown; at the side on a wide landscape window,
 // as a bottom sheet otherwise. Entries opened from inside it keep a back
 // list; Escape, the back button on the first entry or a click outside closes it.
+// An entry with clips is read aloud from the dock ("Ouvir"), the sentence
+// being read lit and scrolled into view; with the dock closed, the listening
+// bar carries the reading.
 import { useEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { readKey, writeKey } from "../shell/storage.js";
 import { words } from "../strings.js";
-import { CONTENT, contentLanguage, entryOf, isIdeaEntry, loadIdea } from "./content.js";
+import { CONTENT, contentLanguage, entryOf, findLesson, isIdeaEntry, loadIdea } from "./content.js";
 import { backEntry, clampWidth, closeEntry, draggedWidth, openEntry, sheetHeight, sheetRest, useDock } from "./dock.js";
+import { entryClips, pauseEntryReading, resumeEntryReading, startEntryReading, stopEntryReading, useEntryReading } from "./entryVoice.js";
+import { Passages } from "./IdeaScreen.jsx";
 import { Runs } from "./Pieces.jsx";
 
 export const WIDTH_KEY = "lumaro-verbete-largura";
+
+// The sentence being read stands this far below the top of the dock.
+const READ_MARGIN = 48;
 
 function useIdea(lang, id) {
   const [idea, setIdea] = useState(undefined);
@@ -47,13 +56,40 @@ function Connection({ link }) {
           {open ? w.closeWhy : w.why}
         </Button>
       ) : null}
-      {open ? <p className="cx-quiet">{link.porque}</p> : null}
+      {open ? (
+        <>
+          <p className="cx-quiet">{link.porque}</p>
+          <Passages content={CONTENT[contentLanguage()]} mostra={link.mostra} />
+        </>
+      ) : null}
     </li>
   );
 }
 
-function EntryBody({ lang, id, idea }) {
+function Listen({ entry }) {
   const w = words.entryWords;
+  const reading = useEntryReading();
+  if (entryClips(entry, "eve").length === 0) return null;
+  const mine = reading.playing && reading.id === entry.id;
+  return (
+    <div className="cx-entry-listen">
+      {mine ? (
+        <Button variant="ghost" onClick={stopEntryReading}>
+          {w.stop}
+        </Button>
+      ) : (
+        <Button variant="secondary" onClick={() => startEntryReading(entry)}>
+          {w.listen}
+        </Button>
+      )}
+      {reading.failed && !reading.playing ? <p role="alert">{w.voiceFailed}</p> : null}
+    </div>
+  );
+}
+
+function EntryBody({ lang, id, idea, nav }) {
+  const w = words.entryWords;
+  const reading = useEntryReading();
   if (isIdeaEntry(id)) {
     if (!idea) return null;
     return (
@@ -76,6 +112,7 @@ function EntryBody({ lang, id, idea }) {
   }
   const entry = entryOf(CONTENT[lang], id);
   if (!entry) return null;
+  const lit = reading.playing && reading.id === entry.id ? reading.sentence : null;
   const [first, ...more] = entry.imagens ?? [];
   const picture = (image, at) =>
     image.svg ? (
@@ -88,7 +125,7 @@ function EntryBody({ lang, id, idea }) {
     ) : null;
   const sentences = (list) =>
     list.map((sentence, at) => (
-      <span key={at} data-sentence={sentence.n ?? undefined}>
+      <span key={at} data-sentence={sentence.n ?? undefined} className={lit !== null && sentence.n === lit ? "cx-entry-lit" : undefined}>
         <Runs runs={sentence.partes} inDock />{" "}
       </span>
     ));
@@ -97,14 +134,27 @@ function EntryBody({ lang, id, idea }) {
       {first ? picture(first, "first") : null}
       <p className="cx-eyebrow">{[w.kinds[entry.tipo] ?? entry.tipo, entry.datas].filter(Boolean).join(" · ")}</p>
       <h2>{entry.titulo}</h2>
+      <Listen entry={entry} />
       <p>{sentences(entry.resumo ?? [])}</p>
       {(entry.onde ?? []).length > 0 ? (
         <section>
           <h3>{w.foundIn}</h3>
           <ul>
-            {entry.onde.map((place, at) => (
-              <li key={at}>{place.titulo}</li>
-            ))}
+            {entry.onde.map((place, at) => {
+              // A lesson's place opens the lesson; the dock stays beside it.
+              const key = place.licao ? `${place.curso}/${place.caminho}/${place.licao}` : null;
+              return (
+                <li key={at}>
+                  {key && nav && findLesson(CONTENT[lang], key) ? (
+                    <button type="button" className="cx-entry-link" onClick={() => nav.go({ screen: "licao", licao: key })}>
+                      {place.titulo}
+                    </button>
+                  ) : (
+                    place.titulo
+                  )}
+                </li>
+              );
+            })}
           </ul>
         </section>
       ) : null}
@@ -139,7 +189,7 @@ function SeeAlso({ lang, id }) {
   );
 }
 
-export function EntryDock({ wide }) {
+export function EntryDock({ wide, nav = null }) {
   const w = words.entryWords;
   const lang = contentLanguage();
   const dock = useDock();
@@ -153,8 +203,20 @@ export function EntryDock({ wide }) {
   // opening height.
   const [height, setHeight] = useState(null);
   const panel = useRef(null);
+  const scroller = useRef(null);
   const drag = useRef(null);
+  const reading = useEntryReading();
   useEffect(() => setHeight(null), [dock.open]);
+
+  // The sentence being read comes into view, a little below the dock's top.
+  useEffect(() => {
+    const box = scroller.current;
+    if (!box || !reading.playing || reading.sentence === null || reading.id !== id) return;
+    const lit = box.querySelector(".cx-entry-lit");
+    if (!lit) return;
+    const top = lit.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop - READ_MARGIN;
+    box.scrollTo?.({ top: Math.max(0, top), behavior: "smooth" });
+  }, [reading.playing, reading.sentence, reading.id, id]);
 
   // The side dock's border and the sheet's bar follow the pointer.
   const startDrag = (event) => {
@@ -188,6 +250,7 @@ export function EntryDock({ wide }) {
     const onKey = (event) => event.key === "Escape" && closeEntry();
     const onDown = (event) => {
       if (panel.current?.contains(event.target)) return;
+      if (event.target.closest?.(".cx-entry-bar-listening")) return;
       if (event.target.closest?.("button, a, input, textarea, select, [role='button']")) return;
       closeEntry();
     };
@@ -239,7 +302,7 @@ export function EntryDock({ wide }) {
         aria-label={wide ? w.dragWidth : w.dragHeight}
         {...dragProps}
       />
-      <div className="cx-entry-scroll">
+      <div className="cx-entry-scroll" ref={scroller}>
         <div className="cx-entry-top">
           <Button variant="ghost" onClick={backEntry}>
             {previous ? w.backTo(titleOf(lang, previous, previousIdea)) : w.backToPage}
@@ -256,8 +319,39 @@ export function EntryDock({ wide }) {
             </Button>
           ) : null}
         </div>
-        <EntryBody lang={lang} id={id} idea={idea} />
+        <EntryBody lang={lang} id={id} idea={idea} nav={nav} />
       </div>
     </aside>
   );
+}
+
+// While the dock is closed and an entry is being read: what is heard, pause
+// and continue, reopen the entry, stop.
+export function EntryListeningBar() {
+  const w = words.entryWords;
+  const dock = useDock();
+  const reading = useEntryReading();
+  const shown = reading.playing && !dock.open;
+  // The bar stands at the foot of the screens' column, below the screen, so
+  // that it covers nothing.
+  const [stage, setStage] = useState(null);
+  useEffect(() => setStage(shown ? document.querySelector(".cx-stage") : null), [shown]);
+  if (!shown) return null;
+  const drawn = (
+    <div className={stage ? "cx-entry-bar-listening" : "cx-entry-bar-listening cx-entry-bar-alone"} role="region" aria-label={w.barLabel}>
+      <strong>{w.hearing(reading.title)}</strong>
+      <div className="cx-entry-bar-actions">
+        <Button size="sm" variant="secondary" onClick={reading.paused ? resumeEntryReading : pauseEntryReading}>
+          {reading.paused ? w.resume : w.pause}
+        </Button>
+        <Button size="sm" variant="ghost" onClick={() => openEntry(reading.id)}>
+          {w.reopen}
+        </Button>
+        <Button size="sm" variant="ghost" onClick={stopEntryReading}>
+          {w.stopHearing}
+        </Button>
+      </div>
+    </div>
+  );
+  return stage ? createPortal(drawn, stage) : drawn;
 }

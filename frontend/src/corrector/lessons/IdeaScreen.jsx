@@ -5,7 +5,8 @@ import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { words } from "../strings.js";
-import { contentLanguage, loadIdea } from "./content.js";
+import { bookLesson, CONTENT, contentLanguage, loadIdea, passagesOf } from "./content.js";
+import { sceneOf } from "../scenes/catalogue.js";
 import { COURSE_ORDER } from "./mapping.js";
 
 import "./lessons.css";
@@ -26,6 +27,28 @@ export function useLoadedIdea(lang, id) {
   return idea;
 }
 
+// The passages of the lessons that show a connection; links when the screen
+// can go there.
+export function Passages({ content, mostra, nav = null }) {
+  const passages = passagesOf(content, mostra);
+  if (passages.length === 0) return null;
+  return (
+    <ul className="cx-idea-passages">
+      {passages.map((passage, at) => (
+        <li key={at}>
+          {nav ? (
+            <button type="button" className="cx-entry-link" onClick={() => nav.go({ screen: "licao", licao: passage.from.key })}>
+              {words.ideaWords.passage(passage.from.titulo, passage.to.titulo)}
+            </button>
+          ) : (
+            words.ideaWords.passage(passage.from.titulo, passage.to.titulo)
+          )}
+        </li>
+      ))}
+    </ul>
+  );
+}
+
 export function IdeaScreen({ route, nav }) {
   const lang = contentLanguage();
   const w = words.ideaWords;
@@ -40,8 +63,14 @@ export function IdeaScreen({ route, nav }) {
       </main>
     );
   }
-  const books = (idea.vive ?? []).filter((place) => place.livro).slice(0, MAX_BOOK_PLACES);
+  const content = CONTENT[contentLanguage()];
+  const books = (idea.vive ?? [])
+    .filter((place) => place.livro)
+    .map((place) => bookLesson(content, place.livro, place.bloco))
+    .filter(Boolean)
+    .slice(0, MAX_BOOK_PLACES);
   const lessons = (idea.vive ?? []).filter((place) => place.licao).slice(0, MAX_LESSONS);
+  const scenes = (idea.vive ?? []).map((place) => (place.cena ? sceneOf(place.cena) : null)).filter(Boolean);
   const rank = (course) => (COURSE_ORDER.includes(course) ? COURSE_ORDER.indexOf(course) : COURSE_ORDER.length);
   const links = [...(idea.ligacoes ?? [])].sort((a, b) => rank(a.outra.curso) - rank(b.outra.curso));
   const neighbours = [...new Map(links.map((link) => [link.outra.id, link.outra])).values()];
@@ -57,8 +86,12 @@ export function IdeaScreen({ route, nav }) {
           <strong>{w.here}</strong>
           <p className="cx-quiet">{w.livesIn((idea.vive ?? []).length)}</p>
           <ul>
-            {books.map((place, at) => (
-              <li key={`b${at}`}>{w.bookPlace(place.livro, place.bloco)}</li>
+            {books.map((place) => (
+              <li key={place.key}>
+                <button type="button" className="cx-entry-link" onClick={() => nav.go({ screen: "licao", licao: place.key })}>
+                  {place.titulo}
+                </button>
+              </li>
             ))}
             {lessons.map((place, at) => {
               const [theme, lesson] = place.licao.split("/");
@@ -70,6 +103,13 @@ export function IdeaScreen({ route, nav }) {
                 </li>
               );
             })}
+            {scenes.map((scene) => (
+              <li key={scene.key}>
+                <button type="button" className="cx-entry-link" onClick={() => nav.go({ screen: "scene", scene: scene.key })}>
+                  {w.scene(lang === "en" ? scene.en : scene.title)}
+                </button>
+              </li>
+            ))}
           </ul>
         </li>
         {links.map((link, at) => (
@@ -81,6 +121,7 @@ export function IdeaScreen({ route, nav }) {
               {link.outra.nome}
             </button>
             <p>{link.frase}</p>
+            <Passages content={content} mostra={link.mostra} nav={nav} />
           </li>
         ))}
         {(idea.espera ?? []).map((wait, at) => (

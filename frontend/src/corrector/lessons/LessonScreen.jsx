@@ -18,6 +18,7 @@ import { addLessonQuestion, useProgress } from "./progress.js";
 import { lessonClips, litAt, readingOrder } from "./steps.js";
 import { readVoice } from "../library/state.js";
 import { fetchWithRetry } from "../library/voice.js";
+import { releaseReading, takeReading } from "../reading.js";
 
 import "./lessons.css";
 
@@ -29,19 +30,27 @@ function useLessonReading(lesson) {
   const [reading, setReading] = useState(quiet);
   const audio = useRef(null);
   const run = useRef(0);
+  const turn = useRef(null);
+  const silence = () => {
+    run.current += 1;
+    audio.current?.pause();
+    audio.current = null;
+  };
+  const release = () => {
+    releaseReading(turn.current);
+    turn.current = null;
+  };
   // Another lesson, or leaving the screen, ends the reading.
   useEffect(() => {
     setReading(quiet);
     return () => {
-      run.current += 1;
-      audio.current?.pause();
-      audio.current = null;
+      silence();
+      release();
     };
   }, [lesson]);
   const stop = () => {
-    run.current += 1;
-    audio.current?.pause();
-    audio.current = null;
+    silence();
+    release();
     setReading(quiet);
   };
   const start = async () => {
@@ -60,13 +69,23 @@ function useLessonReading(lesson) {
     }
     const clips = lessonClips(lesson, readVoice());
     const order = readingOrder(lesson, clips);
+    // The lesson's reading sets aside any other reading aloud (a book's
+    // chapter, an entry).
+    turn.current = takeReading(() => {
+      silence();
+      turn.current = null;
+      setReading(quiet);
+    });
     setReading({ playing: true, lit: null, note: null });
     for (const id of order) {
       let source;
       try {
         source = await fetchWithRetry(clips[id]);
       } catch {
-        if (current()) setReading({ ...quiet, note: "voiceFailed" });
+        if (current()) {
+          release();
+          setReading({ ...quiet, note: "voiceFailed" });
+        }
         return;
       }
       if (!current()) return;
@@ -81,11 +100,13 @@ function useLessonReading(lesson) {
       });
       if (!current()) return;
       if (!played) {
+        release();
         setReading({ ...quiet, note: "voiceFailed" });
         return;
       }
     }
     audio.current = null;
+    release();
     setReading(quiet);
   };
   return { ...reading, start, stop };
@@ -98,6 +119,15 @@ export function LessonScreen({ route, nav }) {
   const all = useProgress();
   const [asking, setAsking] = useState(false);
   const reading = useLessonReading(found?.lesson ?? null);
+  const page = useRef(null);
+  // The sentence being read comes into view when it is off screen.
+  const litBlock = reading.lit?.block ?? null;
+  const litFrom = reading.lit?.span?.[0] ?? null;
+  useEffect(() => {
+    if (litBlock === null) return;
+    const lit = page.current?.querySelector(".cx-lesson-lit");
+    lit?.scrollIntoView?.({ block: "nearest", behavior: "smooth" });
+  }, [litBlock, litFrom]);
   if (!found) {
     return (
       <main className="cx-screen cx-book-lesson">
@@ -121,7 +151,7 @@ export function LessonScreen({ route, nav }) {
       <ExerciseCard key={`e${block.numero}`} lessonKey={found.key} found={found} card={block} lang={lang} />
     );
   return (
-    <main className="cx-screen cx-book-lesson" key={found.key}>
+    <main className="cx-screen cx-book-lesson" key={found.key} ref={page}>
       <p className="cx-eyebrow">{w.eyebrow(courseName, found.number)}</p>
       <h1 className={reading.lit?.block === 0 ? "cx-lesson-lit" : undefined}>{found.lesson.titulo}</h1>
       {found.lesson.vozes ? (

@@ -207,9 +207,39 @@ export function lessonFaults(content, lang, ideaIds) {
     if (!isText(entry.titulo)) out.push(`${where}: an entry has a title`);
     for (const sentence of entry.resumo ?? []) out.push(...runsFaults(sentence.partes, `${where} summary`));
     for (const other of entry.ver_tambem ?? []) if (!known(other)) out.push(`${where}: "see also" names "${other}", which is no entry`);
+    out.push(...entryVoiceFaults(entry, where));
     for (const place of entry.onde ?? []) {
       if (place.licao !== undefined && !keys.has(`${place.curso}/${place.caminho}/${place.licao}`)) out.push(`${where}: a place names the lesson "${place.licao}", which is not there`);
     }
+  }
+  return out;
+}
+
+// An entry's spoken reading: per voice a list of clips
+// "<voice>/entries/<id>.<n>.mp3" numbered from 1, each with its length, its
+// hash (12 hexadecimal digits) and the sentences it reads, in order, each a
+// sentence of the entry starting within the clip.
+export function entryVoiceFaults(entry, where) {
+  const out = [];
+  const numbers = new Set([...(entry.resumo ?? []), ...(entry.corpo ?? []).flat()].map((sentence) => sentence?.n).filter((n) => n !== null && n !== undefined));
+  for (const [voice, clips] of Object.entries(entry.vozes ?? {})) {
+    if (voice !== "eve" && voice !== "rex") out.push(`${where}: no voice "${voice}"`);
+    if (!Array.isArray(clips) || clips.length === 0) {
+      out.push(`${where} voice ${voice}: a voice is a non-empty list of clips`);
+      continue;
+    }
+    clips.forEach((clip, at) => {
+      const there = `${where} clip ${voice} ${at + 1}`;
+      if (clip?.ficheiro !== `${voice}/entries/${entry.id}.${at + 1}.mp3`) out.push(`${there}: the clip's file is "${voice}/entries/${entry.id}.${at + 1}.mp3"`);
+      if (!Number.isInteger(clip?.ms) || clip.ms <= 0) out.push(`${there}: a clip has its length in milliseconds`);
+      if (!/^[0-9a-f]{12}$/.test(String(clip?.hash ?? ""))) out.push(`${there}: a clip's hash is 12 lower-case hexadecimal digits`);
+      let since = -1;
+      for (const sentence of clip?.frases ?? []) {
+        if (!numbers.has(sentence?.n)) out.push(`${there}: the clip reads sentence ${sentence?.n}, which the entry does not number`);
+        if (!Number.isInteger(sentence?.desde) || sentence.desde < since || sentence.desde > (clip?.ms ?? 0)) out.push(`${there}: sentence ${sentence?.n} starts in order within the clip`);
+        else since = sentence.desde;
+      }
+    });
   }
   return out;
 }
@@ -236,6 +266,7 @@ export function ideaFaults(ideas, map, lang, themeLessons = {}, lessonIds = []) 
         const [theme, lesson] = String(place.licao).split("/");
         if (!(themeLessons[theme] ?? []).includes(lesson)) out.push(`${where}: it lives in the theme lesson "${place.licao}", which is not there`);
       } else if (place.livro !== undefined && !lessonIds.includes(place.bloco)) out.push(`${where}: it lives in "${place.livro} ${place.bloco}", which is not there`);
+      else if (place.cena !== undefined && !sceneOf(place.cena)) out.push(`${where}: it lives in the scene "${place.cena}", which the page does not carry`);
     }
   }
   const ideaKeys = Object.keys(map.ideias).sort();

@@ -44,6 +44,22 @@ export function findLesson(content, key) {
   return null;
 }
 
+// A place in a book ({livro, bloco}) as the lesson of the path that follows
+// that book: its key and title; null when no path holds it.
+export function bookLesson(content, livro, bloco) {
+  for (const path of content.caminhos) {
+    if (path.livro !== livro || !Object.prototype.hasOwnProperty.call(path.licoes, bloco)) continue;
+    return { key: lessonKey(path, bloco), titulo: path.licoes[bloco].titulo };
+  }
+  return null;
+}
+
+// A connection's passages ({livro, de, ate}) as the lessons they run from and to.
+export const passagesOf = (content, mostra) =>
+  (mostra ?? [])
+    .map((passage) => ({ from: bookLesson(content, passage.livro, passage.de), to: bookLesson(content, passage.livro, passage.ate ?? passage.de) }))
+    .filter((passage) => passage.from && passage.to);
+
 // The cards of a lesson, each with its kind and number.
 export const cardsOf = (lesson) => (lesson?.blocos ?? []).filter((block) => block.tipo === "problema" || block.tipo === "exercicio");
 

@@ -8,6 +8,7 @@ import { invoke } from "../shell/shared.js";
 import { words } from "../strings.js";
 import { Button } from "../../components/Button.jsx";
 import { coveredExample } from "./chapter.js";
+import { releaseReading, takeReading } from "../reading.js";
 import { books, readStopBefore, readVoice } from "./state.js";
 import { clipsOf, closePlayer, fetchWithRetry, lessThanMinute, minutesLeft, readingOrder, sentenceAt, setPlayer, usePlayer } from "./voice.js";
 
@@ -26,9 +27,12 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
   const order = readingOrder(index, clips, index.blocks[0]?.id, hidden);
   const here = player.livro === book.id && player.capitulo === chapter.ficheiro;
 
+  const turn = useRef(null);
   const stopAudio = () => {
     audio.current?.pause();
     audio.current = null;
+    releaseReading(turn.current);
+    turn.current = null;
   };
 
   const play = async (blockId) => {
@@ -38,14 +42,24 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
       setPlayer({ playing: false });
       return;
     }
+    // Reading the chapter sets aside any other reading aloud (a lesson, an
+    // entry), and stops when another one starts.
+    const mine = takeReading(() => {
+      audio.current?.pause();
+      audio.current = null;
+      turn.current = null;
+      setPlayer({ playing: false });
+    });
+    turn.current = mine;
     setPlayer({ open: true, livro: book.id, capitulo: chapter.ficheiro, bloco: blockId, playing: true, failed: false, stoppedAt: null, sentence: null });
     let source;
     try {
       source = await fetchWithRetry(clip);
     } catch {
-      setPlayer({ playing: false, failed: true });
+      if (turn.current === mine) setPlayer({ playing: false, failed: true });
       return;
     }
+    if (turn.current !== mine) return;
     const element = new Audio(source);
     element.playbackRate = player.speed;
     audio.current = element;

@@ -523,6 +523,7 @@ export function CorrectorShell() {
     case "signIn":
       body = (
         <SignIn
+          nav={nav}
           platform={startup?.platform}
           onSignedIn={(answer) => {
             const id = answer?.account?.id;
@@ -599,6 +600,7 @@ export function CorrectorShell() {
         setCarry={setCarry}
         width={width}
         started={started}
+        nav={nav}
         tools={started && !dockBeside ? <SheetDock dock={dock} /> : null}
       />
       {embedded && started ? (

@@ -6,19 +6,19 @@
 // carrying pages to the account) and the update sheet.
 import { FootBanner } from "../account/Carry.jsx";
 import { IntroLayer } from "../intro/IntroLayer.jsx";
-import { EntryDock } from "../lessons/EntryDock.jsx";
+import { EntryDock, EntryListeningBar } from "../lessons/EntryDock.jsx";
 import { UpdateSheet } from "./Update.jsx";
 
 // The entry dock stands at the side on a landscape window at least this wide.
 const DOCK_SIDE_WIDTH = 900;
 
-export function Overlays({ offline, embedded, updates, carry, setCarry, width = 0, tools = null, started = false }) {
+export function Overlays({ offline, embedded, updates, carry, setCarry, width = 0, tools = null, started = false, nav = null }) {
   const landscape = width >= (globalThis.innerHeight ?? 0);
   return (
     <>
       {tools}
-      <EntryDock wide={width >= DOCK_SIDE_WIDTH && landscape} />
-      {/* reading bar */}
+      <EntryDock wide={width >= DOCK_SIDE_WIDTH && landscape} nav={nav} />
+      <EntryListeningBar />
       {/* live desk layer */}
       <IntroLayer started={started} embedded={embedded} />
       {!embedded ? <FootBanner offline={offline} carry={carry} setCarry={setCarry} /> : null}

@@ -7,7 +7,7 @@ export default {
   temaNome: "First-degree equations",
   texto: "An equation is a balance. Adding, taking away, multiplying or dividing by the same number on both sides keeps it balanced: the solutions do not change.",
   figura: { de: "x+3=7", para: "x+3-3=7-3" },
-  vive: [{ licao: "equacoes-do-1-grau/mudar-um-termo-de-membro" }, { livro: "B04", bloco: "08-desfazer-uma-subtracao" }],
+  vive: [{ licao: "equacoes-do-1-grau/mudar-um-termo-de-membro" }, { livro: "B04", bloco: "08-desfazer-uma-subtracao" }, { cena: "a-balanca" }],
   ligacoes: [
     {
       tipo: "já a viste",

@@ -7,7 +7,7 @@ export default {
   temaNome: "Equações do 1.º grau",
   texto: "Uma equação é uma balança em equilíbrio. Somar, tirar, multiplicar ou dividir pelo mesmo número dos dois lados mantém o equilíbrio: as soluções não mudam.",
   figura: { de: "x+3=7", para: "x+3-3=7-3" },
-  vive: [{ licao: "equacoes-do-1-grau/mudar-um-termo-de-membro" }, { livro: "B04", bloco: "08-desfazer-uma-subtracao" }],
+  vive: [{ licao: "equacoes-do-1-grau/mudar-um-termo-de-membro" }, { livro: "B04", bloco: "08-desfazer-uma-subtracao" }, { cena: "a-balanca" }],
   ligacoes: [
     {
       tipo: "já a viste",
