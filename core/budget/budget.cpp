@@ -69,6 +69,19 @@ core::Result<void> Budget::data_visit_charged(std::uint64_t count) {
   return charge(0);
 }
 
+core::Result<void> Budget::data_visit_each(std::uint64_t calls, std::uint64_t per_call) {
+  while (calls > 0) {
+    std::uint64_t made = data_visits_inline(calls, per_call);
+    if (made == 0) {
+      if (auto charged = data_visit(per_call); !charged) [[unlikely]]
+        return charged;
+      made = 1;
+    }
+    calls -= made;
+  }
+  return {};
+}
+
 core::Result<void> Budget::integer_visit(std::uint64_t count) {
   integer_visits = saturating_add(integer_visits, count);
   if (integer_visits > kVisitLimit) [[unlikely]]

@@ -27,6 +27,7 @@
 // fails.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -87,6 +88,26 @@ class Budget {
     }
     return false;
   }
+  // Up to `calls` consecutive data_visit(per_call) made at once where every
+  // one of them would take the inline path: the same visits counted and the
+  // same charges until the next clock reading as that many calls, so a loop
+  // that charges a run of rows this way meets every refusal, probe and clock
+  // reading at the row where one charge per row would. Returns how many were
+  // made; 0 when the next call must go through data_visit.
+  [[gnu::always_inline]] std::uint64_t data_visits_inline(std::uint64_t calls, std::uint64_t per_call) {
+    if (data_visits > kVisitLimit || until_read_ <= 1 || probe || work > kWorkLimit || nodes > kNodeLimit ||
+        cancel->load(std::memory_order_acquire)) [[unlikely]]
+      return 0;
+    std::uint64_t made = std::min<std::uint64_t>(calls, until_read_ - 1);
+    if (per_call != 0) made = std::min(made, (kVisitLimit - data_visits) / per_call);
+    data_visits += made * per_call;
+    until_read_ -= static_cast<std::uint32_t>(made);
+    return made;
+  }
+  // `calls` charges of data_visit(per_call) one after another, made a run at
+  // a time through data_visits_inline: the first refusal is the one the
+  // calls would meet, after the same charges, probes and clock readings.
+  core::Result<void> data_visit_each(std::uint64_t calls, std::uint64_t per_call);
   core::Result<void> integer_visit(std::uint64_t count);
 
   // Asked by every charge while the flag is down; empty unless installed.

@@ -155,11 +155,11 @@ core::Result<void> gather_scaled(const Selected& selection, const std::vector<Sl
   scaled.numerators.resize(n);
   std::size_t held = 0;
   std::int64_t low = 0, high = 0;
-  // The rows are charged a block at a time, before the block is read: the
-  // same charges in all, and a refusal leaves nothing half made either way.
-  constexpr std::size_t kBlock = 256;
+  // Every row is charged before any is read, one charge per row: reading
+  // refuses nothing, so the refusal, probe questions and clock readings are
+  // those of a charge made as each row is read.
+  LUMARO_CHECK(budget.data_visit_each(n, 1));
   for (std::size_t i = 0; i < n; ++i) {
-    if (i % kBlock == 0) LUMARO_CHECK(budget.data_visit(std::min(kBlock, n - i)));
     const Slot& slot = slots[selection.positions[i]];
     if (slot.kind == SlotKind::Numeric) {
       const std::int64_t a = slot.scaled;
@@ -215,9 +215,11 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
   if (numeric_slots && denominator != 0) {
     LUMARO_CHECK(gather_scaled(selection, *slots, budget, kept, from_table, missing, invalid, foreign));
   } else if (numeric_slots) {
+    // Here and below every row is charged before any is read (reading
+    // refuses nothing), as in gather_scaled.
     kept.reserve(selection.rows.size());
+    LUMARO_CHECK(budget.data_visit_each(selection.rows.size(), 1));
     for (std::size_t i = 0; i < selection.rows.size(); ++i) {
-      if (!budget.data_visit_inline(1)) LUMARO_CHECK(budget.data_visit(1));
       const Slot& slot = (*slots)[selection.positions[i]];
       if (slot.kind == SlotKind::Missing) {
         ++missing;
@@ -232,8 +234,8 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
       }
     }
   } else if (slots != nullptr) {
+    LUMARO_CHECK(budget.data_visit_each(selection.rows.size(), 1));
     for (std::size_t i = 0; i < selection.rows.size(); ++i) {
-      if (!budget.data_visit_inline(1)) LUMARO_CHECK(budget.data_visit(1));
       const Slot& slot = (*slots)[selection.positions[i]];
       if (slot.kind == SlotKind::Missing) {
         ++missing;
@@ -245,8 +247,8 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
       }
     }
   } else {
+    LUMARO_CHECK(budget.data_visit_each(selection.rows.size(), 1));
     for (const Row* row : selection.rows) {
-      if (!budget.data_visit_inline(1)) LUMARO_CHECK(budget.data_visit(1));
       const CellValue& value = value_in(*row, column.id);
       if (std::holds_alternative<CellValue::Missing>(value)) {
         ++missing;
@@ -360,9 +362,79 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
   return out;
 }
 
+namespace {
+
+// The cells of a histogram's column, gathered as `values` gathers them (the
+// same charges, refusals and counts). From a table whose column has scaled
+// numerators no number is copied: the places in the selection of the held
+// cells and their numerators are kept, and the pairs made only when the
+// edges have no integer form over the values' denominator.
+struct HistogramValues {
+  std::vector<ValuePair> pairs;
+  std::vector<std::uint32_t> kept;  // with `scaled`: the held cells' places
+  std::optional<Scaled> scaled;
+  json::Value counts;
+};
+
+core::Result<HistogramValues> histogram_values(const Selected& selection, const Column& column, const Recipe& recipe,
+                                               Budget& budget) {
+  const std::vector<Slot>* slots = column.kind == ColumnKind::Numeric ? column_slots(selection, column) : nullptr;
+  const std::int64_t denominator = slots != nullptr ? selection.table->scaled_denominator(column) : 0;
+  HistogramValues out;
+  if (denominator == 0) {
+    ColumnValues gathered = LUMARO_TRY(values(selection, column, recipe, budget));
+    out.pairs = std::move(gathered.pairs);
+    out.scaled = std::move(gathered.scaled);
+    out.counts = std::move(gathered.counts);
+    return out;
+  }
+  const std::size_t n = selection.rows.size();
+  LUMARO_CHECK(budget.data_visit_each(n, 1));
+  out.scaled.emplace();
+  Scaled& scaled = *out.scaled;
+  scaled.denominator = denominator;
+  out.kept.resize(n);
+  scaled.numerators.resize(n);
+  std::size_t held = 0;
+  std::uint64_t missing = 0, invalid = 0;
+  std::int64_t low = 0, high = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Slot& slot = (*slots)[selection.positions[i]];
+    if (slot.kind == SlotKind::Numeric) {
+      const std::int64_t a = slot.scaled;
+      if (held == 0 || a < low) low = a;
+      if (held == 0 || a > high) high = a;
+      out.kept[held] = static_cast<std::uint32_t>(i);
+      scaled.numerators[held] = a;
+      ++held;
+    } else if (slot.kind == SlotKind::Missing) {
+      ++missing;
+    } else {
+      ++invalid;
+    }
+  }
+  out.kept.resize(held);
+  scaled.numerators.resize(held);
+  scaled.low = low;
+  scaled.high = high;
+  if (invalid > 0)
+    return refusal("invalid_cell", "Correct or explicitly exclude " + std::to_string(invalid) + " invalid values in " +
+                                      column.name + ".");
+  if (missing > 0 && !recipe.excludes_missing())
+    return refusal("missing_policy_required", column.name + " has " + std::to_string(missing) +
+                                                 " missing values. Choose whether this analysis excludes them.");
+  out.counts = selection.counts;
+  out.counts["contributing"] = held;
+  out.counts["missing"] = missing;
+  out.counts["invalid"] = invalid;
+  return out;
+}
+
+}  // namespace
+
 core::Result<json::Value> histogram(const Selected& selection, const Column& column, const Recipe& recipe,
                                     const json::Value& arguments, Budget& budget) {
-  ColumnValues gathered = LUMARO_TRY(values(selection, column, recipe, budget));
+  HistogramValues gathered = LUMARO_TRY(histogram_values(selection, column, recipe, budget));
   const std::vector<Number> edges = LUMARO_TRY(edges_of(arguments));
   const std::size_t bins_count = edges.size() - 1;
   std::vector<Entry> bins(bins_count);
@@ -371,31 +443,63 @@ core::Result<json::Value> histogram(const Selected& selection, const Column& col
   // it, without a branch per edge.
   const std::vector<std::int64_t> over = common_edges(gathered.scaled, edges);
   const std::int64_t value_factor = over.empty() ? 0 : over.back();
-  for (std::size_t j = 0; j < gathered.pairs.size(); ++j) {
-    const ValuePair& pair = gathered.pairs[j];
-    LUMARO_CHECK(budget.data_visit(edges.size()));
-    const Number& x = pair.value;
-    std::size_t bin = bins_count;
-    if (value_factor != 0) {
-      const std::int64_t v = gathered.scaled->numerators[j] * value_factor;
+  std::uint64_t n = 0;
+  if (value_factor != 0 && !gathered.kept.empty()) {
+    // Every bin is found first, up to the first value no bin covers; then
+    // the rows up to and with that one are charged, as one charge per row
+    // binned would charge them, and only then is it refused.
+    const std::vector<std::int64_t>& numerators = gathered.scaled->numerators;
+    const std::size_t m = numerators.size();
+    std::vector<std::uint8_t> bin_of(m);
+    std::size_t uncovered = m;
+    for (std::size_t j = 0; j < m; ++j) {
+      const std::int64_t v = numerators[j] * value_factor;
+      std::size_t bin = bins_count;
       if (v >= over[0]) {
         std::size_t below = 0;
         for (std::size_t k = 1; k <= bins_count; ++k) below += over[k] <= v ? 1 : 0;
         bin = below < bins_count || v == over[bins_count] ? std::min(below, bins_count - 1) : bins_count;
       }
-    } else if (!(x < edges.front())) {
-      // The first upper edge above x (the edges increase strictly).
-      const auto above = std::upper_bound(edges.begin() + 1, edges.end(), x,
-                                          [](const Number& value, const Number& edge) { return value < edge; });
-      if (above != edges.end()) bin = static_cast<std::size_t>(above - edges.begin()) - 1;
-      if (bin == bins_count && x == edges.back()) bin = bins_count - 1;
+      if (bin == bins_count) {
+        uncovered = j;
+        break;
+      }
+      bin_of[j] = static_cast<std::uint8_t>(bin);
     }
-    if (bin == bins_count)
-      return refusal("uncovered_observation", "Histogram edges do not cover row " + pair.row->id + ".");
-    admit(bins[bin], *pair.row);
+    LUMARO_CHECK(budget.data_visit_each(uncovered < m ? uncovered + 1 : m, edges.size()));
+    if (uncovered < m)
+      return refusal("uncovered_observation",
+                     "Histogram edges do not cover row " + selection.rows[gathered.kept[uncovered]]->id + ".");
+    for (std::size_t j = 0; j < m; ++j) admit(bins[bin_of[j]], *selection.rows[gathered.kept[j]]);
+    n = m;
+  } else {
+    // The numbers compared exactly: those of a table's scaled column are
+    // taken from it when its edges have no integer form over its values'.
+    if (!gathered.kept.empty()) {
+      const std::vector<Slot>& slots = *column_slots(selection, column);
+      gathered.pairs.reserve(gathered.kept.size());
+      for (const std::uint32_t i : gathered.kept)
+        gathered.pairs.push_back(ValuePair{selection.rows[i], slots[selection.positions[i]].number});
+    }
+    for (std::size_t j = 0; j < gathered.pairs.size(); ++j) {
+      const ValuePair& pair = gathered.pairs[j];
+      LUMARO_CHECK(budget.data_visit(edges.size()));
+      const Number& x = pair.value;
+      std::size_t bin = bins_count;
+      if (!(x < edges.front())) {
+        // The first upper edge above x (the edges increase strictly).
+        const auto above = std::upper_bound(edges.begin() + 1, edges.end(), x,
+                                            [](const Number& value, const Number& edge) { return value < edge; });
+        if (above != edges.end()) bin = static_cast<std::size_t>(above - edges.begin()) - 1;
+        if (bin == bins_count && x == edges.back()) bin = bins_count - 1;
+      }
+      if (bin == bins_count)
+        return refusal("uncovered_observation", "Histogram edges do not cover row " + pair.row->id + ".");
+      admit(bins[bin], *pair.row);
+    }
+    n = gathered.pairs.size();
   }
 
-  const std::uint64_t n = gathered.pairs.size();
   json::Value out_bins = json::Value::array();
   for (std::size_t i = 0; i < bins_count; ++i) {
     const Number width = LUMARO_TRY(edges[i + 1].sub(edges[i]));

@@ -48,8 +48,10 @@ core::Result<ColumnValues> values(const Selected& selection, const Column& colum
       out.scaled->denominator = denominator;
       out.scaled->numerators.reserve(selection.rows.size());
     }
+    // Every row is charged before any is read: reading refuses nothing, so
+    // the charges meet what one charge per row read would.
+    LUMARO_CHECK(budget.data_visit_each(selection.rows.size(), 1));
     for (std::size_t i = 0; i < selection.rows.size(); ++i) {
-      LUMARO_CHECK(budget.data_visit(1));
       const Slot& slot = (*slots)[selection.positions[i]];
       if (slot.kind == SlotKind::Numeric) {
         out.pairs.push_back(ValuePair{selection.rows[i], slot.number});
@@ -60,8 +62,8 @@ core::Result<ColumnValues> values(const Selected& selection, const Column& colum
         ++invalid;
     }
   } else {
+    LUMARO_CHECK(budget.data_visit_each(selection.rows.size(), 1));
     for (const Row* row : selection.rows) {
-      LUMARO_CHECK(budget.data_visit(1));
       const CellValue& value = value_in(*row, column.id);
       if (const auto* number = std::get_if<CellValue::Numeric>(&value))
         out.pairs.push_back(ValuePair{row, number->value});

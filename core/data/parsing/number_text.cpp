@@ -104,6 +104,21 @@ std::optional<Number> short_fraction(std::string_view text, std::size_t slash) {
   return Number::lowest(numerator, denominator);
 }
 
+// A signed integer of one to nine ASCII digits, read in a word; false for
+// any other text.
+bool short_integer(std::string_view text, long& into) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  if (text.empty() || text.size() > 9) return false;
+  long value = 0;
+  for (const char c : text) {
+    if (!is_digit(c)) return false;
+    value = value * 10 + (c - '0');
+  }
+  into = negative ? -value : value;
+  return true;
+}
+
 core::Result<Number> bounded(mpq_class fraction) {
   if (model::bit_length(fraction.get_num()) > model::kTextBits ||
       model::bit_length(fraction.get_den()) > model::kTextBits)
@@ -166,9 +181,16 @@ core::Result<Number> parse_number(std::string_view text, std::string_view mark) 
   long exponent = 0;
   std::string_view mantissa = text;
   if (e != kNone) {
-    const mpz_class written = LUMARO_TRY(integer(text.substr(e + 1)));
+    // An exponent of a sign and at most nine digits is read in a word; any
+    // other goes through the integer reader, which words its refusal.
+    const std::string_view written_text = text.substr(e + 1);
+    long written = 0;
+    if (!short_integer(written_text, written)) {
+      const mpz_class wide = LUMARO_TRY(integer(written_text));
+      written = wide < -kMaxExponent ? -kMaxExponent - 1 : wide > kMaxExponent ? kMaxExponent + 1 : wide.get_si();
+    }
     if (written < -kMaxExponent || written > kMaxExponent) return refuse("Use an exponent between \u221232 and 32.");
-    exponent = written.get_si();
+    exponent = written;
     mantissa = text.substr(0, e);
   }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace lumaro::algebra {
 namespace {
@@ -138,6 +141,90 @@ TEST(Budget, MovesToAnotherOwnerWithItsFlag) {
   flag->store(true);
   expect_failure(moved.charge(0), "canceled", "The calculation was canceled.");
   EXPECT_EQ(moved.work, 10u);
+}
+
+// Charges made a run at a time meet what one call per charge meets: the same
+// refusal after the same visits, probe questions and clock readings, and
+// leave the budget reading its clock at the same later charges. The cases
+// start near the visit bound, with a probe that cancels at a given question,
+// with a clock that stands still, moves at every reading or passes the
+// deadline at a given reading, and after a few charges of their own.
+TEST(Budget, DataVisitsInRunsMeetWhatOneCallEachMeets) {
+  // A clock that moves `step` at every reading and jumps past the deadline
+  // at reading `late` (0: never).
+  class ScriptedClock final : public core::MonotonicClock {
+   public:
+    Monotonic monotonic() const override {
+      ++readings;
+      now += step;
+      if (readings == late) now += std::chrono::seconds(5);
+      return now;
+    }
+    mutable Monotonic now{std::chrono::seconds(100)};
+    std::chrono::nanoseconds step{0};
+    int late = 0;
+    mutable int readings = 0;
+  };
+  struct Case {
+    std::uint64_t start_visits;  // data visits counted before
+    int before;                  // charges made before
+    std::uint64_t calls, per_call;
+    int cancel_at;               // the probe's question that cancels (0: no probe)
+    std::chrono::nanoseconds step;
+    int late;
+  };
+  struct Outcome {
+    std::string code;
+    std::uint64_t visits, work;
+    int questions, readings;
+    std::vector<int> later;  // the readings after each of 200 further charges
+  };
+  const auto run = [](const Case& c, bool runs) {
+    auto clock = std::make_shared<ScriptedClock>();
+    clock->step = c.step;
+    clock->late = c.late;
+    Budget budget = Budget::default_(clock);
+    budget.data_visits = c.start_visits;
+    for (int i = 0; i < c.before; ++i) EXPECT_TRUE(budget.charge(0).has_value());
+    Outcome out{};
+    if (c.cancel_at > 0) budget.probe = [&out, &c] { return ++out.questions >= c.cancel_at; };
+    core::Result<void> result;
+    if (runs) {
+      result = budget.data_visit_each(c.calls, c.per_call);
+    } else {
+      for (std::uint64_t i = 0; i < c.calls && result; ++i) result = budget.data_visit(c.per_call);
+    }
+    out.code = result ? "" : std::string(result.error().code) + ": " + result.error().message;
+    out.visits = budget.data_visits;
+    out.work = budget.work;
+    out.readings = clock->readings;
+    budget.probe = nullptr;
+    for (int i = 0; i < 200; ++i) {
+      (void)budget.data_visit(0);
+      out.later.push_back(clock->readings);
+    }
+    return out;
+  };
+  const std::chrono::nanoseconds still{0}, moving{1'000};
+  const std::vector<Case> cases = {
+      {0, 0, 10'000, 1, 0, still, 0},          {0, 0, 10'000, 11, 0, still, 0},
+      {0, 3, 777, 1, 0, moving, 0},            {0, 70, 5'000, 3, 0, still, 0},
+      {999'000, 0, 2'000, 1, 0, still, 0},     {999'990, 5, 4, 3, 0, still, 0},
+      {999'990, 5, 10, 3, 0, still, 0},        {1'000'000, 0, 3, 1, 0, still, 0},
+      {1'000'001, 0, 3, 1, 0, still, 0},       {0, 0, 1'000, 0, 0, still, 0},
+      {0, 0, 10'000, 1, 1, still, 0},          {0, 2, 10'000, 1, 40, still, 0},
+      {0, 0, 10'000, 11, 0, still, 30},        {0, 9, 10'000, 1, 0, moving, 50},
+      {0, 0, 0, 1, 0, still, 0},               {0, 100, 64, 2, 0, still, 0},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Outcome one = run(cases[i], false), each = run(cases[i], true);
+    EXPECT_EQ(each.code, one.code) << i;
+    EXPECT_EQ(each.visits, one.visits) << i;
+    EXPECT_EQ(each.work, one.work) << i;
+    EXPECT_EQ(each.questions, one.questions) << i;
+    EXPECT_EQ(each.readings, one.readings) << i;
+    EXPECT_EQ(each.later, one.later) << i;
+  }
 }
 
 // The budget's default clock reads the steady clock at the kernel's tick: the

@@ -217,6 +217,39 @@ TEST(DataTable, FrequencyChargesEveryRow) {
   }
 }
 
+// A histogram over a table charges every value as it is binned: a value no
+// bin covers is refused once the charges up to and with its own are made,
+// and a budget that runs out before then refuses on the limit instead.
+TEST(DataTable, HistogramChargesUpToTheUncoveredValue) {
+  const Specification s = table_spec();
+  std::vector<std::string> xs;
+  for (int i = 0; i < 600; ++i) xs.push_back(std::to_string(i % 7));
+  xs[450] = "9";  // past the last edge
+  const std::vector<Row> rows = rows_of(xs);
+  const Table table(s, rows);
+  const json::Value arguments = {
+      {"recipe", {{"missing", "excludeWithCounts"}}}, {"columnId", "x"}, {"edges", J(R"(["0","3","7"])")}};
+  // The charges before the binning, then three per value binned.
+  auto before = Budget::default_();
+  const json::Value covering = {
+      {"recipe", {{"missing", "excludeWithCounts"}}}, {"columnId", "x"}, {"edges", J(R"(["0","3","10"])")}};
+  ASSERT_TRUE(operations::calculate(table, "data_histogram", covering, before).has_value());
+  const std::uint64_t all = before.data_visits;
+  const std::uint64_t upto = all - 3 * (rows.size() - 451);
+  for (const std::uint64_t room : {all, upto + 5, upto, upto - 1, upto - 3, upto - 4, upto - 700}) {
+    auto budget = Budget::default_();
+    budget.data_visits = Budget::kVisitLimit - room;
+    const auto out = operations::calculate(table, "data_histogram", arguments, budget);
+    ASSERT_FALSE(out.has_value()) << room;
+    if (room >= upto) {
+      EXPECT_EQ(out.error(), (MathError{"uncovered_observation", "Histogram edges do not cover row r450."})) << room;
+      EXPECT_EQ(budget.data_visits, Budget::kVisitLimit - room + upto) << room;
+    } else {
+      EXPECT_EQ(out.error().code, "computation_limit") << room;
+    }
+  }
+}
+
 // The summary's exact figures and its order of the values (by value, equal
 // values by the rows' identities as bytes) against fractions computed here.
 TEST(DataTable, SummariesAgreeWithExactFractionsOnEveryWay) {
