@@ -11,10 +11,13 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/model/error.hpp"
+#include "app/model/view.hpp"
 #include "app/service/dispatch.hpp"
 
 namespace lumaro::service::arms {
@@ -76,6 +79,8 @@ Answer algebra_definitions(AppService& service, std::string_view name, json::Val
 // The limit of a page of notebook summaries: "limit" when it is a JSON integer
 // of at least 0, else 100.
 std::uint64_t summary_limit(const json::Value& args);
+// The "invalid_data" refusal of a command or stored record.
+model::AppError invalid_data();
 
 // ---- reviews and previews of typed mathematics (reviews.cpp) ----
 Task<Answer> review_expression(AppService& service, std::string name, json::Value args);
@@ -105,6 +110,12 @@ Task<Answer> evaluate_expression(AppService& service, std::string name, json::Va
 // ask_tutor, continue_tutor and recognize_source.
 Task<Answer> start_request(AppService& service, std::string name, json::Value args);
 Task<Answer> cancel_request(AppService& service, std::string name, json::Value args);
+// Shared by the requests and the guides: the stored answer of a known
+// commandId (nothing for a new command), a notebook's view, and the end of a
+// running request's registration.
+app::Result<std::optional<json::Value>> replayed(AppService& service, std::string_view name, const json::Value& args);
+app::Result<model::NotebookView> view_of(AppService& service, std::string_view notebook_id);
+void unregister(AppService& service, const std::string& request_id);
 
 // ---- changing (changes.cpp) ----
 Task<Answer> change_through_store(AppService& service, std::string name, json::Value args);

@@ -74,10 +74,6 @@ json::Value guide_field(const json::Value& value, std::string_view key) {
   return found == nullptr ? json::Value(nullptr) : *found;
 }
 
-model::AppError invalid_data() {
-  return model::AppError("invalid_data", "The notebook command or stored record is invalid.");
-}
-
 std::vector<providers::ChatTurn> chat_history(const model::NotebookView& view) {
   std::vector<providers::ChatTurn> turns;
   for (const model::TutorMessage& message : view.messages) {
@@ -527,10 +523,6 @@ Outcome outcome_of(const providers::ChatOutcome& chat, const std::string& text, 
   return out;
 }
 
-void unregister(AppService& service, const std::string& request_id) {
-  if (auto active = service.active()) (*active)->erase(request_id);
-}
-
 Task<bool> run_guide(std::shared_ptr<AppService> shared, std::shared_ptr<GuideTask> task) {
   AppService& service = *shared;
   auto buffer = std::make_shared<Buffer>();
@@ -635,16 +627,6 @@ Task<bool> run_guide(std::shared_ptr<AppService> shared, std::shared_ptr<GuideTa
 }
 
 // ---- the command -------------------------------------------------------------------
-
-app::Result<std::optional<json::Value>> replayed(AppService& service, std::string_view name, const json::Value& args) {
-  auto guard = LUMARO_TRY(service.store());
-  return guard->replay(name, args);
-}
-
-app::Result<model::NotebookView> view_of(AppService& service, std::string_view notebook_id) {
-  auto guard = LUMARO_TRY(service.store());
-  return guard->view(notebook_id, std::nullopt, std::nullopt);
-}
 
 // The guide context of retry_guide: the saved guide's anchor.
 app::Result<json::Value> saved_context(AppService& service, const json::Value& args, std::string_view notebook_id) {

@@ -34,8 +34,6 @@ Answer unless_missing(std::optional<Answer> answer) {
 // nothing when it rests on an earlier or removed line, otherwise its
 // calculation under its context's assumptions, or, when there are none, the
 // catalogue's capabilities.
-model::AppError invalid_data() { return model::AppError(model::kInvalidData, std::string(model::kInvalidDataMessage)); }
-
 app::Result<json::Value> with_capability(json::Value view) {
   if (!view.is_object()) return std::unexpected(invalid_data());
   const auto item = foundation::Item::from_value(view.contains("item") ? view["item"] : json::Value());
@@ -71,6 +69,8 @@ app::Result<json::Value> with_capability(json::Value view) {
 }
 
 }  // namespace
+
+model::AppError invalid_data() { return model::AppError(model::kInvalidData, std::string(model::kInvalidDataMessage)); }
 
 std::uint64_t summary_limit(const json::Value& args) {
   if (args.is_object()) {

@@ -239,10 +239,6 @@ void fail_request(AppService& service, const RequestTask& task, const model::App
   service.emit(out);
 }
 
-void unregister(AppService& service, const std::string& request_id) {
-  if (auto active = service.active()) (*active)->erase(request_id);
-}
-
 // The answer's pieces are gathered and written to the tutor message together.
 // Each write rewrites the whole message and syncs the log, so a service that
 // sends one character at a time would otherwise cost one synced commit per
@@ -461,16 +457,6 @@ struct Started {
   std::shared_ptr<RequestTask> task;  // none: nothing to start
 };
 
-app::Result<std::optional<json::Value>> replayed(AppService& service, std::string_view name, const json::Value& args) {
-  auto guard = LUMARO_TRY(service.store());
-  return guard->replay(name, args);
-}
-
-app::Result<model::NotebookView> view_of(AppService& service, std::string_view notebook_id) {
-  auto guard = LUMARO_TRY(service.store());
-  return guard->view(notebook_id, std::nullopt, std::nullopt);
-}
-
 // Steps 5 to 9 of the start, in one store section.
 app::Result<Started> apply_and_register(AppService& service, std::string_view name, const json::Value& args,
                                         std::shared_ptr<RequestTask> task, std::optional<json::Value> context) {
@@ -571,6 +557,20 @@ app::Status cancel_steps(AppService& service, const std::string& request_id, con
 }
 
 }  // namespace
+
+void unregister(AppService& service, const std::string& request_id) {
+  if (auto active = service.active()) (*active)->erase(request_id);
+}
+
+app::Result<std::optional<json::Value>> replayed(AppService& service, std::string_view name, const json::Value& args) {
+  auto guard = LUMARO_TRY(service.store());
+  return guard->replay(name, args);
+}
+
+app::Result<model::NotebookView> view_of(AppService& service, std::string_view notebook_id) {
+  auto guard = LUMARO_TRY(service.store());
+  return guard->view(notebook_id, std::nullopt, std::nullopt);
+}
 
 Task<Answer> start_request(AppService& service, std::string name, json::Value args) {
   app::Result<std::optional<json::Value>> stored = replayed(service, name, args);

@@ -27,9 +27,9 @@
 namespace lumaro::store {
 namespace {
 
-namespace connected = lumaro::foundation::connected;
+namespace connected_engine = lumaro::foundation::connected;
 
-bool listed(const lumaro::foundation::Snapshot& snapshot, const connected::Scope& scope) {
+bool listed(const lumaro::foundation::Snapshot& snapshot, const connected_engine::Scope& scope) {
   if (!snapshot.document) return false;
   for (const lumaro::foundation::ScopeRef& ref : snapshot.document->algebra_scopes)
     if (ref.scope_id == scope.scope_id && ref.version_id == scope.id) return true;
@@ -45,7 +45,7 @@ app::Result<lumaro::foundation::Item> named_version(base::Connection& connection
       LUMARO_TRY(v3::object<lumaro::foundation::Item>(connection, Table::MathItems, notebook_id, version_id));
   if (const auto sent = arguments.find("itemId"); sent != arguments.end()) {
     if (!sent->is_string() || sent->get_ref<const std::string&>() != item.item_id)
-      return connected::invalid_request("The item identity differs from its version.");
+      return connected_engine::invalid_request("The item identity differs from its version.");
   }
   return item;
 }
@@ -59,7 +59,7 @@ bool connected_family(const lumaro::foundation::Item& item) {
 
 json::Value capability() {
   json::Value out = json::Value::object();
-  out["operations"] = connected::member_or_null(connected::definitions(), "operations");
+  out["operations"] = connected_engine::member_or_null(connected_engine::definitions(), "operations");
   out["profile"] = json::Value{{"id", "connected-algebra-v1"}, {"version", 1}};
   out["status"] = "ready";
   return out;
@@ -83,9 +83,9 @@ app::Result<json::Value> Store::connected_read(std::string_view name, const json
     request["item"] = json::to_value(read_ref);
   }
   const lumaro::foundation::Snapshot snapshot = LUMARO_TRY(foundation_snapshot(request));
-  if (item_read && connected::member_or_null(request, "scope").is_null()) {
-    const connected::Scope* holder = nullptr;
-    for (const connected::Scope& group : snapshot.connected.scopes) {
+  if (item_read && connected_engine::member_or_null(request, "scope").is_null()) {
+    const connected_engine::Scope* holder = nullptr;
+    for (const connected_engine::Scope& group : snapshot.connected.scopes) {
       for (const lumaro::foundation::ItemRef& reference : group.members) {
         if (reference == read_ref) {
           holder = &group;
@@ -94,13 +94,13 @@ app::Result<json::Value> Store::connected_read(std::string_view name, const json
       }
       if (holder != nullptr) break;
     }
-    if (holder == nullptr) return connected::invalid_request("Supply the historical group version for this item.");
+    if (holder == nullptr) return connected_engine::invalid_request("Supply the historical group version for this item.");
     request["scope"] = json::to_value(holder->reference());
     request["item"] = json::to_value(read_ref);
   }
-  const connected::Scope* scope = LUMARO_TRY(connected::scope_for(snapshot, request));
-  const lumaro::foundation::Context* context = LUMARO_TRY(connected::context_for_scope(snapshot, *scope));
-  json::Value graph = LUMARO_TRY(connected::graph(snapshot, *scope));
+  const connected_engine::Scope* scope = LUMARO_TRY(connected_engine::scope_for(snapshot, request));
+  const lumaro::foundation::Context* context = LUMARO_TRY(connected_engine::context_for_scope(snapshot, *scope));
+  json::Value graph = LUMARO_TRY(connected_engine::graph(snapshot, *scope));
 
   json::Value out = json::Value::object();
   out["context"] = context->to_value();
@@ -108,19 +108,19 @@ app::Result<json::Value> Store::connected_read(std::string_view name, const json
   out["scope"] = scope->to_value();
   if (name == "read_algebra_system") {
     json::Result<lumaro::foundation::SystemRef> reference =
-        json::from_value<lumaro::foundation::SystemRef>(connected::member_or_null(request, "system"));
-    if (!reference) return connected::invalid_data();
-    const connected::System* system = nullptr;
-    for (const connected::System& candidate : snapshot.connected.systems) {
+        json::from_value<lumaro::foundation::SystemRef>(connected_engine::member_or_null(request, "system"));
+    if (!reference) return connected_engine::invalid_data();
+    const connected_engine::System* system = nullptr;
+    for (const connected_engine::System& candidate : snapshot.connected.systems) {
       if (candidate.system_id == reference->system_id && candidate.id == reference->version_id) {
         system = &candidate;
         break;
       }
     }
-    if (system == nullptr) return connected::invalid_request("Choose a system.");
+    if (system == nullptr) return connected_engine::invalid_request("Choose a system.");
     json::Value equations = json::Value::array();
     for (const lumaro::foundation::ItemRef& equation : system->equations) {
-      app::Result<const lumaro::foundation::Item*> item = connected::member(snapshot, *scope, equation);
+      app::Result<const lumaro::foundation::Item*> item = connected_engine::member(snapshot, *scope, equation);
       equations.push_back(item ? (*item)->to_value() : json::Value(nullptr));
     }
     out["equations"] = std::move(equations);
@@ -129,16 +129,16 @@ app::Result<json::Value> Store::connected_read(std::string_view name, const json
   }
   json::Value members = json::Value::array();
   for (const lumaro::foundation::ItemRef& reference : scope->members) {
-    const lumaro::foundation::Item* item = LUMARO_TRY(connected::member(snapshot, *scope, reference));
+    const lumaro::foundation::Item* item = LUMARO_TRY(connected_engine::member(snapshot, *scope, reference));
     members.push_back(item->to_value());
   }
   out["graph"] = std::move(graph);
   out["members"] = std::move(members);
   if (item_read) {
     json::Result<lumaro::foundation::ItemRef> reference =
-        json::from_value<lumaro::foundation::ItemRef>(connected::member_or_null(request, "item"));
-    if (!reference) return connected::invalid_data();
-    const lumaro::foundation::Item* item = LUMARO_TRY(connected::member(snapshot, *scope, *reference));
+        json::from_value<lumaro::foundation::ItemRef>(connected_engine::member_or_null(request, "item"));
+    if (!reference) return connected_engine::invalid_data();
+    const lumaro::foundation::Item* item = LUMARO_TRY(connected_engine::member(snapshot, *scope, *reference));
     out["item"] = item->to_value();
     out["capability"] = capability();
   }

@@ -9,10 +9,10 @@ namespace {
 
 using namespace connected::testing;
 
-const json::Value kScope = json::Value{{"scopeId", "g"}, {"versionId", "gv"}};
+const json::Value kResolveScope = json::Value{{"scopeId", "g"}, {"versionId", "gv"}};
 
 json::Value request(const ItemRef& item, const char* operation, json::Value arguments = json::Value::object()) {
-  return json::Value{{"scope", kScope},
+  return json::Value{{"scope", kResolveScope},
                      {"item", json::to_value(item)},
                      {"operation", {{"id", operation}, {"version", 1}}},
                      {"arguments", std::move(arguments)}};
@@ -40,7 +40,7 @@ TEST(ConnectedResolve, InputsRecord) {
   EXPECT_EQ(json::write(resolved->meanings[0].json_value()), json::write(expression(divide(num(2), num(5))).json_value()));
   ASSERT_EQ(resolved->assumptions.size(), 1u);
   const json::Value& inputs = resolved->inputs;
-  EXPECT_EQ(inputs["scope"], kScope);
+  EXPECT_EQ(inputs["scope"], kResolveScope);
   EXPECT_EQ(inputs["contextVersionId"], "c");
   EXPECT_EQ(inputs["requested"], json::Value::array({json::to_value(use)}));
   EXPECT_EQ(inputs["closure"], json::to_value(std::vector<ItemRef>{use, a, assumption}));
@@ -90,10 +90,10 @@ TEST(ConnectedResolve, SystemsAndExpressionArguments) {
       {request(eq, "check_identity", {{"conclusion", json::Value::object()}}), "resolved"},
       {request(eq, "solve", {{"term", "x = 2"}}), "resolved"},
       {request(eq, "add_both_sides"), "resolved"},
-      {json::Value{{"scope", kScope}}, "invalid_data: The notebook command or stored record is invalid."},
-      {json::Value{{"scope", kScope}, {"system", {{"systemId", "s"}, {"versionId", "sw"}}}},
+      {json::Value{{"scope", kResolveScope}}, "invalid_data: The notebook command or stored record is invalid."},
+      {json::Value{{"scope", kResolveScope}, {"system", {{"systemId", "s"}, {"versionId", "sw"}}}},
        "invalid_request: Select a system from this group version."},
-      {json::Value{{"scope", kScope}, {"system", 5}}, "invalid_data: The notebook command or stored record is invalid."},
+      {json::Value{{"scope", kResolveScope}, {"system", 5}}, "invalid_data: The notebook command or stored record is invalid."},
   };
   for (const Case& c : cases) EXPECT_EQ(failure(resolve(group.snapshot, c.payload, budget)), c.expected) << c.payload;
   const app::Result<Resolved> term = resolve(group.snapshot, request(eq, "divide_both_sides", {{"term", "x + 1"}}), budget);

@@ -243,7 +243,7 @@ TEST_F(ProbabilityGuide, EachRuleRunsAsAStepAndFailuresBecomeItsDiagnostic) {
 
 // The probability foundation's own answer for the store's item, with q given
 // another local value where a case changes it.
-json::Value direct(foundation::Snapshot snapshot, const json::Value& item, std::string rule, json::Value arguments,
+json::Value probability_direct(foundation::Snapshot snapshot, const json::Value& item, std::string rule, json::Value arguments,
                    std::optional<std::string> q = std::nullopt) {
   if (q)
     for (foundation::probability::InputBinding& input : snapshot.probability.contexts.front().bindings)
@@ -278,19 +278,19 @@ TEST_F(ProbabilityGuide, AWholeGuideResolvesAgainstTheFoundation) {
   };
   const auto& heads = guide->steps[0].cards;
   ASSERT_EQ(heads.size(), 3u);
-  EXPECT_EQ(heads[0].evidence["result"], direct(stored, item, "probability_event", {{"eventId", "H"}}));
-  EXPECT_EQ(heads[1].evidence["result"], direct(stored, item, "probability_event", {{"eventId", "H"}}, "1"));
-  EXPECT_EQ(heads[2].evidence["result"], direct(stored, item, "probability_event", {{"eventId", "H"}}, "2"));
+  EXPECT_EQ(heads[0].evidence["result"], probability_direct(stored, item, "probability_event", {{"eventId", "H"}}));
+  EXPECT_EQ(heads[1].evidence["result"], probability_direct(stored, item, "probability_event", {{"eventId", "H"}}, "1"));
+  EXPECT_EQ(heads[2].evidence["result"], probability_direct(stored, item, "probability_event", {{"eventId", "H"}}, "2"));
   EXPECT_EQ(heads[2].evidence["result"]["probability"], json::Value::parse(R"({"denominator":"3","numerator":"1"})"));
 
   EXPECT_EQ(without_cursor(guide->steps[1].cards.at(0).evidence["result"]),
-            without_cursor(direct(stored, item, "probability_law", json::Value::object(), "1")));
+            without_cursor(probability_direct(stored, item, "probability_law", json::Value::object(), "1")));
   const GuideStep& claim = guide->steps[2];
   EXPECT_EQ(described(claim), "refuted");
   EXPECT_EQ(claim.cards.at(1).evidence["result"],
-            direct(stored, item, "check_probability_claim", claim.operation.arguments, "1"));
+            probability_direct(stored, item, "check_probability_claim", claim.operation.arguments, "1"));
   EXPECT_EQ(guide->steps[3].cards.at(0).evidence["result"],
-            direct(stored, item, "probability_distribution", {{"variableId", "X"}}, "2"));
+            probability_direct(stored, item, "probability_distribution", {{"variableId", "X"}}, "2"));
 }
 
 }  // namespace
