@@ -164,7 +164,7 @@ describe("searching the help", () => {
   it("knows the learner's words and says what the application calls them", () => {
     const found = searchHelp(pt, "PIN");
     expect(found.ownWord).toBe("código");
-    expect(ids(found).slice(0, 2)).toEqual(["o-codigo-nao-chegou", "entrar-na-conta"]);
+    expect(ids(found).slice(0, 3)).toEqual(["o-codigo-nao-chegou", "o-codigo-ja-nao-serve", "entrar-na-conta"]);
     expect(searchHelp(pt, "senhas").ownWord).toBeNull();
     const english = searchHelp(en, "otp");
     expect(english.ownWord).toBe("code");
