@@ -98,10 +98,9 @@ describe("the help of each language", () => {
       // The five screens that carry a "?" each open one article.
       expect(Object.keys(help.screens).sort()).toEqual(["by-hand", "line", "sign-in", "sign-in-code", "write"]);
     }
-    // English is partial: its missing article is skipped in the subject and among the most asked.
-    const { help } = helpIn("en");
-    expect(help.subjects.find((subject) => subject.id === "as-tuas-paginas").questions).toEqual([]);
-    expect(help.asked).not.toContain("onde-ficam-as-paginas");
+    // English carries every Portuguese article, under the same subject and in the same order.
+    const questions = (lang) => helpIn(lang).help.subjects.map((subject) => [subject.id, subject.questions]);
+    expect(questions("en")).toEqual(questions("pt"));
   });
 
   const files = (more = {}) => ({
@@ -136,10 +135,12 @@ describe("the help of each language", () => {
   });
 
   it("drops what a partial language lacks instead", () => {
-    const source = { files: files({ "help/b/dois.md": article(`${BASIC}\nnext: zero, um`, "B.") }), subjects: subjects({ asked: ["zero", "dois"] }), partial: true };
+    const listed = [{ id: "a", title: "A", icon: "book", questions: ["um", "zero"] }, subjects().subjects[1]];
+    const source = { files: files({ "help/b/dois.md": article(`${BASIC}\nnext: zero, um`, "B.") }), subjects: subjects({ subjects: listed, asked: ["zero", "dois"] }), partial: true };
     const help = buildHelp(source);
     expect(help.byId.get("dois").next).toEqual(["um"]);
     expect(help.asked).toEqual(["dois"]);
+    expect(help.subjects[0].questions).toEqual(["um"]);
   });
 });
 
@@ -164,7 +165,7 @@ describe("searching the help", () => {
   it("knows the learner's words and says what the application calls them", () => {
     const found = searchHelp(pt, "PIN");
     expect(found.ownWord).toBe("código");
-    expect(ids(found).slice(0, 2)).toEqual(["o-codigo-nao-chegou", "entrar-na-conta"]);
+    expect(ids(found).slice(0, 3)).toEqual(["o-codigo-nao-chegou", "o-codigo-ja-nao-serve", "entrar-na-conta"]);
     expect(searchHelp(pt, "senhas").ownWord).toBeNull();
     const english = searchHelp(en, "otp");
     expect(english.ownWord).toBe("code");
@@ -194,7 +195,8 @@ describe("searching the help", () => {
   });
 
   it("is built from the sources the page carries", () => {
-    expect(Object.keys(HELP_SOURCES.pt.files).length).toBeGreaterThan(Object.keys(HELP_SOURCES.en.files).length);
+    expect(Object.keys(HELP_SOURCES.pt.files).length).toBeGreaterThan(20);
+    expect(Object.keys(HELP_SOURCES.en.files).length).toBe(Object.keys(HELP_SOURCES.pt.files).length);
   });
 });
 
