@@ -2,12 +2,14 @@
 // row in a column, the column an argument names and the failure shorthand.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/data/model/cell_value.hpp"
+#include "core/data/model/recipe.hpp"
 #include "core/data/model/row.hpp"
 #include "core/data/model/specification.hpp"
 #include "core/data/model/table.hpp"
@@ -37,6 +39,19 @@ core::Result<const Column*> column_argument(const Specification& specification, 
 // A failure with a fixed code (text of static storage) and its message.
 inline std::unexpected<MathError> refusal(std::string_view code, std::string message) {
   return std::unexpected(MathError{code, std::move(message)});
+}
+
+// The refusal of a column's values with `invalid` invalid cells, or with
+// `missing` missing ones that the recipe does not exclude; none otherwise.
+inline core::Result<void> values_usable(const Column& column, std::uint64_t invalid, std::uint64_t missing,
+                                        const Recipe& recipe) {
+  if (invalid > 0)
+    return refusal("invalid_cell", "Correct or explicitly exclude " + std::to_string(invalid) + " invalid values in " +
+                                      column.name + ".");
+  if (missing > 0 && !recipe.excludes_missing())
+    return refusal("missing_policy_required", column.name + " has " + std::to_string(missing) +
+                                                 " missing values. Choose whether this analysis excludes them.");
+  return {};
 }
 
 }  // namespace lumaro::data::operations

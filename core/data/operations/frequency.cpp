@@ -417,12 +417,7 @@ core::Result<HistogramValues> histogram_values(const Selected& selection, const 
   scaled.numerators.resize(held);
   scaled.low = low;
   scaled.high = high;
-  if (invalid > 0)
-    return refusal("invalid_cell", "Correct or explicitly exclude " + std::to_string(invalid) + " invalid values in " +
-                                      column.name + ".");
-  if (missing > 0 && !recipe.excludes_missing())
-    return refusal("missing_policy_required", column.name + " has " + std::to_string(missing) +
-                                                 " missing values. Choose whether this analysis excludes them.");
+  if (auto usable = values_usable(column, invalid, missing, recipe); !usable) return std::unexpected(usable.error());
   out.counts = selection.counts;
   out.counts["contributing"] = held;
   out.counts["missing"] = missing;
