@@ -87,7 +87,7 @@ function LessonFigure({ block }) {
         <strong>{lw.figure(block.numero)}</strong> <Runs runs={block.legenda} />
       </figcaption>
       {steps.length > 0 ? (
-        <div className="cx-figure-tour cx-lesson-steps" aria-label={fw.tour}>
+        <div className="cx-figure-tour cx-lesson-tour" aria-label={fw.tour}>
           <p className="cx-figure-step" aria-live="polite">
             <span className="cx-quiet">{fw.step(at + 1, steps.length)}</span> <Runs runs={steps[at].legenda} />
           </p>

@@ -21,13 +21,16 @@ export function sceneOfCourse(domain, language = currentLocale() === "pt-BR" ? "
 // The course a theme belongs to, or null when the language does not show it.
 export const courseOfTheme = (id) => (id ? (themeNamed(id)?.domain ?? null) : null);
 
+// A lesson's whole scene keeps its room while its module loads: the lesson's
+// cards under it do not jump down the page once it is drawn (a strip being
+// written on would move from under the pen).
 export function SceneBeside({ scene, nav, heading = null, embedded = false }) {
   if (!scene) return null;
   return (
     <div className="cx-scene-beside">
       {heading ? <h2 className="cx-eyebrow">{heading}</h2> : null}
       <ModuleBoundary onRetry={() => Board.retry()} fallback={() => null}>
-        <Suspense fallback={null}>
+        <Suspense fallback={embedded ? <div className="cx-scene-waiting" aria-hidden="true" /> : null}>
           <Board scene={scene} nav={nav} embedded={embedded} />
         </Suspense>
       </ModuleBoundary>

@@ -189,6 +189,16 @@ export function HandStrip({ number, above, notebookId, onKeep, onKeyboard, onTro
     setPhase("idle");
   };
 
+  // The strip is in view when it opens and after each row it keeps: on a
+  // long card or sheet it opens under the buttons that chose it, and the
+  // row kept above it pushes it further down.
+  const strip = useRef(null);
+  useEffect(() => {
+    if (typeof requestAnimationFrame !== "function") return undefined;
+    const frame = requestAnimationFrame(() => strip.current?.scrollIntoView?.({ block: "nearest" }));
+    return () => cancelAnimationFrame(frame);
+  }, [number]);
+
   useEffect(() => {
     const box = scroller.current;
     if (!box) return undefined;
@@ -206,7 +216,7 @@ export function HandStrip({ number, above, notebookId, onKeep, onKeyboard, onTro
   const busy = phase === "keeping";
 
   return (
-    <section className="cx-hand" aria-label={w.strip}>
+    <section ref={strip} className="cx-hand" aria-label={w.strip}>
       <p className="cx-quiet">{w.readsWhen(by)}</p>
       <div className="cx-hand-label">{w.writing(number)}</div>
       <div className="cx-strip" ref={scroller}>
