@@ -284,11 +284,13 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await drawing.locator(".cx-map-point").first().waitFor();
     const panel = page.getByRole("group", { name: "Cursos no desenho" });
     expect((await panel.boundingBox()).width).toBe(240);
+    // Without algebra only the geometry idea of Euclid's common notions is
+    // left, and its one thread, to an algebra idea, goes with the course.
     await panel.getByLabel("Álgebra").uncheck();
-    await expect.poll(() => drawing.locator(".cx-map-point").count()).toBe(0);
+    await expect.poll(() => drawing.locator(".cx-map-point").count()).toBe(1);
     expect(await drawing.locator(".cx-map-thread").count()).toBe(0);
     await panel.getByRole("button", { name: "Mostrar todos os cursos" }).click();
-    await expect.poll(() => drawing.locator(".cx-map-point").count()).toBe(5);
+    await expect.poll(() => drawing.locator(".cx-map-point").count()).toBe(6);
     expect(await drawing.locator(".cx-map-thread").count()).toBeGreaterThan(0);
     expect(errors).toEqual([]);
     await context.close();
