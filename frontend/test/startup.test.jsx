@@ -111,6 +111,11 @@ describe("start-up to the notebook list", () => {
       expect(atCommit).toContain("list_notebooks");
       await new Promise((resolve) => setTimeout(resolve, 20));
     } finally {
+      // Unmounted under React's own scheduling too: an answer that lands
+      // late on a slow machine would otherwise update the desk after act()
+      // is back on, and React's warning about it would outlive the test.
+      root.unmount();
+      await new Promise((resolve) => setTimeout(resolve, 0));
       globalThis.IS_REACT_ACT_ENVIRONMENT = true;
     }
   });
