@@ -619,8 +619,8 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await page.getByRole("heading", { name: pt ? "A Lumaro leu mal uma linha" : "Lumaro read a line wrong", level: 1 }).waitFor();
     // The steps' pictures in the page's colour mode only.
     const picture = page.locator('.cx-help-picture[data-picture="tocar-na-linha"]');
-    await picture.locator(`.cx-help-picture-${scheme} svg`).waitFor();
-    expect(await picture.locator(`.cx-help-picture-${scheme === "dark" ? "light" : "dark"}`).isVisible()).toBe(false);
+    await expect.poll(() => picture.locator("img").evaluate((img) => img.complete && img.naturalWidth)).toBeGreaterThan(0);
+    expect(await picture.getAttribute("data-file")).toBe(scheme === "dark" ? "tocar-na-linha-dark.webp" : "tocar-na-linha.webp");
     await picture.getByText(pt ? "A linha mal lida, na página" : "The misread line, on the page").waitFor();
     await expectDrawn(page, "a help article");
     await shot("help-article");

@@ -90,9 +90,10 @@ describe("the help of each language", () => {
       const pictures = help.articles.flatMap((found) => found.blocks.filter((block) => block.kind === "steps").flatMap((block) => block.steps)).filter((step) => step.picture);
       expect(pictures.length).toBeGreaterThanOrEqual(3);
       for (const { picture } of pictures) {
-        expect(picture.light).toMatch(/^<svg /);
-        expect(picture.dark).toMatch(/^<svg /);
-        expect(picture.dark).not.toBe(picture.light);
+        expect(picture.light).toMatch(new RegExp(`${picture.id}\\.webp$`));
+        expect(picture.dark).toMatch(new RegExp(`${picture.id}-dark\\.webp$`));
+        // English pictures come from the English folder only.
+        expect(picture.light.includes("/help/en/pictures/")).toBe(lang === "en");
         expect(HELP_SOURCES[lang].pictures.taken[picture.id]).toMatchObject({ screen: expect.any(String), ring: expect.any(String) });
       }
       // The five screens that carry a "?" each open one article.
@@ -125,13 +126,26 @@ describe("the help of each language", () => {
     ["a missing asked", { files: files(), subjects: subjects({ asked: ["zero"] }) }, '"asked" names "zero"'],
     ["two articles for one screen", { files: files({ "help/b/dois.md": article(`${BASIC}\nscreens: line 1`, "B.\n\n1. Um.") }), subjects: subjects() }, 'the screen "line" opens one article'],
     ["an unknown icon", { files: files(), subjects: subjects({ subjects: [{ id: "a", title: "A", icon: "star", questions: ["um"] }, subjects().subjects[1]] }) }, 'no icon "star"'],
-    ["a step's picture without its dark drawing", { files: files({ "help/a/um.md": article(BASIC, "A.\n\n1. Um.\n  ![Ecrã](ecra)") }), subjects: subjects(), pictures: { files: { "p/ecra.svg": "<svg/>" }, taken: {} } }, 'step 1 shows the picture "ecra", which has no light and dark file'],
-    ["a step's picture the map does not describe", { files: files({ "help/a/um.md": article(BASIC, "A.\n\n1. Um.\n  ![Ecrã](ecra)") }), subjects: subjects(), pictures: { files: { "p/ecra.svg": "<svg/>", "p/ecra-dark.svg": "<svg/>" }, taken: {} } }, "which the pictures' map does not describe"],
-    ["a picture taken without its ring", { files: files(), subjects: subjects(), pictures: { files: { "p/ecra.svg": "<svg/>", "p/ecra-dark.svg": "<svg/>" }, taken: { ecra: { screen: "line", state: "s", area: "a" } } } }, 'the picture "ecra" says its screen, state, ring, area'],
+    ["a step's picture without its light file", { files: files({ "help/a/um.md": article(BASIC, "A.\n\n1. Um.\n  ![Ecrã](ecra)") }), subjects: subjects(), pictures: { files: { "p/ecra-dark.webp": "/d.webp" }, taken: {} } }, 'step 1 shows the picture "ecra", which has no file "ecra.webp"'],
+    ["a step's picture the map does not describe", { files: files({ "help/a/um.md": article(BASIC, "A.\n\n1. Um.\n  ![Ecrã](ecra)") }), subjects: subjects(), pictures: { files: { "p/ecra.webp": "/l.webp", "p/ecra-dark.webp": "/d.webp" }, taken: {} } }, "which the pictures' map does not describe"],
+    ["a picture taken without its ring", { files: files(), subjects: subjects(), pictures: { files: { "p/ecra.webp": "/l.webp", "p/ecra-dark.webp": "/d.webp" }, taken: { ecra: { screen: "line", state: "s", area: "a" } } } }, 'the picture "ecra" says its screen, state, ring, area'],
+    ["a picture of the map without its file", { files: files(), subjects: subjects(), pictures: { files: {}, taken: { ecra: { screen: "line", state: "s", ring: "r", area: "a" } } } }, 'the picture "ecra" has the file "ecra.webp"'],
     ["a repeated address", { files: files(), subjects: subjects({ slugs: { um: "x", dois: "x" } }) }, 'the address "x" is used twice'],
   ])("refuses %s", (_name, source, rule) => {
     expect(() => buildHelp(source)).toThrow(AuthoringError);
     expect(() => buildHelp(source)).toThrow(rule);
+  });
+
+  it("takes a step's picture with its dark twin, and without one when it has none", () => {
+    const taken = { ecra: { screen: "line", state: "s", ring: "r", area: "a" }, so: { screen: "line", state: "s", ring: "r", area: "a" } };
+    const source = {
+      files: files({ "help/a/um.md": article(`${BASIC}\nscreens: line 1`, "A.\n\n1. Um.\n  ![Ecrã](ecra)\n2. Dois.\n  ![Só](so)") }),
+      subjects: subjects(),
+      pictures: { files: { "p/ecra.webp": "/l.webp", "p/ecra-dark.webp": "/d.webp", "p/so.webp": "/so.webp" }, taken },
+    };
+    const [one, two] = buildHelp(source).byId.get("um").blocks[0].steps;
+    expect(one.picture).toEqual({ caption: "Ecrã", id: "ecra", light: "/l.webp", dark: "/d.webp" });
+    expect(two.picture).toEqual({ caption: "Só", id: "so", light: "/so.webp", dark: null });
   });
 
   it("drops what a partial language lacks instead", () => {

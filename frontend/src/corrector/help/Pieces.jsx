@@ -1,5 +1,8 @@
 // The pieces of a help article as the help screen and the screen help draw
 // them: inline text, steps with their pictures, and the boxes.
+import { useSyncExternalStore } from "react";
+
+import { pictureFor } from "../../frame/pictures.js";
 import { words } from "../strings.js";
 import { inlineOf } from "./articles.js";
 import { drawingOf } from "./content.js";
@@ -18,13 +21,26 @@ export function Inline({ text }) {
   );
 }
 
-// A step's picture: the light and the dark drawing, the one shown following
-// the page's colour mode, with its caption.
+// The document's colour mode as the appearance applier last set it.
+const documentMode = () => (globalThis.document?.documentElement?.getAttribute("data-color-mode") === "dark" ? "dark" : "light");
+function watchMode(changed) {
+  const root = globalThis.document?.documentElement;
+  if (!root || typeof MutationObserver !== "function") return () => {};
+  const observer = new MutationObserver(changed);
+  observer.observe(root, { attributes: true, attributeFilter: ["data-color-mode"] });
+  return () => observer.disconnect();
+}
+export const useDocumentMode = () => useSyncExternalStore(watchMode, documentMode, () => "light");
+
+// A step's picture: the screenshot of the page's colour mode (the dark twin
+// in dark mode when the picture has one), with its caption.
 function StepPicture({ picture }) {
+  const mode = useDocumentMode();
+  const files = { [`${picture.id}.webp`]: picture.light, [`${picture.id}-dark.webp`]: picture.dark };
+  const chosen = pictureFor(`${picture.id}.webp`, mode, (name) => Boolean(files[name]));
   return (
-    <figure className="cx-help-picture" data-picture={picture.id}>
-      {picture.light ? <span className="cx-help-picture-light" dangerouslySetInnerHTML={{ __html: picture.light }} /> : null}
-      {picture.dark ? <span className="cx-help-picture-dark" dangerouslySetInnerHTML={{ __html: picture.dark }} /> : null}
+    <figure className="cx-help-picture" data-picture={picture.id} data-file={chosen}>
+      <img src={files[chosen]} alt={picture.caption} />
       <figcaption className="cx-quiet">{picture.caption}</figcaption>
     </figure>
   );

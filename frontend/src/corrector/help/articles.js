@@ -191,15 +191,16 @@ export function readArticle(file, text) {
 
 export const TAKEN_KEYS = ["screen", "state", "ring", "area"];
 
-// The pictures of the steps: each picture id has a light and a dark drawing
-// ("<id>.svg", "<id>-dark.svg") and says in the pictures' map how it was
-// taken (the screen, its state, the element ringed and the area shown).
+// The pictures of the steps: each picture id is a screenshot, light
+// ("<id>.webp") and, where it has one, dark ("<id>-dark.webp"), and says in
+// the pictures' map how it was taken (the screen, its state, the element
+// ringed and the area shown). `files` maps each file's path to its address.
 function attachPictures(articles, { files = {}, taken = {} }, where) {
-  const byName = Object.fromEntries(Object.entries(files).map(([path, svg]) => [path.slice(path.lastIndexOf("/") + 1), svg]));
+  const byName = Object.fromEntries(Object.entries(files).map(([path, url]) => [path.slice(path.lastIndexOf("/") + 1), url]));
   const takenFile = `${where}/pictures/taken.json`;
   for (const [id, how] of Object.entries(taken)) {
     if (TAKEN_KEYS.some((key) => typeof how?.[key] !== "string" || !how[key].trim())) throw new AuthoringError(takenFile, `the picture "${id}" says its ${TAKEN_KEYS.join(", ")}`);
-    if (!byName[`${id}.svg`] || !byName[`${id}-dark.svg`]) throw new AuthoringError(takenFile, `the picture "${id}" has the files "${id}.svg" and "${id}-dark.svg"`);
+    if (!byName[`${id}.webp`]) throw new AuthoringError(takenFile, `the picture "${id}" has the file "${id}.webp"`);
   }
   for (const article of articles) {
     for (const block of article.blocks) {
@@ -207,9 +208,9 @@ function attachPictures(articles, { files = {}, taken = {} }, where) {
       for (const step of block.steps) {
         if (!step.picture) continue;
         const { id } = step.picture;
-        if (!byName[`${id}.svg`] || !byName[`${id}-dark.svg`]) throw new AuthoringError(article.file, `step ${step.n} shows the picture "${id}", which has no light and dark file`);
+        if (!byName[`${id}.webp`]) throw new AuthoringError(article.file, `step ${step.n} shows the picture "${id}", which has no file "${id}.webp"`);
         if (!taken[id]) throw new AuthoringError(article.file, `step ${step.n} shows the picture "${id}", which the pictures' map does not describe`);
-        step.picture = { ...step.picture, light: byName[`${id}.svg`], dark: byName[`${id}-dark.svg`] };
+        step.picture = { ...step.picture, light: byName[`${id}.webp`], dark: byName[`${id}-dark.webp`] ?? null };
       }
     }
   }
@@ -217,7 +218,7 @@ function attachPictures(articles, { files = {}, taken = {} }, where) {
 
 // The whole help of one language. `files`: path → text of every article;
 // `subjects`: the subjects file; `words`: the words file; `pictures`: the
-// steps' drawings (path → SVG) and the map of how each was taken;
+// steps' screenshots (path → address) and the map of how each was taken;
 // `partial`: a language whose set may lack articles (its missing `next` ids
 // are dropped and missing `asked` ids skipped).
 export function buildHelp({ files, subjects, words = {}, pictures = {}, partial = false, where = "help" }) {

@@ -16,8 +16,8 @@ export const HELP_FILES = {
   en: import.meta.glob("../../content/help/en/*/*.md", { query: "?raw", import: "default", eager: true }),
 };
 export const HELP_PICTURES = {
-  pt: { files: import.meta.glob("../../content/help/pictures/*.svg", { query: "?raw", import: "default", eager: true }), taken: takenPt },
-  en: { files: import.meta.glob("../../content/help/en/pictures/*.svg", { query: "?raw", import: "default", eager: true }), taken: takenEn },
+  pt: { files: import.meta.glob("../../content/help/pictures/*.webp", { query: "?url", import: "default", eager: true }), taken: takenPt },
+  en: { files: import.meta.glob("../../content/help/en/pictures/*.webp", { query: "?url", import: "default", eager: true }), taken: takenEn },
 };
 export const HELP_SOURCES = {
   pt: { files: HELP_FILES.pt, subjects: subjectsPt, words: wordsPt, pictures: HELP_PICTURES.pt, partial: false, where: "help" },
