@@ -189,9 +189,10 @@ async function take({ browser, encoder, bridges, ids, lang, locale, folder }, id
     const png = await page.screenshot({ clip });
     const ring = { x: ringBox.x - clip.x - 4, y: ringBox.y - clip.y - 4, width: ringBox.width + 8, height: ringBox.height + 8 };
     const webp = await encode(encoder, png, ring, RING[mode]);
+    // A page that failed on the way is no picture of the corrector.
+    if (errors.length) throw new Error(`${lang} ${id} ${mode}: the page failed: ${errors[0].message}`);
     const file = path.join(folder, `${id}${mode === "dark" ? "-dark" : ""}.webp`);
     await writeFile(file, webp);
-    if (errors.length) throw new Error(`${lang} ${id} ${mode}: the page failed: ${errors[0].message}`);
     console.log(`${path.relative(ROOT, file)}  ${clip.width}×${clip.height}  ${webp.length} bytes`);
   } finally {
     await context.close();
