@@ -199,6 +199,12 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await page.getByRole("button", { name: "Corrigir a linha 2" }).click();
     await page.getByRole("heading", { name: "Não tenho a certeza do que li." }).waitFor();
     expect(await page.locator(".cx-eyebrow").first().innerText()).toBe("Linha 2 · como li");
+    // What was written is the row's own ink, not the words read from it.
+    const written = page.getByRole("img", { name: "O que escreveste" });
+    expect(await written.locator("path").getAttribute("d")).toBe("M1 1 L20 20 L40 5");
+    expect(await written.getAttribute("viewBox")).toBe("0 0 120 40");
+    expect((await written.boundingBox()).width).toBeGreaterThan(100);
+    expect(await page.locator(".cx-page-paper p.cx-quiet").filter({ hasText: /^2x=5$/ }).count()).toBe(0);
     await expectDrawn(page, "the line screen");
     await page.getByRole("button", { name: "Não é isto: corrigir" }).click();
     const keep = page.getByRole("button", { name: "Guardar" });

@@ -10,6 +10,8 @@ import { createPageLoader } from "../pages/load.js";
 import { lineStatus, numberLines } from "../pages/marking.js";
 import { invoke, notebookCommand, pageList } from "../shell/shared.js";
 import { assets } from "./Photo.jsx";
+import { DEFAULT_PEN } from "./ink.js";
+import { strokesOfInk } from "./sheet.js";
 import { ScreenHelp } from "../help/ScreenHelp.jsx";
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -35,6 +37,21 @@ function PhotoCut({ notebookId, image, box }) {
     aspectRatio: `${box.w * ratio} / ${box.h}`,
   };
   return <div className="cx-photo-cut" role="img" aria-label={w.photoLabel} aria-busy={!url} style={style} />;
+}
+
+// The ink of a handwritten row as it was written, in its own box.
+function InkCut({ ink }) {
+  const width = Number(ink.width) > 0 ? Number(ink.width) : 1;
+  const height = Number(ink.height) > 0 ? Number(ink.height) : 1;
+  const strokes = strokesOfInk({ ...ink, x: 0, y: 0 }, 0);
+  const pen = (style) => `cx-ink cx-pen-w-${(style ?? DEFAULT_PEN)[0]} cx-pen-c-${(style ?? DEFAULT_PEN)[1]}`;
+  return (
+    <svg className="cx-line-ink" viewBox={`0 0 ${width} ${height}`} preserveAspectRatio="xMinYMid meet" role="img" aria-label={words.pageWords.lineWritten} style={{ aspectRatio: `${width} / ${height}` }}>
+      {strokes.map((stroke, k) => (
+        <path key={k} className={pen(stroke.style)} d={stroke.x.map((x, i) => `${i === 0 ? "M" : "L"}${x} ${stroke.y[i]}`).join(" ") + (stroke.x.length === 1 ? " l0.1 0" : "")} />
+      ))}
+    </svg>
+  );
 }
 
 export function LineScreen({ route, nav, inPane = false }) {
@@ -121,7 +138,7 @@ export function LineScreen({ route, nav, inPane = false }) {
         <p className="cx-eyebrow">{w.lineTitle(number)}</p>
         <h2 className="cx-page-title">{heading}</h2>
         <h3>{w.lineWritten}</h3>
-        {row && typeof row === "object" && row.ink ? <p className="cx-quiet">{String(row.text ?? row.read ?? "")}</p> : <PhotoCut notebookId={route.notebookId} image={marking.image} box={line.box} />}
+        {row && typeof row === "object" && row.ink ? <InkCut ink={row.ink} /> : <PhotoCut notebookId={route.notebookId} image={marking.image} box={line.box} />}
         <h3>{w.lineRead}</h3>
         <MathText className="cx-line-math" latex={toLatex(String(line.text ?? ""), notation)} />
         <h3>{w.lineLeadsTo}</h3>
