@@ -12,8 +12,10 @@
 //   bridge   "plain" (no online service: the corrector opens without signing
 //            in) or "service" (the fake online service: it opens on sign-in)
 //   size     [width, height] of the window
-//   pages    notebooks made first: name → {title, lines}; "$name" in a route
-//            stands for the notebook's id
+//   pages    notebooks made first: name → {title, lines}, a line typed text
+//            or a handwritten row {read, written, confidence} whose ink is
+//            drawn from `written` (else `read`); "$name" in a route stands
+//            for the notebook's id
 //   route    the corrector's route opened (none: the screen it opens on)
 //   wait     a selector that stands once the screen is there
 //   hand     the readings the handwriting reader answers, in order ("…" at
@@ -24,6 +26,8 @@
 //   ring     the selector of the element ringed
 //   area     the selectors whose boxes, together, make the area shown
 //   pad      pixels around the area (12 unless given)
+//
+// HELP_PICTURES_WHOLE=<folder> also keeps each whole window, unringed, as PNG.
 import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
