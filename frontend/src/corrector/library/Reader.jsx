@@ -207,6 +207,16 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
     return () => cancelAnimationFrame(frame);
   }, [route.bloco]);
 
+  // The sentence being read aloud (or, for a block without sentences, the
+  // block) is kept in view as the reading moves on.
+  const readHere = player.playing && player.livro === book.id && player.capitulo === chapter.ficheiro ? player.bloco : null;
+  useEffect(() => {
+    if (!readHere) return;
+    const block = text.current?.querySelector(`[data-block="${CSS.escape(readHere)}"]`);
+    const target = block?.querySelector(".lv-spoken") ?? block;
+    target?.scrollIntoView?.({ block: "nearest", behavior: "smooth" });
+  }, [readHere, player.sentence]);
+
   const change = (fn) => books.change(book.id, fn);
   // A link into the book: this chapter scrolls, another one opens at the block.
   const follow = (link) => {
@@ -291,16 +301,18 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
     const numbered = number ? <span className="lv-number">{number}.</span> : null;
     // The sentence being read aloud is highlighted.
     const span = player.playing && player.livro === book.id && player.capitulo === chapter.ficheiro && player.bloco === block.id && player.sentence !== null ? chapter.partes?.[block.id]?.[player.sentence] : null;
+    // Its notes and entry words stay in place, in whichever piece holds them.
+    const markings = { notes: margin.notas ?? [], entries: margin.verbetes ?? [], onEntry: openEntry };
     const marked = span ? (
       <>
-        <Marked text={block.texto.slice(0, span[0])} />
+        <Marked text={block.texto.slice(0, span[0])} {...markings} />
         <mark className="lv-spoken">
-          <Marked text={block.texto.slice(span[0], span[1])} />
+          <Marked text={block.texto.slice(span[0], span[1])} {...markings} />
         </mark>
-        <Marked text={block.texto.slice(span[1])} />
+        <Marked text={block.texto.slice(span[1])} {...markings} />
       </>
     ) : (
-      <Marked text={block.texto} notes={margin.notas ?? []} entries={margin.verbetes ?? []} onEntry={openEntry} />
+      <Marked text={block.texto} {...markings} />
     );
     let body;
     switch (block.tipo) {
