@@ -459,7 +459,7 @@ export default {
       id: "equacao",
       titulo: "Equation",
       tipo: "objeto",
-      datas: "the sign = since 1557",
+      datas: "since 1557 (the sign =)",
       resumo: [
         { n: 1, partes: partes("An equality with a number missing, the *unknown*, such as `x + 3 = 7`.") },
         { n: 2, partes: partes("Robert Recorde drew the sign `=` in 1557: two parallel lines, because nothing can be more equal.") },

@@ -459,7 +459,7 @@ export default {
       id: "equacao",
       titulo: "Equação",
       tipo: "objeto",
-      datas: "o sinal = desde 1557",
+      datas: "desde 1557 (o sinal =)",
       resumo: [
         { n: 1, partes: partes("Uma igualdade em que falta um número, a *incógnita*, como `x + 3 = 7`.") },
         { n: 2, partes: partes("O sinal `=` foi desenhado por Robert Recorde em 1557: duas retas paralelas, porque nada pode ser mais igual.") },
