@@ -529,7 +529,8 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
   it("keeps a chapter's sentence being read in view, and sets the chapter's reading aside while an entry is read, to go on where it stopped", async () => {
     const { context, page, errors } = await open({ width: 390, height: 700 });
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
-    await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", ouvir: true, depth: 1 });
+    await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
+    await page.getByRole("toolbar").getByRole("button", { name: "Ouvir", exact: true }).click();
     const player = page.getByRole("region", { name: "A ouvir" });
     const spoken = page.locator('[data-block="i.1.2"] .lv-spoken');
     await spoken.waitFor();
@@ -569,7 +570,17 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await spoken.waitFor();
     expect(await spoken.innerText()).not.toContain("Uma balança mostra");
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-chapter-reading-back-pt-narrow.png") });
-    await player.getByRole("button", { name: "Parar", exact: true }).click();
+    // Left for another screen, the chapter falls silent, and its player says
+    // so on the way back.
+    await page.locator('[data-block="i.1.2"]').getByRole("button", { name: "equação", exact: true }).click();
+    await dock.getByRole("button", { name: "Desfazer uma subtração" }).click();
+    await page.getByRole("heading", { name: "Desfazer uma subtração", level: 1 }).waitFor();
+    await page.keyboard.press("Escape");
+    await page.goBack();
+    await page.getByRole("heading", { name: "A balança" }).first().waitFor();
+    await player.waitFor();
+    expect(await player.getByRole("button", { name: "Tocar" }).count()).toBe(1);
+    expect(await spoken.count()).toBe(0);
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -120,7 +120,15 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
   useEffect(() => {
     if ((autoStart || player.pending) && entry.voz && (player.pending ? here : true)) begin();
   }, []);
-  useEffect(() => () => stopAudio(), []);
+  // Leaving the chapter silences it: the player says so when it comes back.
+  useEffect(
+    () => () => {
+      const sounding = audio.current !== null || turn.current !== null;
+      stopAudio();
+      if (sounding) setPlayer({ playing: false, aside: false });
+    },
+    [],
+  );
   // Set aside for a short reading: paused where it is, to go on from there.
   useEffect(() => {
     if (player.aside) audio.current?.pause();
