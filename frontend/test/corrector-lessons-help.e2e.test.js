@@ -4,7 +4,7 @@
 // messages to the team with its limits (2000 letters, three a day). A
 // learner follows a lesson path with a bet and judged lines, opens entries
 // and an idea from a lesson, finds the idea on the map and joins two ideas,
-// sees an entry's picture with its credit and follows its book place into
+// sees an entry's own picture, with no credit line, and follows its book place into
 // the reader, hears a chapter read aloud kept in view and set aside while an
 // entry is read, searches the help, opens a screen's help, and writes to the team until the
 // fourth message of the day is refused. Without an online service the
@@ -457,7 +457,6 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
       word: "equação",
       title: "Equação",
       caption: "A balança de",
-      credit: "Imagem: Equipa Lumaro, CC BY 4.0. Fonte:",
       bookPlace: "Equações, passo a passo · Equações do 1.º grau",
       chapter: "Equações do 1.º grau",
       lessonPlace: "Desfazer uma subtração",
@@ -466,7 +465,6 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
       word: "equation",
       title: "Equation",
       caption: "The balance of",
-      credit: "Picture: The Lumaro team, CC BY 4.0. Source:",
       bookPlace: "Equations, Step by Step · Linear equations",
       chapter: "Linear equations",
       lessonPlace: "Undoing a subtraction",
@@ -476,7 +474,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
   it.each([
     ["pt-BR", "wide", 1280, 832],
     ["en", "narrow", 390, 844],
-  ])("shows an entry's picture carried with the page with its credit, and opens its book place in the reader, in %s, %s", async (locale, sizeName, width, height) => {
+  ])("shows an entry's own picture carried with the page, with no credit line, and opens its book place in the reader, in %s, %s", async (locale, sizeName, width, height) => {
     const w = EQUATION[locale];
     const { context, page, errors } = await open({ width, height, locale });
     await page.getByRole("heading", { name: locale === "en" ? "Today" : "Hoje" }).waitFor();
@@ -492,21 +490,10 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     const source = new URL(await image.evaluate((element) => element.src));
     expect(source.origin).toBe(new URL(address).origin);
     await picture.getByText(w.caption).waitFor();
-    await picture.getByText(w.credit).waitFor();
-    // The source named in the credit opens in the browser.
-    const opened = [];
-    await page.route("**/__lumaro/invoke", async (route) => {
-      const sent = JSON.parse(route.request().postData() ?? "{}");
-      if (sent.command !== "open_external_link") return route.continue();
-      opened.push(sent.payload.args.url);
-      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: null }) });
-    });
-    const link = picture.getByRole("link", { name: "Lumaro" });
-    expect(await link.getAttribute("href")).toBe("https://lumaro.example/imagens/balanca");
-    await link.click();
-    await expect.poll(() => opened).toEqual(["https://lumaro.example/imagens/balanca"]);
-    await page.unroute("**/__lumaro/invoke");
-    expect(page.url().startsWith(address)).toBe(true);
+    // Lumaro's own drawing: no credit line, no source to follow.
+    expect(await picture.locator(".cx-entry-credit").count()).toBe(0);
+    expect(await picture.locator('a[href^="http"]').count()).toBe(0);
+    expect(await picture.locator("figcaption").innerText()).not.toMatch(/Imagem:|Picture:|Fonte:|Source:/);
     await expectDrawn(page, "an entry with a picture");
     await page.screenshot({ path: path.join(ARTIFACTS, `corrector-entry-picture-${locale}-${sizeName}.png`) });
 
@@ -739,7 +726,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await expectDrawn(page, "the listening bar");
     await shot("entry-listening-bar");
     await bar.getByRole("button", { name: pt ? "Parar de ouvir" : "Stop listening" }).click();
-    // An entry with a picture carried with the page, and its credit.
+    // An entry with its own picture carried with the page.
     await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
     await page.locator('[data-block="i.1.2"]').getByRole("button", { name: pt ? "equação" : "equation", exact: true }).click();
     const pictured = page.getByRole("dialog", { name: pt ? "Equação" : "Equation" });

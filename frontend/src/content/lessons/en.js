@@ -465,7 +465,7 @@ export default {
         { n: 2, partes: partes("Robert Recorde drew the sign `=` in 1557: two parallel lines, because nothing can be more equal.") },
       ],
       // Drawn by tools/draw-entry-pictures.py.
-      imagens: [{ natureza: "desenho", legenda: partes("The balance of `x + 3 = 7`: the box and three weights on one pan, seven weights on the other."), url: "balanca.png", autor: "The Lumaro team", licenca: "CC BY 4.0", fonte: "https://lumaro.example/imagens/balanca", fonteNome: "Lumaro" }],
+      imagens: [{ natureza: "desenho", legenda: partes("The balance of `x + 3 = 7`: the box and three weights on one pan, seven weights on the other."), url: "balanca.png" }],
       corpo: [[{ n: 3, partes: partes("Solving an equation is keeping a balance level: what is taken from one pan is taken from the other.") }]],
       ver_tambem: ["al-khwarizmi", "ideia:fazer-o-mesmo-aos-dois-lados"],
       ligacoes: [],

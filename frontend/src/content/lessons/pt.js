@@ -465,7 +465,7 @@ export default {
         { n: 2, partes: partes("O sinal `=` foi desenhado por Robert Recorde em 1557: duas retas paralelas, porque nada pode ser mais igual.") },
       ],
       // Desenhada por tools/draw-entry-pictures.py.
-      imagens: [{ natureza: "desenho", legenda: partes("A balança de `x + 3 = 7`: a caixa e três pesos num prato, sete pesos no outro."), url: "balanca.png", autor: "Equipa Lumaro", licenca: "CC BY 4.0", fonte: "https://lumaro.example/imagens/balanca", fonteNome: "Lumaro" }],
+      imagens: [{ natureza: "desenho", legenda: partes("A balança de `x + 3 = 7`: a caixa e três pesos num prato, sete pesos no outro."), url: "balanca.png" }],
       corpo: [[{ n: 3, partes: partes("Resolver uma equação é manter uma balança em equilíbrio: o que se tira a um prato tira-se ao outro.") }]],
       ver_tambem: ["al-khwarizmi", "ideia:fazer-o-mesmo-aos-dois-lados"],
       ligacoes: [],

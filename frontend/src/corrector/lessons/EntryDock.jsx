@@ -163,7 +163,7 @@ function EntryBody({ lang, id, idea, nav }) {
 // A picture of the entry: drawn inline, or a file carried with the page; a
 // picture from outside Lumaro carries its credit line, its source a link that
 // opens in the browser.
-function EntryPicture({ image }) {
+export function EntryPicture({ image }) {
   const w = words.entryWords;
   const url = image.svg ? null : pictureUrl(image.url);
   if (!image.svg && !url) return null;
