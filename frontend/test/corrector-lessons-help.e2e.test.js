@@ -4,7 +4,9 @@
 // messages to the team with its limits (2000 letters, three a day). A
 // learner follows a lesson path with a bet and judged lines, opens entries
 // and an idea from a lesson, finds the idea on the map and joins two ideas,
-// searches the help, opens a screen's help, and writes to the team until the
+// sees an entry's own picture, with no credit line, and follows its book place into
+// the reader, hears a chapter read aloud kept in view and set aside while an
+// entry is read, searches the help, opens a screen's help, and writes to the team until the
 // fourth message of the day is refused. Without an online service the
 // contact screen says so. Every worked line of the content is marked by the
 // service. The screens are drawn in light and dark, Portuguese and English,
@@ -41,7 +43,11 @@ const LESSON_8 = "algebra/na-pratica/08-desfazer-uma-subtracao";
 
 // About 1.2 seconds of silence: 46 frames of MPEG-1 Layer III, 128 kbit/s,
 // 44.1 kHz, mono, whose side information is all zero.
-const SILENCE = Buffer.concat(Array.from({ length: 46 }, () => Buffer.concat([Buffer.from([0xff, 0xfb, 0x90, 0xc4]), Buffer.alloc(413)])));
+const silence = (frames) => Buffer.concat(Array.from({ length: frames }, () => Buffer.concat([Buffer.from([0xff, 0xfb, 0x90, 0xc4]), Buffer.alloc(413)])));
+const SILENCE = silence(46);
+// A book chapter's clips run about eight seconds, long enough to hear its
+// sentences change and to set its reading aside halfway.
+const LONG_SILENCE = silence(306);
 
 // The online service's help endpoint: a message of at most 2000 characters,
 // three a day per account; and the voice clips of the lessons.
@@ -69,7 +75,7 @@ function startOnline() {
       if (request.method === "GET" && request.url.startsWith("/media/voice/")) {
         clips.push(request.url);
         response.writeHead(200, { "content-type": "audio/mpeg" });
-        return response.end(SILENCE);
+        return response.end(request.url.includes("/b24/") ? LONG_SILENCE : SILENCE);
       }
       reply(404, {});
     });
@@ -445,6 +451,127 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await bare.context.close();
   });
 
+  // The words of the Equation entry and of the places it opens, per language.
+  const EQUATION = {
+    "pt-BR": {
+      word: "equação",
+      title: "Equação",
+      caption: "A balança de",
+      bookPlace: "Equações, passo a passo · Equações do 1.º grau",
+      chapter: "Equações do 1.º grau",
+      lessonPlace: "Desfazer uma subtração",
+    },
+    en: {
+      word: "equation",
+      title: "Equation",
+      caption: "The balance of",
+      bookPlace: "Equations, Step by Step · Linear equations",
+      chapter: "Linear equations",
+      lessonPlace: "Undoing a subtraction",
+    },
+  };
+
+  it.each([
+    ["pt-BR", "wide", 1280, 832],
+    ["en", "narrow", 390, 844],
+  ])("shows an entry's own picture carried with the page, with no credit line, and opens its book place in the reader, in %s, %s", async (locale, sizeName, width, height) => {
+    const w = EQUATION[locale];
+    const { context, page, errors } = await open({ width, height, locale });
+    await page.getByRole("heading", { name: locale === "en" ? "Today" : "Hoje" }).waitFor();
+    // The books' words open the entry.
+    await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
+    await page.locator('[data-block="i.1.2"]').getByRole("button", { name: w.word, exact: true }).click();
+    const dock = page.getByRole("dialog", { name: w.title });
+    const picture = dock.locator("figure.cx-entry-image");
+    // The picture is a file of the page itself, loaded whole.
+    const image = picture.locator("img");
+    await image.waitFor();
+    await expect.poll(() => image.evaluate((element) => element.complete && element.naturalWidth)).toBe(320);
+    const source = new URL(await image.evaluate((element) => element.src));
+    expect(source.origin).toBe(new URL(address).origin);
+    await picture.getByText(w.caption).waitFor();
+    // Lumaro's own drawing: no credit line, no source to follow.
+    expect(await picture.locator(".cx-entry-credit").count()).toBe(0);
+    expect(await picture.locator('a[href^="http"]').count()).toBe(0);
+    expect(await picture.locator("figcaption").innerText()).not.toMatch(/Imagem:|Picture:|Fonte:|Source:/);
+    await expectDrawn(page, "an entry with a picture");
+    await page.screenshot({ path: path.join(ARTIFACTS, `corrector-entry-picture-${locale}-${sizeName}.png`) });
+
+    // A book place opens the reader at its block, in another book, the dock
+    // beside it; a lesson place stays a link too.
+    await dock.getByRole("button", { name: w.lessonPlace }).waitFor();
+    await dock.getByRole("button", { name: w.bookPlace }).click();
+    await page.getByRole("heading", { name: w.chapter }).first().waitFor();
+    expect(await page.evaluate(() => history.state.route)).toMatchObject({ screen: "leitor", livro: "b23", capitulo: "01", bloco: "i.1.2" });
+    await dock.waitFor();
+    const block = page.locator('[data-block="i.1.2"]');
+    await expect.poll(async () => (await block.boundingBox())?.y ?? -1).toBeGreaterThanOrEqual(0);
+    expect((await block.boundingBox()).y).toBeLessThan(height / 2);
+    await expectDrawn(page, "the reader opened from an entry");
+    await page.screenshot({ path: path.join(ARTIFACTS, `corrector-entry-book-place-${locale}-${sizeName}.png`) });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("keeps a chapter's sentence being read in view, and sets the chapter's reading aside while an entry is read, to go on where it stopped", async () => {
+    const { context, page, errors } = await open({ width: 390, height: 700 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
+    await page.getByRole("toolbar").getByRole("button", { name: "Ouvir", exact: true }).click();
+    const player = page.getByRole("region", { name: "A ouvir" });
+    const spoken = page.locator('[data-block="i.1.2"] .lv-spoken');
+    await spoken.waitFor();
+    expect(await spoken.innerText()).toContain("Uma balança mostra");
+    // Scrolled away, the reading brings its next sentence back into view.
+    const scroller = await page.evaluateHandle(() => {
+      let node = document.querySelector('[data-block="i.1.2"]').parentElement;
+      while (node && !(node.scrollHeight > node.clientHeight + 10 && /auto|scroll/.test(getComputedStyle(node).overflowY))) node = node.parentElement;
+      return node ?? document.scrollingElement;
+    });
+    await scroller.evaluate((node) => node.scrollTo({ top: node.scrollHeight }));
+    const inView = async () => {
+      const box = await spoken.boundingBox();
+      return box !== null && box.y >= 0 && box.y + box.height <= 700;
+    };
+    await expect.poll(inView).toBe(false);
+    await player.getByText("Frase 2 de 3").waitFor({ timeout: 10000 });
+    await expect.poll(inView).toBe(true);
+    expect(await spoken.innerText()).toContain("Uma equação faz o mesmo");
+
+    // An entry read meanwhile sets the chapter's reading aside, paused.
+    await page.locator('[data-block="i.1.2"]').getByRole("button", { name: "equação", exact: true }).click();
+    const dock = page.getByRole("dialog", { name: "Equação" });
+    await dock.getByRole("button", { name: "Ouvir", exact: true }).click();
+    await dock.locator(".cx-entry-lit").first().waitFor();
+    await player.getByRole("button", { name: "Tocar" }).waitFor();
+    expect(await spoken.count()).toBe(0);
+    const stoppedAt = await player.getByText(/^Frase \d de 3$/).innerText();
+    // When the entry's reading is over the chapter's is back, still paused,
+    // and goes on from where it stopped, not from the block's start.
+    await dock.getByRole("button", { name: "Ouvir", exact: true }).waitFor({ timeout: 15000 });
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".cx-entry-dock").count()).toBe(0);
+    expect(await player.getByText(stoppedAt).count()).toBe(1);
+    await player.getByRole("button", { name: "Tocar" }).click();
+    await player.getByRole("button", { name: "Parar", exact: true }).waitFor();
+    await spoken.waitFor();
+    expect(await spoken.innerText()).not.toContain("Uma balança mostra");
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-chapter-reading-back-pt-narrow.png") });
+    // Left for another screen, the chapter falls silent, and its player says
+    // so on the way back.
+    await page.locator('[data-block="i.1.2"]').getByRole("button", { name: "equação", exact: true }).click();
+    await dock.getByRole("button", { name: "Desfazer uma subtração" }).click();
+    await page.getByRole("heading", { name: "Desfazer uma subtração", level: 1 }).waitFor();
+    await page.keyboard.press("Escape");
+    await page.goBack();
+    await page.getByRole("heading", { name: "A balança" }).first().waitFor();
+    await player.waitFor();
+    expect(await player.getByRole("button", { name: "Tocar" }).count()).toBe(1);
+    expect(await spoken.count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("searches the help with and without accents and by the learner's own words, and opens a screen's help", async () => {
     const { context, page, errors } = await open();
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
@@ -599,6 +726,14 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await expectDrawn(page, "the listening bar");
     await shot("entry-listening-bar");
     await bar.getByRole("button", { name: pt ? "Parar de ouvir" : "Stop listening" }).click();
+    // An entry with its own picture carried with the page.
+    await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
+    await page.locator('[data-block="i.1.2"]').getByRole("button", { name: pt ? "equação" : "equation", exact: true }).click();
+    const pictured = page.getByRole("dialog", { name: pt ? "Equação" : "Equation" });
+    await expect.poll(() => pictured.locator("figure.cx-entry-image img").evaluate((element) => element.complete && element.naturalWidth)).toBe(320);
+    await expectDrawn(page, "an entry with a picture");
+    await shot("entry-picture");
+    await page.keyboard.press("Escape");
 
     await goTo(page, { screen: "ideia", ideia: "fazer-o-mesmo-aos-dois-lados", depth: 1 });
     await page.getByRole("heading", { name: pt ? "Fazer o mesmo aos dois lados" : "Doing the same to both sides", level: 1 }).waitFor();

@@ -5,8 +5,11 @@
 // kind of rule.
 import { describe, expect, it } from "vitest";
 
-import { CONTENT, MAPS, bookLesson, cardsOf, findLesson, lessonKeys, passagesOf } from "../src/corrector/lessons/content.js";
-import { ideaFaults, lessonFaults, linkedEntries } from "../src/corrector/lessons/checks.js";
+import { CONTENT, MAPS, bookLesson, bookPlaceRoute, cardsOf, findLesson, lessonKeys, passagesOf } from "../src/corrector/lessons/content.js";
+import { bookLinkFaults, ideaFaults, lessonFaults, linkedEntries, pictureFaults } from "../src/corrector/lessons/checks.js";
+import { PICTURES, pictureUrl } from "../src/corrector/lessons/pictures.js";
+import { livros as livrosPt } from "../src/content/books/pt.js";
+import { livros as livrosEn } from "../src/content/books/en.js";
 import { decimal, same, valueOf, valueText } from "../src/corrector/lessons/exact.js";
 import { GENERATORS, generate } from "../src/corrector/lessons/generators.js";
 import { fnv1a, mulberry32, seeded } from "../src/corrector/lessons/random.js";
@@ -18,6 +21,13 @@ const IDEA_FILES = {
   en: import.meta.glob("../src/content/ideas/en/*.js", { eager: true, import: "default" }),
 };
 const ideasOf = (lang) => Object.values(IDEA_FILES[lang]);
+const CHAPTER_FILES = {
+  pt: import.meta.glob("../src/content/books/pt/*/*.js", { eager: true, import: "default" }),
+  en: import.meta.glob("../src/content/books/en/*/*.js", { eager: true, import: "default" }),
+};
+// "<book>/<file>" → chapter module.
+const chaptersOf = (lang) => Object.fromEntries(Object.entries(CHAPTER_FILES[lang]).map(([file, chapter]) => [file.split("/").slice(-2).join("/").replace(/\.js$/, ""), chapter]));
+const LIVROS = { pt: livrosPt, en: livrosEn };
 const THEME_LESSONS = routeCatalogue(THEMES).themes;
 
 describe("the seeded random source", () => {
@@ -136,6 +146,7 @@ describe("the authoring checks", () => {
     it(`find nothing wrong in the ${lang} lessons, entries, ideas and map`, () => {
       const ideaIds = ideasOf(lang).map((idea) => idea.id);
       expect(lessonFaults(CONTENT[lang], lang, ideaIds)).toEqual([]);
+      expect(bookLinkFaults(CONTENT[lang], lang, LIVROS[lang], chaptersOf(lang))).toEqual([]);
       const lessonIds = CONTENT[lang].caminhos.flatMap((path) => Object.keys(path.licoes));
       expect(ideaFaults(ideasOf(lang), MAPS[lang], lang, THEME_LESSONS, lessonIds)).toEqual([]);
       // Every book place and passage of an idea is a lesson of the path that follows that book.
@@ -209,6 +220,52 @@ describe("the authoring checks", () => {
     has('entry euclides: no voice "ana"');
     has("entry euclides voice ana: a voice is a non-empty list of clips");
 
+    // Pictures: one of svg and url, the url a carried file and never an
+    // address, a picture from outside with its four credits.
+    const image = (change) => ({ natureza: "desenho", legenda: [{ t: "Uma balança." }], url: "balanca.png", ...change });
+    const pictures = pictureFaults(
+      [
+        image({}),
+        image({ svg: "<svg/>" }),
+        image({ url: undefined }),
+        image({ url: "https://example.org/balanca.png" }),
+        image({ url: "../balanca.png" }),
+        image({ url: "nenhuma.png" }),
+        image({ autor: "Equipa Lumaro", licenca: "CC BY 4.0" }),
+        image({ autor: "A", licenca: "B", fonteNome: "C", fonte: "javascript:alert(1)" }),
+        image({ natureza: "", legenda: [] }),
+      ],
+      "entry x",
+    );
+    const pictured = (text) => expect(pictures.some((fault) => fault.includes(text)), `${text} in ${pictures.join("\n")}`).toBe(true);
+    expect(pictures.some((fault) => fault.startsWith("entry x picture 1:"))).toBe(false);
+    pictured("picture 2: a picture is drawn in its svg or carried as a file, one of the two");
+    pictured("picture 3: a picture is drawn in its svg or carried as a file, one of the two");
+    pictured('picture 4: the url "https://example.org/balanca.png" is the file name of a picture carried with the page, not an address');
+    pictured('picture 5: the url "../balanca.png" is the file name');
+    pictured('picture 6: the page carries no picture "nenhuma.png"');
+    pictured("picture 7: a picture from outside names its fonte");
+    pictured("picture 7: a picture from outside names its fonteNome");
+    pictured('picture 8: the source "javascript:alert(1)" is a web address');
+    pictured("picture 9: a picture says what kind it is");
+    pictured("picture 9 caption: runs must be a non-empty list");
+    // A picture the content names is a file the page carries.
+    expect(pictureUrl("balanca.png")).toBe(PICTURES["balanca.png"]);
+    expect(pictureUrl("toString")).toBeNull();
+
+    // The books open only entries there are, and an entry's book places are
+    // blocks of the books.
+    const withLinks = structuredClone(CONTENT.pt);
+    withLinks.verbetes.equacao.onde.push({ livro: "b24", bloco: "i.9.9", titulo: "Nenhum" }, { livro: "b99", bloco: "i.1.2", titulo: "Nenhum" });
+    const chapters = chaptersOf("pt");
+    chapters["b23/01"] = { ...chapters["b23/01"], margem: { "i.1.2": { verbetes: [{ palavras: "equação", id: "ninguem" }] } } };
+    const linkFaults = bookLinkFaults(withLinks, "pt", LIVROS.pt, chapters);
+    expect(linkFaults).toEqual([
+      'books/pt/b23/01 i.1.2: the words "equação" open "ninguem", which is no entry',
+      'lessons/pt entry equacao: a place names "b24 i.9.9", which is in no chapter of the books',
+      'lessons/pt entry equacao: a place names "b99 i.1.2", which is in no chapter of the books',
+    ]);
+
     const ideas = structuredClone(ideasOf("pt"));
     ideas[0].ligacoes.push({ tipo: "quase igual", outra: { id: "nenhuma", lugar: { x: 0, y: 0 } } });
     ideas[0].vive = [...(ideas[0].vive ?? []), { cena: "cena-nenhuma" }];
@@ -219,5 +276,14 @@ describe("the authoring checks", () => {
     found('leads to "nenhuma"');
     found("the tiles are those that hold ideas");
     found("which is not there");
+  });
+});
+
+describe("an entry's book places", () => {
+  it("open the reader at the block, in the chapter whose id begins the block's", () => {
+    expect(bookPlaceRoute(livrosPt, { livro: "b24", bloco: "i.1.2" })).toEqual({ screen: "leitor", livro: "b24", capitulo: "01", bloco: "i.1.2" });
+    expect(bookPlaceRoute(livrosEn, { livro: "b23", bloco: "ii.2.5" })).toEqual({ screen: "leitor", livro: "b23", capitulo: "02", bloco: "ii.2.5" });
+    for (const place of [{ livro: "b99", bloco: "i.1.2" }, { livro: "b24", bloco: "ix.1.2" }, { livro: "b24", bloco: "i" }, { livro: "b24" }]) expect(bookPlaceRoute(livrosPt, place)).toBeNull();
+    expect(bookPlaceRoute(null, { livro: "b24", bloco: "i.1.2" })).toBeNull();
   });
 });

@@ -10,7 +10,7 @@ import { resultText, searchIdeas, shownOnMap, START_VIEW, tilesIn, zoomed } from
 import { clampWidth, draggedWidth, sheetHeight, sheetRest } from "../src/corrector/lessons/dock.js";
 import { hintClips } from "../src/corrector/lessons/voice.js";
 import { entryClips, entryReadingState, sentenceNow, startEntryReading, stopEntryReading } from "../src/corrector/lessons/entryVoice.js";
-import { readingHolder, releaseReading, takeReading } from "../src/corrector/reading.js";
+import { readingHolder, readingSetAside, releaseReading, takeReading } from "../src/corrector/reading.js";
 import { blockIndex, lessonClips, litAt, litRuns, readingOrder, shownAtStep, stepsMarked } from "../src/corrector/lessons/steps.js";
 import { joinIdeas, readOwnLinks } from "../src/corrector/lessons/progress.js";
 import { indexOf, loadersOf } from "../src/content/map/build.js";
@@ -258,6 +258,46 @@ describe("reading aloud", () => {
     takeReading(() => stopped.push("entry"));
     expect(stopped).toEqual(["book", "lesson"]);
     releaseReading(readingHolder());
+    expect(readingHolder()).toBe(null);
+  });
+
+  it("sets a chapter's reading aside for a short one and brings it back when that one is over", () => {
+    const told = [];
+    const chapter = () =>
+      takeReading(() => told.push("chapter stopped"), { aside: () => told.push("chapter aside"), back: () => told.push("chapter back") });
+    const book = chapter();
+    const entry = takeReading(() => told.push("entry stopped"), { short: true });
+    expect(told).toEqual(["chapter aside"]);
+    expect(readingSetAside()).toBe(book);
+    // A second short reading stops the first; the chapter waits on.
+    const lesson = takeReading(() => told.push("lesson stopped"), { short: true });
+    releaseReading(entry);
+    expect(told).toEqual(["chapter aside", "entry stopped"]);
+    releaseReading(lesson);
+    expect(told).toEqual(["chapter aside", "entry stopped", "chapter back"]);
+    expect([readingHolder(), readingSetAside()]).toEqual([null, null]);
+
+    // A chapter's reading taking the turn drops the one set aside, which is
+    // stopped for good; the short one is stopped too.
+    told.length = 0;
+    chapter();
+    takeReading(() => told.push("entry stopped"), { short: true });
+    const again = chapter();
+    expect(told).toEqual(["chapter aside", "entry stopped", "chapter stopped"]);
+    expect([readingHolder(), readingSetAside()]).toEqual([again, null]);
+    releaseReading(again);
+
+    // A chapter set aside that closes is forgotten: nothing comes back.
+    told.length = 0;
+    const closing = chapter();
+    const short = takeReading(() => {}, { short: true });
+    releaseReading(closing);
+    releaseReading(short);
+    expect(told).toEqual(["chapter aside"]);
+    // Another long reading than a chapter's is stopped, never set aside.
+    takeReading(() => told.push("other stopped"));
+    releaseReading(takeReading(() => {}, { short: true }));
+    expect(told).toEqual(["chapter aside", "other stopped"]);
     expect(readingHolder()).toBe(null);
   });
 

@@ -427,7 +427,7 @@ export default {
       ],
       imagens: [],
       corpo: [],
-      ver_tambem: ["ideia:fazer-o-mesmo-aos-dois-lados"],
+      ver_tambem: ["ideia:fazer-o-mesmo-aos-dois-lados", "equacao"],
       ligacoes: [],
       onde: [onde("08-desfazer-uma-subtracao", "Undoing a subtraction")],
     },
@@ -454,6 +454,27 @@ export default {
       ver_tambem: ["euclides"],
       ligacoes: [],
       onde: [onde("01-o-seno-de-um-angulo", "The sine of an angle", "trigonometria")],
+    },
+    equacao: {
+      id: "equacao",
+      titulo: "Equation",
+      tipo: "objeto",
+      datas: "since 1557 (the sign =)",
+      resumo: [
+        { n: 1, partes: partes("An equality with a number missing, the *unknown*, such as `x + 3 = 7`.") },
+        { n: 2, partes: partes("Robert Recorde drew the sign `=` in 1557: two parallel lines, because nothing can be more equal.") },
+      ],
+      // Drawn by tools/draw-entry-pictures.py.
+      imagens: [{ natureza: "desenho", legenda: partes("The balance of `x + 3 = 7`: the box and three weights on one pan, seven weights on the other."), url: "balanca.png" }],
+      corpo: [[{ n: 3, partes: partes("Solving an equation is keeping a balance level: what is taken from one pan is taken from the other.") }]],
+      ver_tambem: ["al-khwarizmi", "ideia:fazer-o-mesmo-aos-dois-lados"],
+      ligacoes: [],
+      vozes: { eve: [{ ficheiro: "eve/entries/equacao.1.mp3", ms: 1200, hash: "5b0e9d27c4a1", frases: [{ n: 1, desde: 0 }, { n: 2, desde: 600 }] }] },
+      onde: [
+        { livro: "b23", bloco: "i.1.2", titulo: "Equations, Step by Step · Linear equations" },
+        { livro: "b24", bloco: "i.1.2", titulo: "The Balance and the Numbers · The balance" },
+        onde("08-desfazer-uma-subtracao", "Undoing a subtraction"),
+      ],
     },
   },
 };

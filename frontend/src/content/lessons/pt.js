@@ -427,7 +427,7 @@ export default {
       ],
       imagens: [],
       corpo: [],
-      ver_tambem: ["ideia:fazer-o-mesmo-aos-dois-lados"],
+      ver_tambem: ["ideia:fazer-o-mesmo-aos-dois-lados", "equacao"],
       ligacoes: [],
       onde: [{ curso: "algebra", caminho: "na-pratica", licao: "08-desfazer-uma-subtracao", titulo: "Desfazer uma subtração" }],
     },
@@ -454,6 +454,27 @@ export default {
       ver_tambem: ["euclides"],
       ligacoes: [],
       onde: [{ curso: "trigonometria", caminho: "na-pratica", licao: "01-o-seno-de-um-angulo", titulo: "O seno de um ângulo" }],
+    },
+    equacao: {
+      id: "equacao",
+      titulo: "Equação",
+      tipo: "objeto",
+      datas: "desde 1557 (o sinal =)",
+      resumo: [
+        { n: 1, partes: partes("Uma igualdade em que falta um número, a *incógnita*, como `x + 3 = 7`.") },
+        { n: 2, partes: partes("O sinal `=` foi desenhado por Robert Recorde em 1557: duas retas paralelas, porque nada pode ser mais igual.") },
+      ],
+      // Desenhada por tools/draw-entry-pictures.py.
+      imagens: [{ natureza: "desenho", legenda: partes("A balança de `x + 3 = 7`: a caixa e três pesos num prato, sete pesos no outro."), url: "balanca.png" }],
+      corpo: [[{ n: 3, partes: partes("Resolver uma equação é manter uma balança em equilíbrio: o que se tira a um prato tira-se ao outro.") }]],
+      ver_tambem: ["al-khwarizmi", "ideia:fazer-o-mesmo-aos-dois-lados"],
+      ligacoes: [],
+      vozes: { eve: [{ ficheiro: "eve/entries/equacao.1.mp3", ms: 1200, hash: "5b0e9d27c4a1", frases: [{ n: 1, desde: 0 }, { n: 2, desde: 600 }] }] },
+      onde: [
+        { livro: "b23", bloco: "i.1.2", titulo: "Equações, passo a passo · Equações do 1.º grau" },
+        { livro: "b24", bloco: "i.1.2", titulo: "A balança e os números · A balança" },
+        { curso: "algebra", caminho: "na-pratica", licao: "08-desfazer-uma-subtracao", titulo: "Desfazer uma subtração" },
+      ],
     },
   },
 };

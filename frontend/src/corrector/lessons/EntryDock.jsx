@@ -10,13 +10,16 @@ import { createPortal } from "react-dom";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
+import { useCatalogue } from "../library/catalogue.js";
+import { invoke } from "../shell/shared.js";
 import { readKey, writeKey } from "../shell/storage.js";
 import { words } from "../strings.js";
-import { CONTENT, contentLanguage, entryOf, findLesson, isIdeaEntry, loadIdea } from "./content.js";
+import { CONTENT, bookPlaceRoute, contentLanguage, entryOf, findLesson, isIdeaEntry, loadIdea, runsText } from "./content.js";
 import { backEntry, clampWidth, closeEntry, draggedWidth, openEntry, sheetHeight, sheetRest, useDock } from "./dock.js";
 import { entryClips, pauseEntryReading, resumeEntryReading, startEntryReading, stopEntryReading, useEntryReading } from "./entryVoice.js";
 import { Passages } from "./IdeaScreen.jsx";
 import { Runs } from "./Pieces.jsx";
+import { isOutsidePicture, pictureUrl } from "./pictures.js";
 
 export const WIDTH_KEY = "lumaro-verbete-largura";
 
@@ -90,6 +93,7 @@ function Listen({ entry }) {
 function EntryBody({ lang, id, idea, nav }) {
   const w = words.entryWords;
   const reading = useEntryReading();
+  const catalogue = useCatalogue();
   if (isIdeaEntry(id)) {
     if (!idea) return null;
     return (
@@ -114,15 +118,7 @@ function EntryBody({ lang, id, idea, nav }) {
   if (!entry) return null;
   const lit = reading.playing && reading.id === entry.id ? reading.sentence : null;
   const [first, ...more] = entry.imagens ?? [];
-  const picture = (image, at) =>
-    image.svg ? (
-      <figure key={at} className="cx-entry-image">
-        <span dangerouslySetInnerHTML={{ __html: image.svg }} />
-        <figcaption>
-          <Runs runs={image.legenda} inDock />
-        </figcaption>
-      </figure>
-    ) : null;
+  const picture = (image, at) => <EntryPicture key={at} image={image} />;
   const sentences = (list) =>
     list.map((sentence, at) => (
       <span key={at} data-sentence={sentence.n ?? undefined} className={lit !== null && sentence.n === lit ? "cx-entry-lit" : undefined}>
@@ -140,21 +136,9 @@ function EntryBody({ lang, id, idea, nav }) {
         <section>
           <h3>{w.foundIn}</h3>
           <ul>
-            {entry.onde.map((place, at) => {
-              // A lesson's place opens the lesson; the dock stays beside it.
-              const key = place.licao ? `${place.curso}/${place.caminho}/${place.licao}` : null;
-              return (
-                <li key={at}>
-                  {key && nav && findLesson(CONTENT[lang], key) ? (
-                    <button type="button" className="cx-entry-link" onClick={() => nav.go({ screen: "licao", licao: key })}>
-                      {place.titulo}
-                    </button>
-                  ) : (
-                    place.titulo
-                  )}
-                </li>
-              );
-            })}
+            {entry.onde.map((place, at) => (
+              <Place key={at} lang={lang} place={place} nav={nav} livros={catalogue?.livros} />
+            ))}
           </ul>
         </section>
       ) : null}
@@ -173,6 +157,57 @@ function EntryBody({ lang, id, idea, nav }) {
         </section>
       ) : null}
     </>
+  );
+}
+
+// A picture of the entry: drawn inline, or a file carried with the page; a
+// picture from outside Lumaro carries its credit line, its source a link that
+// opens in the browser.
+export function EntryPicture({ image }) {
+  const w = words.entryWords;
+  const url = image.svg ? null : pictureUrl(image.url);
+  if (!image.svg && !url) return null;
+  const outside = isOutsidePicture(image);
+  return (
+    <figure className="cx-entry-image" data-natureza={image.natureza}>
+      {image.svg ? <span dangerouslySetInnerHTML={{ __html: image.svg }} /> : <img src={url} alt={runsText(image.legenda)} />}
+      <figcaption>
+        <Runs runs={image.legenda} inDock />
+        {outside ? (
+          <span className="cx-entry-credit">
+            {w.credit(image.autor, image.licenca)}{" "}
+            <a
+              className="cx-entry-link"
+              href={image.fonte}
+              onClick={(event) => {
+                event.preventDefault();
+                invoke("open_external_link", { url: image.fonte }).catch(() => {});
+              }}
+            >
+              {image.fonteNome}
+            </a>
+          </span>
+        ) : null}
+      </figcaption>
+    </figure>
+  );
+}
+
+// A place where the entry is found: a lesson opens the lesson, a book place
+// opens the reader at that block; the dock stays beside either.
+function Place({ lang, place, nav, livros }) {
+  const key = place.licao ? `${place.curso}/${place.caminho}/${place.licao}` : null;
+  const route = key ? (findLesson(CONTENT[lang], key) ? { screen: "licao", licao: key } : null) : bookPlaceRoute(livros, place);
+  return (
+    <li>
+      {route && nav ? (
+        <button type="button" className="cx-entry-link" onClick={() => nav.go(route)}>
+          {place.titulo}
+        </button>
+      ) : (
+        place.titulo
+      )}
+    </li>
   );
 }
 

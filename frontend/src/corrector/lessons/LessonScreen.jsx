@@ -69,13 +69,16 @@ function useLessonReading(lesson) {
     }
     const clips = lessonClips(lesson, readVoice());
     const order = readingOrder(lesson, clips);
-    // The lesson's reading sets aside any other reading aloud (a book's
-    // chapter, an entry).
-    turn.current = takeReading(() => {
-      silence();
-      turn.current = null;
-      setReading(quiet);
-    });
+    // The lesson's reading stops an entry's; a book chapter being read is
+    // only set aside, to be taken up again when the lesson's is over.
+    turn.current = takeReading(
+      () => {
+        silence();
+        turn.current = null;
+        setReading(quiet);
+      },
+      { short: true },
+    );
     setReading({ playing: true, lit: null, note: null });
     for (const id of order) {
       let source;

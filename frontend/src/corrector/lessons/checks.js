@@ -3,7 +3,8 @@
 // The tests run them over every content file of both languages.
 import { GENERATORS } from "./generators.js";
 import { acceptable, LEVELS, makeVariant, solutionHolds } from "./variants.js";
-import { cardsOf, entryOf, isIdeaEntry, lessonKey, orderOf } from "./content.js";
+import { bookPlaceRoute, cardsOf, entryOf, isIdeaEntry, lessonKey, orderOf } from "./content.js";
+import { CREDIT_FIELDS, PICTURES, isOutsidePicture } from "./pictures.js";
 import { KINDS, readFigure } from "../figures/notation.js";
 import { sceneOf } from "../scenes/catalogue.js";
 import { blockIndex, blockText, stepsMarked } from "./steps.js";
@@ -208,8 +209,61 @@ export function lessonFaults(content, lang, ideaIds) {
     for (const sentence of entry.resumo ?? []) out.push(...runsFaults(sentence.partes, `${where} summary`));
     for (const other of entry.ver_tambem ?? []) if (!known(other)) out.push(`${where}: "see also" names "${other}", which is no entry`);
     out.push(...entryVoiceFaults(entry, where));
+    out.push(...pictureFaults(entry.imagens, where));
     for (const place of entry.onde ?? []) {
       if (place.licao !== undefined && !keys.has(`${place.curso}/${place.caminho}/${place.licao}`)) out.push(`${where}: a place names the lesson "${place.licao}", which is not there`);
+    }
+  }
+  return out;
+}
+
+// An entry's pictures: each drawn in its `svg` or a file carried with the page
+// (`url`, a bare file name of content/pictures/, never an address), not both,
+// with its kind and caption; a picture from outside Lumaro names its author,
+// licence and source (`fonteNome`, linked by `fonte`, a web address), all four.
+export function pictureFaults(images, where, pictures = PICTURES) {
+  if (images === undefined) return [];
+  if (!Array.isArray(images)) return [`${where}: the pictures are a list`];
+  const out = [];
+  images.forEach((image, at) => {
+    const there = `${where} picture ${at + 1}`;
+    if (!isText(image?.natureza)) out.push(`${there}: a picture says what kind it is`);
+    out.push(...runsFaults(image?.legenda, `${there} caption`));
+    const drawn = image?.svg !== undefined;
+    const carried = image?.url !== undefined;
+    if (drawn === carried) out.push(`${there}: a picture is drawn in its svg or carried as a file, one of the two`);
+    if (drawn && !(isText(image.svg) && image.svg.trimStart().startsWith("<svg"))) out.push(`${there}: the svg is a drawing`);
+    if (carried) {
+      if (!isText(image.url) || !/^[a-z0-9][a-z0-9._-]*\.(png|jpe?g|webp)$/.test(image.url)) out.push(`${there}: the url "${image.url}" is the file name of a picture carried with the page, not an address`);
+      else if (!Object.prototype.hasOwnProperty.call(pictures, image.url)) out.push(`${there}: the page carries no picture "${image.url}"`);
+    }
+    if (isOutsidePicture(image)) {
+      for (const field of CREDIT_FIELDS) if (!isText(image[field])) out.push(`${there}: a picture from outside names its ${field}`);
+      if (isText(image.fonte) && !/^https?:\/\/[^\s/]+\.[^\s/]+/.test(image.fonte)) out.push(`${there}: the source "${image.fonte}" is a web address`);
+    }
+  });
+  return out;
+}
+
+// The links between the books and the entries of one language: every entry
+// the books' margins open is an entry of the content, and every book place of
+// an entry is a block of a chapter the catalogue lists. `chapters` maps
+// "<book>/<file>" to the chapter module.
+export function bookLinkFaults(content, lang, livros, chapters) {
+  const out = [];
+  for (const [key, chapter] of Object.entries(chapters)) {
+    for (const [block, margin] of Object.entries(chapter.margem ?? {})) {
+      for (const word of margin.verbetes ?? []) if (entryOf(content, word.id) === null) out.push(`books/${lang}/${key} ${block}: the words "${word.palavras}" open "${word.id}", which is no entry`);
+    }
+  }
+  for (const [id, entry] of Object.entries(content.verbetes)) {
+    for (const place of entry.onde ?? []) {
+      if (place.livro === undefined) continue;
+      const where = `lessons/${lang} entry ${id}`;
+      if (!isText(place.titulo)) out.push(`${where}: a book place has its title`);
+      const route = bookPlaceRoute(livros, place);
+      const blocks = route ? chapters[`${route.livro}/${route.capitulo}`]?.blocos ?? [] : [];
+      if (!blocks.some((block) => block.id === place.bloco)) out.push(`${where}: a place names "${place.livro} ${place.bloco}", which is in no chapter of the books`);
     }
   }
   return out;

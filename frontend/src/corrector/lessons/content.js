@@ -96,3 +96,16 @@ export function loadIndex(lang) {
 
 // The text of a run list.
 export const runsText = (runs) => (runs ?? []).map((run) => run.t ?? run.m ?? "").join("");
+
+// A book place of an entry ({livro, bloco}) as the reader's route: the block
+// "<chapter id>.<section>.<n>" lies in the chapter of that id; null while the
+// catalogue is not there, or for a book or chapter it does not hold.
+export function bookPlaceRoute(livros, place) {
+  const book = (livros ?? []).find((candidate) => candidate.id === place?.livro);
+  if (!book || typeof place.bloco !== "string") return null;
+  const pieces = place.bloco.split(".");
+  if (pieces.length < 3) return null;
+  const chapterId = pieces.slice(0, -2).join(".");
+  const chapter = book.capitulos.find((candidate) => candidate.id === chapterId);
+  return chapter ? { screen: "leitor", livro: book.id, capitulo: chapter.ficheiro, bloco: place.bloco } : null;
+}

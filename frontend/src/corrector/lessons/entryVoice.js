@@ -75,12 +75,16 @@ export async function startEntryReading(entry, { voice = readVoice(), fetch = fe
   if (clips.length === 0) return;
   const mine = run;
   const current = () => mine === run;
-  turn = takeReading(() => {
-    silence();
-    turn = null;
-    state = idle;
-    listeners.forEach((listener) => listener());
-  });
+  // An entry's reading is a short one: a chapter being read is only set aside.
+  turn = takeReading(
+    () => {
+      silence();
+      turn = null;
+      state = idle;
+      listeners.forEach((listener) => listener());
+    },
+    { short: true },
+  );
   set({ id: entry.id, title: entry.titulo, playing: true, paused: false, sentence: null, failed: false });
   for (const clip of clips) {
     let source;

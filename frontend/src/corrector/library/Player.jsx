@@ -10,7 +10,7 @@ import { Button } from "../../components/Button.jsx";
 import { coveredExample } from "./chapter.js";
 import { releaseReading, takeReading } from "../reading.js";
 import { books, readStopBefore, readVoice } from "./state.js";
-import { clipsOf, closePlayer, fetchWithRetry, lessThanMinute, minutesLeft, readingOrder, sentenceAt, setPlayer, usePlayer } from "./voice.js";
+import { clipsOf, closePlayer, fetchWithRetry, lessThanMinute, minutesLeft, playerState, readingOrder, sentenceAt, setPlayer, usePlayer } from "./voice.js";
 
 const lw = () => words.libraryWords;
 const SPEEDS = [0.75, 1, 1.25, 1.5];
@@ -35,6 +35,32 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
     turn.current = null;
   };
 
+  // Reading the chapter stops any other reading aloud, and stops when
+  // another one starts; a lesson's or an entry's short reading only sets it
+  // aside, paused where it is, and gives it back paused when it is over.
+  const holdTurn = () => {
+    const mine = takeReading(
+      () => {
+        audio.current?.pause();
+        audio.current = null;
+        if (turn.current === mine) turn.current = null;
+        setPlayer({ playing: false, aside: false });
+      },
+      {
+        aside: () => {
+          audio.current?.pause();
+          setPlayer({ playing: false, aside: true });
+        },
+        back: () => {
+          if (turn.current === mine) turn.current = null;
+          setPlayer({ playing: false, aside: false });
+        },
+      },
+    );
+    turn.current = mine;
+    return mine;
+  };
+
   const play = async (blockId) => {
     stopAudio();
     const clip = clips[blockId];
@@ -42,16 +68,8 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
       setPlayer({ playing: false });
       return;
     }
-    // Reading the chapter sets aside any other reading aloud (a lesson, an
-    // entry), and stops when another one starts.
-    const mine = takeReading(() => {
-      audio.current?.pause();
-      audio.current = null;
-      turn.current = null;
-      setPlayer({ playing: false });
-    });
-    turn.current = mine;
-    setPlayer({ open: true, livro: book.id, capitulo: chapter.ficheiro, bloco: blockId, playing: true, failed: false, stoppedAt: null, sentence: null });
+    const mine = holdTurn();
+    setPlayer({ open: true, livro: book.id, capitulo: chapter.ficheiro, bloco: blockId, playing: true, failed: false, stoppedAt: null, sentence: null, aside: false });
     let source;
     try {
       source = await fetchWithRetry(clip);
@@ -73,6 +91,8 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
       if (next) play(next);
       else setPlayer({ playing: false });
     };
+    // Set aside while its clip was on its way: it waits, paused, at its start.
+    if (playerState().aside) return;
     element.play().catch(() => setPlayer({ playing: false }));
   };
 
@@ -100,7 +120,15 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
   useEffect(() => {
     if ((autoStart || player.pending) && entry.voz && (player.pending ? here : true)) begin();
   }, []);
-  useEffect(() => () => stopAudio(), []);
+  // Leaving the chapter silences it: the player says so when it comes back.
+  useEffect(
+    () => () => {
+      const sounding = audio.current !== null || turn.current !== null;
+      stopAudio();
+      if (sounding) setPlayer({ playing: false, aside: false });
+    },
+    [],
+  );
   // Set aside for a short reading: paused where it is, to go on from there.
   useEffect(() => {
     if (player.aside) audio.current?.pause();
@@ -108,6 +136,7 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
   const resume = () => {
     const element = audio.current;
     if (!element?.paused || player.aside) return false;
+    holdTurn();
     setPlayer({ playing: true });
     element.play().catch(() => setPlayer({ playing: false }));
     return true;

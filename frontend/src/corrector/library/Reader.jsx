@@ -161,6 +161,23 @@ function useReadingPlace(livro, capitulo, container, index) {
   return current;
 }
 
+// The least width the text column keeps beside the panels.
+const TEXT_ROOM = 380;
+
+// An element's width as it is drawn, followed as it changes; null before it
+// is drawn or where the browser cannot tell.
+function useWidth(ref) {
+  const [width, setWidth] = useState(null);
+  useEffect(() => {
+    const element = ref.current;
+    if (!element || typeof ResizeObserver !== "function") return undefined;
+    const watch = new ResizeObserver(() => setWidth(element.getBoundingClientRect().width || null));
+    watch.observe(element);
+    return () => watch.disconnect();
+  }, []);
+  return width;
+}
+
 function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const index = useMemo(() => indexChapter(chapter), [chapter]);
   const links = useMemo(() => tableLinks(chapter, book), [chapter, book]);
@@ -179,6 +196,8 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const [sheet, setSheet] = useState(null);
   const [question, setQuestion] = useState({ text: "", busy: false, refused: null });
   const text = useRef(null);
+  const readerBox = useRef(null);
+  const readerWidth = useWidth(readerBox);
   // Each live figure's state as it is now: what a question about it sends.
   const figureStates = useRef(new Map());
   const current = useReadingPlace(book.id, chapter.ficheiro, text, index);
@@ -206,6 +225,16 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
     const frame = requestAnimationFrame(scroll);
     return () => cancelAnimationFrame(frame);
   }, [route.bloco]);
+
+  // The sentence being read aloud (or, for a block without sentences, the
+  // block) is kept in view as the reading moves on.
+  const readHere = player.playing && player.livro === book.id && player.capitulo === chapter.ficheiro ? player.bloco : null;
+  useEffect(() => {
+    if (!readHere) return;
+    const block = text.current?.querySelector(`[data-block="${CSS.escape(readHere)}"]`);
+    const target = block?.querySelector(".lv-spoken") ?? block;
+    target?.scrollIntoView?.({ block: "nearest", behavior: "smooth" });
+  }, [readHere, player.sentence]);
 
   const change = (fn) => books.change(book.id, fn);
   // A link into the book: this chapter scrolls, another one opens at the block.
@@ -291,16 +320,18 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
     const numbered = number ? <span className="lv-number">{number}.</span> : null;
     // The sentence being read aloud is highlighted.
     const span = player.playing && player.livro === book.id && player.capitulo === chapter.ficheiro && player.bloco === block.id && player.sentence !== null ? chapter.partes?.[block.id]?.[player.sentence] : null;
+    // Its notes and entry words stay in place, in whichever piece holds them.
+    const markings = { notes: margin.notas ?? [], entries: margin.verbetes ?? [], onEntry: openEntry };
     const marked = span ? (
       <>
-        <Marked text={block.texto.slice(0, span[0])} />
+        <Marked text={block.texto.slice(0, span[0])} {...markings} />
         <mark className="lv-spoken">
-          <Marked text={block.texto.slice(span[0], span[1])} />
+          <Marked text={block.texto.slice(span[0], span[1])} {...markings} />
         </mark>
-        <Marked text={block.texto.slice(span[1])} />
+        <Marked text={block.texto.slice(span[1])} {...markings} />
       </>
     ) : (
-      <Marked text={block.texto} notes={margin.notas ?? []} entries={margin.verbetes ?? []} onEntry={openEntry} />
+      <Marked text={block.texto} {...markings} />
     );
     let body;
     switch (block.tipo) {
@@ -616,6 +647,13 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const [playerStart, setPlayerStart] = useState(0);
   const startPlayer = useCallback(() => setPlayerStart((n) => n + 1), []);
 
+  // The panels that leave the text room enough in the reader's own width
+  // (narrower while the entry dock stands beside it): the margin gives way
+  // first, then the contents; the learner's choice of panels is kept.
+  const room = readerWidth === null ? Infinity : readerWidth;
+  const sideWidth = sheet ? panels.larguras.folha : panels.larguras.margem;
+  const marginFits = room >= TEXT_ROOM + sideWidth + (chrome && panels.indice ? panels.larguras.indice : 0);
+  const showIndex = chrome && panels.indice && room >= TEXT_ROOM + panels.larguras.indice + (sheet && panels.folha ? sideWidth : 0);
   const side = chrome && sheet && (wide ? panels.folha : true) ? (
     <BookSheet
       key={`${sheet.key}:${sheet.mode ?? "keys"}`}
@@ -626,21 +664,21 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       onClose={() => setSheet(null)}
       onRestart={(next) => setSheet(next)}
     />
-  ) : wide && chrome && panels.margem ? (
+  ) : wide && chrome && panels.margem && marginFits ? (
     <MarginPanel index={index} current={current} nav={nav} />
   ) : null;
 
   const grid = wide
     ? {
-        gridTemplateColumns: [chrome && panels.indice ? `${panels.larguras.indice}px` : null, "minmax(0, 1fr)", side ? `${sheet ? panels.larguras.folha : panels.larguras.margem}px` : null].filter(Boolean).join(" "),
+        gridTemplateColumns: [showIndex ? `${panels.larguras.indice}px` : null, "minmax(0, 1fr)", side ? `${sideWidth}px` : null].filter(Boolean).join(" "),
       }
     : undefined;
 
   return (
-    <main className={wide ? "lv-reader lv-wide" : "lv-reader lv-narrow"} data-limpo={panels.limpo ? "sim" : "nao"} data-vista={inTab && !chrome ? liveView : undefined}>
+    <main ref={readerBox} className={wide ? "lv-reader lv-wide" : "lv-reader lv-narrow"} data-limpo={panels.limpo ? "sim" : "nao"} data-vista={inTab && !chrome ? liveView : undefined}>
       {wide ? bar : null}
       <div className="lv-columns" style={grid}>
-        {wide && chrome && panels.indice ? (
+        {wide && showIndex ? (
           <ContentsPanel book={book} entryAt={entryAt} index={index} current={current} nav={nav} text={text} onWidth={(width) => setPanels({ larguras: { ...panels.larguras, indice: clampWidth(width) } })} />
         ) : null}
         {text_}

@@ -119,6 +119,7 @@ export default {
     unfold: (title) => `Open ${title}`,
     dragWidth: "Drag to change the width",
     dragHeight: "Drag to change the height",
+    credit: (autor, licenca) => `Picture: ${autor}, ${licenca}. Source:`,
   },
   ideaWords: {
     eyebrow: "Idea",

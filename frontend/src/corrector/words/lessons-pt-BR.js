@@ -119,6 +119,7 @@ export default {
     unfold: (title) => `Abrir ${title}`,
     dragWidth: "Arrasta para mudar a largura",
     dragHeight: "Arrasta para mudar a altura",
+    credit: (autor, licenca) => `Imagem: ${autor}, ${licenca}. Fonte:`,
   },
   ideaWords: {
     eyebrow: "Ideia",

@@ -26,7 +26,7 @@ export default {
     { id: "i.3.4", tipo: "exercise", texto: "$3x = 21$", numero: "2", motor: "3x = 21" },
   ],
   margem: {
-    "i.1.2": { notas: [{ palavras: "pointer", texto: "The needle that stands in the middle when both pans weigh the same." }], modos: { "mais-curta": "The sign $=$ says both sides weigh the same." } },
+    "i.1.2": { notas: [{ palavras: "pointer", texto: "The needle that stands in the middle when both pans weigh the same." }], modos: { "mais-curta": "The sign $=$ says both sides weigh the same." }, verbetes: [{ palavras: "equation", id: "equacao" }] },
   },
   exemplos: [
     {

@@ -26,7 +26,7 @@ export default {
     { id: "i.3.4", tipo: "exercise", texto: "$3x = 21$", numero: "2", motor: "3x = 21" },
   ],
   margem: {
-    "i.1.2": { notas: [{ palavras: "fiel da balança", texto: "O ponteiro que fica ao meio quando os dois pratos pesam o mesmo." }], modos: { "mais-curta": "O sinal $=$ diz que os dois lados pesam o mesmo." } },
+    "i.1.2": { notas: [{ palavras: "fiel da balança", texto: "O ponteiro que fica ao meio quando os dois pratos pesam o mesmo." }], modos: { "mais-curta": "O sinal $=$ diz que os dois lados pesam o mesmo." }, verbetes: [{ palavras: "equação", id: "equacao" }] },
   },
   exemplos: [
     {
