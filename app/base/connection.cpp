@@ -198,6 +198,7 @@ Connection::Connection(sqlite3* handle) : db_(handle) {
 
 Connection::Connection(Connection&& other) noexcept
     : db_(other.db_),
+      ends_(std::move(other.ends_)),
       cache_(std::move(other.cache_)),
       kept_(std::move(other.kept_)),
       kept_reads_(std::move(other.kept_reads_)) {
@@ -211,6 +212,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = other.db_;
+    ends_ = std::move(other.ends_);
     cache_ = std::move(other.cache_);
     kept_ = std::move(other.kept_);
     kept_reads_ = std::move(other.kept_reads_);
@@ -226,6 +228,7 @@ Connection::~Connection() { close(); }
 
 void Connection::close() {
   // Statements first: SQLite will not close a connection with live statements.
+  for (CompiledPtr& end : ends_) end.reset();
   cache_.clear();
   kept_.clear();
   kept_reads_.clear();
@@ -430,8 +433,23 @@ Result<void> Connection::pragma_update(std::optional<std::string_view> schema, s
 }
 
 Result<Transaction> Connection::transaction(Begin begin) {
-  LUMARO_CHECK(execute_batch(begin == Begin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"));
+  LUMARO_CHECK(run_end(begin == Begin::Immediate ? kBeginImmediate : kBeginDeferred));
   return Transaction(*this);
+}
+
+Result<void> Connection::run_end(End which) {
+  static constexpr std::string_view kTexts[kEnds] = {"BEGIN DEFERRED", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+  CompiledPtr& compiled = ends_[which];
+  if (compiled == nullptr) {
+    OwnedStatement statement = LUMARO_TRY(compile(db_, kTexts[which], SQLITE_PREPARE_PERSISTENT));
+    compiled = std::make_unique<Compiled>(std::string(kTexts[which]), statement.release());
+  }
+  const int step = sqlite3_step(compiled->statement);
+  // Read the failure before the reset, which reports it again.
+  Result<void> ran;
+  if (step != SQLITE_DONE) ran = std::unexpected(Error::from_connection(db_, step));
+  sqlite3_reset(compiled->statement);
+  return ran;
 }
 
 // --- Statement ----------------------------------------------------------------
@@ -455,13 +473,13 @@ Transaction::~Transaction() {
 void Transaction::roll_back() {
   // Its own failure is ignored: the caller's failure is the one that matters,
   // and SQLite may already have rolled back on its own (after a full disk, say).
-  (void)connection_->execute_batch("ROLLBACK");
+  (void)connection_->run_end(Connection::kRollback);
   connection_ = nullptr;
 }
 
 Result<void> Transaction::commit() {
   if (connection_ == nullptr) return std::unexpected(Error::binding("the transaction has already ended"));
-  Result<void> committed = connection_->execute_batch("COMMIT");
+  Result<void> committed = connection_->run_end(Connection::kCommit);
   if (committed) {
     done_ = true;
     connection_ = nullptr;

@@ -22,6 +22,7 @@
 //    connection is not moved while they exist (the store keeps it on the heap).
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -204,6 +205,7 @@ class Connection {
 
  private:
   friend class Statement;
+  friend class Transaction;
 
   // A compiled statement with the text it is cached under and its result
   // column names, read once; finalised when dropped. Kept on the heap so that
@@ -229,7 +231,13 @@ class Connection {
   Result<Row> first_row(std::string_view sql, const Params& params, bool kept);
   void close();
 
+  // The statements that begin and end transactions, compiled once when first
+  // run (every command opens and ends at least one transaction).
+  enum End : std::size_t { kBeginDeferred, kBeginImmediate, kCommit, kRollback, kEnds };
+  Result<void> run_end(End which);
+
   sqlite3* db_ = nullptr;
+  std::array<CompiledPtr, kEnds> ends_;
   std::vector<CompiledPtr> cache_;  // least recently used first
   std::vector<CompiledPtr> kept_;   // the writes of `execute_kept`, least recently used first
   std::vector<CompiledPtr> kept_reads_;  // the reads of `query_row_kept` and `prepare_kept`, likewise

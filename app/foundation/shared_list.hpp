@@ -73,6 +73,10 @@ class SharedList {
   void clear() { list_.reset(); }
   void reserve(size_type count) { edit().reserve(count); }
 
+  // Whether the two copies still share one list (neither has changed since
+  // one was copied from the other); two empty lists count as shared.
+  bool shares(const SharedList& other) const { return list_ == other.list_; }
+
   friend bool operator==(const SharedList& a, const SharedList& b) { return a.list() == b.list(); }
   friend bool operator==(const SharedList& a, const List& b) { return a.list() == b; }
 

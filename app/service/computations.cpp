@@ -148,7 +148,7 @@ Task<Answer> run_math_operation(AppService& service, std::string, json::Value ar
 
   app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
     auto guard = LUMARO_TRY(service.store());
-    return guard->foundation_snapshot(args);
+    return guard->read_foundation_snapshot(args);
   }();
   if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
   app::Result<const foundation::Item*> item = foundation::item_for(*snapshot, args);

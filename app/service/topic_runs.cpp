@@ -37,7 +37,7 @@ constexpr std::size_t kLongestKey = 262'144;
 // ---- the runners --------------------------------------------------------------------
 
 app::Result<foundation::Snapshot> foundation_snapshot(store::Store& store, const json::Value& args) {
-  return store.foundation_snapshot(args);
+  return store.read_foundation_snapshot(args);
 }
 app::Result<foundation::Snapshot> geometry_snapshot(store::Store& store, const json::Value& args) {
   return store.geometry_snapshot(args);

@@ -155,6 +155,7 @@ void remember_written(std::string_view text, const T& record) {
 template app::Result<model::MathRevision> read_remembered<model::MathRevision>(std::string_view);
 template app::Result<std::shared_ptr<const json::Value>> form_remembered<model::MathRevision>(std::string_view);
 template app::Result<model::DraftVersion> read_remembered<model::DraftVersion>(std::string_view);
+template app::Result<model::SourceRevision> read_remembered<model::SourceRevision>(std::string_view);
 template void remember_written<model::MathRevision>(std::string_view, const model::MathRevision&);
 template void remember_written<MathResult>(std::string_view, const MathResult&);
 template void remember_written<model::Evaluation>(std::string_view, const model::Evaluation&);

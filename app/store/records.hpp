@@ -32,6 +32,7 @@
 #include "app/model/editing.hpp"
 #include "app/model/error.hpp"
 #include "app/model/math.hpp"
+#include "app/model/notebook.hpp"
 #include "core/json/record.hpp"
 #include "core/workbench/math_result.hpp"
 
@@ -116,10 +117,11 @@ app::Status export_rows(base::Connection& connection, std::span<const ExportedRo
                         std::string_view notebook_id, json::Value& out);
 
 // Math revisions, their results and evaluations, expression draft versions,
-// the actions of the editing history and the versions of the mathematical
-// document (documents, items, working steps) never change once stored, and
-// every view and receipt reads the same texts again (a history page, the
-// current revision, its cached result, the action at the editing head, the
+// source revisions, the actions of the editing history and the versions of
+// the mathematical document (documents, items, working steps) never change
+// once stored, and every view, receipt and snapshot reads the same texts
+// again (a history page, the current revision and source, its cached result,
+// the action at the editing head, the
 // document with its listed items and its steps). These are read through a
 // small memo of the texts that read well last: a text read before answers a
 // copy of the record it gave, any other text is read as usual, so the answer
@@ -128,6 +130,7 @@ template <class T>
 inline constexpr bool kRemembered =
     std::is_same_v<T, model::MathRevision> || std::is_same_v<T, MathResult> || std::is_same_v<T, model::Evaluation> ||
     std::is_same_v<T, model::NotebookAction> || std::is_same_v<T, model::DraftVersion> ||
+    std::is_same_v<T, model::SourceRevision> ||
     std::is_same_v<T, ::lumaro::foundation::Document> || std::is_same_v<T, ::lumaro::foundation::Item> ||
     std::is_same_v<T, ::lumaro::foundation::Step>;
 

@@ -116,6 +116,9 @@ class Store {
   // What an edit of the notebook's mathematical document reads (see
   // document/math_snapshot.cpp), and the application of the edit prepared from it.
   app::Result<lumaro::foundation::Snapshot> foundation_snapshot(const json::Value& arguments);
+  // The foundation snapshot read in one read transaction of its own, for a
+  // caller that holds none: one consistent state of the store.
+  app::Result<lumaro::foundation::Snapshot> read_foundation_snapshot(const json::Value& arguments);
   // The foundation snapshot anchored at the item version args "versionId"
   // names (when it is a text), with every construction, function and group
   // version that the document's constructions and the arguments' "item" and

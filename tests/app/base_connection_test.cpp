@@ -508,6 +508,34 @@ TEST_F(BaseConnection, TransactionsCommitOrRollBack) {
   EXPECT_EQ(count(), 1);
 }
 
+// Every command opens and ends transactions: their four statements are
+// compiled once each and then run again, with the same outcomes as before.
+TEST_F(BaseConnection, TransactionStatementsCompileOnce) {
+  struct Counter {
+    int compiled = 0;
+    static int authorise(void* self, int action, const char*, const char*, const char*, const char*) {
+      if (action == SQLITE_TRANSACTION) ++static_cast<Counter*>(self)->compiled;
+      return SQLITE_OK;
+    }
+  } counter;
+  sqlite3_set_authorizer(db().handle(), &Counter::authorise, &counter);
+  for (std::int64_t id = 1; id <= 3; ++id) {
+    {
+      auto dropped = db().transaction();
+      ASSERT_TRUE(dropped);
+      ASSERT_TRUE(db().execute("INSERT INTO t(id) VALUES (?1)", {id}));
+    }
+    auto kept = db().transaction(Connection::Begin::Immediate);
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(db().execute("INSERT INTO t(id) VALUES (?1)", {id}));
+    ASSERT_TRUE(kept->commit());
+    EXPECT_EQ(sqlite3_get_autocommit(db().handle()), 1);
+  }
+  EXPECT_EQ(count(), 3);
+  EXPECT_EQ(counter.compiled, 4);
+  sqlite3_set_authorizer(db().handle(), nullptr, nullptr);
+}
+
 TEST_F(BaseConnection, TransactionsDoNotNest) {
   auto outer = db().transaction();
   ASSERT_TRUE(outer);

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/base/connection.hpp"
 #include "app/foundation/connected/parts.hpp"
+#include "app/foundation/connected/publish.hpp"
 #include "app/foundation/snapshot.hpp"
+#include "app/foundation/versions.hpp"
 #include "app/store/document/math_document.hpp"
+#include "app/store/document/reconcile.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
@@ -92,6 +96,91 @@ TEST_F(ConnectedStore, OneCommitStampsEveryVersionWithOneTime) {
   big.scopes[0].title = std::string(262'144, 't');
   EXPECT_EQ(failure(store::connected::commit(db, notebook, big)), "result_limit: The algebra record exceeds 256 KiB.");
   EXPECT_FALSE(store::v3::object<Scope>(db, store::Table::AlgebraScopeVersions, notebook, "gv-2"));
+}
+
+// The store keeps, beside its read of the current document, what reading
+// the groups that document lists gave: every snapshot must still hold exactly
+// what reading them from the rows gives, read again unchanged and after the
+// document moves on to a version with another group.
+TEST_F(ConnectedStore, SnapshotsHoldTheDocumentsGroupsAsTheRowsGiveThem) {
+  // A new current document with the group version `version` of `group` over `lines`.
+  const auto publish = [&](const std::string& version, const std::string& group, const std::vector<std::string>& lines) {
+    Answer opened = fixture.run("open_notebook", {{"notebookId", notebook}});
+    ASSERT_TRUE(opened);
+    json::Value args = {{"commandId", "publish-" + version},
+                        {"notebookId", notebook},
+                        {"expectedRevision", (*opened)["notebook"]["revision"]},
+                        {"payload", json::Value::object()}};
+    auto guard = fixture.service().store();
+    ASSERT_TRUE(guard);
+    const app::Result<foundation::Snapshot> snapshot = (*guard)->foundation_snapshot(args);
+    ASSERT_TRUE(snapshot);
+    foundation::Prepared prepared;
+    if (snapshot->document) prepared.base_document_id = snapshot->document->id;
+    app::Result<foundation::Document> document = foundation::materialize(*snapshot, prepared);
+    ASSERT_TRUE(document);
+    if (snapshot->document) {
+      document->parent_id = snapshot->document->id;
+      document->id = "document-" + version;
+    }
+    foundation::Context context;
+    context.id = "c-" + version;
+    context.notebook_id = notebook;
+    context.scope_id = group;
+    Scope made = scope(version, group);
+    made.context_version_id = context.id;
+    for (const std::string& line : lines) {
+      foundation::Item item;
+      item.id = line + "-" + version;
+      item.notebook_id = notebook;
+      item.item_id = line;
+      item.authored_text = line;
+      item.scope_id = group;
+      document->items.push_back(item.reference());
+      prepared.items.push_back(std::move(item));
+    }
+    foundation::connected::publish(*snapshot, prepared, *document, std::move(made), std::move(context));
+    prepared.document = std::move(*document);
+    const app::Result<json::Value> applied =
+        (*guard)->apply_foundation("accept_math_items", std::move(args), std::move(prepared));
+    ASSERT_TRUE(applied) << applied.error().code << ": " << applied.error().message;
+  };
+  // The document's items and contexts with its groups, as a snapshot holds
+  // them and as reading them straight from the rows gives them.
+  const auto held = [&](const foundation::Snapshot& snapshot) {
+    json::Value seen = json::Value::object();
+    seen["items"] = json::to_value(snapshot.items.list());
+    seen["contexts"] = json::Value::array();
+    for (const foundation::Context& context : snapshot.contexts) seen["contexts"].push_back(context.to_value());
+    seen["scopes"] = json::to_value(snapshot.connected.scopes);
+    seen["systems"] = json::to_value(snapshot.connected.systems);
+    return seen;
+  };
+  const auto compare = [&](std::size_t groups) {
+    auto guard = fixture.service().store();
+    ASSERT_TRUE(guard);
+    base::Connection& db = (*guard)->connection();
+    const app::Result<foundation::Snapshot> first = (*guard)->foundation_snapshot({{"notebookId", notebook}});
+    const app::Result<foundation::Snapshot> again = (*guard)->foundation_snapshot({{"notebookId", notebook}});
+    ASSERT_TRUE(first && again && first->document);
+    app::Result<foundation::Snapshot> rows = store::foundation::topic_snapshot(db, notebook, *first->document);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(failure(store::connected::augment(db, *rows, json::Value())), "stored");
+    EXPECT_EQ(held(*first), held(*rows));
+    EXPECT_EQ(held(*again), held(*rows));
+    EXPECT_EQ(again->connected.scopes.size(), groups);
+  };
+
+  publish("gv-1", "g", {"a"});
+  compare(1);
+  publish("kv-1", "k", {"b", "c"});
+  compare(2);
+  auto guard = fixture.service().store();
+  ASSERT_TRUE(guard);
+  const app::Result<foundation::Snapshot> last = (*guard)->foundation_snapshot({{"notebookId", notebook}});
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->connected.scopes.at(1).id, "kv-1");
+  EXPECT_EQ(last->items.size(), 3u);
 }
 
 TEST_F(ConnectedStore, LoadingChecksWhatItBringsIn) {

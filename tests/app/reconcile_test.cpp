@@ -15,6 +15,7 @@
 #include "app/store/document/documents.hpp"
 #include "app/store/document/foundation.hpp"
 #include "app/store/document/math_document.hpp"
+#include "app/store/document/projection_steps.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/data.hpp"
@@ -229,6 +230,33 @@ TEST_F(Reconcile, SnapshotsListTheStoredRecordsOfTheCurrentDocumentAfterEveryCha
   const json::Value stale = solve(second_item);
   ASSERT_TRUE(stale.contains("error")) << json::write(stale);
   EXPECT_EQ(stale["error"]["code"], "stale_item");
+}
+
+// A new document version takes the summaries of the lines it shares with the
+// version listed before it from that listing: the view must still list what
+// summarising the stored rows gives, as the document grows and is undone.
+TEST_F(Reconcile, TheViewListsTheSummariesOfTheStoredLinesAfterEveryChange) {
+  const json::Value typed = {{"draftVersionId", current_draft()}, {"kind", "typed"}};
+  const auto compare = [&](std::size_t lines) {
+    Answer opened = fixture.run("open_notebook", {{"notebookId", notebook}});
+    ASSERT_TRUE(opened);
+    const json::Value& listed = (*opened)["mathDocument"]["items"];
+    json::Value rows = json::Value::array();
+    const json::Value document = stored("math_documents", head());
+    for (const json::Value& ref : document["items"])
+      rows.push_back(store::foundation::item_summary(*json::from_value<foundation::Item>(stored("math_items", ref["versionId"]))));
+    EXPECT_EQ(listed, rows);
+    EXPECT_EQ(listed.size(), lines);
+  };
+  document_with("x + 1 = 3", {typed});
+  compare(1);
+  document_with("2x = 4", {typed});
+  compare(2);
+  document_with("3x = 6", {typed});
+  compare(3);
+  const json::Value undone = change("undo_edit", json::Value::object());
+  ASSERT_FALSE(undone.contains("error")) << json::write(undone);
+  compare(2);
 }
 
 TEST_F(Reconcile, LinesReadFromInkLeaveWhenTheirStrokesAreErased) {

@@ -21,7 +21,8 @@
 // The part kept is exactly what reading the document gives a snapshot that
 // started empty: the document, its items in order, the contexts of its scalar
 // items, its working steps, and the contexts of its counting, probability, integer
-// and sequence items.
+// and sequence items; and, once a snapshot read them, the groups and systems
+// the document lists (GroupsRead).
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/foundation/connected/parts.hpp"
 #include "app/foundation/shared_list.hpp"
 #include "app/foundation/snapshot.hpp"
 
@@ -77,30 +79,63 @@ struct DocumentRead {
   }
 };
 
+// What reading the groups and systems a document version lists (their
+// contexts and member lines with them) made of a snapshot that held exactly
+// that version's read: the lists as they were afterwards. It is fixed by the
+// document version for the same reason as the read itself, and taken only by
+// a snapshot that still shares its lists with that read (nothing was added
+// to them since), so it is what reading them again would give.
+struct GroupsRead {
+  lumaro::foundation::SharedList<lumaro::foundation::Item> items;
+  lumaro::foundation::SharedList<lumaro::foundation::Context> contexts;
+  lumaro::foundation::connected::ConnectedSnapshot connected;
+};
+
 class DocumentCache {
  public:
   // What was read for the notebook's document `head`, when that is what is kept.
   std::shared_ptr<const DocumentRead> find(std::string_view notebook_id, std::string_view head) const {
     const auto found = by_notebook_.find(notebook_id);
-    if (found == by_notebook_.end() || found->second.first != head) return nullptr;
-    return found->second.second;
+    if (found == by_notebook_.end() || found->second.head != head) return nullptr;
+    return found->second.read;
   }
   // What was last read for any document version of the notebook.
   std::shared_ptr<const DocumentRead> last(std::string_view notebook_id) const {
     const auto found = by_notebook_.find(notebook_id);
-    return found == by_notebook_.end() ? nullptr : found->second.second;
+    return found == by_notebook_.end() ? nullptr : found->second.read;
   }
 
   void keep(std::string_view notebook_id, std::string head, std::shared_ptr<const DocumentRead> read) {
     if (by_notebook_.size() >= kMaxNotebooks && !by_notebook_.contains(notebook_id)) by_notebook_.clear();
-    by_notebook_.insert_or_assign(std::string(notebook_id), std::pair{std::move(head), std::move(read)});
+    by_notebook_.insert_or_assign(std::string(notebook_id), Kept{std::move(head), std::move(read), nullptr});
+  }
+
+  // The groups read for the kept `read` of the notebook's document `head`.
+  std::shared_ptr<const GroupsRead> groups(std::string_view notebook_id, std::string_view head,
+                                           const DocumentRead& read) const {
+    const auto found = by_notebook_.find(notebook_id);
+    if (found == by_notebook_.end() || found->second.head != head || found->second.read.get() != &read) return nullptr;
+    return found->second.groups;
+  }
+  // Kept beside `read` while that is the notebook's kept read of `head`.
+  void keep_groups(std::string_view notebook_id, std::string_view head, const DocumentRead& read,
+                   std::shared_ptr<const GroupsRead> groups) {
+    const auto found = by_notebook_.find(notebook_id);
+    if (found == by_notebook_.end() || found->second.head != head || found->second.read.get() != &read) return;
+    found->second.groups = std::move(groups);
   }
 
  private:
+  struct Kept {
+    std::string head;
+    std::shared_ptr<const DocumentRead> read;
+    std::shared_ptr<const GroupsRead> groups;  // null until a snapshot of `head` read them
+  };
+
   // A learner works in a few notebooks at a time; past this many the cache
   // starts afresh rather than grow with every notebook ever opened.
   static constexpr std::size_t kMaxNotebooks = 16;
-  std::map<std::string, std::pair<std::string, std::shared_ptr<const DocumentRead>>, std::less<>> by_notebook_;
+  std::map<std::string, Kept, std::less<>> by_notebook_;
 };
 
 }  // namespace lumaro::store

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -85,6 +88,10 @@ struct Listing {
   std::shared_ptr<const lumaro::foundation::Document> document;
   json::Value form;
   std::vector<json::Value> items;
+  // The place in `items` of each item version summarised there, so that the
+  // next version of the notebook's document (which mostly lists the same
+  // item versions) takes their summaries from here instead of reading them.
+  std::map<std::string, std::size_t, std::less<>> at_version;
 };
 
 // The listings of the documents projected last, by their stored text.
@@ -101,15 +108,28 @@ class Listings {
     return entry.listing;
   }
 
-  void keep(std::string_view text, std::size_t hash, std::shared_ptr<const Listing> listing) {
-    Entry entry{hash, std::string(text), std::move(listing)};
+  void keep(std::string_view text, std::size_t hash, std::string_view notebook_id,
+            std::shared_ptr<const Listing> listing) {
+    Entry entry{hash, std::string(text), listing};
+    std::shared_ptr<const Listing> replaced;
     std::lock_guard<std::mutex> held(mutex_);
     std::swap(slots_[hash % kSlots], entry);
+    if (last_.size() >= kNotebooks && !last_.contains(notebook_id)) last_.clear();
+    auto [at, added] = last_.try_emplace(std::string(notebook_id), listing);
+    if (!added) replaced = std::exchange(at->second, std::move(listing));
+  }
+
+  // The listing made last for a document of the notebook.
+  std::shared_ptr<const Listing> last(std::string_view notebook_id) {
+    std::lock_guard<std::mutex> held(mutex_);
+    const auto found = last_.find(notebook_id);
+    return found == last_.end() ? nullptr : found->second;
   }
 
  private:
   // Enough for the notebooks a learner moves between.
   static constexpr std::size_t kSlots = 64;
+  static constexpr std::size_t kNotebooks = 16;
 
   struct Entry {
     std::size_t hash = 0;
@@ -119,6 +139,7 @@ class Listings {
 
   std::mutex mutex_;
   std::array<Entry, kSlots> slots_;
+  std::map<std::string, std::shared_ptr<const Listing>, std::less<>> last_;
 };
 
 Listings& listings() {
@@ -134,10 +155,18 @@ app::Result<std::shared_ptr<const Listing>> listing(base::Connection& connection
   made->document = LUMARO_TRY(shared_remembered<lumaro::foundation::Document>(text));
   const lumaro::foundation::Document& document = *made->document;
   const std::unordered_set<std::string> hidden = logic_conclusions(connection, notebook_id, document.working_step_ids);
-  made->items = LUMARO_TRY(item_summaries(connection, notebook_id, document.items, hidden, kListed));
+  const std::shared_ptr<const Listing> earlier = listings().last(notebook_id);
+  const KnownSummary known = [&earlier](const std::string& version_id) -> const json::Value* {
+    if (earlier == nullptr) return nullptr;
+    const auto found = earlier->at_version.find(version_id);
+    return found == earlier->at_version.end() ? nullptr : &earlier->items[found->second];
+  };
+  made->items = LUMARO_TRY(item_summaries(connection, notebook_id, document.items, hidden, kListed, known));
+  for (std::size_t at = 0; at < made->items.size(); ++at)
+    if (const std::string* version = json::text_member(made->items[at], "versionId")) made->at_version.emplace(*version, at);
   made->form = document.to_value();
   std::shared_ptr<const Listing> kept = std::move(made);
-  listings().keep(text, hash, kept);
+  listings().keep(text, hash, notebook_id, kept);
   return kept;
 }
 

@@ -16,6 +16,7 @@
 // parts (logic proofs and the other investigation contexts) are left empty:
 // no topic preparer in this build reads them.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/base/connection.hpp"
@@ -142,9 +143,10 @@ app::Status read_items(base::Connection& db, std::string_view notebook_id, Snaps
 // holds none of it yet: from what the cache kept for this very document
 // version, or read and then kept.
 app::Status read_document(base::Connection& db, DocumentCache& cache, std::string_view notebook_id,
-                          Snapshot& snapshot) {
+                          Snapshot& snapshot, std::optional<std::string>& read_head) {
   const std::optional<std::string> head = LUMARO_TRY(foundation::head(db, notebook_id));
   if (!head) return {};
+  read_head = *head;
   if (const std::shared_ptr<const DocumentRead> kept = cache.find(notebook_id, *head)) {
     snapshot.document = kept->document;
     snapshot.items = kept->items;
@@ -171,6 +173,31 @@ app::Status read_document(base::Connection& db, DocumentCache& cache, std::strin
                                                           snapshot.integer, snapshot.sequence});
   read->index();
   cache.keep(notebook_id, *head, std::move(read));
+  return {};
+}
+
+// The groups and systems the document lists, with their contexts and
+// member lines: from what the cache kept for this document version when the
+// snapshot still holds exactly what reading that version gave (its lists
+// shared with the kept read, no group loaded yet), or read, and then kept
+// when it was read onto exactly that.
+app::Status read_groups(base::Connection& db, DocumentCache& cache, const std::optional<std::string>& head,
+                        Snapshot& snapshot) {
+  if (!snapshot.document) return {};
+  const std::shared_ptr<const DocumentRead> read = head ? cache.find(snapshot.notebook_id, *head) : nullptr;
+  const bool as_read = read != nullptr && snapshot.items.shares(read->items) &&
+                       snapshot.contexts.shares(read->contexts) && snapshot.connected.scopes.empty() &&
+                       snapshot.connected.systems.empty();
+  if (!as_read) return connected::augment_listed(db, snapshot);
+  if (const std::shared_ptr<const GroupsRead> kept = cache.groups(snapshot.notebook_id, *head, *read)) {
+    snapshot.items = kept->items;
+    snapshot.contexts = kept->contexts;
+    snapshot.connected = kept->connected;
+    return {};
+  }
+  LUMARO_CHECK(connected::augment_listed(db, snapshot));
+  cache.keep_groups(snapshot.notebook_id, *head, *read,
+                    std::make_shared<const GroupsRead>(GroupsRead{snapshot.items, snapshot.contexts, snapshot.connected}));
   return {};
 }
 
@@ -291,6 +318,15 @@ app::Result<Snapshot> Store::edit_snapshot(const json::Value& arguments, bool ge
   return snapshot;
 }
 
+app::Result<Snapshot> Store::read_foundation_snapshot(const json::Value& arguments) {
+  // One file lock for every record the snapshot reads, instead of one for
+  // each statement.
+  base::Transaction reading = LUMARO_TRY(connection_->transaction());
+  Snapshot snapshot = LUMARO_TRY(foundation_snapshot(arguments));
+  LUMARO_CHECK(reading.commit());
+  return snapshot;
+}
+
 app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
   base::Connection& db = *connection_;
   Snapshot snapshot;
@@ -303,7 +339,8 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
       kNotebookMath, notebook_id, [](const base::Row& row) { return row.get<std::optional<std::string>>(0); })));
   if (!math_id) return std::unexpected(model::AppError("not_found", "This notebook is unavailable."));
 
-  LUMARO_CHECK(read_document(db, *documents_, notebook_id, snapshot));
+  std::optional<std::string> head;
+  LUMARO_CHECK(read_document(db, *documents_, notebook_id, snapshot, head));
 
   if (const std::string* draft_id = text_member(payload, "draftVersionId"))
     snapshot.draft = LUMARO_TRY(v3::object<model::DraftVersion>(db, Table::DraftVersions, notebook_id, *draft_id));
@@ -336,7 +373,8 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
   snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
   snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
   LUMARO_CHECK(logic::augment(db, snapshot, nullptr));
-  LUMARO_CHECK(connected::augment(db, snapshot, payload));
+  LUMARO_CHECK(read_groups(db, *documents_, head, snapshot));
+  LUMARO_CHECK(connected::augment_named(db, snapshot, payload));
   // A Numbers, counting or probability item keeps reading the group version it was last
   // bound to, even once the document no longer lists that group.
   for (const lumaro::foundation::integers::IntegerContext& held : std::vector(snapshot.integer))

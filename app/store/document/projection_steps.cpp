@@ -1,5 +1,7 @@
 #include "app/store/document/projection_steps.hpp"
 
+#include <optional>
+
 #include "app/foundation/step.hpp"
 #include "app/store/document/references.hpp"
 #include "app/store/records.hpp"
@@ -69,23 +71,37 @@ std::unordered_set<std::string> logic_conclusions(base::Connection& connection, 
 app::Result<std::vector<json::Value>> item_summaries(base::Connection& connection, std::string_view notebook_id,
                                                      const std::vector<lumaro::foundation::ItemRef>& references,
                                                      const std::unordered_set<std::string>& left_out,
-                                                     std::size_t count) {
-  std::vector<std::string> taken;
+                                                     std::size_t count, const KnownSummary& known) {
+  std::vector<const json::Value*> made;
+  std::vector<std::string> unknown;
   for (const lumaro::foundation::ItemRef& reference : references) {
-    if (taken.size() == count) break;
-    if (!left_out.contains(reference.item_id)) taken.push_back(reference.version_id);
+    if (made.size() == count) break;
+    if (left_out.contains(reference.item_id)) continue;
+    made.push_back(known ? known(reference.version_id) : nullptr);
+    if (made.back() == nullptr) unknown.push_back(reference.version_id);
   }
-  // One statement for all the versions, each version read as `item_version`
-  // reads it: the first that is missing or does not read is the answer.
   const std::vector<std::optional<std::string>> texts =
-      LUMARO_TRY(v3::object_texts(connection, Table::MathItems, notebook_id, taken));
+      LUMARO_TRY(v3::object_texts(connection, Table::MathItems, notebook_id, unknown));
   std::vector<json::Value> summaries;
-  summaries.reserve(texts.size());
-  for (const std::optional<std::string>& text : texts) {
+  summaries.reserve(made.size());
+  std::size_t next = 0;
+  for (const json::Value* summary : made) {
+    if (summary != nullptr) {
+      summaries.push_back(*summary);
+      continue;
+    }
+    const std::optional<std::string>& text = texts.at(next++);
     if (!text) return std::unexpected(model::AppError("not_found", "This record does not belong to the notebook."));
     summaries.push_back(item_summary(*LUMARO_TRY(shared_remembered<lumaro::foundation::Item>(*text))));
   }
   return summaries;
+}
+
+app::Result<std::vector<json::Value>> item_summaries(base::Connection& connection, std::string_view notebook_id,
+                                                     const std::vector<lumaro::foundation::ItemRef>& references,
+                                                     const std::unordered_set<std::string>& left_out,
+                                                     std::size_t count) {
+  return item_summaries(connection, notebook_id, references, left_out, count, KnownSummary());
 }
 
 std::vector<json::Value> passage_sources(const std::vector<::lumaro::pages::PagePassage>& passages) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -50,6 +51,17 @@ app::Result<std::vector<json::Value>> item_summaries(base::Connection& connectio
                                                      const std::vector<lumaro::foundation::ItemRef>& references,
                                                      const std::unordered_set<std::string>& left_out,
                                                      std::size_t count);
+
+// The summary already made of an item version, or null. An item version never
+// changes once stored, so its summary is the same whenever it is made.
+using KnownSummary = std::function<const json::Value*(const std::string& version_id)>;
+
+// As above, with the versions `known` answers for taken from it; only the
+// others are read (the first of them that cannot be fails the whole list).
+app::Result<std::vector<json::Value>> item_summaries(base::Connection& connection, std::string_view notebook_id,
+                                                     const std::vector<lumaro::foundation::ItemRef>& references,
+                                                     const std::unordered_set<std::string>& left_out,
+                                                     std::size_t count, const KnownSummary& known);
 
 // One source record per passage, in order: the passage's JSON object with
 // "kind": "page".

@@ -395,12 +395,20 @@ app::Status load_system(base::Connection& connection, Snapshot& snapshot,
 }
 
 app::Status augment(base::Connection& connection, Snapshot& snapshot, const json::Value& payload) {
-  if (snapshot.document) {
-    const std::vector<lumaro::foundation::ScopeRef> scopes = snapshot.document->algebra_scopes;
-    const std::vector<lumaro::foundation::SystemRef> systems = snapshot.document->algebra_systems;
-    for (const lumaro::foundation::ScopeRef& scope : scopes) LUMARO_CHECK(load_scope(connection, snapshot, scope));
-    for (const lumaro::foundation::SystemRef& system : systems) LUMARO_CHECK(load_system(connection, snapshot, system));
-  }
+  LUMARO_CHECK(augment_listed(connection, snapshot));
+  return augment_named(connection, snapshot, payload);
+}
+
+app::Status augment_listed(base::Connection& connection, Snapshot& snapshot) {
+  if (!snapshot.document) return {};
+  const std::vector<lumaro::foundation::ScopeRef> scopes = snapshot.document->algebra_scopes;
+  const std::vector<lumaro::foundation::SystemRef> systems = snapshot.document->algebra_systems;
+  for (const lumaro::foundation::ScopeRef& scope : scopes) LUMARO_CHECK(load_scope(connection, snapshot, scope));
+  for (const lumaro::foundation::SystemRef& system : systems) LUMARO_CHECK(load_system(connection, snapshot, system));
+  return {};
+}
+
+app::Status augment_named(base::Connection& connection, Snapshot& snapshot, const json::Value& payload) {
   if (!payload.is_object()) return {};
   if (const auto scope = payload.find("scope"); scope != payload.end() && scope->is_object()) {
     json::Result<lumaro::foundation::ScopeRef> reference = json::from_value<lumaro::foundation::ScopeRef>(*scope);

@@ -76,6 +76,11 @@ app::Status load_system(base::Connection& connection, lumaro::foundation::Snapsh
 // Every group and system the snapshot's document lists, then the group the
 // payload's "scope" object names and the system its "system" names.
 app::Status augment(base::Connection& connection, lumaro::foundation::Snapshot& snapshot, const json::Value& payload);
+// The two halves of `augment`, in its order: what the document lists, then
+// what the payload names.
+app::Status augment_listed(base::Connection& connection, lumaro::foundation::Snapshot& snapshot);
+app::Status augment_named(base::Connection& connection, lumaro::foundation::Snapshot& snapshot,
+                          const json::Value& payload);
 
 // The facts of a tutor question about a group or a system: {"closure",
 // "context", "inputs", "requested", "scope"}. `selection` names the group by

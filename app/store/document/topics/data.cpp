@@ -320,6 +320,11 @@ app::Status augment(base::Connection& connection, Snapshot& snapshot, const json
     const ItemRef reference = LUMARO_TRY(reference_of(*given));
     // Only a data item of this notebook is the data topic's to bring in; any
     // other reference is left to its own topic and to the edit's own checks.
+    // A version the snapshot already holds is that stored record: when it is
+    // of another topic, it need not be read again to be left alone.
+    const auto held = std::find_if(snapshot.items.begin(), snapshot.items.end(),
+                                   [&](const lumaro::foundation::Item& known) { return known.id == reference.version_id; });
+    if (held != snapshot.items.end() && !is_data_item(*held)) continue;
     app::Result<lumaro::foundation::Item> stored = v3::object<lumaro::foundation::Item>(
         connection, Table::MathItems, snapshot.notebook_id, reference.version_id);
     if (!stored) {
