@@ -4,6 +4,11 @@
 //                    transaction, as 128 rows of 64 KiB blobs, through the
 //                    sqlite3 C API on a WAL database with synchronous=FULL, as
 //                    the store opens its own;
+//   PieceTexts       the floor of an upload whatever the runner costs: the
+//                    pieces' stored texts alone (each piece's bytes as a JSON
+//                    array of numbers, some 3.9 characters a byte), written
+//                    into a table of the store's layout, each piece in its own
+//                    durable transaction, on the same WAL settings;
 //   ImportAndAccept  the same file through the command runner's line protocol
 //                    (the lines written before the clock starts):
 //                    begin_data_import, 128 write_data_import_chunk commands
@@ -23,6 +28,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/digest/digest.hpp"
@@ -107,6 +113,51 @@ void BM_RawSqlite(benchmark::State& state) {
   state.counters["files_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_PieceTexts(benchmark::State& state) {
+  testing::TempDir folder;
+  sqlite3* db = nullptr;
+  if (sqlite3_open((folder.path() / "pieces.sqlite3").c_str(), &db) != SQLITE_OK) std::abort();
+  sqlite3_exec(db,
+               "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA journal_size_limit=8388608; "
+               "CREATE TABLE data_asset_chunks(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL,data TEXT NOT NULL); "
+               "CREATE INDEX data_asset_chunks_book ON data_asset_chunks(notebook_id)",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO data_asset_chunks VALUES(?1,'book',?2)", -1, &insert, nullptr);
+  std::size_t round = 0;
+  std::size_t characters = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++round;
+    std::vector<std::pair<std::string, std::string>> texts;
+    characters = 0;
+    for (std::size_t at = 0; at < file().size(); at += kPiece) {
+      const std::string asset = "census-" + std::to_string(round);
+      const std::string id = asset + ":" + std::to_string(at);
+      json::Value bytes = json::Value::array();
+      for (char c : std::string_view(file()).substr(at, kPiece)) bytes.push_back(static_cast<unsigned char>(c));
+      std::string text = json::write(
+          json::Value{{"assetId", asset}, {"bytes", std::move(bytes)}, {"id", id}, {"notebookId", "book"}, {"offset", at}});
+      characters += text.size();
+      texts.emplace_back(id, std::move(text));
+    }
+    state.ResumeTiming();
+    for (const auto& [id, text] : texts) {
+      sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      sqlite3_bind_text(insert, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+      sqlite3_bind_text(insert, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+      if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
+      sqlite3_reset(insert);
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  state.counters["stored_characters_per_byte"] = static_cast<double>(characters) / static_cast<double>(file().size());
+  state.counters["files_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PieceTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
 

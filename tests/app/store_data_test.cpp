@@ -9,6 +9,7 @@
 
 #include "app/digest/digest.hpp"
 #include "app/store/document/topics/data.hpp"
+#include "app/store/ids.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
 namespace lumaro::store {
@@ -34,6 +35,12 @@ class DataStore : public testing_support::StoreFixture {
   }
   json::Value piece(std::string_view id, std::size_t offset, std::string_view bytes) {
     return json::Value{{"importId", id}, {"offset", offset}, {"bytes", byte_list(bytes)}};
+  }
+  // A command under the identifier given, so that it can be sent again.
+  app::Result<json::Value> send_as(std::string_view kind, std::string_view command_id, std::string_view notebook_id,
+                                   json::Value payload) {
+    return store().apply_full(kind, testing_support::envelope(command_id, notebook_id, revision(notebook_id),
+                                                              std::move(payload)));
   }
   app::Result<json::Value> read(std::string_view name, json::Value args) {
     args["notebookId"] = book_;
@@ -175,6 +182,69 @@ TEST_F(DataStore, TheKeyRangeOfAnOriginalReadsWhatTheRuleOfItsPiecesReads) {
   const app::Result<std::string> broken = original();
   ASSERT_FALSE(broken.has_value());
   EXPECT_NE(broken.error().code, "invalid_request");
+}
+
+// The frame writes a piece's bytes once, for the command's hash and for the
+// piece's stored text: both must be what writing the value itself gives.
+TEST_F(DataStore, APieceListWrittenOnceIsTheTextOfItsValue) {
+  const std::vector<json::Value> lists = {
+      json::Value::array(), byte_list(std::string("\0\x09\x0a\x63\x64\xff", 6)), byte_list(std::string(65'536, '\x80')),
+      json::Value::parse("[0,7,42,199,255]"), json::Value::array({json::Value(std::int64_t{5}), json::Value(std::int64_t{250})})};
+  for (const json::Value& list : lists) {
+    const std::optional<std::string> text = data::byte_list_text(list);
+    ASSERT_TRUE(text.has_value()) << json::write(list).substr(0, 40);
+    EXPECT_EQ(*text, json::write(list));
+    const json::Value args{{"commandId", "c"},
+                           {"expectedRevision", 1},
+                           {"notebookId", "n"},
+                           {"payload", {{"bytes", list}, {"importId", "up"}, {"offset", 0}}}};
+    EXPECT_EQ(*store::hash("write_data_import_chunk", args, args["payload"]["bytes"], *text),
+              *store::hash("write_data_import_chunk", args));
+  }
+  for (const char* other : {"[256]", "[-1]", "[1.0]", "[\"1\"]", "{}", "null", "[[1]]"})
+    EXPECT_FALSE(data::byte_list_text(json::Value::parse(other)).has_value()) << other;
+
+  // Through the frame: the stored piece is the record's own JSON text, and the
+  // same command sent again replays while other bytes under its id do not.
+  ok("begin_data_import", book_, json::Value{{"importId", "up"}, {"byteLength", 4}});
+  const json::Value first = piece("up", 0, std::string("\x00\xff\x0a", 3));
+  ASSERT_TRUE(send_as("write_data_import_chunk", "piece-1", book_, first).has_value());
+  EXPECT_EQ(text("SELECT data FROM data_asset_chunks WHERE id='up:0'"),
+            json::write(json::Value{{"assetId", "up"}, {"bytes", first["bytes"]}, {"id", "up:0"}, {"notebookId", book_},
+                                    {"offset", 0}}));
+  ASSERT_TRUE(send_as("write_data_import_chunk", "piece-1", book_, first).has_value());
+  expect_failure(send_as("write_data_import_chunk", "piece-1", book_, piece("up", 0, "abc")), "command_conflict",
+                 "This command identity has already been used for different content.");
+}
+
+// A finish leaves the original it proved for the next read, under the texts
+// of the records it sealed; a refused finish leaves nothing.
+TEST_F(DataStore, AFinishLeavesTheOriginalItSealedUnderItsRecords) {
+  ok("begin_data_import", book_, json::Value{{"importId", "up"}, {"byteLength", 5}});
+  ok("write_data_import_chunk", book_, piece("up", 0, "hello"));
+  data::OriginalMemo memo;
+  ASSERT_FALSE(data::import_change(db(), book_, "finish_data_import",
+                                   json::Value{{"importId", "up"}, {"sha256", std::string(64, '0')}}, &memo)
+                   .has_value());
+  EXPECT_EQ(memo.bytes, nullptr);
+  ASSERT_TRUE(data::import_change(db(), book_, "finish_data_import", json::Value{{"importId", "up"}}, &memo).has_value());
+  ASSERT_NE(memo.bytes, nullptr);
+  EXPECT_EQ(*memo.bytes, "hello");
+  EXPECT_EQ(memo.notebook_id, book_);
+  EXPECT_EQ(memo.asset_id, "up");
+  EXPECT_EQ(memo.asset_text, text("SELECT data FROM data_assets WHERE id='up'"));
+  EXPECT_EQ(memo.import_text, text("SELECT data FROM data_imports WHERE id='up'"));
+  EXPECT_EQ(*data::remembered_original(db(), book_, "up", memo).value(), "hello");
+
+  // Through the frame: the sealed original reads back, and a discard (which
+  // rewrites the upload) ends what the finish left.
+  ok("begin_data_import", book_, json::Value{{"importId", "two"}, {"byteLength", 3}});
+  ok("write_data_import_chunk", book_, piece("two", 0, "abc"));
+  ok("finish_data_import", book_, json::Value{{"importId", "two"}});
+  EXPECT_EQ(read("read_data_original", json::Value{{"assetId", "two"}})->at("bytes"), byte_list("abc"));
+  ok("discard_data_import", book_, json::Value{{"importId", "two"}});
+  expect_failure(read("read_data_original", json::Value{{"assetId", "two"}}), "invalid_request",
+                 "Original import hash differs from its sealed record.");
 }
 
 TEST_F(DataStore, AnEmptyOriginalSealsTheDigestOfNoBytes) {

@@ -105,7 +105,7 @@ app::Result<Snapshot> restore(const json::Value& guide_case) {
 
 app::Result<Manifest> manifest(std::string_view notebook_id, const lumaro::data::Specification& specification,
                                std::vector<lumaro::data::Row> rows, const DataVersion* previous, RowChunks& chunks,
-                               bool branch, std::vector<json::Value> sources) {
+                               RowTexts& texts, bool branch, std::vector<json::Value> sources) {
   if (core::Result<void> valid = lumaro::data::model::validate_rows(specification, rows); !valid)
     return std::unexpected(model::math_error(std::move(valid).error()));
   Manifest out;
@@ -113,8 +113,13 @@ app::Result<Manifest> manifest(std::string_view notebook_id, const lumaro::data:
   const std::span<const lumaro::data::Row> all(rows);
   for (std::size_t at = 0; at < all.size(); at += kChunkRows) {
     const std::span<const lumaro::data::Row> run = all.subspan(at, std::min(kChunkRows, all.size() - at));
-    std::string chunk = chunk_id(notebook_id, run);
-    if (!chunks.contains(chunk)) chunks.emplace(chunk, std::vector<lumaro::data::Row>(run.begin(), run.end()));
+    // The rows' list is written once: for the identity and for the store.
+    std::string listed = rows_text(run);
+    std::string chunk = chunk_id_of_text(notebook_id, listed);
+    if (!chunks.contains(chunk)) {
+      chunks.emplace(chunk, std::vector<lumaro::data::Row>(run.begin(), run.end()));
+      texts.emplace(chunk, std::move(listed));
+    }
     made.chunks.push_back(std::move(chunk));
   }
   made.id = id();

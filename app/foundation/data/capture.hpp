@@ -52,7 +52,7 @@ struct Manifest {
 
 app::Result<Manifest> manifest(std::string_view notebook_id, const lumaro::data::Specification& specification,
                                std::vector<lumaro::data::Row> rows, const DataVersion* previous, RowChunks& chunks,
-                               bool branch, std::vector<json::Value> sources);
+                               RowTexts& texts, bool branch, std::vector<json::Value> sources);
 
 app::Result<std::string> save_original(const Snapshot& snapshot, const json::Value& payload, Prepared& prepared);
 

@@ -23,6 +23,9 @@ struct DataPrepared {
   std::vector<DataContext> contexts;
   std::vector<DataVersion> versions;
   RowChunks rows;
+  // The rows' lists of chunks in `rows` as written when their identities
+  // were made; a chunk not listed here is written from its rows.
+  RowTexts row_texts;
   std::vector<json::Value> assets;        // rows of "data_assets"
   std::vector<json::Value> asset_chunks;  // rows of "data_asset_chunks"
 };

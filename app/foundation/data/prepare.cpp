@@ -89,7 +89,8 @@ app::Result<Prepared> close(Edit& edit, const Specification& specification, std:
   }
   const bool branch = edit.action == "branch_data";
   Manifest made = LUMARO_TRY(manifest(snapshot.notebook_id, specification, std::move(rows), previous,
-                                      edit.prepared.data.rows, branch, std::move(version_sources)));
+                                      edit.prepared.data.rows, edit.prepared.data.row_texts, branch,
+                                      std::move(version_sources)));
   if (edit.item != nullptr) {
     made.context.parent_id = edit.item->context_version_id;
     made.context.inactive_value_sources = previous_context->inactive_value_sources;

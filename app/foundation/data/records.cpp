@@ -46,19 +46,29 @@ json::Value profile() { return json::Value{{"id", kProfileId}, {"version", 1}}; 
 
 json::Value family() { return json::Value{{"id", kFamilyId}, {"version", 1}}; }
 
-std::string chunk_id(std::string_view notebook_id, std::span<const lumaro::data::Row> rows) {
-  // The value form written by hand: {"book":...,"rows":[...]} with every row
-  // object's keys in byte order, which is what writing the JSON value of the
-  // object gives, without building it.
-  std::string text = "{\"book\":";
-  json::write_string(text, notebook_id);
-  text += ",\"rows\":[";
+std::string rows_text(std::span<const lumaro::data::Row> rows) {
+  std::string text = "[";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i != 0) text += ',';
     json::write(text, json::to_value(rows[i]));
   }
-  text += "]}";
+  text += ']';
+  return text;
+}
+
+std::string chunk_id_of_text(std::string_view notebook_id, std::string_view rows) {
+  // The value form written by hand: {"book":...,"rows":[...]}, which is what
+  // writing the JSON value of the object gives, without building it.
+  std::string text = "{\"book\":";
+  json::write_string(text, notebook_id);
+  text += ",\"rows\":";
+  text += rows;
+  text += '}';
   return digest::sha256_hex(text);
+}
+
+std::string chunk_id(std::string_view notebook_id, std::span<const lumaro::data::Row> rows) {
+  return chunk_id_of_text(notebook_id, rows_text(rows));
 }
 
 json::Value asset_source(std::string_view asset_id) {

@@ -66,6 +66,9 @@ struct DataContext {
 
 // Rows by chunk identity, in ascending order of the identity.
 using RowChunks = std::map<std::string, std::vector<lumaro::data::Row>>;
+// The JSON list ("[...]") of a chunk's rows by chunk identity, as written
+// when its identity was made.
+using RowTexts = std::map<std::string, std::string>;
 
 // {"id": "finite-data-v1", "version": 1}.
 json::Value profile();
@@ -74,6 +77,11 @@ json::Value family();
 
 // The identity of a chunk of `rows` in `notebook_id`.
 std::string chunk_id(std::string_view notebook_id, std::span<const lumaro::data::Row> rows);
+// The JSON list of `rows` in value form, each row object's keys in byte order.
+std::string rows_text(std::span<const lumaro::data::Row> rows);
+// The identity of a chunk in `notebook_id` whose rows' list is `rows`
+// (`rows_text` of them).
+std::string chunk_id_of_text(std::string_view notebook_id, std::string_view rows);
 
 // {"kind": "asset", "assetId": asset_id}.
 json::Value asset_source(std::string_view asset_id);

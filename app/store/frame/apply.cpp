@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@
 #include "app/model/view.hpp"
 #include "app/store/document/document_edits.hpp"
 #include "app/store/document/documents.hpp"
+#include "app/store/document/topics/data.hpp"
 #include "app/store/document/topics/probability.hpp"
 #include "app/store/document/topics/view_commands.hpp"
 #include "app/store/frame/apply.hpp"
@@ -408,7 +410,8 @@ struct NotebookSource {
 // command commits.
 app::Result<json::Value> apply_in(base::Connection& db, std::string_view kind, json::Value arguments,
                                   std::string_view payload_hash, ApplyInputs inputs,
-                                  std::optional<StrokeTexts> added_stroke, SourceCache& sources,
+                                  std::optional<StrokeTexts> added_stroke, std::optional<std::string> piece_text,
+                                  SourceCache& sources, data::OriginalMemo& originals,
                                   std::optional<NotebookSource>& current_source) {
   json::Result<Mutation> envelope = read_mutation(std::move(arguments));
   if (!envelope) return std::unexpected(invalid_data());
@@ -416,7 +419,9 @@ app::Result<json::Value> apply_in(base::Connection& db, std::string_view kind, j
                   .kind = kind,
                   .mutation = std::move(*envelope),
                   .inputs = std::move(inputs),
-                  .added_stroke = std::move(added_stroke)};
+                  .added_stroke = std::move(added_stroke),
+                  .piece_text = std::move(piece_text),
+                  .originals = &originals};
   const std::string& notebook_id = app.mutation.notebook_id;
   LUMARO_CHECK(validate_id(notebook_id));
   app.notebook = LUMARO_TRY(notebook(db, notebook_id));
@@ -478,6 +483,25 @@ std::optional<AddedStroke> added_stroke(std::string_view kind, const json::Value
   return AddedStroke{&*stroke, std::move(*texts)};
 }
 
+// The bytes of an upload's piece and their JSON text, written once for the
+// command's hash and the piece's stored text. None for every other command
+// and for bytes that are not a list of bytes (the arm refuses those).
+struct PieceBytes {
+  const json::Value* value = nullptr;
+  std::string text;
+};
+
+std::optional<PieceBytes> piece_bytes(std::string_view kind, const json::Value& arguments) {
+  if (kind != "write_data_import_chunk" || !arguments.is_object()) return std::nullopt;
+  const auto payload = arguments.find("payload");
+  if (payload == arguments.end() || !payload->is_object()) return std::nullopt;
+  const auto bytes = payload->find("bytes");
+  if (bytes == payload->end()) return std::nullopt;
+  std::optional<std::string> text = data::byte_list_text(*bytes);
+  if (!text) return std::nullopt;
+  return PieceBytes{&*bytes, std::move(*text)};
+}
+
 }  // namespace
 
 app::Result<std::optional<json::Value>> Store::replay(std::string_view command, const json::Value& arguments) {
@@ -496,9 +520,14 @@ app::Result<json::Value> Store::apply_full(std::string_view command, json::Value
   const std::string command_id(LUMARO_TRY(text(arguments, "commandId")));
   LUMARO_CHECK(validate_id(command_id));
   std::optional<AddedStroke> stroke = added_stroke(command, arguments);
+  std::optional<PieceBytes> piece = piece_bytes(command, arguments);
   const std::string payload_hash =
-      stroke ? LUMARO_TRY(hash(command, arguments, *stroke->value, stroke->texts.canonical))
-             : LUMARO_TRY(hash(command, arguments));
+      stroke  ? LUMARO_TRY(hash(command, arguments, *stroke->value, stroke->texts.canonical))
+      : piece ? LUMARO_TRY(hash(command, arguments, *piece->value, piece->text))
+              : LUMARO_TRY(hash(command, arguments));
+  std::optional<std::string> piece_text;
+  if (piece) piece_text = std::move(piece->text);
+  piece.reset();  // nor is this one's
   std::optional<StrokeTexts> stroke_forms;
   if (stroke) stroke_forms = std::move(stroke->texts);
   stroke.reset();  // its pointer into the arguments is not used past here
@@ -511,7 +540,8 @@ app::Result<json::Value> Store::apply_full(std::string_view command, json::Value
       command == "create_notebook"
           ? LUMARO_TRY(notebooks::create_notebook(db, arguments, command_id, payload_hash))
           : LUMARO_TRY(apply_in(db, command, std::move(arguments), payload_hash, std::move(inputs),
-                                std::move(stroke_forms), *sources_, current_source));
+                                std::move(stroke_forms), std::move(piece_text), *sources_, *originals_,
+                                current_source));
   LUMARO_CHECK(transaction.commit());
   // Only now is the revision certainly stored.
   if (current_source) sources_->keep(current_source->notebook_id, std::move(current_source->revision));

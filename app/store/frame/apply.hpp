@@ -44,6 +44,12 @@ struct Application {
   // arm takes its record and stored text from here instead of reading and
   // writing the same value again.
   std::optional<StrokeTexts> added_stroke;
+  // An upload piece's `bytes` as JSON text, written by the frame together
+  // with the command's hash: the arm stores it instead of writing it again.
+  std::optional<std::string> piece_text;
+  // The store's memo of the original last read, for an arm that reads or
+  // seals one (see document/topics/data.hpp); none outside a store.
+  data::OriginalMemo* originals = nullptr;
 
   bool changed = false;                    // the revision must advance
   std::optional<std::string> action_kind;  // with `changed`: an undoable action of this kind

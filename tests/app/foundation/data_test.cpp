@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/digest/digest.hpp"
 #include "app/foundation/data/capture.hpp"
 #include "app/foundation/data/common.hpp"
 #include "app/foundation/data/prepare.hpp"
@@ -138,36 +139,51 @@ TEST(DataManifest, ChunksOf128RowsNamedByNotebookAndRows) {
   };
   for (const Case& c : {Case{0, {}}, Case{128, {128}}, Case{129, {128, 1}}, Case{300, {128, 128, 44}}}) {
     RowChunks chunks;
-    const Manifest made = *manifest("n", spec, rows(c.rows), nullptr, chunks, false, {});
+    RowTexts texts;
+    const Manifest made = *manifest("n", spec, rows(c.rows), nullptr, chunks, texts, false, {});
     ASSERT_EQ(made.version.chunks.size(), c.chunks.size()) << c.rows;
-    for (std::size_t i = 0; i < c.chunks.size(); ++i)
-      EXPECT_EQ(chunks.at(made.version.chunks[i]).size(), c.chunks[i]) << c.rows;
+    EXPECT_EQ(texts.size(), chunks.size()) << c.rows;
+    for (std::size_t i = 0; i < c.chunks.size(); ++i) {
+      const std::string& id = made.version.chunks[i];
+      EXPECT_EQ(chunks.at(id).size(), c.chunks[i]) << c.rows;
+      // The list kept for the store is the rows' own, and names the chunk.
+      const std::vector<Row>& held = chunks.at(id);
+      EXPECT_EQ(texts.at(id), rows_text(held)) << c.rows;
+      EXPECT_EQ(chunk_id("n", held), id) << c.rows;
+      json::Value listed = json::Value::array();
+      for (const Row& row : held) listed.push_back(json::to_value(row));
+      EXPECT_EQ(id, digest::sha256_hex(json::write(json::Value{{"book", "n"}, {"rows", listed}}))) << c.rows;
+    }
     EXPECT_EQ(made.version.row_count, c.rows);
     EXPECT_FALSE(made.version.parent_id.has_value());
     EXPECT_EQ(made.context.dataset_version_id, made.version.id);
     EXPECT_TRUE(json::equal(made.context.profile, J(R"({"id":"finite-data-v1","version":1})")));
   }
   RowChunks chunks;
-  const Manifest first = *manifest("n", spec, rows(129), nullptr, chunks, false, {});
+  RowTexts texts;
+  const Manifest first = *manifest("n", spec, rows(129), nullptr, chunks, texts, false, {});
   std::vector<Row> changed = rows(129);
   changed.back().id = "other";
   Specification renamed = spec;
   renamed.columns[1].name = "Tallness";
-  const Manifest second = *manifest("n", renamed, changed, &first.version, chunks, false, {});
+  const Manifest second = *manifest("n", renamed, changed, &first.version, chunks, texts, false, {});
   EXPECT_EQ(second.version.chunks[0], first.version.chunks[0]);
   EXPECT_NE(second.version.chunks[1], first.version.chunks[1]);
   EXPECT_NE(second.version.schema_hash, first.version.schema_hash);
   EXPECT_EQ(second.version.dataset_id, first.version.dataset_id);
   EXPECT_EQ(second.version.parent_id, first.version.id);
   EXPECT_EQ(chunks.size(), 3U);
-  const Manifest branched = *manifest("n", spec, rows(129), &first.version, chunks, true, {});
+  EXPECT_EQ(texts.size(), 3U);
+  const Manifest branched = *manifest("n", spec, rows(129), &first.version, chunks, texts, true, {});
   EXPECT_NE(branched.version.dataset_id, first.version.dataset_id);
   EXPECT_EQ(branched.version.parent_id, first.version.id);
   RowChunks elsewhere;
-  EXPECT_NE(manifest("m", spec, rows(129), nullptr, elsewhere, false, {})->version.chunks[0], first.version.chunks[0]);
+  RowTexts elsewhere_texts;
+  EXPECT_NE(manifest("m", spec, rows(129), nullptr, elsewhere, elsewhere_texts, false, {})->version.chunks[0],
+            first.version.chunks[0]);
   Specification unnamed = spec;
   unnamed.columns.clear();
-  EXPECT_EQ(manifest("n", unnamed, {}, nullptr, chunks, false, {}).error().code, "invalid_data_schema");
+  EXPECT_EQ(manifest("n", unnamed, {}, nullptr, chunks, texts, false, {}).error().code, "invalid_data_schema");
 }
 
 TEST(DataReaders, RowsCheckTheirChunksAndWithdrawnSources) {

@@ -123,18 +123,17 @@ constexpr std::size_t kUpdateLimit = 262'144;
 constexpr std::size_t kStateLimit = 524'288;
 
 // A chunk's stored text: {"id","notebookId","rows"} with every object's keys
-// in byte order.
-std::string chunk_text(std::string_view id, std::string_view notebook_id, const std::vector<lumaro::data::Row>& rows) {
-  std::string text = "{\"id\":";
+// in byte order; `rows` is the JSON list of its rows.
+std::string chunk_text(std::string_view id, std::string_view notebook_id, std::string_view rows) {
+  std::string text;
+  text.reserve(rows.size() + id.size() + notebook_id.size() + 32);
+  text += "{\"id\":";
   json::write_string(text, id);
   text += ",\"notebookId\":";
   json::write_string(text, notebook_id);
-  text += ",\"rows\":[";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i != 0) text += ',';
-    json::write(text, json::to_value(rows[i]));
-  }
-  text += "]}";
+  text += ",\"rows\":";
+  text += rows;
+  text += '}';
   return text;
 }
 
@@ -356,8 +355,14 @@ app::Status commit(base::Connection& connection, std::string_view notebook_id,
     const std::string id(LUMARO_TRY(text(chunk, "id")));
     LUMARO_CHECK(insert(connection, Records::AssetChunks, notebook_id, id, json::write(chunk)));
   }
-  for (const auto& [id, rows] : part.rows)
-    LUMARO_CHECK(insert(connection, Records::Chunks, notebook_id, id, chunk_text(id, notebook_id, rows)));
+  for (const auto& [id, rows] : part.rows) {
+    // The list written when the chunk's identity was made, else its rows.
+    const auto written = part.row_texts.find(id);
+    std::string own;
+    if (written == part.row_texts.end()) own = lumaro::foundation::data::rows_text(rows);
+    const std::string text = chunk_text(id, notebook_id, written != part.row_texts.end() ? written->second : own);
+    LUMARO_CHECK(insert(connection, Records::Chunks, notebook_id, id, text));
+  }
 
   for (const DataVersion& version : part.versions) {
     if (version.notebook_id != notebook_id) return std::unexpected(refused("Foreign dataset."));

@@ -87,9 +87,17 @@ app::Status commit(base::Connection& connection, std::string_view notebook_id,
 
 // The four upload commands ("begin_data_import", "write_data_import_chunk",
 // "finish_data_import", "discard_data_import"), inside the command's
-// transaction.
+// transaction. A finish leaves the original it sealed in `memo` when given.
+// `listed_bytes` is the piece's `bytes` as `byte_list_text` wrote it, when
+// the caller already did; the piece's stored text then takes it as it is.
+struct OriginalMemo;
 app::Status import_change(base::Connection& connection, std::string_view notebook_id, std::string_view kind,
-                          const json::Value& payload);
+                          const json::Value& payload, OriginalMemo* memo = nullptr,
+                          std::string_view listed_bytes = {});
+
+// The JSON text of a list of bytes (integers 0 to 255), as the JSON writer
+// writes it; none for any other value.
+std::optional<std::string> byte_list_text(const json::Value& list);
 
 // The bytes of a stored original, gathered from its pieces in order of offset;
 // a sealed one must match its recorded length and SHA-256.

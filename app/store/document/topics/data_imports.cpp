@@ -222,16 +222,17 @@ app::Result<json::Value> stored(base::Connection& connection, Table table, std::
   return v3::object<json::Value>(connection, table, notebook_id, id);
 }
 
-// Rewrites an upload or its asset in place; the storage total follows the
-// change of its size.
-app::Status rewrite(base::Connection& connection, Table table, std::string_view notebook_id, std::string_view id,
-                    const json::Value& record) {
+// Rewrites an upload or its asset in place and answers the text now stored;
+// the storage total follows the change of its size.
+app::Result<std::string> rewrite(base::Connection& connection, Table table, std::string_view notebook_id,
+                                 std::string_view id, const json::Value& record) {
   const std::string before = LUMARO_TRY(v3::object_text(connection, table, notebook_id, id));
-  const std::string text = json::write(record);
+  std::string text = json::write(record);
   LUMARO_CHECK(connection.execute_kept(table == Table::DataImports ? kUpdateImport : kUpdateAsset,
                                        {text, id, notebook_id}));
-  return add_usage(connection, notebook_id,
-                   static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(before.size()));
+  LUMARO_CHECK(add_usage(connection, notebook_id,
+                         static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(before.size())));
+  return text;
 }
 
 app::Status begin(base::Connection& connection, std::string_view notebook_id, const std::string& import_id,
@@ -249,7 +250,7 @@ app::Status begin(base::Connection& connection, std::string_view notebook_id, co
 }
 
 app::Status write_piece(base::Connection& connection, std::string_view notebook_id, const std::string& import_id,
-                        const json::Value& payload) {
+                        const json::Value& payload, std::string_view written_list) {
   json::Value upload = LUMARO_TRY(stored(connection, Table::DataImports, notebook_id, import_id));
   const std::string* status = json::text_member(upload, "status");
   if (status == nullptr || *status != "staging")
@@ -272,9 +273,15 @@ app::Status write_piece(base::Connection& connection, std::string_view notebook_
   // The piece's text is written once here: its bytes as the page sent them.
   std::string text = "{\"assetId\":";
   json::write_string(text, import_id);
-  text += ",\"bytes\":[";
-  write_byte_list(text, bytes);
-  text += "],\"id\":";
+  text += ",\"bytes\":";
+  if (written_list.empty()) {
+    text += '[';
+    write_byte_list(text, bytes);
+    text += ']';
+  } else {
+    text += written_list;
+  }
+  text += ",\"id\":";
   json::write_string(text, piece_id);
   text += ",\"notebookId\":";
   json::write_string(text, notebook_id);
@@ -284,11 +291,12 @@ app::Status write_piece(base::Connection& connection, std::string_view notebook_
   const std::uint64_t acknowledged = std::max(received.value_or(0), end);
   if (received && acknowledged == *received) return {};
   upload["received"] = acknowledged;
-  return rewrite(connection, Table::DataImports, notebook_id, import_id, upload);
+  LUMARO_CHECK(rewrite(connection, Table::DataImports, notebook_id, import_id, upload));
+  return {};
 }
 
 app::Status finish(base::Connection& connection, std::string_view notebook_id, const std::string& import_id,
-                   const json::Value& payload) {
+                   const json::Value& payload, OriginalMemo* memo) {
   json::Value upload = LUMARO_TRY(stored(connection, Table::DataImports, notebook_id, import_id));
   const std::string* status = json::text_member(upload, "status");
   const json::Value* received = json::member(upload, "received");
@@ -296,16 +304,25 @@ app::Status finish(base::Connection& connection, std::string_view notebook_id, c
   if ((status != nullptr && *status == "discarded") || received == nullptr || length == nullptr ||
       !json::equal(*received, *length))
     return std::unexpected(rejected("Finish uploading all original bytes."));
-  const std::string bytes = LUMARO_TRY(original(connection, notebook_id, import_id));
+  std::string bytes = LUMARO_TRY(original(connection, notebook_id, import_id));
   const std::string digest = digest::sha256_hex(bytes);
   if (const std::string* given = json::text_member(payload, "sha256"); given != nullptr && *given != digest)
     return std::unexpected(rejected("The uploaded original hash differs."));
   json::Value asset = LUMARO_TRY(stored(connection, Table::DataAssets, notebook_id, import_id));
   asset["sha256"] = digest;
   asset["status"] = "sealed";
-  LUMARO_CHECK(rewrite(connection, Table::DataAssets, notebook_id, import_id, asset));
+  std::string asset_text = LUMARO_TRY(rewrite(connection, Table::DataAssets, notebook_id, import_id, asset));
   upload["status"] = "sealed";
-  return rewrite(connection, Table::DataImports, notebook_id, import_id, upload);
+  std::string import_text = LUMARO_TRY(rewrite(connection, Table::DataImports, notebook_id, import_id, upload));
+  // The bytes just gathered are the original the sealed records now prove:
+  // the next read of it (the acceptance, a page) need not gather it again
+  // while both records are stored as written here. Should this command roll
+  // back, the stored texts are the ones before it and the memo no longer
+  // matches them.
+  if (memo != nullptr && unsigned_of(json::member(asset, "byteLength")) == bytes.size())
+    *memo = OriginalMemo{std::string(notebook_id), import_id, std::move(asset_text), std::move(import_text),
+                         std::make_shared<const std::string>(std::move(bytes))};
+  return {};
 }
 
 app::Status discard(base::Connection& connection, std::string_view notebook_id, const std::string& import_id) {
@@ -324,14 +341,23 @@ app::Status discard(base::Connection& connection, std::string_view notebook_id, 
 }  // namespace
 
 app::Status import_change(base::Connection& connection, std::string_view notebook_id, std::string_view kind,
-                          const json::Value& payload) {
+                          const json::Value& payload, OriginalMemo* memo, std::string_view listed_bytes) {
   const std::string import_id(LUMARO_TRY(text(payload, "importId")));
   if (!validate_id(import_id)) return std::unexpected(rejected("The record identifier is invalid."));
   if (kind == "begin_data_import") return begin(connection, notebook_id, import_id, payload);
-  if (kind == "write_data_import_chunk") return write_piece(connection, notebook_id, import_id, payload);
-  if (kind == "finish_data_import") return finish(connection, notebook_id, import_id, payload);
+  if (kind == "write_data_import_chunk") return write_piece(connection, notebook_id, import_id, payload, listed_bytes);
+  if (kind == "finish_data_import") return finish(connection, notebook_id, import_id, payload, memo);
   if (kind == "discard_data_import") return discard(connection, notebook_id, import_id);
   return std::unexpected(rejected("Unknown import command."));
+}
+
+std::optional<std::string> byte_list_text(const json::Value& list) {
+  app::Result<std::string> bytes = bytes_of(&list);
+  if (!bytes) return std::nullopt;
+  std::string text = "[";
+  write_byte_list(text, *bytes);
+  text += ']';
+  return text;
 }
 
 app::Result<std::string> original(base::Connection& connection, std::string_view notebook_id,

@@ -53,7 +53,9 @@ app::Status arm(Application& app) {
 }
 
 app::Status data_import(Application& app) {
-  LUMARO_CHECK(data::import_change(app.connection, app.mutation.notebook_id, app.kind, app.mutation.payload));
+  LUMARO_CHECK(
+      data::import_change(app.connection, app.mutation.notebook_id, app.kind, app.mutation.payload, app.originals,
+                          app.piece_text ? std::string_view(*app.piece_text) : std::string_view()));
   app.changed = false;
   return {};
 }
