@@ -208,7 +208,8 @@ core::Result<mpz_class> integer(std::string_view text) {
 }
 
 core::Result<Number> parse_number(std::string_view text, std::string_view mark) {
-  if (text.size() > kMaxText || (mark != "." && mark != ",")) return refuse("Numeric literal exceeds its bounds.");
+  if (text.size() > kMaxText || mark.size() != 1 || (mark.front() != '.' && mark.front() != ','))
+    return refuse("Numeric literal exceeds its bounds.");
   if (auto plain = plain_number(text, mark.front())) return std::move(*plain);
   return parse_number_in_full(text, mark);
 }
