@@ -4,6 +4,7 @@
 #include "core/data/parsing/number_text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -57,8 +58,13 @@ std::optional<Number> machine_word(std::int64_t value, std::size_t count, long s
   constexpr long kWordDigits = 19;  // at most 18 digits: below 10^18 < 2^63
   if (static_cast<long>(count) + (shift > 0 ? shift : 0) >= kWordDigits || shift <= -kWordDigits)
     return std::nullopt;
-  std::int64_t scale = 1;
-  for (long i = 0; i < (shift < 0 ? -shift : shift); ++i) scale *= 10;
+  static constexpr auto kPowers = [] {
+    std::array<std::int64_t, kWordDigits> powers{};
+    powers[0] = 1;
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+    return powers;
+  }();
+  std::int64_t scale = kPowers[static_cast<std::size_t>(shift < 0 ? -shift : shift)];
   if (shift >= 0) return Number::int_(negative ? -(value * scale) : value * scale);
   if (value == 0) return Number();
   // The common factor of the value and 10^k is 2^a 5^b with a, b <= k: the
@@ -146,21 +152,21 @@ std::optional<core::Result<Number>> plain_number(std::string_view text, char poi
   const char* const end = p + text.size();
   bool negative = false;
   if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  std::int64_t value = 0;
-  std::size_t whole = 0, after = 0;
-  bool marked = false;
-  for (; p != end; ++p) {
-    const char c = *p;
-    if (is_digit(c)) {
-      if (whole + after == 18) return std::nullopt;
-      value = value * 10 + (c - '0');
-      ++(marked ? after : whole);
-    } else if (c == point && !marked) {
-      marked = true;
-    } else {
-      break;
-    }
+  // The digits before and after the mark in one word (it wraps, harmlessly,
+  // only past 19 digits, which are left to the general reading).
+  std::uint64_t digits = 0;
+  const char* const first = p;
+  for (; p != end && is_digit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  const auto whole = static_cast<std::size_t>(p - first);
+  std::size_t after = 0;
+  const bool marked = p != end && *p == point;
+  if (marked) {
+    const char* const fraction_start = ++p;
+    for (; p != end && is_digit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    after = static_cast<std::size_t>(p - fraction_start);
   }
+  if (whole + after > 18) return std::nullopt;
+  const auto value = static_cast<std::int64_t>(digits);
   long exponent = 0;
   if (p != end) {
     // The first slash of the text: a fraction, read as the general reading
