@@ -44,12 +44,11 @@ core::Result<Selected> select(const Table& table, const Recipe& recipe, Budget& 
   std::vector<const std::string*> flagged;
   bool any_flagged = false;
   if (!recipe.filter) {
-    // Filled as reserved, without a first pass of zeros.
-    selection.rows.reserve(rows.size());
-    selection.positions.reserve(rows.size());
+    selection.rows.resize(rows.size());
+    selection.positions.resize(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      selection.rows.push_back(&rows[i]);
-      selection.positions.push_back(static_cast<std::uint32_t>(i));
+      selection.rows[i] = &rows[i];
+      selection.positions[i] = static_cast<std::uint32_t>(i);
     }
   } else {
     for (std::size_t i = 0; i < rows.size(); ++i) {
