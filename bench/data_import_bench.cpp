@@ -107,14 +107,16 @@ const Specification& specification() {
   return s;
 }
 
-// Every cell typed under the suggested dataset description.
+// Every cell typed under the suggested dataset description; a text cell takes
+// its field's string, as Python's typed row keeps the str that csv made.
 std::vector<CellValue> read_and_type() {
-  const Parsed parsed = read();
+  Parsed parsed = read();
   const Specification& s = specification();
   std::vector<CellValue> values;
   values.reserve(parsed.records.size() * s.columns.size());
-  for (const data::parsing::Record& record : parsed.records)
-    for (std::size_t j = 0; j < record.size(); ++j) values.push_back(data::parsing::read_value(s.columns[j], record[j]));
+  for (data::parsing::Record& record : parsed.records)
+    for (std::size_t j = 0; j < record.size(); ++j)
+      values.push_back(data::parsing::take_value(s.columns[j], std::move(record[j])));
   return values;
 }
 

@@ -1,6 +1,7 @@
 // The column-wise slots of a table, filled column by column.
 #include "core/data/model/table.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,7 @@ Slot slot_of(const Column& column, const CellValue& value) {
 Table::Table(const Specification& specification, std::span<const Row> rows)
     : specification_(&specification), rows_(rows) {
   columns_.reserve(specification.columns.size());
+  compact_.resize(specification.columns.size());
   for (const Column& column : specification.columns) {
     std::vector<Slot>& slots = columns_.emplace_back();
     slots.reserve(rows.size());
@@ -61,6 +63,20 @@ Table::Table(const Specification& specification, std::span<const Row> rows)
       std::size_t next = 0;
       for (Slot& slot : slots)
         if (slot.kind == SlotKind::Numeric) slot.scaled = scaled->numerators[next++];
+    }
+    const bool plain = std::all_of(slots.begin(), slots.end(), [](const Slot& slot) {
+      return slot.kind == SlotKind::Numeric || slot.kind == SlotKind::Missing || slot.kind == SlotKind::Invalid;
+    });
+    if (scaled && column.kind == ColumnKind::Numeric && plain) {
+      ScaledColumn& compact = compact_[columns_.size() - 1].emplace();
+      compact.numerators.reserve(slots.size());
+      compact.kinds.reserve(slots.size());
+      for (const Slot& slot : slots) {
+        compact.numerators.push_back(slot.kind == SlotKind::Numeric ? slot.scaled : 0);
+        compact.kinds.push_back(slot.kind);
+      }
+      compact.low = scaled->low;
+      compact.high = scaled->high;
     }
   }
 }

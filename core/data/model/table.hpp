@@ -5,7 +5,9 @@
 // contiguous run of slots in row order: the kind of the cell's value, a copy
 // of its number, the position of its category among the column's declared
 // levels, and the value itself; and, when the column's numbers are short
-// enough, each number as a machine integer over one common denominator. The
+// enough, each number as a machine integer over one common denominator (and
+// then, for a column of numbers, missing and invalid cells alone, those
+// integers and the kinds once more in two arrays of their own). The
 // calculations walk those runs instead of looking up a cell in every row's
 // map, so a column of ten thousand cells is read from a few hundred kilobytes
 // of consecutive memory.
@@ -17,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,6 +40,17 @@ struct Slot {
   std::int32_t level = -1;             // a category's position among the declared levels; -1 if undeclared
   SlotKind kind = SlotKind::Missing;
   bool truth = false;                  // the value of a Boolean cell
+};
+
+// A numeric column's scaled numerators in a compact form, for the walks that
+// read nothing else: each row's numerator (0 for a cell without a number) and
+// kind, in row order, and the least and greatest numerator of its numbers (0
+// for none). Only a column whose every cell is a number, missing or invalid
+// has one.
+struct ScaledColumn {
+  std::vector<std::int64_t> numerators;
+  std::vector<SlotKind> kinds;
+  std::int64_t low = 0, high = 0;
 };
 
 class Table {
@@ -64,16 +78,27 @@ class Table {
     return denominators_[static_cast<std::size_t>(&column - first)];
   }
 
+  // The compact scaled form of a numeric column of this table's description
+  // (see ScaledColumn); nullptr when it has none, and for any other column.
+  const ScaledColumn* scaled_column(const Column& column) const {
+    const Column* first = specification_->columns.data();
+    if (&column < first || &column >= first + columns_.size()) return nullptr;
+    const std::optional<ScaledColumn>& compact = compact_[static_cast<std::size_t>(&column - first)];
+    return compact ? &*compact : nullptr;
+  }
+
  private:
   const Specification* specification_;
   std::span<const Row> rows_;
   std::vector<std::vector<Slot>> columns_;
   std::vector<std::int64_t> denominators_;
+  std::vector<std::optional<ScaledColumn>> compact_;
 };
 
 }  // namespace lumaro::data::model
 
 namespace lumaro::data {
+using model::ScaledColumn;
 using model::Slot;
 using model::SlotKind;
 using model::Table;

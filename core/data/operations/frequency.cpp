@@ -2,8 +2,10 @@
 // by the value key, so its entries start in the byte order of their keys and
 // are then sorted stably by value; numbers, whose keys differ exactly when
 // their values do, are sorted by value directly and grouped into runs of equal
-// values. The histogram finds each value's bin by a binary search of its at
-// most 65 edges.
+// values. Numbers with scaled numerators of a narrow range are not sorted at
+// all: they are counted in a table over the range, whose walk in order gives
+// every distinct value its place, and only the page's entries are made. The
+// histogram finds each value's bin by a binary search of its at most 65 edges.
 #include "core/data/operations/frequency.hpp"
 
 #include <algorithm>
@@ -89,6 +91,17 @@ json::Value identities(const std::vector<const std::string*>& ids) {
   auto& elements = out.get_ref<json::Value::array_t&>();
   elements.reserve(ids.size());
   for (const std::string* id : ids) elements.emplace_back(*id);
+  return out;
+}
+
+// A bin's value as the record writer writes it; a number's written directly.
+json::Value written_value(const CellValue& value) {
+  const auto* number = std::get_if<CellValue::Numeric>(&value);
+  if (number == nullptr) return json::to_value(value);
+  json::Value out = json::Value::object();
+  auto& members = out.get_ref<json::Value::object_t&>();
+  members.emplace_hint(members.end(), "kind", value.kind());
+  members.emplace_hint(members.end(), "value", number->value.json_value());
   return out;
 }
 
@@ -186,6 +199,180 @@ core::Result<void> gather_scaled(const Selected& selection, const std::vector<Sl
   return {};
 }
 
+
+// Whether numerators spanning `range` integers are few enough to be counted
+// in a table of that size: the counting sort's own bound.
+std::uint64_t narrow_range(std::size_t values) { return 4 * static_cast<std::uint64_t>(values) + 4096; }
+
+// The entries of the page [offset, offset + count) of a frequency table of
+// scaled numbers of a narrow range, given `tally`, the count of each numerator
+// over the range from the least: the walk of the range in order gives each
+// distinct value its place; the page's entries are made with their counts and
+// `tally` then holds the place + 1 of each value's entry on the page (0 off
+// it). Answers the number of entries of the whole table and the page's values
+// as offsets from the least, [first, last] (first > last for an empty page).
+struct NarrowPage {
+  std::uint64_t distinct = 0;
+  std::size_t first = 1, last = 0;
+};
+
+NarrowPage place_page(std::vector<std::uint32_t>& tally, std::uint64_t offset, std::uint64_t count,
+                      std::vector<Entry>& entries) {
+  NarrowPage page;
+  page.first = tally.size();
+  for (std::size_t v = 0; v < tally.size(); ++v) {
+    const std::uint32_t c = tally[v];
+    if (c == 0) continue;
+    if (page.distinct >= offset && page.distinct - offset < count) {
+      entries.push_back(Entry{nullptr, c, {}});
+      entries.back().ids.reserve(std::min<std::size_t>(c, kBinRowIds));
+      tally[v] = static_cast<std::uint32_t>(entries.size());
+      page.first = std::min(page.first, v);
+      page.last = v;
+    } else {
+      tally[v] = 0;
+    }
+    ++page.distinct;
+  }
+  return page;
+}
+
+// The rows still to list on a page: each entry's first 256.
+std::uint64_t unlisted_rows(const std::vector<Entry>& entries) {
+  std::uint64_t out = 0;
+  for (const Entry& entry : entries) out += std::min<std::uint64_t>(entry.count, kBinRowIds);
+  return out;
+}
+
+// The place + 1 of the entry on the page of the value at offset `v` from the
+// least; 0 when it has none there or its entry lists all the rows it lists.
+[[gnu::always_inline]] inline std::uint32_t listing(const std::vector<Entry>& entries,
+                                                    const std::vector<std::uint32_t>& places, const NarrowPage& page,
+                                                    std::size_t v) {
+  if (v < page.first || v > page.last) return 0;
+  const std::uint32_t place = places[v];
+  return place != 0 && entries[place - 1].ids.size() < kBinRowIds ? place : 0;
+}
+
+// Lists a row in its entry; the entry's first row gives it its value.
+void list_row(Entry& entry, const Row& row, const CellValue* value, std::uint64_t& unlisted) {
+  if (entry.ids.empty()) entry.value = value;
+  entry.ids.push_back(&row.id);
+  --unlisted;
+}
+
+// The page's entries of the frequency table of the scaled numbers of the
+// held cells at `kept` in the selection, of a narrow range (one pass counts
+// them, one lists the page's rows in selection order, the stable order of
+// equal values); answers the number of entries of the whole table.
+std::uint64_t narrow_entries(const Selected& selection, const std::vector<Slot>& slots,
+                             const std::vector<std::uint32_t>& kept, const Scaled& scaled, std::uint64_t offset,
+                             std::uint64_t count, std::vector<Entry>& entries) {
+  const std::vector<std::int64_t>& a = scaled.numerators;
+  const std::int64_t low = scaled.low;
+  std::vector<std::uint32_t> tally(static_cast<std::size_t>(scaled.high - low) + 1, 0);
+  for (const std::int64_t x : a) ++tally[static_cast<std::size_t>(x - low)];
+  const NarrowPage page = place_page(tally, offset, count, entries);
+  std::uint64_t unlisted = unlisted_rows(entries);
+  for (std::size_t j = 0; j < a.size() && unlisted > 0; ++j) {
+    const std::uint32_t place = listing(entries, tally, page, static_cast<std::size_t>(a[j] - low));
+    if (place == 0) continue;
+    const std::uint32_t at = kept[j];
+    list_row(entries[place - 1], *selection.rows[at], slots[selection.positions[at]].value, unlisted);
+  }
+  return page.distinct;
+}
+
+// The written page of a frequency table: the entries from the one at
+// `first_entry` in the table (of `total` entries) are at hand.
+json::Value written_page(const Selected& selection, const std::vector<Entry>& entries, std::uint64_t first_entry,
+                         std::uint64_t total, std::uint64_t offset, std::uint64_t count, std::uint64_t contributing,
+                         std::uint64_t missing, std::uint64_t invalid) {
+  json::Value bins = json::Value::array();
+  if (offset < total) bins.get_ref<json::Value::array_t&>().reserve(std::min<std::uint64_t>(total - offset, count));
+  for (std::uint64_t i = offset; i < total && i - offset < count; ++i) {
+    const Entry& entry = entries[i - first_entry];
+    // The members in their byte order, each placed at the end.
+    json::Value bin = json::Value::object();
+    auto& members = bin.get_ref<json::Value::object_t&>();
+    members.emplace_hint(members.end(), "count", entry.count);
+    members.emplace_hint(members.end(), "frequency", share(entry.count, contributing));
+    members.emplace_hint(members.end(), "key", key(*entry.value));
+    members.emplace_hint(members.end(), "memberCount", entry.count);
+    members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
+    members.emplace_hint(members.end(), "value", written_value(*entry.value));
+    bins.push_back(std::move(bin));
+  }
+
+  json::Value counts = selection.counts;
+  counts["contributing"] = contributing;
+  counts["invalid"] = invalid;
+  counts["missing"] = missing;
+  json::Value out = json::Value::object();
+  out["bins"] = std::move(bins);
+  out["counts"] = std::move(counts);
+  out["offset"] = offset;
+  out["totalBins"] = total;
+  return out;
+}
+
+// The first offset and the size of the page that `arguments` ask for.
+std::pair<std::uint64_t, std::uint64_t> page_of(const json::Value& arguments) {
+  const std::uint64_t offset = whole(arguments, "offset").value_or(0);
+  const std::uint64_t count = std::min<std::uint64_t>(whole(arguments, "count").value_or(kFrequencyPage), kFrequencyPage);
+  return {offset, count};
+}
+
+std::unexpected<MathError> invalid_values() {
+  return refusal("invalid_cell", "Correct or explicitly exclude invalid values.");
+}
+
+std::unexpected<MathError> missing_policy() {
+  return refusal("missing_policy_required", "Choose a missing-value policy.");
+}
+
+// The frequency table of a table's numeric column in its compact scaled form
+// whose numerators span a narrow range: every selected row is charged, then
+// each read once to be counted by its numerator and once more for the rows of
+// the page, and nothing else of the table is read but the page's values.
+core::Result<json::Value> compact_frequency(const Selected& selection, const ScaledColumn& compact,
+                                            const std::vector<Slot>& slots, const Recipe& recipe,
+                                            const json::Value& arguments, Budget& budget) {
+  const std::size_t n = selection.rows.size();
+  LUMARO_CHECK(budget.data_visit_each(n, 1));
+  const std::int64_t low = compact.low;
+  std::vector<std::uint32_t> tally(static_cast<std::size_t>(compact.high - low) + 1, 0);
+  const std::int64_t* const a = compact.numerators.data();
+  const SlotKind* const kinds = compact.kinds.data();
+  const std::uint32_t* const positions = selection.positions.data();
+  std::uint64_t held = 0, missing = 0, invalid = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t p = positions[i];
+    if (kinds[p] == SlotKind::Numeric) {
+      ++tally[static_cast<std::size_t>(a[p] - low)];
+      ++held;
+    } else if (kinds[p] == SlotKind::Missing) {
+      ++missing;
+    } else {
+      ++invalid;
+    }
+  }
+  if (invalid > 0) return invalid_values();
+  if (missing > 0 && !recipe.excludes_missing()) return missing_policy();
+
+  const auto [offset, count] = page_of(arguments);
+  std::vector<Entry> entries;
+  const NarrowPage page = place_page(tally, offset, count, entries);
+  std::uint64_t unlisted = unlisted_rows(entries);
+  for (std::size_t i = 0; i < n && unlisted > 0; ++i) {
+    const std::uint32_t p = positions[i];
+    if (kinds[p] != SlotKind::Numeric) continue;
+    const std::uint32_t place = listing(entries, tally, page, static_cast<std::size_t>(a[p] - low));
+    if (place != 0) list_row(entries[place - 1], *selection.rows[i], slots[p].value, unlisted);
+  }
+  return written_page(selection, entries, offset, page.distinct, offset, count, held, missing, invalid);
+}
+
 }  // namespace
 
 core::Result<json::Value> frequency(const Selected& selection, const Column& column, const Recipe& recipe,
@@ -197,13 +384,17 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
     if (column.kind == ColumnKind::Categorical) declared.push_back(CellValue::categorical(level.id));
   if (column.kind == ColumnKind::Boolean) declared = {CellValue::boolean(false), CellValue::boolean(true)};
 
-  std::uint64_t missing = 0, invalid = 0;
-  std::vector<const Row*> rows;
-  std::vector<const CellValue*> held;
   // A numeric column of a table: the selection's places of the held values,
   // and their scaled form while they have one.
   const std::vector<Slot>* slots = column_slots(selection, column);
   const bool numeric_slots = slots != nullptr && column.kind == ColumnKind::Numeric;
+  if (const ScaledColumn* compact = numeric_slots ? selection.table->scaled_column(column) : nullptr;
+      compact != nullptr && static_cast<std::uint64_t>(compact->high - compact->low) < narrow_range(selection.rows.size()))
+    return compact_frequency(selection, *compact, *slots, recipe, arguments, budget);
+
+  std::uint64_t missing = 0, invalid = 0;
+  std::vector<const Row*> rows;
+  std::vector<const CellValue*> held;
   std::vector<std::uint32_t> kept;
   // The table's scaled numerators when its column has them, else the
   // scaled form of the selected numbers made here.
@@ -260,12 +451,10 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
       }
     }
   }
-  if (invalid > 0) return refusal("invalid_cell", "Correct or explicitly exclude invalid values.");
-  if (missing > 0 && !recipe.excludes_missing())
-    return refusal("missing_policy_required", "Choose a missing-value policy.");
+  if (invalid > 0) return invalid_values();
+  if (missing > 0 && !recipe.excludes_missing()) return missing_policy();
 
-  const std::uint64_t offset = whole(arguments, "offset").value_or(0);
-  const std::uint64_t count = std::min<std::uint64_t>(whole(arguments, "count").value_or(kFrequencyPage), kFrequencyPage);
+  const auto [offset, count] = page_of(arguments);
   // Whether the entry at this place in the table is on the page: numbers,
   // whose entries are made in table order, keep row identities only there.
   const auto on_page = [&](std::size_t place) { return place >= offset && place - offset < count; };
@@ -274,9 +463,19 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
   // (distinct numbers have distinct keys); categories and truth values by
   // their keys, whose byte order already is the order of their values.
   std::vector<Entry> entries;
+  // The place in the table of entries[0]: numbers of a narrow range keep the
+  // page's entries alone.
+  std::uint64_t first_entry = 0;
+  std::uint64_t total_entries = 0;
   std::optional<Scaled> scaled;
   if (numeric_slots && !foreign) scaled = denominator != 0 ? std::move(from_table) : std::move(scaler).finish();
-  if (scaled) {
+  const std::uint64_t range =
+      scaled && !scaled->numerators.empty() ? static_cast<std::uint64_t>(scaled->high - scaled->low) + 1 : 0;
+  const bool narrow = scaled && range != 0 && range <= narrow_range(scaled->numerators.size());
+  if (narrow) {
+    total_entries = narrow_entries(selection, *slots, kept, *scaled, offset, count, entries);
+    first_entry = offset;
+  } else if (scaled) {
     // Numbers with a scaled form are ordered and told apart by their scaled
     // integers: the same order, equal values in position order.
     // A row's place in the selection is looked up only for the first row
@@ -333,33 +532,10 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
     });
   }
 
-  const std::uint64_t contributing = numeric_slots ? kept.size() : held.size();
-  json::Value bins = json::Value::array();
-  if (offset < entries.size()) bins.get_ref<json::Value::array_t&>().reserve(std::min<std::uint64_t>(entries.size() - offset, count));
-  for (std::uint64_t i = offset; i < entries.size() && i - offset < count; ++i) {
-    const Entry& entry = entries[i];
-    // The members in their byte order, each placed at the end.
-    json::Value bin = json::Value::object();
-    auto& members = bin.get_ref<json::Value::object_t&>();
-    members.emplace_hint(members.end(), "count", entry.count);
-    members.emplace_hint(members.end(), "frequency", share(entry.count, contributing));
-    members.emplace_hint(members.end(), "key", key(*entry.value));
-    members.emplace_hint(members.end(), "memberCount", entry.count);
-    members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
-    members.emplace_hint(members.end(), "value", json::to_value(*entry.value));
-    bins.push_back(std::move(bin));
-  }
+  if (!narrow) total_entries = entries.size();
 
-  json::Value counts = selection.counts;
-  counts["contributing"] = contributing;
-  counts["invalid"] = invalid;
-  counts["missing"] = missing;
-  json::Value out = json::Value::object();
-  out["bins"] = std::move(bins);
-  out["counts"] = std::move(counts);
-  out["offset"] = offset;
-  out["totalBins"] = entries.size();
-  return out;
+  const std::uint64_t contributing = numeric_slots ? kept.size() : held.size();
+  return written_page(selection, entries, first_entry, total_entries, offset, count, contributing, missing, invalid);
 }
 
 namespace {

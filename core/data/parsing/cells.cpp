@@ -3,6 +3,7 @@
 // first dataset description.
 #include "core/data/parsing/cells.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/data/model/text.hpp"
@@ -60,6 +61,16 @@ CellValue read_value(const Column& column, std::string_view raw) {
     case ColumnKind::Text: break;
   }
   return CellValue::text(std::string(text));
+}
+
+CellValue take_value(const Column& column, std::string&& raw) {
+  if (column.kind == ColumnKind::Text) {
+    const Interpretation& rules = column.interpretation;
+    const std::string_view text = rules.trimWhitespace ? model::trim(raw) : std::string_view(raw);
+    const bool token = std::find(rules.missingTokens.begin(), rules.missingTokens.end(), text) != rules.missingTokens.end();
+    if (!text.empty() && !token && text.size() == raw.size()) return CellValue::text(std::move(raw));
+  }
+  return read_value(column, raw);
 }
 
 core::Result<Cell> cell(const Column& column, std::string raw, json::Value origin,

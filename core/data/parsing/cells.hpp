@@ -27,6 +27,10 @@ namespace lumaro::data::parsing {
 // The typed value of a text (the reading of `cell` without its wrapping).
 CellValue read_value(const Column& column, std::string_view raw);
 
+// read_value of a text its caller gives up: a text value keeps the string
+// itself when trimming leaves it whole, instead of a copy.
+CellValue take_value(const Column& column, std::string&& raw);
+
 core::Result<Cell> cell(const Column& column, std::string raw, json::Value origin,
                         std::vector<json::Value> required_sources);
 

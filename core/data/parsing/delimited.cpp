@@ -10,7 +10,8 @@
 // bytes that only extend a field are found sixteen (SSE2) or eight (one
 // 64-bit word) at a time and appended at once, never past a character that is
 // due for a check; the sixteen-byte step also takes the bytes before the
-// run's end in its block, so a short field is found in one step.
+// run's end in its block, so a short field is found in one step, and a short
+// unquoted field that the delimiter ends there is put in its record at once.
 #include "core/data/parsing/delimited.hpp"
 
 #include <bit>
@@ -136,6 +137,7 @@ class Reader {
         std::size_t j = i, counted = 0;
         bool ended = false;  // the end of the run is found
 #if defined(__SSE2__)
+        bool taken = false;  // a whole field and its delimiter are read
         // Sixteen bytes at a time while none of them ends the run; a block
         // that holds the end of the run gives the bytes before the end to the
         // field and ends the run there.
@@ -155,6 +157,19 @@ class Reader {
             const auto before = static_cast<unsigned>(std::countr_zero(ends));
             const unsigned inside = continues & ((1U << before) - 1);
             const std::size_t characters = before - static_cast<std::size_t>(inside == 0 ? 0 : std::popcount(inside));
+            // The commonest field, a short unquoted one that the delimiter
+            // ends in the first block, with neither its characters nor the
+            // delimiter due for a check, goes into the record at once.
+            if (j == i && !quoted_ && data[j + before] == delimiter_ && stretch_size_ == 0 && !copied_ &&
+                characters < allowed) {
+              record_.emplace_back(data + j, before);
+              characters_ += characters + 1;
+              started_ = true;
+              if (record_.size() > kMaxFields) return out_of_bounds();
+              i = j + before + 1;
+              taken = true;
+              break;
+            }
             if (counted + characters <= allowed) {
               counted += characters;
               j += before;
@@ -166,6 +181,7 @@ class Reader {
           if (counted + characters > allowed) break;
           counted += characters;
         }
+        if (taken) continue;
 #endif
         if (!ended) {
           // Eight bytes at a time while none of them ends the run.

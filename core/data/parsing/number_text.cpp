@@ -4,6 +4,7 @@
 #include "core/data/parsing/number_text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -52,14 +53,18 @@ mpz_class power_of_ten(long exponent) {
 
 // Most number text is a few digits with a small shift: its value and the
 // power of ten are below 10^18, so they and their reduction fit in 64 bits.
-std::optional<Number> machine_word(std::string_view digits, long shift, bool negative) {
+// `value` is the integer of `count` digits.
+std::optional<Number> machine_word(std::int64_t value, std::size_t count, long shift, bool negative) {
   constexpr long kWordDigits = 19;  // at most 18 digits: below 10^18 < 2^63
-  if (static_cast<long>(digits.size()) + (shift > 0 ? shift : 0) >= kWordDigits || shift <= -kWordDigits)
+  if (static_cast<long>(count) + (shift > 0 ? shift : 0) >= kWordDigits || shift <= -kWordDigits)
     return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : digits) value = value * 10 + (c - '0');
-  std::int64_t scale = 1;
-  for (long i = 0; i < (shift < 0 ? -shift : shift); ++i) scale *= 10;
+  static constexpr auto kPowers = [] {
+    std::array<std::int64_t, kWordDigits> powers{};
+    powers[0] = 1;
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+    return powers;
+  }();
+  std::int64_t scale = kPowers[static_cast<std::size_t>(shift < 0 ? -shift : shift)];
   if (shift >= 0) return Number::int_(negative ? -(value * scale) : value * scale);
   if (value == 0) return Number();
   // The common factor of the value and 10^k is 2^a 5^b with a, b <= k: the
@@ -73,6 +78,13 @@ std::optional<Number> machine_word(std::string_view digits, long shift, bool neg
     scale /= 5;
   }
   return Number::coprime(negative ? -value : value, scale);
+}
+
+std::optional<Number> machine_word(std::string_view digits, long shift, bool negative) {
+  if (digits.size() >= 19) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
+  return machine_word(value, digits.size(), shift, negative);
 }
 
 // The parts of a fraction of two short signed integers (at most 18 digits
@@ -126,6 +138,55 @@ core::Result<Number> bounded(mpq_class fraction) {
   return Number::checked(std::move(fraction));
 }
 
+core::Result<Number> fraction(std::string_view text, std::size_t slash);
+
+// The quick reading of the commonest number text, in one look along it: an
+// optional sign, at most 18 digits with at most one mark among them (at
+// least one digit), and an optional exponent of "e" or "E", an optional sign
+// and one to three digits up to 32, or a fraction after such digits without
+// a mark. Its value is the general reading's (the value alone decides the
+// Number); any other text, and a value past two words, is left to the general
+// reading, as are all refusals.
+std::optional<core::Result<Number>> plain_number(std::string_view text, char point) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  // The digits before and after the mark in one word (it wraps, harmlessly,
+  // only past 19 digits, which are left to the general reading).
+  std::uint64_t digits = 0;
+  const char* const first = p;
+  for (; p != end && is_digit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  const auto whole = static_cast<std::size_t>(p - first);
+  std::size_t after = 0;
+  const bool marked = p != end && *p == point;
+  if (marked) {
+    const char* const fraction_start = ++p;
+    for (; p != end && is_digit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    after = static_cast<std::size_t>(p - fraction_start);
+  }
+  if (whole + after > 18) return std::nullopt;
+  const auto value = static_cast<std::int64_t>(digits);
+  long exponent = 0;
+  if (p != end) {
+    // The first slash of the text: a fraction, read as the general reading
+    // reads it.
+    if (*p == '/' && !marked) return fraction(text, static_cast<std::size_t>(p - text.data()));
+    if (*p != 'e' && *p != 'E') return std::nullopt;
+    ++p;
+    bool below = false;
+    if (p != end && (*p == '-' || *p == '+')) below = *p++ == '-';
+    std::size_t count = 0;
+    for (; p != end && is_digit(*p) && count < 3; ++p, ++count) exponent = exponent * 10 + (*p - '0');
+    if (count == 0 || p != end || exponent > kMaxExponent) return std::nullopt;
+    if (below) exponent = -exponent;
+  }
+  if (whole + after == 0) return std::nullopt;
+  if (auto small = machine_word(value, whole + after, exponent - static_cast<long>(after), negative))
+    return core::Result<Number>(std::move(*small));
+  return std::nullopt;
+}
+
 core::Result<Number> fraction(std::string_view text, std::size_t slash) {
   if (auto small = short_fraction(text, slash)) return std::move(*small);
   const mpz_class numerator = LUMARO_TRY(integer(text.substr(0, slash)));
@@ -153,6 +214,13 @@ core::Result<mpz_class> integer(std::string_view text) {
 }
 
 core::Result<Number> parse_number(std::string_view text, std::string_view mark) {
+  if (text.size() > kMaxText || mark.size() != 1 || (mark.front() != '.' && mark.front() != ','))
+    return refuse("Numeric literal exceeds its bounds.");
+  if (auto plain = plain_number(text, mark.front())) return std::move(*plain);
+  return parse_number_in_full(text, mark);
+}
+
+core::Result<Number> parse_number_in_full(std::string_view text, std::string_view mark) {
   if (text.size() > kMaxText || (mark != "." && mark != ",")) return refuse("Numeric literal exceeds its bounds.");
   // One look along the text for what shapes it: the first slash, the first
   // exponent letter, and the marks before that letter.

@@ -27,4 +27,9 @@ core::Result<mpz_class> integer(std::string_view text);
 // Reads number text under the decimal mark `mark` ("." or ",").
 core::Result<Number> parse_number(std::string_view text, std::string_view mark);
 
+// The same reading by its general steps alone, without the quick look that
+// parse_number gives plain decimals and short fractions first: the reference
+// that quick look is checked against.
+core::Result<Number> parse_number_in_full(std::string_view text, std::string_view mark);
+
 }  // namespace lumaro::data::parsing

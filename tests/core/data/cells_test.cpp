@@ -87,6 +87,30 @@ TEST(DataCell, ReadsByKindAfterTrimmingBlankAndMissingTokens) {
   EXPECT_EQ(read(sex, "Female"), kBadCategory);
 }
 
+// A text given up to the reading gives the value read from a copy, under
+// every column kind and reading rule that the text can meet.
+TEST(DataCell, TakingTheTextReadsAsReadingACopy) {
+  std::vector<Column> columns;
+  for (const ColumnKind kind : {ColumnKind::Text, ColumnKind::Numeric, ColumnKind::Categorical, ColumnKind::Boolean})
+    for (const bool trim : {false, true}) {
+      Column c = column(kind);
+      c.interpretation = Interpretation::default_();
+      c.interpretation.trimWhitespace = trim;
+      c.interpretation.missingTokens = {"NA", " NA "};
+      c.categoryLevels = {{"a", "A"}};
+      columns.push_back(std::move(c));
+    }
+  const std::vector<std::string> texts = {
+      "", " ", "NA", " NA ", "NA ", "a", " a", "a ", "words", " words and more ", "3.5", " 3.5", "true",
+      std::string(40, 'x'), " " + std::string(40, 'x'), std::string(40, 'x') + "\t", "\n", "caf\xC3\xA9"};
+  for (const Column& c : columns)
+    for (const std::string& text : texts) {
+      std::string given = text;
+      EXPECT_EQ(parsing::take_value(c, std::move(given)), parsing::read_value(c, text))
+          << static_cast<int>(c.kind) << " " << c.interpretation.trimWhitespace << " [" << text << "]";
+    }
+}
+
 TEST(DataCell, KeepsProvenanceAndBoundsTheRawText) {
   const Column text = column(ColumnKind::Text);
   const auto made = cell(text, "x", J(R"({"kind":"correction"})"), {J("1"), J(R"({"s":2})")});

@@ -270,5 +270,51 @@ TEST(DataDelimited, GeneratedTablesKeepTheirFieldsAndTheirCheckPoints) {
   }
 }
 
+
+// Short unquoted fields, taken with their delimiter in one step, keep the
+// checks where they fall: a check point on a field's first or last character
+// or on its delimiter, under each delimiter, with one- and two-byte
+// characters before it; the fields come back whole and the callback is asked
+// as often as the characters say.
+TEST(DataDelimited, ShortFieldsKeepTheirCheckPoints) {
+  const char* const shapes[] = {"1", "22", "333", "", "4444", "55555", "\xC3\xA9", "abcdefghijklmno", "abcdefghijklmnop", "q"};
+  for (const char32_t delimiter : {U',', U';', U'\t'}) {
+    const char d = static_cast<char>(delimiter);
+    for (std::size_t shift = 0; shift < 40; ++shift)
+      for (const bool wide : {false, true}) {
+        // A first field that moves the check point along the short fields.
+        // (two fields, each within a field's 4,096 bytes: with the delimiter
+        // between them, as many characters as one).
+        std::string lead, more;
+        const std::size_t lead_characters = 4096 - 24 + shift;
+        for (std::size_t k = 0; k + 1 < lead_characters; ++k)
+          (k < lead_characters / 2 ? lead : more) += wide && k % 3 == 0 ? "\xC3\xA9" : "x";
+        std::vector<Record> written;
+        std::string text;
+        for (int r = 0; r < 3; ++r) {
+          Record record = {r == 0 ? lead : std::string("y"), r == 0 ? more : std::string("z")};
+          for (const char* shape : shapes) record.emplace_back(shape);
+          for (std::size_t f = 0; f < record.size(); ++f) text += (f > 0 ? std::string(1, d) : "") + record[f];
+          text += "\r\n";
+          written.push_back(std::move(record));
+        }
+        std::size_t characters = 0;
+        for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        std::size_t calls = 0;
+        const auto parsed = parse_delimited_guarded(text, delimiter, false, [&] { return ++calls == 0; });
+        ASSERT_TRUE(parsed.has_value()) << shift << " " << wide << ": " << parsed.error().message;
+        EXPECT_EQ(parsed->records, written) << shift << " " << wide;
+        EXPECT_EQ(calls, 1 + characters / parsing::kCheckEvery) << shift << " " << wide;
+        // Canceled at the second call: the check is made, wherever it falls.
+        calls = 0;
+        EXPECT_EQ(parse_delimited_guarded(text, delimiter, false, [&] { return ++calls == 2; }).error().code, "canceled");
+      }
+  }
+  // The 33rd field of one byte is refused as it is read.
+  std::string wide_record;
+  for (int f = 0; f < 33; ++f) wide_record += "7,";
+  EXPECT_EQ(parse(wide_record + "\"").error(), testing::error("import_limit", std::string(kBounds)));
+}
+
 }  // namespace
 }  // namespace lumaro::data::delimited_tests

@@ -182,6 +182,50 @@ TEST(DataNumberText, ShortAndLongTextsAgreeWithGmp) {
   }
 }
 
+// The quick look at plain decimals and short fractions reads every text as
+// the general steps do: the same value, or the same refusal, under both
+// marks, on the edges of its reach (18 digits and 19, exponents of one to
+// four digits, 32 and 33, signs, marks at either end, a slash after a mark
+// or an exponent) and on random texts of its alphabet.
+TEST(DataNumberText, TheQuickLookAgreesWithTheGeneralSteps) {
+  std::vector<std::string> texts = {
+      "0", "-0", "+0", "7", "-7", "+7", "140.3", "-3.25", ".5", "5.", "-.5", "+5.", ".", "-", "+", "", "-.",
+      "000123.4500", "999999999999999999", "9999999999999999999", "-999999999999999999", "0.000000000000000001",
+      "0.0000000000000000001", "99999999999999999.9", "1e5", "1E5", "1e+05", "1e-05", "1e005", "1e0005", "1e32", "1e33",
+      "1e-32", "1e-33", "1e", "1e+", "e5", ".e5", "5.e1", "1.5e3", "1.5e-3", "1.234e-12", "9.999e-12", "1e5.5", "1e5e5",
+      "1..5", "1.5.", "1-2", "--1", "+-1", "1 ", " 1", "1,5", "1,5e3", "999/100", "-3/4", "3/-4", "+/4", "3/0", "0/0",
+      "3.5/2", "12e3/4", "1/2/3", "/", "1/", "/2", "1234567890123456789/2", "99999999999999999e2", "99999999999999999e1",
+      "1e18", "1e-18", "1e-19", "12345678901234567e-18", "5e-32", "0e32", "0.0e-32", "١", "1\xC2\xA0",
+  };
+  std::mt19937_64 random(99);
+  const std::string alphabet = "0123456789012345678901234567890123456789.,eE+-/";
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const std::size_t n = random() % 24;
+    for (std::size_t i = 0; i < n; ++i) text.push_back(alphabet[random() % alphabet.size()]);
+    texts.push_back(std::move(text));
+  }
+  for (int round = 0; round < 2000; ++round) {
+    // Decimals of the usual shape with an optional exponent.
+    std::string text = random() % 3 == 0 ? "-" : "";
+    for (std::size_t i = random() % 12; i > 0; --i) text.push_back(static_cast<char>('0' + random() % 10));
+    text.push_back(random() % 2 ? '.' : ',');
+    for (std::size_t i = random() % 10; i > 0; --i) text.push_back(static_cast<char>('0' + random() % 10));
+    if (random() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random() % 80) - 40);
+    texts.push_back(std::move(text));
+  }
+  for (const std::string& text : texts)
+    for (const char* mark : {".", ","}) {
+      const auto quick = parse_number(text, mark);
+      const auto full = parsing::parse_number_in_full(text, mark);
+      ASSERT_EQ(quick.has_value(), full.has_value()) << text << " " << mark;
+      if (quick)
+        EXPECT_TRUE(*quick == *full && quick->is_short() == full->is_short()) << text << " " << mark;
+      else
+        EXPECT_EQ(quick.error(), full.error()) << text << " " << mark;
+    }
+}
+
 TEST(DataNumberText, ShiftOfMinus160PassesItsStep) {
   // 128 digits after the mark and the exponent -32: a shift of -160, within
   // the step; the value 1/10^160 then needs 532 bits and meets the 256-bit bound.

@@ -331,5 +331,89 @@ TEST(DataTable, FrequencyPagesListTheFirstRowsOfASharedValue) {
   EXPECT_EQ((*result)["totalBins"], 3);
 }
 
+
+// The frequency table of a column counted straight from its scaled
+// numerators gives what the row lookups give: the same bins, pages, row
+// identities, counts, refusals and charges, with and without a filter, on
+// the edges of its way (no rows, one value, a value on more rows than a bin
+// lists, negative values, the widest range it counts and one past it) and on
+// random columns.
+TEST(DataTable, FrequencyCountedFromTheScaledColumnAgreesWithTheRowLookups) {
+  const Specification s = table_spec();
+  const Column& x = s.columns[0];
+  std::vector<std::vector<std::string>> cases = {
+      {},
+      {""},
+      {"7"},
+      {"-3", "-3", "-1/2", "", "-3"},
+      std::vector<std::string>(700, "5/2"),
+      {"0", "4103"},  // the widest range two values are counted over
+      {"0", "4104"},  // one past it: sorted instead
+      {"1", "!", "2"},
+      {"0.1", "0.25", "1/3", "0.1"},
+  };
+  std::mt19937_64 random(20261228);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int c = 0; c < 40; ++c) {
+    const int n = pick(0, 900);
+    const int spread = std::vector<int>{3, 40, 700, 5000}[pick(0, 3)];
+    const int denominator = std::vector<int>{1, 2, 10, 4}[pick(0, 3)];
+    const int blanks = pick(0, 1) * 20, invalid = pick(0, 6) == 0 ? 300 : 0;
+    std::vector<std::string> xs;
+    for (int i = 0; i < n; ++i) {
+      if (blanks != 0 && pick(1, blanks) == 1)
+        xs.emplace_back();
+      else if (invalid != 0 && pick(1, invalid) == 1)
+        xs.emplace_back("!");
+      else
+        xs.push_back(std::to_string(pick(-spread, spread)) + "/" + std::to_string(denominator));
+    }
+    cases.push_back(std::move(xs));
+  }
+  const json::Value truths = J(R"({"kind":"compare","columnId":"f","op":"eq","typedValue":{"kind":"boolean","value":true}})");
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(c);
+    const std::vector<Row> rows = rows_of(cases[c]);
+    const Table table(s, rows);
+    for (const bool filtered : {false, true})
+      for (const char* missing : {"excludeWithCounts", "requireComplete"})
+        for (const char* page : {R"({})", R"({"offset":1,"count":2})", R"({"offset":3,"count":64})", R"({"offset":60})",
+                                 R"({"count":0})", R"({"offset":1000})"}) {
+          SCOPED_TRACE(std::string(page) + (filtered ? " filtered " : " ") + missing);
+          json::Value arguments = J(page);
+          arguments["recipe"] = {{"missing", missing}};
+          if (filtered) arguments["recipe"]["filter"] = truths;
+          arguments["columnId"] = "x";
+          auto tabled = Budget::default_();
+          const auto calculated = operations::calculate(table, "data_frequency", arguments, tabled);
+
+          // The rows the filter keeps, looked up one by one.
+          operations::Selected kept;
+          for (std::size_t i = 0; i < rows.size(); ++i)
+            if (!filtered || i % 3 != 0) kept.rows.push_back(&rows[i]);
+          Recipe recipe;
+          recipe.missing = missing;
+          auto by_rows = Budget::default_();
+          const auto direct = operations::frequency(kept, x, recipe, arguments, by_rows);
+          ASSERT_EQ(calculated.has_value(), direct.has_value());
+          if (!calculated) {
+            EXPECT_EQ(calculated.error(), direct.error());
+            continue;
+          }
+          json::Value ours = stripped(*calculated), theirs = *direct;
+          for (const char* count : {"contributing", "invalid", "missing"}) EXPECT_EQ(ours["counts"][count], theirs["counts"][count]);
+          EXPECT_EQ(ours["counts"]["filterIncluded"], kept.rows.size());
+          ours.erase("counts");
+          theirs.erase("counts");
+          EXPECT_EQ(ours, theirs);
+          // The filter's charges aside, each selected row is charged alike.
+          if (!filtered) {
+            ASSERT_TRUE(by_rows.data_visit(rows.size()).has_value());
+            EXPECT_EQ(tabled.data_visits, by_rows.data_visits);
+          }
+        }
+  }
+}
+
 }  // namespace
 }  // namespace lumaro::data::table_tests
