@@ -9,8 +9,10 @@
 #include "app/foundation/choice.hpp"
 #include "app/foundation/prepare.hpp"
 #include "app/foundation/review.hpp"
+#include "app/foundation/typed.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/record.hpp"
+#include "core/notation/notation.hpp"
 
 namespace lumaro::foundation {
 namespace {
@@ -478,6 +480,72 @@ TEST(BaseEdits, WorkingStepsRecordTheirCheckAndTheirConclusion) {
             "invalid_data: The notebook command or stored record is invalid.");
   EXPECT_EQ(failure(prepare("append_working_step", args_with(json::Value{{"conclusion", "x = 3"}}), after)),
             "stale_item: This item version is absent from the selected document.");
+}
+
+TEST(TypedLines, AreReadInTheNotebooksNotation) {
+  struct Case {
+    std::string row;
+    std::string typed;
+    std::string read;
+  };
+  const std::vector<Case> cases = {
+      {"pt", "x = 2,0", "x = 2.0"},
+      {"pt", "x = -1,25 + 0,5", "x = -1.25 + 0.5"},
+      {"pt", "mdc(84; 126)", "mdc(84, 126)"},
+      {"pt", "f (0,5; 2)", "f (0.5, 2)"},
+      // The commas between a divisor word's arguments are no decimal marks;
+      // a bracket that opens no call keeps its semicolon.
+      {"pt", "mmc(4,6) = 12", "mmc(4,6) = 12"},
+      {"pt", "(2; 3)", "(2; 3)"},
+      {"fr", "x = 0,5", "x = 0.5"},
+      {"en", "x = 2,0", "x = 2,0"},
+      {"en", "gcd(12,18) = 6", "gcd(12,18) = 6"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(typed_reading(c.typed, notation::Notation::of(c.row)), c.read) << c.row << " " << c.typed;
+}
+
+TEST(BaseEdits, WorkingStepsReadTheirLineInTheNotebooksNotation) {
+  Snapshot snapshot = reviewing("x + 1 = 3");
+  app::Result<Prepared> accepted = accept(snapshot, parse(R"([{}])"));
+  ASSERT_TRUE(accepted) << failure(accepted);
+  Snapshot after;
+  after.notebook_id = "n";
+  after.document = accepted->document;
+  after.items = accepted->items;
+  after.contexts = accepted->contexts;
+  const Item& premise = after.items[0];
+
+  struct Case {
+    std::string row;
+    json::Value payload;
+    std::string outcome;
+    bool meaning;
+  };
+  const json::Value add_half = {{"id", "add_both_sides"}, {"version", 1}, {"arguments", {{"term", "0,5"}}}};
+  const std::vector<Case> cases = {
+      {"pt", {{"conclusion", "x = 2,0"}}, "established", true},
+      {"pt", {{"conclusion", "x = 2"}}, "established", true},
+      {"pt", {{"conclusion", "x = 0,5"}}, "refuted", true},
+      {"pt", {{"conclusion", "x = -1,25"}}, "refuted", true},
+      {"pt", {{"conclusion", "x + 1,5 = 3,5"}, {"rule", add_half}}, "established", true},
+      // Where the decimal mark is a point, "2,0" is no number.
+      {"en", {{"conclusion", "x = 2,0"}}, "unavailable", false},
+  };
+  for (const Case& c : cases) {
+    after.notation = c.row;
+    json::Value payload = c.payload;
+    payload["item"] = named(premise);
+    const app::Result<Prepared> kept = prepare("append_working_step", args_with(payload), after);
+    ASSERT_TRUE(kept) << failure(kept);
+    const std::string typed = c.payload["conclusion"].get<std::string>();
+    ASSERT_EQ(kept->evidence.size(), 1U);
+    EXPECT_EQ(kept->evidence[0]["outcome"], c.outcome) << c.row << " " << typed << " " << json::write(kept->evidence[0]);
+    ASSERT_EQ(kept->items.size(), 1U);
+    // The line keeps the learner's text as typed.
+    EXPECT_EQ(kept->items[0].authored_text, typed);
+    EXPECT_EQ(kept->items[0].meaning.has_value(), c.meaning) << c.row << " " << typed;
+  }
 }
 
 TEST(DocumentStart, TheTypedMathematicsBecomesTheFirstItem) {
