@@ -132,6 +132,14 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
       await page.getByText(pt ? "Ainda não li esta página." : "I haven't read this page yet.").waitFor({ timeout: 20_000 });
       await page.locator(".cx-photo-frame img").waitFor();
       await page.unroute("**/__lumaro/invoke");
+      // Why the page is unread, and what can be done instead, show as the
+      // page opens, not under the photograph below the window's foot.
+      const inWindow = (locator) => locator.evaluate((element) => {
+        const box = element.getBoundingClientRect();
+        return box.top >= 0 && box.bottom <= innerHeight + 1;
+      });
+      expect.soft(await inWindow(page.getByText(pt ? /^Falta ligar o leitor de fotografias/ : /^The photograph reader still has to be connected/)), `the reason of ${look}`).toBe(true);
+      expect.soft(await inWindow(page.getByRole("button", { name: pt ? "Escrever a página" : "Write the page" })), `writing instead in ${look}`).toBe(true);
       await drawn("photo-no-reader", "a page without a reader");
       allErrors.push(...errors);
       await context.close();
