@@ -110,7 +110,8 @@ app::Status supply_value(Edit& edit, const json::Value& line, const json::Value&
                          const Placements& placements) {
   const Target target = LUMARO_TRY(supplied_target(edit, choice, placements));
   const std::string text(LUMARO_TRY(value(line, "text")));
-  core::Result<scalar::Interpretation> read = scalar::interpret(text, target.scope);
+  core::Result<scalar::Interpretation> read =
+      scalar::interpret(typed_reading(text, notation::Notation::of(edit.snapshot.notation)), target.scope);
   if (!read) return std::unexpected(model::math_error(std::move(read.error())));
   const auto* relation = std::get_if<scalar::ScalarItem::Relation>(&read->item);
   const auto* symbol = relation != nullptr ? std::get_if<scalar::Expr::Symbol>(&relation->left) : nullptr;
@@ -179,7 +180,7 @@ app::Status accept_line(Edit& edit, json::Value line, const json::Value& choice,
     return {};
   }
 
-  NewItem made = LUMARO_TRY(new_item(edit.snapshot.notebook_id, line, choice));
+  NewItem made = LUMARO_TRY(new_item(edit.snapshot.notebook_id, line, choice, &notation::Notation::of(edit.snapshot.notation)));
   const json::Value* replacement = member(choice, "replaceItem");
   if (replacement == nullptr) replacement = member(line, "replaceItem");
   std::optional<std::size_t> position;

@@ -80,7 +80,7 @@ app::Result<const Context*> context(const Snapshot& snapshot, const Item& item) 
 
 app::Result<NewItem> new_item(std::string_view notebook_id, const json::Value& line, const json::Value& choice,
                               const notation::Notation* row) {
-  const json::Value effective = review_choice(line, choice);
+  const json::Value effective = review_choice(line, choice, row);
   const std::string line_text(LUMARO_TRY(value(line, "text")));
   const std::string* chosen_text = text_member(effective, "text");
   const std::string text = chosen_text != nullptr ? *chosen_text : line_text;

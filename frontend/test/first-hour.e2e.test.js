@@ -232,7 +232,8 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
     const address = await startBridge("pt-BR");
     const { context, page, errors } = await openNotebook(address, { locale: "pt-BR" });
     await page.getByRole("button", { name: "Start thinking" }).click();
-    await page.locator("#nb-expression").fill("x + 1 = 3");
+    // The equation itself is read in the notation too.
+    await page.locator("#nb-expression").fill("x + 0,5 = 2,5");
     await page.getByRole("button", { name: "Review mathematics" }).click();
     await page.getByRole("button", { name: "Use mathematics" }).click();
     await chooser(page).waitFor();

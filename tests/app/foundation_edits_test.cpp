@@ -191,6 +191,38 @@ TEST(ReviewBatch, ReviewsEachLineUnderItsChoice) {
             snapshot.batch->items[2]["scopeId"].get<std::string>() + ":x");
 }
 
+TEST(ReviewBatch, ReadsLinesInTheNotebooksNotation) {
+  Snapshot snapshot = reviewing("f(x) = a*x - 2,5\na = 0,5");
+  const std::vector<json::Value> choices = {json::Value::object(), json::Value::object()};
+  // Read in the Portuguese notation the lines have a meaning; their text stays
+  // as typed.
+  const json::Value read = review(*snapshot.batch, choices, &notation::Notation::of("pt"));
+  ASSERT_EQ(read["items"].size(), 2U);
+  for (const json::Value& entry : read["items"]) EXPECT_TRUE(entry["meaning"].is_object()) << json::write(entry);
+  EXPECT_EQ(read["items"][1]["text"], "a = 0,5");
+  // Where the decimal mark is a point the comma is no number.
+  EXPECT_TRUE(review(*snapshot.batch, choices, &notation::Notation::of("en"))["items"][1]["meaning"].is_null());
+
+  // Accepted in a notebook of either notation: a meaning only where the
+  // notation writes the comma.
+  for (const std::string row : {"pt", "en"}) {
+    snapshot.notation = row;
+    const app::Result<Prepared> accepted =
+        accept(snapshot, parse(R"([{}, {"mode": "given", "forIndex": 0}])"));
+    if (row == "en") {
+      EXPECT_FALSE(accepted) << row;
+      continue;
+    }
+    ASSERT_TRUE(accepted) << failure(accepted);
+    ASSERT_EQ(accepted->items.size(), 1U);
+    EXPECT_TRUE(accepted->items[0].meaning);
+    EXPECT_EQ(accepted->items[0].authored_text, "f(x) = a*x - 2,5");
+    ASSERT_EQ(accepted->contexts.size(), 1U);
+    ASSERT_EQ(accepted->contexts[0].given_values.size(), 1U);
+    EXPECT_EQ(json::write(accepted->contexts[0].given_values[0]["value"]), R"({"denominator":"2","numerator":"1"})");
+  }
+}
+
 // The current document of `snapshot` becomes one listing `count` text items.
 void with_document(Snapshot& snapshot, std::size_t count) {
   Document document;
