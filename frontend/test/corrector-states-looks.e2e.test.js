@@ -18,6 +18,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
+import { loneControlFaults } from "./support/layout-faults.js";
 import { startFakeAccounts } from "./support/fake-accounts.js";
 import { minisignKey, startFakeUpdates } from "./support/fake-updates.js";
 
@@ -95,6 +96,8 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
       opened.drawn = async (name, where) => {
         await page.waitForTimeout(300);
         await expectDrawn(page, `${where} (${look})`);
+        // An icon button such as the screen's "?" sits beside what it belongs to.
+        expect.soft(await page.evaluate(loneControlFaults), `lone controls at ${where} (${look})`).toEqual([]);
         await page.screenshot({ path: path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`) });
       };
       return opened;
@@ -192,6 +195,20 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
       const { context, page, errors, drawn } = await open(signing.address);
       await page.getByRole("heading", { name: pt ? "Entrar ou criar conta" : "Sign in or create an account" }).waitFor({ timeout: 15_000 });
       await drawn("sign-in", "the sign-in");
+      // The language box wears the look's ground, ink and line, as the fields do.
+      const worn = await page.locator(".cx-language select").evaluate((select) => {
+        const probe = document.createElement("div");
+        probe.style.cssText = "background: var(--surface); color: var(--ink); border: 1px solid var(--line)";
+        select.parentElement.append(probe);
+        const of = (element) => {
+          const style = getComputedStyle(element);
+          return [style.backgroundColor, style.color, style.borderTopColor];
+        };
+        const both = [of(select), of(probe)];
+        probe.remove();
+        return both;
+      });
+      expect.soft(worn[0], `the language box of ${look}`).toEqual(worn[1]);
       const address = `aluno-${locale}-${scheme}-${sizeName}@escola.pt`.toLowerCase();
       await page.getByLabel("Email").fill(address);
       await page.getByRole("button", { name: pt ? "Enviar o código" : "Send the code" }).click();

@@ -580,6 +580,46 @@ TEST(BaseEdits, WorkingStepsReadTheirLineInTheNotebooksNotation) {
   }
 }
 
+TEST(BaseEdits, AlgebraGroupLinesReadInTheNotebooksNotation) {
+  // Two typed lines connected into a new group: a relation, and a given value
+  // of one of its symbols.
+  struct Case {
+    std::string row;
+    std::string relation;
+    std::string given;
+    bool accepted;
+    std::string numerator;
+    std::string denominator;
+  };
+  const std::vector<Case> cases = {
+      {"pt", "x + y = 3,5", "y = 0,5", true, "1", "2"},
+      {"pt", "x + y = 3", "y = -1,25", true, "-5", "4"},
+      {"pt", "x + y = 3", "y = 2", true, "2", "1"},
+      // Where the decimal mark is a point, "3,5" is no number.
+      {"en", "x + y = 3,5", "y = 1", false, "", ""},
+      {"en", "x + y = 3.5", "y = 0.5", true, "1", "2"},
+  };
+  for (const Case& c : cases) {
+    Snapshot snapshot = reviewing(c.relation + "\n" + c.given);
+    snapshot.notation = c.row;
+    const json::Value payload = {{"batchId", snapshot.batch->id},
+                                 {"choices", {json::Value::object(), json::Value{{"mode", "given"}}}},
+                                 {"mappingConfirmed", true}};
+    const app::Result<Prepared> kept = prepare("accept_algebra_scope", args_with(payload), snapshot);
+    ASSERT_EQ(kept.has_value(), c.accepted) << c.row << " " << c.relation << " " << failure(kept);
+    if (!c.accepted) continue;
+    // The relation keeps the learner's text as typed, with its meaning.
+    ASSERT_EQ(kept->items.size(), 1U) << c.row << " " << c.relation;
+    EXPECT_EQ(kept->items[0].authored_text, c.relation);
+    EXPECT_TRUE(kept->items[0].meaning.has_value());
+    ASSERT_EQ(kept->contexts.size(), 1U);
+    const std::vector<json::Value>& given = kept->contexts[0].given_values;
+    ASSERT_EQ(given.size(), 1U) << c.row << " " << c.given;
+    EXPECT_EQ(given[0]["value"], (json::Value{{"denominator", c.denominator}, {"numerator", c.numerator}}))
+        << c.row << " " << c.given << " " << json::write(given[0]);
+  }
+}
+
 TEST(DocumentStart, TheTypedMathematicsBecomesTheFirstItem) {
   struct Case {
     std::string expression;
