@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/foundation/typed.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/lines/lines.hpp"
 #include "core/json/members.hpp"
@@ -62,7 +63,7 @@ std::optional<std::string> default_target(const scalar::Interpretation& interpre
 
 }  // namespace
 
-json::Value review_choice(const json::Value& line, const json::Value& choice) {
+json::Value review_choice(const json::Value& line, const json::Value& choice, const notation::Notation* row) {
   json::Value defaults = json::Value::object();
   if (const json::Value* previous = member(line, "previousContext"); previous != nullptr && previous->is_object())
     defaults = *previous;
@@ -71,7 +72,7 @@ json::Value review_choice(const json::Value& line, const json::Value& choice) {
   const std::string text = chosen_text != nullptr && chosen_text->is_string() ? chosen_text->get<std::string>()
                                                                                : text_or_empty(member(line, "text"));
   const std::string scope = text_or_empty(member(line, "scopeId"));
-  core::Result<scalar::Interpretation> read = scalar::interpret(text, scope);
+  core::Result<scalar::Interpretation> read = scalar::interpret(row != nullptr ? typed_reading(text, *row) : text, scope);
   if (read) {
     std::optional<std::string> target;
     if (const auto* definition = definition_of(read->item)) {

@@ -16,10 +16,16 @@
 #include "core/json/json.hpp"
 #include "core/interpret/interpret.hpp"
 
+namespace lumaro::notation {
+struct Notation;
+}
+
 namespace lumaro::foundation {
 
-// Never fails; a line that does not read keeps its defaults.
-json::Value review_choice(const json::Value& line, const json::Value& choice);
+// Never fails; a line that does not read keeps its defaults. With a notation
+// row the line is read as typed in it (see typed.hpp).
+json::Value review_choice(const json::Value& line, const json::Value& choice,
+                          const notation::Notation* row = nullptr);
 
 app::Result<Context> context_for(std::string_view notebook_id, std::string_view scope_id,
                                  const scalar::Interpretation& interpretation, const json::Value& choice);

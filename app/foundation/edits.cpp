@@ -7,9 +7,11 @@
 
 #include "app/foundation/choice.hpp"
 #include "app/foundation/operations.hpp"
+#include "app/foundation/typed.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
+#include "core/notation/notation.hpp"
 #include "core/failures/math_error.hpp"
 #include "core/support/result.hpp"
 #include "core/scalar/polynomial.hpp"
@@ -108,7 +110,8 @@ app::Status supply_value(Edit& edit, const json::Value& line, const json::Value&
                          const Placements& placements) {
   const Target target = LUMARO_TRY(supplied_target(edit, choice, placements));
   const std::string text(LUMARO_TRY(value(line, "text")));
-  core::Result<scalar::Interpretation> read = scalar::interpret(text, target.scope);
+  core::Result<scalar::Interpretation> read =
+      scalar::interpret(typed_reading(text, notation::Notation::of(edit.snapshot.notation)), target.scope);
   if (!read) return std::unexpected(model::math_error(std::move(read.error())));
   const auto* relation = std::get_if<scalar::ScalarItem::Relation>(&read->item);
   const auto* symbol = relation != nullptr ? std::get_if<scalar::Expr::Symbol>(&relation->left) : nullptr;
@@ -177,7 +180,7 @@ app::Status accept_line(Edit& edit, json::Value line, const json::Value& choice,
     return {};
   }
 
-  NewItem made = LUMARO_TRY(new_item(edit.snapshot.notebook_id, line, choice));
+  NewItem made = LUMARO_TRY(new_item(edit.snapshot.notebook_id, line, choice, &notation::Notation::of(edit.snapshot.notation)));
   const json::Value* replacement = member(choice, "replaceItem");
   if (replacement == nullptr) replacement = member(line, "replaceItem");
   std::optional<std::size_t> position;
@@ -353,9 +356,12 @@ app::Status append_working_step(Edit& edit) {
     line["scopeId"] = premise.scope_id;
     line["sources"] = json::Value::array({json::Value{{"draftVersionId", draft.id}, {"kind", "typed"}}});
     line["text"] = text;
-    const bool reads = scalar::interpret(text, premise.scope_id).has_value();
+    // Read in the notebook's notation, as the check read it; kept as typed.
+    const notation::Notation& row = notation::Notation::of(snapshot.notation);
+    const bool reads = scalar::interpret(typed_reading(text, row), premise.scope_id).has_value();
     edit.prepared.drafts.push_back(std::move(draft));
-    NewItem made = LUMARO_TRY(new_item(snapshot.notebook_id, line, json::Value{{"mode", reads ? "acceptMeaning" : "keepText"}}));
+    NewItem made = LUMARO_TRY(
+        new_item(snapshot.notebook_id, line, json::Value{{"mode", reads ? "acceptMeaning" : "keepText"}}, &row));
     made.item.context_version_id = premise_context.id;
     const ItemRef reference = made.item.reference();
     edit.document.items.push_back(reference);

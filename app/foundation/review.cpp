@@ -2,6 +2,7 @@
 
 #include "app/foundation/choice.hpp"
 #include "app/foundation/operations.hpp"
+#include "app/foundation/typed.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
 #include "core/failures/math_error.hpp"
@@ -118,7 +119,7 @@ app::Result<Batch> batch(std::string_view notebook_id, std::optional<std::string
   return made;
 }
 
-json::Value review(const Batch& batch, std::span<const json::Value> choices) {
+json::Value review(const Batch& batch, std::span<const json::Value> choices, const notation::Notation* row) {
   static const json::Value kEmpty = json::Value::object();
   json::Value entries = json::Value::array();
   std::string draft_text;
@@ -128,7 +129,7 @@ json::Value review(const Batch& batch, std::span<const json::Value> choices) {
     draft_text += text_or_empty(member(line, "text"));
 
     const json::Value& choice = i < choices.size() ? choices[i] : kEmpty;
-    const json::Value effective = review_choice(line, choice);
+    const json::Value effective = review_choice(line, choice, row);
     const json::Value* chosen = member(effective, "text");
     const std::string text =
         chosen != nullptr && chosen->is_string() ? chosen->get<std::string>() : text_or_empty(member(line, "text"));
@@ -140,7 +141,8 @@ json::Value review(const Batch& batch, std::span<const json::Value> choices) {
     entry["sources"] = copy_or_null(line, "sources");
     entry["text"] = text;
 
-    core::Result<scalar::Interpretation> read = scalar::interpret(text, scope);
+    core::Result<scalar::Interpretation> read =
+        scalar::interpret(row != nullptr ? typed_reading(text, *row) : text, scope);
     app::Result<Context> context = read ? context_for(batch.notebook_id, scope, *read, effective)
                                         : app::Result<Context>(std::unexpected(model::math_error(std::move(read.error()))));
     if (!context) {

@@ -19,6 +19,10 @@
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"
 
+namespace lumaro::notation {
+struct Notation;
+}
+
 namespace lumaro::foundation {
 
 // The lines of a draft text, in order, without the empty ones.
@@ -30,6 +34,9 @@ app::Result<Batch> batch(std::string_view notebook_id, std::optional<std::string
                          std::vector<json::Value> sources);
 
 // `choices` are taken by position; a line without one has the empty choice.
-json::Value review(const Batch& batch, std::span<const json::Value> choices);
+// With a notation row every line is read as typed in it (see typed.hpp); the
+// entries keep the text as typed.
+json::Value review(const Batch& batch, std::span<const json::Value> choices,
+                   const notation::Notation* row = nullptr);
 
 }  // namespace lumaro::foundation

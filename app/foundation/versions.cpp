@@ -2,6 +2,7 @@
 
 #include "app/digest/digest.hpp"
 #include "app/foundation/choice.hpp"
+#include "app/foundation/typed.hpp"
 #include "core/failures/math_error.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -77,13 +78,14 @@ app::Result<const Context*> context(const Snapshot& snapshot, const Item& item) 
   return std::unexpected(model::AppError("invalid_request", "The mathematical context is unavailable."));
 }
 
-app::Result<NewItem> new_item(std::string_view notebook_id, const json::Value& line, const json::Value& choice) {
-  const json::Value effective = review_choice(line, choice);
+app::Result<NewItem> new_item(std::string_view notebook_id, const json::Value& line, const json::Value& choice,
+                              const notation::Notation* row) {
+  const json::Value effective = review_choice(line, choice, row);
   const std::string line_text(LUMARO_TRY(value(line, "text")));
   const std::string* chosen_text = text_member(effective, "text");
   const std::string text = chosen_text != nullptr ? *chosen_text : line_text;
   const std::string scope(LUMARO_TRY(value(line, "scopeId")));
-  core::Result<scalar::Interpretation> read = scalar::interpret(text, scope);
+  core::Result<scalar::Interpretation> read = scalar::interpret(row != nullptr ? typed_reading(text, *row) : text, scope);
   const std::string* mode = text_member(effective, "mode");
   const bool keep_text = mode != nullptr && *mode == "keepText";
 

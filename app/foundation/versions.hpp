@@ -20,6 +20,10 @@
 #include "core/json/json.hpp"
 #include "core/interpret/interpret.hpp"
 
+namespace lumaro::notation {
+struct Notation;
+}
+
 namespace lumaro::foundation {
 
 // A fresh record id: a random UUID version 4, hyphenated lower case.
@@ -50,8 +54,10 @@ struct NewItem {
 // A new line: fresh version id and item id, no parent, "createdAt" empty. With
 // the mode "keepText" the item keeps its text without a meaning (and with the
 // reading's failure as its diagnostic); otherwise the text must read, and the
-// item gets its meaning and a new context.
-app::Result<NewItem> new_item(std::string_view notebook_id, const json::Value& line, const json::Value& choice);
+// item gets its meaning and a new context. With a notation row the text is
+// read as typed in that row (see typed.hpp); the item keeps it as typed.
+app::Result<NewItem> new_item(std::string_view notebook_id, const json::Value& line, const json::Value& choice,
+                              const notation::Notation* row = nullptr);
 
 // The document an edit starts from: a copy of the current one, or a notebook's
 // first document, whose first item is the notebook's current typed

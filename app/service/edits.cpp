@@ -18,6 +18,7 @@
 #include "app/service/store_calls.hpp"
 #include "app/store/frame/envelope.hpp"
 #include "app/store/store.hpp"
+#include "core/notation/notation.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::service::arms {
@@ -104,7 +105,7 @@ Task<Answer> review_math_items(AppService& service, std::string, json::Value arg
   Task<app::Result<json::Value>> work = service.compute<json::Value>(
       [choices = std::move(choices), snapshot = std::move(*snapshot)]() -> app::Result<json::Value> {
         if (!snapshot.batch) return std::unexpected(model::AppError("not_found", "Prepare a review."));
-        return lumaro::foundation::review(*snapshot.batch, choices);
+        return lumaro::foundation::review(*snapshot.batch, choices, &notation::Notation::of(snapshot.notation));
       });
   app::Result<json::Value> review = co_await work;
   if (!review) co_return std::unexpected(std::move(review.error()));

@@ -228,6 +228,33 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
     await context.close();
   });
 
+  it("checks a kept step written with the notation's decimal comma as it checks the same number without one", async () => {
+    const address = await startBridge("pt-BR");
+    const { context, page, errors } = await openNotebook(address, { locale: "pt-BR" });
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    // The equation itself is read in the notation too.
+    await page.locator("#nb-expression").fill("x + 0,5 = 2,5");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    await chooser(page).waitFor();
+    await page.getByRole("tab", { name: "Working" }).click();
+    const conclusion = page.getByLabel("Working conclusion");
+    const lines = ["x = 2,0", "x = 2", "x = 0,5", "x = -1,25"];
+    for (const [index, line] of lines.entries()) {
+      await conclusion.fill(line);
+      await page.getByRole("button", { name: "Keep and check step" }).click();
+      await page.getByText(index === 0 ? "1 saved attempt" : `${index + 1} saved attempts`, { exact: true }).waitFor();
+    }
+    const verdicts = page.getByTestId("step-verdict");
+    await expect.poll(() => verdicts.count()).toBe(lines.length);
+    const outcomes = () => verdicts.locator("strong").allInnerTexts();
+    await expect.poll(outcomes).toEqual(["Checked", "Checked", "Counterexample found", "Counterexample found"]);
+    expect(await page.getByText("Check unavailable").count()).toBe(0);
+    await expectDrawn(page, "working-decimal-comma-pt-BR");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   describe("the corrector", () => {
     let address;
     const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);

@@ -9,8 +9,10 @@
 #include "app/foundation/choice.hpp"
 #include "app/foundation/prepare.hpp"
 #include "app/foundation/review.hpp"
+#include "app/foundation/typed.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/record.hpp"
+#include "core/notation/notation.hpp"
 
 namespace lumaro::foundation {
 namespace {
@@ -187,6 +189,38 @@ TEST(ReviewBatch, ReviewsEachLineUnderItsChoice) {
   ASSERT_TRUE(answer["items"][2].contains("context")) << json::write(answer["items"][2]);
   EXPECT_EQ(answer["items"][2]["context"]["givenValues"][0]["symbolId"],
             snapshot.batch->items[2]["scopeId"].get<std::string>() + ":x");
+}
+
+TEST(ReviewBatch, ReadsLinesInTheNotebooksNotation) {
+  Snapshot snapshot = reviewing("f(x) = a*x - 2,5\na = 0,5");
+  const std::vector<json::Value> choices = {json::Value::object(), json::Value::object()};
+  // Read in the Portuguese notation the lines have a meaning; their text stays
+  // as typed.
+  const json::Value read = review(*snapshot.batch, choices, &notation::Notation::of("pt"));
+  ASSERT_EQ(read["items"].size(), 2U);
+  for (const json::Value& entry : read["items"]) EXPECT_TRUE(entry["meaning"].is_object()) << json::write(entry);
+  EXPECT_EQ(read["items"][1]["text"], "a = 0,5");
+  // Where the decimal mark is a point the comma is no number.
+  EXPECT_TRUE(review(*snapshot.batch, choices, &notation::Notation::of("en"))["items"][1]["meaning"].is_null());
+
+  // Accepted in a notebook of either notation: a meaning only where the
+  // notation writes the comma.
+  for (const std::string row : {"pt", "en"}) {
+    snapshot.notation = row;
+    const app::Result<Prepared> accepted =
+        accept(snapshot, parse(R"([{}, {"mode": "given", "forIndex": 0}])"));
+    if (row == "en") {
+      EXPECT_FALSE(accepted) << row;
+      continue;
+    }
+    ASSERT_TRUE(accepted) << failure(accepted);
+    ASSERT_EQ(accepted->items.size(), 1U);
+    EXPECT_TRUE(accepted->items[0].meaning);
+    EXPECT_EQ(accepted->items[0].authored_text, "f(x) = a*x - 2,5");
+    ASSERT_EQ(accepted->contexts.size(), 1U);
+    ASSERT_EQ(accepted->contexts[0].given_values.size(), 1U);
+    EXPECT_EQ(json::write(accepted->contexts[0].given_values[0]["value"]), R"({"denominator":"2","numerator":"1"})");
+  }
 }
 
 // The current document of `snapshot` becomes one listing `count` text items.
@@ -478,6 +512,112 @@ TEST(BaseEdits, WorkingStepsRecordTheirCheckAndTheirConclusion) {
             "invalid_data: The notebook command or stored record is invalid.");
   EXPECT_EQ(failure(prepare("append_working_step", args_with(json::Value{{"conclusion", "x = 3"}}), after)),
             "stale_item: This item version is absent from the selected document.");
+}
+
+TEST(TypedLines, AreReadInTheNotebooksNotation) {
+  struct Case {
+    std::string row;
+    std::string typed;
+    std::string read;
+  };
+  const std::vector<Case> cases = {
+      {"pt", "x = 2,0", "x = 2.0"},
+      {"pt", "x = -1,25 + 0,5", "x = -1.25 + 0.5"},
+      {"pt", "mdc(84; 126)", "mdc(84, 126)"},
+      {"pt", "f (0,5; 2)", "f (0.5, 2)"},
+      // The commas between a divisor word's arguments are no decimal marks;
+      // a bracket that opens no call keeps its semicolon.
+      {"pt", "mmc(4,6) = 12", "mmc(4,6) = 12"},
+      {"pt", "(2; 3)", "(2; 3)"},
+      {"fr", "x = 0,5", "x = 0.5"},
+      {"en", "x = 2,0", "x = 2,0"},
+      {"en", "gcd(12,18) = 6", "gcd(12,18) = 6"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(typed_reading(c.typed, notation::Notation::of(c.row)), c.read) << c.row << " " << c.typed;
+}
+
+TEST(BaseEdits, WorkingStepsReadTheirLineInTheNotebooksNotation) {
+  Snapshot snapshot = reviewing("x + 1 = 3");
+  app::Result<Prepared> accepted = accept(snapshot, parse(R"([{}])"));
+  ASSERT_TRUE(accepted) << failure(accepted);
+  Snapshot after;
+  after.notebook_id = "n";
+  after.document = accepted->document;
+  after.items = accepted->items;
+  after.contexts = accepted->contexts;
+  const Item& premise = after.items[0];
+
+  struct Case {
+    std::string row;
+    json::Value payload;
+    std::string outcome;
+    bool meaning;
+  };
+  const json::Value add_half = {{"id", "add_both_sides"}, {"version", 1}, {"arguments", {{"term", "0,5"}}}};
+  const std::vector<Case> cases = {
+      {"pt", {{"conclusion", "x = 2,0"}}, "established", true},
+      {"pt", {{"conclusion", "x = 2"}}, "established", true},
+      {"pt", {{"conclusion", "x = 0,5"}}, "refuted", true},
+      {"pt", {{"conclusion", "x = -1,25"}}, "refuted", true},
+      {"pt", {{"conclusion", "x + 1,5 = 3,5"}, {"rule", add_half}}, "established", true},
+      // Where the decimal mark is a point, "2,0" is no number.
+      {"en", {{"conclusion", "x = 2,0"}}, "unavailable", false},
+  };
+  for (const Case& c : cases) {
+    after.notation = c.row;
+    json::Value payload = c.payload;
+    payload["item"] = named(premise);
+    const app::Result<Prepared> kept = prepare("append_working_step", args_with(payload), after);
+    ASSERT_TRUE(kept) << failure(kept);
+    const std::string typed = c.payload["conclusion"].get<std::string>();
+    ASSERT_EQ(kept->evidence.size(), 1U);
+    EXPECT_EQ(kept->evidence[0]["outcome"], c.outcome) << c.row << " " << typed << " " << json::write(kept->evidence[0]);
+    ASSERT_EQ(kept->items.size(), 1U);
+    // The line keeps the learner's text as typed.
+    EXPECT_EQ(kept->items[0].authored_text, typed);
+    EXPECT_EQ(kept->items[0].meaning.has_value(), c.meaning) << c.row << " " << typed;
+  }
+}
+
+TEST(BaseEdits, AlgebraGroupLinesReadInTheNotebooksNotation) {
+  // Two typed lines connected into a new group: a relation, and a given value
+  // of one of its symbols.
+  struct Case {
+    std::string row;
+    std::string relation;
+    std::string given;
+    bool accepted;
+    std::string numerator;
+    std::string denominator;
+  };
+  const std::vector<Case> cases = {
+      {"pt", "x + y = 3,5", "y = 0,5", true, "1", "2"},
+      {"pt", "x + y = 3", "y = -1,25", true, "-5", "4"},
+      {"pt", "x + y = 3", "y = 2", true, "2", "1"},
+      // Where the decimal mark is a point, "3,5" is no number.
+      {"en", "x + y = 3,5", "y = 1", false, "", ""},
+      {"en", "x + y = 3.5", "y = 0.5", true, "1", "2"},
+  };
+  for (const Case& c : cases) {
+    Snapshot snapshot = reviewing(c.relation + "\n" + c.given);
+    snapshot.notation = c.row;
+    const json::Value payload = {{"batchId", snapshot.batch->id},
+                                 {"choices", {json::Value::object(), json::Value{{"mode", "given"}}}},
+                                 {"mappingConfirmed", true}};
+    const app::Result<Prepared> kept = prepare("accept_algebra_scope", args_with(payload), snapshot);
+    ASSERT_EQ(kept.has_value(), c.accepted) << c.row << " " << c.relation << " " << failure(kept);
+    if (!c.accepted) continue;
+    // The relation keeps the learner's text as typed, with its meaning.
+    ASSERT_EQ(kept->items.size(), 1U) << c.row << " " << c.relation;
+    EXPECT_EQ(kept->items[0].authored_text, c.relation);
+    EXPECT_TRUE(kept->items[0].meaning.has_value());
+    ASSERT_EQ(kept->contexts.size(), 1U);
+    const std::vector<json::Value>& given = kept->contexts[0].given_values;
+    ASSERT_EQ(given.size(), 1U) << c.row << " " << c.given;
+    EXPECT_EQ(given[0]["value"], (json::Value{{"denominator", c.denominator}, {"numerator", c.numerator}}))
+        << c.row << " " << c.given << " " << json::write(given[0]);
+  }
 }
 
 TEST(DocumentStart, TheTypedMathematicsBecomesTheFirstItem) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "app/foundation/operations.hpp"
 #include "app/foundation/operations/common.hpp"
 #include "app/foundation/operations/step_checks.hpp"
+#include "app/foundation/typed.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/interpret/interpret.hpp"
 
@@ -52,6 +54,25 @@ bool version_one(const json::Value& operation) {
   if (version.is_number_unsigned()) return version.get<std::uint64_t>() == 1;
   if (version.is_number_integer()) return version.get<std::int64_t>() == 1;
   return false;
+}
+
+// The arguments with the lines the learner typed (the line reached, the
+// learner's own line, the term added to both sides) read as the engine reads
+// them, in the notebook's notation.
+json::Value typed_in(const json::Value& given, const notation::Notation& row) {
+  json::Value arguments = given;
+  if (!arguments.is_object()) return arguments;
+  const auto read = [&](json::Value& text) {
+    if (text.is_string()) text = typed_reading(text.get_ref<const std::string&>(), row);
+  };
+  for (const char* key : {"conclusion", "student", "term"})
+    if (arguments.contains(key)) read(arguments[key]);
+  if (arguments.contains("rule") && arguments["rule"].is_object()) {
+    json::Value& rule = arguments["rule"];
+    if (rule.contains("arguments") && rule["arguments"].is_object() && rule["arguments"].contains("term"))
+      read(rule["arguments"]["term"]);
+  }
+  return arguments;
 }
 
 json::Value initial_result(std::string_view id, const Item& item, const Context& context) {
@@ -225,7 +246,7 @@ app::Result<json::Value> asked(const Snapshot& snapshot, const json::Value& requ
   const json::Value& operation = member(request, "operation");
   const std::string id(LUMARO_TRY(value(operation, "id")));
   if (!version_one(operation) || !registered(id)) return std::unexpected(invalid_request(kUnregistered));
-  const json::Value& arguments = member(request, "arguments");
+  const json::Value arguments = typed_in(member(request, "arguments"), row);
 
   json::Value result = initial_result(id, *item, *context);
   scalar::Budget work(std::move(cancel));

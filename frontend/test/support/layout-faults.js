@@ -181,3 +181,49 @@ export function stripFaults(least = 120) {
   }
   return faults;
 }
+
+// An icon button (a screen's "?", a "×") standing alone on
+// a row of its own, with no words or other control beside it: it reads as
+// stray, cut off from what it belongs to. Run inside the page as layoutFaults
+// is; a control under a modal layer counts only when it is in that layer.
+export function loneControlFaults() {
+  const faults = [];
+  const shown = (element) => {
+    const style = getComputedStyle(element);
+    if (style.visibility === "hidden" || style.display === "none") return false;
+    const rect = element.getBoundingClientRect();
+    return rect.width > 0 && rect.height > 0;
+  };
+  const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay")].filter(shown).at(-1) || null;
+  const covered = (element) => (modal !== null && !modal.contains(element)) || element.closest("[aria-hidden='true']") !== null;
+  const rows = [];
+  for (const element of document.querySelectorAll("button, input:not([type=hidden]), select, textarea, a[href], summary")) {
+    if (shown(element) && !covered(element)) rows.push({ element, rect: element.getBoundingClientRect() });
+  }
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const parent = node.parentElement;
+    if (!node.textContent.trim() || !parent || !shown(parent) || covered(parent) || parent.closest("script, style, option")) continue;
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    for (const rect of range.getClientRects()) if (rect.width >= 1 && rect.height >= 1) rows.push({ element: parent, rect });
+  }
+  for (const { element, rect } of rows) {
+    // An icon button: a glyph or a picture, named by its label; on a screen
+    // or a layer over it (a side column's list of places is a column).
+    if (!element.matches("button") || [...(element.innerText ?? "").trim()].length > 1 || rect.width > 56) continue;
+    if (!element.closest("main, [role=dialog], [role=alertdialog]")) continue;
+    const beside = rows.some((other) => {
+      if (other.element === element || element.contains(other.element) || other.element.contains(element)) return false;
+      // Beside it on its own screen or layer, not across the window.
+      if (other.element.closest("main, [role=dialog], [role=alertdialog]") !== element.closest("main, [role=dialog], [role=alertdialog]")) return false;
+      const overlap = Math.min(rect.bottom, other.rect.bottom) - Math.max(rect.top, other.rect.top);
+      return overlap > Math.min(rect.height, other.rect.height) * 0.5;
+    });
+    if (!beside) {
+      const text = (element.getAttribute("aria-label") || element.innerText || "").replace(/\s+/g, " ").trim();
+      faults.push(`button “${text.slice(0, 50)}” stands alone on its row`);
+    }
+  }
+  return [...new Set(faults)];
+}

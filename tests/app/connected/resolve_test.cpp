@@ -100,6 +100,17 @@ TEST(ConnectedResolve, SystemsAndExpressionArguments) {
   ASSERT_TRUE(term);
   EXPECT_TRUE(term->expression_arguments.contains("term"));
   EXPECT_TRUE(resolve(group.snapshot, request(eq, "solve", {{"term", "x"}}), budget)->expression_arguments.empty());
+
+  // A term is typed in the notebook's notation: under a decimal comma "0,5"
+  // is a half; under a decimal point it is no number.
+  group.snapshot.notation = "en";
+  const app::Result<Resolved> written = resolve(group.snapshot, request(eq, "add_both_sides", {{"term", "0.5"}}), budget);
+  ASSERT_TRUE(written) << failure(written);
+  EXPECT_FALSE(resolve(group.snapshot, request(eq, "add_both_sides", {{"term", "0,5"}}), budget));
+  group.snapshot.notation = "pt";
+  const app::Result<Resolved> half = resolve(group.snapshot, request(eq, "add_both_sides", {{"term", "0,5"}}), budget);
+  ASSERT_TRUE(half) << failure(half);
+  EXPECT_EQ(half->expression_arguments.at("term"), written->expression_arguments.at("term"));
 }
 
 }  // namespace

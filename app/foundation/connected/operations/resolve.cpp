@@ -8,9 +8,11 @@
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/connected/operations/forms.hpp"
 #include "app/foundation/connected/operations/resolver.hpp"
+#include "app/foundation/typed.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/interpret/statement.hpp"
 #include "core/json/record.hpp"
+#include "core/notation/notation.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::foundation::connected::operations {
@@ -62,8 +64,10 @@ app::Result<Resolved> resolve(const Snapshot& snapshot, const json::Value& paylo
   const std::string_view name = expression_argument(member_or_null(member_or_null(payload, "operation"), "id"));
   const json::Value& text = member_or_null(member_or_null(payload, "arguments"), name);
   if (!name.empty() && text.is_string()) {
-    core::Result<algebra::Meaning> parsed =
-        algebra::parse(text.get_ref<const std::string&>(), scope->scope_id, "operation", false);
+    // Typed in the notebook's notation, as the group's lines are.
+    core::Result<algebra::Meaning> parsed = algebra::parse(
+        typed_reading(text.get_ref<const std::string&>(), notation::Notation::of(snapshot.notation)), scope->scope_id,
+        "operation", false);
     if (!parsed) return std::unexpected(model::math_error(parsed.error()));
     const auto* expression = std::get_if<algebra::Meaning::Expression>(&*parsed);
     if (expression == nullptr) return invalid_request("Supply an expression for the operation.");

@@ -13,10 +13,12 @@
 #include "app/foundation/connected/publish.hpp"
 #include "app/foundation/connected/review/rules.hpp"
 #include "app/foundation/connected/review/steps.hpp"
+#include "app/foundation/typed.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/interpret/statement.hpp"
 #include "core/json/record.hpp"
+#include "core/notation/notation.hpp"
 #include "core/scalar/polynomial.hpp"
 #include "core/support/result.hpp"
 
@@ -227,7 +229,9 @@ app::Status line(Building& b, std::size_t index, const json::Value& input, const
     item_id = id();
   }
 
-  core::Result<Meaning> parsed = algebra::parse(*text, group, item_id + ":bound", mode == "definition");
+  // Read in the notebook's notation; the line keeps its text as typed.
+  const std::string reading = typed_reading(*text, notation::Notation::of(b.snapshot.notation));
+  core::Result<Meaning> parsed = algebra::parse(reading, group, item_id + ":bound", mode == "definition");
   if (!parsed) return std::unexpected(model::math_error(parsed.error()));
   const NameMapping mapping = LUMARO_TRY(symbol_mapping(group, choice));
   const Meaning meaning = mapping.empty() ? std::move(*parsed) : parsed->remap(mapping);

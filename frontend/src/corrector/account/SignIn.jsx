@@ -69,7 +69,9 @@ export function LanguageChoice({ signedIn = false }) {
 
 // The two steps: an address, then the code sent to it. `send(to)` and
 // `confirm(to, code)` answer the service's answer.
-function CodeSteps({ target, shownTarget, note, send, confirm, confirmLabel, confirmingLabel, backLabel, onBack, initialStep = "form", onDone, nav = null }) {
+// `onStep(step)` hears which step shows, so that the screen's head offers
+// that step's help.
+function CodeSteps({ target, shownTarget, note, send, confirm, confirmLabel, confirmingLabel, backLabel, onBack, initialStep = "form", onDone, onStep = null }) {
   const w = words.accountWords;
   const [address, setAddress] = useState("");
   const [step, setStep] = useState(initialStep);
@@ -78,6 +80,9 @@ function CodeSteps({ target, shownTarget, note, send, confirm, confirmLabel, con
   const [busy, setBusy] = useState(false);
   const [trouble, setTrouble] = useState(null);
   const [left, setLeft] = useCountdown();
+  useEffect(() => {
+    onStep?.(step);
+  }, [step]);
 
   const sendTo = async (destination) => {
     setBusy(true);
@@ -130,11 +135,6 @@ function CodeSteps({ target, shownTarget, note, send, confirm, confirmLabel, con
           if (trimmed) sendTo(typeof target === "object" && target ? target : trimmed);
         }}
       >
-        {nav ? (
-          <div className="cx-account-help">
-            <ScreenHelp screen="sign-in" nav={nav} />
-          </div>
-        ) : null}
         {note ? <p>{note}</p> : null}
         <p>{w.formNote}</p>
         <label>
@@ -158,11 +158,6 @@ function CodeSteps({ target, shownTarget, note, send, confirm, confirmLabel, con
   const shown = typeof to === "string" ? to : shownTarget;
   return (
     <form className="cx-account-form" onSubmit={enter}>
-      {nav ? (
-        <div className="cx-account-help">
-          <ScreenHelp screen="sign-in-code" nav={nav} />
-        </div>
-      ) : null}
       <p>{w.sent(shown)}</p>
       <label>
         {w.code}
@@ -201,6 +196,9 @@ export function SignIn({ platform, onSignedIn, nav = null }) {
   const [chosen, setChosen] = useState(null);
   const [forgetting, setForgetting] = useState(null);
   const [trouble, setTrouble] = useState(null);
+  // The step the code form shows (`of` the form it belongs to): its help
+  // sits beside the screen's title.
+  const [step, setStep] = useState({ of: null, step: null });
   const load = async () => {
     try {
       const answer = await invoke("account_list", {});
@@ -242,7 +240,7 @@ export function SignIn({ platform, onSignedIn, nav = null }) {
         initialStep="code"
         onBack={() => setMode("list")}
         onDone={onSignedIn}
-        nav={nav}
+        onStep={(shown) => setStep({ of: chosen.id, step: shown })}
       />
     );
   } else if (mode === "form" || accounts.length === 0) {
@@ -256,7 +254,7 @@ export function SignIn({ platform, onSignedIn, nav = null }) {
         backLabel={w.known}
         onBack={accounts.length > 0 ? () => setMode("list") : null}
         onDone={onSignedIn}
-        nav={nav}
+        onStep={(shown) => setStep({ of: "form", step: shown })}
       />
     );
   } else if (mode === "forget") {
@@ -340,9 +338,16 @@ export function SignIn({ platform, onSignedIn, nav = null }) {
       </section>
     );
   }
+  let shownForm = null;
+  if (accounts !== null && mode === "known" && chosen) shownForm = chosen.id;
+  else if (accounts !== null && (mode === "form" || accounts.length === 0)) shownForm = "form";
+  const help = nav && shownForm !== null && step.of === shownForm ? (step.step === "code" ? "sign-in-code" : "sign-in") : null;
   return (
     <main className="cx-screen cx-account">
-      <h1>{w.title}</h1>
+      <div className="cx-help-top">
+        <h1>{w.title}</h1>
+        {help ? <ScreenHelp key={help} screen={help} nav={nav} /> : null}
+      </div>
       {body}
       <LanguageChoice />
     </main>

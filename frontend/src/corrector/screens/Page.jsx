@@ -300,7 +300,8 @@ function Unread({ state, notebookId, onRead, nav }) {
     <section className="cx-page-paper">
       <p className="cx-eyebrow">{w.unreadEyebrow}</p>
       <h2 className="cx-page-title">{w.unreadTitle}</h2>
-      {image ? <PagePhoto notebookId={notebookId} image={image} /> : null}
+      {/* Why the page is unread and what can be done come first: under the
+          photograph they fell below a small window's foot. */}
       {note.map((text, index) => (
         <p key={index} className={index === 0 ? "cx-lead" : "cx-quiet"}>
           {text}
@@ -316,6 +317,7 @@ function Unread({ state, notebookId, onRead, nav }) {
         ) : null}
         <PhotoButtons route={{ screen: "page" }} variant="ghost" label={w.photographAgain} />
       </div>
+      {image ? <PagePhoto notebookId={notebookId} image={image} /> : null}
     </section>
   );
 }

@@ -18,6 +18,10 @@ function Progress({ status }) {
   );
 }
 
+// Why a download or an installation failed: the signature check, the
+// installation, else the network.
+const failureOf = (status) => (status?.why === "signature" || status?.why === "install" ? status.why : "network");
+
 // The card of a "restart" offer while its stage is not "none".
 export function UpdateCard({ updates }) {
   const { offer, status } = updates;
@@ -46,7 +50,7 @@ export function UpdateCard({ updates }) {
       );
       break;
     case "failed": {
-      const why = status.why === "signature" || status.why === "install" ? status.why : "network";
+      const why = failureOf(status);
       body = (
         <>
           <h2>{w.failed[why].title(version)}</h2>
@@ -99,6 +103,12 @@ export function UpdateSheet({ updates }) {
         ))}
         <p>{w.staysNote}</p>
         {stage === "fetching" ? <Progress status={status} /> : null}
+        {stage === "failed" ? (
+          <div className="cx-update-failed" role="status">
+            <h3>{w.failed[failureOf(status)].title(offer.version)}</h3>
+            <p>{w.failed[failureOf(status)].note}</p>
+          </div>
+        ) : null}
         <div className="cx-update-actions">
           <Button size="sm" variant="secondary" onClick={updates.closeSheet}>
             {w.later}

@@ -1,0 +1,227 @@
+// The corrector's refusals and offers that their own browser tests photograph
+// in one look only, drawn in all eight: Portuguese and English, light and
+// dark, a small window (420×640) and a small computer (1280×832). A
+// photograph that cannot be opened, one whose keeping went wrong on the way,
+// a page kept with no page reader set up, the update offer with its notes and
+// a package refused by its signature check (a fake update service on
+// 127.0.0.1), and the sign-in with its code step and a refused code (a fake
+// online account service on 127.0.0.1). Each screen passes the corrector's
+// checks (words on it, nothing cut off, overlapping or past the window, no
+// missing or internal word), and its screenshot goes to build/artifacts/.
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import * as bridgeSetup from "./support/bridge.js";
+import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
+import { loneControlFaults } from "./support/layout-faults.js";
+import { startFakeAccounts } from "./support/fake-accounts.js";
+import { minisignKey, startFakeUpdates } from "./support/fake-updates.js";
+
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const FIXTURE = path.join(import.meta.dirname, "fixtures/page.jpg");
+
+const sizes = [
+  ["narrow", 420, 640],
+  ["wide", 1280, 832],
+];
+const looks = [];
+for (const locale of ["pt-BR", "en"]) for (const scheme of ["light", "dark"]) for (const size of sizes) looks.push([locale, scheme, ...size]);
+
+let outDir;
+let browser;
+let broken;
+let key;
+let updates;
+let accounts;
+let plain;
+let signing;
+const folders = [];
+
+const commandOf = (request) => {
+  try {
+    return JSON.parse(request.postData() ?? "{}");
+  } catch {
+    return {};
+  }
+};
+
+describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in every look", { timeout: 240000 }, () => {
+  beforeAll(async () => {
+    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    folders.push(outDir);
+    await mkdir(ARTIFACTS, { recursive: true });
+    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    broken = path.join(outDir, "broken.png");
+    await writeFile(broken, Buffer.from("this is not a picture at all"));
+    key = minisignKey();
+    updates = await startFakeUpdates();
+    accounts = await startFakeAccounts();
+    const data = async () => {
+      const dir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+      folders.push(dir);
+      return dir;
+    };
+    // No page reader keys at all: photographs are kept but never read.
+    const env = { ...process.env, LUMARO_UPDATE_URL: updates.url };
+    delete env.MATHPIX_APP_ID_LUMARO;
+    delete env.MATHPIX_APP_KEY_LUMARO;
+    const common = ["--page", outDir, "--languages", "pt-BR,en-US", "--interface", "corrector"];
+    plain = await startBridge(["--data", await data(), ...common, "--update-key", key.publicKey], { env });
+    signing = await startBridge(["--data", await data(), ...common, "--notebooks", "here"], { env: { ...process.env, LUMARO_SERVICE_URL: accounts.url } });
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  }, 300000);
+
+  afterAll(async () => {
+    await browser?.close();
+    await plain?.stop();
+    await signing?.stop();
+    await accounts?.stop();
+    await updates?.stop();
+    for (const folder of folders) await rm(folder, { recursive: true, force: true });
+  });
+
+  it.each(looks)("draws the photograph refusals, the update offer and the sign-in in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+    const pt = locale === "pt-BR";
+    const look = `${locale}, ${scheme}, ${sizeName}`;
+    const wide = width >= 900;
+    const today = pt ? "Hoje" : "Today";
+    const open = async (address) => {
+      const opened = await openCorrector(browser, address, { width, height, locale, scheme });
+      const { page } = opened;
+      opened.drawn = async (name, where) => {
+        await page.waitForTimeout(300);
+        await expectDrawn(page, `${where} (${look})`);
+        // An icon button such as the screen's "?" sits beside what it belongs to.
+        expect.soft(await page.evaluate(loneControlFaults), `lone controls at ${where} (${look})`).toEqual([]);
+        await page.screenshot({ path: path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`) });
+      };
+      return opened;
+    };
+    const allErrors = [];
+
+    // A photograph that cannot be opened, then one whose keeping is cut off
+    // on the way (the first begin of its import is lost).
+    {
+      const { context, page, errors, drawn } = await open(plain.address);
+      await page.getByRole("heading", { name: today }).waitFor({ timeout: 15_000 });
+      await page.setInputFiles("input[data-photo='upload']", broken);
+      await page.getByRole("heading", { name: pt ? "Não consegui guardar a fotografia." : "I couldn't save the photograph." }).waitFor({ timeout: 20_000 });
+      await page.getByText(pt ? /^Não consegui abrir esta fotografia\./ : /^I couldn't open this photograph\./).waitFor();
+      await drawn("photo-unopenable", "a photograph that cannot be opened");
+      await page.getByRole("button", { name: pt ? "Voltar" : "Back" }).click();
+      await page.getByRole("heading", { name: today }).waitFor();
+
+      let lost = false;
+      await page.route("**/__lumaro/invoke", async (route) => {
+        if (!lost && commandOf(route.request()).command === "begin_page_import") {
+          lost = true;
+          await route.abort().catch(() => {});
+          return;
+        }
+        await route.continue().catch(() => {});
+      });
+      await page.setInputFiles("input[data-photo='upload']", FIXTURE);
+      await page.getByText(pt ? "Algo correu mal ao guardar. Tenta de novo." : "Something went wrong while saving. Try again.").waitFor({ timeout: 20_000 });
+      await page.getByRole("button", { name: pt ? "Tentar de novo" : "Try again" }).waitFor();
+      await drawn("photo-keep-failed", "a keeping that went wrong");
+
+      // Tried again, the photograph is kept, but no reader is set up to read it.
+      await page.getByRole("button", { name: pt ? "Tentar de novo" : "Try again" }).click();
+      await page.getByText(pt ? "Ainda não li esta página." : "I haven't read this page yet.").waitFor({ timeout: 20_000 });
+      await page.locator(".cx-photo-frame img").waitFor();
+      await page.unroute("**/__lumaro/invoke");
+      // Why the page is unread, and what can be done instead, show as the
+      // page opens, not under the photograph below the window's foot.
+      const inWindow = (locator) => locator.evaluate((element) => {
+        const box = element.getBoundingClientRect();
+        return box.top >= 0 && box.bottom <= innerHeight + 1;
+      });
+      expect.soft(await inWindow(page.getByText(pt ? /^Falta ligar o leitor de fotografias/ : /^The photograph reader still has to be connected/)), `the reason of ${look}`).toBe(true);
+      expect.soft(await inWindow(page.getByRole("button", { name: pt ? "Escrever a página" : "Write the page" })), `writing instead in ${look}`).toBe(true);
+      await drawn("photo-no-reader", "a page without a reader");
+      allErrors.push(...errors);
+      await context.close();
+    }
+
+    // The update offer, its notes, and a package refused by its signature
+    // check: a version of its own for each look, so that every look meets
+    // the offer afresh.
+    {
+      const version = `0.2.${looks.findIndex((entry) => entry[0] === locale && entry[1] === scheme && entry[2] === sizeName) + 1}`;
+      const bytes = Buffer.from(`the package of ${version} `.repeat(2000));
+      updates.state.package = bytes;
+      updates.state.manifest = {
+        version,
+        url: `${updates.url}/package`,
+        signature: key.signature(bytes, "0.1.0"),
+        notes: pt
+          ? "A correção marca mais depressa. As linhas escritas à mão leem-se melhor.\n\nHá três lições novas sobre frações."
+          : "Marking is quicker. Handwritten lines read better.\n\nThree new lessons on fractions.",
+        size: bytes.length,
+        pub_date: "2026-12-20T10:00:00Z",
+      };
+      const { context, page, errors, drawn } = await open(plain.address);
+      const offered = pt ? `Nova versão · ${version}` : `New version · ${version}`;
+      const holder = wide ? page.getByRole("region", { name: pt ? "Nova versão" : "New version" }) : page.getByRole("region", { name: pt ? "Avisos" : "Notices" });
+      await holder.getByRole("heading", { name: offered }).waitFor({ timeout: 15_000 });
+      await drawn("update-offer", "the update offer");
+      await holder.getByRole("button", { name: wide ? (pt ? "Novidades" : "What's new") : pt ? "Atualizar" : "Update" }).click();
+      const sheet = page.getByRole("dialog", { name: pt ? `Novidades da ${version}` : `What's new in ${version}` });
+      await sheet.getByText(pt ? "Há três lições novas sobre frações." : "Three new lessons on fractions.").waitFor();
+      await drawn("update-sheet", "the update's notes");
+      await sheet.getByRole("button", { name: pt ? "Atualizar" : "Update" }).click();
+      // Refused, the sheet says so as the card does.
+      const refused = pt ? `A ${version} não foi instalada` : `${version} was not installed`;
+      await sheet.getByRole("heading", { name: refused }).waitFor({ timeout: 15_000 });
+      await sheet.getByText(pt ? "Não passou na verificação." : "It didn't pass the check.").waitFor();
+      await drawn("update-refused-sheet", "a refused update's notes");
+      await sheet.getByRole("button", { name: pt ? "Mais tarde" : "Later" }).click();
+      await expect.poll(() => sheet.count()).toBe(0);
+      if (wide) {
+        await holder.getByRole("heading", { name: refused }).waitFor();
+        await drawn("update-refused", "a refused update");
+      }
+      allErrors.push(...errors);
+      await context.close();
+    }
+
+    // Signing in: the address, the code sent to it, a code refused.
+    {
+      const { context, page, errors, drawn } = await open(signing.address);
+      await page.getByRole("heading", { name: pt ? "Entrar ou criar conta" : "Sign in or create an account" }).waitFor({ timeout: 15_000 });
+      await drawn("sign-in", "the sign-in");
+      // The language box wears the look's ground, ink and line, as the fields do.
+      const worn = await page.locator(".cx-language select").evaluate((select) => {
+        const probe = document.createElement("div");
+        probe.style.cssText = "background: var(--surface); color: var(--ink); border: 1px solid var(--line)";
+        select.parentElement.append(probe);
+        const of = (element) => {
+          const style = getComputedStyle(element);
+          return [style.backgroundColor, style.color, style.borderTopColor];
+        };
+        const both = [of(select), of(probe)];
+        probe.remove();
+        return both;
+      });
+      expect.soft(worn[0], `the language box of ${look}`).toEqual(worn[1]);
+      const address = `aluno-${locale}-${scheme}-${sizeName}@escola.pt`.toLowerCase();
+      await page.getByLabel("Email").fill(address);
+      await page.getByRole("button", { name: pt ? "Enviar o código" : "Send the code" }).click();
+      const code = page.getByLabel(pt ? "Código de 6 algarismos" : "6-digit code");
+      await code.waitFor();
+      await drawn("sign-in-code", "the code step");
+      await code.fill("000000");
+      await page.getByRole("button", { name: pt ? "Entrar" : "Sign in", exact: true }).click();
+      await page.getByRole("alert").waitFor();
+      await drawn("sign-in-refused", "a refused code");
+      allErrors.push(...errors);
+      await context.close();
+    }
+    expect(allErrors).toEqual([]);
+  });
+});
