@@ -20,7 +20,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, commandOf, loseFirst } = bridgeSetup;
 const FIXTURE = path.join(import.meta.dirname, "fixtures/page.jpg");
 
 let outDir;
@@ -64,14 +64,6 @@ function startReader() {
 }
 
 const open = (options) => openCorrector(browser, address, options);
-
-const commandOf = (request) => {
-  try {
-    return JSON.parse(request.postData() ?? "{}");
-  } catch {
-    return {};
-  }
-};
 
 // A photographed page made through the service as the page makes it, read
 // and marked: answers its notebook id.
@@ -296,15 +288,7 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     await page.getByRole("heading", { name: "Today" }).waitFor();
 
     // The first attempt to begin the import is lost on the way.
-    let lost = false;
-    await page.route("**/__lumaro/invoke", async (route) => {
-      if (!lost && commandOf(route.request()).command === "begin_page_import") {
-        lost = true;
-        await route.abort().catch(() => {});
-        return;
-      }
-      await route.continue().catch(() => {});
-    });
+    await loseFirst(page, "begin_page_import");
     await page.setInputFiles("input[data-photo='upload']", FIXTURE);
     await page.getByText("Something went wrong while saving. Try again.").waitFor({ timeout: 20000 });
     await page.getByRole("button", { name: "Try again" }).click();

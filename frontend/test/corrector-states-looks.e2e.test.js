@@ -22,7 +22,7 @@ import { loneControlFaults } from "./support/layout-faults.js";
 import { startFakeAccounts } from "./support/fake-accounts.js";
 import { minisignKey, startFakeUpdates } from "./support/fake-updates.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, loseFirst } = bridgeSetup;
 const FIXTURE = path.join(import.meta.dirname, "fixtures/page.jpg");
 
 const sizes = [
@@ -41,14 +41,6 @@ let accounts;
 let plain;
 let signing;
 const folders = [];
-
-const commandOf = (request) => {
-  try {
-    return JSON.parse(request.postData() ?? "{}");
-  } catch {
-    return {};
-  }
-};
 
 describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in every look", { timeout: 240000 }, () => {
   beforeAll(async () => {
@@ -116,15 +108,7 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
       await page.getByRole("button", { name: pt ? "Voltar" : "Back" }).click();
       await page.getByRole("heading", { name: today }).waitFor();
 
-      let lost = false;
-      await page.route("**/__lumaro/invoke", async (route) => {
-        if (!lost && commandOf(route.request()).command === "begin_page_import") {
-          lost = true;
-          await route.abort().catch(() => {});
-          return;
-        }
-        await route.continue().catch(() => {});
-      });
+      await loseFirst(page, "begin_page_import");
       await page.setInputFiles("input[data-photo='upload']", FIXTURE);
       await page.getByText(pt ? "Algo correu mal ao guardar. Tenta de novo." : "Something went wrong while saving. Try again.").waitFor({ timeout: 20_000 });
       await page.getByRole("button", { name: pt ? "Tentar de novo" : "Try again" }).waitFor();

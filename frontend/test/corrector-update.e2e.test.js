@@ -8,7 +8,6 @@
 // notes, the download runs with its progress, the learner restarts, and the
 // signed package is what stands in place of the program. Screenshots go to
 // build/artifacts/.
-import { createHash, generateKeyPairSync, randomBytes, sign } from "node:crypto";
 import { createServer } from "node:http";
 import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -20,32 +19,9 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { openCorrector, wordFaults } from "./support/corrector-checks.js";
+import { ARCH, minisignKey } from "./support/fake-updates.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
-
-const ARCH = { x64: "x86_64", arm64: "aarch64", ia32: "i686", arm: "armv7", riscv64: "riscv64" }[process.arch] ?? "unknown";
-
-// A minisign key made for this run: the Base64 of its public-key file, and
-// the Base64 of the .minisig file of a package whose trusted comment names
-// its version.
-function minisignKey() {
-  const { publicKey, privateKey } = generateKeyPairSync("ed25519");
-  const id = randomBytes(8);
-  const raw = Buffer.from(publicKey.export({ format: "jwk" }).x, "base64url");
-  const file = `untrusted comment: minisign public key\n${Buffer.concat([Buffer.from("Ed"), id, raw]).toString("base64")}\n`;
-  const signature = (bytes, version) => {
-    const digest = createHash("blake2b512").update(bytes).digest();
-    const mark = sign(null, digest, privateKey);
-    const trusted = `timestamp:1767000000 file:lumaro version:${version}`;
-    const global = sign(null, Buffer.concat([mark, Buffer.from(trusted)]), privateKey);
-    const text =
-      "untrusted comment: signature from minisign secret key\n" +
-      `${Buffer.concat([Buffer.from("ED"), id, mark]).toString("base64")}\n` +
-      `trusted comment: ${trusted}\n${global.toString("base64")}\n`;
-    return Buffer.from(text).toString("base64");
-  };
-  return { publicKey: Buffer.from(file).toString("base64"), signature };
-}
 
 // The update service: the manifest the test sets, and the package sent in
 // pieces over about a second so that the download's progress shows.

@@ -54,6 +54,16 @@ std::string failure(const app::Result<Prepared>& result) {
   return result ? std::string("ok") : result.error().code + ": " + result.error().message;
 }
 
+// The notebook once the accepted lines have become its document.
+Snapshot accepted_notebook(const Prepared& accepted) {
+  Snapshot after;
+  after.notebook_id = "n";
+  after.document = accepted.document;
+  after.items = accepted.items;
+  after.contexts = accepted.contexts;
+  return after;
+}
+
 TEST(EditRouting, EveryRowInItsOrder) {
   Snapshot snapshot;
   const Item data = family_item("d", "data-investigation-v1");
@@ -419,11 +429,7 @@ TEST(BaseEdits, ContextChangesAreCheckedInTheItemsScope) {
   app::Result<Prepared> accepted = accept(snapshot, parse(R"([{}, {}, {}])"));
   ASSERT_TRUE(accepted) << failure(accepted);
   // The accepted lines become the notebook's document.
-  Snapshot after;
-  after.notebook_id = "n";
-  after.document = accepted->document;
-  after.items = accepted->items;
-  after.contexts = accepted->contexts;
+  Snapshot after = accepted_notebook(*accepted);
   // Scopes differ between lines of a review, so the inequality is of another scope.
   const json::Value assume_other = json::Value{{"item", named(after.items[0])}, {"assumptions", {named(after.items[1])}}};
   EXPECT_EQ(failure(prepare("set_math_context", args_with(assume_other), after)),
@@ -449,11 +455,7 @@ TEST(BaseEdits, WorkingStepsRecordTheirCheckAndTheirConclusion) {
   Snapshot snapshot = reviewing("2x + 4 = 10");
   app::Result<Prepared> accepted = accept(snapshot, parse(R"([{}])"));
   ASSERT_TRUE(accepted) << failure(accepted);
-  Snapshot after;
-  after.notebook_id = "n";
-  after.document = accepted->document;
-  after.items = accepted->items;
-  after.contexts = accepted->contexts;
+  Snapshot after = accepted_notebook(*accepted);
   const Item& premise = after.items[0];
 
   // A typed line that does not read is kept as text, in the premise's scope
@@ -541,11 +543,7 @@ TEST(BaseEdits, WorkingStepsReadTheirLineInTheNotebooksNotation) {
   Snapshot snapshot = reviewing("x + 1 = 3");
   app::Result<Prepared> accepted = accept(snapshot, parse(R"([{}])"));
   ASSERT_TRUE(accepted) << failure(accepted);
-  Snapshot after;
-  after.notebook_id = "n";
-  after.document = accepted->document;
-  after.items = accepted->items;
-  after.contexts = accepted->contexts;
+  Snapshot after = accepted_notebook(*accepted);
   const Item& premise = after.items[0];
 
   struct Case {

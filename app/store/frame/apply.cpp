@@ -472,15 +472,23 @@ struct AddedStroke {
   StrokeTexts texts;
 };
 
-std::optional<AddedStroke> added_stroke(std::string_view kind, const json::Value& arguments) {
-  if (kind != "apply_ink_edit" || !arguments.is_object()) return std::nullopt;
+// The member `key` of the payload of a `wanted` command; none for another
+// command or an envelope without it.
+const json::Value* payload_member(std::string_view kind, std::string_view wanted, const json::Value& arguments,
+                                  const char* key) {
+  if (kind != wanted || !arguments.is_object()) return nullptr;
   const auto payload = arguments.find("payload");
-  if (payload == arguments.end() || !payload->is_object()) return std::nullopt;
-  const auto stroke = payload->find("addStroke");
-  if (stroke == payload->end()) return std::nullopt;
+  if (payload == arguments.end() || !payload->is_object()) return nullptr;
+  const auto member = payload->find(key);
+  return member == payload->end() ? nullptr : &*member;
+}
+
+std::optional<AddedStroke> added_stroke(std::string_view kind, const json::Value& arguments) {
+  const json::Value* stroke = payload_member(kind, "apply_ink_edit", arguments, "addStroke");
+  if (stroke == nullptr) return std::nullopt;
   std::optional<StrokeTexts> texts = stroke_texts(*stroke);
   if (!texts) return std::nullopt;
-  return AddedStroke{&*stroke, std::move(*texts)};
+  return AddedStroke{stroke, std::move(*texts)};
 }
 
 // The bytes of an upload's piece and their JSON text, written once for the
@@ -492,14 +500,11 @@ struct PieceBytes {
 };
 
 std::optional<PieceBytes> piece_bytes(std::string_view kind, const json::Value& arguments) {
-  if (kind != "write_data_import_chunk" || !arguments.is_object()) return std::nullopt;
-  const auto payload = arguments.find("payload");
-  if (payload == arguments.end() || !payload->is_object()) return std::nullopt;
-  const auto bytes = payload->find("bytes");
-  if (bytes == payload->end()) return std::nullopt;
+  const json::Value* bytes = payload_member(kind, "write_data_import_chunk", arguments, "bytes");
+  if (bytes == nullptr) return std::nullopt;
   std::optional<std::string> text = data::byte_list_text(*bytes);
   if (!text) return std::nullopt;
-  return PieceBytes{&*bytes, std::move(*text)};
+  return PieceBytes{bytes, std::move(*text)};
 }
 
 }  // namespace

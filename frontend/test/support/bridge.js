@@ -49,6 +49,29 @@ export async function startBridge(args, { env } = {}) {
   return { address, child, stop };
 }
 
+// The command a request of the page sends the service ({} when it is none).
+export function commandOf(request) {
+  try {
+    return JSON.parse(request.postData() ?? "{}");
+  } catch {
+    return {};
+  }
+}
+
+// Loses the page's first `command` on its way to the service, as a dropped
+// connection would; every other request goes through.
+export async function loseFirst(page, command) {
+  let lost = false;
+  await page.route("**/__lumaro/invoke", async (route) => {
+    if (!lost && commandOf(route.request()).command === command) {
+      lost = true;
+      await route.abort().catch(() => {});
+      return;
+    }
+    await route.continue().catch(() => {});
+  });
+}
+
 // Watches the commands the page sends the service, so that a test can wait
 // until the page has said everything it had to say (a save that waits for the
 // typing to stop among them) before it reloads.
