@@ -10,8 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -139,13 +144,55 @@ bool remove_temporary(const std::filesystem::path& temporary) {
   return removed;
 }
 
-app::Status fill_temporary(const std::filesystem::path& temporary) {
+// A fresh throw-away store starts as a copy of the first one this process
+// brought to the current schema, so a marking run does not run every schema
+// step again for a database that ends up the same, page for page. The image
+// is taken right after that first opening, before the store holds anything
+// of its own.
+class FreshImage {
+ public:
+  std::optional<std::string> get() {
+    const std::lock_guard held(lock_);
+    return image_;
+  }
+  void keep(base::Connection& connection) {
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(connection.handle(), "main", &size, 0);
+    if (bytes == nullptr) return;
+    std::string image(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    sqlite3_free(bytes);
+    const std::lock_guard held(lock_);
+    if (!image_) image_ = std::move(image);
+  }
+
+ private:
+  std::mutex lock_;
+  std::optional<std::string> image_;
+};
+
+FreshImage& fresh_image() {
+  static FreshImage image;
+  return image;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+app::Status fill_temporary(const std::filesystem::path& temporary, const std::optional<std::string>& image) {
   {
     const Descriptor created(
         ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
     if (created.fd < 0 || !owner_only(created.fd)) return std::unexpected(database_unusable());
+    if (image && !write_all(created.fd, *image)) return std::unexpected(database_unusable());
   }
-  {
+  if (!image) {
     base::Connection connection = LUMARO_TRY(base::Connection::open(temporary));
     LUMARO_CHECK(connection.execute_batch("PRAGMA journal_mode=WAL;"));
   }
@@ -153,12 +200,13 @@ app::Status fill_temporary(const std::filesystem::path& temporary) {
   return {};
 }
 
-app::Status create_database(const std::filesystem::path& folder, const std::filesystem::path& path) {
+app::Status create_database(const std::filesystem::path& folder, const std::filesystem::path& path,
+                            const std::optional<std::string>& image) {
   const std::filesystem::path temporary = folder / ".notebooks.sqlite3.new";
   if (!remove_temporary(temporary)) return std::unexpected(database_unusable());
   // Whatever happens from here, the temporary name is gone afterwards: a file
   // left under it would only be in the way of the next opening.
-  const app::Status filled = fill_temporary(temporary);
+  const app::Status filled = fill_temporary(temporary, image);
   // A link never replaces a file that appeared meanwhile.
   const bool linked = filled && ::link(temporary.c_str(), path.c_str()) == 0;
   remove_temporary(temporary);
@@ -172,11 +220,12 @@ app::Status create_database(const std::filesystem::path& folder, const std::file
 // is created, an existing empty one is damage and is left as it is, and every
 // file the store uses is a regular file (never a link) made owner-only, so the
 // write-ahead-log and shared-memory files SQLite makes take the same mode.
-app::Status prepare_database(const std::filesystem::path& folder, const std::filesystem::path& path) {
+app::Status prepare_database(const std::filesystem::path& folder, const std::filesystem::path& path,
+                             const std::optional<std::string>& image) {
   const std::string base = path.string();
   switch (look(path)) {
     case Found::Absent:
-      LUMARO_CHECK(create_database(folder, path));
+      LUMARO_CHECK(create_database(folder, path, image));
       break;
     case Found::Empty:
       // Only a log beside it can still hold the store's pages.
@@ -362,12 +411,17 @@ app::Result<Store> open_folder(const std::filesystem::path& given, Durability du
   sweep_scratch(folder / kScratchFolder);
 
   std::filesystem::path path = folder / "notebooks.sqlite3";
-  LUMARO_CHECK(prepare_database(folder, path));
+  // Only a throw-away store of this process's own making starts from the image.
+  const bool fresh = !untrusted && durability == Durability::ThrowAway && look(path) == Found::Absent;
+  const std::optional<std::string> image = fresh ? fresh_image().get() : std::nullopt;
+  LUMARO_CHECK(prepare_database(folder, path, image));
   base::Connection connection = LUMARO_TRY(base::Connection::open(path));
   if (untrusted) LUMARO_CHECK(copy::defend(connection));
   LUMARO_CHECK(connection.busy_timeout(std::chrono::seconds(5)));
-  return Store::ready(std::make_unique<base::Connection>(std::move(connection)), std::move(lock), std::move(path),
-                      durability);
+  Store store = LUMARO_TRY(Store::ready(std::make_unique<base::Connection>(std::move(connection)), std::move(lock),
+                                        std::move(path), durability));
+  if (fresh && !image) fresh_image().keep(store.connection());
+  return store;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "app/store/store.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <set>
+#include <string>
 
 #include "app/base/connection.hpp"
 #include "app/model/tutor.hpp"
@@ -114,6 +116,79 @@ TEST(StoreOpen, NewFolderGetsTheWholeSchemaOwnerOnly) {
   EXPECT_EQ(mode_of(folder / "notebook.lock"), 0600U);
   EXPECT_EQ(mode_of(folder / "notebooks.sqlite3"), 0600U);
   EXPECT_EQ(mode_of(folder / "notebooks.sqlite3-wal"), 0600U);
+}
+
+// The schema and every row of a database, as text: two databases with the
+// same dump hold the same records.
+std::string dump(base::Connection& db) {
+  std::string out;
+  std::vector<std::string> tables;
+  {
+    auto statement = db.prepare("SELECT type,name,tbl_name,coalesce(sql,'') FROM sqlite_master ORDER BY type,name");
+    auto rows = statement->query_map({}, [](const base::Row& row) -> base::Result<std::string> {
+      return *row.get<std::string>(0) + "|" + *row.get<std::string>(1) + "|" + *row.get<std::string>(2) + "|" +
+             *row.get<std::string>(3);
+    });
+    for (auto& row : *rows) out += *row + "\n";
+  }
+  for (const std::string& name : names_of(db, "table")) tables.push_back(name);
+  for (const std::string& table : tables) {
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = "SELECT * FROM \"" + table + "\" ORDER BY rowid";
+    if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      out += table + ": unreadable\n";
+      continue;
+    }
+    out += table + ":\n";
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        const unsigned char* value = sqlite3_column_text(statement, c);
+        out += value != nullptr ? reinterpret_cast<const char*>(value) : "NULL";
+        out += '|';
+      }
+      out += '\n';
+    }
+    sqlite3_finalize(statement);
+  }
+  for (const char* pragma : {"PRAGMA user_version", "PRAGMA application_id", "PRAGMA page_size", "PRAGMA auto_vacuum"})
+    out += std::string(pragma) + "=" + std::to_string(scalar(db, pragma)) + "\n";
+  return out;
+}
+
+// Throw-away stores after the first start as a copy of what it was brought
+// to; each must hold exactly what running every schema step makes, and be a
+// database of its own that takes writes.
+TEST(StoreOpen, ThrowAwayStoresStartAsTheSchemaMakesThem) {
+  TempDir dir;
+  std::string made;
+  {
+    auto kept = Store::open_in(dir / "kept");
+    ASSERT_TRUE(kept.has_value()) << kept.error().code;
+    made = dump(kept->connection());
+  }
+  ASSERT_NE(made.find("page_markings"), std::string::npos);
+  for (const char* name : {"first", "second", "third"}) {
+    auto store = Store::open_in(dir / name, Durability::ThrowAway);
+    ASSERT_TRUE(store.has_value()) << name << ": " << store.error().code;
+    base::Connection& db = store->connection();
+    EXPECT_EQ(dump(db), made) << name;
+    EXPECT_EQ(text(db, "PRAGMA journal_mode"), "wal") << name;
+    EXPECT_EQ(text(db, "PRAGMA integrity_check"), "ok") << name;
+    EXPECT_EQ(scalar(db, "PRAGMA foreign_keys"), 1) << name;
+    EXPECT_EQ(scalar(db, "PRAGMA synchronous"), 0) << name;
+    EXPECT_EQ(mode_of(dir / name / "notebooks.sqlite3"), 0600U) << name;
+    ASSERT_TRUE(db.execute_batch("CREATE TABLE own(x); INSERT INTO own VALUES(1);").has_value()) << name;
+  }
+  // What one store wrote is its own: the next fresh one starts clean, and a
+  // store reopened keeps what it wrote.
+  {
+    auto fourth = Store::open_in(dir / "fourth", Durability::ThrowAway);
+    ASSERT_TRUE(fourth.has_value());
+    EXPECT_EQ(dump(fourth->connection()), made);
+  }
+  auto again = Store::open_in(dir / "second", Durability::ThrowAway);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(scalar(again->connection(), "SELECT x FROM own"), 1);
 }
 
 TEST(StoreOpen, OneStorePerFolderUntilClosed) {
