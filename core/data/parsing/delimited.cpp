@@ -27,6 +27,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace lumaro::data::parsing {
 namespace {
@@ -65,7 +68,16 @@ bool valid_utf8(std::string_view text, std::vector<std::size_t>& checks) {
   };
   while (p < end) {
 #if defined(__SSE2__)
-    // Thirty-two ASCII bytes at a time.
+    // Sixty-four, then thirty-two ASCII bytes at a time.
+    if (end - p >= 64) {
+      const auto* const at = reinterpret_cast<const __m128i*>(p);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+      if (_mm_movemask_epi8(any) == 0) {
+        ascii(64);
+        continue;
+      }
+    }
     if (end - p >= 32) {
       const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
@@ -124,6 +136,35 @@ std::vector<std::string> generated_headers(std::size_t width) {
   for (std::size_t i = 1; i <= width; ++i) headers.push_back("Column " + std::to_string(i));
   return headers;
 }
+
+#if defined(__x86_64__)
+// The unquoted run from `j` on, sixty-four bytes at a time while the blocks
+// lie within the text and start before `limit`: true with `j` at the run's
+// end (at most `limit`) when a block holds it; false with `j` where the
+// search is to go on otherwise.
+// The bytes of the 32 at `at` that end an unquoted run (0xFF) or not (0).
+__attribute__((target("avx2"))) inline __m256i wide_ends(const char* at, char delimiter) {
+  const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('"')), _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n'))),
+      _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r')),
+                      _mm256_cmpeq_epi8(block, _mm256_set1_epi8(delimiter))));
+}
+
+__attribute__((target("avx2"))) bool wide_run_end(const char* data, std::size_t size, std::size_t& j,
+                                                  std::size_t limit, char delimiter) {
+  for (; j < limit && j + 64 <= size; j += 64) {
+    const __m256i low = wide_ends(data + j, delimiter);
+    const __m256i high = wide_ends(data + j + 32, delimiter);
+    if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high))) continue;
+    const std::uint64_t found = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+    j = std::min(limit, j + static_cast<std::size_t>(std::countr_zero(found)));
+    return true;
+  }
+  return false;
+}
+#endif
 
 // The reading state of one call.
 class Reader {
@@ -207,6 +248,10 @@ class Reader {
       if (const unsigned found = ends(j); found != 0)
         return std::min(limit, j + static_cast<std::size_t>(std::countr_zero(found)));
       j += 16;
+#if defined(__x86_64__)
+      // Sixty-four bytes at a time where the processor has AVX2.
+      if (wide_ && wide_run_end(data, size, j, limit, delimiter_)) return j;
+#endif
       while (j < limit && j + 32 <= size) {
         const std::uint32_t found = ends(j) | (static_cast<std::uint32_t>(ends(j + 16)) << 16);
         if (found != 0) return std::min(limit, j + static_cast<std::size_t>(std::countr_zero(found)));
@@ -345,6 +390,9 @@ class Reader {
   const std::vector<std::size_t>& checks_;
   // The bytes that only extend an unquoted field.
   bool unquoted_[256];
+#if defined(__x86_64__)
+  const bool wide_ = __builtin_cpu_supports("avx2");
+#endif
 };
 
 }  // namespace
