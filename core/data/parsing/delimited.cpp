@@ -6,24 +6,29 @@
 // Only ASCII characters (the delimiter, the quote, CR and LF) steer the
 // machine, so the text is walked byte by byte: the bytes that continue a
 // multi-byte character follow its first byte into the same field, and only
-// first bytes count as characters for the 4,096-character checks. Runs of
-// bytes that only extend a field are found sixteen (SSE2) or eight (one
-// 64-bit word) at a time and appended at once, never past a character that is
-// due for a check; the sixteen-byte step also takes the bytes before the
-// run's end in its block, so a short field is found in one step, and a short
-// unquoted field that the delimiter ends there is put in its record at once.
+// first bytes count as characters for the 4,096-character checks. The UTF-8
+// check before the pass notes where each character due for a check begins,
+// so the pass counts nothing: a run of bytes that only extend a field is found
+// thirty-two bytes at a time (SSE2; memchr inside quotes) and appended at
+// once, never past the next check offset, and an unquoted field that the
+// delimiter ends is put in its record at once.
 #include "core/data/parsing/delimited.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/support/result.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace lumaro::data::parsing {
@@ -43,27 +48,41 @@ std::unexpected<MathError> out_of_bounds() {
 
 bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-constexpr std::uint64_t kLow = 0x0101010101010101ULL;
-constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-
-// Whether one of the eight bytes of `word` is `byte`.
-bool holds(std::uint64_t word, char byte) {
-  const std::uint64_t x = word ^ (kLow * static_cast<unsigned char>(byte));
-  return ((x - kLow) & ~x & kHigh) != 0;
-}
-
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+// On the way it notes where each character that is due for a check begins:
+// the byte offsets of the 4,096th, 8,192nd ... character.
+bool valid_utf8(std::string_view text, std::vector<std::size_t>& checks) {
+  const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* p = begin;
   const auto* const end = p + text.size();
+  std::size_t characters = 0;              // the characters before p
+  std::size_t next = kCheckEvery - 1;      // the index (from 0) of the next character due for a check
+  // `count` ASCII bytes at p, each a character.
+  const auto ascii = [&](std::size_t count) {
+    if (characters + count > next) {
+      checks.push_back(static_cast<std::size_t>(p - begin) + (next - characters));
+      next += kCheckEvery;
+    }
+    characters += count;
+    p += count;
+  };
   while (p < end) {
 #if defined(__SSE2__)
-    // Thirty-two ASCII bytes at a time.
+    // Sixty-four, then thirty-two ASCII bytes at a time.
+    if (end - p >= 64) {
+      const auto* const at = reinterpret_cast<const __m128i*>(p);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+      if (_mm_movemask_epi8(any) == 0) {
+        ascii(64);
+        continue;
+      }
+    }
     if (end - p >= 32) {
       const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
       if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) {
-        p += 32;
+        ascii(32);
         continue;
       }
     }
@@ -73,13 +92,13 @@ bool valid_utf8(std::string_view text) {
       std::uint64_t word;
       std::memcpy(&word, p, sizeof word);
       if ((word & 0x8080808080808080ULL) == 0) {
-        p += 8;
+        ascii(8);
         continue;
       }
     }
     const unsigned char lead = *p;
     if (lead < 0x80) {
-      ++p;
+      ascii(1);
       continue;
     }
     std::size_t length;
@@ -101,6 +120,11 @@ bool valid_utf8(std::string_view text) {
     if (p[1] < low || p[1] > high) return false;
     for (std::size_t i = 2; i < length; ++i)
       if (!continuation(p[i])) return false;
+    if (characters == next) {
+      checks.push_back(static_cast<std::size_t>(p - begin));
+      next += kCheckEvery;
+    }
+    ++characters;
     p += length;
   }
   return true;
@@ -113,103 +137,78 @@ std::vector<std::string> generated_headers(std::size_t width) {
   return headers;
 }
 
+#if defined(__x86_64__)
+// The unquoted run from `j` on, sixty-four bytes at a time while the blocks
+// lie within the text and start before `limit`: true with `j` at the run's
+// end (at most `limit`) when a block holds it; false with `j` where the
+// search is to go on otherwise.
+// The bytes of the 32 at `at` that end an unquoted run (0xFF) or not (0).
+__attribute__((target("avx2"))) inline __m256i wide_ends(const char* at, char delimiter) {
+  const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('"')), _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n'))),
+      _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r')),
+                      _mm256_cmpeq_epi8(block, _mm256_set1_epi8(delimiter))));
+}
+
+__attribute__((target("avx2"))) bool wide_run_end(const char* data, std::size_t size, std::size_t& j,
+                                                  std::size_t limit, char delimiter) {
+  for (; j < limit && j + 64 <= size; j += 64) {
+    const __m256i low = wide_ends(data + j, delimiter);
+    const __m256i high = wide_ends(data + j + 32, delimiter);
+    if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high))) continue;
+    const std::uint64_t found = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+    j = std::min(limit, j + static_cast<std::size_t>(std::countr_zero(found)));
+    return true;
+  }
+  return false;
+}
+#endif
+
 // The reading state of one call.
 class Reader {
  public:
-  Reader(char delimiter, const Cancel& cancel, const core::MonotonicClock& clock)
-      : delimiter_(delimiter), cancel_(cancel), clock_(clock), start_(clock.monotonic()) {
-    for (int b = 0; b < 256; ++b) {
-      in_quotes_[b] = b != '"';
+  Reader(char delimiter, const Cancel& cancel, const core::MonotonicClock& clock, const std::vector<std::size_t>& checks)
+      : delimiter_(delimiter), cancel_(cancel), clock_(clock), start_(clock.monotonic()), checks_(checks) {
+    for (int b = 0; b < 256; ++b)
       unquoted_[b] = b != '"' && b != '\r' && b != '\n' && b != static_cast<unsigned char>(delimiter);
-    }
   }
 
   core::Result<std::vector<Record>> read(std::string_view text) {
     const char* const data = text.data();
     const std::size_t size = text.size();
+    std::size_t next_check = checks_.empty() ? kNoCheck : checks_.front();
+    std::size_t checked = 0;  // the checks made
     std::size_t i = 0;
     while (i < size) {
+      if (i == next_check) {
+        LUMARO_CHECK(checkpoint());
+        ++checked;
+        next_check = checked < checks_.size() ? checks_[checked] : kNoCheck;
+      }
       // A run of bytes that only extend the current field goes in at once;
       // it stops before the next character that is due for a check.
       if (!after_cr_ && !pending_quote_ && !closed_) {
-        const bool* const ordinary = quoted_ ? in_quotes_ : unquoted_;
-        const std::size_t allowed = kCheckEvery - 1 - characters_ % kCheckEvery;
-        std::size_t j = i, counted = 0;
-        bool ended = false;  // the end of the run is found
-#if defined(__SSE2__)
-        bool taken = false;  // a whole field and its delimiter are read
-        // Sixteen bytes at a time while none of them ends the run; a block
-        // that holds the end of the run gives the bytes before the end to the
-        // field and ends the run there.
-        const __m128i quote = _mm_set1_epi8('"'), line = _mm_set1_epi8('\n'), back = _mm_set1_epi8('\r'),
-                      comma = _mm_set1_epi8(delimiter_), top = _mm_set1_epi8(static_cast<char>(0xC0)),
-                      follow = _mm_set1_epi8(static_cast<char>(0x80));
-        for (; j + 16 <= size; j += 16) {
-          const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + j));
-          __m128i end_bytes = _mm_cmpeq_epi8(block, quote);
-          if (!quoted_)
-            end_bytes = _mm_or_si128(_mm_or_si128(end_bytes, _mm_cmpeq_epi8(block, line)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(block, back), _mm_cmpeq_epi8(block, comma)));
-          const auto ends = static_cast<unsigned>(_mm_movemask_epi8(end_bytes));
-          const auto continues =
-              static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(block, top), follow)));
-          if (ends != 0) {
-            const auto before = static_cast<unsigned>(std::countr_zero(ends));
-            const unsigned inside = continues & ((1U << before) - 1);
-            const std::size_t characters = before - static_cast<std::size_t>(inside == 0 ? 0 : std::popcount(inside));
-            // The commonest field, a short unquoted one that the delimiter
-            // ends in the first block, with neither its characters nor the
-            // delimiter due for a check, goes into the record at once.
-            if (j == i && !quoted_ && data[j + before] == delimiter_ && stretch_size_ == 0 && !copied_ &&
-                characters < allowed) {
-              record_.emplace_back(data + j, before);
-              characters_ += characters + 1;
-              started_ = true;
-              if (record_.size() > kMaxFields) return out_of_bounds();
-              i = j + before + 1;
-              taken = true;
-              break;
-            }
-            if (counted + characters <= allowed) {
-              counted += characters;
-              j += before;
-              ended = true;
-            }
-            break;
-          }
-          const std::size_t characters = 16 - static_cast<std::size_t>(continues == 0 ? 0 : std::popcount(continues));
-          if (counted + characters > allowed) break;
-          counted += characters;
-        }
-        if (taken) continue;
-#endif
-        if (!ended) {
-          // Eight bytes at a time while none of them ends the run.
-          for (; j + 8 <= size; j += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, data + j, sizeof word);
-            const bool ends = holds(word, '"') || (!quoted_ && (holds(word, '\n') || holds(word, '\r') ||
-                                                                holds(word, delimiter_)));
-            if (ends) break;
-            // A byte 10xxxxxx continues a character; the multiplication adds up
-            // the eight flags into the top byte.
-            const std::uint64_t continues = (word & ~(word << 1) & kHigh) >> 7;
-            const auto characters = static_cast<std::size_t>(8 - ((continues * kLow) >> 56));
-            if (counted + characters > allowed) break;
-            counted += characters;
-          }
-          for (; j < size; ++j) {
-            const auto byte = static_cast<unsigned char>(data[j]);
-            if (!ordinary[byte]) break;
-            if (!continuation(byte)) {
-              if (counted == allowed) break;
-              ++counted;
-            }
+        const std::size_t limit = std::min(size, next_check);
+        std::size_t j;
+        if (quoted_) {
+          const void* const quote = std::memchr(data + i, '"', limit - i);
+          j = quote == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(quote) - data);
+        } else {
+          j = run_end(data, size, i, limit);
+          // The commonest field, an unquoted one that the delimiter ends,
+          // goes into the record at once.
+          if (j < limit && data[j] == delimiter_ && stretch_size_ == 0 && !copied_ && j - i <= kMaxFieldBytes) {
+            record_.emplace_back(data + i, j - i);
+            started_ = true;
+            if (record_.size() > kMaxFields) return out_of_bounds();
+            i = j + 1;
+            continue;
           }
         }
         if (j > i) {
           LUMARO_CHECK(append(data + i, j - i));
-          characters_ += counted;
           started_ = true;
           i = j;
           continue;
@@ -221,14 +220,50 @@ class Reader {
         LUMARO_CHECK(append(at, 1));
         continue;
       }
-      ++characters_;
-      if (characters_ % kCheckEvery == 0) LUMARO_CHECK(checkpoint());
       LUMARO_CHECK(handle(at));
     }
     return finish();
   }
 
  private:
+  static constexpr std::size_t kNoCheck = static_cast<std::size_t>(-1);
+
+  // The first offset from `i` on, below `limit`, of a byte that ends an
+  // unquoted run (a quote, the delimiter, CR or LF); `limit` when there is
+  // none.
+  std::size_t run_end(const char* data, std::size_t size, std::size_t i, std::size_t limit) const {
+    std::size_t j = i;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), line = _mm_set1_epi8('\n'), back = _mm_set1_epi8('\r'),
+                  delimiter = _mm_set1_epi8(delimiter_);
+    const auto ends = [&](std::size_t at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      return static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, line)),
+                       _mm_or_si128(_mm_cmpeq_epi8(block, back), _mm_cmpeq_epi8(block, delimiter)))));
+    };
+    // Sixteen bytes at a time, then thirty-two; a block may reach past
+    // `limit` (not past the text), its ends there are not looked at.
+    if (j < limit && j + 16 <= size) {
+      if (const unsigned found = ends(j); found != 0)
+        return std::min(limit, j + static_cast<std::size_t>(std::countr_zero(found)));
+      j += 16;
+#if defined(__x86_64__)
+      // Sixty-four bytes at a time where the processor has AVX2.
+      if (wide_ && wide_run_end(data, size, j, limit, delimiter_)) return j;
+#endif
+      while (j < limit && j + 32 <= size) {
+        const std::uint32_t found = ends(j) | (static_cast<std::uint32_t>(ends(j + 16)) << 16);
+        if (found != 0) return std::min(limit, j + static_cast<std::size_t>(std::countr_zero(found)));
+        j += 32;
+      }
+    }
+#endif
+    for (; j < limit; ++j)
+      if (!unquoted_[static_cast<unsigned char>(data[j])]) return j;
+    return limit;
+  }
+
   core::Result<void> checkpoint() {
     if (cancel_ && cancel_()) return canceled();
     if (clock_.monotonic() - start_ > kTimeLimit)
@@ -338,7 +373,6 @@ class Reader {
   const core::MonotonicClock& clock_;
   const core::MonotonicClock::Monotonic start_;
 
-  std::size_t characters_ = 0;
   // The field so far: `stretch_size_` bytes of the input at `stretch_`, or,
   // once `copied_`, the text in `field_`.
   const char* stretch_ = nullptr;
@@ -352,9 +386,13 @@ class Reader {
   bool closed_ = false;         // the field's quoted part has just been closed
   bool started_ = false;        // a character has been read since the last line end
   bool after_cr_ = false;       // the last character was a CR ending a line
-  // The bytes that only extend a field, inside and outside quotes.
-  bool in_quotes_[256];
+  // The offsets of the characters due for a check.
+  const std::vector<std::size_t>& checks_;
+  // The bytes that only extend an unquoted field.
   bool unquoted_[256];
+#if defined(__x86_64__)
+  const bool wide_ = __builtin_cpu_supports("avx2");
+#endif
 };
 
 }  // namespace
@@ -365,10 +403,13 @@ core::Result<Parsed> parse_delimited_guarded(std::string_view input, char32_t de
   if (cancel && cancel()) return canceled();
   if (input.size() > kMaxImportBytes || (delimiter != U'\t' && delimiter != U',' && delimiter != U';'))
     return refuse("import_limit", "Choose comma, semicolon or tab and a file within 8 MiB.");
-  if (!valid_utf8(input)) return refuse("invalid_utf8", "The original is not UTF-8.");
+  // The byte-order mark is one whole character: the text after it is UTF-8
+  // exactly when the whole input is.
   if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
+  std::vector<std::size_t> checks;
+  if (!valid_utf8(input, checks)) return refuse("invalid_utf8", "The original is not UTF-8.");
 
-  Reader reader(static_cast<char>(delimiter), cancel, *clock);
+  Reader reader(static_cast<char>(delimiter), cancel, *clock, checks);
   std::vector<Record> records = LUMARO_TRY(reader.read(input));
 
   const std::size_t width = records.empty() ? 1 : records.front().size();

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
+#include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -314,6 +320,236 @@ TEST(DataDelimited, ShortFieldsKeepTheirCheckPoints) {
   std::string wide_record;
   for (int f = 0; f < 33; ++f) wide_record += "7,";
   EXPECT_EQ(parse(wide_record + "\"").error(), testing::error("import_limit", std::string(kBounds)));
+}
+
+// The reader's outcome for one input: its records or its refusal, and how
+// often it asked the cancel callback.
+struct Outcome {
+  std::vector<Record> records;
+  std::string code;
+  std::string message;
+  std::size_t calls = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+  return out << outcome.records.size() << " records, " << outcome.code << " (" << outcome.message << "), "
+             << outcome.calls << " calls";
+}
+
+Outcome refused(std::string_view code, std::string_view message, std::size_t calls) {
+  return Outcome{{}, std::string(code), std::string(message), calls};
+}
+
+bool valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    std::uint32_t code = lead;
+    if (lead >= 0x80) {
+      if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1F;
+      else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0F;
+      else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07;
+      else return false;
+      if (i + length > text.size()) return false;
+      for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return false;
+        code = code << 6 | (next & 0x3F);
+      }
+      const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+      if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// The reader written plainly, one character at a time, without headers: the
+// model the fast reader must match in every record, refusal and check.
+Outcome plain_reading(std::string_view input, char32_t delimiter, const std::function<bool()>& cancel) {
+  std::size_t calls = 1;
+  if (cancel()) return refused("canceled", "Table review was canceled.", calls);
+  if (input.size() > parsing::kMaxImportBytes) return refused("import_limit", kInput, calls);
+  if (!valid_utf8(input)) return refused("invalid_utf8", "The original is not UTF-8.", calls);
+  if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
+  const char d = static_cast<char>(delimiter);
+  std::vector<Record> records;
+  Record record;
+  std::string field;
+  bool quoted = false, pending = false, closed = false, started = false, after_cr = false;
+  std::size_t characters = 0;
+  const auto end_field = [&] {
+    record.push_back(field);
+    field.clear();
+  };
+  const auto end_record = [&] {
+    end_field();
+    records.push_back(std::move(record));
+    record.clear();
+    closed = started = false;
+  };
+  for (const char c : input) {
+    const bool rest = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    if (!rest) {
+      ++characters;
+      if (characters % parsing::kCheckEvery == 0) {
+        ++calls;
+        if (cancel()) return refused("canceled", "Table review was canceled.", calls);
+      }
+    }
+    bool add = false;
+    if (rest) {
+      add = true;
+    } else {
+      bool done = false;
+      if (after_cr) {
+        after_cr = false;
+        done = c == '\n';
+      }
+      if (!done && pending) {
+        pending = false;
+        if (c == '"') add = done = true;
+        else quoted = false, closed = true;
+      }
+      if (!done && quoted) {
+        if (c == '"') pending = true;
+        else add = true;
+      } else if (!done) {
+        if (c == d) {
+          end_field();
+          closed = false;
+          started = true;
+          if (record.size() > parsing::kMaxFields) return refused("import_limit", kBounds, calls);
+        } else if (c == '\n' || c == '\r') {
+          after_cr = c == '\r';
+          end_record();
+          if (records.size() >= 10'002) return refused("import_limit", kBounds, calls);
+        } else {
+          started = true;
+          if (c == '"') {
+            if (!field.empty() || closed) return refused("invalid_csv", "A quote must begin a quoted field.", calls);
+            quoted = true;
+          } else if (closed) {
+            return refused("invalid_csv", "Characters follow a closed quoted field.", calls);
+          } else {
+            add = true;
+          }
+        }
+      }
+    }
+    if (add) {
+      field += c;
+      if (field.size() > parsing::kMaxFieldBytes) return refused("import_limit", kBounds, calls);
+    }
+  }
+  if (pending) quoted = false;
+  if (quoted) return refused("invalid_csv", "Close the quoted field.", calls);
+  if (started || !record.empty() || !field.empty()) end_record();
+  const std::size_t width = records.empty() ? 1 : records.front().size();
+  for (const Record& r : records)
+    if (r.size() != width || width > parsing::kMaxFields) return refused("invalid_csv", kWidth, calls);
+  if (records.size() > 10'000 || records.size() * width > 100'000) return refused("import_limit", kObservations, calls);
+  return Outcome{std::move(records), "", "", calls};
+}
+
+Outcome fast_reading(std::string_view input, char32_t delimiter, const std::function<bool()>& cancel) {
+  std::size_t calls = 0;
+  const auto parsed = parse_delimited_guarded(input, delimiter, false, [&] {
+    ++calls;
+    return cancel();
+  });
+  if (!parsed) return Outcome{{}, std::string(parsed.error().code), parsed.error().message, calls};
+  return Outcome{parsed->records, "", "", calls};
+}
+
+// Both readers on one input: never canceled, canceled at the first check in
+// the pass, and canceled at the last check.
+void expect_same_reading(std::string_view input, char32_t delimiter, const std::string& what) {
+  const auto never = [] { return false; };
+  const Outcome plain = plain_reading(input, delimiter, never);
+  ASSERT_EQ(fast_reading(input, delimiter, never), plain) << what;
+  for (const std::size_t stop : {std::size_t{2}, plain.calls}) {
+    if (stop < 2) continue;
+    std::size_t a = 0, b = 0;
+    EXPECT_EQ(fast_reading(input, delimiter, [&] { return ++a == stop; }),
+              plain_reading(input, delimiter, [&] { return ++b == stop; }))
+        << what << ", canceled at call " << stop;
+  }
+}
+
+TEST(DataDelimited, ReadsAsTheCharacterByCharacterMachine) {
+  // Edge cases: every steering byte, a multi-byte character and a field's
+  // bound placed on, before and after a check point, under each delimiter.
+  const char* const at_check[] = {",", ";", "\t", "\"", "\r", "\n", "\r\n", "\"\"", "\xC3\xA9", "\xF0\x9F\x99\x82",
+                                  "x,", "\",", "\"x", "x\""};
+  for (const char32_t delimiter : {U',', U';', U'\t'}) {
+    const char d = static_cast<char>(delimiter);
+    for (const char* piece : at_check)
+      for (std::size_t before = 4090; before <= 4097; ++before)
+        for (const bool quoted : {false, true}) {
+          std::string text = quoted ? "\"" : "";
+          text += std::string(before - text.size(), 'a');
+          text += piece;
+          text += std::string(30, 'b') + d + "c\n";
+          expect_same_reading(text, delimiter, "piece " + std::string(piece) + " after " + std::to_string(before));
+          expect_same_reading("\xEF\xBB\xBF" + text, delimiter, "with a byte-order mark");
+        }
+    for (const std::size_t length : {4095u, 4096u, 4097u, 9000u})
+      for (const std::string& lead : {std::string(), "z" + std::string(1, d), std::string("\"")}) {
+        const std::string text = lead + std::string(length, 'q') + (lead == "\"" ? "\"" : "") + d + "1\n";
+        expect_same_reading(text, delimiter, "a field of " + std::to_string(length) + " bytes");
+      }
+    std::string wide;
+    for (int f = 0; f < 40; ++f) wide += std::string(1, d) + "7";
+    expect_same_reading(wide, delimiter, "33 fields and more");
+    expect_same_reading(std::string(4094, 'y') + std::string(40, d), delimiter, "delimiters over a check point");
+  }
+  expect_same_reading(lines(10'002), U',', "10,002 records");
+  expect_same_reading("", U',', "empty");
+  expect_same_reading("\"a\"\"", U',', "a quote at the very end");
+
+  // Random tables: well formed and not, with long fields, every kind of
+  // character, stray quotes, lone CRs and a bad byte now and then.
+  const char* const pieces[] = {"a", "7", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x99\x82", ",", ";", "\t",
+                                "\"", "\"\"", "\r", "\n", "\r\n"};
+  std::set<std::string> codes;  // the outcomes met, so that the tables reach every kind of refusal
+  for (unsigned seed = 1; seed <= 120; ++seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const char32_t delimiter = std::array{U',', U';', U'\t'}[static_cast<std::size_t>(pick(0, 2))];
+    const char d = static_cast<char>(delimiter);
+    const bool messy = seed % 3 == 0;
+    const int width = pick(1, 4);
+    std::string text = pick(0, 5) == 0 ? "\xEF\xBB\xBF" : "";
+    const std::size_t size = static_cast<std::size_t>(pick(100, 30'000));
+    while (text.size() < size) {
+      for (int f = 0; f < width; ++f) {
+        if (f > 0) text += d;
+        const int length = pick(0, 15) == 0 ? pick(200, 5000) : pick(0, 12);
+        std::string field;
+        for (int k = 0; k < length; ++k) {
+          const int p = pick(0, messy ? 13 : 5);
+          if (messy || p < 6) field += pieces[p];
+        }
+        if (pick(0, 2) == 0) {
+          text += '"';
+          for (const char c : field) text += c == '"' && !messy ? std::string("\"\"") : std::string(1, c);
+          text += '"';
+        } else if (messy || field.find_first_of("\",;\t\r\n") == std::string::npos) {
+          text += field;
+        } else {
+          text += "x";
+        }
+      }
+      text += pick(0, 1) == 0 ? "\r\n" : "\n";
+    }
+    if (pick(0, 4) == 0) text.pop_back();
+    if (pick(0, 9) == 0) text.insert(static_cast<std::size_t>(pick(0, static_cast<int>(text.size()))), pick(0, 1) ? "\xFF" : "\xC3");
+    expect_same_reading(text, delimiter, "seed " + std::to_string(seed));
+    codes.insert(plain_reading(text, delimiter, [] { return false; }).code);
+  }
+  EXPECT_EQ(codes, (std::set<std::string>{"", "import_limit", "invalid_csv", "invalid_utf8"}));
 }
 
 }  // namespace
