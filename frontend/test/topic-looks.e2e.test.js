@@ -53,44 +53,25 @@ function scrollAll(end) {
   for (const area of areas) area.scrollTop = end ? area.scrollHeight : 0;
 }
 
-// What the checks find on the screen at the start and at the end of its
-// scroll areas, and a screenshot of its start.
-async function lookAt(page, where, look) {
+// Checks the screen at the start and at the end of its scroll areas: words
+// on it, nothing cut off, overlapping or scrolling inside another scroll, no
+// missing word; then a screenshot of its start.
+async function expectDrawn(page, where, look) {
+  await bridgeSetup.settled(page, 300);
   const words = (await page.evaluate(() => (document.querySelector("[role=dialog]") || document.querySelector(".nb-centre"))?.innerText ?? "")).trim();
-  const layout = [];
+  expect.soft(words.length, `${where} (${look}) is blank`).toBeGreaterThan(40);
   for (const end of [true, false]) {
     await page.evaluate(scrollAll, end);
     await stillFrame(page);
-    layout.push(await page.evaluate(layoutFaults));
+    expect.soft(await page.evaluate(layoutFaults), `layout of ${where} (${look}, scrolled to its ${end ? "end" : "start"})`).toEqual([]);
   }
-  const strips = await page.evaluate(stripFaults);
-  const wording = await wordFaults(page, { learnerTexts: LEARNER_TEXTS });
-  const formulas = await page.locator(".katex annotation").allTextContents();
-  await page.screenshot({ path: path.join(ARTIFACTS, `notebook-topic-${where}-${look}.png`) });
-  return { words, layout, strips, wording, formulas };
-}
-
-// Checks the screen once the page has said all it had to (no command on its
-// way for 300 ms from the call): words on it, nothing cut off, overlapping or
-// scrolling inside another scroll, no missing word; then a screenshot of its
-// start. The screen is looked at while that quiet time runs, and again after
-// it if a command was on its way meanwhile, so the answers are those of the
-// quiet page.
-async function expectDrawn(page, where, look) {
-  const since = await page.evaluate(() => performance.now());
-  let seen = await lookAt(page, where, look);
-  await bridgeSetup.settled(page, 300, { since });
-  if (await page.evaluate((since) => globalThis.__commands.last >= since, since)) seen = await lookAt(page, where, look);
-  expect.soft(seen.words.length, `${where} (${look}) is blank`).toBeGreaterThan(40);
-  for (const [index, end] of [true, false].entries()) {
-    expect.soft(seen.layout[index], `layout of ${where} (${look}, scrolled to its ${end ? "end" : "start"})`).toEqual([]);
-  }
-  expect.soft(seen.strips, `panes of ${where} (${look})`).toEqual([]);
-  expect.soft(seen.wording, `words of ${where} (${look})`).toEqual([]);
+  expect.soft(await page.evaluate(stripFaults), `panes of ${where} (${look})`).toEqual([]);
+  expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
   // A subtraction is typeset as one ("2n − 1"), never as an added negation
   // ("2n + −(1)").
-  const negations = seen.formulas.filter((latex) => /\+\s*-/.test(latex));
+  const negations = (await page.locator(".katex annotation").allTextContents()).filter((latex) => /\+\s*-/.test(latex));
   expect.soft(negations, `formulas of ${where} (${look})`).toEqual([]);
+  await page.screenshot({ path: path.join(ARTIFACTS, `notebook-topic-${where}-${look}.png`) });
 }
 
 async function addTopic(page, topic) {

@@ -72,10 +72,9 @@ export async function watchCommands(context) {
 }
 
 // Resolves once no command of the page has been on its way for `quiet` ms,
-// counted from the call at the earliest (or from `since`, a moment of the
-// page's clock before it).
-export async function settled(page, quiet = 800, { since: from } = {}) {
-  const since = from ?? (await page.evaluate(() => performance.now()));
+// counted from the call at the earliest.
+export async function settled(page, quiet = 800) {
+  const since = await page.evaluate(() => performance.now());
   await page.waitForFunction(
     ({ since, quiet }) => {
       const commands = globalThis.__commands;

@@ -8,16 +8,23 @@ import { wordFaults } from "./word-faults.js";
 
 export { wordFaults };
 
-// Resolves once the screen stands still: every transition or animation that
-// ends has ended (a looping one, such as a spinner, is left running) and two
-// frames have been drawn since.
+// Resolves once the screen stands still: two frames in a row drawn with no
+// transition or animation running that ends (a looping one, such as a
+// spinner, is left running).
 export async function stillFrame(page) {
-  await page.waitForFunction(
-    () => document.getAnimations().every((animation) => animation.playState !== "running" || animation.effect?.getComputedTiming().endTime === Infinity),
-    null,
-    { polling: "raf" },
+  await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        let quiet = 0;
+        const frame = () => {
+          const moving = document.getAnimations().some((animation) => animation.playState === "running" && animation.effect?.getComputedTiming().endTime !== Infinity);
+          quiet = moving ? 0 : quiet + 1;
+          if (quiet >= 2) resolve();
+          else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }),
   );
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
 export async function expectDrawn(page, where) {

@@ -126,29 +126,25 @@ export function layoutFaults() {
   // each box is set against those that start above its bottom, taken in
   // order of their tops; a pair is still named in the page's order.
   const byTop = shownBoxes.map((box, index) => ({ box, index })).sort((p, q) => p.box.shown.top - q.box.shown.top);
-  const pairs = [];
   for (let i = 0; i < byTop.length; i += 1) {
     for (let j = i + 1; j < byTop.length && byTop[j].box.shown.top < byTop[i].box.shown.bottom; j += 1) {
-      pairs.push(byTop[i].index < byTop[j].index ? [byTop[i].index, byTop[j].index] : [byTop[j].index, byTop[i].index]);
+      const [first, second] = byTop[i].index < byTop[j].index ? [byTop[i], byTop[j]] : [byTop[j], byTop[i]];
+      const a = first.box;
+      const b = second.box;
+      if (related(a, b)) continue;
+      const w = Math.min(a.shown.right, b.shown.right) - Math.max(a.shown.left, b.shown.left);
+      const h = Math.min(a.shown.bottom, b.shown.bottom) - Math.max(a.shown.top, b.shown.top);
+      if (w > 2 && h > 2) {
+        faults.push(`${a.label} overlaps ${b.label}`);
+        continue;
+      }
+      // The words of one sentence abut, and so do a link and its sentence.
+      if (a.text && b.text) continue;
+      const inline = (box) => box.text || box.element.matches("a");
+      if (inline(a) && inline(b)) continue;
+      const shorter = Math.min(a.rect.height, b.rect.height);
+      if (h > shorter * 0.5 && w > -2 && w <= 2) faults.push(`${a.label} runs into ${b.label}`);
     }
-  }
-  pairs.sort((p, q) => p[0] - q[0] || p[1] - q[1]);
-  for (const [i, j] of pairs) {
-    const a = shownBoxes[i];
-    const b = shownBoxes[j];
-    if (related(a, b)) continue;
-    const w = Math.min(a.shown.right, b.shown.right) - Math.max(a.shown.left, b.shown.left);
-    const h = Math.min(a.shown.bottom, b.shown.bottom) - Math.max(a.shown.top, b.shown.top);
-    if (w > 2 && h > 2) {
-      faults.push(`${a.label} overlaps ${b.label}`);
-      continue;
-    }
-    // The words of one sentence abut, and so do a link and its sentence.
-    if (a.text && b.text) continue;
-    const inline = (box) => box.text || box.element.matches("a");
-    if (inline(a) && inline(b)) continue;
-    const shorter = Math.min(a.rect.height, b.rect.height);
-    if (h > shorter * 0.5 && w > -2 && w <= 2) faults.push(`${a.label} runs into ${b.label}`);
   }
 
   // Scroll areas inside scroll areas, and sideways scrolling.
