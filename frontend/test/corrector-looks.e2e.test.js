@@ -15,7 +15,7 @@ import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
+import { expectDrawn, goTo, openCorrector, stillFrame } from "./support/corrector-checks.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -67,7 +67,7 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: 24
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme });
     const pt = locale === "pt-BR";
     const drawn = async (name, where) => {
-      await page.waitForTimeout(300);
+      await stillFrame(page);
       await expectDrawn(page, `${where} (${locale}, ${scheme}, ${sizeName})`);
       await page.screenshot({ path: path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`) });
     };

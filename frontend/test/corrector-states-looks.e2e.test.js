@@ -17,7 +17,7 @@ import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
+import { expectDrawn, openCorrector, stillFrame } from "./support/corrector-checks.js";
 import { loneControlFaults } from "./support/layout-faults.js";
 import { startFakeAccounts } from "./support/fake-accounts.js";
 import { minisignKey, startFakeUpdates } from "./support/fake-updates.js";
@@ -86,7 +86,7 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
       const opened = await openCorrector(browser, address, { width, height, locale, scheme });
       const { page } = opened;
       opened.drawn = async (name, where) => {
-        await page.waitForTimeout(300);
+        await stillFrame(page);
         await expectDrawn(page, `${where} (${look})`);
         // An icon button such as the screen's "?" sits beside what it belongs to.
         expect.soft(await page.evaluate(loneControlFaults), `lone controls at ${where} (${look})`).toEqual([]);

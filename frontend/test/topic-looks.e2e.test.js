@@ -17,6 +17,7 @@ import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
+import { stillFrame } from "./support/corrector-checks.js";
 import { layoutFaults, stripFaults } from "./support/layout-faults.js";
 import { wordFaults } from "./support/word-faults.js";
 
@@ -61,7 +62,7 @@ async function expectDrawn(page, where, look) {
   expect.soft(words.length, `${where} (${look}) is blank`).toBeGreaterThan(40);
   for (const end of [true, false]) {
     await page.evaluate(scrollAll, end);
-    await page.waitForTimeout(50);
+    await stillFrame(page);
     expect.soft(await page.evaluate(layoutFaults), `layout of ${where} (${look}, scrolled to its ${end ? "end" : "start"})`).toEqual([]);
   }
   expect.soft(await page.evaluate(stripFaults), `panes of ${where} (${look})`).toEqual([]);

@@ -8,16 +8,37 @@ import { wordFaults } from "./word-faults.js";
 
 export { wordFaults };
 
+// Resolves once the screen stands still: two frames in a row drawn with no
+// transition or animation running that ends (a looping one, such as a
+// spinner, is left running).
+export async function stillFrame(page) {
+  await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        let quiet = 0;
+        const frame = () => {
+          const moving = document.getAnimations().some((animation) => animation.playState === "running" && animation.effect?.getComputedTiming().endTime !== Infinity);
+          quiet = moving ? 0 : quiet + 1;
+          if (quiet >= 2) resolve();
+          else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }),
+  );
+}
+
 export async function expectDrawn(page, where) {
   // The screen itself, not the side column around it.
-  const words = (await page.evaluate(() => document.querySelector(".cx-stage")?.innerText ?? "")).trim();
-  expect(words.length, `${where} is blank`).toBeGreaterThan(20);
-  const stage = await page.evaluate(() => {
+  // Read in one call: the screen's words, where it stands and the window.
+  const { words, stage, width } = await page.evaluate(() => {
+    const words = (document.querySelector(".cx-stage")?.innerText ?? "").trim();
+    if (words.length <= 20) return { words };
     const box = document.querySelector(".cx-stage main, .cx-stage .cx-beside").getBoundingClientRect();
-    return { left: box.left, top: box.top, right: box.right, width: box.width };
+    return { words, stage: { left: box.left, top: box.top, right: box.right, width: box.width }, width: innerWidth };
   });
+  expect(words.length, `${where} is blank`).toBeGreaterThan(20);
   expect(stage.top, `${where} starts below the window`).toBeLessThan(100);
-  expect(stage.right, `${where} reaches past the window`).toBeLessThanOrEqual((await page.evaluate(() => innerWidth)) + 1);
+  expect(stage.right, `${where} reaches past the window`).toBeLessThanOrEqual(width + 1);
   expect.soft(await page.evaluate(layoutFaults), `layout at ${where}`).toEqual([]);
   expect.soft(await wordFaults(page), `words at ${where}`).toEqual([]);
 }

@@ -14,13 +14,33 @@
 export function layoutFaults() {
   const faults = [];
   const CONTROLS = "button, input:not([type=hidden]), select, textarea, [role=tab], a[href], summary";
+  // Nothing moves while the check runs, so each element's style, box and
+  // whether it shows are read once.
+  const styles = new Map();
+  const styleOf = (element) => {
+    let style = styles.get(element);
+    if (!style) styles.set(element, (style = getComputedStyle(element)));
+    return style;
+  };
+  const rects = new Map();
+  const rectOf = (element) => {
+    let rect = rects.get(element);
+    if (!rect) rects.set(element, (rect = element.getBoundingClientRect()));
+    return rect;
+  };
+  const shownSeen = new Map();
   const shown = (element) => {
-    const style = getComputedStyle(element);
+    let answer = shownSeen.get(element);
+    if (answer === undefined) shownSeen.set(element, (answer = shownNow(element)));
+    return answer;
+  };
+  const shownNow = (element) => {
+    const style = styleOf(element);
     if (style.visibility === "hidden" || style.display === "none") return false;
     // The body of a closed disclosure keeps its boxes but is not drawn.
     const closed = element.parentElement?.closest("details:not([open])");
     if (closed && !closed.querySelector(":scope > summary")?.contains(element)) return false;
-    const rect = element.getBoundingClientRect();
+    const rect = rectOf(element);
     return rect.width > 0 && rect.height > 0;
   };
   const name = (element) => {
@@ -28,7 +48,7 @@ export function layoutFaults() {
     return `${element.tagName.toLowerCase()} “${text.slice(0, 50)}”`;
   };
   const overflowOf = (element, axis) => {
-    const style = getComputedStyle(element);
+    const style = styleOf(element);
     return axis === "x" ? style.overflowX : style.overflowY;
   };
   const canScroll = (element, axis) => ["auto", "scroll"].includes(overflowOf(element, axis));
@@ -51,7 +71,7 @@ export function layoutFaults() {
   const boxes = [];
   for (const element of document.querySelectorAll(`${CONTROLS}, .katex`)) {
     if (!shown(element) || covered(element) || element.parentElement?.closest(".katex") || element.closest("[aria-hidden='true']")) continue;
-    boxes.push({ element, rect: element.getBoundingClientRect(), label: name(element), formula: element.classList.contains("katex") });
+    boxes.push({ element, rect: rectOf(element), label: name(element), formula: element.classList.contains("katex") });
   }
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -79,7 +99,7 @@ export function layoutFaults() {
     const reached = { x: false, y: false }; // a scrolling ancestor on that axis was passed
     // A text's own element may clip it; a control is clipped by those around it.
     for (let up = box.text ? box.element : box.element.parentElement; up && up !== document.documentElement; up = up.parentElement) {
-      const outer = up.getBoundingClientRect();
+      const outer = rectOf(up);
       for (const axis of ["x", "y"]) {
         if (!clipsAxis(up, axis)) continue;
         // Below the nearest scroll area of an axis, what lies beyond it is
@@ -102,10 +122,15 @@ export function layoutFaults() {
   // Overlapping where they show, or touching on one line.
   const related = (a, b) => a.element === b.element || a.element.contains(b.element) || b.element.contains(a.element);
   const shownBoxes = boxes.filter((box) => box.shown);
-  for (let i = 0; i < shownBoxes.length; i += 1) {
-    for (let j = i + 1; j < shownBoxes.length; j += 1) {
-      const a = shownBoxes[i];
-      const b = shownBoxes[j];
+  // Both faults need the two boxes to share some height where they show, so
+  // each box is set against those that start above its bottom, taken in
+  // order of their tops; a pair is still named in the page's order.
+  const byTop = shownBoxes.map((box, index) => ({ box, index })).sort((p, q) => p.box.shown.top - q.box.shown.top);
+  for (let i = 0; i < byTop.length; i += 1) {
+    for (let j = i + 1; j < byTop.length && byTop[j].box.shown.top < byTop[i].box.shown.bottom; j += 1) {
+      const [first, second] = byTop[i].index < byTop[j].index ? [byTop[i], byTop[j]] : [byTop[j], byTop[i]];
+      const a = first.box;
+      const b = second.box;
       if (related(a, b)) continue;
       const w = Math.min(a.shown.right, b.shown.right) - Math.max(a.shown.left, b.shown.left);
       const h = Math.min(a.shown.bottom, b.shown.bottom) - Math.max(a.shown.top, b.shown.top);
@@ -130,7 +155,7 @@ export function layoutFaults() {
     if (!shown(select) || covered(select) || select.multiple || select.size > 1) continue;
     const option = select.options[select.selectedIndex];
     if (!option) continue;
-    const style = getComputedStyle(select);
+    const style = styleOf(select);
     ruler.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
     const room = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
     // The arrow of the box takes about one line's height of its right side.
@@ -147,7 +172,7 @@ export function layoutFaults() {
       // A fixed layer (a dialog over the page) stands outside the scroll
       // areas it sits in: they do not move it.
       for (let up = element; up && up !== document.body; up = up.parentElement) {
-        if (getComputedStyle(up).position === "fixed") break;
+        if (styleOf(up).position === "fixed") break;
         if (up === element) continue;
         if (scrolls(up, "x") || scrolls(up, "y")) {
           faults.push(`${name(element)} scrolls inside ${name(up)}`);
@@ -196,9 +221,11 @@ export function loneControlFaults() {
   };
   const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay")].filter(shown).at(-1) || null;
   const covered = (element) => (modal !== null && !modal.contains(element)) || element.closest("[aria-hidden='true']") !== null;
+  // Its own screen or layer.
+  const layerOf = (element) => element.closest("main, [role=dialog], [role=alertdialog]");
   const rows = [];
   for (const element of document.querySelectorAll("button, input:not([type=hidden]), select, textarea, a[href], summary")) {
-    if (shown(element) && !covered(element)) rows.push({ element, rect: element.getBoundingClientRect() });
+    if (shown(element) && !covered(element)) rows.push({ element, rect: element.getBoundingClientRect(), layer: layerOf(element) });
   }
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -206,17 +233,18 @@ export function loneControlFaults() {
     if (!node.textContent.trim() || !parent || !shown(parent) || covered(parent) || parent.closest("script, style, option")) continue;
     const range = document.createRange();
     range.selectNodeContents(node);
-    for (const rect of range.getClientRects()) if (rect.width >= 1 && rect.height >= 1) rows.push({ element: parent, rect });
+    const layer = layerOf(parent);
+    for (const rect of range.getClientRects()) if (rect.width >= 1 && rect.height >= 1) rows.push({ element: parent, rect, layer });
   }
-  for (const { element, rect } of rows) {
+  for (const { element, rect, layer } of rows) {
     // An icon button: a glyph or a picture, named by its label; on a screen
     // or a layer over it (a side column's list of places is a column).
     if (!element.matches("button") || [...(element.innerText ?? "").trim()].length > 1 || rect.width > 56) continue;
-    if (!element.closest("main, [role=dialog], [role=alertdialog]")) continue;
+    if (!layer) continue;
     const beside = rows.some((other) => {
       if (other.element === element || element.contains(other.element) || other.element.contains(element)) return false;
       // Beside it on its own screen or layer, not across the window.
-      if (other.element.closest("main, [role=dialog], [role=alertdialog]") !== element.closest("main, [role=dialog], [role=alertdialog]")) return false;
+      if (other.layer !== layer) return false;
       const overlap = Math.min(rect.bottom, other.rect.bottom) - Math.max(rect.top, other.rect.top);
       return overlap > Math.min(rect.height, other.rect.height) * 0.5;
     });
