@@ -189,7 +189,12 @@ describe("seeking into a moment", () => {
     URL.createObjectURL = () => "blob:clip";
     URL.revokeObjectURL = () => {};
     window.matchMedia = () => ({ matches: false, addEventListener() {}, removeEventListener() {} });
-    online.answer = (name, args) => (name === "account_scene_say" ? { ok: true, kind: "mp3", sounds: args.lines.map(() => "AAAA") } : { ok: false, refused: "offline" });
+    const files = [];
+    online.answer = (name, args) => {
+      if (name !== "voice_clip") return { ok: false, refused: "offline" };
+      files.push(args.file);
+      return { base64: "AAAA", type: "audio/mpeg" };
+    };
     const host = document.createElement("div");
     document.body.append(host);
     const root = createRoot(host);
@@ -198,6 +203,9 @@ describe("seeking into a moment", () => {
       await act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
       expect(made).toHaveLength(1);
       expect(made[0].currentTime).toBe(0);
+      // The line's recording (English has the one voice); the next
+      // moment's is fetched once this one has come.
+      expect(files.slice(0, 2)).toEqual(["eve/scenes/en/balanca-inicio.mp3", "eve/scenes/en/balanca-aposta.mp3"]);
       // Half way into the first moment (6 s long): its clip starts 3 s in.
       const segment = host.querySelector('[aria-label="Moment 1 of 5"]');
       segment.getBoundingClientRect = () => ({ left: 100, width: 200, top: 0, height: 10 });
@@ -210,6 +218,20 @@ describe("seeking into a moment", () => {
       await act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
       expect(made).toHaveLength(3);
       expect(made[2].currentTime).toBe(0);
+      // A moment's own text has no recording: the synthesised voice says it.
+      const said = [];
+      online.answer = (name, args) => {
+        if (name === "account_scene_say") {
+          said.push(args.lines);
+          return { ok: true, kind: "mp3", sounds: args.lines.map(() => "AAAA") };
+        }
+        return { ok: false, refused: "offline" };
+      };
+      const told = { ...SCENES.balanca, moments: [{ ...SCENES.balanca.moments[0], tell: "Olha para a balança." }, ...SCENES.balanca.moments.slice(1)] };
+      await act(async () => root.render(<Scene key="told" scene={told} nav={{ back() {}, go() {} }} />));
+      await act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
+      expect(said).toEqual([["Olha para a balança."]]);
+      expect(made).toHaveLength(4);
     } finally {
       await act(async () => root.unmount());
       Object.assign(globalThis, { Audio: saved.Audio });

@@ -358,6 +358,7 @@ function startOnline() {
   const asked = [];
   const spoken = [];
   const heard = [];
+  const clips = [];
   const tone = toneWav();
   const server = createServer((request, response) => {
     const pieces = [];
@@ -387,6 +388,12 @@ function startOnline() {
         }
         return reply(404, { error: "not_found" });
       }
+      // The voice store: every recording is the tone.
+      if (request.method === "GET" && request.url.startsWith("/media/voice/")) {
+        clips.push(request.url);
+        response.writeHead(200, { "content-type": "audio/mpeg" });
+        return response.end(Buffer.from(tone, "base64"));
+      }
       if (request.method === "POST" && request.url === "/v1/scenes/say") {
         spoken.push(sent);
         return reply(200, { sounds: (sent.lines ?? []).map(() => tone), kind: "wav" });
@@ -400,7 +407,7 @@ function startOnline() {
       reply(404, {});
     });
   });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, asked, spoken, heard, port: server.address().port })));
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, asked, spoken, heard, clips, port: server.address().port })));
 }
 
 describe.skipIf(!present)("scenes with a fake online service", () => {
@@ -443,14 +450,15 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
   });
 
   it("speaks the scene and answers a free question in rounds, checked", async () => {
-    const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, storage: { "lumaro-local-account": "learner-1" } });
+    const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, storage: { "lumaro-local-account": "learner-1", "lumaro-voz": "rex" } });
     context.setDefaultTimeout(15_000);
     await page.locator(".cx-screen").first().waitFor();
     await goTo(page, { screen: "scene", scene: "balanca", depth: 1 });
     const scene = page.locator('.cx-scene[data-scene="balanca"]');
     await scene.waitFor();
-    await expect.poll(() => online.spoken.length, { timeout: 15_000 }).toBeGreaterThan(0);
-    expect(online.spoken[0]).toMatchObject({ lines: ["Três caixas iguais e dois pesos equilibram onze pesos."], voice: "eve" });
+    // The line's recording in the voice chosen for reading, then the next
+    // moment's, fetched ahead.
+    await expect.poll(() => online.clips.slice(0, 2), { timeout: 15_000 }).toEqual(["/media/voice/rex/scenes/balanca-inicio.mp3", "/media/voice/rex/scenes/balanca-aposta.mp3"]);
     // The voice was there: whatever headless Chromium does with the clip,
     // the page never says that Lumaro is needed.
     expect((await page.locator(".cx-scene-note").allInnerTexts()).join(" ")).not.toContain("precisa da Lumaro ligada");
@@ -470,6 +478,10 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     expect(online.asked[1].again).toBe("volta-1");
     expect(JSON.parse(online.asked[1].now).failures.join()).toContain("digit");
     expect(JSON.parse(online.asked[0].now)).toMatchObject({ scene: "balanca", question: "Porque está direita?" });
+    // The answer's sentence is said by the synthesised voice, with the
+    // question's continuation token.
+    await expect.poll(() => online.spoken.map((entry) => entry.lines), { timeout: 10_000 }).toContainEqual(["Os dois pratos pesam 11."]);
+    expect(online.spoken.find((entry) => entry.lines[0] === "Os dois pratos pesam 11.")).toMatchObject({ voice: "rex", token: "volta-2" });
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-scene-composed-pt-BR.png") });
     expect(errors).toEqual([]);
     await context.close();
@@ -480,9 +492,8 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     context.setDefaultTimeout(15_000);
     const film = page.getByRole("dialog", { name: "A introdução da Lumaro" });
     await film.waitFor();
-    await expect.poll(() => online.spoken.some((asked) => asked.lines?.length === 11), { timeout: 15_000 }).toBe(true);
-    const asked = online.spoken.find((entry) => entry.lines?.length === 11);
-    expect(asked.lines[0]).toBe("Olá. Esta é a Lumaro, que confere a tua matemática linha a linha.");
+    // Each moment's recording, one after the other.
+    await expect.poll(() => online.clips.filter((clip) => clip.includes("/intro/")).slice(0, 3), { timeout: 15_000 }).toEqual(["/media/voice/eve/intro/hello.mp3", "/media/voice/eve/intro/write.mp3", "/media/voice/eve/intro/photo.mp3"]);
     expect(await film.getByText("O filme segue só com legendas", { exact: false }).count()).toBe(0);
     // Its clip holds the first moment while it speaks (the tone is half a
     // second: the moment then goes on at its own length).
@@ -521,11 +532,8 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     await goTo(page, { screen: "scene", scene: "aposta", depth: 2 });
     const sine = page.locator('.cx-scene[data-scene="aposta"]');
     await sine.waitFor();
-    const spokenBefore = online.spoken.length;
     await sine.getByRole("button", { name: "Momento 5 de 5" }).click();
-    await expect.poll(() => online.spoken.slice(spokenBefore).some((asked) => asked.lines?.length === 2), { timeout: 15_000 }).toBe(true);
-    const both = online.spoken.slice(spokenBefore).find((asked) => asked.lines?.length === 2);
-    expect(both.lines[1]).toBe("Perto dos noventa graus quase não sobe.");
+    await expect.poll(() => online.clips.filter((clip) => clip.includes("/aposta-fim")), { timeout: 15_000 }).toEqual(["/media/voice/eve/scenes/aposta-fim.mp3", "/media/voice/eve/scenes/aposta-fim-devagar.mp3"]);
     expect(errors).toEqual([]);
     await context.close();
   }, 90_000);

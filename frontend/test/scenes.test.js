@@ -29,6 +29,8 @@ import {
   stateAt,
 } from "../src/corrector/scenes/engine.js";
 import { hearOnce } from "../src/corrector/live/voice.js";
+import { timedWords } from "../src/corrector/intro/film.js";
+import { clipFaults, clipTimings, fetchAhead, introClip, sceneClip, sentencesOf, sentenceStarts } from "../src/corrector/scenes/clips.js";
 import EXACT from "../src/corrector/scenes/exact.json";
 import { SCENES } from "../src/corrector/scenes/scenes.js";
 import en from "../src/corrector/words/figures-en.js";
@@ -320,6 +322,84 @@ describe("the exact values table", () => {
   });
 });
 
+describe("recorded clips", () => {
+  it("names a line's clip by scene, line and voice; English has only eve", () => {
+    expect(sceneClip(balanca, "inicio", "pt", "rex")).toEqual({ ficheiro: "rex/scenes/balanca-inicio.mp3" });
+    expect(sceneClip(balanca, "inicio", "pt", "anything")).toEqual({ ficheiro: "eve/scenes/balanca-inicio.mp3" });
+    expect(sceneClip(balanca, "inicio", "en", "rex")).toEqual({ ficheiro: "eve/scenes/en/balanca-inicio.mp3" });
+    expect(introClip("hello", "pt", "rex")).toEqual({ ficheiro: "rex/intro/hello.mp3" });
+    expect(introClip("hello", "en", "rex")).toEqual({ ficheiro: "eve/intro/en/hello.mp3" });
+    // Names that could leave the voice store, or are not names, have no clip.
+    for (const key of ["../x", "a/b", "", "Inicio", null]) expect(sceneClip(balanca, key, "pt", "eve"), String(key)).toBeNull();
+    expect(introClip("../../x", "pt", "eve")).toBeNull();
+    // What a scene knows of a recording goes along; a hash that is not hexadecimal does not.
+    const known = { ...balanca, clips: { pt: { rex: { fim: { ms: 4200, hash: "0123456789abcdef", marcas: [[0, 0]] } } } } };
+    expect(sceneClip(known, "fim", "pt", "rex")).toEqual({ ficheiro: "rex/scenes/balanca-fim.mp3", ms: 4200, hash: "0123456789abcdef", marcas: [[0, 0]] });
+    expect(sceneClip({ ...known, clips: { pt: { rex: { fim: { hash: "zz/../" } } } } }, "fim", "pt", "rex")).toEqual({ ficheiro: "rex/scenes/balanca-fim.mp3" });
+  });
+
+  it("times a clip's words from its own words, its sentence marks, or its length", () => {
+    const text = "Tiro dois. Fica direita! E agora?";
+    expect(sentencesOf(text)).toEqual(["Tiro dois.", "Fica direita!", "E agora?"]);
+    expect(sentencesOf("sem fim")).toEqual(["sem fim"]);
+    const own = [["Tiro", 0, 0.2]];
+    expect(clipTimings({ words: own }, text, 3).words).toBe(own);
+    // Marks: each sentence's words fill the time from its start to the next one's.
+    const marked = clipTimings({ marcas: [[0, 0], [1000, 1], [2500, 2]] }, text, 3);
+    const startOf = (word) => marked.words.find(([w]) => w === word)[1];
+    expect(startOf("Tiro")).toBe(0);
+    expect(startOf("Fica")).toBeCloseTo(1);
+    expect(startOf("E")).toBeCloseTo(2.5);
+    expect(marked.words.at(-1)[2]).toBeCloseTo(3);
+    expect(saidShare(marked, 1.01)).toBeCloseTo(3 / 6);
+    // frases number their sentences from 1; a sentence not marked shares its
+    // neighbour's time; the words before the first mark start at 0.
+    const read = clipTimings({ frases: [{ n: 2, desde: 1200 }] }, text, 3);
+    expect(read.words.find(([w]) => w === "Fica")[1]).toBeCloseTo(1.2);
+    expect(read.words[0][1]).toBe(0);
+    expect(read.words.find(([w]) => w === "agora?")[2]).toBeCloseTo(3);
+    expect(sentenceStarts({ marcas: [[500, 1], [200, 2], [900, "x"]] })).toEqual([{ index: 2, at: 0.2 }]);
+    // Neither: the letters share out the clip's length, or the record's ms.
+    expect(clipTimings({}, text, 3)).toEqual(timedWords(text, 3));
+    expect(clipTimings({ ms: 2000 }, text, Number.NaN).dur).toBe(2);
+    expect(clipTimings(null, "", 0).words).toEqual([]);
+  });
+
+  it("fetches clips ahead one after the other, a failure not stopping the next, and stops when told", async () => {
+    const asked = [];
+    const waiting = [];
+    const fetch = (record) => {
+      asked.push(record);
+      return new Promise((resolve, reject) => waiting.push({ resolve, reject }));
+    };
+    const ahead = fetchAhead(["a", "b", "c"], fetch);
+    await Promise.resolve();
+    expect(asked).toEqual(["a"]);
+    waiting[0].reject(new Error("lost"));
+    await expect(ahead.at(0)).rejects.toThrow("lost");
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(asked).toEqual(["a", "b"]);
+    ahead.stop();
+    waiting[1].resolve("blob:b");
+    expect(await ahead.at(1)).toBe("blob:b");
+    await expect(ahead.at(2)).rejects.toThrow();
+    expect(asked).toEqual(["a", "b"]);
+    await expect(ahead.at(9)).rejects.toThrow();
+  });
+
+  it("finds the faults of a scene's records of its recordings", () => {
+    const wrong = {
+      ...balanca,
+      clips: {
+        pt: { rex: { fim: { ms: 3000, hash: "ABC", marcas: [[0, 0], [4000, 1]] }, nada: { ms: 1 } }, zed: {} },
+        en: { rex: {}, eve: { inicio: { ms: 2000, frases: [{ n: 0, desde: 0 }], words: [["Three", 0, 3]] } } },
+      },
+    };
+    const faults = clipFaults(wrong).join("\n");
+    for (const fault of ["hash is 16", "marks sentence 1", "starts in order", "“nada” of rex names no line", "pt has no voice “zed”", "en has no voice “rex”", "reads sentence 0", "its words are not the line's", "its words are not in order"]) expect(faults).toContain(fault);
+  });
+});
+
 // The authoring checks of every scene the page carries.
 describe.each(Object.entries(SCENES))("the scene %s", (key, scene) => {
   const entry = SCENE_CATALOGUE.find((row) => row.key === key);
@@ -379,6 +459,10 @@ describe.each(Object.entries(SCENES))("the scene %s", (key, scene) => {
         expect(record.words.every(([, start, end], i) => start <= end && end <= record.dur && (i === 0 || start >= record.words[i - 1][1]))).toBe(true);
       }
     }
+  });
+
+  it("names a clip for every line, and says of its recordings only what fits them", () => {
+    expect(clipFaults(scene)).toEqual([]);
   });
 
   it.runIf(Boolean(scene.world))("answers its prepared questions in both languages, checked", () => {

@@ -7,23 +7,20 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { lightParts, saidShare } from "../scenes/engine.js";
 import { readVoice } from "../library/state.js";
-import { invoke } from "../shell/shared.js";
+import { currentLocale } from "../../frame/locale.js";
+import { clipSource, clipTimings, fetchAhead, introClip } from "../scenes/clips.js";
 import { words } from "../strings.js";
-import { advance, captionShare, heldForVoice, introTimeline, keepSound, markSeen, momentAt, restOf, segments, soundOn, SPEEDS, stateAt, stepTo, timedWords } from "./film.js";
+import { advance, captionShare, heldForVoice, introTimeline, keepSound, markSeen, momentAt, MOMENTS, restOf, segments, soundOn, SPEEDS, stateAt, stepTo } from "./film.js";
 import { createMusic } from "./music.js";
 import "./intro.css";
 
-const KINDS = { mp3: "audio/mpeg", wav: "audio/wav", ogg: "audio/ogg", opus: "audio/ogg" };
-const clipUrl = (sound, kind) => URL.createObjectURL(new Blob([Uint8Array.from(atob(sound), (c) => c.charCodeAt(0))], { type: KINDS[kind] ?? "audio/mpeg" }));
-
-// The film's voice: every caption spoken by the scenes' voice of the online
-// service, asked once when the film opens. Answers the clips' addresses by
-// moment, or null without the service.
-async function fetchVoice(lines, voice) {
-  const answer = await invoke("account_scene_say", { lines, voice, token: "" }).catch(() => null);
-  if (!answer || answer.ok === false || !Array.isArray(answer.sounds) || answer.sounds.length !== lines.length) return null;
-  if (!answer.sounds.every((sound) => typeof sound === "string" && sound)) return null;
-  return answer.sounds.map((sound) => clipUrl(sound, answer.kind));
+// The film's voice: each moment's recording in the voice chosen for
+// reading, fetched through the voice store ahead of the film, one after the
+// other. Answers the clips' promises by moment; the first failure means the
+// voice is not there (without the online service it never is).
+function fetchVoice(language, voice) {
+  const records = MOMENTS.map((moment) => introClip(moment.say, language, voice));
+  return fetchAhead(records, (record) => (record ? clipSource(record) : Promise.reject(new Error("no clip"))));
 }
 
 // Where the film is, kept while it is open: the screens around may draw it
@@ -190,66 +187,86 @@ export function IntroFilm({ onClose }) {
     else music.pause();
   }, [playing, sound, music]);
 
-  // The voice: asked once; without the service the film says so and goes
-  // on with its captions.
+  // The voice: its clips asked for once the film opens, one after the
+  // other; without them the film says so once and goes on with captions.
+  const language = useMemo(() => (currentLocale() === "pt-BR" ? "pt" : "en"), []);
+  const noVoice = useRef(() => {});
+  noVoice.current = () => {
+    setVoiceNote(w.noVoice);
+    setVoiceOn(false);
+    setClips(null);
+  };
   useEffect(() => {
     if (!voiceOn || clips) return undefined;
-    let on = true;
-    const lines = timeline.moments.map((moment) => w.says[moment.say]);
-    fetchVoice(lines, readVoice()).then((found) => {
-      if (!on) return;
-      if (found) setClips(found);
-      else {
-        setVoiceNote(w.noVoice);
-        setVoiceOn(false);
-      }
+    const ahead = fetchVoice(language, readVoice());
+    setClips(ahead);
+    ahead.at(0).catch(() => {
+      if (!ahead.stopped) noVoice.current();
     });
-    return () => {
-      on = false;
-    };
-  }, [voiceOn, clips, timeline, w]);
-  useEffect(() => () => clips?.forEach((url) => URL.revokeObjectURL(url)), [clips]);
+    return undefined;
+  }, [voiceOn, clips, language]);
+  useEffect(
+    () => () => {
+      if (!clips) return;
+      clips.stopped = true;
+      clips.stop();
+    },
+    [clips],
+  );
 
   const stopClip = () => {
     const now = spoken.current;
     now.audio?.pause();
-    Object.assign(now, { index: -1, audio: null, record: null, speaking: false });
+    Object.assign(now, { index: -1, audio: null, record: null, speaking: false, turn: (now.turn ?? 0) + 1 });
   };
   useEffect(() => stopClip, []);
 
   // Each moment's clip starts with the moment (at its matching point when
   // the learner seeks into it) and is timed word by word once its length is
-  // known.
+  // known. While it is awaited the moment holds, at most four seconds.
   const index = momentAt(timeline, t);
   useEffect(() => {
     const now = spoken.current;
     if (!playing || !voiceOn || !clips) {
-      if (now.audio) stopClip();
+      if (now.audio || now.speaking) stopClip();
       return;
     }
-    if (now.index === index && now.audio) {
-      if (now.audio.paused && now.speaking) now.audio.play().catch(() => {});
+    if (now.index === index && (now.audio || now.speaking)) {
+      if (now.audio?.paused && now.speaking) now.audio.play().catch(() => {});
       return;
     }
     stopClip();
     const moment = timeline.moments[index];
-    const audio = new Audio(clips[index]);
-    audio.playbackRate = speed;
-    const into = t - moment.start;
-    Object.assign(now, { index, audio, record: null, speaking: true, heldFor: 0 });
-    audio.addEventListener("loadedmetadata", () => {
-      now.record = timedWords(w.says[moment.say], audio.duration);
-      if (into > 0.3 && into < audio.duration) audio.currentTime = into;
-    });
-    audio.addEventListener("timeupdate", () => setHeard((n) => n + 1));
-    const done = () => {
-      if (now.audio !== audio) return;
-      now.speaking = false;
-      setHeard((n) => n + 1);
-    };
-    audio.addEventListener("ended", done);
-    audio.addEventListener("error", done);
-    audio.play().catch(done);
+    const started = t;
+    const turn = now.turn;
+    Object.assign(now, { index, audio: null, record: null, speaking: true, heldFor: 0 });
+    clips.at(index).then(
+      (url) => {
+        if (now.turn !== turn || clips.stopped) return;
+        const audio = new Audio(url);
+        audio.playbackRate = speed;
+        const into = started - moment.start;
+        now.audio = audio;
+        audio.addEventListener("loadedmetadata", () => {
+          now.record = clipTimings(introClip(moment.say, language, readVoice()), w.says[moment.say], audio.duration);
+          if (into > 0.3 && into < audio.duration) audio.currentTime = into;
+        });
+        audio.addEventListener("timeupdate", () => setHeard((n) => n + 1));
+        const done = () => {
+          if (now.audio !== audio) return;
+          now.speaking = false;
+          setHeard((n) => n + 1);
+        };
+        audio.addEventListener("ended", done);
+        audio.addEventListener("error", done);
+        audio.play().catch(done);
+      },
+      () => {
+        if (now.turn !== turn || clips.stopped) return;
+        now.speaking = false;
+        noVoice.current();
+      },
+    );
   }, [index, playing, voiceOn, clips]);
   useEffect(() => {
     if (!playing) spoken.current.audio?.pause();

@@ -4,9 +4,11 @@
 //
 // Time is the one state of the picture, as on the step board: the stage at
 // t is computed from the timeline. The voice leads when there is one: a
-// moment's clip is asked of the service, the animation waits for it at most
-// four seconds and then keeps pace with it. Without the service the voice
-// says so once and the scene plays with captions only.
+// moment's recordings come from the voice store in the voice chosen for
+// reading (a moment's own `tell` is said by the synthesised voice), the
+// animation waits for the first at most four seconds and then keeps pace
+// with it. Without them the voice says so once and the scene plays with
+// captions only.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { ChevronLeftIcon, ChevronRightIcon, MinusIcon, PauseIcon, PlayIcon, PlusIcon, RefreshIcon } from "../../components/Icons.jsx";
@@ -18,6 +20,7 @@ import { words } from "../strings.js";
 import { hearOnce } from "../live/voice.js";
 import { CAMERA, FIRST_PACE, LEAD_WAIT, answerTimeline, askRounds, captionAt, clipStartAt, clipsOf, clipsShare, labelOf, lightParts, momentAt, momentTitle, nextPace, saidShare, sceneTimeline, spokenAt, stateAt, writeSay } from "./engine.js";
 import { SCENE_CATALOGUE } from "./catalogue.js";
+import { clipSource, clipTimings, fetchAhead, sceneClip } from "./clips.js";
 import { SCENES } from "./scenes.js";
 import "../board/board.css";
 import "./scenes.css";
@@ -61,6 +64,29 @@ const KINDS = { mp3: "audio/mpeg", wav: "audio/wav", ogg: "audio/ogg", opus: "au
 function clipUrl({ sound, kind }) {
   const bytes = Uint8Array.from(atob(sound), (c) => c.charCodeAt(0));
   return URL.createObjectURL(new Blob([bytes], { type: KINDS[kind] ?? "audio/mpeg" }));
+}
+
+// Where a moment's clip comes from: a line's recording from the voice
+// store, or a moment's own `tell` said by the synthesised voice. Answers
+// {url, owned} (an owned address is given back once played).
+async function voiceSource(scene, clip, language) {
+  if (clip.key === null) {
+    const [sound] = await sayLines([clip.text], readVoice());
+    return { url: clipUrl(sound), owned: true };
+  }
+  const record = sceneClip(scene, clip.key, language, readVoice());
+  if (!record) throw new Error("no clip");
+  return { url: await clipSource(record), owned: false };
+}
+
+// The caption record of a clip once its length is known: the scene's own
+// record of the line when it has one, else timed from the clip's record.
+function captionRecord(scene, clip, language, seconds) {
+  if (clip.key === null) return clipTimings(null, clip.text, seconds);
+  const record = sceneClip(scene, clip.key, language, readVoice());
+  const own = scene.captions?.[language]?.[clip.key];
+  if (own && !record?.words && !record?.marcas && !record?.frases) return own;
+  return clipTimings(record, clip.text, seconds);
 }
 
 // Scenes write their mathematics in the Portuguese notation, the source of
@@ -306,10 +332,19 @@ export function Scene({ scene, nav, signedIn = false, small = false, embedded = 
   const stopVoice = useCallback(() => {
     const v = voice.current;
     v.audio?.pause();
+    v.stopFetching?.();
     if (v.url) URL.revokeObjectURL(v.url);
-    Object.assign(v, { audio: null, started: false, url: null });
+    Object.assign(v, { audio: null, started: false, url: null, stopFetching: null });
   }, []);
-  useEffect(() => stopVoice, [stopVoice]);
+  // Closing stops the voice and the clips being fetched; a screen drawn
+  // again starts its moment's voice afresh.
+  useEffect(
+    () => () => {
+      stopVoice();
+      voice.current.index = -1;
+    },
+    [stopVoice],
+  );
   const mounted = useRef(true);
   useEffect(() => {
     mounted.current = true;
@@ -334,67 +369,70 @@ export function Scene({ scene, nav, signedIn = false, small = false, embedded = 
     // Landing well into the moment, its voice starts at the matching point:
     // the clips already past are skipped once their lengths are known.
     let skip = clipStartAt(at - here.start, here.lead ?? 0);
-    // The moment's clips, one after another: all asked at once, each played
-    // when the one before it ends.
+    // The moment's clips, one after another: fetched ahead in order, each
+    // played when the one before it ends.
     const clips = clipsOf(shown, here, spoken);
     if (clips.length === 0) return;
-    Object.assign(v, { clip: 0, before: 0, lengths: [] });
+    Object.assign(v, { clip: 0, before: 0, lengths: [], records: [] });
     v.pending = true;
-    // An answer that comes after the learner has moved on is dropped.
-    sayLines(
-      clips.map((clip) => clip.text),
-      readVoice(),
-    ).then(
-      (sounds) => {
+    const coming = fetchAhead(clips, (clip) => voiceSource(shown, clip, spoken));
+    v.stopFetching = coming.stop;
+    // A clip that does not come silences the rest of the viewing; clips
+    // asked for an earlier start of the voice are not its concern.
+    const givenUp = () => {
+      if (v.turn !== turn) return;
+      v.pending = false;
+      v.failed = true;
+      if (mounted.current) setVoiceNote(said.noVoice);
+    };
+    const playClip = (i) => {
+      if (!mounted.current || v.turn !== turn || i >= clips.length) return;
+      coming.at(i).then((source) => {
         if (!mounted.current || v.turn !== turn) return;
         v.pending = false;
-        const playClip = (i) => {
-          if (!mounted.current || v.turn !== turn || i >= sounds.length) return;
-          if (v.url) URL.revokeObjectURL(v.url);
-          v.url = clipUrl(sounds[i]);
-          const audio = new Audio(v.url);
-          audio.playbackRate = pace;
-          Object.assign(v, { clip: i, before: spokenAt(v.lengths, i, 0) });
-          audio.addEventListener("playing", () => (v.started = true));
-          audio.addEventListener("loadedmetadata", () => {
-            v.lengths[i] = audio.duration;
-            if (skip <= 0) return;
-            if (Number.isFinite(audio.duration) && skip >= audio.duration && i + 1 < sounds.length) {
-              skip -= audio.duration;
-              audio.pause();
-              playClip(i + 1);
-              return;
-            }
-            audio.currentTime = Math.min(skip, Number.isFinite(audio.duration) ? Math.max(0, audio.duration - 0.05) : skip);
-            skip = 0;
-          });
-          audio.addEventListener("ended", () => {
-            v.lengths[i] = audio.duration;
-            if (v.audio === audio) playClip(i + 1);
-          });
-          audio.addEventListener("error", () => {
-            v.failed = true;
-            if (mounted.current) setVoiceNote(said.voiceFailed);
-          });
-          v.audio = audio;
-          // A web view that wants a gesture first waits for the next tap; a
-          // clip that cannot be played is skipped for the rest of the viewing.
-          audio.play().catch((error) => {
-            if (error?.name !== "NotAllowedError") v.failed = true;
-            if (mounted.current) setVoiceNote(error?.name === "NotAllowedError" ? said.tapForSound : said.voiceFailed);
-          });
-        };
-        playClip(0);
-        // The next moment's clips are fetched while these play.
-        const coming = clipsOf(shown, shown.moments[current + 1], spoken);
-        if (coming.length > 0) sayLines(coming.map((clip) => clip.text), readVoice()).catch(() => {});
-      },
-      () => {
-        if (v.turn === turn) v.pending = false;
-        v.failed = true;
-        if (mounted.current) setVoiceNote(said.noVoice);
-      },
-    );
+        if (v.url) URL.revokeObjectURL(v.url);
+        v.url = source.owned ? source.url : null;
+        const audio = new Audio(source.url);
+        audio.playbackRate = pace;
+        Object.assign(v, { clip: i, before: spokenAt(v.lengths, i, 0) });
+        audio.addEventListener("playing", () => (v.started = true));
+        audio.addEventListener("loadedmetadata", () => {
+          v.lengths[i] = audio.duration;
+          // The caption is lit by the words' times of the clip being said.
+          v.records[i] = captionRecord(shown, clips[i], spoken, audio.duration);
+          if (skip <= 0) return;
+          if (Number.isFinite(audio.duration) && skip >= audio.duration && i + 1 < clips.length) {
+            skip -= audio.duration;
+            audio.pause();
+            playClip(i + 1);
+            return;
+          }
+          audio.currentTime = Math.min(skip, Number.isFinite(audio.duration) ? Math.max(0, audio.duration - 0.05) : skip);
+          skip = 0;
+        });
+        audio.addEventListener("ended", () => {
+          v.lengths[i] = audio.duration;
+          if (v.audio === audio) playClip(i + 1);
+        });
+        audio.addEventListener("error", () => {
+          v.failed = true;
+          if (mounted.current) setVoiceNote(said.voiceFailed);
+        });
+        v.audio = audio;
+        // A web view that wants a gesture first waits for the next tap; a
+        // clip that cannot be played is skipped for the rest of the viewing.
+        audio.play().catch((error) => {
+          if (error?.name !== "NotAllowedError") v.failed = true;
+          if (mounted.current) setVoiceNote(error?.name === "NotAllowedError" ? said.tapForSound : said.voiceFailed);
+        });
+        // The next moment's clips are fetched once these have come.
+        if (i === clips.length - 1) {
+          const next = clipsOf(shown, shown.moments[current + 1], spoken);
+          if (next.length > 0) fetchAhead(next, (clip) => voiceSource(shown, clip, spoken));
+        }
+      }, givenUp);
+    };
+    playClip(0);
   }, [current, seeks, voiceOn, playing, stopVoice]);
 
   // Time goes on while playing, held at a bet not yet placed and while the
@@ -521,8 +559,8 @@ export function Scene({ scene, nav, signedIn = false, small = false, embedded = 
   const caption = captionAt(scene, current, { language, answers, words: w });
   // The caption is lit by the words' times of the clip being said; over
   // several clips each lights its share.
-  const records = clipsOf(scene, moment, language).map((entry) => (entry.key ? (scene.captions?.[language]?.[entry.key] ?? null) : null));
   const v = voice.current;
+  const records = clipsOf(scene, moment, language).map((entry, i) => (v.index === current ? v.records?.[i] : null) ?? (entry.key ? (scene.captions?.[language]?.[entry.key] ?? null) : null));
   const speakingNow = v.audio && v.started && v.index === current;
   const share = speakingNow
     ? clipsShare(records, v.clip ?? 0, v.audio.currentTime, v.lengths ?? [])
