@@ -217,7 +217,7 @@ export function IntroFilm({ onClose }) {
   const stopClip = () => {
     const now = spoken.current;
     now.audio?.pause();
-    Object.assign(now, { index: -1, audio: null, record: null, speaking: false, turn: (now.turn ?? 0) + 1 });
+    Object.assign(now, { index: -1, audio: null, record: null, speaking: false, tapWanted: false, turn: (now.turn ?? 0) + 1 });
   };
   useEffect(() => stopClip, []);
 
@@ -259,7 +259,13 @@ export function IntroFilm({ onClose }) {
         };
         audio.addEventListener("ended", done);
         audio.addEventListener("error", done);
-        audio.play().catch(done);
+        // A web view that holds sound back until a gesture: the clip waits
+        // for the next tap on the film.
+        audio.play().catch((error) => {
+          if (error?.name !== "NotAllowedError" || now.audio !== audio) return done();
+          now.tapWanted = true;
+          setVoiceNote(w.tapForSound);
+        });
       },
       () => {
         if (now.turn !== turn || clips.stopped) return;
@@ -274,6 +280,19 @@ export function IntroFilm({ onClose }) {
   useEffect(() => {
     if (spoken.current.audio) spoken.current.audio.playbackRate = speed;
   }, [speed]);
+
+  const heardAfterTap = () => {
+    const now = spoken.current;
+    if (!now.tapWanted || !now.audio) return;
+    now.tapWanted = false;
+    const audio = now.audio;
+    audio.play().then(
+      () => setVoiceNote(null),
+      () => {
+        if (now.audio === audio) now.speaking = false;
+      },
+    );
+  };
 
   const state = stateAt(timeline, t);
   const key = timeline.moments[index].say;
@@ -302,7 +321,7 @@ export function IntroFilm({ onClose }) {
 
   return (
     <div className="cx-intro-layer">
-      <section ref={dialog} className="cx-intro" role="dialog" aria-modal="true" aria-label={w.title} tabIndex={-1}>
+      <section ref={dialog} className="cx-intro" role="dialog" aria-modal="true" aria-label={w.title} tabIndex={-1} onPointerDown={heardAfterTap}>
         <header className="cx-intro-head">
           <h2>{w.title}</h2>
           <Button variant="ghost" size="sm" onClick={() => close.current()}>

@@ -184,6 +184,7 @@ export default {
     voiceOn: "Hear the voice",
     voiceOff: "Silence the voice",
     noVoice: "The voice needs Lumaro online. The film plays with captions only.",
+    tapForSound: "Tap the film to hear the voice.",
     fullScreen: "Full screen",
     close: "Close the introduction",
     portrait: "Portrait of Pedro Nunes, drawn from the encyclopaedia entry",

@@ -184,6 +184,7 @@ export default {
     voiceOn: "Ouvir a voz",
     voiceOff: "Calar a voz",
     noVoice: "A voz precisa da Lumaro ligada. O filme segue só com legendas.",
+    tapForSound: "Toca no filme para ouvires a voz.",
     fullScreen: "Ecrã inteiro",
     close: "Fechar a introdução",
     portrait: "Retrato de Pedro Nunes, desenhado a partir da entrada da enciclopédia",
