@@ -297,6 +297,13 @@ describe.skipIf(!present)("scenes against the real service", () => {
           await board.scrollIntoViewIfNeeded();
           await expectDrawn(page, `the practice screen's scene in ${locale} ${scheme} ${sizeName}`);
           await page.screenshot({ path: path.join(ARTIFACTS, `corrector-practice-scene-${locale}-${scheme}-${sizeName}.png`) });
+          // The course's scenes as cards in its list.
+          await goTo(page, { screen: "learn", domain: "algebra", depth: 1 });
+          const cards = page.getByRole("region", { name: locale === "en" ? "Scenes" : "Cenas" });
+          await cards.locator('.cx-scene-card[data-scene="balanca"] svg g').first().waitFor();
+          await cards.scrollIntoViewIfNeeded();
+          await expectDrawn(page, `the course's scene cards in ${locale} ${scheme} ${sizeName}`);
+          await page.screenshot({ path: path.join(ARTIFACTS, `corrector-scene-cards-${locale}-${scheme}-${sizeName}.png`) });
           expect(errors).toEqual([]);
           await context.close();
         });
