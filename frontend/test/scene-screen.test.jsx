@@ -206,6 +206,15 @@ describe("seeking into a moment", () => {
       // The line's recording (English has the one voice); the next
       // moment's is fetched once this one has come.
       expect(files.slice(0, 2)).toEqual(["eve/scenes/en/balanca-inicio.mp3", "eve/scenes/en/balanca-aposta.mp3"]);
+      // Half way through the clip: the recording has no marks, so its words
+      // share out its length by their letters.
+      made[0].currentTime = 1.8;
+      await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+      const wordsOf = (selector) => [...host.querySelectorAll(`.cx-scene-caption ${selector}`)].filter((part) => part.textContent.trim() !== "").length;
+      // Six of the nine spoken words have started by their letters: seven of
+      // the caption's ten (its formula one word).
+      expect(wordsOf(".cx-scene-word")).toBe(10);
+      expect(wordsOf(".cx-scene-lit")).toBe(7);
       // Half way into the first moment (6 s long): its clip starts 3 s in.
       const segment = host.querySelector('[aria-label="Moment 1 of 5"]');
       segment.getBoundingClientRect = () => ({ left: 100, width: 200, top: 0, height: 10 });

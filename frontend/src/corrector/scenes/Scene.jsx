@@ -361,6 +361,7 @@ export function Scene({ scene, nav, signedIn = false, small = false, embedded = 
     v.index = current;
     v.seeks = seeks;
     v.waited = 0;
+    v.records = [];
     // Each start of the voice is a turn of its own: clips asked for an
     // earlier one are dropped when they come.
     const turn = (v.turn = (v.turn ?? 0) + 1);
