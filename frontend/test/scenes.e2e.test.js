@@ -9,8 +9,9 @@
 // closed after a reload, and opens again from Eu; on a phone (the start-up
 // answer says so, and the photos plug-in is answered here) Eu keeps camera
 // photographs in the device's photographs once allowed.
-// With a fake online service on loopback and a signed-in device, the voice
-// speaks and a free question is answered in two rounds: the first answer
+// With a fake online service on loopback and a signed-in device, the scenes
+// and the film speak their recordings from the voice store in the voice
+// chosen for reading, and a free question is answered in two rounds: the first answer
 // types a digit, is refused by the check, and its failure goes with the
 // second. Screenshots go to build/artifacts/.
 import { createServer } from "node:http";
@@ -494,7 +495,7 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     await context.close();
   }, 90_000);
 
-  it("gives the introduction film the scenes' voice, its captions lit as the words are said", async () => {
+  it("gives the introduction film its recorded voice, its captions lit as the words are said", async () => {
     const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, intro: true, storage: { "lumaro-local-account": "learner-1" } });
     context.setDefaultTimeout(15_000);
     const film = page.getByRole("dialog", { name: "A introdução da Lumaro" });
