@@ -554,6 +554,104 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     }
   });
 
+  it("guides a scalar item: started on the item, its cases drawn side by side, a case applied and undone", async () => {
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const own = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US", "--tutor", tutor.url], {
+      env: { ...process.env, DEEPSEEK_API_KEY_LUMARO: "sk-fake-guide-key" },
+    });
+    try {
+      const { context, page, errors } = await open();
+      await page.goto(own.address);
+      await page.getByRole("button", { name: "Start thinking" }).click();
+      await page.locator("#nb-expression").fill("x^2 + 4 = 0");
+      await page.getByRole("button", { name: "Review mathematics" }).click();
+      await page.getByText("1 item · Confirm each role").waitFor();
+      await page.getByRole("button", { name: "Use mathematics" }).click();
+      const chooser = page.getByLabel("Mathematical item or argument");
+      await expect.poll(() => chooser.locator("option").allTextContents(), { timeout: 15000 }).toEqual(["x^2 + 4 = 0"]);
+      const domain = page.getByLabel("Item number domain");
+      expect(await domain.inputValue()).toBe("real");
+      const listed = await bridgeSetup.invoke(own.address, "list_notebooks", {});
+      const [{ id }] = Array.isArray(listed) ? listed : listed.notebooks;
+
+      // The equation over the real numbers, and over the complex ones.
+      tutor.script(
+        planText("scalar-algebra-v1", "Roots beyond the reals", [{ id: "complex", values: { domain: "complex" } }], [
+          planStep("compare", "Both number domains", "Compare the equation over the real and the complex numbers.", "compare", ["current", "complex"]),
+          planStep("solve", "Solve in each", "Solve the equation in each domain.", "solve", ["current", "complex"]),
+        ]),
+      );
+      const asked = tutor.received.length;
+      await page.getByRole("button", { name: "Use current selection" }).click();
+      await page.locator("#nb-question").fill("Where are its roots?");
+      await page.getByRole("button", { name: "Guide me" }).click();
+      await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+      expect(tutor.received.length).toBe(asked + 1);
+      const viewer = page.locator(".nb-topic-guide");
+      await viewer.getByRole("heading", { name: "Both number domains" }).waitFor();
+      await viewer.getByText("Checked mathematics").waitFor();
+      // The learner's case beside the proposed one, each with its graph.
+      const evidence = viewer.getByRole("region", { name: "Mathematical evidence" });
+      const shown = evidence.locator(".nb-guide-side-by-side > li");
+      expect(await shown.count()).toBe(2);
+      expect(await shown.locator(".small-label").allInnerTexts()).toEqual(["Original context", "complex"]);
+      expect(await shown.locator("svg.nb-graph-svg").count()).toBe(2);
+      const boxes = await shown.evaluateAll((rows) => rows.map((row) => row.getBoundingClientRect().top));
+      expect(boxes[0]).toBe(boxes[1]);
+      // Only the proposed case applies.
+      expect(await evidence.getByRole("button", { name: "Apply this case" }).count()).toBe(1);
+      await bridgeSetup.settled(page);
+      await expectDrawn(page, "guide-scalar-light-wide");
+      await evidence.scrollIntoViewIfNeeded();
+      await expectDrawn(page, "guide-scalar-cases-light-wide");
+
+      await viewer.getByRole("button", { name: "Next", exact: true }).click();
+      await viewer.getByRole("heading", { name: "Solve in each" }).waitFor();
+      expect(await viewer.locator(".nb-guide-side-by-side").count()).toBe(0);
+      await viewer.locator(".nb-guide-cards").getByText("Checked · Original context").waitFor();
+
+      // The complex case applied to the item's context as one change, then undone.
+      await evidence.locator("li", { hasText: "complex" }).getByRole("button", { name: "Apply this case" }).click();
+      await bridgeSetup.settled(page);
+      expect(await viewer.locator("[role=alert]").count()).toBe(0);
+      await viewer.getByRole("button", { name: "Return to notebook" }).click();
+      await expect.poll(() => domain.inputValue(), { timeout: 15000 }).toBe("complex");
+      await bridgeSetup.settled(page);
+      await page.locator("body").click({ position: { x: 2, y: 2 } });
+      await page.keyboard.press("Control+z");
+      await expect.poll(() => domain.inputValue(), { timeout: 15000 }).toBe("real");
+      expect(errors).toEqual([]);
+      await context.close();
+
+      // The guide opened again in the other looks.
+      for (const [scheme, size, width, height] of [
+        ["dark", "wide", 1280, 832],
+        ["light", "narrow", 420, 640],
+        ["dark", "narrow", 420, 640],
+      ]) {
+        const now = await bridgeSetup.invoke(own.address, "open_notebook", { notebookId: id });
+        const [guide] = now.guides;
+        await bridgeSetup.invoke(own.address, "set_guide_view", {
+          commandId: crypto.randomUUID(),
+          notebookId: id,
+          expectedRevision: now.notebook.revision,
+          payload: { guideId: guide.id, stepId: "compare", open: true },
+        });
+        const look = await open({ scheme, width, height });
+        await look.page.goto(own.address);
+        await look.page.getByRole("button", { name: "Continue" }).click();
+        await look.page.locator(".nb-topic-guide").getByRole("heading", { name: "Both number domains" }).waitFor();
+        await bridgeSetup.settled(look.page);
+        await expectDrawn(look.page, `guide-scalar-${scheme}-${size}`);
+        expect(look.errors).toEqual([]);
+        await look.context.close();
+      }
+    } finally {
+      await own.stop();
+    }
+  });
+
   it("retries saving a guide the store refused, then opens it", async () => {
     // A notebook of its own, whose store refuses to write a guide's result
     // until the test lets it (the service holds the result meanwhile).
