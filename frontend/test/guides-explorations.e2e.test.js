@@ -7,14 +7,15 @@
 // and its line reviewed; a guide on a connected group started from the
 // group's result, a card kept in Working, a case refused once the notebook
 // moved on and applied from a guide asked again; a guide on a function asked
-// from its screen, its narrower domain reviewed and used; a guide whose
-// result the store refused saved again and opened; every authored
-// exploration walked through offline and its journal exported and read
-// back. Then the
-// polynomial, counting and data guides and the explorations in every look
-// (light and dark, a small computer and a narrow window), and the
-// explorations again under a Portuguese locale, each screen passing the
-// suite's layout and word checks, its screenshot in build/artifacts/.
+// from its screen, its narrower domain reviewed and used; a guide on a scalar
+// item, its cases drawn side by side and one applied and undone; a guide whose
+// result the store refused saved again and opened; every authored exploration
+// walked through offline and its journal exported and read back. Then the
+// polynomial, counting, data and scalar guides and the explorations in every
+// look (light and dark, a small computer and a narrow window), and the
+// polynomial guide and the explorations again under a Portuguese locale, each
+// screen passing the suite's layout and word checks, its screenshot in
+// build/artifacts/.
 import { execFileSync } from "node:child_process";
 import { mkdir, mkdtemp, readdir, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -864,15 +865,38 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     ["dark", "wide", 1280, 832],
     ["light", "narrow", 420, 640],
     ["dark", "narrow", 420, 640],
-  ])("draws the explorations under a Portuguese locale in %s, %s", async (scheme, size, width, height) => {
+  ])("draws a guide and the explorations under a Portuguese locale in %s, %s", async (scheme, size, width, height) => {
     if (!portuguese) {
       const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
       folders.push(dataDir);
-      portuguese = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR"]);
+      portuguese = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--tutor", tutor.url], {
+        env: { ...process.env, DEEPSEEK_API_KEY_LUMARO: "sk-fake-guide-key" },
+      });
+      // The polynomial guide, asked once under this locale.
+      const made = await open({ locale: "pt-BR" });
+      await made.page.goto(portuguese.address);
+      await made.page.getByRole("button", { name: "Start thinking" }).click();
+      await made.page.locator("#nb-expression").fill("x^2 + 2x + c\nc = -3");
+      const use = made.page.getByRole("button", { name: "Use expression" });
+      await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
+      await use.click();
+      await made.page.getByText("Give x a value to see where it lands.").waitFor();
+      tutor.script(POLYNOMIAL_PLAN);
+      await made.page.locator("#nb-question").fill("Where are the roots?");
+      await made.page.getByRole("button", { name: "Guide me" }).click();
+      await made.page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+      await made.page.getByRole("heading", { name: "Complete the square" }).waitFor();
+      expect(made.errors).toEqual([]);
+      await made.context.close();
     }
     const { context, page, errors } = await open({ scheme, width, height, locale: "pt-BR" });
     const look = `pt-BR-${scheme}-${size}`;
     await page.goto(portuguese.address);
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.getByRole("heading", { name: "Complete the square" }).waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn(page, `guide-polynomial-${look}`);
+    await page.getByRole("link", { name: "Your desk" }).click();
     await page.getByRole("button", { name: "Structure studio" }).click();
     await page.getByText("A SMALL UNIVERSE. YOUR RULES.").waitFor();
     await expectDrawn(page, `exploration-studio-${look}`);
