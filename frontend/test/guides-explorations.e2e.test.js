@@ -760,6 +760,9 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await page.getByText("The identity row · e = 3").waitFor();
     await page.getByRole("button", { name: "4 star 4 equals 0" }).click();
     await page.getByText("4 ⋆ 4 = (4 + 4 + 2) mod 5 = 10 mod 5 = 0").waitFor();
+    // The chosen cell stands out from the others.
+    const fill = (name) => page.getByRole("button", { name }).evaluate((cell) => getComputedStyle(cell).backgroundColor);
+    expect(await fill("4 star 4 equals 0")).not.toBe(await fill("4 star 3 equals 4"));
 
     // About: a composition chosen and the walkthrough's steps.
     await nav.getByRole("button", { name: "About" }).click();
