@@ -129,6 +129,8 @@ describe("the explorations' journal", () => {
 describe("the explorations' mathematics", () => {
   it("keeps c on the slider's tenths within −2 and 4", () => {
     expect([clampC("0.30000000000000004"), clampC(9), clampC(-7), clampC(0.1 + 0.2), clampC("x")]).toEqual([0.3, 4, -2, 0.3, null]);
+    // A cleared field is no value at all, not zero.
+    expect([clampC(""), clampC("  "), clampC(null), clampC(undefined)]).toEqual([null, null, null, null]);
   });
 
   it.each([

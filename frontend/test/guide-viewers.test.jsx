@@ -96,8 +96,9 @@ describe("topic guide viewers", () => {
     const page = await mount(<GuideStage controller={controller} view={{ ...viewOf("s1", [{ itemId: "item-1", versionId: "iv-2" }]), mathDocument: { document: { id: "d-1" }, items: [{ itemId: "item-1", versionId: "iv-2" }] } }} initialGuide={kept} />);
     await click(button(page, "Keep in Working"));
     expect(controller.mutate).toHaveBeenCalledWith("append_working_step", { item: { itemId: "item-1", versionId: "iv-2" }, baseDocumentId: "d-1", conclusion: "x = 2", relation: "solves", rule: null });
-    const apply = [...page.querySelectorAll(".nb-guide-cases li")];
-    expect(apply.map((row) => row.textContent)).toEqual(["Proposed case: wideApply this case"]);
+    // The learner's own case is shown beside the proposed one, which alone applies.
+    const rows = [...page.querySelectorAll(".nb-guide-scalar-cases > li")];
+    expect(rows.map((row) => row.textContent)).toEqual(["Captured", "Proposed case: wideApply this case"]);
     await click(button(page, "Apply this case"));
     expect(controller.mutate).toHaveBeenCalledWith("apply_guided_case", { guideId: "g1", caseId: "wide", expectedMathRevisionId: "v-1" });
 
@@ -107,6 +108,23 @@ describe("topic guide viewers", () => {
     expect(button(host, "Apply this case")).toBeNull();
     expect(button(host, "Keep in Working")).toBeNull();
     expect(host.textContent).toContain(guideWords.scalarGuideViewerWords.anchorGone);
+  });
+
+  it("show a scalar step's cases under the mathematical evidence, side by side on a comparison", async () => {
+    const guide = guideOf("scalar-algebra-v1");
+    guide.result.cases[0].snapshot.capability = { result: { notation: "x^2 - 4 = 0" } };
+    guide.result.cases[1].snapshot.capability = { result: { notation: "x^2 - 1 = 0" } };
+    guide.result.steps[1].operation = { ruleId: "compare", caseIds: ["current", "wide"] };
+    const page = await mount(<GuideStage controller={controllerOf()} view={viewOf("s1")} initialGuide={guide} />);
+    const evidence = page.querySelector(".nb-guide-scalar");
+    expect(evidence.getAttribute("aria-label")).toBe("Mathematical evidence");
+    expect(evidence.querySelector(".nb-guide-side-by-side")).toBeNull();
+    expect([...evidence.querySelectorAll("li annotation")].map((node) => node.textContent)).toEqual(["x^2 - 4 = 0", "x^2 - 1 = 0"]);
+
+    act(() => root.unmount());
+    root = createRoot(host);
+    await act(async () => root.render(<GuideStage controller={controllerOf()} view={viewOf("s2")} initialGuide={guide} />));
+    expect(host.querySelectorAll(".nb-guide-side-by-side > li")).toHaveLength(2);
   });
 
   it("show a refused command under the viewer and keep the guide open", async () => {

@@ -7,14 +7,15 @@
 // and its line reviewed; a guide on a connected group started from the
 // group's result, a card kept in Working, a case refused once the notebook
 // moved on and applied from a guide asked again; a guide on a function asked
-// from its screen, its narrower domain reviewed and used; a guide whose
-// result the store refused saved again and opened; every authored
-// exploration walked through offline and its journal exported and read
-// back. Then the
-// polynomial, counting and data guides and the explorations in every look
-// (light and dark, a small computer and a narrow window), and the
-// explorations again under a Portuguese locale, each screen passing the
-// suite's layout and word checks, its screenshot in build/artifacts/.
+// from its screen, its narrower domain reviewed and used; a guide on a scalar
+// item, its cases drawn side by side and one applied and undone; a guide whose
+// result the store refused saved again and opened; every authored exploration
+// walked through offline and its journal exported and read back. Then the
+// polynomial, counting, data and scalar guides and the explorations in every
+// look (light and dark, a small computer and a narrow window), and the
+// polynomial guide and the explorations again under a Portuguese locale, each
+// screen passing the suite's layout and word checks, its screenshot in
+// build/artifacts/.
 import { execFileSync } from "node:child_process";
 import { mkdir, mkdtemp, readdir, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -554,6 +555,104 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     }
   });
 
+  it("guides a scalar item: started on the item, its cases drawn side by side, a case applied and undone", async () => {
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const own = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US", "--tutor", tutor.url], {
+      env: { ...process.env, DEEPSEEK_API_KEY_LUMARO: "sk-fake-guide-key" },
+    });
+    try {
+      const { context, page, errors } = await open();
+      await page.goto(own.address);
+      await page.getByRole("button", { name: "Start thinking" }).click();
+      await page.locator("#nb-expression").fill("x^2 + 4 = 0");
+      await page.getByRole("button", { name: "Review mathematics" }).click();
+      await page.getByText("1 item · Confirm each role").waitFor();
+      await page.getByRole("button", { name: "Use mathematics" }).click();
+      const chooser = page.getByLabel("Mathematical item or argument");
+      await expect.poll(() => chooser.locator("option").allTextContents(), { timeout: 15000 }).toEqual(["x^2 + 4 = 0"]);
+      const domain = page.getByLabel("Item number domain");
+      expect(await domain.inputValue()).toBe("real");
+      const listed = await bridgeSetup.invoke(own.address, "list_notebooks", {});
+      const [{ id }] = Array.isArray(listed) ? listed : listed.notebooks;
+
+      // The equation over the real numbers, and over the complex ones.
+      tutor.script(
+        planText("scalar-algebra-v1", "Roots beyond the reals", [{ id: "complex", values: { domain: "complex" } }], [
+          planStep("compare", "Both number domains", "Compare the equation over the real and the complex numbers.", "compare", ["current", "complex"]),
+          planStep("solve", "Solve in each", "Solve the equation in each domain.", "solve", ["current", "complex"]),
+        ]),
+      );
+      const asked = tutor.received.length;
+      await page.getByRole("button", { name: "Use current selection" }).click();
+      await page.locator("#nb-question").fill("Where are its roots?");
+      await page.getByRole("button", { name: "Guide me" }).click();
+      await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+      expect(tutor.received.length).toBe(asked + 1);
+      const viewer = page.locator(".nb-topic-guide");
+      await viewer.getByRole("heading", { name: "Both number domains" }).waitFor();
+      await viewer.getByText("Checked mathematics").waitFor();
+      // The learner's case beside the proposed one, each with its graph.
+      const evidence = viewer.getByRole("region", { name: "Mathematical evidence" });
+      const shown = evidence.locator(".nb-guide-side-by-side > li");
+      expect(await shown.count()).toBe(2);
+      expect(await shown.locator(".small-label").allInnerTexts()).toEqual(["Original context", "complex"]);
+      expect(await shown.locator("svg.nb-graph-svg").count()).toBe(2);
+      const boxes = await shown.evaluateAll((rows) => rows.map((row) => row.getBoundingClientRect().top));
+      expect(boxes[0]).toBe(boxes[1]);
+      // Only the proposed case applies.
+      expect(await evidence.getByRole("button", { name: "Apply this case" }).count()).toBe(1);
+      await bridgeSetup.settled(page);
+      await expectDrawn(page, "guide-scalar-light-wide");
+      await evidence.scrollIntoViewIfNeeded();
+      await expectDrawn(page, "guide-scalar-cases-light-wide");
+
+      await viewer.getByRole("button", { name: "Next", exact: true }).click();
+      await viewer.getByRole("heading", { name: "Solve in each" }).waitFor();
+      expect(await viewer.locator(".nb-guide-side-by-side").count()).toBe(0);
+      await viewer.locator(".nb-guide-cards").getByText("Checked · Original context").waitFor();
+
+      // The complex case applied to the item's context as one change, then undone.
+      await evidence.locator("li", { hasText: "complex" }).getByRole("button", { name: "Apply this case" }).click();
+      await bridgeSetup.settled(page);
+      expect(await viewer.locator("[role=alert]").count()).toBe(0);
+      await viewer.getByRole("button", { name: "Return to notebook" }).click();
+      await expect.poll(() => domain.inputValue(), { timeout: 15000 }).toBe("complex");
+      await bridgeSetup.settled(page);
+      await page.locator("body").click({ position: { x: 2, y: 2 } });
+      await page.keyboard.press("Control+z");
+      await expect.poll(() => domain.inputValue(), { timeout: 15000 }).toBe("real");
+      expect(errors).toEqual([]);
+      await context.close();
+
+      // The guide opened again in the other looks.
+      for (const [scheme, size, width, height] of [
+        ["dark", "wide", 1280, 832],
+        ["light", "narrow", 420, 640],
+        ["dark", "narrow", 420, 640],
+      ]) {
+        const now = await bridgeSetup.invoke(own.address, "open_notebook", { notebookId: id });
+        const [guide] = now.guides;
+        await bridgeSetup.invoke(own.address, "set_guide_view", {
+          commandId: crypto.randomUUID(),
+          notebookId: id,
+          expectedRevision: now.notebook.revision,
+          payload: { guideId: guide.id, stepId: "compare", open: true },
+        });
+        const look = await open({ scheme, width, height });
+        await look.page.goto(own.address);
+        await look.page.getByRole("button", { name: "Continue" }).click();
+        await look.page.locator(".nb-topic-guide").getByRole("heading", { name: "Both number domains" }).waitFor();
+        await bridgeSetup.settled(look.page);
+        await expectDrawn(look.page, `guide-scalar-${scheme}-${size}`);
+        expect(look.errors).toEqual([]);
+        await look.context.close();
+      }
+    } finally {
+      await own.stop();
+    }
+  });
+
   it("retries saving a guide the store refused, then opens it", async () => {
     // A notebook of its own, whose store refuses to write a guide's result
     // until the test lets it (the service holds the result meanwhile).
@@ -661,6 +760,9 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await page.getByText("The identity row · e = 3").waitFor();
     await page.getByRole("button", { name: "4 star 4 equals 0" }).click();
     await page.getByText("4 ⋆ 4 = (4 + 4 + 2) mod 5 = 10 mod 5 = 0").waitFor();
+    // The chosen cell stands out from the others.
+    const fill = (name) => page.getByRole("button", { name }).evaluate((cell) => getComputedStyle(cell).backgroundColor);
+    expect(await fill("4 star 4 equals 0")).not.toBe(await fill("4 star 3 equals 4"));
 
     // About: a composition chosen and the walkthrough's steps.
     await nav.getByRole("button", { name: "About" }).click();
@@ -766,15 +868,38 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     ["dark", "wide", 1280, 832],
     ["light", "narrow", 420, 640],
     ["dark", "narrow", 420, 640],
-  ])("draws the explorations under a Portuguese locale in %s, %s", async (scheme, size, width, height) => {
+  ])("draws a guide and the explorations under a Portuguese locale in %s, %s", async (scheme, size, width, height) => {
     if (!portuguese) {
       const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
       folders.push(dataDir);
-      portuguese = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR"]);
+      portuguese = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--tutor", tutor.url], {
+        env: { ...process.env, DEEPSEEK_API_KEY_LUMARO: "sk-fake-guide-key" },
+      });
+      // The polynomial guide, asked once under this locale.
+      const made = await open({ locale: "pt-BR" });
+      await made.page.goto(portuguese.address);
+      await made.page.getByRole("button", { name: "Start thinking" }).click();
+      await made.page.locator("#nb-expression").fill("x^2 + 2x + c\nc = -3");
+      const use = made.page.getByRole("button", { name: "Use expression" });
+      await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
+      await use.click();
+      await made.page.getByText("Give x a value to see where it lands.").waitFor();
+      tutor.script(POLYNOMIAL_PLAN);
+      await made.page.locator("#nb-question").fill("Where are the roots?");
+      await made.page.getByRole("button", { name: "Guide me" }).click();
+      await made.page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+      await made.page.getByRole("heading", { name: "Complete the square" }).waitFor();
+      expect(made.errors).toEqual([]);
+      await made.context.close();
     }
     const { context, page, errors } = await open({ scheme, width, height, locale: "pt-BR" });
     const look = `pt-BR-${scheme}-${size}`;
     await page.goto(portuguese.address);
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.getByRole("heading", { name: "Complete the square" }).waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn(page, `guide-polynomial-${look}`);
+    await page.getByRole("link", { name: "Your desk" }).click();
     await page.getByRole("button", { name: "Structure studio" }).click();
     await page.getByText("A SMALL UNIVERSE. YOUR RULES.").waitFor();
     await expectDrawn(page, `exploration-studio-${look}`);

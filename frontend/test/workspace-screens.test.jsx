@@ -683,6 +683,16 @@ describe("an open guide", () => {
     expect(controller.mutate).toHaveBeenCalledWith("set_guide_view", { guideId: "g", stepId: "s1", open: false });
   });
 
+  it("a refused case shows under the viewer, which stays open", async () => {
+    const view = baseView({ guideView: { guideId: "g", stepId: "s1", open: true } });
+    const controller = fakeController(view, { open_guide: () => guide });
+    controller.mutate.mockImplementation(() => Promise.reject({ code: "stale_guide", message: "This guide belongs to an earlier context." }));
+    const page = await mount(<GuideStage controller={controller} view={view} />);
+    await act(async () => [...page.querySelectorAll("button")].find((b) => b.textContent === "Apply this case").click());
+    expect(page.querySelector("[role=alert]")?.textContent).toBeTruthy();
+    expect(page.textContent).toContain("Factor");
+  });
+
   it("an earlier investigation cannot apply its cases; a guide that cannot open says so", async () => {
     const view = baseView({ guideView: { guideId: "g", stepId: null, open: true }, mathRevision: { id: "newer" } });
     const page = await mount(<GuideStage controller={fakeController(view, { open_guide: () => guide })} view={view} />);

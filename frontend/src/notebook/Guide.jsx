@@ -148,6 +148,8 @@ export function GuideStage({ controller, view, initialGuide = null, onAsk = null
   const cached = initialGuide?.id === guideView.guideId ? initialGuide : null;
   const [state, setState] = useState(cached ? { loading: false, guide: cached, error: null } : { loading: true, guide: null, error: null });
   const [caseId, setCaseId] = useState(null);
+  // A refused move or case shows under the viewer, which stays open.
+  const [failure, setFailure] = useState(null);
   useEffect(() => {
     if (cached) {
       setState({ loading: false, guide: cached, error: null });
@@ -200,7 +202,11 @@ export function GuideStage({ controller, view, initialGuide = null, onAsk = null
     return <TopicGuideStage controller={controller} view={view} guide={guide} profileId={topic} step={step} onClose={close} onAsk={onAsk} layout={layout} setLayout={setLayout} />;
   }
   const index = steps.indexOf(step);
-  const go = (next) => controller.mutate("set_guide_view", { guideId: guide.id, stepId: steps[next].id, open: true }).catch(() => {});
+  const send = (command, payload) => {
+    setFailure(null);
+    controller.mutate(command, payload).catch(setFailure);
+  };
+  const go = (next) => send("set_guide_view", { guideId: guide.id, stepId: steps[next].id, open: true });
   const cases = guide.result?.cases || [];
   const chosen = cases.find((c) => c.id === caseId) || cases[0] || null;
   const anchor = guide.anchor?.mathRevisionId ?? null;
@@ -259,7 +265,7 @@ export function GuideStage({ controller, view, initialGuide = null, onAsk = null
           <Button
             size="sm"
             disabled={earlier || !chosen || Boolean(chosen.diagnostic) || controller.getState?.().saving}
-            onClick={() => controller.mutate("apply_guided_case", { guideId: guide.id, caseId: chosen.id, expectedMathRevisionId: anchor }).catch(() => {})}
+            onClick={() => send("apply_guided_case", { guideId: guide.id, caseId: chosen.id, expectedMathRevisionId: anchor })}
           >
             {words.applyCase}
           </Button>
@@ -268,6 +274,11 @@ export function GuideStage({ controller, view, initialGuide = null, onAsk = null
       {chosen?.diagnostic ? <p className="nb-muted">{errorText(chosen.diagnostic)}</p> : null}
       {earlier ? <p className="nb-muted">{words.earlierContext}</p> : null}
       {compatible ? <GuideLenses result={result} evaluation={null} initial={step.lens} /> : <p className="nb-muted">{words.incompatible}</p>}
+      {failure ? (
+        <p className="nb-draft-error" role="alert">
+          {errorText(failure)}
+        </p>
+      ) : null}
     </div>
   );
 }

@@ -10,6 +10,8 @@ import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
 import { errorText } from "../errors.js";
 import { topicGuideViewerWords } from "../use-color-mode.js";
+import { ItemGraph } from "./document/SelectedItem.jsx";
+import { tidyLatex } from "./mathitems.js";
 import { MessageText } from "./MessageText.jsx";
 import { Split } from "./Panes.jsx";
 import {
@@ -89,6 +91,32 @@ function EvidenceCard({ card, words, onKeep = null, keepLabel = null, logic = nu
         </div>
       ) : null}
     </li>
+  );
+}
+
+// A scalar step's cases, the learner's own beside the proposed ones, each drawn
+// as the item view draws its result (its graph, else its notation) with what
+// can be done with it; a comparison puts them side by side.
+function ScalarCases({ cases, compare, words, actions }) {
+  if (!cases.length) return null;
+  return (
+    <section className="nb-guide-scalar" aria-label={words.evidence}>
+      <h4 className="small-label">{words.evidence}</h4>
+      <ul className={compare ? "nb-guide-scalar-cases nb-guide-side-by-side" : "nb-guide-scalar-cases"}>
+        {cases.map((guideCase) => {
+          const result = guideCase.snapshot?.capability?.result ?? null;
+          return (
+            <li key={guideCase.id} className="nb-review-item" data-case={guideCase.id}>
+              <div className="nb-row">
+                <span className="small-label">{guideCase.label}</span>
+                {actions(guideCase)}
+              </div>
+              {result?.result ? <ItemGraph result={result} context={guideCase.snapshot?.context} /> : result?.notation ? <MathText text={tidyLatex(result.notation)} display /> : null}
+            </li>
+          );
+        })}
+      </ul>
+    </section>
   );
 }
 
@@ -275,7 +303,9 @@ export function TopicGuideStage({ controller, view, guide, profileId, step, onCl
       ) : (
         <p className="nb-muted">{words.noCards}</p>
       )}
-      {profileId === "finite-data-v1" && cases[0] ? (
+      {profileId === "scalar-algebra-v1" ? (
+        <ScalarCases cases={cases} compare={step.operation?.ruleId === "compare"} words={words} actions={caseActions} />
+      ) : profileId === "finite-data-v1" && cases[0] ? (
         <Button size="sm" disabled={busy} onClick={() => apply(cases[0], { stepId: step.id })}>
           {words.useRecipe}
         </Button>

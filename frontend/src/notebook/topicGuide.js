@@ -4,6 +4,7 @@
 // values and the guide case it came from).
 
 import { exactText } from "./topics/data.js";
+import { keptRun } from "./topics/workingSteps.js";
 
 // The profiles whose cases open a topic's own review, by the topic name the
 // review dialog knows.
@@ -116,15 +117,14 @@ export function keptStep(guide, view, card) {
 }
 
 // What "Keep analysis in Working" keeps of a data card: the analysis the card
-// ran, at the captured item version, recipe and columns its evidence names, so
-// the kept step returns to those exact observations. Null for a card with no
-// computed analysis.
+// ran, kept as the data screen keeps its own runs, at the captured item
+// version, recipe and columns its evidence names, so the kept step returns to
+// those exact observations. Null for a card with no computed analysis.
 export function dataKept(view, card) {
   if (!card || card.status === "unavailable") return null;
   const args = card.evidence?.arguments;
   if (!args || typeof args !== "object" || typeof args.operation !== "string" || !args.item?.itemId) return null;
-  const { notebookId, requestId, ...kept } = args;
-  return { ...kept, baseDocumentId: view?.mathDocument?.document?.id ?? null };
+  return keptRun(args, view?.mathDocument?.document?.id ?? null);
 }
 
 // The one change a function or construction case proposes, from its saved

@@ -659,9 +659,10 @@ export function AuthoredExploration({ initialPage = "desk", onExitExploration, s
           onClose={() => setDialog(null)}
           onSave={(title) => {
             change({ title });
-            addNote({ title, question: words.questionTitle.join(" "), date: "Today", kind: "polynomial" });
+            // A journal the storage refuses keeps the entry for this session only.
+            const saved = addNote({ title, question: words.questionTitle.join(" "), date: "Today", kind: "polynomial" });
             setDialog(null);
-            setNote(words.saved);
+            setNote(saved ? words.saved : words.addedForSession);
           }}
         />
       ) : null}

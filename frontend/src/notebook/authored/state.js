@@ -167,8 +167,10 @@ export function findNotes(notes, search) {
 
 // ---- the polynomial p(x) = x² + 2x + c ----
 
-// c on the slider's grid of tenths, within its range.
+// c on the slider's grid of tenths, within its range; null for what is not a
+// number (an empty field included).
 export function clampC(value) {
+  if (value === null || value === undefined || (typeof value === "string" && !value.trim())) return null;
   const number = Number(value);
   if (!Number.isFinite(number)) return null;
   return Math.round(Math.min(C_MAX, Math.max(C_MIN, number)) * 10) / 10;

@@ -263,7 +263,7 @@ export function ItemView({ controller, view, item, detail, lens, onWorking }) {
 // `sides`, a relation shows its two sides as two curves (where they meet are
 // its solutions); otherwise the result itself, for a relation the difference
 // of its sides.
-function ItemGraph({ result, context, sides = false }) {
+export function ItemGraph({ result, context, sides = false }) {
   const [mode, setMode] = useState("features");
   const argument = context?.evaluationArgument?.value ?? null;
   const evaluation = argument && result.evaluation ? { argument, value: result.evaluation } : null;

@@ -17,7 +17,7 @@ import { NumbersResult, NumbersScreen } from "./NumbersScreen.jsx";
 import { outcomeName, ProbabilityResult, ProbabilityScreen } from "./ProbabilityScreen.jsx";
 import { SequenceResult, SequenceScreen } from "./SequenceScreen.jsx";
 import { operationSelection, stepsOfItem, TOPICS } from "./topics.js";
-import { useWorkingSteps } from "./workingSteps.js";
+import { keptRun, useWorkingSteps } from "./workingSteps.js";
 import { editItemState, itemState } from "./viewState.js";
 import "./topics.css";
 
@@ -327,9 +327,8 @@ export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}
   };
 
   const keep = async (answer) => {
-    const { notebookId, requestId, ...args } = answer.arguments || {};
     try {
-      await controller.mutate("append_working_step", { ...args, baseDocumentId: documentId });
+      await controller.mutate("append_working_step", keptRun(answer.arguments, documentId));
       chooseLens("working");
     } catch (failure) {
       setAlert(errorText(failure));

@@ -3,6 +3,15 @@
 // the list of steps changes.
 import { useEffect, useState } from "react";
 
+// What "Keep in Working" sends for an analysis a topic ran: the operation's
+// own arguments, without the run's notebook and request, on the given
+// document. The kept step then returns to the same item version, recipe and
+// inputs.
+export function keptRun(args, baseDocumentId) {
+  const { notebookId, requestId, ...kept } = args && typeof args === "object" ? args : {};
+  return { ...kept, baseDocumentId };
+}
+
 export function useWorkingSteps(controller, view) {
   const ids = view.mathDocument?.document?.workingStepIds || [];
   const key = ids.join(",");
