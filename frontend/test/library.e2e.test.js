@@ -359,6 +359,14 @@ describe.skipIf(!present)("the library and the book reader against the real serv
             await expectDrawn(page, `${name} in ${locale}, ${scheme}, ${form}`);
             await page.screenshot({ path: path.join(ARTIFACTS, `library-${name}-${locale}-${scheme}-${form}.png`) });
           }
+          // The reader as a tab of the live room opens it: just the text, as a
+          // page on a wide tab, over the whole of a narrow one.
+          const place = encodeURIComponent(JSON.stringify({ screen: "leitor", livro: "b23", capitulo: "01" }));
+          await page.goto(`${new URL(address).origin}/?tab=t1&place=${place}`);
+          await page.getByRole("button", { name: locale === "en" ? "Bring everything back" : "Trazer tudo de volta" }).waitFor();
+          expect(await page.locator("main.lv-reader").getAttribute("data-vista")).toBe(form === "wide" ? "pagina" : "separador");
+          await expectDrawn(page, `the reader in a live tab in ${locale}, ${scheme}, ${form}`);
+          await page.screenshot({ path: path.join(ARTIFACTS, `library-reader-tab-${locale}-${scheme}-${form}.png`) });
           expect(errors).toEqual([]);
           await context.close();
         }
