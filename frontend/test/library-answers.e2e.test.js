@@ -279,6 +279,11 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
       expect(await sheet.getByRole("button", { name: way, exact: true }).getAttribute("aria-pressed")).toBe("true");
       expect(await sheet.locator(".lv-sheet-line").first().innerText()).toContain("5x−3=2x+9");
     }
+    // Asked for again after a switch on the sheet, a way opens once more.
+    await sheet.getByRole("button", { name: "À mão", exact: true }).click();
+    await sheet.getByTestId("hand-strip").waitFor();
+    await stopped.getByRole("button", { name: "Usar o teclado" }).click();
+    await sheet.getByRole("textbox").waitFor();
     await sheet.getByRole("textbox").fill("3x = 12");
     await sheet.getByRole("textbox").press("Enter");
     await expect.poll(() => sheet.locator(".lv-sheet-line").nth(1).locator(".lv-sign").count(), { timeout: 15000 }).toBe(1);
