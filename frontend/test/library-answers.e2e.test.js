@@ -313,6 +313,17 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
           await stopped.scrollIntoViewIfNeeded();
           await expectDrawn(page, `the voice stopped in ${locale}, ${scheme}, ${form}`);
           await page.screenshot({ path: path.join(ARTIFACTS, `library-voice-stopped-${locale}-${scheme}-${form}.png`) });
+          // The way chosen opens the example's sheet in view, beside the card.
+          await stopped.getByRole("button", { name: english ? "Write by hand" : "Escrever à mão" }).click();
+          const strip = page.locator(".lv-sheet").getByTestId("hand-strip");
+          await strip.waitFor();
+          // On a phone the player folds to one line to leave the sheet room.
+          if (form === "narrow") await page.locator(".lv-player-folded").waitFor();
+          await strip.scrollIntoViewIfNeeded();
+          const box = await strip.boundingBox();
+          expect(box.y + box.height, `the hand strip in ${locale}, ${scheme}, ${form}`).toBeLessThanOrEqual(height);
+          await expectDrawn(page, `the example's sheet by hand from the voice in ${locale}, ${scheme}, ${form}`);
+          await page.screenshot({ path: path.join(ARTIFACTS, `library-voice-sheet-${locale}-${scheme}-${form}.png`) });
           expect(errors).toEqual([]);
           await context.close();
         }

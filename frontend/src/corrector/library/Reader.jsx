@@ -20,7 +20,7 @@ import { EXAMPLE_MODES, applyingRequest, books, clampWidth, newId, readLiveView,
 import { formulaParts, plainText, splitTitle } from "./text.js";
 import { OtherWayAnswer, AllSteps, MoreExamples, WhatIfAnswer, WhyAnswer } from "./Worked.jsx";
 import { tableLinks } from "./links.js";
-import { usePlayer } from "./voice.js";
+import { setPlayer, usePlayer } from "./voice.js";
 import { asksForCheck } from "./work.js";
 import { openEntry } from "../lessons/dock.js";
 import { openTool } from "../tools/dock.js";
@@ -697,7 +697,12 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
           )
         ) : null}
       </div>
-      <Player away={!chrome} book={book} chapter={chapter} entry={entry} index={index} current={current} state={state} start={playerStart} autoStart={route.ouvir === true} onSheet={(example, mode) => exampleSheet(example, mode)} />
+      <Player away={!chrome} book={book} chapter={chapter} entry={entry} index={index} current={current} state={state} start={playerStart} autoStart={route.ouvir === true} onSheet={(example, mode) => {
+          exampleSheet(example, mode);
+          // On a phone the player folds to its one line, leaving the sheet the room.
+          if (!wide) setPlayer({ folded: true });
+        }}
+      />
       {!wide ? bar : null}
       {menu ? (
         <Sheet title={menu.tipo === "figure" ? lw().askFigureTitle : index.byStart.has(menu.id) ? lw().askExample : lw().askSentence} onClose={() => setMenu(null)}>
