@@ -5,9 +5,10 @@
 // linha?", "Com todos os passos", another way through "book_work"'s
 // offers), an exercise answered on the sheet and marked, a reading mode
 // asked, the diary kept across a reload, and reading aloud says plainly that
-// there is no voice without the online service. The library's four screens
-// are drawn in light and dark, in Portuguese and English, narrow and wide,
-// and none may be blank, cut off or show a word the tables lack.
+// there is no voice without the online service. The library's four screens,
+// and the reader as a tab of the live room, are drawn in light and dark, in
+// Portuguese and English, narrow and wide, and none may be blank, cut off or
+// show a word the tables lack.
 // Screenshots go to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
