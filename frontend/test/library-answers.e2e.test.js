@@ -9,10 +9,13 @@
 // on writing. The comparison is reached from the Euclid book's front page, its
 // triangle dragged and its corners cut, the proof stepped through and the
 // book opened at the proposition. The sheets and the comparison are drawn in
-// both languages, light and dark, narrow and wide. Screenshots go to
+// both languages, light and dark, narrow and wide. Signed in to the same fake
+// as the online service that holds the voices, a chapter read aloud stops
+// before a worked example's covered solution, each way of answering on its
+// card opens the example's sheet, and reading on reads the solution. Screenshots go to
 // build/artifacts/.
 import { createServer } from "node:http";
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -32,18 +35,35 @@ let outDir;
 let dirs = [];
 let withReader;
 let withoutReader;
+let voiced;
 let browser;
 let reader;
 
+// About 1.2 seconds of silence: 46 frames of MPEG-1 Layer III, 128 kbit/s,
+// 44.1 kHz, mono, whose side information is all zero.
+const SILENCE = Buffer.concat(Array.from({ length: 46 }, () => Buffer.concat([Buffer.from([0xff, 0xfb, 0x90, 0xc4]), Buffer.alloc(413)])));
+
 // The fake reader: handwritten rows (".../strokes") are answered in order
 // from `rows`, photographed pages (".../text") with `page`'s lines, each
-// with its outline on the 600 by 800 picture.
+// with its outline on the 600 by 800 picture. As the online service it also
+// hands out voice clips (each asked for is kept in `voices`).
 function startReader() {
-  const state = { rows: [], page: [], seen: [] };
+  const state = { rows: [], page: [], seen: [], voices: [] };
   const server = createServer((request, response) => {
     let body = "";
     request.on("data", (piece) => (body += piece));
     request.on("end", () => {
+      if (request.method === "GET" && request.url.startsWith("/media/voice/")) {
+        state.voices.push(request.url);
+        response.writeHead(200, { "content-type": "audio/mpeg" });
+        response.end(SILENCE);
+        return;
+      }
+      if (request.url.startsWith("/v1/")) {
+        response.writeHead(request.url === "/v1/visit" ? 204 : 404, { "content-type": "application/json" });
+        response.end(request.url === "/v1/visit" ? undefined : "{}");
+        return;
+      }
       state.seen.push(request.url);
       response.writeHead(200, { "content-type": "application/json" });
       if (request.url.endsWith("/strokes")) {
@@ -83,6 +103,18 @@ async function expectPartDrawn(page, part, where) {
   expect.soft(await wordFaults(page), `words at ${where}`).toEqual([]);
 }
 
+// A learner signed in on this device, so that the online service's voices
+// can be asked for.
+const SIGNED_IN_STORAGE = { "lumaro-local-account": "learner-1" };
+async function signIn(data) {
+  await mkdir(path.join(data, "accounts", "learner-1"), { recursive: true });
+  await writeFile(
+    path.join(data, "accounts", "known.json"),
+    JSON.stringify({ current: "learner-1", accounts: [{ id: "learner-1", shown: "a•••@escola.pt", digest: "", pages: null, used: 0 }] }),
+  );
+  await writeFile(path.join(data, "accounts", "learner-1", "account.json"), JSON.stringify({ session: "session-e2e", contact: "ana@escola.pt" }));
+}
+
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("lumaro-livros") ?? "{}"));
 
 async function drawStroke(page, within, from = 20) {
@@ -108,9 +140,10 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     await mkdir(ARTIFACTS, { recursive: true });
     reader = await startReader();
     await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
-    const start = async (args, options) => {
+    const start = async (args, options, prepare = async () => {}) => {
       const data = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
       dirs.push(data);
+      await prepare(data);
       return startBridge(["--data", data, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector", ...args], options);
     };
     const env = { ...process.env, MATHPIX_APP_ID_LUMARO: "fake-reader-id", MATHPIX_APP_KEY_LUMARO: "fake-reader-key" };
@@ -119,6 +152,9 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     delete bare.MATHPIX_APP_ID_LUMARO;
     delete bare.MATHPIX_APP_KEY_LUMARO;
     withoutReader = await start([], { env: bare });
+    // Signed in, the account's notebooks kept on this device: the fake speaks
+    // only for the voices.
+    voiced = await start(["--notebooks", "here"], { env: { ...bare, LUMARO_SERVICE_URL: `http://127.0.0.1:${reader.port}` } }, signIn);
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
     // Building the page and starting two services and the browser can take
     // minutes on a machine shared with other builds.
@@ -128,6 +164,7 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     await browser?.close();
     await withReader?.stop();
     await withoutReader?.stop();
+    await voiced?.stop();
     reader?.server.close();
     if (outDir) await rm(outDir, { recursive: true, force: true });
     for (const dir of dirs) await rm(dir, { recursive: true, force: true });
@@ -214,6 +251,85 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     expect(errors).toEqual([]);
     await context.close();
   });
+
+  it("stops reading aloud before a covered worked example, opens the example's sheet in each way of answering, and reads the solution on", async () => {
+    const { context, page, errors } = await openCorrector(browser, voiced.address, { width: 1280, height: 900, storage: SIGNED_IN_STORAGE });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    reader.state.voices.length = 0;
+    await goTo(page, { screen: "leitor", livro: "b23", capitulo: "01", bloco: "i.3.2", ouvir: true, depth: 1 });
+    const player = page.getByRole("region", { name: "A ouvir" });
+    const stopped = player.locator(".lv-stopped");
+    await stopped.getByText("A voz parou aqui").waitFor({ timeout: 20000 });
+    await stopped.getByText("Antes de ouvires a solução, tenta tu.").waitFor();
+    // Only the problem was read: its covered solution is neither read nor shown.
+    expect(reader.state.voices).toEqual(["/media/voice/eve/b23/i.3.2.mp3?v=a41c7e0925d3b86f"]);
+    expect(await page.locator('[data-block="i.3.4"]').count()).toBe(0);
+    await expectDrawn(page, "the voice stopped before a solution");
+    await page.screenshot({ path: path.join(ARTIFACTS, "library-voice-stopped-pt-light-wide.png") });
+
+    // Each way opens the example's sheet, on its given line, in that way.
+    const sheet = page.locator(".lv-sheet");
+    for (const [label, way, shown] of [
+      ["Escrever à mão", "À mão", () => sheet.getByTestId("hand-strip")],
+      ["Fotografar o caderno", "Fotografar", () => sheet.getByText("Fotografa as linhas que escreveste no caderno.")],
+      ["Usar o teclado", "Teclado", () => sheet.getByRole("textbox")],
+    ]) {
+      await stopped.getByRole("button", { name: label }).click();
+      await shown().waitFor();
+      expect(await sheet.getByRole("button", { name: way, exact: true }).getAttribute("aria-pressed")).toBe("true");
+      expect(await sheet.locator(".lv-sheet-line").first().innerText()).toContain("5x−3=2x+9");
+    }
+    // Asked for again after a switch on the sheet, a way opens once more.
+    await sheet.getByRole("button", { name: "À mão", exact: true }).click();
+    await sheet.getByTestId("hand-strip").waitFor();
+    await stopped.getByRole("button", { name: "Usar o teclado" }).click();
+    await sheet.getByRole("textbox").waitFor();
+    await sheet.getByRole("textbox").fill("3x = 12");
+    await sheet.getByRole("textbox").press("Enter");
+    await expect.poll(() => sheet.locator(".lv-sheet-line").nth(1).locator(".lv-sign").count(), { timeout: 15000 }).toBe(1);
+    expect((await stored(page)).b23.folhas["exemplo:i.3.2"]).toEqual(["5x - 3 = 2x + 9", "3x = 12"]);
+
+    // Reading on opens the solution and reads it, then the rest of the chapter.
+    await stopped.getByRole("button", { name: "Continuar a ouvir" }).click();
+    await expect.poll(() => reader.state.voices.length, { timeout: 20000 }).toBe(3);
+    expect(reader.state.voices.slice(1)).toEqual(["/media/voice/eve/b23/i.3.3.mp3?v=6e09d2b4f17ac358", "/media/voice/eve/b23/i.4.6.mp3?v=c3b85a1e40f926d7"]);
+    expect((await stored(page)).b23.descobertos).toEqual(["i.3.2"]);
+    await page.locator('[data-block="i.3.4"]').waitFor();
+    expect(await stopped.count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("draws the voice stopped before a solution in both languages, light and dark, narrow and wide", async () => {
+    for (const locale of ["pt-BR", "en"]) {
+      const english = locale === "en";
+      for (const scheme of ["light", "dark"]) {
+        for (const [width, height, form] of [[390, 844, "narrow"], [1280, 860, "wide"]]) {
+          const { context, page, errors } = await openCorrector(browser, voiced.address, { locale, scheme, width, height, storage: SIGNED_IN_STORAGE });
+          await page.getByRole("heading", { name: english ? "Today" : "Hoje" }).waitFor();
+          await goTo(page, { screen: "leitor", livro: "b23", capitulo: "01", bloco: "i.3.2", ouvir: true, depth: 1 });
+          const stopped = page.locator(".lv-stopped");
+          await stopped.getByText(english ? "The voice stopped here" : "A voz parou aqui").waitFor({ timeout: 20000 });
+          await stopped.scrollIntoViewIfNeeded();
+          await expectDrawn(page, `the voice stopped in ${locale}, ${scheme}, ${form}`);
+          await page.screenshot({ path: path.join(ARTIFACTS, `library-voice-stopped-${locale}-${scheme}-${form}.png`) });
+          // The way chosen opens the example's sheet in view, beside the card.
+          await stopped.getByRole("button", { name: english ? "Write by hand" : "Escrever à mão" }).click();
+          const strip = page.locator(".lv-sheet").getByTestId("hand-strip");
+          await strip.waitFor();
+          // On a phone the player folds to one line to leave the sheet room.
+          if (form === "narrow") await page.locator(".lv-player-folded").waitFor();
+          await strip.scrollIntoViewIfNeeded();
+          const box = await strip.boundingBox();
+          expect(box.y + box.height, `the hand strip in ${locale}, ${scheme}, ${form}`).toBeLessThanOrEqual(height);
+          await expectDrawn(page, `the example's sheet by hand from the voice in ${locale}, ${scheme}, ${form}`);
+          await page.screenshot({ path: path.join(ARTIFACTS, `library-voice-sheet-${locale}-${scheme}-${form}.png`) });
+          expect(errors).toEqual([]);
+          await context.close();
+        }
+      }
+    }
+  }, 300000);
 
   it("compares the proposition: the triangle dragged and cut, the proof stepped through, the book opened at it", async () => {
     const { context, page, errors } = await openCorrector(browser, withReader.address, { width: 1280, height: 900 });

@@ -41,6 +41,8 @@ describe("the comparison's content", () => {
     expect(faults.some((fault) => fault.includes("not one of each"))).toBe(true);
     expect(faults.some((fault) => fault.startsWith("translation 3"))).toBe(true);
     expect(faults.some((fault) => fault.startsWith("the steps show"))).toBe(true);
+    const { licenca: _dropped, ...unlicensed } = pt.traducoes[1];
+    expect(comparisonFaults({ ...pt, traducoes: [pt.traducoes[0], unlicensed, pt.traducoes[2]] })).toEqual(['translation 2: "licenca" is not a text.']);
     expect(COMPARED_BOOKS).toEqual(["b44", "b30", "b33"]);
   });
 });

@@ -1,7 +1,8 @@
 // The library's authoring checks, run over every content file: both
 // catalogues, every chapter module they list (and no chapter file they do
 // not), the same books, chapters, blocks and engine lines in both languages,
-// and every block type, aside kind, tool and margin field used somewhere.
+// and every block type, aside kind, tool and margin field used somewhere; and
+// the proposition comparison, held to its format and to the books it opens.
 import { readdirSync } from "node:fs";
 import path from "node:path";
 
@@ -11,6 +12,9 @@ import { ASIDE_KINDS } from "../src/corrector/library/chapter.js";
 import { BLOCK_TYPES, MARGIN_FIELDS, TOOL_TYPES, catalogueFaults, chapterFaults, featuresUsed } from "../src/corrector/library/checks.js";
 import { readFigure } from "../src/corrector/figures/notation.js";
 import { BOOK_IDEAS } from "../src/corrector/library/shelf.js";
+import { COMPARED_BOOKS, comparisonFaults } from "../src/corrector/library/comparison.js";
+import comparisonEn from "../src/content/books/comparacao/en.js";
+import comparisonPt from "../src/content/books/comparacao/pt.js";
 import * as en from "../src/content/books/en.js";
 import * as pt from "../src/content/books/pt.js";
 
@@ -21,6 +25,7 @@ const figureShape = (figura) =>
 
 const CONTENT = path.resolve(import.meta.dirname, "../src/content/books");
 const catalogues = { pt, en };
+const comparisons = { pt: comparisonPt, en: comparisonEn };
 
 async function chaptersOf(module) {
   const out = [];
@@ -80,7 +85,30 @@ describe("the library's content", () => {
         texts.push(...Object.values(margin.modos ?? {}), ...(margin.notas ?? []).map((note) => note.texto));
       }
     }
+    texts.push(comparisonPt.titulo, ...comparisonPt.traducoes.flatMap((entry) => [entry.texto, entry.licenca]), ...comparisonPt.passos.map((step) => step.texto));
     expect(texts.filter((text) => BRAZILIAN.test(text))).toEqual([]);
+  });
+
+  it("has a sound proposition comparison in both languages, whose every way into a book of the library opens its block", async () => {
+    for (const [language, module] of Object.entries(catalogues)) {
+      const comparison = comparisons[language];
+      expect(comparisonFaults(comparison), `${language} comparison`).toEqual([]);
+      // Every quoted text says under what licence it is quoted.
+      for (const entry of comparison.traducoes) expect(entry.licenca, `${language} ${entry.livro}`).toMatch(language === "pt" ? /domínio público/ : /public domain/);
+      let held = 0;
+      for (const entry of comparison.traducoes) {
+        const book = module.livros.find((listed) => listed.id === entry.livro);
+        // A book the library lacks is named, not linked (the screen says so).
+        if (!book) continue;
+        held += 1;
+        expect(book.capitulos.map((chapter) => chapter.ficheiro), `${language} ${entry.livro}`).toContain(entry.capitulo);
+        const chapter = (await module.capitulos[`${entry.livro}/${entry.capitulo}`]()).default;
+        expect(chapter.blocos.some((block) => block.id === entry.bloco), `${language} ${entry.livro} ${entry.bloco}`).toBe(true);
+      }
+      // The comparison is reached from a book of the library that carries it.
+      expect(held, `${language} books holding the proposition`).toBeGreaterThan(0);
+      expect(module.livros.filter((book) => COMPARED_BOOKS.includes(book.id)).length).toBe(held);
+    }
   });
 
   it("opens only ideas that the ideas content holds, in both languages", async () => {

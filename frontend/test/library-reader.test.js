@@ -9,7 +9,7 @@ import { describe, expect, it, vi } from "vitest";
 import { coveredExample, indexChapter, nextStep, passageAround, renderItems } from "../src/corrector/library/chapter.js";
 import { applyingRequest, bookOf, createBooks, diaryDays, doneMark, emptyBook, newId, panelsOf, readLiveView, writeLiveView } from "../src/corrector/library/state.js";
 import { formulaParts, gatherTable, markupPieces, plainText, splitTitle } from "../src/corrector/library/text.js";
-import { closePlayer, fetchClip, fetchWithRetry, minutesLeft, playerState, readShortAside, readingOrder, sentenceAt, setPlayer, lessThanMinute } from "../src/corrector/library/voice.js";
+import { closePlayer, fetchClip, fetchWithRetry, minutesLeft, playerState, nextToRead, readShortAside, readingOrder, sentenceAt, setPlayer, lessThanMinute } from "../src/corrector/library/voice.js";
 import { asksForCheck, bookWork, checkLine, forgetWorkForTesting, sheetStanding, signsOf, solvedValue } from "../src/corrector/library/work.js";
 
 const block = (id, tipo, texto = "t", more = {}) => ({ id, tipo, texto, ...more });
@@ -272,6 +272,11 @@ describe("the calls the reader makes", () => {
     const hidden = (id) => index.coveredBy.has(id);
     expect(readingOrder(index, clips, "i.0", hidden)).toEqual(["i.4"]);
     expect(readingOrder(index, clips, "i.0", () => false)).toEqual(["i.4", "i.5", "i.9"]);
+    // After the covering block, its solution is read once it is opened.
+    expect(nextToRead(index, clips, "i.4", hidden)).toBe(null);
+    expect(nextToRead(index, clips, "i.4", () => false)).toBe("i.5");
+    expect(nextToRead(index, clips, "i.5", () => false)).toBe("i.9");
+    expect(nextToRead(index, clips, "i.9", () => false)).toBe(null);
     expect(minutesLeft(clips, ["i.4", "i.5", "i.9"], "i.4")).toBe(2);
     expect(minutesLeft(clips, ["i.5"], "i.5")).toBe(1);
     expect(lessThanMinute(clips, ["i.5"], "i.5")).toBe(true);

@@ -61,6 +61,12 @@ describe("the library's screens", () => {
     expect(host.textContent).toContain("Com voz");
     [...host.querySelectorAll("button")].find((b) => b.textContent === "Começar a ler").click();
     expect(moves.go).toHaveBeenCalledWith({ screen: "leitor", livro: "b24", capitulo: "01" });
+    // The comparison's card is only on the books that carry the proposition.
+    expect(host.textContent).not.toContain("Proposição 32, em três livros");
+    host = await mount(<LibraryScreens route={{ screen: "livro", livro: "b44" }} nav={moves} wide={false} />);
+    await vi.waitFor(() => expect(host.textContent).toContain("Proposição 32, em três livros"), { timeout: 5000 });
+    [...host.querySelectorAll("button")].find((b) => b.textContent === "Proposição 32, em três livros").click();
+    expect(moves.go).toHaveBeenLastCalledWith({ screen: "comparacao", livro: "b44" });
     host = await mount(<LibraryScreens route={{ screen: "livro", livro: "b99" }} nav={nav()} wide={false} />);
     await vi.waitFor(() => expect(host.textContent).toContain("Este livro não está na biblioteca."), { timeout: 5000 });
   });

@@ -5,9 +5,10 @@
 // linha?", "Com todos os passos", another way through "book_work"'s
 // offers), an exercise answered on the sheet and marked, a reading mode
 // asked, the diary kept across a reload, and reading aloud says plainly that
-// there is no voice without the online service. The library's four screens
-// are drawn in light and dark, in Portuguese and English, narrow and wide,
-// and none may be blank, cut off or show a word the tables lack.
+// there is no voice without the online service. The library's four screens,
+// and the reader as a tab of the live room, are drawn in light and dark, in
+// Portuguese and English, narrow and wide, and none may be blank, cut off or
+// show a word the tables lack.
 // Screenshots go to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -359,6 +360,14 @@ describe.skipIf(!present)("the library and the book reader against the real serv
             await expectDrawn(page, `${name} in ${locale}, ${scheme}, ${form}`);
             await page.screenshot({ path: path.join(ARTIFACTS, `library-${name}-${locale}-${scheme}-${form}.png`) });
           }
+          // The reader as a tab of the live room opens it: just the text, as a
+          // page on a wide tab, over the whole of a narrow one.
+          const place = encodeURIComponent(JSON.stringify({ screen: "leitor", livro: "b23", capitulo: "01" }));
+          await page.goto(`${new URL(address).origin}/?tab=t1&place=${place}`);
+          await page.getByRole("button", { name: locale === "en" ? "Bring everything back" : "Trazer tudo de volta" }).waitFor();
+          expect(await page.locator("main.lv-reader").getAttribute("data-vista")).toBe(form === "wide" ? "pagina" : "separador");
+          await expectDrawn(page, `the reader in a live tab in ${locale}, ${scheme}, ${form}`);
+          await page.screenshot({ path: path.join(ARTIFACTS, `library-reader-tab-${locale}-${scheme}-${form}.png`) });
           expect(errors).toEqual([]);
           await context.close();
         }

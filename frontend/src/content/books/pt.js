@@ -24,7 +24,7 @@ export const livros = [
           ["i.5.4", "2", "4x − 5 = 11"],
           ["i.5.5", "3", "2(x + 3) = 14"],
         ],
-        voz: false,
+        voz: true,
         margem: true,
       },
       {

@@ -162,7 +162,8 @@ export function ComparisonScreen({ route, nav }) {
               <p className="cx-quiet">
                 <em>{entry.obra}</em>
               </p>
-              <p>
+              <p className="cx-quiet lv-compare-licence">{entry.licenca}</p>
+              <p className="lv-compare-quote">
                 <Marked text={entry.texto} />
               </p>
               {chapter ? (

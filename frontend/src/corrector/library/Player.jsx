@@ -10,7 +10,7 @@ import { Button } from "../../components/Button.jsx";
 import { coveredExample } from "./chapter.js";
 import { releaseReading, takeReading } from "../reading.js";
 import { books, readStopBefore, readVoice } from "./state.js";
-import { clipsOf, closePlayer, fetchWithRetry, lessThanMinute, minutesLeft, playerState, readingOrder, sentenceAt, setPlayer, usePlayer } from "./voice.js";
+import { clipsOf, closePlayer, fetchWithRetry, lessThanMinute, minutesLeft, nextToRead, playerState, readingOrder, sentenceAt, setPlayer, usePlayer } from "./voice.js";
 
 const lw = () => words.libraryWords;
 const SPEEDS = [0.75, 1, 1.25, 1.5];
@@ -20,10 +20,14 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
   const audio = useRef(null);
   const voice = readVoice();
   const clips = clipsOf(chapter, voice);
-  const hidden = (id) => {
+  const hiddenIn = (opened) => (id) => {
     const owner = index.coveredBy.get(id);
-    return owner !== undefined && !state.descobertos.includes(owner);
+    return owner !== undefined && !opened.includes(owner);
   };
+  const hidden = hiddenIn(state.descobertos);
+  // What is read next is asked of the book as it is when a clip ends, so a
+  // solution opened while the voice was stopped before it is read on.
+  const nextAfter = (blockId) => nextToRead(index, clips, blockId, hiddenIn(books.book(book.id).descobertos));
   const order = readingOrder(index, clips, index.blocks[0]?.id, hidden);
   const here = player.livro === book.id && player.capitulo === chapter.ficheiro;
 
@@ -87,7 +91,7 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
         setPlayer({ playing: false, stoppedAt: blockId });
         return;
       }
-      const next = order[order.indexOf(blockId) + 1];
+      const next = nextAfter(blockId);
       if (next) play(next);
       else setPlayer({ playing: false });
     };
@@ -188,7 +192,7 @@ export function Player({ away = false, book, chapter, entry, index, current, sta
               className="cx-chip"
               onClick={() => {
                 books.change(book.id, (before) => ({ descobertos: [...new Set([...before.descobertos, player.stoppedAt])] }));
-                const next = order[order.indexOf(player.stoppedAt) + 1];
+                const next = nextAfter(player.stoppedAt);
                 if (next) play(next);
               }}
             >

@@ -20,7 +20,7 @@ import { EXAMPLE_MODES, applyingRequest, books, clampWidth, newId, readLiveView,
 import { formulaParts, plainText, splitTitle } from "./text.js";
 import { OtherWayAnswer, AllSteps, MoreExamples, WhatIfAnswer, WhyAnswer } from "./Worked.jsx";
 import { tableLinks } from "./links.js";
-import { usePlayer } from "./voice.js";
+import { setPlayer, usePlayer } from "./voice.js";
 import { asksForCheck } from "./work.js";
 import { openEntry } from "../lessons/dock.js";
 import { openTool } from "../tools/dock.js";
@@ -265,7 +265,11 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
     if (wide) setPanels({ folha: true });
   };
   const exerciseSheet = (block) => openSheet({ key: block.id, given: block.motor, title: lw().exerciseLabel(block.numero ?? ""), exerciseId: block.id });
-  const exampleSheet = (example, mode = "keys") => openSheet({ key: `exemplo:${example.bloco}`, given: example.linhas[0].motor, title: lw().sheetExample, exampleId: example.bloco, mode });
+  // Each ask for an example's sheet in a way of answering opens it in that
+  // way, even when the sheet is already open and was switched to another.
+  const sheetAsks = useRef(0);
+  const exampleSheet = (example, mode = "keys") =>
+    openSheet({ key: `exemplo:${example.bloco}`, given: example.linhas[0].motor, title: lw().sheetExample, exampleId: example.bloco, mode, asked: (sheetAsks.current += 1) });
 
   const nextExercise = (exerciseId) => {
     if (!exerciseId) return null;
@@ -656,7 +660,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const showIndex = chrome && panels.indice && room >= TEXT_ROOM + panels.larguras.indice + (sheet && panels.folha ? sideWidth : 0);
   const side = chrome && sheet && (wide ? panels.folha : true) ? (
     <BookSheet
-      key={`${sheet.key}:${sheet.mode ?? "keys"}`}
+      key={`${sheet.key}:${sheet.mode ?? "keys"}:${sheet.asked ?? 0}`}
       livro={book.id}
       sheet={sheet}
       asksCheck={sheet.exerciseId ? asksForCheck(index.blocks, sheet.exerciseId) : false}
@@ -693,7 +697,12 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
           )
         ) : null}
       </div>
-      <Player away={!chrome} book={book} chapter={chapter} entry={entry} index={index} current={current} state={state} start={playerStart} autoStart={route.ouvir === true} onSheet={(example, mode) => exampleSheet(example, mode)} />
+      <Player away={!chrome} book={book} chapter={chapter} entry={entry} index={index} current={current} state={state} start={playerStart} autoStart={route.ouvir === true} onSheet={(example, mode) => {
+          exampleSheet(example, mode);
+          // On a phone the player folds to its one line, leaving the sheet the room.
+          if (!wide) setPlayer({ folded: true });
+        }}
+      />
       {!wide ? bar : null}
       {menu ? (
         <Sheet title={menu.tipo === "figure" ? lw().askFigureTitle : index.byStart.has(menu.id) ? lw().askExample : lw().askSentence} onClose={() => setMenu(null)}>

@@ -140,8 +140,8 @@ export function proofLines({ A, B, C }, step, reach = 110) {
 }
 
 // The authoring faults of a comparison module: three translations, one of
-// each book that carries the proposition, with their texts, and the steps of
-// the proof in order.
+// each book that carries the proposition, with their texts and the licence
+// they are quoted under, and the steps of the proof in order.
 export function comparisonFaults(module) {
   const faults = [];
   const texts = (text, where) => {
@@ -154,7 +154,7 @@ export function comparisonFaults(module) {
   for (const [at, entry] of (module?.traducoes ?? []).entries()) {
     const where = `translation ${at + 1}`;
     texts(entry?.texto, where);
-    for (const field of ["capitulo", "bloco", "tradutor", "ano", "obra"]) if (typeof entry?.[field] !== "string" || !entry[field]) faults.push(`${where}: "${field}" is not a text.`);
+    for (const field of ["capitulo", "bloco", "tradutor", "ano", "obra", "licenca"]) if (typeof entry?.[field] !== "string" || !entry[field]) faults.push(`${where}: "${field}" is not a text.`);
   }
   const steps = (module?.passos ?? []).map((step) => step?.mostra);
   if (JSON.stringify(steps) !== JSON.stringify(PROOF_STEPS)) faults.push(`the steps show ${steps.join(", ")}, not ${PROOF_STEPS.join(", ")}.`);

@@ -20,6 +20,14 @@ export function readingOrder(index, clips, startId, isHidden) {
   return index.blocks.slice(from).filter((block) => clips[block.id] && !isHidden(block.id)).map((block) => block.id);
 }
 
+// The block read after `afterId`: the next one in chapter order that has a
+// clip and is not inside an unopened covered solution, asked when the clip
+// ends (a solution opened meanwhile is read, not skipped); null at the end.
+export function nextToRead(index, clips, afterId, isHidden) {
+  const at = index.position.get(afterId) ?? -1;
+  return index.blocks.slice(at + 1).find((block) => clips[block.id] && !isHidden(block.id))?.id ?? null;
+}
+
 // The sentence being read at `ms`: the mark with the greatest time not after it.
 export function sentenceAt(marks, ms) {
   let sentence = null;

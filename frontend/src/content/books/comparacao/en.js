@@ -1,5 +1,7 @@
 // Proposition 32 of book I of the "Elements" in three translations, side by
-// side, and the steps of its proof, in Euclid's order.
+// side, and the steps of its proof, in Euclid's order. The three statements
+// are quoted from translations in the public domain (Heath, 1908; Simson,
+// 1756; Byrne, 1847); the steps are the Lumaro team's own wording.
 export default {
   proposicao: "32",
   titulo: "The sum of the angles of a triangle",
@@ -10,6 +12,7 @@ export default {
       bloco: "iii.1.2",
       tradutor: "Thomas L. Heath",
       ano: "1908",
+      licenca: "Published in 1908; in the public domain.",
       obra: "The Thirteen Books of Euclid's Elements",
       texto: "In any triangle, if one of the sides be produced, the exterior angle is equal to the two interior and opposite angles, and the three interior angles of the triangle are equal to two right angles.",
     },
@@ -19,6 +22,7 @@ export default {
       bloco: "iii.1.2",
       tradutor: "Robert Simson",
       ano: "1756",
+      licenca: "Published in 1756; in the public domain.",
       obra: "The Elements of Euclid",
       texto: "If a side of any triangle be produced, the exterior angle is equal to the two interior and opposite angles; and the three interior angles of every triangle are equal to two right angles.",
     },
@@ -28,6 +32,7 @@ export default {
       bloco: "iii.1.2",
       tradutor: "Oliver Byrne",
       ano: "1847",
+      licenca: "Published in 1847; in the public domain.",
       obra: "The First Six Books of the Elements of Euclid",
       texto: "In any triangle, if any side be produced, the external angle is equal to the sum of the two internal and opposite angles, and the three internal angles of every triangle taken together are equal to two right angles.",
     },

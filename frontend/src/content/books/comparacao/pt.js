@@ -1,5 +1,7 @@
 // A proposição 32 do livro I dos «Elementos» em três traduções, lado a lado,
-// e os passos da sua demonstração, pela ordem de Euclides.
+// e os passos da sua demonstração, pela ordem de Euclides. As três traduções
+// inglesas (Heath, 1908; Simson, 1756; Byrne, 1847) estão em domínio público;
+// os textos portugueses e os passos são da equipa Lumaro.
 export default {
   proposicao: "32",
   titulo: "A soma dos ângulos de um triângulo",
@@ -10,6 +12,7 @@ export default {
       bloco: "iii.1.2",
       tradutor: "Thomas L. Heath",
       ano: "1908",
+      licenca: "Texto de 1908, em domínio público; tradução portuguesa da equipa Lumaro.",
       obra: "The Thirteen Books of Euclid's Elements",
       texto: "Em qualquer triângulo, se se prolongar um dos lados, o ângulo externo é igual aos dois ângulos internos e opostos, e os três ângulos internos do triângulo são iguais a dois ângulos retos.",
     },
@@ -19,6 +22,7 @@ export default {
       bloco: "iii.1.2",
       tradutor: "Robert Simson",
       ano: "1756",
+      licenca: "Texto de 1756, em domínio público; tradução portuguesa da equipa Lumaro.",
       obra: "The Elements of Euclid",
       texto: "Se se prolongar um lado de um triângulo qualquer, o ângulo externo é igual aos dois ângulos internos e opostos; e os três ângulos internos de todo o triângulo são iguais a dois ângulos retos.",
     },
@@ -28,6 +32,7 @@ export default {
       bloco: "iii.1.2",
       tradutor: "Oliver Byrne",
       ano: "1847",
+      licenca: "Texto de 1847, em domínio público; tradução portuguesa da equipa Lumaro.",
       obra: "The First Six Books of the Elements of Euclid",
       texto: "Em qualquer triângulo, se se prolongar um lado, o ângulo externo é igual à soma dos dois ângulos internos e opostos, e os três ângulos internos de todo o triângulo, juntos, são iguais a dois ângulos retos.",
     },

@@ -88,4 +88,11 @@ export default {
       ],
     },
   ],
+  vozes: {
+    eve: {
+      "i.3.2": { ficheiro: "eve/b23/i.3.2.mp3", ms: 4200, hash: "0d7f3a92b6e1c458", marcas: [[0, 0]] },
+      "i.3.3": { ficheiro: "eve/b23/i.3.3.mp3", ms: 3300, hash: "b92e40c7a15d6f83", marcas: [[0, 0]] },
+      "i.4.6": { ficheiro: "eve/b23/i.4.6.mp3", ms: 6100, hash: "4a6c1f08e9d27b35", marcas: [[0, 0]] },
+    },
+  },
 };

@@ -88,4 +88,11 @@ export default {
       ],
     },
   ],
+  vozes: {
+    eve: {
+      "i.3.2": { ficheiro: "eve/b23/i.3.2.mp3", ms: 4200, hash: "a41c7e0925d3b86f", marcas: [[0, 0]] },
+      "i.3.3": { ficheiro: "eve/b23/i.3.3.mp3", ms: 3300, hash: "6e09d2b4f17ac358", marcas: [[0, 0]] },
+      "i.4.6": { ficheiro: "eve/b23/i.4.6.mp3", ms: 6100, hash: "c3b85a1e40f926d7", marcas: [[0, 0]] },
+    },
+  },
 };
