@@ -6,7 +6,7 @@
 // calls of a text, the names a tour's step shows, the keyboard on handles.
 import { describe, expect, it } from "vitest";
 
-import { classesOf, cutsOf, graphCuts, handleAt, panItems, scaleOfBars, shapesOf, styleOf, styled, valuesStepped } from "../src/corrector/figures/drawing.js";
+import { classesOf, cutsOf, graphCuts, handleAt, panItems, scaleOfBars, shapesOf, styleOf, styled, tableOf, valuesStepped } from "../src/corrector/figures/drawing.js";
 import { MOST_CALLS } from "../src/corrector/figures/expressions.js";
 import { fill, panelValues, readFigure, readoutText, startValues, stepShown } from "../src/corrector/figures/notation.js";
 
@@ -254,5 +254,17 @@ describe("handles moved by the keyboard", () => {
     expect(valuesStepped(panel, u, values, [-1, 0], figure.controls)).toEqual({ u: -0.5 });
     // At the end of its range it goes no further.
     expect(valuesStepped(panel, p, { ...values, p: 3 }, [1, 0], figure.controls)).toBeNull();
+  });
+});
+
+describe("a table's headings", () => {
+  it.each([
+    ["sim", ["0,0", "0,1"]],
+    ["coluna", ["0,0", "1,0"]],
+    ["ambas", ["0,0", "0,1", "1,0"]],
+    ["não", []],
+  ])("heads the table as «%s» says", (cabeca, heads) => {
+    const cells = tableOf({ linhas: "a | b; c | d", cabeca }, {});
+    expect(cells.flatMap((row, r) => row.flatMap((cell, c) => (cell.head ? [`${r},${c}`] : [])))).toEqual(heads);
   });
 });

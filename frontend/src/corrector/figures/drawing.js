@@ -630,7 +630,7 @@ function pie(campos, values) {
     // The name outside the pie, the share inside when the sector has room.
     const outside = [cx + (r + 8) * Math.cos(middle), cy + (r + 8) * Math.sin(middle) + 4];
     labels.push(text(outside[0], outside[1], label, { anchor: Math.cos(middle) > 0.2 ? "start" : Math.cos(middle) < -0.2 ? "end" : "middle", size: 11 }));
-    if (sweep > 0.35) labels.push(text(cx + r * 0.62 * Math.cos(middle), cy + r * 0.62 * Math.sin(middle) + 4, `${shortNumber(Math.round((value / total) * 1000) / 10)}%`, { size: 10, strong: true, colour: "var(--paper)" }));
+    if (sweep > 0.35) labels.push(text(cx + r * 0.62 * Math.cos(middle), cy + r * 0.62 * Math.sin(middle) + 4, `${shortNumber(Math.round((value / total) * 1000) / 10)}%`, { size: 10, strong: true }));
   });
   return [...shapes, ...labels];
 }
@@ -671,7 +671,7 @@ function balance(campos, values) {
   ];
   [campos.esquerda, campos.direita].forEach((content, side) => {
     const [x, y] = ends[side];
-    const pan = y + 22;
+    const pan = y + 32;
     shapes.push({ type: "line", x1: x, y1: y, x2: x, y2: pan, colour: "var(--muted)", width: 1 });
     shapes.push({ type: "rect", x: x - 40, y: pan, w: 80, h: 6, colour: "var(--ochre)", name: side === 0 ? "prato esquerdo" : "prato direito" });
     // The pan's things side by side, in rows of four from the pan up.
@@ -694,7 +694,12 @@ function balance(campos, values) {
 export function tableOf(campos, values, pick = null) {
   const rows = splitTop(fill(campos.linhas, values), ";").map((row) => row.split("|").map((cell) => cell.trim()));
   const lit = tableLit(pick, rows) ?? new Set(splitTop(fill(campos.acesas, values), ";").map((cell) => cell.replace(/\s+/g, "")));
-  return rows.map((cells, r) => cells.map((text, c) => ({ text, lit: lit.has(`${r + 1},${c + 1}`), head: (r === 0 && campos.cabeca) || (c === 0 && campos.cabeca === "ambas") })));
+  // `cabeca`: the first row is the heading ("sim", "linha"), the first column
+  // ("coluna"), both ("ambas") or neither ("não", or not told).
+  const head = String(campos.cabeca ?? "").trim();
+  const headRow = head !== "" && head !== "não" && head !== "coluna";
+  const headColumn = head === "coluna" || head === "ambas";
+  return rows.map((cells, r) => cells.map((text, c) => ({ text, lit: lit.has(`${r + 1},${c + 1}`), head: (r === 0 && headRow) || (c === 0 && headColumn) })));
 }
 
 const text = (x, y, words, more = {}) => ({ type: "text", x, y, text: words, anchor: "middle", ...more });
