@@ -67,6 +67,13 @@ describe("a live figure", () => {
     expect(host.querySelector(".cx-figure-done").textContent.trim()).toBe("Mais estreita!");
   });
 
+  it("draws a lesson's data figure, where nothing moves, only when asked to", () => {
+    const data = { name: "dados", paineis: [{ kind: "barras", campos: { barras: "a 2; b 5" } }] };
+    expect(render(<Figure figura={data} texto="Duas barras." />).querySelector("figcaption").textContent).toBe("Duas barras.");
+    act(() => root.unmount());
+    expect(render(<Figure figura={data} drawn />).querySelectorAll('[data-kind="barras"] rect')).toHaveLength(2);
+  });
+
   it("falls back to the caption when the description cannot be read", () => {
     const broken = { paineis: [{ kind: "grafico", campos: { varia: "a de 0 a 100, começa em 200" } }] };
     const host = render(<Figure figura={broken} texto="Uma reta. Pode variar: o declive." />);

@@ -268,3 +268,18 @@ describe("a table's headings", () => {
     expect(cells.flatMap((row, r) => row.flatMap((cell, c) => (cell.head ? [`${r},${c}`] : [])))).toEqual(heads);
   });
 });
+
+describe("texts and curves along t", () => {
+  it("places texts at coordinates or beside a named point, and draws parametric curves", () => {
+    const { panel, values } = only("desenho", { pontos: "A(0, 0), B(4, 0)", textos: "«centro» em A abaixo; «r = {r, casas 0}» (2, 1) vermelho; «sem lugar»", parametricas: "(r·cos(t), r·sen(t)) de 0 a 2π", varia: "r de 1 a 4, começa em 2" });
+    const shapes = shapesOf(panel, values);
+    const texts = shapes.filter((shape) => shape.name === "texto");
+    expect(texts.map((shape) => shape.text)).toEqual(["centro", "r = 2"]);
+    const a = shapes.find((shape) => shape.type === "point" && shape.name === "A");
+    expect([texts[0].x, texts[0].y > a.y]).toEqual([a.x, true]);
+    expect(texts[1].colour).toBe("var(--mark-wrong)");
+    expect(shapes.find((shape) => shape.name === "curva 1").d.match(/L/g)).toHaveLength(200);
+    const graph = only("grafico", { janela: "x de -3 a 3, y de -3 a 3", parametricas: "(cos(t), sen(t)) de 0 a π", varia: "k de 0 a 1" });
+    expect(shapesOf(graph.panel, graph.values).filter((shape) => shape.name === "curva 1")).toHaveLength(1);
+  });
+});

@@ -8,7 +8,8 @@
 // Props: figura (the block's figure), texto (the block's description, the
 // caption when the figure is not live), picture (the source picture's
 // address, optional), onState (called with the state texts of the panels
-// whenever the values change, for asking about the figure).
+// whenever the values change, for asking about the figure), drawn (draw it
+// even when nothing in it moves, as a lesson's data figure is).
 import { useEffect, useId, useMemo, useRef, useState } from "react";
 
 import { words } from "../strings.js";
@@ -249,7 +250,7 @@ function Picture({ panel, values, labels, controls, allControls, pick, shown, on
     return [((event.clientX - box.left) / Math.max(box.width, 1)) * WIDTH, ((event.clientY - box.top) / Math.max(box.height, 1)) * HEIGHT];
   };
   return (
-    <svg ref={svg} className="cx-figure-svg" viewBox={`0 0 ${WIDTH} ${HEIGHT}`} role="img" aria-label={fill(panel.campos.titulo ?? "", values, labels)}>
+    <svg ref={svg} className="cx-figure-svg" viewBox={`0 0 ${WIDTH} ${HEIGHT}`} role={interaction || handled.length > 0 ? "group" : "img"} aria-label={fill(panel.campos.titulo ?? "", values, labels)}>
       <defs>
         <marker id="cx-figure-arrow" viewBox="0 0 10 10" refX="9" refY="5" markerWidth="6" markerHeight="6" orient="auto-start-reverse">
           <path d="M0 0 L10 5 L0 10 Z" fill="currentColor" />
@@ -481,10 +482,12 @@ function HowToRead({ figura }) {
   );
 }
 
-export function Figure({ figura, texto = "", picture = null, onState }) {
+export function Figure({ figura, texto = "", picture = null, onState, drawn = false }) {
   const w = words.figureWords;
   const figure = useMemo(() => readFigure(figura), [figura]);
-  const live = figure.errors.length === 0 && isLive(figura);
+  // A book's figure is drawn when something in it moves; a lesson's data
+  // figure (`drawn`) is drawn whenever it reads.
+  const live = figure.errors.length === 0 && (drawn || isLive(figura));
   const still = useMemo(prefersStill, []);
   const [values, setValues, moveTo] = useValues(useMemo(() => startValues(figure), [figure]), still);
   const [steps, setSteps] = useState({});

@@ -297,7 +297,7 @@ function graph(campos, values) {
     const d = pairs.map((pair, i) => (pair === null ? "" : `${i === 0 || pairs[i - 1] === null ? "M" : "L"}${pair[0].toFixed(1)} ${pair[1].toFixed(1)}`)).join(" ");
     shapes.push({ type: "path", d, colour: SERIES[n % SERIES.length], width: 2.5, name: `f${n + 1}` });
   });
-  splitTop(campos.curvas, ";").forEach((item, n) => {
+  [...splitTop(campos.curvas, ";"), ...splitTop(campos.parametricas, ";")].forEach((item, n) => {
     const { body, words } = styled(item);
     const list = curvePoints(body, values);
     if (!list) return;
@@ -357,15 +357,29 @@ function graph(campos, values) {
     const style = styleOf(cut.words, { colour: "var(--violet)" });
     shapes.push({ type: "point", name: cut.name, x: sx(cut.at[0]), y: sy(cut.at[1]), colour: style.colour, label: true, big: style.big, open: style.open, place: style.place, cut: true });
   }
-  for (const item of splitTop(campos.etiquetas, ";")) {
+  shapes.push(...placedTexts(`${campos.etiquetas ?? ""};${campos.textos ?? ""}`, values, named, place));
+  return shapes;
+}
+
+// Texts placed in a picture, "; "-separated: "«text» (x, y)", "«text» em
+// (x, y)" or "«text» em A" (beside a named point), with style words for
+// their colour, size and side.
+function placedTexts(field, values, named, place) {
+  const shapes = [];
+  for (const item of splitTop(field, ";")) {
     const { body, words, label } = styled(item);
     const style = styleOf(words);
     const where = /\(([^()]*)\)/.exec(body);
-    const [x, y] = where ? splitTop(where[1], ",").map((part) => numberOf(part, values)) : [null, null];
-    const text_ = label ?? fill(body.replace(/\(([^()]*)\)/, "").replace(/\s+em\s*$/, "").trim(), values);
-    if (x === null || y === null || x === undefined || y === undefined || !text_) continue;
-    const at = labelAt([sx(x), sy(y)], style.place, 4);
-    shapes.push(text(at.x, at.y, text_, { anchor: at.anchor, colour: style.colour === "var(--ink)" ? undefined : style.colour, size: style.big ? 14 : 11, name: "etiqueta" }));
+    const point = /(?:^|\s)(?:em\s+)?([A-Z][0-9']?)$/.exec(body);
+    let spot = null;
+    if (where) {
+      const [x, y] = splitTop(where[1], ",").map((part) => numberOf(part, values));
+      if (typeof x === "number" && typeof y === "number") spot = [x, y];
+    } else if (point && named[point[1]]) spot = named[point[1]];
+    const written = label === null ? "" : fill(label, values);
+    if (!spot || !written) continue;
+    const at = labelAt(place(spot), style.place, 6);
+    shapes.push(text(at.x, at.y, written, { anchor: at.anchor, colour: style.colour === "var(--ink)" ? undefined : style.colour, size: style.big ? 14 : 11, name: "texto" }));
   }
   return shapes;
 }
@@ -460,7 +474,7 @@ function drawing(campos, values, pick = null) {
       shapes.push(text(spot.x, spot.y, fill(label, values), { anchor: spot.anchor, colour: style.colour === "var(--ink)" ? undefined : style.colour, size: style.big ? 14 : 12 }));
     }
   }
-  splitTop(campos.curvas, ";").forEach((item, n) => {
+  [...splitTop(campos.curvas, ";"), ...splitTop(campos.parametricas, ";")].forEach((item, n) => {
     const { body, words } = styled(item);
     const list = curvePoints(body, values);
     if (list) shapes.push({ type: "path", d: placedPath(list, place), ...styleOf(words, { ...base, colour: SERIES[n % SERIES.length] }), fill: false, name: `curva ${n + 1}` });
@@ -470,6 +484,7 @@ function drawing(campos, values, pick = null) {
     const through = names(body).map(at).filter(Boolean);
     if (through.length > 1) shapes.push({ type: "path", d: path(through), ...styleOf(words, { ...base, colour: "var(--blue)" }), fill: false, name: "caminho" });
   }
+  shapes.push(...placedTexts(`${campos.textos ?? ""};${campos.etiquetas ?? ""}`, values, points, place));
   // What the learner traced or chose, over the drawing's own strokes.
   const traced = (pick?.path ?? []).map(at).filter(Boolean);
   if (traced.length > 1) shapes.push({ type: "path", d: path(traced), colour: "var(--ochre)", width: 3.5, name: "traçado" });
