@@ -283,3 +283,15 @@ describe("texts and curves along t", () => {
     expect(shapesOf(graph.panel, graph.values).filter((shape) => shape.name === "curva 1")).toHaveLength(1);
   });
 });
+
+describe("a graph's functions with their style", () => {
+  it("draws a function in its colour and dashes, with its name, and calls it by its expression alone", () => {
+    const { panel, values } = only("grafico", { janela: "x de -2 a 2, y de -1 a 5", funcoes: "x^2 vermelho tracejado «f»; f1 + 1", varia: "p de -2 a 2, começa em 1, leva um ponto pela curva 1", mostra: "g = f2(1)" });
+    const shapes = shapesOf(panel, values);
+    const f1 = shapes.find((shape) => shape.name === "f1");
+    expect([f1.colour, f1.dash]).toEqual(["var(--mark-wrong)", "6 4"]);
+    expect(shapes.some((shape) => shape.type === "text" && shape.text === "f")).toBe(true);
+    expect(readoutText(panel.readouts[0], values)).toBe("2,00");
+    expect(handleAt(panel, readFigure({ paineis: [panel] }).controls[0], values)).not.toBeNull();
+  });
+});

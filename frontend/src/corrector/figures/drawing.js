@@ -4,7 +4,9 @@
 import { dotPlotOf, relationOf, shortNumber, treeOf, vennOf } from "./diagrams.js";
 import { evaluate } from "./expressions.js";
 import { tableLit } from "./interactions.js";
-import { fieldItems, fill, splitTop } from "./notation.js";
+import { fieldItems, fill, functionTexts, isStyleWord, splitTop, styled } from "./notation.js";
+
+export { isStyleWord, styled };
 
 export const WIDTH = 320;
 export const HEIGHT = 240;
@@ -30,29 +32,7 @@ export const COLOURS = {
 
 const SERIES = ["var(--green)", "var(--blue)", "var(--ochre)", "var(--violet)", "var(--mark-wrong)"];
 
-// The style words of strokes, points and texts.
-const STYLE_WORDS = new Set([
-  ...Object.keys(COLOURS),
-  "tracejado",
-  "pontilhado",
-  "grosso",
-  "fino",
-  "cheio",
-  "seta",
-  "seta-dupla",
-  "reto",
-  "aberto",
-  "acima",
-  "abaixo",
-  "esquerda",
-  "direita",
-  "sem-setas",
-  "sem-contorno",
-  "grande",
-  "pontos",
-]);
 const ENDS = { seta: "arrow", aberta: "open", fechada: "closed", nada: null };
-export const isStyleWord = (word) => STYLE_WORDS.has(word) || /^(inicio|fim)-(seta|aberta|fechada|nada)$/.test(word);
 
 // The style of a stroke from its words: colour, dashes, width, filling, the
 // marks at its two ends ("arrow", "open", "closed" or none), whether its
@@ -85,19 +65,6 @@ export function styleOf(words, base = {}) {
   }
   style.arrow = style.end === "arrow";
   return style;
-}
-
-// An item as its body, its trailing style words and its «label», if any.
-export function styled(item) {
-  let label = null;
-  const text = String(item).replace(/«([^»]*)»/, (_, inside) => {
-    label = inside;
-    return " ";
-  });
-  const words = text.trim().split(/\s+/).filter(Boolean);
-  let end = words.length;
-  while (end > 0 && isStyleWord(words[end - 1])) end -= 1;
-  return { body: words.slice(0, end).join(" "), words: words.slice(end), label };
 }
 
 // Where a label goes beside a place: above unless told.
@@ -287,15 +254,21 @@ function graph(campos, values) {
   if (xName) shapes.push(text(sx(win.x[1]) - 2, sy(oy) - 6, xName, { anchor: "end", size: 11, colour: "var(--muted)", name: "eixo" }));
   if (yName) shapes.push(text(sx(ox) + 6, sy(win.y[1]) + 10, yName, { anchor: "start", size: 11, colour: "var(--muted)", name: "eixo" }));
   const inside = (y) => y >= win.y[0] - (win.y[1] - win.y[0]) && y <= win.y[1] + (win.y[1] - win.y[0]);
-  splitTop(campos.funcoes, ";").forEach((text, n) => {
+  splitTop(campos.funcoes, ";").forEach((item, n) => {
+    const { body: expression, words, label } = styled(item);
+    const style = styleOf(words, { colour: SERIES[n % SERIES.length], width: 2.5 });
+    // The points of the curve, each marked when it lies outside the window.
     const pairs = [];
     for (let i = 0; i <= 160; i += 1) {
       const x = win.x[0] + ((win.x[1] - win.x[0]) * i) / 160;
-      const y = numberOf(text, { ...values, x });
-      pairs.push(y === null || !inside(y) ? null : [sx(x), sy(y)]);
+      const y = numberOf(expression, { ...values, x });
+      pairs.push(y === null || !inside(y) ? null : [sx(x), sy(y), y < win.y[0] || y > win.y[1]]);
     }
     const d = pairs.map((pair, i) => (pair === null ? "" : `${i === 0 || pairs[i - 1] === null ? "M" : "L"}${pair[0].toFixed(1)} ${pair[1].toFixed(1)}`)).join(" ");
-    shapes.push({ type: "path", d, colour: SERIES[n % SERIES.length], width: 2.5, name: `f${n + 1}` });
+    shapes.push({ type: "path", d, ...style, fill: false, name: `f${n + 1}` });
+    // Its «name» beside the last of its points inside the window.
+    const last = [...pairs].reverse().find((pair) => pair && !pair[2]);
+    if (label !== null && last) shapes.push(text(last[0] - 4, Math.max(12, last[1] - 6), fill(label, values), { anchor: "end", size: 11, colour: style.colour }));
   });
   [...splitTop(campos.curvas, ";"), ...splitTop(campos.parametricas, ";")].forEach((item, n) => {
     const { body, words } = styled(item);
@@ -883,7 +856,7 @@ export function handleAt(panel, control, values) {
   if (control.drag?.at) return placeOf(panel, values, control.drag.at.map((part) => numberOf(part, values)));
   if (panel.kind !== "grafico") return null;
   if (control.curve) {
-    const text = splitTop(panel.campos.funcoes, ";")[control.curve - 1];
+    const text = functionTexts(panel.campos)[control.curve - 1];
     if (text === undefined) return null;
     return placeOf(panel, values, [value, numberOf(text, { ...values, x: value })]);
   }

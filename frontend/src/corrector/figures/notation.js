@@ -234,6 +234,60 @@ function readList(field, text, read, key, errors) {
   return out;
 }
 
+// The style words of strokes, points and texts.
+const STYLE_WORDS = new Set([
+  "verde",
+  "laranja",
+  "azul",
+  "vermelho",
+  "vermelha",
+  "amarelo",
+  "amarela",
+  "preto",
+  "preta",
+  "roxo",
+  "roxa",
+  "cinzento",
+  "cinzenta",
+  "rosa",
+  "ciano",
+  "tracejado",
+  "pontilhado",
+  "grosso",
+  "fino",
+  "cheio",
+  "seta",
+  "seta-dupla",
+  "reto",
+  "aberto",
+  "acima",
+  "abaixo",
+  "esquerda",
+  "direita",
+  "sem-setas",
+  "sem-contorno",
+  "grande",
+  "pontos",
+]);
+export const isStyleWord = (word) => STYLE_WORDS.has(word) || /^(inicio|fim)-(seta|aberta|fechada|nada)$/.test(word);
+
+// An item as its body, its trailing style words and its «label», if any.
+export function styled(item) {
+  let label = null;
+  const text = String(item).replace(/«([^»]*)»/, (_, inside) => {
+    label = inside;
+    return " ";
+  });
+  const words = text.trim().split(/\s+/).filter(Boolean);
+  let end = words.length;
+  while (end > 0 && isStyleWord(words[end - 1])) end -= 1;
+  return { body: words.slice(0, end).join(" "), words: words.slice(end), label };
+}
+
+// A graph's functions, as the expressions of its `funcoes` without their
+// style words and names.
+export const functionTexts = (campos) => splitTop(campos?.funcoes, ";").map((item) => styled(item).body);
+
 // The "{…}" pieces of a text.
 const PIECE = /\{([^{}]*)\}/g;
 export const piecesOf = (text) => [...String(text ?? "").matchAll(PIECE)].map((match) => match[1]);
@@ -316,7 +370,7 @@ export function isLive(figura) {
 // graph its own functions, called as "f1(…)", "f2(…)", ….
 export function panelValues(panel, values) {
   if (panel?.kind !== "grafico" || !panel.campos?.funcoes) return values;
-  return { ...values, [GRAPH_FUNCTIONS]: splitTop(panel.campos.funcoes, ";") };
+  return { ...values, [GRAPH_FUNCTIONS]: functionTexts(panel.campos) };
 }
 
 // The starting values of a figure's controls.
