@@ -6,7 +6,7 @@
 // calls of a text, the names a tour's step shows, the keyboard on handles.
 import { describe, expect, it } from "vitest";
 
-import { classesOf, cutsOf, graphCuts, handleAt, panItems, scaleOfBars, shapesOf, styleOf, styled, tableOf, valuesStepped } from "../src/corrector/figures/drawing.js";
+import { COLOURS, classesOf, cutsOf, graphCuts, handleAt, isStyleWord, panItems, scaleOfBars, shapesOf, styleOf, styled, tableOf, valuesStepped } from "../src/corrector/figures/drawing.js";
 import { MOST_CALLS } from "../src/corrector/figures/expressions.js";
 import { fill, panelValues, readFigure, readoutText, startValues, stepShown } from "../src/corrector/figures/notation.js";
 
@@ -149,6 +149,10 @@ describe("a drawing's fields and stroke words", () => {
     [["reto", "grande", "pontos", "abaixo", "aberto", "fino"], { right: true, big: true, points: true, place: "abaixo", open: true, width: 1 }],
   ])("reads %j", (words, expected) => {
     expect(styleOf(words)).toMatchObject(expected);
+  });
+
+  it("knows every colour word as a style word", () => {
+    expect(Object.keys(COLOURS).filter((word) => !isStyleWord(word))).toEqual([]);
   });
 
   it("takes the style words and label off the end of an item", () => {
