@@ -74,6 +74,21 @@ describe("a live figure", () => {
     expect(render(<Figure figura={data} drawn />).querySelectorAll('[data-kind="barras"] rect')).toHaveLength(2);
   });
 
+  it("keeps its values when the page draws the same description anew", () => {
+    const before = window.matchMedia;
+    window.matchMedia = (query) => ({ matches: query.includes("reduce"), media: query, addEventListener() {}, removeEventListener() {} });
+    try {
+      const figura = () => ({ name: "outra", paineis: [{ kind: "barras", campos: { barras: "a {k}; b 2", varia: "k de 0 a 4, passo 1", mostra: "k = k, casas 0", passos: "«Começa em 1.» põe k em 1; «Depois.»" } }] });
+      const host = render(<Figure figura={figura()} />);
+      expect(readout(host, "k")).toBe("1");
+      slide(host.querySelector('input[data-name="k"]'), 3);
+      act(() => root.render(<Figure figura={figura()} />));
+      expect(readout(host, "k")).toBe("3");
+    } finally {
+      window.matchMedia = before;
+    }
+  });
+
   it("falls back to the caption when the description cannot be read", () => {
     const broken = { paineis: [{ kind: "grafico", campos: { varia: "a de 0 a 100, começa em 200" } }] };
     const host = render(<Figure figura={broken} texto="Uma reta. Pode variar: o declive." />);

@@ -484,7 +484,10 @@ function HowToRead({ figura }) {
 
 export function Figure({ figura, texto = "", picture = null, onState, drawn = false }) {
   const w = words.figureWords;
-  const figure = useMemo(() => readFigure(figura), [figura]);
+  // Read once per description: a page that builds the same description
+  // anew at each drawing keeps the figure and its values.
+  const description = useMemo(() => JSON.stringify(figura ?? null), [figura]);
+  const figure = useMemo(() => readFigure(figura), [description]);
   // A book's figure is drawn when something in it moves; a lesson's data
   // figure (`drawn`) is drawn whenever it reads.
   const live = figure.errors.length === 0 && (drawn || isLive(figura));
