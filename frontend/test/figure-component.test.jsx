@@ -67,6 +67,28 @@ describe("a live figure", () => {
     expect(host.querySelector(".cx-figure-done").textContent.trim()).toBe("Mais estreita!");
   });
 
+  it("draws a lesson's data figure, where nothing moves, only when asked to", () => {
+    const data = { name: "dados", paineis: [{ kind: "barras", campos: { barras: "a 2; b 5" } }] };
+    expect(render(<Figure figura={data} texto="Duas barras." />).querySelector("figcaption").textContent).toBe("Duas barras.");
+    act(() => root.unmount());
+    expect(render(<Figure figura={data} drawn />).querySelectorAll('[data-kind="barras"] rect')).toHaveLength(2);
+  });
+
+  it("keeps its values when the page draws the same description anew", () => {
+    const before = window.matchMedia;
+    window.matchMedia = (query) => ({ matches: query.includes("reduce"), media: query, addEventListener() {}, removeEventListener() {} });
+    try {
+      const figura = () => ({ name: "outra", paineis: [{ kind: "barras", campos: { barras: "a {k}; b 2", varia: "k de 0 a 4, passo 1", mostra: "k = k, casas 0", passos: "«Começa em 1.» põe k em 1; «Depois.»" } }] });
+      const host = render(<Figure figura={figura()} />);
+      expect(readout(host, "k")).toBe("1");
+      slide(host.querySelector('input[data-name="k"]'), 3);
+      act(() => root.render(<Figure figura={figura()} />));
+      expect(readout(host, "k")).toBe("3");
+    } finally {
+      window.matchMedia = before;
+    }
+  });
+
   it("falls back to the caption when the description cannot be read", () => {
     const broken = { paineis: [{ kind: "grafico", campos: { varia: "a de 0 a 100, começa em 200" } }] };
     const host = render(<Figure figura={broken} texto="Uma reta. Pode variar: o declive." />);
@@ -144,5 +166,67 @@ describe("a live figure", () => {
     act(() => table.querySelectorAll("tr")[2].querySelector("td").click());
     expect([...table.querySelectorAll('td[data-lit="true"]')].map((cell) => cell.textContent)).toEqual(["1", "4"]);
     expect(table.querySelector(".cx-figure-pick-line").textContent).toBe("Row 3: 1 | 4");
+  });
+
+  it("enters a tour's first step when shown and lights what each step shows", () => {
+    const before = window.matchMedia;
+    window.matchMedia = (query) => ({ matches: query.includes("reduce"), media: query, addEventListener() {}, removeEventListener() {} });
+    try {
+      const figura = {
+        name: "visita",
+        paineis: [
+          {
+            kind: "grafico",
+            campos: {
+              janela: "x de -4 a 4, y de -2 a 8",
+              funcoes: "a·x^2",
+              pontos: "P(1, a)",
+              varia: "a de 0 a 3, passo 0.5, começa em 1",
+              mostra: "em P = f1(1)",
+              passos: "«Abre a parábola.» põe a em 2, mostra f1; «Vê o ponto.» mostra P, mostra em P",
+            },
+          },
+        ],
+      };
+      const host = render(<Figure figura={figura} />);
+      expect(host.querySelector('input[data-name="a"]').value).toBe("2");
+      expect(readout(host, "em P")).toBe("2,00");
+      expect(host.querySelector('path[data-name="f1"]').dataset.lit).toBe("true");
+      act(() => [...host.querySelectorAll(".cx-figure-tour button")][1].click());
+      expect(host.querySelector('path[data-name="f1"]').dataset.lit).toBeUndefined();
+      expect(host.querySelector('g[data-point="P"]').dataset.lit).toBe("true");
+      expect(host.querySelector('[data-readout="em P"]').dataset.lit).toBe("true");
+    } finally {
+      window.matchMedia = before;
+    }
+  });
+
+  it("moves a handle by the keyboard, and draws a choice by lot", () => {
+    const host = render(<Figure figura={FIGURES.declive} />);
+    const handle = host.querySelector('[data-handle="p"]');
+    expect(handle.getAttribute("tabindex")).toBe("0");
+    expect(handle.getAttribute("role")).toBe("slider");
+    const press = (target, key) => act(() => target.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true })));
+    press(handle, "ArrowRight");
+    expect(host.querySelector('input[data-name="p"]').value).toBe("1.5");
+    press(host.querySelector('[data-handle="u"]'), "ArrowUp");
+    expect(host.querySelector('input[data-name="v"]').value).toBe("1.5");
+    act(() => root.unmount());
+
+    const lot = render(<Figure figura={{ name: "sorte", paineis: [{ kind: "barras", campos: { barras: "a {t}; b 2", varia: "t entre «um», «dois», «três», sorteia «Tirar à sorte»" } }] }} />);
+    const button = [...lot.querySelectorAll("button")].find((entry) => entry.textContent === "Tirar à sorte");
+    expect(button).toBeDefined();
+    act(() => button.click());
+    expect(lot.querySelectorAll('[role="radio"][aria-checked="true"]')).toHaveLength(1);
+  });
+
+  it("offers to read “How to read” aloud only when the figure has its clips", () => {
+    const host = render(<Figure figura={FIGURES.balanca} />);
+    expect(host.querySelector(".cx-figure-como summary").textContent).toBe("How to read");
+    expect([...host.querySelectorAll("button")].some((button) => button.textContent.startsWith("Listen"))).toBe(false);
+    act(() => root.unmount());
+    const voiced = { ...FIGURES.balanca, voices: { eve: { ficheiro: "eve/figuras/balanca.mp3", ms: 4000, hash: "0123456789abcdef", marcas: [[0, 0]] } } };
+    const again = render(<Figure figura={voiced} />);
+    expect([...again.querySelectorAll("button")].filter((button) => button.textContent === "Listen to “How to read”")).toHaveLength(1);
   });
 });

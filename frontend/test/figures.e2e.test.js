@@ -186,6 +186,56 @@ describe.skipIf(!present)("live figures in the browser", () => {
     await context.close();
   });
 
+  it("moves a point by the keyboard alone, lights a tour's steps and reads the new fields", async () => {
+    const { context, page, errors } = await openFigures();
+    // The slope has no slider: its point is moved by the arrow keys.
+    const cuts = page.locator('[data-figure="cortes"]');
+    await cuts.scrollIntoViewIfNeeded();
+    expect(await cuts.locator('input[data-name="m"]').count()).toBe(0);
+    expect(await readout(cuts, "declive")).toBe("2,0");
+    expect(await readout(cuts, "P")).toBe("4,00");
+    await cuts.getByRole("slider").focus();
+    await page.keyboard.press("ArrowUp");
+    await expect.poll(() => readout(cuts, "declive")).toBe("2,5");
+    expect(await readout(cuts, "P")).toBe("6,25");
+    expect(await cuts.locator(".cx-figure-title").innerText()).toBe("y = x² e y = 2,5x");
+    // The cut points are drawn where the line meets the parabola.
+    const at = (name) => cuts.locator(`g[data-point="${name}"] circle`).evaluate((circle) => [Number(circle.getAttribute("cx")), Number(circle.getAttribute("cy"))]);
+    const [origin, cut] = [await at("O"), await at("P")];
+    expect(cut[0]).toBeGreaterThan(origin[0]);
+    expect(cut[1]).toBeLessThan(origin[1]);
+    // The tour lights each cut point in turn and waits for P at height 4.
+    expect(await cuts.locator('g[data-point="O"]').getAttribute("data-lit")).toBe("true");
+    await cuts.getByRole("button", { name: "Passo seguinte" }).click();
+    await expect.poll(() => cuts.locator('g[data-point="P"]').getAttribute("data-lit")).toBe("true");
+    expect(await cuts.locator('[data-readout="P"]').getAttribute("data-lit")).toBe("true");
+    await cuts.getByRole("button", { name: "Passo seguinte" }).click();
+    expect(await cuts.locator(".cx-figure-done").count()).toBe(0);
+    await cuts.getByRole("slider").focus();
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(async () => (await cuts.locator(".cx-figure-done").innerText()).trim()).toBe("É isso: P = (2, 4).");
+    expect(await readout(cuts, "P")).toBe("4,00");
+
+    // One value in two panels: the histogram, its pie and the percentages follow.
+    const marks = page.locator('[data-figure="notas"]');
+    await marks.scrollIntoViewIfNeeded();
+    expect(await marks.locator('input[data-name="k"]').count()).toBe(1);
+    expect(await readout(marks, "entre 10 e 14")).toBe("33 %");
+    await marks.locator('input[data-name="k"]').focus();
+    for (let i = 0; i < 10; i += 1) await page.keyboard.press("ArrowLeft");
+    await expect.poll(() => readout(marks, "entre 10 e 14")).toBe("0 %");
+    expect(await marks.locator(".cx-figure-title").first().innerText()).toBe("Notas de 20 alunos");
+    expect(await marks.locator('[data-kind="histograma"] rect[data-lit="true"]').getAttribute("height")).toBe("0");
+
+    // "How to read" heard aloud: without Lumaro online the voice says so.
+    await cuts.scrollIntoViewIfNeeded();
+    await cuts.getByRole("button", { name: "Ouvir o «Como ler»" }).click();
+    await expect.poll(() => cuts.locator(".cx-figure-voice-failed").innerText(), { timeout: 8000 }).toBe("A voz não chegou. Verifica a ligação e toca outra vez.");
+    expect(await cuts.getByRole("button", { name: "Ouvir o «Como ler»" }).count()).toBe(1);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   for (const locale of ["pt-BR", "en"]) {
     for (const scheme of ["light", "dark"]) {
       for (const [sizeName, width, height] of [["narrow", 390, 844], ["wide", 1280, 900]]) {
@@ -196,7 +246,7 @@ describe.skipIf(!present)("live figures in the browser", () => {
           expect.soft(await wordFaults(page), "words").toEqual([]);
           await page.screenshot({ path: path.join(ARTIFACTS, `corrector-figures-${locale}-${scheme}-${sizeName}.png`), fullPage: true });
           // The diagram kinds, each figure on its own.
-          for (const name of ["conjuntos", "moedas", "ligacoes", "dados", "caminhos", "declive"]) {
+          for (const name of ["balanca", "conjuntos", "moedas", "ligacoes", "dados", "caminhos", "declive", "cortes", "notas", "catetos"]) {
             const figure = page.locator(`[data-figure="${name}"]`);
             await figure.scrollIntoViewIfNeeded();
             await figure.screenshot({ path: path.join(ARTIFACTS, `corrector-figures-${name}-${locale}-${scheme}-${sizeName}.png`) });

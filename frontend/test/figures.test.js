@@ -6,6 +6,7 @@ import {
   fill,
   isLive,
   labelsAt,
+  panelValues,
   readFigure,
   readoutText,
   sentenceAt,
@@ -237,9 +238,10 @@ describe("authored figures", () => {
     const figure = readFigure(figura);
     expect(figure.errors).toEqual([]);
     expect(isLive(figura)).toBe(true);
-    const values = startValues(figure);
-    const labels = labelsAt(figure, values);
+    const start = startValues(figure);
+    const labels = labelsAt(figure, start);
     for (const panel of figure.panels) {
+      const values = panelValues(panel, start);
       for (const text of Object.values(panel.campos)) {
         expect(fill(text, values, labels)).not.toContain("—");
       }

@@ -8,14 +8,16 @@
 // Props: figura (the block's figure), texto (the block's description, the
 // caption when the figure is not live), picture (the source picture's
 // address, optional), onState (called with the state texts of the panels
-// whenever the values change, for asking about the figure).
+// whenever the values change, for asking about the figure), drawn (draw it
+// even when nothing in it moves, as a lesson's data figure is).
 import { useEffect, useId, useMemo, useRef, useState } from "react";
 
 import { words } from "../strings.js";
 import { dotPlotOf, relationOf } from "./diagrams.js";
-import { HEIGHT, WIDTH, cursorOf, drawingPoints, handleAt, shapesOf, tableOf, valuesNear } from "./drawing.js";
+import { HEIGHT, WIDTH, cursorOf, drawingPoints, handleAt, shapesOf, tableOf, valuesNear, valuesStepped } from "./drawing.js";
 import { chooseTap, editDots, interactionOf, linkTap, pathTap, pickSentence, pointsTap, pointsWanted, tableTap } from "./interactions.js";
-import { captionOf, controlText, fill, isLive, labelsAt, readFigure, readoutText, sentenceAt, snap, startValues, stateText, stepDone, stepTargets } from "./notation.js";
+import { captionOf, controlText, fill, isLive, labelsAt, panelValues, readFigure, readoutText, sentenceAt, snap, startValues, stateText, stepDone, stepShown, stepTargets } from "./notation.js";
+import { comoClips, comoSentences, readComo } from "./voice.js";
 import "./figures.css";
 
 const prefersStill = () => typeof window.matchMedia === "function" && window.matchMedia("(prefers-reduced-motion: reduce)").matches;
@@ -111,6 +113,20 @@ function Target({ shape, onPick, children }) {
   );
 }
 
+// The marks at the ends of lines: an arrow head, an open or a closed dot.
+const MARKERS = { arrow: "url(#cx-figure-arrow)", open: "url(#cx-figure-open)", closed: "url(#cx-figure-closed)" };
+
+// A point's name beside it: above and to the right unless told.
+function PointName({ shape }) {
+  const gap = shape.big ? 8 : 6;
+  const at = { abaixo: [shape.x + gap, shape.y + gap + 9, "start"], esquerda: [shape.x - gap, shape.y - gap, "end"], direita: [shape.x + gap + 2, shape.y + 4, "start"] }[shape.place] ?? [shape.x + gap, shape.y - gap, "start"];
+  return (
+    <text x={at[0]} y={at[1]} textAnchor={at[2]} className="cx-figure-name" fontSize={shape.big ? 14 : undefined}>
+      {shape.name}
+    </text>
+  );
+}
+
 function Shape({ shape, id, onPick }) {
   if (shape.pick && onPick) {
     const bare = { ...shape, pick: undefined };
@@ -130,16 +146,17 @@ function Shape({ shape, id, onPick }) {
     );
   }
   const stroke = shape.colour;
-  const common = { stroke, strokeWidth: shape.width ?? 2, strokeDasharray: shape.dash ?? undefined, fill: "none" };
+  const common = { stroke: shape.outline === false ? "none" : stroke, strokeWidth: shape.width ?? 2, strokeDasharray: shape.dash ?? undefined, fill: "none" };
+  const ends = { markerStart: MARKERS[shape.start], markerEnd: MARKERS[shape.end ?? (shape.arrow ? "arrow" : null)] };
   switch (shape.type) {
     case "line":
-      return <line x1={shape.x1} y1={shape.y1} x2={shape.x2} y2={shape.y2} {...common} markerEnd={shape.arrow ? "url(#cx-figure-arrow)" : undefined} data-name={shape.name} data-lit={shape.lit ? "true" : undefined} />;
+      return <line x1={shape.x1} y1={shape.y1} x2={shape.x2} y2={shape.y2} {...common} {...ends} data-name={shape.name} data-lit={shape.lit ? "true" : undefined} />;
     case "path":
-      return <path d={shape.d} {...common} fill={shape.fill ? stroke : "none"} fillOpacity={shape.fill ? 0.35 : undefined} data-name={shape.name} />;
+      return <path d={shape.d} {...common} {...ends} fill={shape.fill ? stroke : "none"} fillOpacity={shape.fill ? (shape.outline === false ? 0.6 : 0.35) : undefined} data-name={shape.name} data-lit={shape.lit ? "true" : undefined} />;
     case "target":
       return null;
     case "circle":
-      return <circle cx={shape.x} cy={shape.y} r={shape.r} {...common} />;
+      return <circle cx={shape.x} cy={shape.y} r={shape.r} {...common} fill={shape.fill ? stroke : "none"} fillOpacity={shape.fill ? 0.25 : undefined} data-name={shape.name} />;
     case "region":
       return <Region shape={shape} id={id} />;
     case "ellipse":
@@ -154,16 +171,12 @@ function Shape({ shape, id, onPick }) {
       );
     case "rect":
       if (shape.outline) return <rect x={shape.x} y={shape.y} width={shape.w} height={shape.h} rx={6} {...common} strokeWidth={1} />;
-      return <rect x={shape.x} y={shape.y} width={Math.max(0, shape.w)} height={Math.max(0, shape.h)} fill={stroke} data-label={shape.label} />;
+      return <rect x={shape.x} y={shape.y} width={Math.max(0, shape.w)} height={Math.max(0, shape.h)} fill={stroke} stroke={shape.edge ? "var(--surface)" : undefined} data-label={shape.label} data-name={shape.name} data-lit={shape.lit ? "true" : undefined} />;
     case "point":
       return (
         <g data-point={shape.name} data-lit={shape.lit ? "true" : undefined}>
-          <circle cx={shape.x} cy={shape.y} r={3.5} fill={stroke} />
-          {shape.label ? (
-            <text x={shape.x + 6} y={shape.y - 6} className="cx-figure-name">
-              {shape.name}
-            </text>
-          ) : null}
+          <circle cx={shape.x} cy={shape.y} r={shape.big ? 5.5 : 3.5} fill={shape.open ? "var(--surface)" : stroke} stroke={shape.open ? stroke : undefined} strokeWidth={shape.open ? 1.5 : undefined} />
+          {shape.label && shape.name ? <PointName shape={shape} /> : null}
         </g>
       );
     default:
@@ -171,15 +184,20 @@ function Shape({ shape, id, onPick }) {
   }
 }
 
-function Picture({ panel, values, labels, controls, allControls, pick, onPick, onDrag }) {
+// The keys that move a handle, as directions in the picture.
+const ARROWS = { ArrowRight: [1, 0], ArrowLeft: [-1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+
+function Picture({ panel, values, labels, controls, allControls, pick, shown, onPick, onDrag }) {
   const interaction = interactionOf(panel);
-  const shapes = shapesOf(panel, values, pick);
+  const shapes = shapesOf(panel, values, pick, shown);
   const svg = useRef(null);
   const id = `cx-figure-${useId().replace(/[^A-Za-z0-9_-]/g, "")}`;
   if (panel.kind === "tabela") {
     const choosing = interaction === "escolhe linha" || interaction === "escolhe casa";
+    const says = (field) => String(panel.campos[field] ?? "").trim();
+    const classes = ["cx-figure-table", choosing ? "cx-figure-choosing" : "", says("grelha") !== "" && says("grelha") !== "não" ? "cx-figure-grid" : "", says("centrada") !== "" && says("centrada") !== "não" ? "cx-figure-centred" : ""];
     return (
-      <table className={choosing ? "cx-figure-table cx-figure-choosing" : "cx-figure-table"}>
+      <table className={classes.filter(Boolean).join(" ")}>
         <tbody>
           {tableOf(panel.campos, values, pick).map((row, r) => (
             <tr key={r}>
@@ -232,10 +250,16 @@ function Picture({ panel, values, labels, controls, allControls, pick, onPick, o
     return [((event.clientX - box.left) / Math.max(box.width, 1)) * WIDTH, ((event.clientY - box.top) / Math.max(box.height, 1)) * HEIGHT];
   };
   return (
-    <svg ref={svg} className="cx-figure-svg" viewBox={`0 0 ${WIDTH} ${HEIGHT}`} role="img" aria-label={fill(panel.campos.titulo ?? "", values, labels)}>
+    <svg ref={svg} className="cx-figure-svg" viewBox={`0 0 ${WIDTH} ${HEIGHT}`} role={interaction || handled.length > 0 ? "group" : "img"} aria-label={fill(panel.campos.titulo ?? "", values, labels)}>
       <defs>
         <marker id="cx-figure-arrow" viewBox="0 0 10 10" refX="9" refY="5" markerWidth="6" markerHeight="6" orient="auto-start-reverse">
           <path d="M0 0 L10 5 L0 10 Z" fill="currentColor" />
+        </marker>
+        <marker id="cx-figure-open" viewBox="0 0 10 10" refX="5" refY="5" markerWidth="5" markerHeight="5">
+          <path d="M5 1.4 A3.6 3.6 0 1 1 5 8.6 A3.6 3.6 0 1 1 5 1.4 Z" fill="var(--surface)" stroke="currentColor" strokeWidth="1.6" />
+        </marker>
+        <marker id="cx-figure-closed" viewBox="0 0 10 10" refX="5" refY="5" markerWidth="5" markerHeight="5">
+          <path d="M5 1 A4 4 0 1 1 5 9 A4 4 0 1 1 5 1 Z" fill="currentColor" />
         </marker>
       </defs>
       {shapes.map((shape, index) => (
@@ -255,7 +279,20 @@ function Picture({ panel, values, labels, controls, allControls, pick, onPick, o
             cy={at[1]}
             r={11}
             data-handle={control.name}
+            role="slider"
+            tabIndex={0}
             aria-label={words.figureWords.drag(control.label)}
+            aria-valuemin={control.min}
+            aria-valuemax={control.max}
+            aria-valuenow={values[control.name]}
+            aria-valuetext={controlText(control, values[control.name])}
+            onKeyDown={(event) => {
+              const direction = ARROWS[event.key];
+              if (!direction) return;
+              event.preventDefault();
+              const found = valuesStepped(panel, control, values, direction, allControls);
+              if (found) onDrag(found);
+            }}
             onPointerDown={(event) => event.currentTarget.setPointerCapture?.(event.pointerId)}
             onPointerMove={(event) => {
               if (event.buttons !== 1 && event.pointerType !== "touch") return;
@@ -342,6 +379,11 @@ function Control({ control, value, onChange, onDraw }) {
             {label}
           </button>
         ))}
+        {control.draw !== undefined ? (
+          <button type="button" className="cx-figure-draw" onClick={onDraw}>
+            {control.draw || w.draw}
+          </button>
+        ) : null}
       </div>
     );
   }
@@ -393,20 +435,80 @@ function Tour({ steps, at, values, onMove }) {
   );
 }
 
-export function Figure({ figura, texto = "", picture = null, onState }) {
+// The figure's "How to read": folded text, and, when the figure has its
+// clips, the button that reads it aloud with the sentence being read lit.
+function HowToRead({ figura }) {
   const w = words.figureWords;
-  const figure = useMemo(() => readFigure(figura), [figura]);
-  const live = figure.errors.length === 0 && isLive(figura);
+  const clips = useMemo(() => comoClips(figura), [figura]);
+  const [open, setOpen] = useState(false);
+  const [heard, setHeard] = useState({ playing: false, sentence: null, failed: false });
+  const stop = useRef(null);
+  useEffect(() => () => stop.current?.(), []);
+  const sentences = comoSentences(figura.como);
+  const listen = () => {
+    if (heard.playing) {
+      stop.current?.();
+      return;
+    }
+    setOpen(true);
+    stop.current = readComo(clips, setHeard);
+  };
+  return (
+    <div className="cx-figure-como">
+      <details open={open} onToggle={(event) => setOpen(event.currentTarget.open)}>
+        <summary>{w.howToRead}</summary>
+        {open ? (
+          <p>
+            {sentences.map((sentence, at) => (
+              <span key={at} data-lit={heard.playing && heard.sentence === at ? "true" : undefined}>
+                {at > 0 ? " " : ""}
+                {sentence}
+              </span>
+            ))}
+          </p>
+        ) : null}
+      </details>
+      {clips.length > 0 ? (
+        <button type="button" className="cx-figure-draw" aria-pressed={heard.playing} onClick={listen}>
+          {heard.playing ? w.stopListening : w.listen}
+        </button>
+      ) : null}
+      {heard.failed ? (
+        <p className="cx-quiet cx-figure-voice-failed" role="status">
+          {w.voiceFailed}
+        </p>
+      ) : null}
+    </div>
+  );
+}
+
+export function Figure({ figura, texto = "", picture = null, onState, drawn = false }) {
+  const w = words.figureWords;
+  // Read once per description: a page that builds the same description
+  // anew at each drawing keeps the figure and its values.
+  const description = useMemo(() => JSON.stringify(figura ?? null), [figura]);
+  const figure = useMemo(() => readFigure(figura), [description]);
+  // A book's figure is drawn when something in it moves; a lesson's data
+  // figure (`drawn`) is drawn whenever it reads.
+  const live = figure.errors.length === 0 && (drawn || isLive(figura));
   const still = useMemo(prefersStill, []);
   const [values, setValues, moveTo] = useValues(useMemo(() => startValues(figure), [figure]), still);
   const [steps, setSteps] = useState({});
   const [picks, setPicks] = useState({});
-  const [reading, setReading] = useState(false);
   const labels = labelsAt(figure, values);
 
   useEffect(() => {
     if (live && onState) onState(stateText(figure, values, steps, picks));
   }, [live, figure, values, steps, picks, onState]);
+
+  // A tour's first step is entered when the figure is shown: its actions
+  // apply as any step's do.
+  useEffect(() => {
+    if (!live) return;
+    const targets = Object.assign({}, ...figure.panels.map((panel) => (panel.steps.length > 0 ? stepTargets(panel.steps[0], startValues(figure)) : {})));
+    moveTo(targets);
+    // Once per figure read.
+  }, [live, figure]);
 
   if (!live) {
     return (
@@ -444,22 +546,26 @@ export function Figure({ figura, texto = "", picture = null, onState }) {
     const panel = figure.panels[panelIndex];
     const at = Math.max(0, Math.min(panel.steps.length - 1, to));
     setSteps((old) => ({ ...old, [panelIndex]: at }));
-    moveTo(stepTargets(panel.steps[at], values));
+    moveTo(stepTargets(panel.steps[at], panelValues(panel, values)));
   };
   const many = figure.panels.length >= 3;
+  // What the current steps of the tours show, lit in every panel.
+  const shown = figure.panels.flatMap((panel, index) => (panel.steps.length > 0 ? stepShown(panel.steps[steps[index] ?? 0]) : []));
 
   return (
     <figure className="cx-figure" aria-label={w.figure} data-figure={figura.name}>
       <div className="cx-figure-panels">
         {figure.panels.map((panel, index) => {
           const own = figure.controls.filter((control) => control.panel === index);
-          const sentence = sentenceAt(panel.sentences, values);
-          const small = many && !panel.campos.tamanho;
+          const here = panelValues(panel, values);
+          const sentence = sentenceAt(panel.sentences, here);
+          const size = String(panel.campos.tamanho ?? "").trim();
+          const classes = ["cx-figure-panel", many && !size ? "cx-figure-small" : "", size === "grande" ? "cx-figure-large" : "", size === "pequeno" ? "cx-figure-small" : ""];
           return (
-            <section key={index} className={small ? "cx-figure-panel cx-figure-small" : "cx-figure-panel"} data-panel={index + 1} data-kind={panel.kind}>
-              {panel.campos.titulo ? <h4 className="cx-figure-title">{fill(panel.campos.titulo, values, labels)}</h4> : null}
-              <Picture panel={panel} values={values} labels={labels} controls={own} allControls={figure.controls} pick={picks[index] ?? null} onPick={(target) => pickOn(index, target)} onDrag={setMany} />
-              {interactionOf(panel) ? <PickLine panel={panel} values={values} pick={picks[index] ?? null} onReset={() => resetPick(index)} /> : null}
+            <section key={index} className={classes.filter(Boolean).join(" ")} data-panel={index + 1} data-kind={panel.kind}>
+              {panel.campos.titulo ? <h4 className="cx-figure-title">{fill(panel.campos.titulo, here, labels)}</h4> : null}
+              <Picture panel={panel} values={here} labels={labels} controls={panel.declared ?? own} allControls={figure.controls} pick={picks[index] ?? null} shown={shown} onPick={(target) => pickOn(index, target)} onDrag={setMany} />
+              {interactionOf(panel) ? <PickLine panel={panel} values={here} pick={picks[index] ?? null} onReset={() => resetPick(index)} /> : null}
               {own.length > 0 ? (
                 <div className="cx-figure-controls" aria-label={w.controls}>
                   {own.map((control) => (
@@ -470,29 +576,24 @@ export function Figure({ figura, texto = "", picture = null, onState }) {
               {panel.readouts.length > 0 ? (
                 <dl className="cx-figure-readouts" aria-label={w.readouts}>
                   {panel.readouts.map((readout) => (
-                    <div key={readout.label} data-readout={readout.label}>
+                    <div key={readout.label} data-readout={readout.label} data-lit={shown.includes(readout.label) ? "true" : undefined}>
                       <dt>{readout.label}</dt>
-                      <dd>{readoutText(readout, values)}</dd>
+                      <dd>{readoutText(readout, here)}</dd>
                     </div>
                   ))}
                 </dl>
               ) : null}
               {sentence ? (
                 <p className="cx-figure-sentence" aria-live="polite">
-                  {fill(sentence.text, values, labels)}
+                  {fill(sentence.text, here, labels)}
                 </p>
               ) : null}
-              {panel.steps.length > 0 ? <Tour steps={panel.steps} at={steps[index] ?? 0} values={values} onMove={(to) => moveStep(index, to)} /> : null}
+              {panel.steps.length > 0 ? <Tour steps={panel.steps} at={steps[index] ?? 0} values={here} onMove={(to) => moveStep(index, to)} /> : null}
             </section>
           );
         })}
       </div>
-      {figura.como ? (
-        <details className="cx-figure-como" onToggle={(event) => setReading(event.currentTarget.open)}>
-          <summary>{w.howToRead}</summary>
-          {reading ? <p>{figura.como}</p> : null}
-        </details>
-      ) : null}
+      {figura.como ? <HowToRead figura={figura} /> : null}
     </figure>
   );
 }

@@ -16,6 +16,10 @@ export const KEPT_WALKS = 200;
 
 const walks = new Map();
 
+// Where a graph panel's values carry the texts of its functions, so that its
+// other fields can call them as "f1(x)", "f2(3)", ….
+export const GRAPH_FUNCTIONS = Symbol("funcoes");
+
 // The ±1 walk of a seed: its values after 0, 1, …, n steps. The state starts
 // at trunc(s)·2654435761 + 2654435769 (taken on 32 bits) and each draw of a
 // Mulberry32 step below one half is a step up.
@@ -212,21 +216,22 @@ function evaluator(list, values, budget) {
     at += 1;
   };
 
-  function call(name, depth) {
-    expect("(");
+  function call(name, depth, own = null, given = null) {
+    if (!given) expect("(");
     if (depth >= MOST_NESTING) throw new Unreadable();
-    const args = [];
-    if (!isOp(")")) {
+    const args = given ?? [];
+    if (!given && !isOp(")")) {
       args.push(sum(depth + 1));
       while (isOp(",")) {
         at += 1;
         args.push(sum(depth + 1));
       }
     }
-    expect(")");
+    if (!given) expect(")");
     budget.calls += 1;
     if (budget.calls > MOST_CALLS) throw new Unreadable();
     if (name !== "escolhe" && args.some((arg) => arg === null)) return null;
+    if (own) return args.length === 1 && number(args[0]) !== null ? number(own(args[0])) : null;
     return FUNCTIONS[name](args);
   }
 
@@ -245,6 +250,12 @@ function evaluator(list, values, budget) {
       if (token.value === "π") return Math.PI;
       if (token.value === "√") return arithmetic(unary(depth), null, (x) => (x >= 0 ? Math.sqrt(x) : null));
       if (Object.prototype.hasOwnProperty.call(FUNCTIONS, token.value) && isOp("(")) return call(token.value, depth);
+      // A graph's own function ("f1", "f2", … of its `funcoes`) at a value.
+      const own = /^f(\d+)$/.exec(token.value);
+      const text = own ? values[GRAPH_FUNCTIONS]?.[Number(own[1]) - 1] : undefined;
+      if (text !== undefined && isOp("(")) return call(token.value, depth, (x) => evaluate(text, { ...values, x }, budget));
+      // Alone, it is its value at the current x.
+      if (text !== undefined && typeof values.x === "number") return call(token.value, depth, (x) => evaluate(text, { ...values, x }, budget), [values.x]);
       if (Object.prototype.hasOwnProperty.call(values, token.value)) return values[token.value];
       if (token.value === "e") return Math.E;
       return null;
@@ -342,12 +353,13 @@ export function readable(text) {
   }
 }
 
-// The value of an expression with the figure's values, or null.
-export function evaluate(text, values = {}) {
+// The value of an expression with the figure's values, or null. The pieces
+// of one text share one `budget` of calls.
+export function evaluate(text, values = {}, budget = { calls: 0 }) {
   const list = tokens(String(text ?? ""));
   if (!list || list.length === 0) return null;
   try {
-    const { value, rest } = evaluator(list, values, { calls: 0 }).whole();
+    const { value, rest } = evaluator(list, values, budget).whole();
     if (rest !== list.length) return null;
     if (typeof value === "number") return Number.isFinite(value) ? value : null;
     return value ?? null;

@@ -6,7 +6,7 @@
 //
 // Reading is pure: the same description always gives the same figure, and an
 // error names its field and item, so that a book's author can mend it.
-import { FUNCTION_NAMES, conditionReadable, evaluate, holds, readable, writeNumber } from "./expressions.js";
+import { FUNCTION_NAMES, GRAPH_FUNCTIONS, conditionReadable, evaluate, holds, readable, writeNumber } from "./expressions.js";
 
 export const KINDS = Object.freeze([
   "desenho",
@@ -234,6 +234,60 @@ function readList(field, text, read, key, errors) {
   return out;
 }
 
+// The style words of strokes, points and texts.
+const STYLE_WORDS = new Set([
+  "verde",
+  "laranja",
+  "azul",
+  "vermelho",
+  "vermelha",
+  "amarelo",
+  "amarela",
+  "preto",
+  "preta",
+  "roxo",
+  "roxa",
+  "cinzento",
+  "cinzenta",
+  "rosa",
+  "ciano",
+  "tracejado",
+  "pontilhado",
+  "grosso",
+  "fino",
+  "cheio",
+  "seta",
+  "seta-dupla",
+  "reto",
+  "aberto",
+  "acima",
+  "abaixo",
+  "esquerda",
+  "direita",
+  "sem-setas",
+  "sem-contorno",
+  "grande",
+  "pontos",
+]);
+export const isStyleWord = (word) => STYLE_WORDS.has(word) || /^(inicio|fim)-(seta|aberta|fechada|nada)$/.test(word);
+
+// An item as its body, its trailing style words and its «label», if any.
+export function styled(item) {
+  let label = null;
+  const text = String(item).replace(/«([^»]*)»/, (_, inside) => {
+    label = inside;
+    return " ";
+  });
+  const words = text.trim().split(/\s+/).filter(Boolean);
+  let end = words.length;
+  while (end > 0 && isStyleWord(words[end - 1])) end -= 1;
+  return { body: words.slice(0, end).join(" "), words: words.slice(end), label };
+}
+
+// A graph's functions, as the expressions of its `funcoes` without their
+// style words and names.
+export const functionTexts = (campos) => splitTop(campos?.funcoes, ";").map((item) => styled(item).body);
+
 // The "{…}" pieces of a text.
 const PIECE = /\{([^{}]*)\}/g;
 export const piecesOf = (text) => [...String(text ?? "").matchAll(PIECE)].map((match) => match[1]);
@@ -244,23 +298,34 @@ export function readFigure(figura) {
   const errors = [];
   const panels = [];
   const controls = [];
-  const taken = new Set();
   const list = Array.isArray(figura?.paineis) ? figura.paineis : [];
   if (list.length === 0) errors.push("a figura não tem painéis");
   list.forEach((panel, index) => {
     const kind = panel?.kind;
     const campos = panel?.campos && typeof panel.campos === "object" ? panel.campos : {};
     if (!KINDS.includes(kind)) errors.push(`o painel ${index + 1} é de um tipo que não se conhece: «${String(kind)}»`);
+    // A name is given once per panel. A later panel may declare a name an
+    // earlier one has: it is the same value, shown where it was first
+    // declared; the later declaration still gives this panel its handle.
     const own = [];
+    const declared = [];
     const interactions = [];
+    const here = new Set();
     for (const parts of fieldItems(campos.varia)) {
-      const result = readControl(parts, kind, taken);
+      const result = readControl(parts, kind, here);
       if (result.error) errors.push(result.error);
       else if (result.interaction) interactions.push(result.interaction);
       else {
-        taken.add(result.control.name);
-        own.push(result.control.name);
-        controls.push({ ...result.control, panel: index });
+        const control = { ...result.control, panel: index };
+        here.add(control.name);
+        own.push(control.name);
+        declared.push(control);
+        const first = controls.find((entry) => entry.name === control.name);
+        if (!first) {
+          controls.push(control);
+        } else if (first.type !== control.type || first.min !== control.min || first.max !== control.max || String(first.labels) !== String(control.labels)) {
+          errors.push(`em varia, o nome «${control.name}» já foi dado a um comando diferente no painel ${first.panel + 1}`);
+        }
       }
     }
     const readouts = readList("mostra", campos.mostra, readReadout, "readout", errors);
@@ -271,7 +336,7 @@ export function readFigure(figura) {
         if (!readable(expressionOf(piece).expression)) errors.push(`em ${field}, «{${piece}}» não se sabe ler`);
       }
     }
-    panels.push({ kind, campos, controls: own, interactions, readouts, sentences, steps });
+    panels.push({ kind, campos, controls: own, declared, interactions, readouts, sentences, steps });
   });
   const names = new Set(controls.map((control) => control.name));
   for (const control of controls) {
@@ -301,6 +366,13 @@ export function isLive(figura) {
   );
 }
 
+// The values a panel's texts are written with: the figure's, and for a
+// graph its own functions, called as "f1(…)", "f2(…)", ….
+export function panelValues(panel, values) {
+  if (panel?.kind !== "grafico" || !panel.campos?.funcoes) return values;
+  return { ...values, [GRAPH_FUNCTIONS]: functionTexts(panel.campos) };
+}
+
 // The starting values of a figure's controls.
 export const startValues = (figure) => Object.fromEntries(figure.controls.map((control) => [control.name, control.start]));
 
@@ -324,11 +396,13 @@ function expressionOf(piece) {
 // comma, a quoted text as it is, a choice's name as its label, "—" for a
 // piece without a value.
 export function fill(text, values, labels = {}) {
+  // One text makes at most so many calls, whatever its pieces.
+  const budget = { calls: 0 };
   return String(text ?? "").replace(PIECE, (_, piece) => {
     const { expression, places } = expressionOf(piece);
     const name = expression.trim();
     if (Object.prototype.hasOwnProperty.call(labels, name) && labels[name] !== null) return labels[name];
-    const value = evaluate(expression, values);
+    const value = evaluate(expression, values, budget);
     if (typeof value === "string") return value;
     return writeNumber(value, places);
   });
@@ -362,6 +436,10 @@ export function stepTargets(step, values) {
   }
   return targets;
 }
+
+// What a step's "mostra …" actions show: the names lit while it is the
+// current step.
+export const stepShown = (step) => (step?.actions ?? []).filter((action) => action.kind === "show").map((action) => action.what.trim());
 
 // Whether the learner has done what a step waits for: reached its
 // condition, or given the value it asks for (`given`, as typed, with a
@@ -410,10 +488,11 @@ function pickLines(pick) {
 // The figure's state as sent when the learner asks about it: one text per
 // panel with its title, controls, readouts, sentence, step and strokes, and
 // what the learner did with its interaction (`picks`, by panel).
-export function stateText(figure, values, stepIndex = {}, picks = {}) {
-  const labels = labelsAt(figure, values);
+export function stateText(figure, plain, stepIndex = {}, picks = {}) {
+  const labels = labelsAt(figure, plain);
   return figure.panels.map((panel, index) => {
     const lines = [];
+    const values = panelValues(panel, plain);
     lines.push(panel.campos.titulo ? fill(panel.campos.titulo, values, labels) : `Painel ${index + 1}: `);
     for (const name of panel.controls) {
       const control = figure.controls.find((entry) => entry.name === name);

@@ -274,4 +274,93 @@ export const FIGURES = {
       },
     ],
   },
+  // A line and a parabola with their cut points, on a graph with its marks
+  // and grid; the line's slope is also a point dragged (its control hidden),
+  // and a tour shows the cut points one by one.
+  cortes: {
+    name: "cortes",
+    como: "A parábola é y = x² e a reta passa pela origem. Arrasta o ponto M ou usa as setas do teclado, e vê onde a reta corta a parábola.",
+    voices: { eve: { ficheiro: "eve/figuras/cortes.mp3", ms: 6200, hash: "5a1c0e9b7d3f2a64", marcas: [[0, 0], [3100, 1]] } },
+    paineis: [
+      {
+        kind: "grafico",
+        campos: {
+          titulo: "y = x² e y = {m, casas 1}x",
+          eixos: "x, y",
+          janela: "x de -3 a 4, y de -2 a 9",
+          marcas: "x 1, y 2",
+          grelha: "sim",
+          funcoes: "x^2; m·x",
+          pontos: "M(1, m) azul grande",
+          cortes: "O, P: f1 = f2",
+          etiquetas: "«y = x²» (-2.6, 7.6) direita",
+          retas: "y = 4 tracejado cinzento «y = 4» acima",
+          varia: "m de 0.5 a 3, passo 0.5, começa em 2, escondida, arrasta M",
+          mostra: "declive = m, casas 1; P = f1(m), casas 2",
+          passos: "«A reta corta a parábola na origem.» mostra O; «E num segundo ponto, P.» mostra P; «Leva P à altura 4.» espera m = 2 «É isso: P = (2, 4).»",
+        },
+      },
+    ],
+  },
+  // A histogram of marks, its pie and its bars: one value, declared in two
+  // panels, moves all three; the bars are thin and their scale in percent.
+  notas: {
+    name: "notas",
+    como: "Cada barra do histograma é uma classe de notas. Muda quantos alunos tiveram entre 10 e 14 e vê o histograma, o setor e a percentagem acompanharem.",
+    paineis: [
+      {
+        kind: "histograma",
+        campos: {
+          titulo: "Notas de {20 + k, casas 0} alunos",
+          eixos: "nota, alunos",
+          classes: "0–10 4; 10–14 {k, casas 0}; 14–20 6",
+          escala: "0 a 12 de 0 em 2",
+          acesas: "10–14",
+          varia: "k de 0 a 12, passo 1, começa em 10, «entre 10 e 14», casas 0",
+        },
+      },
+      {
+        kind: "circular",
+        campos: {
+          titulo: "As mesmas notas",
+          setores: "negativa 4; 10 a 14 {k, casas 0}; 14 ou mais 6",
+          cores: "vermelho, amarelo, verde",
+        },
+      },
+      {
+        kind: "barras",
+        campos: {
+          titulo: "Em percentagem",
+          eixos: "classe, %",
+          barras: "0–10 {4/(20 + k)}; 10–14 {k/(20 + k)}; 14–20 {6/(20 + k)}",
+          escala: "0 a 0.6 de 0 em 0.2 %",
+          finas: "sim",
+          acesas: "10–14",
+          varia: "k de 0 a 12, passo 1",
+          mostra: "entre 10 e 14 = 100k/(20 + k) em %, casas 0",
+        },
+      },
+    ],
+  },
+  // A right triangle on a grid: its legs labelled, its right angle marked, a
+  // path along the legs and the hypotenuse with open and closed ends.
+  catetos: {
+    name: "catetos",
+    como: "O triângulo ABC tem um ângulo reto em B. Muda os catetos e vê a hipotenusa: o caminho pelos catetos é sempre mais comprido.",
+    paineis: [
+      {
+        kind: "desenho",
+        campos: {
+          titulo: "Catetos {a, casas 0} e {b, casas 0}",
+          pontos: "A(0, 0), B(a, 0), C(a, b)",
+          rede: "sim",
+          tracos: "segmento AB azul «{a, casas 0}» abaixo; segmento BC azul «{b, casas 0}» direita; segmento AC vermelho «{√(a^2 + b^2), casas 2}» esquerda; angulo ABC reto",
+          caminho: "A B C laranja tracejado",
+          grupos: "A, C grande",
+          varia: "a de 1 a 6, passo 1, começa em 4, «cateto AB», casas 0, arrasta B; b de 1 a 5, passo 1, começa em 3, «cateto BC», casas 0, arrasta C",
+          mostra: "pelos catetos = a + b, casas 0; hipotenusa = √(a^2 + b^2)",
+        },
+      },
+    ],
+  },
 };

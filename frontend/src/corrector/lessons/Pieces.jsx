@@ -140,7 +140,7 @@ export function Blocks({ blocks, cards = null, nav = null, lit = null }) {
       case "figura-de-dados":
         if (block.kind === "reta") return <NumberLine key={at} {...(block.campos ?? {})} />;
         // Any kind of the live figures is drawn by them, as one panel.
-        return KINDS.includes(block.kind) ? <Figure key={at} figura={{ name: `licao-${at}`, paineis: [{ kind: block.kind, campos: block.campos ?? {} }] }} /> : null;
+        return KINDS.includes(block.kind) ? <Figure key={at} drawn figura={{ name: `licao-${at}`, paineis: [{ kind: block.kind, campos: block.campos ?? {} }] }} /> : null;
       case "scene":
         return (
           <div key={at} className="cx-lesson-scene">

@@ -13,6 +13,7 @@ export default {
     howToRead: "How to read",
     listen: "Listen to “How to read”",
     stopListening: "Stop",
+    voiceFailed: "The voice did not come. Check the connection and tap again.",
     tour: "Step by step",
     answer: "Your answer",
     previousStep: "Previous step",

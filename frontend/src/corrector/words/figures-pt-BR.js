@@ -13,6 +13,7 @@ export default {
     howToRead: "Como ler",
     listen: "Ouvir o «Como ler»",
     stopListening: "Parar",
+    voiceFailed: "A voz não chegou. Verifica a ligação e toca outra vez.",
     tour: "Passo a passo",
     answer: "A tua resposta",
     previousStep: "Passo anterior",
