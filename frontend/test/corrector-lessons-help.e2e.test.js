@@ -380,6 +380,8 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
   });
 
   it("reads a lesson aloud through the service's voice, lighting the sentence being read, and says so without a service", async () => {
+    // Only this lesson's clips count: a scene played earlier fetched its own.
+    online.clips.length = 0;
     const { context, page, errors } = await open();
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
