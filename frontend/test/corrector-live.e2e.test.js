@@ -394,6 +394,111 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await context.close();
   }, 90_000);
 
+  it("takes one turn at a time, rings a quote, points at a line and a link, reads an idea tab, and drops an answer that comes after stopping", async () => {
+    const live = accounts.state.live;
+    live.desk = { tabs: [{ id: "tsheet3", kind: "sheet", place: { screen: "write" } }], active: "tsheet3", layout: "both" };
+    const asked = live.turns.length;
+    const idea = { kind: "idea", ref: "idea:fazer-o-mesmo-aos-dois-lados", title: "Fazer o mesmo aos dois lados" };
+    const ringed = {
+      id: "lring",
+      text: "Olha para a [line 2]: $2x = 10$ não segue da [line 1]. Vê [show 1].",
+      about: null,
+      parts: 0,
+      slate: {
+        title: "O que escreveste",
+        lines: [
+          { kind: "quote", text: "2x = 10", ring: "10", part: 0 },
+          { kind: "quote", latex: "2x = 10", ring: "10", part: 0 },
+          { kind: "say", text: "Devia ser 4.", part: 0 },
+        ],
+      },
+      shown: [idea],
+      closes: false,
+    };
+    // Steps in quietly, so that only the learner's words are answered.
+    live.reply = (turn, count) => {
+      if (!turn.said) return { quiet: true };
+      if (turn.said === "Primeira pergunta") return { delayMs: 2500, person: { text: turn.said }, lumaro: ringed };
+      if (turn.said === "Vou parar") return { delayMs: 2500, person: { text: turn.said }, lumaro: { id: "llate", text: "Esta resposta chega tarde.", parts: 1, shown: [] } };
+      return defaultReply(turn, count);
+    };
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 860, locale: "pt-BR", storage: { "lumaro-copy-offered": "1" } });
+    context.setDefaultTimeout(15_000);
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await openRoom(page);
+    const hers = page.getByRole("region", { name: "Lumaro Live" });
+    const frame = page.frameLocator("iframe.lv-live-frame:not([hidden])");
+    await frame.getByRole("heading", { name: "Confiro enquanto escreves" }).click();
+    const marked = frame.locator(".cx-sheet .cx-lines .cx-line, .cx-sheet .cx-line");
+    for (const [index, line] of ["2x + 3 = 7", "2x = 10"].entries()) {
+      await page.keyboard.type(line);
+      await page.keyboard.press("Enter");
+      await expect.poll(() => marked.count()).toBe(index + 1);
+    }
+
+    // A first message opens the conversation and is thought about: no other
+    // goes until she answers.
+    const box = hers.getByLabel("Escreve à Lumaro…");
+    await box.fill("Primeira pergunta");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await expect.poll(() => live.turns.slice(asked).some((turn) => turn.said === "Primeira pergunta"), { timeout: 8000 }).toBe(true);
+    const state = hers.locator(".lv-live-state");
+    expect(await state.getAttribute("data-state")).toBe("thinking");
+    await box.fill("Segunda pergunta");
+    expect(await hers.getByRole("button", { name: "Enviar" }).isDisabled()).toBe(true);
+    await hers.getByRole("region", { name: "O que escreveste" }).waitFor();
+    await box.fill("");
+    expect(live.turns.slice(asked).filter((turn) => turn.said).map((turn) => turn.said)).toEqual(["Primeira pergunta"]);
+
+    // The quote's ring: circled in the text, boxed in the formula.
+    const slate = hers.getByRole("region", { name: "O que escreveste" });
+    expect(await slate.locator(".lv-live-ring").innerText()).toBe("10");
+    expect(await slate.locator(".lv-live-slate-line").nth(1).locator(".fbox").count()).toBe(1);
+    // Her pointers: a line of the sheet lit again, and her link opened as a tab.
+    const said = hers.locator(".lv-live-turns .lv-live-lumaro").last();
+    await said.getByRole("button", { name: "linha 1" }).click();
+    await expect.poll(() => marked.nth(0).evaluate((line) => line.classList.contains("lv-lit"))).toBe(true);
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-ring-quote-pt-light-wide.png") });
+    await said.getByRole("button", { name: "Abrir «Fazer o mesmo aos dois lados»" }).click();
+    await page.getByRole("tab", { name: "Ideia" }).waitFor();
+    await expect.poll(() => live.desk?.tabs?.map((tab) => tab.kind), { timeout: 5000 }).toEqual(["sheet", "idea"]);
+
+    // A turn on an idea's tab sends its name and its text.
+    await box.fill("E esta ideia?");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === "E esta ideia?"), { timeout: 8000 }).toBe(true);
+    const onIdea = live.turns.find((turn) => turn.said === "E esta ideia?");
+    expect(onIdea.view).toMatchObject({ kind: "idea", name: "Fazer o mesmo aos dois lados" });
+    expect(onIdea.view.text).toContain("Uma equação é uma balança em equilíbrio.");
+    expect(onIdea.view.text).toContain("as soluções da equação");
+    await hers.getByText("Tira 4 aos dois lados", { exact: false }).last().waitFor();
+
+    // The tutor's side, narrow and dark.
+    await page.emulateMedia({ colorScheme: "dark" });
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.getByRole("button", { name: "Só o lado da Lumaro" }).click();
+    // The slates are paged: the ringed one is the one before the latest.
+    await hers.getByRole("button", { name: "Quadro anterior" }).click();
+    await slate.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-ring-quote-pt-dark-narrow.png") });
+
+    // Stopped while she thinks: her late answer is neither shown nor spoken.
+    await expect.poll(() => state.getAttribute("data-state"), { timeout: 8000 }).toBe("live");
+    const voices = live.voices.length;
+    await box.fill("Vou parar");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === "Vou parar"), { timeout: 8000 }).toBe(true);
+    await hers.getByRole("button", { name: "Parar a conversa" }).click();
+    await hers.getByText("Parada").waitFor();
+    await page.waitForTimeout(3500);
+    expect(await hers.getByText("Esta resposta chega tarde.").count()).toBe(0);
+    expect(live.voices.length).toBe(voices);
+    expect(await state.getAttribute("data-state")).toBe("idle");
+    live.reply = defaultReply;
+    expect(errors).toEqual([]);
+    await context.close();
+  }, 90_000);
+
   it("draws the room in both languages, light and dark, narrow and wide", async () => {
     for (const locale of ["pt-BR", "en"]) {
       accounts.state.accounts[0].locale = locale === "en" ? "en-US" : "pt-BR";

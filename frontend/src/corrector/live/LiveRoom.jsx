@@ -7,7 +7,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
-import { MathText } from "../../components/MathText.jsx";
+import { MathText, typeset } from "../../components/MathText.jsx";
 import { loadChapter } from "../library/catalogue.js";
 import { BOOKS_KEY, readVoice } from "../library/state.js";
 import { plainText } from "../library/text.js";
@@ -23,6 +23,7 @@ import {
   MOST_LOADED,
   PHONE_WIDTH,
   SHARE,
+  TITLE_LIMIT,
   addTab,
   bookOffers,
   chapterFrom,
@@ -46,11 +47,15 @@ import {
   placeOfRef,
   readDesk,
   refusalOf,
+  ringedLatex,
+  ringedText,
   rowsReported,
+  saidPieces,
   sceneKeyOf,
   sheetOffers,
   slateLatex,
   slateOf,
+  stillWrong,
   tabTitles,
   withOtherPages,
 } from "./desk.js";
@@ -82,14 +87,65 @@ const lw = () => words.liveWords;
 const cut = (text, limit) => [...String(text ?? "")].slice(0, limit).join("");
 const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// A text with "$…$" mathematics, typeset piece by piece.
-function Said({ text }) {
-  const pieces = String(text ?? "")
-    .replace(/\[(?:line|show) \d+\]/g, "")
-    .split("$");
+// A text with "$…$" mathematics, typeset piece by piece. Its markers point
+// at a line of the sheet ("[line n]") and at one of the turn's links
+// ("[show n]"): each a button when `onLine` / `links` say what it opens, the
+// words alone otherwise.
+function Said({ text, onLine = null, links = [], onLink = null }) {
   return (
     <>
-      {pieces.map((piece, at) => (at % 2 === 1 ? <MathText key={at} latex={piece} /> : <span key={at}>{piece}</span>))}
+      {saidPieces(text).map((piece, at) => {
+        if (piece.kind === "math") return <MathText key={at} latex={piece.latex} />;
+        if (piece.kind === "text") return <span key={at}>{piece.text}</span>;
+        if (piece.kind === "line") {
+          const label = lw().lineMark(piece.n);
+          return onLine ? (
+            <button key={at} type="button" className="cx-chip lv-live-mark" onClick={() => onLine(piece.n)}>
+              {label}
+            </button>
+          ) : (
+            <span key={at}>{label}</span>
+          );
+        }
+        const link = links[piece.n - 1];
+        if (!link) return null;
+        return onLink ? (
+          <button key={at} type="button" className="cx-chip lv-live-mark" aria-label={lw().openLink(link.title)} onClick={() => onLink(link)}>
+            {link.title}
+          </button>
+        ) : (
+          <span key={at}>{link.title}</span>
+        );
+      })}
+    </>
+  );
+}
+
+// A quote's ring drawn around its characters: boxed in LaTeX, circled in
+// text; a ring that is no whole piece of the quote is left out.
+function Quoted({ line }) {
+  if (line.latex) {
+    const ringed = line.ring ? ringedLatex(slateLatex(line.latex), line.ring) : null;
+    let fits = false;
+    if (ringed) {
+      try {
+        typeset(ringed, { raise: true });
+        fits = true;
+      } catch {
+        fits = false;
+      }
+    }
+    return <MathText latex={fits ? ringed : slateLatex(line.latex)} />;
+  }
+  const split = line.ring ? ringedText(line.text, line.ring) : null;
+  if (!split) return <Said text={line.text} />;
+  return (
+    <>
+      <Said text={split.before} />
+      <span className="lv-live-ring">
+        <Said text={split.ring} />
+      </span>
+      <Said text={split.after} />
     </>
   );
 }
@@ -160,7 +216,7 @@ function Slates({ slates, at, onAt, part, speaking }) {
         const current = speaking && slate.turn === speaking.turn && line.part === part;
         return (
           <li key={index} className={`lv-live-slate-line lv-live-${line.kind}${shown ? "" : " lv-live-faint"}${current ? " lv-live-current" : ""}`} data-mark={line.mark ?? undefined}>
-            {line.latex ? <MathText latex={slateLatex(line.latex)} /> : <Said text={line.text} />}
+            {line.kind === "quote" ? <Quoted line={line} /> : line.latex ? <MathText latex={slateLatex(line.latex)} /> : <Said text={line.text} />}
             {line.tag ? <span className="lv-live-tag">{line.tag}</span> : null}
           </li>
         );
@@ -378,9 +434,10 @@ export function LiveRoom({ visible, service, width }) {
     // The tutor sees these lines with this turn: a wrong one among them is
     // not told again as stepping in.
     const lines = await readLines(tab.place.notebookId);
-    const seen = seenWrong.current.get(tab.id) ?? new Set();
+    const before = readings.current.get(tab.id) ?? [];
+    const seen = stillWrong(seenWrong.current.get(tab.id) ?? new Set(), before, lines);
     seenWrong.current.set(tab.id, seen);
-    for (const found of lineEvents(readings.current.get(tab.id) ?? [], lines, seen)) if (found.kind === "wrong") seen.add(found.line);
+    for (const found of lineEvents(before, lines, seen)) if (found.kind === "wrong") seen.add(found.line);
     readings.current.set(tab.id, lines);
   };
 
@@ -392,7 +449,7 @@ export function LiveRoom({ visible, service, width }) {
       const lines = await readLines(tab.place.notebookId);
       const before = readings.current.get(id) ?? [];
       readings.current.set(id, lines);
-      const seen = seenWrong.current.get(id) ?? new Set();
+      const seen = stillWrong(seenWrong.current.get(id) ?? new Set(), before, lines);
       seenWrong.current.set(id, seen);
       const events = lineEvents(before, lines, seen);
       const wrong = events.find((event) => event.kind === "wrong");
@@ -501,6 +558,12 @@ export function LiveRoom({ visible, service, width }) {
         view.chapter = typeof chapter?.titulo === "string" ? chapter.titulo : "";
         view.text = chapterFrom(chapter?.blocos, block, plainText, VIEW_LIMIT);
         context.offered = bookOffers(chapter?.margem?.[block], { lesson: words.libraryWords.lessons, idea: words.libraryWords.ideas, scene: words.libraryWords.scenes });
+      } else if (tab.kind === "idea" && typeof tab.place.ideia === "string") {
+        // An idea: its name and its text.
+        const idea = await loadIdea(contentLanguage(), tab.place.ideia).catch(() => null);
+        view.name = cut(typeof idea?.nome === "string" ? idea.nome : "", TITLE_LIMIT);
+        const keeps = typeof idea?.mantem === "string" && idea.mantem ? words.ideaWords.keeps(idea.mantem) : "";
+        view.text = cut([idea?.texto, keeps].filter((piece) => typeof piece === "string" && piece).join("\n\n"), VIEW_LIMIT);
       } else {
         let text = "";
         try {
@@ -544,7 +607,8 @@ export function LiveRoom({ visible, service, width }) {
     }
     setSession(answer.id);
     live.current.session = answer.id;
-    setPhase("live");
+    // A conversation opened by a first message is thinking about it already.
+    setPhase((old) => (old === "thinking" ? old : "live"));
     setSummary(null);
     setRefusal(null);
     return answer.id;
@@ -589,6 +653,12 @@ export function LiveRoom({ visible, service, width }) {
     const sent = { said, ...(event ? { event } : {}), ...(await contextOf(said)) };
     const pointing = pointed.current;
     const answer = await invoke("account_live_turn", { session: id, turn: sent }).catch(() => null);
+    // The conversation was stopped while the tutor thought: her answer goes
+    // with it.
+    if (live.current.session !== id) {
+      setPhase((old) => (old === "thinking" ? "idle" : old));
+      return false;
+    }
     if (!answer?.ok) {
       setRefusal(refusalOf(answer));
       setPhase("live");
@@ -606,7 +676,13 @@ export function LiveRoom({ visible, service, width }) {
     }
     const person = answer.person && typeof answer.person === "object" ? answer.person : { text: said };
     const lumaro = answer.lumaro && typeof answer.lumaro === "object" ? answer.lumaro : null;
-    setTurns((old) => [...old, ...(said ? [{ who: "person", text: typeof person.text === "string" ? person.text : said }] : []), ...(lumaro ? [{ who: "lumaro", id: lumaro.id, text: String(lumaro.text ?? "") }] : [])]);
+    const links = lumaro ? linksOf(lumaro.shown) : [];
+    const onTab = state.desk?.active ?? null;
+    setTurns((old) => [
+      ...old,
+      ...(said ? [{ who: "person", text: typeof person.text === "string" ? person.text : said }] : []),
+      ...(lumaro ? [{ who: "lumaro", id: lumaro.id, text: String(lumaro.text ?? ""), links, tab: onTab }] : []),
+    ]);
     if (lumaro) {
       times.current.tutor = Date.now();
       const slate = slateOf(lumaro.slate);
@@ -616,7 +692,6 @@ export function LiveRoom({ visible, service, width }) {
           return [...old, { ...slate, turn: lumaro.id }];
         });
       }
-      const links = linksOf(lumaro.shown);
       if (links.length > 0) setCard({ title: links[0].title, links });
       else if (lumaro.closes === true) setCard(null);
       const tab = state.desk?.tabs.find((entry) => entry.id === state.desk.active);
@@ -647,10 +722,11 @@ export function LiveRoom({ visible, service, width }) {
     const tab = live.current.desk?.tabs.find((entry) => entry.id === live.current.desk.active);
     if (tab?.kind === "sheet") {
       const lines = await readLines(tab.place.notebookId);
+      const before = readings.current.get(tab.id) ?? [];
       readings.current.set(tab.id, lines);
       const wrong = lines.findIndex((line) => line.verdict === "wrong");
       if (wrong >= 0) {
-        const seen = seenWrong.current.get(tab.id) ?? new Set();
+        const seen = stillWrong(seenWrong.current.get(tab.id) ?? new Set(), before, lines);
         seen.add(wrong + 1);
         seenWrong.current.set(tab.id, seen);
         turn.current("", { kind: "wrong", line: wrong + 1 });
@@ -869,6 +945,13 @@ export function LiveRoom({ visible, service, width }) {
       return next;
     });
 
+  // A line the tutor named, lit again on its sheet.
+  const lightLine = (id, n) => {
+    if (id !== desk?.active) activate(id);
+    litLines.current.set(id, n);
+    post(id, { lit: n });
+  };
+
   const chooseLink = (link) => {
     open(placeOfRef(link.ref, catalogue));
     if (narrow && shown === "hers") setLayout("mine");
@@ -1008,7 +1091,11 @@ export function LiveRoom({ visible, service, width }) {
           <li key={at} className={`lv-live-turn lv-live-${entry.who}`}>
             <span className="cx-eyebrow">{entry.who === "lumaro" ? w.lumaro : w.you}</span>
             <p>
-              <Said text={entry.text} />
+              {entry.who === "lumaro" ? (
+                <Said text={entry.text} links={entry.links} onLink={chooseLink} onLine={desk.tabs.some((tab) => tab.id === entry.tab && tab.kind === "sheet") ? (n) => lightLine(entry.tab, n) : null} />
+              ) : (
+                <Said text={entry.text} />
+              )}
             </p>
           </li>
         ))}
@@ -1072,7 +1159,7 @@ export function LiveRoom({ visible, service, width }) {
               .filter((entry) => entry.who === "lumaro")
               .map((entry, at) => (
                 <li key={at}>
-                  <Said text={entry.text} />
+                  <Said text={entry.text} links={entry.links} />
                 </li>
               ))}
           </ol>
