@@ -520,6 +520,24 @@ describe.skipIf(!present)("Lumaro Live", () => {
           await title.waitFor();
           await expectDrawn(page, `the live room in ${locale}, ${scheme}, ${form}`);
           await page.screenshot({ path: path.join(ARTIFACTS, `corrector-live-${locale}-${scheme}-${form}.png`) });
+          if (locale === "en") {
+            // A turn in English: her slate with a ringed quote, and her pointers.
+            accounts.state.live.reply = (turn, count) => {
+              const reply = defaultReply(turn, count);
+              if (!turn.said) return reply;
+              reply.lumaro.text = "Look at [line 1] and at [show 1].";
+              reply.lumaro.parts = 0;
+              reply.lumaro.slate.lines.unshift({ kind: "quote", text: "3x + 4 = 19", ring: "+ 4", part: 0 });
+              return reply;
+            };
+            await page.getByLabel("Write to Lumaro…").fill("How do I solve 3x + 4 = 19?");
+            await page.getByRole("button", { name: "Send" }).click();
+            const slate = page.getByRole("region", { name: "Resolver 3x + 4 = 19" });
+            await slate.locator(".lv-live-ring").waitFor();
+            await slate.scrollIntoViewIfNeeded();
+            await page.screenshot({ path: path.join(ARTIFACTS, `corrector-live-turn-${locale}-${scheme}-${form}.png`) });
+            accounts.state.live.reply = defaultReply;
+          }
           expect(errors).toEqual([]);
           await context.close();
         }
