@@ -459,6 +459,17 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await said.getByRole("button", { name: "linha 1" }).click();
     await expect.poll(() => marked.nth(0).evaluate((line) => line.classList.contains("lv-lit"))).toBe(true);
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-ring-quote-pt-light-wide.png") });
+    // A ring begun can be left undrawn, by its button or by Escape: the tab is usable again.
+    const drawingLayer = frame.locator(".lv-ring-layer.lv-ring-drawing");
+    await frame.getByRole("button", { name: "Circular para a Lumaro" }).click();
+    await drawingLayer.waitFor();
+    await frame.getByRole("button", { name: "Deixar de circular" }).click();
+    await expect.poll(() => drawingLayer.count()).toBe(0);
+    await frame.getByRole("button", { name: "Circular para a Lumaro" }).click();
+    await drawingLayer.waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => drawingLayer.count()).toBe(0);
+    await frame.getByRole("button", { name: "Circular para a Lumaro" }).waitFor();
     await said.getByRole("button", { name: "Abrir «Fazer o mesmo aos dois lados»" }).click();
     await page.getByRole("tab", { name: "Ideia" }).waitFor();
     await expect.poll(() => live.desk?.tabs?.map((tab) => tab.kind), { timeout: 5000 }).toEqual(["sheet", "idea"]);
