@@ -430,7 +430,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     const frame = page.frameLocator("iframe.lv-live-frame:not([hidden])");
     await frame.getByRole("heading", { name: "Confiro enquanto escreves" }).click();
     const marked = frame.locator(".cx-sheet .cx-lines .cx-line, .cx-sheet .cx-line");
-    for (const [index, line] of ["2x + 3 = 7", "2x = 10"].entries()) {
+    for (const [index, line] of ["2x + 3 = 7", "2x = 4"].entries()) {
       await page.keyboard.type(line);
       await page.keyboard.press("Enter");
       await expect.poll(() => marked.count()).toBe(index + 1);
@@ -505,10 +505,36 @@ describe.skipIf(!present)("Lumaro Live", () => {
     expect(await hers.getByText("Esta resposta chega tarde.").count()).toBe(0);
     expect(live.voices.length).toBe(voices);
     expect(await state.getAttribute("data-state")).toBe("idle");
+    expect(errors).toEqual([]);
+
+    // The room opened again on that page: a line added to it is no beginning.
+    await page.close();
+    const again = await context.newPage();
+    again.on("pageerror", (error) => errors.push(error));
+    await again.goto(bridge.address);
+    await again.getByRole("heading", { name: "Hoje" }).waitFor();
+    await openRoom(again);
+    const room = again.getByRole("region", { name: "Lumaro Live" });
+    const sheet = again.frameLocator("iframe.lv-live-frame:not([hidden])");
+    // Begun on the idea's tab, so that the sheet is not read as the
+    // conversation opens.
+    await again.getByRole("tab", { name: "Ideia", selected: true }).waitFor();
+    await room.getByRole("button", { name: "Começar" }).click();
+    await room.getByText("Ao vivo").waitFor();
+    const from = live.turns.length;
+    await again.getByRole("tab", { name: "Folha 1" }).click();
+    const lines = sheet.locator(".cx-sheet .cx-lines .cx-line, .cx-sheet .cx-line");
+    await expect.poll(() => lines.count(), { timeout: 10_000 }).toBe(2);
+    await sheet.getByRole("heading", { name: "Confiro enquanto escreves" }).click();
+    await again.keyboard.type("x = 2");
+    await again.keyboard.press("Enter");
+    await expect.poll(() => lines.count()).toBe(3);
+    await again.waitForTimeout(2500);
+    expect(live.turns.slice(from).filter((turn) => turn.event?.kind === "begin")).toEqual([]);
     live.reply = defaultReply;
     expect(errors).toEqual([]);
     await context.close();
-  }, 90_000);
+  }, 120_000);
 
   it("draws the room in both languages, light and dark, narrow and wide", async () => {
     for (const locale of ["pt-BR", "en"]) {

@@ -497,7 +497,18 @@ export function LiveRoom({ visible, service, width }) {
           setDepths((old) => ({ ...old, [id]: Number.isInteger(data.place.depth) ? data.place.depth : 0 }));
         }
       }
-      if (data.drawn === true) setDrawn((old) => new Set(old).add(id));
+      if (data.drawn === true) {
+        setDrawn((old) => new Set(old).add(id));
+        // A sheet opened on a page already written is read once as it is,
+        // so that its next change is compared with what it held (and not
+        // taken for a beginning).
+        const tab = live.current.desk?.tabs.find((entry) => entry.id === id);
+        if (tab?.kind === "sheet" && tab.place.notebookId && !readings.current.has(id)) {
+          readLines(tab.place.notebookId).then((lines) => {
+            if (!readings.current.has(id)) readings.current.set(id, lines);
+          });
+        }
+      }
       // A tab loaded (again) asks what to show: the block of its place,
       // where it was scrolled to and the line the tutor lit in it.
       if (data.asks === "lit") {
