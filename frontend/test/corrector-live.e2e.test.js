@@ -419,11 +419,13 @@ describe.skipIf(!present)("Lumaro Live", () => {
     live.reply = (turn, count) => {
       if (!turn.said) return { quiet: true };
       if (turn.said === "Primeira pergunta") return { delayMs: 2500, person: { text: turn.said }, lumaro: ringed };
+      if (turn.said === "Pensa devagar") return { delayMs: 9000, person: { text: turn.said }, lumaro: { id: "lslow", text: "Pensei devagar.", parts: 0, shown: [] } };
       if (turn.said === "Vou parar") return { delayMs: 2500, person: { text: turn.said }, lumaro: { id: "llate", text: "Esta resposta chega tarde.", parts: 1, shown: [] } };
       return defaultReply(turn, count);
     };
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 860, locale: "pt-BR", storage: { "lumaro-copy-offered": "1" } });
     context.setDefaultTimeout(15_000);
+    await context.grantPermissions(["microphone"], { origin: new URL(bridge.address).origin });
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     await openRoom(page);
     const hers = page.getByRole("region", { name: "Lumaro Live" });
@@ -483,6 +485,21 @@ describe.skipIf(!present)("Lumaro Live", () => {
     expect(onIdea.view.text).toContain("Uma equação é uma balança em equilíbrio.");
     expect(onIdea.view.text).toContain("as soluções da equação");
     await hers.getByText("Tira 4 aos dois lados", { exact: false }).last().waitFor();
+
+    // Words spoken while she thinks wait in the box: no other turn goes.
+    const listensBefore = live.listens;
+    const turnsBefore = live.turns.length;
+    await box.fill("Pensa devagar");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === "Pensa devagar"), { timeout: 8000 }).toBe(true);
+    live.listenFails = false;
+    await hers.getByRole("button", { name: "Falar com a Lumaro" }).click();
+    await expect.poll(() => live.listens, { timeout: 8000 }).toBeGreaterThan(listensBefore);
+    await hers.getByText("Pensei devagar.").waitFor();
+    await expect.poll(() => box.inputValue(), { timeout: 8000 }).toBe(HEARD_FINAL);
+    expect(live.turns.slice(turnsBefore).some((turn) => turn.said === HEARD_FINAL)).toBe(false);
+    await hers.getByRole("button", { name: "Desligar o microfone" }).click();
+    await box.fill("");
 
     // The tutor's side, narrow and dark.
     await page.emulateMedia({ colorScheme: "dark" });

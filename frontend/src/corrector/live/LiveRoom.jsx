@@ -826,8 +826,19 @@ export function LiveRoom({ visible, service, width }) {
     }
     setMic((old) => ({ ...old, interim: "", speaking: false }));
     const said = messageOf(words ?? interim);
-    if (said) turn.current?.(said);
-    else setMic((old) => ({ ...old, note: lw().micUnheard }));
+    if (said) {
+      // Words that cannot go wait in the message box, as a written message
+      // does: while she is thinking (once she has answered), or refused.
+      const busy = live.current.phase === "thinking";
+      if (busy) while (live.current.phase === "thinking") await wait(TAKE_EVERY_MS);
+      const done = !busy && (await turn.current?.(said));
+      if (!done) {
+        const waiting = live.current.draft.trim();
+        const next = waiting ? `${waiting} ${said}` : said;
+        setDraft(next);
+        writeSession(DRAFT_KEY, next);
+      }
+    } else setMic((old) => ({ ...old, note: lw().micUnheard }));
     return undefined;
   };
 
@@ -835,7 +846,8 @@ export function LiveRoom({ visible, service, width }) {
     stopSpeaking();
     times.current.learner = Date.now();
     setMic((old) => ({ ...old, speaking: true, note: null, interim: "" }));
-    setPhase((old) => (old === "idle" ? old : "listening"));
+    // Speaking while she thinks leaves her thinking: no other turn goes.
+    setPhase((old) => (old === "idle" || old === "thinking" ? old : "listening"));
     const id = live.current.session;
     const state = {
       stream: null,
