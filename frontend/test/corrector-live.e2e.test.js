@@ -553,6 +553,21 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await context.close();
   }, 120_000);
 
+  it("keeps a full desk of 40 tabs from taking another", async () => {
+    const live = accounts.state.live;
+    const kept = live.desk;
+    live.desk = { tabs: Array.from({ length: 41 }, (_, at) => ({ id: `tfull${at}`, kind: "book", place: { screen: "biblioteca" } })), active: "tfull0", layout: "both" };
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 860, locale: "pt-BR", storage: { "lumaro-copy-offered": "1" } });
+    context.setDefaultTimeout(15_000);
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await openRoom(page);
+    await expect.poll(() => page.getByRole("tab").count()).toBe(40);
+    expect(await page.getByRole("button", { name: "Abrir num separador novo" }).isDisabled()).toBe(true);
+    expect(errors).toEqual([]);
+    await context.close();
+    live.desk = kept;
+  }, 60_000);
+
   it("draws the room in both languages, light and dark, narrow and wide", async () => {
     for (const locale of ["pt-BR", "en"]) {
       accounts.state.accounts[0].locale = locale === "en" ? "en-US" : "pt-BR";

@@ -21,6 +21,7 @@ import { slips, words } from "../strings.js";
 import {
   KEEP_AFTER_MS,
   MOST_LOADED,
+  MOST_TABS,
   PHONE_WIDTH,
   SHARE,
   TITLE_LIMIT,
@@ -830,7 +831,9 @@ export function LiveRoom({ visible, service, width }) {
       // Words that cannot go wait in the message box, as a written message
       // does: while she is thinking (once she has answered), or refused.
       const busy = live.current.phase === "thinking";
-      if (busy) while (live.current.phase === "thinking") await wait(TAKE_EVERY_MS);
+      // (A turn's call gives up after 90 seconds.)
+      const until = Date.now() + 90_000;
+      if (busy) while (live.current.phase === "thinking" && Date.now() < until) await wait(TAKE_EVERY_MS);
       const done = !busy && (await turn.current?.(said));
       if (!done) {
         const waiting = live.current.draft.trim();
@@ -1020,7 +1023,7 @@ export function LiveRoom({ visible, service, width }) {
           </div>
         ))}
         <div className="lv-live-new">
-          <button type="button" className="cx-chip" aria-expanded={menu} onClick={() => setMenu(!menu)}>
+          <button type="button" className="cx-chip" aria-expanded={menu} disabled={desk.tabs.length >= MOST_TABS} onClick={() => setMenu(!menu)}>
             {w.newTab}
           </button>
           {menu ? (
