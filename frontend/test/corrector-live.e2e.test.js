@@ -582,11 +582,17 @@ describe.skipIf(!present)("Lumaro Live", () => {
           if (form === "narrow") {
             // One side at a time: the learner's first, then the tutor's.
             await page.getByRole("tab").first().waitFor();
+            await page.locator("iframe.lv-live-frame:not([hidden]):not(.lv-live-drawing)").waitFor();
             await page.frameLocator("iframe.lv-live-frame:not([hidden])").locator(".cx-stage main").first().waitFor();
             await page.screenshot({ path: path.join(ARTIFACTS, `corrector-live-desk-${locale}-${scheme}-${form}.png`) });
             await page.getByRole("button", { name: locale === "en" ? "Only Lumaro's side" : "Só o lado da Lumaro" }).click();
           }
           await title.waitFor();
+          if (form === "wide") {
+            // The active tab drawn in its frame, not a blank frame.
+            await page.locator("iframe.lv-live-frame:not([hidden]):not(.lv-live-drawing)").waitFor();
+            await page.frameLocator("iframe.lv-live-frame:not([hidden])").locator(".cx-stage main").first().waitFor();
+          }
           await expectDrawn(page, `the live room in ${locale}, ${scheme}, ${form}`);
           await page.screenshot({ path: path.join(ARTIFACTS, `corrector-live-${locale}-${scheme}-${form}.png`) });
           if (locale === "en") {
