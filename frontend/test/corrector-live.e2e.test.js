@@ -389,6 +389,19 @@ describe.skipIf(!present)("Lumaro Live", () => {
     const unread = live.turns.find((turn) => turn.said === "Já leste isto?");
     expect(unread.view.kind).toBe("sheet");
     expect(unread.view.lines).toEqual(["1. [unread]"]);
+
+    // What was pointed at in a tab goes when the tab is closed.
+    await frame.locator("body").evaluate((body) => {
+      const win = body.ownerDocument.defaultView;
+      const id = new URLSearchParams(win.location.search).get("tab");
+      win.parent.postMessage({ source: "lumaro-tab", tab: id, pointed: { by: "selection", text: "2x = 10" } }, win.location.origin);
+    });
+    await page.getByRole("button", { name: "Fechar Folha 2" }).click();
+    await expect.poll(() => page.getByRole("tab").count(), { timeout: 5000 }).toBe(1);
+    await hers.getByLabel("Escreve à Lumaro…").fill("Fechei a folha");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === "Fechei a folha"), { timeout: 8000 }).toBe(true);
+    expect(live.turns.find((turn) => turn.said === "Fechei a folha").pointed).toBeUndefined();
     live.reply = defaultReply;
     expect(errors).toEqual([]);
     await context.close();

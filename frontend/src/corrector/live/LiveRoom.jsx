@@ -371,6 +371,11 @@ export function LiveRoom({ visible, service, width }) {
         gone = true;
         setDesk((old) => (old ? closeTab(old, id) : old));
         setRecent((old) => old.filter((other) => other !== id));
+        // What the room kept of the tab goes with it: what was pointed at
+        // there is not sent with a later turn, nor a line held back.
+        for (const kept of [addresses, readings, seenWrong, rowStates, litLines, closers]) kept.current.delete(id);
+        if (pointed.current?.tab === id) pointed.current = null;
+        if (held.current?.tab === id) held.current = null;
       };
       closers.current.set(id, remove);
       post(id, { finish: true });
