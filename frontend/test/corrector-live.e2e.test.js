@@ -389,10 +389,197 @@ describe.skipIf(!present)("Lumaro Live", () => {
     const unread = live.turns.find((turn) => turn.said === "Já leste isto?");
     expect(unread.view.kind).toBe("sheet");
     expect(unread.view.lines).toEqual(["1. [unread]"]);
+
+    // What was pointed at in a tab goes when the tab is closed.
+    await frame.locator("body").evaluate((body) => {
+      const win = body.ownerDocument.defaultView;
+      const id = new URLSearchParams(win.location.search).get("tab");
+      win.parent.postMessage({ source: "lumaro-tab", tab: id, pointed: { by: "selection", text: "2x = 10" } }, win.location.origin);
+    });
+    await page.getByRole("button", { name: "Fechar Folha 2" }).click();
+    await expect.poll(() => page.getByRole("tab").count(), { timeout: 5000 }).toBe(1);
+    await hers.getByLabel("Escreve à Lumaro…").fill("Fechei a folha");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === "Fechei a folha"), { timeout: 8000 }).toBe(true);
+    expect(live.turns.find((turn) => turn.said === "Fechei a folha").pointed).toBeUndefined();
     live.reply = defaultReply;
     expect(errors).toEqual([]);
     await context.close();
   }, 90_000);
+
+  it("takes one turn at a time, rings a quote, points at a line and a link, reads an idea tab, and drops an answer that comes after stopping", async () => {
+    const live = accounts.state.live;
+    live.desk = { tabs: [{ id: "tsheet3", kind: "sheet", place: { screen: "write" } }], active: "tsheet3", layout: "both" };
+    const asked = live.turns.length;
+    const idea = { kind: "idea", ref: "idea:fazer-o-mesmo-aos-dois-lados", title: "Fazer o mesmo aos dois lados" };
+    const ringed = {
+      id: "lring",
+      text: "Olha para a [line 2]: $2x = 10$ não segue da [line 1]. Vê [show 1].",
+      about: null,
+      parts: 0,
+      slate: {
+        title: "O que escreveste",
+        lines: [
+          { kind: "quote", text: "2x = 10", ring: "10", part: 0 },
+          { kind: "quote", latex: "2x = 10", ring: "10", part: 0 },
+          { kind: "say", text: "Devia ser 4.", part: 0 },
+        ],
+      },
+      shown: [idea],
+      closes: false,
+    };
+    // Steps in quietly, so that only the learner's words are answered.
+    live.reply = (turn, count) => {
+      if (!turn.said) return { quiet: true };
+      if (turn.said === "Primeira pergunta") return { delayMs: 2500, person: { text: turn.said }, lumaro: ringed };
+      if (turn.said === "Pensa devagar") return { delayMs: 9000, person: { text: turn.said }, lumaro: { id: "lslow", text: "Pensei devagar.", parts: 0, shown: [] } };
+      if (turn.said === "Vou parar") return { delayMs: 2500, person: { text: turn.said }, lumaro: { id: "llate", text: "Esta resposta chega tarde.", parts: 1, shown: [] } };
+      return defaultReply(turn, count);
+    };
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 860, locale: "pt-BR", storage: { "lumaro-copy-offered": "1" } });
+    context.setDefaultTimeout(15_000);
+    await context.grantPermissions(["microphone"], { origin: new URL(bridge.address).origin });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await openRoom(page);
+    const hers = page.getByRole("region", { name: "Lumaro Live" });
+    const frame = page.frameLocator("iframe.lv-live-frame:not([hidden])");
+    await frame.getByRole("heading", { name: "Confiro enquanto escreves" }).click();
+    const marked = frame.locator(".cx-sheet .cx-lines .cx-line, .cx-sheet .cx-line");
+    for (const [index, line] of ["2x + 3 = 7", "2x = 4"].entries()) {
+      await page.keyboard.type(line);
+      await page.keyboard.press("Enter");
+      await expect.poll(() => marked.count()).toBe(index + 1);
+    }
+
+    // A first message opens the conversation and is thought about: no other
+    // goes until she answers.
+    const box = hers.getByLabel("Escreve à Lumaro…");
+    await box.fill("Primeira pergunta");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await expect.poll(() => live.turns.slice(asked).some((turn) => turn.said === "Primeira pergunta"), { timeout: 8000 }).toBe(true);
+    const state = hers.locator(".lv-live-state");
+    expect(await state.getAttribute("data-state")).toBe("thinking");
+    await box.fill("Segunda pergunta");
+    expect(await hers.getByRole("button", { name: "Enviar" }).isDisabled()).toBe(true);
+    await hers.getByRole("region", { name: "O que escreveste" }).waitFor();
+    await box.fill("");
+    expect(live.turns.slice(asked).filter((turn) => turn.said).map((turn) => turn.said)).toEqual(["Primeira pergunta"]);
+
+    // The quote's ring: circled in the text, boxed in the formula.
+    const slate = hers.getByRole("region", { name: "O que escreveste" });
+    expect(await slate.locator(".lv-live-ring").innerText()).toBe("10");
+    expect(await slate.locator(".lv-live-slate-line").nth(1).locator(".fbox").count()).toBe(1);
+    // Her pointers: a line of the sheet lit again, and her link opened as a tab.
+    const said = hers.locator(".lv-live-turns .lv-live-lumaro").last();
+    await said.getByRole("button", { name: "linha 1" }).click();
+    await expect.poll(() => marked.nth(0).evaluate((line) => line.classList.contains("lv-lit"))).toBe(true);
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-ring-quote-pt-light-wide.png") });
+    // A ring begun can be left undrawn, by its button or by Escape: the tab is usable again.
+    const drawingLayer = frame.locator(".lv-ring-layer.lv-ring-drawing");
+    await frame.getByRole("button", { name: "Circular para a Lumaro" }).click();
+    await drawingLayer.waitFor();
+    await frame.getByRole("button", { name: "Deixar de circular" }).click();
+    await expect.poll(() => drawingLayer.count()).toBe(0);
+    await frame.getByRole("button", { name: "Circular para a Lumaro" }).click();
+    await drawingLayer.waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => drawingLayer.count()).toBe(0);
+    await frame.getByRole("button", { name: "Circular para a Lumaro" }).waitFor();
+    await said.getByRole("button", { name: "Abrir «Fazer o mesmo aos dois lados»" }).click();
+    await page.getByRole("tab", { name: "Ideia" }).waitFor();
+    await expect.poll(() => live.desk?.tabs?.map((tab) => tab.kind), { timeout: 5000 }).toEqual(["sheet", "idea"]);
+
+    // A turn on an idea's tab sends its name and its text.
+    await box.fill("E esta ideia?");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === "E esta ideia?"), { timeout: 8000 }).toBe(true);
+    const onIdea = live.turns.find((turn) => turn.said === "E esta ideia?");
+    expect(onIdea.view).toMatchObject({ kind: "idea", name: "Fazer o mesmo aos dois lados" });
+    expect(onIdea.view.text).toContain("Uma equação é uma balança em equilíbrio.");
+    expect(onIdea.view.text).toContain("as soluções da equação");
+    await hers.getByText("Tira 4 aos dois lados", { exact: false }).last().waitFor();
+
+    // Words spoken while she thinks wait in the box: no other turn goes.
+    const listensBefore = live.listens;
+    const turnsBefore = live.turns.length;
+    await box.fill("Pensa devagar");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === "Pensa devagar"), { timeout: 8000 }).toBe(true);
+    live.listenFails = false;
+    await hers.getByRole("button", { name: "Falar com a Lumaro" }).click();
+    await expect.poll(() => live.listens, { timeout: 8000 }).toBeGreaterThan(listensBefore);
+    await hers.getByText("Pensei devagar.").waitFor();
+    await expect.poll(() => box.inputValue(), { timeout: 8000 }).toBe(HEARD_FINAL);
+    expect(live.turns.slice(turnsBefore).some((turn) => turn.said === HEARD_FINAL)).toBe(false);
+    await hers.getByRole("button", { name: "Desligar o microfone" }).click();
+    await box.fill("");
+
+    // The tutor's side, narrow and dark.
+    await page.emulateMedia({ colorScheme: "dark" });
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.getByRole("button", { name: "Só o lado da Lumaro" }).click();
+    // The slates are paged: the ringed one is the one before the latest.
+    await hers.getByRole("button", { name: "Quadro anterior" }).click();
+    await slate.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-ring-quote-pt-dark-narrow.png") });
+
+    // Stopped while she thinks: her late answer is neither shown nor spoken.
+    await expect.poll(() => state.getAttribute("data-state"), { timeout: 8000 }).toBe("live");
+    const voices = live.voices.length;
+    await box.fill("Vou parar");
+    await hers.getByRole("button", { name: "Enviar" }).click();
+    await expect.poll(() => live.turns.some((turn) => turn.said === "Vou parar"), { timeout: 8000 }).toBe(true);
+    await hers.getByRole("button", { name: "Parar a conversa" }).click();
+    await hers.getByText("Parada").waitFor();
+    await page.waitForTimeout(3500);
+    expect(await hers.getByText("Esta resposta chega tarde.").count()).toBe(0);
+    expect(live.voices.length).toBe(voices);
+    expect(await state.getAttribute("data-state")).toBe("idle");
+    expect(errors).toEqual([]);
+
+    // The room opened again on that page: a line added to it is no beginning.
+    await page.close();
+    const again = await context.newPage();
+    again.on("pageerror", (error) => errors.push(error));
+    await again.goto(bridge.address);
+    await again.getByRole("heading", { name: "Hoje" }).waitFor();
+    await openRoom(again);
+    const room = again.getByRole("region", { name: "Lumaro Live" });
+    const sheet = again.frameLocator("iframe.lv-live-frame:not([hidden])");
+    // Begun on the idea's tab, so that the sheet is not read as the
+    // conversation opens.
+    await again.getByRole("tab", { name: "Ideia", selected: true }).waitFor();
+    await room.getByRole("button", { name: "Começar" }).click();
+    await room.getByText("Ao vivo").waitFor();
+    const from = live.turns.length;
+    await again.getByRole("tab", { name: "Folha 1" }).click();
+    const lines = sheet.locator(".cx-sheet .cx-lines .cx-line, .cx-sheet .cx-line");
+    await expect.poll(() => lines.count(), { timeout: 10_000 }).toBe(2);
+    await sheet.getByRole("heading", { name: "Confiro enquanto escreves" }).click();
+    await again.keyboard.type("x = 2");
+    await again.keyboard.press("Enter");
+    await expect.poll(() => lines.count()).toBe(3);
+    await again.waitForTimeout(2500);
+    expect(live.turns.slice(from).filter((turn) => turn.event?.kind === "begin")).toEqual([]);
+    live.reply = defaultReply;
+    expect(errors).toEqual([]);
+    await context.close();
+  }, 120_000);
+
+  it("keeps a full desk of 40 tabs from taking another", async () => {
+    const live = accounts.state.live;
+    const kept = live.desk;
+    live.desk = { tabs: Array.from({ length: 41 }, (_, at) => ({ id: `tfull${at}`, kind: "book", place: { screen: "biblioteca" } })), active: "tfull0", layout: "both" };
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 860, locale: "pt-BR", storage: { "lumaro-copy-offered": "1" } });
+    context.setDefaultTimeout(15_000);
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await openRoom(page);
+    await expect.poll(() => page.getByRole("tab").count()).toBe(40);
+    expect(await page.getByRole("button", { name: "Abrir num separador novo" }).isDisabled()).toBe(true);
+    expect(errors).toEqual([]);
+    await context.close();
+    live.desk = kept;
+  }, 60_000);
 
   it("draws the room in both languages, light and dark, narrow and wide", async () => {
     for (const locale of ["pt-BR", "en"]) {
@@ -408,13 +595,37 @@ describe.skipIf(!present)("Lumaro Live", () => {
           if (form === "narrow") {
             // One side at a time: the learner's first, then the tutor's.
             await page.getByRole("tab").first().waitFor();
+            await page.locator("iframe.lv-live-frame:not([hidden]):not(.lv-live-drawing)").waitFor();
             await page.frameLocator("iframe.lv-live-frame:not([hidden])").locator(".cx-stage main").first().waitFor();
             await page.screenshot({ path: path.join(ARTIFACTS, `corrector-live-desk-${locale}-${scheme}-${form}.png`) });
             await page.getByRole("button", { name: locale === "en" ? "Only Lumaro's side" : "Só o lado da Lumaro" }).click();
           }
           await title.waitFor();
+          if (form === "wide") {
+            // The active tab drawn in its frame, not a blank frame.
+            await page.locator("iframe.lv-live-frame:not([hidden]):not(.lv-live-drawing)").waitFor();
+            await page.frameLocator("iframe.lv-live-frame:not([hidden])").locator(".cx-stage main").first().waitFor();
+          }
           await expectDrawn(page, `the live room in ${locale}, ${scheme}, ${form}`);
           await page.screenshot({ path: path.join(ARTIFACTS, `corrector-live-${locale}-${scheme}-${form}.png`) });
+          if (locale === "en") {
+            // A turn in English: her slate with a ringed quote, and her pointers.
+            accounts.state.live.reply = (turn, count) => {
+              const reply = defaultReply(turn, count);
+              if (!turn.said) return reply;
+              reply.lumaro.text = "Look at [line 1] and at [show 1].";
+              reply.lumaro.parts = 0;
+              reply.lumaro.slate.lines.unshift({ kind: "quote", text: "3x + 4 = 19", ring: "+ 4", part: 0 });
+              return reply;
+            };
+            await page.getByLabel("Write to Lumaro…").fill("How do I solve 3x + 4 = 19?");
+            await page.getByRole("button", { name: "Send" }).click();
+            const slate = page.getByRole("region", { name: "Resolver 3x + 4 = 19" });
+            await slate.locator(".lv-live-ring").waitFor();
+            await slate.scrollIntoViewIfNeeded();
+            await page.screenshot({ path: path.join(ARTIFACTS, `corrector-live-turn-${locale}-${scheme}-${form}.png`) });
+            accounts.state.live.reply = defaultReply;
+          }
           expect(errors).toEqual([]);
           await context.close();
         }

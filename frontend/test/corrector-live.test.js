@@ -25,15 +25,21 @@ import {
   placeOfRef,
   readDesk,
   refusalOf,
+  ringedLatex,
+  ringedText,
   rowsReported,
+  saidPieces,
   sheetOffers,
   slateLatex,
+  slateOf,
+  stillWrong,
   tabTitles,
   withOtherPages,
 } from "../src/corrector/live/desk.js";
 import { insideRing, ringText } from "../src/corrector/live/tab.js";
 import { readStates, signature } from "../src/corrector/screens/sheet.js";
 import { createDetector, speak } from "../src/corrector/live/voice.js";
+import { typeset } from "../src/components/MathText.jsx";
 import { catalogue } from "../src/corrector/shell/shared.js";
 import en from "../src/corrector/words/live-en.js";
 
@@ -184,6 +190,51 @@ describe("a turn", () => {
     expect(slateLatex("3x = \\hl{15}")).toBe("3x = \\textcolor{#b45309}{15}");
     expect(slateLatex("\\errada{x^2} + \\blanks")).toBe("\\cancel{x^2} + \\blanks");
   });
+
+  it("keeps a quote's ring, as its characters or a span of them, and draws it only where it is whole", () => {
+    const slate = slateOf({
+      lines: [
+        { kind: "quote", text: "2x = 10", ring: "10" },
+        { kind: "quote", text: "2x = 10", ring: [0, 2] },
+        { kind: "step", text: "x = 5", ring: "5" },
+        { kind: "quote", text: "x", ring: [2, 1] },
+        { kind: "quote", text: "x", ring: { from: 0 } },
+      ],
+    });
+    expect(slate.lines.map((line) => line.ring)).toEqual(["10", [0, 2], null, null, null]);
+    expect(ringedText("2x = 10", "10")).toEqual({ before: "2x = ", ring: "10", after: "" });
+    expect(ringedText("√x = 10", [0, 2])).toEqual({ before: "", ring: "√x", after: " = 10" });
+    expect(ringedText("2x = 10", "11")).toBeNull();
+    expect(ringedText("2x", [1, 3])).toBeNull();
+    // LaTeX: boxed where the ring is a whole piece, nothing where it would
+    // cut a group or a command.
+    const cases = [
+      ["2x = 10", "10", "2x = \\boxed{10}"],
+      ["\\frac{1}{2} + x", "\\frac{1}{2}", "\\boxed{\\frac{1}{2}} + x"],
+      ["\\frac{1}{2}", "1}{2", null],
+      ["\\frac{1}{2}", "rac", null],
+      ["\\sqrt{x}", "\\sq", null],
+      ["a \\{ b", "{ b", null],
+      ["x + 1", "", null],
+    ];
+    for (const [latex, ring, boxed] of cases) {
+      expect(ringedLatex(latex, ring), `${latex} / ${ring}`).toBe(boxed);
+      if (boxed) expect(() => typeset(boxed, { raise: true })).not.toThrow();
+    }
+  });
+
+  it("reads the tutor's markers for a line of the sheet and for a link, mathematics kept whole", () => {
+    expect(saidPieces("Vê a [line 2]: $x [line 3]$ e [show 1].")).toEqual([
+      { kind: "text", text: "Vê a " },
+      { kind: "line", n: 2 },
+      { kind: "text", text: ": " },
+      { kind: "math", latex: "x [line 3]" },
+      { kind: "text", text: " e " },
+      { kind: "show", n: 1 },
+      { kind: "text", text: "." },
+    ]);
+    expect(saidPieces("[line x] [show]")).toEqual([{ kind: "text", text: "[line x] [show]" }]);
+  });
 });
 
 describe("stepping in", () => {
@@ -209,6 +260,20 @@ describe("stepping in", () => {
     expect(events).toEqual([{ kind: "wrong", line: 3 }]);
     seen.add(3);
     expect(lineEvents(lines("right", "wrong", "wrong"), lines("right", "wrong", "wrong", "right"), seen)).toEqual([]);
+  });
+
+  it("tells a wrong line again once it was mended or written otherwise", () => {
+    const line = (verdict, text) => ({ verdict, text });
+    const first = [line("right", "1. 2x + 3 = 7"), line("wrong", "2. 2x = 10")];
+    const seen = new Set([2]);
+    expect(lineEvents(first, first, stillWrong(seen, first, first))).toEqual([]);
+    const mended = [line("right", "1. 2x + 3 = 7"), line("right", "2. 2x = 4")];
+    expect(stillWrong(seen, first, mended).has(2)).toBe(false);
+    const again = [line("right", "1. 2x + 3 = 7"), line("wrong", "2. 2x = 9")];
+    expect(lineEvents(mended, again, stillWrong(seen, mended, again))).toEqual([{ kind: "wrong", line: 2 }]);
+    // Written otherwise and still wrong: new as well.
+    const seen2 = new Set([2]);
+    expect(lineEvents(first, again, stillWrong(seen2, first, again))).toEqual([{ kind: "wrong", line: 2 }]);
   });
 
   it("sends a pause a minute after the last work, never on an empty sheet nor twice without new work", () => {

@@ -167,6 +167,12 @@ export function startFakeAccounts() {
       const reply = state.live.reply(body, state.live.turns.length);
       if (reply?.error) return answer(response, 400, { error: reply.error });
       if (reply?.lumaro) session.turns.push({ who: "lumaro", text: reply.lumaro.text });
+      // A reply may take its time, as the tutor does when she thinks long.
+      if (Number.isInteger(reply?.delayMs)) {
+        const { delayMs, ...rest } = reply;
+        setTimeout(() => answer(response, 200, rest), delayMs);
+        return true;
+      }
       return answer(response, 200, reply ?? { quiet: true });
     }
     if (what === "POST /voice") {

@@ -7,7 +7,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
-import { MathText } from "../../components/MathText.jsx";
+import { MathText, typeset } from "../../components/MathText.jsx";
 import { loadChapter } from "../library/catalogue.js";
 import { BOOKS_KEY, readVoice } from "../library/state.js";
 import { plainText } from "../library/text.js";
@@ -21,8 +21,10 @@ import { slips, words } from "../strings.js";
 import {
   KEEP_AFTER_MS,
   MOST_LOADED,
+  MOST_TABS,
   PHONE_WIDTH,
   SHARE,
+  TITLE_LIMIT,
   addTab,
   bookOffers,
   chapterFrom,
@@ -46,11 +48,15 @@ import {
   placeOfRef,
   readDesk,
   refusalOf,
+  ringedLatex,
+  ringedText,
   rowsReported,
+  saidPieces,
   sceneKeyOf,
   sheetOffers,
   slateLatex,
   slateOf,
+  stillWrong,
   tabTitles,
   withOtherPages,
 } from "./desk.js";
@@ -82,14 +88,65 @@ const lw = () => words.liveWords;
 const cut = (text, limit) => [...String(text ?? "")].slice(0, limit).join("");
 const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// A text with "$…$" mathematics, typeset piece by piece.
-function Said({ text }) {
-  const pieces = String(text ?? "")
-    .replace(/\[(?:line|show) \d+\]/g, "")
-    .split("$");
+// A text with "$…$" mathematics, typeset piece by piece. Its markers point
+// at a line of the sheet ("[line n]") and at one of the turn's links
+// ("[show n]"): each a button when `onLine` / `links` say what it opens, the
+// words alone otherwise.
+function Said({ text, onLine = null, links = [], onLink = null }) {
   return (
     <>
-      {pieces.map((piece, at) => (at % 2 === 1 ? <MathText key={at} latex={piece} /> : <span key={at}>{piece}</span>))}
+      {saidPieces(text).map((piece, at) => {
+        if (piece.kind === "math") return <MathText key={at} latex={piece.latex} />;
+        if (piece.kind === "text") return <span key={at}>{piece.text}</span>;
+        if (piece.kind === "line") {
+          const label = lw().lineMark(piece.n);
+          return onLine ? (
+            <button key={at} type="button" className="cx-chip lv-live-mark" onClick={() => onLine(piece.n)}>
+              {label}
+            </button>
+          ) : (
+            <span key={at}>{label}</span>
+          );
+        }
+        const link = links[piece.n - 1];
+        if (!link) return null;
+        return onLink ? (
+          <button key={at} type="button" className="cx-chip lv-live-mark" aria-label={lw().openLink(link.title)} onClick={() => onLink(link)}>
+            {link.title}
+          </button>
+        ) : (
+          <span key={at}>{link.title}</span>
+        );
+      })}
+    </>
+  );
+}
+
+// A quote's ring drawn around its characters: boxed in LaTeX, circled in
+// text; a ring that is no whole piece of the quote is left out.
+function Quoted({ line }) {
+  if (line.latex) {
+    const ringed = line.ring ? ringedLatex(slateLatex(line.latex), line.ring) : null;
+    let fits = false;
+    if (ringed) {
+      try {
+        typeset(ringed, { raise: true });
+        fits = true;
+      } catch {
+        fits = false;
+      }
+    }
+    return <MathText latex={fits ? ringed : slateLatex(line.latex)} />;
+  }
+  const split = line.ring ? ringedText(line.text, line.ring) : null;
+  if (!split) return <Said text={line.text} />;
+  return (
+    <>
+      <Said text={split.before} />
+      <span className="lv-live-ring">
+        <Said text={split.ring} />
+      </span>
+      <Said text={split.after} />
     </>
   );
 }
@@ -160,7 +217,7 @@ function Slates({ slates, at, onAt, part, speaking }) {
         const current = speaking && slate.turn === speaking.turn && line.part === part;
         return (
           <li key={index} className={`lv-live-slate-line lv-live-${line.kind}${shown ? "" : " lv-live-faint"}${current ? " lv-live-current" : ""}`} data-mark={line.mark ?? undefined}>
-            {line.latex ? <MathText latex={slateLatex(line.latex)} /> : <Said text={line.text} />}
+            {line.kind === "quote" ? <Quoted line={line} /> : line.latex ? <MathText latex={slateLatex(line.latex)} /> : <Said text={line.text} />}
             {line.tag ? <span className="lv-live-tag">{line.tag}</span> : null}
           </li>
         );
@@ -314,6 +371,11 @@ export function LiveRoom({ visible, service, width }) {
         gone = true;
         setDesk((old) => (old ? closeTab(old, id) : old));
         setRecent((old) => old.filter((other) => other !== id));
+        // What the room kept of the tab goes with it: what was pointed at
+        // there is not sent with a later turn, nor a line held back.
+        for (const kept of [addresses, readings, seenWrong, rowStates, litLines, closers]) kept.current.delete(id);
+        if (pointed.current?.tab === id) pointed.current = null;
+        if (held.current?.tab === id) held.current = null;
       };
       closers.current.set(id, remove);
       post(id, { finish: true });
@@ -378,9 +440,10 @@ export function LiveRoom({ visible, service, width }) {
     // The tutor sees these lines with this turn: a wrong one among them is
     // not told again as stepping in.
     const lines = await readLines(tab.place.notebookId);
-    const seen = seenWrong.current.get(tab.id) ?? new Set();
+    const before = readings.current.get(tab.id) ?? [];
+    const seen = stillWrong(seenWrong.current.get(tab.id) ?? new Set(), before, lines);
     seenWrong.current.set(tab.id, seen);
-    for (const found of lineEvents(readings.current.get(tab.id) ?? [], lines, seen)) if (found.kind === "wrong") seen.add(found.line);
+    for (const found of lineEvents(before, lines, seen)) if (found.kind === "wrong") seen.add(found.line);
     readings.current.set(tab.id, lines);
   };
 
@@ -392,7 +455,7 @@ export function LiveRoom({ visible, service, width }) {
       const lines = await readLines(tab.place.notebookId);
       const before = readings.current.get(id) ?? [];
       readings.current.set(id, lines);
-      const seen = seenWrong.current.get(id) ?? new Set();
+      const seen = stillWrong(seenWrong.current.get(id) ?? new Set(), before, lines);
       seenWrong.current.set(id, seen);
       const events = lineEvents(before, lines, seen);
       const wrong = events.find((event) => event.kind === "wrong");
@@ -440,7 +503,18 @@ export function LiveRoom({ visible, service, width }) {
           setDepths((old) => ({ ...old, [id]: Number.isInteger(data.place.depth) ? data.place.depth : 0 }));
         }
       }
-      if (data.drawn === true) setDrawn((old) => new Set(old).add(id));
+      if (data.drawn === true) {
+        setDrawn((old) => new Set(old).add(id));
+        // A sheet opened on a page already written is read once as it is,
+        // so that its next change is compared with what it held (and not
+        // taken for a beginning).
+        const tab = live.current.desk?.tabs.find((entry) => entry.id === id);
+        if (tab?.kind === "sheet" && tab.place.notebookId && !readings.current.has(id)) {
+          readLines(tab.place.notebookId).then((lines) => {
+            if (!readings.current.has(id)) readings.current.set(id, lines);
+          });
+        }
+      }
       // A tab loaded (again) asks what to show: the block of its place,
       // where it was scrolled to and the line the tutor lit in it.
       if (data.asks === "lit") {
@@ -501,6 +575,12 @@ export function LiveRoom({ visible, service, width }) {
         view.chapter = typeof chapter?.titulo === "string" ? chapter.titulo : "";
         view.text = chapterFrom(chapter?.blocos, block, plainText, VIEW_LIMIT);
         context.offered = bookOffers(chapter?.margem?.[block], { lesson: words.libraryWords.lessons, idea: words.libraryWords.ideas, scene: words.libraryWords.scenes });
+      } else if (tab.kind === "idea" && typeof tab.place.ideia === "string") {
+        // An idea: its name and its text.
+        const idea = await loadIdea(contentLanguage(), tab.place.ideia).catch(() => null);
+        view.name = cut(typeof idea?.nome === "string" ? idea.nome : "", TITLE_LIMIT);
+        const keeps = typeof idea?.mantem === "string" && idea.mantem ? words.ideaWords.keeps(idea.mantem) : "";
+        view.text = cut([idea?.texto, keeps].filter((piece) => typeof piece === "string" && piece).join("\n\n"), VIEW_LIMIT);
       } else {
         let text = "";
         try {
@@ -544,7 +624,8 @@ export function LiveRoom({ visible, service, width }) {
     }
     setSession(answer.id);
     live.current.session = answer.id;
-    setPhase("live");
+    // A conversation opened by a first message is thinking about it already.
+    setPhase((old) => (old === "thinking" ? old : "live"));
     setSummary(null);
     setRefusal(null);
     return answer.id;
@@ -589,6 +670,12 @@ export function LiveRoom({ visible, service, width }) {
     const sent = { said, ...(event ? { event } : {}), ...(await contextOf(said)) };
     const pointing = pointed.current;
     const answer = await invoke("account_live_turn", { session: id, turn: sent }).catch(() => null);
+    // The conversation was stopped while the tutor thought: her answer goes
+    // with it.
+    if (live.current.session !== id) {
+      setPhase((old) => (old === "thinking" ? "idle" : old));
+      return false;
+    }
     if (!answer?.ok) {
       setRefusal(refusalOf(answer));
       setPhase("live");
@@ -606,7 +693,13 @@ export function LiveRoom({ visible, service, width }) {
     }
     const person = answer.person && typeof answer.person === "object" ? answer.person : { text: said };
     const lumaro = answer.lumaro && typeof answer.lumaro === "object" ? answer.lumaro : null;
-    setTurns((old) => [...old, ...(said ? [{ who: "person", text: typeof person.text === "string" ? person.text : said }] : []), ...(lumaro ? [{ who: "lumaro", id: lumaro.id, text: String(lumaro.text ?? "") }] : [])]);
+    const links = lumaro ? linksOf(lumaro.shown) : [];
+    const onTab = state.desk?.active ?? null;
+    setTurns((old) => [
+      ...old,
+      ...(said ? [{ who: "person", text: typeof person.text === "string" ? person.text : said }] : []),
+      ...(lumaro ? [{ who: "lumaro", id: lumaro.id, text: String(lumaro.text ?? ""), links, tab: onTab }] : []),
+    ]);
     if (lumaro) {
       times.current.tutor = Date.now();
       const slate = slateOf(lumaro.slate);
@@ -616,7 +709,6 @@ export function LiveRoom({ visible, service, width }) {
           return [...old, { ...slate, turn: lumaro.id }];
         });
       }
-      const links = linksOf(lumaro.shown);
       if (links.length > 0) setCard({ title: links[0].title, links });
       else if (lumaro.closes === true) setCard(null);
       const tab = state.desk?.tabs.find((entry) => entry.id === state.desk.active);
@@ -647,10 +739,11 @@ export function LiveRoom({ visible, service, width }) {
     const tab = live.current.desk?.tabs.find((entry) => entry.id === live.current.desk.active);
     if (tab?.kind === "sheet") {
       const lines = await readLines(tab.place.notebookId);
+      const before = readings.current.get(tab.id) ?? [];
       readings.current.set(tab.id, lines);
       const wrong = lines.findIndex((line) => line.verdict === "wrong");
       if (wrong >= 0) {
-        const seen = seenWrong.current.get(tab.id) ?? new Set();
+        const seen = stillWrong(seenWrong.current.get(tab.id) ?? new Set(), before, lines);
         seen.add(wrong + 1);
         seenWrong.current.set(tab.id, seen);
         turn.current("", { kind: "wrong", line: wrong + 1 });
@@ -739,8 +832,21 @@ export function LiveRoom({ visible, service, width }) {
     }
     setMic((old) => ({ ...old, interim: "", speaking: false }));
     const said = messageOf(words ?? interim);
-    if (said) turn.current?.(said);
-    else setMic((old) => ({ ...old, note: lw().micUnheard }));
+    if (said) {
+      // Words that cannot go wait in the message box, as a written message
+      // does: while she is thinking (once she has answered), or refused.
+      const busy = live.current.phase === "thinking";
+      // (A turn's call gives up after 90 seconds.)
+      const until = Date.now() + 90_000;
+      if (busy) while (live.current.phase === "thinking" && Date.now() < until) await wait(TAKE_EVERY_MS);
+      const done = !busy && (await turn.current?.(said));
+      if (!done) {
+        const waiting = live.current.draft.trim();
+        const next = waiting ? `${waiting} ${said}` : said;
+        setDraft(next);
+        writeSession(DRAFT_KEY, next);
+      }
+    } else setMic((old) => ({ ...old, note: lw().micUnheard }));
     return undefined;
   };
 
@@ -748,7 +854,8 @@ export function LiveRoom({ visible, service, width }) {
     stopSpeaking();
     times.current.learner = Date.now();
     setMic((old) => ({ ...old, speaking: true, note: null, interim: "" }));
-    setPhase((old) => (old === "idle" ? old : "listening"));
+    // Speaking while she thinks leaves her thinking: no other turn goes.
+    setPhase((old) => (old === "idle" || old === "thinking" ? old : "listening"));
     const id = live.current.session;
     const state = {
       stream: null,
@@ -869,6 +976,13 @@ export function LiveRoom({ visible, service, width }) {
       return next;
     });
 
+  // A line the tutor named, lit again on its sheet.
+  const lightLine = (id, n) => {
+    if (id !== desk?.active) activate(id);
+    litLines.current.set(id, n);
+    post(id, { lit: n });
+  };
+
   const chooseLink = (link) => {
     open(placeOfRef(link.ref, catalogue));
     if (narrow && shown === "hers") setLayout("mine");
@@ -914,7 +1028,7 @@ export function LiveRoom({ visible, service, width }) {
           </div>
         ))}
         <div className="lv-live-new">
-          <button type="button" className="cx-chip" aria-expanded={menu} onClick={() => setMenu(!menu)}>
+          <button type="button" className="cx-chip" aria-expanded={menu} disabled={desk.tabs.length >= MOST_TABS} onClick={() => setMenu(!menu)}>
             {w.newTab}
           </button>
           {menu ? (
@@ -1008,7 +1122,11 @@ export function LiveRoom({ visible, service, width }) {
           <li key={at} className={`lv-live-turn lv-live-${entry.who}`}>
             <span className="cx-eyebrow">{entry.who === "lumaro" ? w.lumaro : w.you}</span>
             <p>
-              <Said text={entry.text} />
+              {entry.who === "lumaro" ? (
+                <Said text={entry.text} links={entry.links} onLink={chooseLink} onLine={desk.tabs.some((tab) => tab.id === entry.tab && tab.kind === "sheet") ? (n) => lightLine(entry.tab, n) : null} />
+              ) : (
+                <Said text={entry.text} />
+              )}
             </p>
           </li>
         ))}
@@ -1072,7 +1190,7 @@ export function LiveRoom({ visible, service, width }) {
               .filter((entry) => entry.who === "lumaro")
               .map((entry, at) => (
                 <li key={at}>
-                  <Said text={entry.text} />
+                  <Said text={entry.text} links={entry.links} />
                 </li>
               ))}
           </ol>

@@ -194,8 +194,84 @@ export function slateOf(slate) {
     mark: ["right", "true", "wrong", "sides"].includes(line.mark) ? line.mark : null,
     tag: isText(line.tag) ? line.tag : "",
     part: Number.isInteger(line.part) && line.part >= 0 ? line.part : 0,
+    ring: line.kind === "quote" ? ringOf(line.ring) : null,
   }));
   return { title: isText(slate.title) ? slate.title : "", lines };
+}
+
+const RING_LIMIT = 400;
+
+// What a quote's ring circles: the characters themselves (a text), or the
+// characters from `from` up to `to` of the quote's text (a pair). Anything
+// else circles nothing.
+function ringOf(ring) {
+  if (isText(ring)) return ring.trim() && [...ring].length <= RING_LIMIT ? ring : null;
+  if (Array.isArray(ring) && ring.length === 2 && ring.every((n) => Number.isInteger(n) && n >= 0) && ring[0] < ring[1]) return [ring[0], ring[1]];
+  return null;
+}
+
+// A quoted text split around its ring: {before, ring, after}, or null when
+// the ring is not in the text.
+export function ringedText(text, ring) {
+  const chars = [...String(text ?? "")];
+  let from;
+  let to;
+  if (isText(ring)) {
+    const at = chars.join("").indexOf(ring);
+    if (at < 0) return null;
+    from = [...chars.join("").slice(0, at)].length;
+    to = from + [...ring].length;
+  } else if (Array.isArray(ring)) {
+    [from, to] = ring;
+    if (to > chars.length) return null;
+  } else return null;
+  return { before: chars.slice(0, from).join(""), ring: chars.slice(from, to).join(""), after: chars.slice(to).join("") };
+}
+
+// Whether a piece of LaTeX stands on its own: its braces balance, it neither
+// starts nor ends inside a command's name, and no group closes before it opens.
+function wholePiece(latex, at, length) {
+  const piece = latex.slice(at, at + length);
+  let depth = 0;
+  for (let i = 0; i < piece.length; i += 1) {
+    if (piece[i] === "\\") {
+      i += 1;
+      continue;
+    }
+    if (piece[i] === "{") depth += 1;
+    else if (piece[i] === "}" && --depth < 0) return false;
+  }
+  if (depth !== 0) return false;
+  const escaped = (end) => {
+    let slashes = 0;
+    for (let i = end - 1; i >= 0 && latex[i] === "\\"; i -= 1) slashes += 1;
+    return slashes % 2 === 1;
+  };
+  // The piece starts inside a command when what comes before is "\" and
+  // letters, or a lone "\".
+  const before = latex.slice(0, at);
+  if (/\\[A-Za-z]+$/.test(before) && /^[A-Za-z]/.test(piece)) return false;
+  if (escaped(at)) return false;
+  if (escaped(at + length)) return false;
+  const last = latex.slice(0, at + length);
+  if (/\\[A-Za-z]+$/.test(last) && /^[A-Za-z]/.test(latex.slice(at + length))) return false;
+  return true;
+}
+
+// Slate LaTeX with its ring's characters boxed, or null when the ring is no
+// whole piece of it (the quote is then shown without it).
+export function ringedLatex(latex, ring) {
+  const source = String(latex ?? "");
+  let at;
+  let length;
+  if (isText(ring)) {
+    at = source.indexOf(ring);
+    length = ring.length;
+  } else if (Array.isArray(ring) && ring[1] <= source.length) {
+    [at, length] = [ring[0], ring[1] - ring[0]];
+  } else return null;
+  if (at < 0 || length === 0 || !wholePiece(source, at, length)) return null;
+  return `${source.slice(0, at)}\\boxed{${source.slice(at, at + length)}}${source.slice(at + length)}`;
 }
 
 // Slate LaTeX in what KaTeX knows: "\hl{…}" highlighted, "\blank" a "?" to
@@ -388,4 +464,38 @@ export function linesWithRows(lines, rows, unread = "[unread]") {
     else out.push(`${row}. ${unread}`);
   }
   return out;
+}
+
+// A tutor's text in the pieces it is shown by: plain text, "$…$"
+// mathematics, and the markers "[line n]" (a line of the sheet) and
+// "[show n]" (the n-th link of the turn, from 1).
+export function saidPieces(text) {
+  const pieces = [];
+  String(text ?? "")
+    .split("$")
+    .forEach((part, at) => {
+      if (at % 2 === 1) {
+        pieces.push({ kind: "math", latex: part });
+        return;
+      }
+      let last = 0;
+      for (const found of part.matchAll(/\[(line|show) (\d{1,4})\]/g)) {
+        if (found.index > last) pieces.push({ kind: "text", text: part.slice(last, found.index) });
+        pieces.push({ kind: found[1], n: Number(found[2]) });
+        last = found.index + found[0].length;
+      }
+      if (last < part.length) pieces.push({ kind: "text", text: part.slice(last) });
+    });
+  return pieces;
+}
+
+// The wrong lines told to the tutor, less those that are no longer the
+// same wrong line: a line mended, or written again otherwise, is new when it
+// is wrong again. `before` and `after` are the two readings of the sheet.
+export function stillWrong(seen, before, after) {
+  for (const line of [...seen]) {
+    const now = after[line - 1];
+    if (now?.verdict !== "wrong" || (before?.[line - 1] && before[line - 1].text !== now.text)) seen.delete(line);
+  }
+  return seen;
 }

@@ -170,12 +170,26 @@ const SVG = "http://www.w3.org/2000/svg";
 function ringer(win) {
   const doc = win.document;
   let layer = null;
+  const onKey = (event) => {
+    if (event.key === "Escape" && drawing) cancel();
+  };
   const clear = () => {
     layer?.remove();
     layer = null;
+    doc.removeEventListener("keydown", onKey);
+    drawingNow(false);
+  };
+  // A ring left undrawn points at nothing: the room forgets the last one,
+  // whose drawing went when this one began.
+  const cancel = () => {
+    clear();
+    tabSignal("pointed", { by: "ring", text: null });
   };
   const start = () => {
     clear();
+    drawingNow(true);
+    // Escape, or the button again, leaves the ring undrawn.
+    doc.addEventListener("keydown", onKey);
     layer = doc.createElement("div");
     layer.className = "lv-ring-layer lv-ring-drawing";
     const svg = doc.createElementNS(SVG, "svg");
@@ -211,16 +225,34 @@ function ringer(win) {
       });
       const text = ringText(points, boxes);
       layer.classList.remove("lv-ring-drawing");
+      doc.removeEventListener("keydown", onKey);
+      drawingNow(false);
       tabSignal("pointed", { by: "ring", text });
     });
   };
-  return { start, clear };
+  return { start, clear, cancel };
 }
 
 let ringing = null;
 
-// Starts a ring in this tab (the tab's own "ring" button calls it).
-export const startRing = () => ringing?.start();
+// Whether a ring is being drawn, for the tab's own button, which then
+// leaves it undrawn.
+let drawing = false;
+const drawingHeard = new Set();
+function drawingNow(now) {
+  if (drawing === now) return;
+  drawing = now;
+  for (const heard of drawingHeard) heard();
+}
+export const ringDrawing = () => drawing;
+export function onRingDrawing(heard) {
+  drawingHeard.add(heard);
+  return () => drawingHeard.delete(heard);
+}
+
+// Starts a ring in this tab, or leaves the one being drawn (the tab's own
+// "ring" button calls it).
+export const startRing = () => (drawing ? ringing?.cancel() : ringing?.start());
 
 // Whether this window is a tab of the live desk that can draw a ring.
 export const inTab = () => ringing !== null;

@@ -2,7 +2,7 @@
 // the history behind it, the gating by the online account, the preferences
 // mirror, notices, the layouts and the layers drawn above every screen. Each
 // screen gets its route and the navigation operations.
-import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 
 import { listenProgress } from "../../frame/client.js";
 import { loadable, ModuleBoundary } from "../../frame/loadable.jsx";
@@ -36,7 +36,7 @@ import { copyPlace } from "../account/copies.js";
 import { MeScreen, followNotice } from "../account/Me.jsx";
 import { EmailScreen, SignIn } from "../account/SignIn.jsx";
 import { LiveRoom } from "../live/LiveRoom.jsx";
-import { startRing, startTab, tabDrawn, tabSignal } from "../live/tab.js";
+import { onRingDrawing, ringDrawing, startRing, startTab, tabDrawn, tabSignal } from "../live/tab.js";
 import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
 import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
@@ -251,6 +251,17 @@ function useOffline() {
 }
 
 // The tools button, in the side column or in the top bar.
+// In a tab of the live desk: the button that starts a ring around what the
+// learner means, and leaves it undrawn while it is being drawn.
+function RingButton() {
+  const drawing = useSyncExternalStore(onRingDrawing, ringDrawing);
+  return (
+    <button type="button" className="cx-chip lv-ring-start" title={words.liveWords.ringHint} aria-pressed={drawing} onClick={startRing}>
+      {drawing ? words.liveWords.ringCancel : words.liveWords.ring}
+    </button>
+  );
+}
+
 function ToolsButton({ dock, className }) {
   return (
     <button type="button" className={className} aria-pressed={dock.aberto && !dock.dobrado} onClick={dock.toggle}>
@@ -604,9 +615,7 @@ export function CorrectorShell() {
         tools={started && !dockBeside ? <SheetDock dock={dock} /> : null}
       />
       {embedded && started ? (
-        <button type="button" className="cx-chip lv-ring-start" title={words.liveWords.ringHint} onClick={startRing}>
-          {words.liveWords.ring}
-        </button>
+        <RingButton />
       ) : null}
     </div>
   );

@@ -66,6 +66,7 @@ export default {
     otherPage: (date, first) => (first ? `Your page of ${date} · ${first}` : `Your page of ${date}`),
     ring: "Circle it for Lumaro",
     ringHint: "Draw a loop around what you want to show Lumaro.",
+    lineMark: (n) => `line ${n}`,
     ringCancel: "Stop circling",
   },
 };

@@ -66,6 +66,7 @@ export default {
     otherPage: (date, first) => (first ? `A tua página de ${date} · ${first}` : `A tua página de ${date}`),
     ring: "Circular para a Lumaro",
     ringHint: "Desenha uma volta à roda do que queres mostrar à Lumaro.",
+    lineMark: (n) => `linha ${n}`,
     ringCancel: "Deixar de circular",
   },
 };
