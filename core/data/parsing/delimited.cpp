@@ -57,9 +57,10 @@ bool valid_utf8(std::string_view text, std::vector<std::size_t>& checks) {
   const auto* const end = p + text.size();
   std::size_t characters = 0;              // the characters before p
   std::size_t next = kCheckEvery - 1;      // the index (from 0) of the next character due for a check
-  // `count` ASCII bytes at p, each a character.
+  // `count` ASCII bytes at p, each a character; any number of characters
+  // due for a check may lie among them.
   const auto ascii = [&](std::size_t count) {
-    if (characters + count > next) {
+    while (characters + count > next) {
       checks.push_back(static_cast<std::size_t>(p - begin) + (next - characters));
       next += kCheckEvery;
     }
@@ -68,13 +69,18 @@ bool valid_utf8(std::string_view text, std::vector<std::size_t>& checks) {
   };
   while (p < end) {
 #if defined(__SSE2__)
-    // Sixty-four, then thirty-two ASCII bytes at a time.
+    // A run of ASCII blocks of sixty-four bytes is found first and taken at
+    // once; then thirty-two ASCII bytes at a time.
     if (end - p >= 64) {
-      const auto* const at = reinterpret_cast<const __m128i*>(p);
-      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
-                                       _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
-      if (_mm_movemask_epi8(any) == 0) {
-        ascii(64);
+      const auto* run = p;
+      for (; end - run >= 64; run += 64) {
+        const auto* const at = reinterpret_cast<const __m128i*>(run);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+        if (_mm_movemask_epi8(any) != 0) break;
+      }
+      if (run != p) {
+        ascii(static_cast<std::size_t>(run - p));
         continue;
       }
     }
