@@ -71,6 +71,13 @@ CellValue read_value(const Column& column, std::string_view raw) {
 }
 
 CellValue take_value(const Column& column, std::string&& raw) {
+  const Interpretation& reading = column.interpretation;
+  if (column.kind == ColumnKind::Numeric && !reading.trimWhitespace && reading.missingTokens.empty()) {
+    // Untrimmed and without missing tokens, a number's text is read as it is.
+    std::int64_t numerator = 0, denominator = 1;
+    if (short_number(raw, reading.decimalMark, numerator, denominator))
+      return CellValue(std::in_place_type<model::NumericValue>, Number::coprime(numerator, denominator));
+  }
   if (column.kind == ColumnKind::Text) {
     const Interpretation& rules = column.interpretation;
     const std::string_view text = rules.trimWhitespace ? model::trim(raw) : std::string_view(raw);

@@ -74,15 +74,17 @@ bool word_parts(std::int64_t value, std::size_t count, long shift, bool negative
   // The common factor of the value and 10^k is 2^a 5^b with a, b <= k: the
   // twos counted at once, the fives divided out one by one.
   const long k = -shift;
-  const long twos = std::min<long>(std::countr_zero(static_cast<std::uint64_t>(value)), k);
-  value >>= twos;
-  scale >>= twos;
-  for (long fives = 0; fives < k && value % 5 == 0; ++fives) {
-    value /= 5;
-    scale /= 5;
+  auto magnitude = static_cast<std::uint64_t>(value);
+  auto power = static_cast<std::uint64_t>(scale);
+  const long twos = std::min<long>(std::countr_zero(magnitude), k);
+  magnitude >>= twos;
+  power >>= twos;
+  for (long fives = 0; fives < k && magnitude % 5 == 0; ++fives) {
+    magnitude /= 5;
+    power /= 5;
   }
-  numerator = negative ? -value : value;
-  denominator = scale;
+  numerator = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  denominator = static_cast<std::int64_t>(power);
   return true;
 }
 
@@ -174,13 +176,20 @@ bool short_number(std::string_view text, std::string_view mark, std::int64_t& nu
   // only past 19 digits, which are left to the general reading).
   std::uint64_t digits = 0;
   const char* const first = p;
-  for (; p != end && is_digit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  const auto run = [&] {
+    for (; p != end; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+      if (digit > 9) break;
+      digits = digits * 10 + digit;
+    }
+  };
+  run();
   const auto whole = static_cast<std::size_t>(p - first);
   std::size_t after = 0;
   const bool marked = p != end && *p == point;
   if (marked) {
     const char* const fraction_start = ++p;
-    for (; p != end && is_digit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    run();
     after = static_cast<std::size_t>(p - fraction_start);
   }
   const std::size_t count = whole + after;
