@@ -202,16 +202,20 @@ class Reader {
           const void* const quote = std::memchr(data + i, '"', limit - i);
           j = quote == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(quote) - data);
         } else {
-          j = run_end(data, size, i, limit);
           // The commonest field, an unquoted one that the delimiter ends,
-          // goes into the record at once.
-          if (j < limit && data[j] == delimiter_ && stretch_size_ == 0 && !copied_ && j - i <= kMaxFieldBytes) {
+          // goes into the record at once, and so does every such field
+          // after it before the limit.
+          const bool fresh = stretch_size_ == 0 && !copied_;
+          for (;;) {
+            j = run_end(data, size, i, limit);
+            if (!fresh || j >= limit || data[j] != delimiter_ || j - i > kMaxFieldBytes) break;
             record_.emplace_back(data + i, j - i);
             started_ = true;
             if (record_.size() > kMaxFields) return out_of_bounds();
             i = j + 1;
-            continue;
+            if (i >= limit) break;
           }
+          if (i >= limit) continue;
         }
         if (j > i) {
           LUMARO_CHECK(append(data + i, j - i));
