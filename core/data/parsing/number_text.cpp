@@ -206,10 +206,14 @@ bool short_number(std::string_view text, std::string_view mark, std::int64_t& nu
     std::uint64_t parts = 0;
     for (; p != end && is_digit(*p); ++p) parts = parts * 10 + static_cast<unsigned>(*p - '0');
     if (p != end || p == below || p - below > 18 || parts == 0) return false;
+    // Most such fractions are already in lowest terms: no division then.
     const std::uint64_t common = std::gcd(digits, parts);
-    numerator = static_cast<std::int64_t>(digits / common);
-    if (negative) numerator = -numerator;
-    denominator = static_cast<std::int64_t>(parts / common);
+    if (common != 1) {
+      digits /= common;
+      parts /= common;
+    }
+    numerator = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+    denominator = static_cast<std::int64_t>(parts);
     return true;
   }
   if (*p != 'e' && *p != 'E') return false;
