@@ -199,8 +199,28 @@ class Reader {
         const std::size_t limit = std::min(size, next_check);
         std::size_t j;
         if (quoted_) {
-          const void* const quote = std::memchr(data + i, '"', limit - i);
-          j = quote == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(quote) - data);
+          // Inside quotes, a quote that neither it nor the byte after it is
+          // due for a check is settled here: doubled, it gives one quote to
+          // the field and the quoted part goes on; otherwise it closes the
+          // quoted part, and the byte after it is read as after any close.
+          bool settled = false;
+          for (;;) {
+            const void* const quote = std::memchr(data + i, '"', limit - i);
+            j = quote == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(quote) - data);
+            if (j + 1 >= limit) break;
+            if (j > i) LUMARO_CHECK(append(data + i, j - i));
+            settled = true;
+            if (data[j + 1] != '"') {
+              quoted_ = false;
+              closed_ = true;
+              i = j + 1;
+              break;
+            }
+            LUMARO_CHECK(append(data + j + 1, 1));
+            i = j + 2;
+            if (i >= limit) break;
+          }
+          if (settled) continue;
         } else {
           // The commonest field, an unquoted one that the delimiter ends,
           // goes into the record at once, and so does every such field
