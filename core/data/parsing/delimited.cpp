@@ -68,45 +68,41 @@ bool valid_utf8(std::string_view text, std::vector<std::size_t>& checks) {
     p += count;
   };
   while (p < end) {
+    if (*p < 0x80) {
 #if defined(__SSE2__)
-    // A run of ASCII blocks of sixty-four bytes is found first and taken at
-    // once; then thirty-two ASCII bytes at a time.
-    if (end - p >= 64) {
-      const auto* run = p;
-      for (; end - run >= 64; run += 64) {
-        const auto* const at = reinterpret_cast<const __m128i*>(run);
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
-                                         _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
-        if (_mm_movemask_epi8(any) != 0) break;
-      }
-      if (run != p) {
-        ascii(static_cast<std::size_t>(run - p));
+      // The ASCII run from p on, sixty-four bytes at a time: it ends at the
+      // first byte of a block that has its top bit set.
+      if (end - p >= 64) {
+        const auto* run = p;
+        for (; end - run >= 64; run += 64) {
+          const auto* const at = reinterpret_cast<const __m128i*>(run);
+          const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1), c = _mm_loadu_si128(at + 2),
+                        d = _mm_loadu_si128(at + 3);
+          if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+          const std::uint64_t high_bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(a))) |
+                                          static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(b))) << 16 |
+                                          static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(c))) << 32 |
+                                          static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(d))) << 48;
+          run += std::countr_zero(high_bits);
+          break;
+        }
+        ascii(static_cast<std::size_t>(run - p));  // at least the byte at p
         continue;
       }
-    }
-    if (end - p >= 32) {
-      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-      if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) {
-        ascii(32);
-        continue;
-      }
-    }
 #endif
-    // Eight ASCII bytes at a time.
-    if (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        ascii(8);
-        continue;
+      // Eight ASCII bytes at a time, then one.
+      if (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & 0x8080808080808080ULL) == 0) {
+          ascii(8);
+          continue;
+        }
       }
-    }
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
       ascii(1);
       continue;
     }
+    const unsigned char lead = *p;
     std::size_t length;
     unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
     if (lead >= 0xC2 && lead <= 0xDF) {
