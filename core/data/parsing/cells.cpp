@@ -4,7 +4,9 @@
 #include "core/data/parsing/cells.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <variant>
 
 #include "core/data/model/text.hpp"
 #include "core/data/model/validate_rows.hpp"
@@ -41,6 +43,11 @@ CellValue read_value(const Column& column, std::string_view raw) {
     if (token == text) return CellValue::missing(model::kNotRecorded);
   switch (column.kind) {
     case ColumnKind::Numeric: {
+      // The commonest number text is read in two words, without the general
+      // reading's result.
+      std::int64_t numerator = 0, denominator = 1;
+      if (short_number(text, rules.decimalMark, numerator, denominator))
+        return CellValue(std::in_place_type<model::NumericValue>, Number::coprime(numerator, denominator));
       auto number = parse_number(text, rules.decimalMark);
       if (!number) return CellValue::invalid(number.error().code);
       return CellValue::numeric(std::move(*number));
@@ -64,11 +71,19 @@ CellValue read_value(const Column& column, std::string_view raw) {
 }
 
 CellValue take_value(const Column& column, std::string&& raw) {
+  const Interpretation& reading = column.interpretation;
+  if (column.kind == ColumnKind::Numeric && !reading.trimWhitespace && reading.missingTokens.empty()) {
+    // Untrimmed and without missing tokens, a number's text is read as it is.
+    std::int64_t numerator = 0, denominator = 1;
+    if (short_number(raw, reading.decimalMark, numerator, denominator))
+      return CellValue(std::in_place_type<model::NumericValue>, Number::coprime(numerator, denominator));
+  }
   if (column.kind == ColumnKind::Text) {
     const Interpretation& rules = column.interpretation;
     const std::string_view text = rules.trimWhitespace ? model::trim(raw) : std::string_view(raw);
     const bool token = std::find(rules.missingTokens.begin(), rules.missingTokens.end(), text) != rules.missingTokens.end();
-    if (!text.empty() && !token && text.size() == raw.size()) return CellValue::text(std::move(raw));
+    if (!text.empty() && !token && text.size() == raw.size())
+      return CellValue(std::in_place_type<model::TextValue>, std::move(raw));
   }
   return read_value(column, raw);
 }

@@ -57,9 +57,10 @@ bool valid_utf8(std::string_view text, std::vector<std::size_t>& checks) {
   const auto* const end = p + text.size();
   std::size_t characters = 0;              // the characters before p
   std::size_t next = kCheckEvery - 1;      // the index (from 0) of the next character due for a check
-  // `count` ASCII bytes at p, each a character.
+  // `count` ASCII bytes at p, each a character; any number of characters
+  // due for a check may lie among them.
   const auto ascii = [&](std::size_t count) {
-    if (characters + count > next) {
+    while (characters + count > next) {
       checks.push_back(static_cast<std::size_t>(p - begin) + (next - characters));
       next += kCheckEvery;
     }
@@ -67,40 +68,41 @@ bool valid_utf8(std::string_view text, std::vector<std::size_t>& checks) {
     p += count;
   };
   while (p < end) {
+    if (*p < 0x80) {
 #if defined(__SSE2__)
-    // Sixty-four, then thirty-two ASCII bytes at a time.
-    if (end - p >= 64) {
-      const auto* const at = reinterpret_cast<const __m128i*>(p);
-      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
-                                       _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
-      if (_mm_movemask_epi8(any) == 0) {
-        ascii(64);
+      // The ASCII run from p on, sixty-four bytes at a time: it ends at the
+      // first byte of a block that has its top bit set.
+      if (end - p >= 64) {
+        const auto* run = p;
+        for (; end - run >= 64; run += 64) {
+          const auto* const at = reinterpret_cast<const __m128i*>(run);
+          const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1), c = _mm_loadu_si128(at + 2),
+                        d = _mm_loadu_si128(at + 3);
+          if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+          const std::uint64_t high_bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(a))) |
+                                          static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(b))) << 16 |
+                                          static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(c))) << 32 |
+                                          static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(d))) << 48;
+          run += std::countr_zero(high_bits);
+          break;
+        }
+        ascii(static_cast<std::size_t>(run - p));  // at least the byte at p
         continue;
       }
-    }
-    if (end - p >= 32) {
-      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-      if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) {
-        ascii(32);
-        continue;
-      }
-    }
 #endif
-    // Eight ASCII bytes at a time.
-    if (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        ascii(8);
-        continue;
+      // Eight ASCII bytes at a time, then one.
+      if (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & 0x8080808080808080ULL) == 0) {
+          ascii(8);
+          continue;
+        }
       }
-    }
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
       ascii(1);
       continue;
     }
+    const unsigned char lead = *p;
     std::size_t length;
     unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -193,19 +195,43 @@ class Reader {
         const std::size_t limit = std::min(size, next_check);
         std::size_t j;
         if (quoted_) {
-          const void* const quote = std::memchr(data + i, '"', limit - i);
-          j = quote == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(quote) - data);
+          // Inside quotes, a quote that neither it nor the byte after it is
+          // due for a check is settled here: doubled, it gives one quote to
+          // the field and the quoted part goes on; otherwise it closes the
+          // quoted part, and the byte after it is read as after any close.
+          bool settled = false;
+          for (;;) {
+            const void* const quote = std::memchr(data + i, '"', limit - i);
+            j = quote == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(quote) - data);
+            if (j + 1 >= limit) break;
+            if (j > i) LUMARO_CHECK(append(data + i, j - i));
+            settled = true;
+            if (data[j + 1] != '"') {
+              quoted_ = false;
+              closed_ = true;
+              i = j + 1;
+              break;
+            }
+            LUMARO_CHECK(append(data + j + 1, 1));
+            i = j + 2;
+            if (i >= limit) break;
+          }
+          if (settled) continue;
         } else {
-          j = run_end(data, size, i, limit);
           // The commonest field, an unquoted one that the delimiter ends,
-          // goes into the record at once.
-          if (j < limit && data[j] == delimiter_ && stretch_size_ == 0 && !copied_ && j - i <= kMaxFieldBytes) {
+          // goes into the record at once, and so does every such field
+          // after it before the limit.
+          const bool fresh = stretch_size_ == 0 && !copied_;
+          for (;;) {
+            j = run_end(data, size, i, limit);
+            if (!fresh || j >= limit || data[j] != delimiter_ || j - i > kMaxFieldBytes) break;
             record_.emplace_back(data + i, j - i);
             started_ = true;
             if (record_.size() > kMaxFields) return out_of_bounds();
             i = j + 1;
-            continue;
+            if (i >= limit) break;
           }
+          if (i >= limit) continue;
         }
         if (j > i) {
           LUMARO_CHECK(append(data + i, j - i));

@@ -53,11 +53,12 @@ mpz_class power_of_ten(long exponent) {
 
 // Most number text is a few digits with a small shift: its value and the
 // power of ten are below 10^18, so they and their reduction fit in 64 bits.
-// `value` is the integer of `count` digits.
-std::optional<Number> machine_word(std::int64_t value, std::size_t count, long shift, bool negative) {
+// `value` is the integer of `count` digits; true with the parts of
+// value * 10^shift (negated when `negative`) in lowest terms when they fit.
+bool word_parts(std::int64_t value, std::size_t count, long shift, bool negative, std::int64_t& numerator,
+                std::int64_t& denominator) {
   constexpr long kWordDigits = 19;  // at most 18 digits: below 10^18 < 2^63
-  if (static_cast<long>(count) + (shift > 0 ? shift : 0) >= kWordDigits || shift <= -kWordDigits)
-    return std::nullopt;
+  if (static_cast<long>(count) + (shift > 0 ? shift : 0) >= kWordDigits || shift <= -kWordDigits) return false;
   static constexpr auto kPowers = [] {
     std::array<std::int64_t, kWordDigits> powers{};
     powers[0] = 1;
@@ -65,19 +66,32 @@ std::optional<Number> machine_word(std::int64_t value, std::size_t count, long s
     return powers;
   }();
   std::int64_t scale = kPowers[static_cast<std::size_t>(shift < 0 ? -shift : shift)];
-  if (shift >= 0) return Number::int_(negative ? -(value * scale) : value * scale);
-  if (value == 0) return Number();
+  if (shift >= 0 || value == 0) {
+    numerator = shift >= 0 ? (negative ? -(value * scale) : value * scale) : 0;
+    denominator = 1;
+    return true;
+  }
   // The common factor of the value and 10^k is 2^a 5^b with a, b <= k: the
   // twos counted at once, the fives divided out one by one.
   const long k = -shift;
-  const long twos = std::min<long>(std::countr_zero(static_cast<std::uint64_t>(value)), k);
-  value >>= twos;
-  scale >>= twos;
-  for (long fives = 0; fives < k && value % 5 == 0; ++fives) {
-    value /= 5;
-    scale /= 5;
+  auto magnitude = static_cast<std::uint64_t>(value);
+  auto power = static_cast<std::uint64_t>(scale);
+  const long twos = std::min<long>(std::countr_zero(magnitude), k);
+  magnitude >>= twos;
+  power >>= twos;
+  for (long fives = 0; fives < k && magnitude % 5 == 0; ++fives) {
+    magnitude /= 5;
+    power /= 5;
   }
-  return Number::coprime(negative ? -value : value, scale);
+  numerator = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  denominator = static_cast<std::int64_t>(power);
+  return true;
+}
+
+std::optional<Number> machine_word(std::int64_t value, std::size_t count, long shift, bool negative) {
+  std::int64_t numerator = 0, denominator = 1;
+  if (!word_parts(value, count, shift, negative, numerator, denominator)) return std::nullopt;
+  return Number::coprime(numerator, denominator);
 }
 
 std::optional<Number> machine_word(std::string_view digits, long shift, bool negative) {
@@ -138,55 +152,6 @@ core::Result<Number> bounded(mpq_class fraction) {
   return Number::checked(std::move(fraction));
 }
 
-core::Result<Number> fraction(std::string_view text, std::size_t slash);
-
-// The quick reading of the commonest number text, in one look along it: an
-// optional sign, at most 18 digits with at most one mark among them (at
-// least one digit), and an optional exponent of "e" or "E", an optional sign
-// and one to three digits up to 32, or a fraction after such digits without
-// a mark. Its value is the general reading's (the value alone decides the
-// Number); any other text, and a value past two words, is left to the general
-// reading, as are all refusals.
-std::optional<core::Result<Number>> plain_number(std::string_view text, char point) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  bool negative = false;
-  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  // The digits before and after the mark in one word (it wraps, harmlessly,
-  // only past 19 digits, which are left to the general reading).
-  std::uint64_t digits = 0;
-  const char* const first = p;
-  for (; p != end && is_digit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
-  const auto whole = static_cast<std::size_t>(p - first);
-  std::size_t after = 0;
-  const bool marked = p != end && *p == point;
-  if (marked) {
-    const char* const fraction_start = ++p;
-    for (; p != end && is_digit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
-    after = static_cast<std::size_t>(p - fraction_start);
-  }
-  if (whole + after > 18) return std::nullopt;
-  const auto value = static_cast<std::int64_t>(digits);
-  long exponent = 0;
-  if (p != end) {
-    // The first slash of the text: a fraction, read as the general reading
-    // reads it.
-    if (*p == '/' && !marked) return fraction(text, static_cast<std::size_t>(p - text.data()));
-    if (*p != 'e' && *p != 'E') return std::nullopt;
-    ++p;
-    bool below = false;
-    if (p != end && (*p == '-' || *p == '+')) below = *p++ == '-';
-    std::size_t count = 0;
-    for (; p != end && is_digit(*p) && count < 3; ++p, ++count) exponent = exponent * 10 + (*p - '0');
-    if (count == 0 || p != end || exponent > kMaxExponent) return std::nullopt;
-    if (below) exponent = -exponent;
-  }
-  if (whole + after == 0) return std::nullopt;
-  if (auto small = machine_word(value, whole + after, exponent - static_cast<long>(after), negative))
-    return core::Result<Number>(std::move(*small));
-  return std::nullopt;
-}
-
 core::Result<Number> fraction(std::string_view text, std::size_t slash) {
   if (auto small = short_fraction(text, slash)) return std::move(*small);
   const mpz_class numerator = LUMARO_TRY(integer(text.substr(0, slash)));
@@ -198,6 +163,70 @@ core::Result<Number> fraction(std::string_view text, std::size_t slash) {
 }
 
 }  // namespace
+
+bool short_number(std::string_view text, std::string_view mark, std::int64_t& numerator,
+                  std::int64_t& denominator) {
+  if (mark.size() != 1 || (mark.front() != '.' && mark.front() != ',')) return false;
+  const char point = mark.front();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  // The digits before and after the mark in one word (it wraps, harmlessly,
+  // only past 19 digits, which are left to the general reading).
+  std::uint64_t digits = 0;
+  const char* const first = p;
+  const auto run = [&] {
+    for (; p != end; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+      if (digit > 9) break;
+      digits = digits * 10 + digit;
+    }
+  };
+  run();
+  const auto whole = static_cast<std::size_t>(p - first);
+  std::size_t after = 0;
+  const bool marked = p != end && *p == point;
+  if (marked) {
+    const char* const fraction_start = ++p;
+    run();
+    after = static_cast<std::size_t>(p - fraction_start);
+  }
+  const std::size_t count = whole + after;
+  if (count == 0 || count > 18) return false;
+  const auto value = static_cast<std::int64_t>(digits);
+  if (p == end) return word_parts(value, count, -static_cast<long>(after), negative, numerator, denominator);
+  if (*p == '/') {
+    // The first slash of the text, after digits without a mark: a fraction
+    // whose denominator is an optional sign and one to 18 digits, not zero.
+    if (marked) return false;
+    ++p;
+    if (p != end && (*p == '-' || *p == '+')) negative = negative != (*p++ == '-');
+    const char* const below = p;
+    std::uint64_t parts = 0;
+    for (; p != end && is_digit(*p); ++p) parts = parts * 10 + static_cast<unsigned>(*p - '0');
+    if (p != end || p == below || p - below > 18 || parts == 0) return false;
+    // Most such fractions are already in lowest terms: no division then.
+    const std::uint64_t common = std::gcd(digits, parts);
+    if (common != 1) {
+      digits /= common;
+      parts /= common;
+    }
+    numerator = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+    denominator = static_cast<std::int64_t>(parts);
+    return true;
+  }
+  if (*p != 'e' && *p != 'E') return false;
+  ++p;
+  bool down = false;
+  if (p != end && (*p == '-' || *p == '+')) down = *p++ == '-';
+  long exponent = 0;
+  std::size_t written = 0;
+  for (; p != end && is_digit(*p) && written < 3; ++p, ++written) exponent = exponent * 10 + (*p - '0');
+  if (written == 0 || p != end || exponent > kMaxExponent) return false;
+  return word_parts(value, count, (down ? -exponent : exponent) - static_cast<long>(after), negative, numerator,
+                    denominator);
+}
 
 core::Result<mpz_class> integer(std::string_view text) {
   bool negative = false;
@@ -216,7 +245,8 @@ core::Result<mpz_class> integer(std::string_view text) {
 core::Result<Number> parse_number(std::string_view text, std::string_view mark) {
   if (text.size() > kMaxText || mark.size() != 1 || (mark.front() != '.' && mark.front() != ','))
     return refuse("Numeric literal exceeds its bounds.");
-  if (auto plain = plain_number(text, mark.front())) return std::move(*plain);
+  std::int64_t numerator = 0, denominator = 1;
+  if (short_number(text, mark, numerator, denominator)) return Number::coprime(numerator, denominator);
   return parse_number_in_full(text, mark);
 }
 

@@ -11,6 +11,7 @@
 // past them.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include <gmpxx.h>
@@ -23,6 +24,17 @@ namespace lumaro::data::parsing {
 // An optional single "+" or "-", then 1 to 160 ASCII digits (leading zeros
 // allowed; "-0" is zero).
 core::Result<mpz_class> integer(std::string_view text);
+
+// The quick look at the commonest number text, without building anything: an
+// optional sign, one to 18 digits with at most one mark among them, then
+// nothing, an exponent ("e" or "E", an optional sign, one to three digits up
+// to 32) or, after digits without a mark, a slash and a nonzero denominator
+// of an optional sign and one to 18 digits. True with the value's parts in
+// lowest terms (the denominator positive) when the text has that shape and
+// the value fits two words; false for every other text and mark, which
+// parse_number reads by its general steps (and refuses there).
+bool short_number(std::string_view text, std::string_view mark, std::int64_t& numerator,
+                  std::int64_t& denominator);
 
 // Reads number text under the decimal mark `mark` ("." or ",").
 core::Result<Number> parse_number(std::string_view text, std::string_view mark);

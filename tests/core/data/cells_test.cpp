@@ -92,16 +92,20 @@ TEST(DataCell, ReadsByKindAfterTrimmingBlankAndMissingTokens) {
 TEST(DataCell, TakingTheTextReadsAsReadingACopy) {
   std::vector<Column> columns;
   for (const ColumnKind kind : {ColumnKind::Text, ColumnKind::Numeric, ColumnKind::Categorical, ColumnKind::Boolean})
-    for (const bool trim : {false, true}) {
-      Column c = column(kind);
-      c.interpretation = Interpretation::default_();
-      c.interpretation.trimWhitespace = trim;
-      c.interpretation.missingTokens = {"NA", " NA "};
-      c.categoryLevels = {{"a", "A"}};
-      columns.push_back(std::move(c));
-    }
+    for (const bool trim : {false, true})
+      for (const bool tokens : {true, false})
+        for (const char* mark : {".", ","}) {
+          Column c = column(kind);
+          c.interpretation = Interpretation::default_();
+          c.interpretation.trimWhitespace = trim;
+          if (tokens) c.interpretation.missingTokens = {"NA", " NA "};
+          c.interpretation.decimalMark = mark;
+          c.categoryLevels = {{"a", "A"}};
+          columns.push_back(std::move(c));
+        }
   const std::vector<std::string> texts = {
-      "", " ", "NA", " NA ", "NA ", "a", " a", "a ", "words", " words and more ", "3.5", " 3.5", "true",
+      "", " ", "NA", " NA ", "NA ", "a", " a", "a ", "words", " words and more ", "3.5", " 3.5", "3,5", "true",
+      "-12.25", "+7", "0", "-0", "22/7", "-3/-4", "3/0", "1.5e-3", "2E+2", "1e33", "1234567890123456789", "3.5 ",
       std::string(40, 'x'), " " + std::string(40, 'x'), std::string(40, 'x') + "\t", "\n", "caf\xC3\xA9"};
   for (const Column& c : columns)
     for (const std::string& text : texts) {

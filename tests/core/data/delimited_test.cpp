@@ -478,6 +478,25 @@ void expect_same_reading(std::string_view input, char32_t delimiter, const std::
   }
 }
 
+// Characters of two to four bytes and broken sequences, alone or two close
+// together, at every offset of the first blocks of an ASCII text and around
+// its first check point: the same validity and the same checks as the plain
+// reading.
+TEST(DataDelimited, EncodingIsCheckedWhereverItFallsInTheBlocks) {
+  const char* const pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x99\x82", "\xC0\x80", "\xED\xA0\x80",
+                                "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xC3(", "\xFF"};
+  std::vector<std::size_t> offsets;
+  for (std::size_t at = 0; at <= 130; ++at) offsets.push_back(at);
+  for (std::size_t at = 4030; at <= 4100; ++at) offsets.push_back(at);
+  for (const char* piece : pieces)
+    for (const bool twice : {false, true})
+      for (const std::size_t at : offsets) {
+        const std::string text = std::string(at, 'a') + piece + (twice ? std::string("x") + piece : "") +
+                                 std::string(150, 'b') + ",c\n";
+        expect_same_reading(text, U',', "a piece at " + std::to_string(at) + (twice ? ", twice" : ""));
+      }
+}
+
 TEST(DataDelimited, ReadsAsTheCharacterByCharacterMachine) {
   // Edge cases: every steering byte, a multi-byte character and a field's
   // bound placed on, before and after a check point, under each delimiter.
