@@ -147,6 +147,7 @@ export default {
     choice: "Choice",
     position: "Position (from 1)",
     memberValue: (variable, member) => `${variable} for ${member}`,
+    numberedSum: "A sum of member values needs a pool whose members can be listed: at most 256 of them.",
     countingNames: "Events and variables here name the members of the pool the construction draws from.",
     countingUnnamed: "Prepare an outcome table to name events of this construction.",
     parametersTitle: "Parameters",
