@@ -365,6 +365,15 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: 20000 }).toMatch(/ · stopped · /);
     await page.getByText(/^Saved runs · 2$/).waitFor();
 
+    // The finished run studied as data: a column for each measurement, named
+    // as the model names it.
+    await page.locator(".pb-runs li", { hasText: "1,000 / 1,000 · complete" }).getByRole("button", { name: "Study these trials as data" }).click();
+    await dialog.getByRole("button", { name: "Review table" }).click();
+    await dialog.getByText("1,000 observations · preview of 8").waitFor();
+    expect(await dialog.locator(".dt-columns > li strong").allInnerTexts()).toEqual(["Trial index", "Even", "X"]);
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await dialog.waitFor({ state: "detached" });
+
     // The finished run kept in Working.
     await page.locator(".pb-runs li", { hasText: "1,000 / 1,000 · complete" }).getByRole("button", { name: "Keep run" }).click();
     await lensTab(page, "Working", { selected: true }).waitFor();
