@@ -395,7 +395,7 @@ function constructionLabels(specification) {
 
 // An outcome's members named by their labels: pool members by label,
 // numbered objects by their number, arrangement types by label, the
-// alternative a tagged choice took by its label, equal labels with a badge.
+// alternative a tagged choice took by its label.
 export function outcomeLabels(outcome, specification, known = constructionLabels(specification)) {
   const labelOf = new Map();
   for (const pool of specification?.pools || []) for (const m of pool.members || []) labelOf.set(`${pool.id}/${m.id}`, m.label);
