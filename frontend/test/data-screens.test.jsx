@@ -4,7 +4,8 @@
 // unfinished import resumes under its id, that a refused piece keeps the
 // upload resumable, and that an oversized paste becomes a file; and the
 // workspace asking the analysis shown of another investigation, and the
-// column a view sends when one chosen elsewhere is of a kind it does not take.
+// column a view sends when one chosen elsewhere is of a kind it does not take,
+// and a result kept to the view it was calculated in.
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -315,7 +316,10 @@ describe("a column chosen in another view", () => {
     await calculate();
     await flush();
     expect(runs.at(-1)).toMatchObject({ operation: "data_group_summary", columnId: "h", groupColumnId: "s" });
+    expect(page.querySelector(".dt-result")).not.toBe(null);
     await act(async () => [...page.querySelectorAll("[role=tab]")].find((b) => b.textContent === "Relationships").click());
+    // The groups' result stays with the groups view.
+    expect(page.querySelector(".dt-result")).toBe(null);
     await calculate();
     await flush();
     expect(runs.at(-1)).toMatchObject({ operation: "data_pairs", columnId: "h", xColumnId: "h", yColumnId: "w" });

@@ -739,7 +739,7 @@ export function DataScreen({ api }) {
   const analyze = async (operation, extra = {}) => {
     setProblem(null);
     const answer = await api.run(operation, { contextId, recipe, ...extra });
-    if (answer) setResult({ answer, operation, extra });
+    if (answer) setResult({ answer, operation, extra, lens });
   };
 
   const calculateDistribution = (offset = 0) => {
@@ -877,13 +877,16 @@ export function DataScreen({ api }) {
         </Button>
       </div>
     ) : null;
-  const shownResult = result ? (
+  // A result belongs to the view it was calculated in: another view shows
+  // its own form without it.
+  const shown = result?.lens === lens ? result : null;
+  const shownResult = shown ? (
     <>
-      <ResultCard api={api} answer={result.answer} onPage={result.extra.count || result.operation === "data_model_comparison" ? page : null} pageSize={result.extra.count ?? RESULT_WINDOW} onReveal={(ids) => {
+      <ResultCard api={api} answer={shown.answer} onPage={shown.extra.count || shown.operation === "data_model_comparison" ? page : null} pageSize={shown.extra.count ?? RESULT_WINDOW} onReveal={(ids) => {
         selectRows(ids, true);
         api.setLens("data");
       }} />
-      {others.length ? <Compared api={api} others={others} result={result} recipe={recipe} columns={columns} /> : null}
+      {others.length ? <Compared api={api} others={others} result={shown} recipe={recipe} columns={columns} /> : null}
     </>
   ) : null;
 
@@ -983,7 +986,7 @@ export function DataScreen({ api }) {
           </div>
         </section>
         {shownResult}
-        <Claim api={api} answer={result?.answer} />
+        <Claim api={api} answer={shown?.answer} />
       </>
     );
   } else if (lens === "groups") {
@@ -1006,7 +1009,7 @@ export function DataScreen({ api }) {
           <Button onClick={() => analyze("data_group_summary", { columnId: measured, groupColumnId: within(grouping, groupColumnId), includeMissingGroup: includeMissing, offset: 0, count: RESULT_WINDOW })}>{ww.calculate}</Button>
         </section>
         {shownResult}
-        <Claim api={api} answer={result?.answer} />
+        <Claim api={api} answer={shown?.answer} />
       </>
     );
   } else if (lens === "relationships") {
