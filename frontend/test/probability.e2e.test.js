@@ -4,8 +4,8 @@
 // event with and without a condition and a distribution, keeps a model
 // conditioned on an event, computes events on a multiset arrangement and on
 // the numbered members of a pool (one typed by its number in a pool of n),
-// runs seeded trials to the end, stops a second
-// run and keeps the first; each screen light and dark, at the size of a
+// runs seeded trials to the end and continues them, stops a long run of
+// another model and keeps the first; each screen light and dark, at the size of a
 // small computer and of a narrow window, with nothing blank, cut off or
 // missing a word. Screenshots go to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
@@ -27,7 +27,7 @@ let browser;
 let bridge;
 const folders = [];
 
-const LEARNER_TEXTS = ["x + 1 = 3", "A fair die", "Ana chosen", "Ana once", "Times Ana", "Word and faces", "B first", "A six", "Last ticket"];
+const LEARNER_TEXTS = ["x + 1 = 3", "A fair die", "Ana chosen", "Ana once", "Times Ana", "Word and faces", "B first", "A six", "Last ticket", "Ten tickets"];
 const formulas = (locator) => locator.locator("annotation").allTextContents();
 const lensTab = (page, name, options = {}) => page.locator(".tp-workspace [role=tablist]").getByRole("tab", { name, exact: true, ...options });
 const chooser = (page) => page.locator(".nb-item-bar select");
@@ -314,6 +314,36 @@ describe.skipIf(!present)("the probability investigation against the real servic
       expectedRevision: now.notebook.revision,
       payload: { ...built, baseDocumentId: now.mathDocument.document.id, text: "Word and faces", mappingConfirmed: true, distinctLabelsConfirmed: true },
     });
+    // Ten of forty numbered tickets in order: each trial is long enough to
+    // work out that a run of trials can be stopped while it runs.
+    const long = probabilitySpecification({
+      ...built,
+      start: null,
+      name: "Ten tickets",
+      experiment: "Ten of forty tickets drawn in order",
+      observed: "",
+      space: "counting",
+      law: "uniform",
+      outcomes: [],
+      weights: {},
+      parameters: [],
+      counting: {
+        kind: "countingInvestigation",
+        name: "Ten tickets",
+        parameters: [],
+        pools: [{ kind: "indexed", id: "tickets", name: "Tickets", size: { kind: "literal", value: "40" } }],
+        root: { kind: "draw", id: "draw", poolId: "tickets", length: { kind: "literal", value: "10" }, order: "ordered", repetition: "forbidden" },
+      },
+      events: [{ id: "e1", name: "First ticket first", kind: "position", memberId: "0", position: "1", path: [] }],
+      variables: [],
+    });
+    const later = await bridgeSetup.invoke(bridge.address, "open_notebook", { notebookId });
+    await bridgeSetup.invoke(bridge.address, "accept_probability", {
+      commandId: crypto.randomUUID(),
+      notebookId,
+      expectedRevision: later.notebook.revision,
+      payload: { ...long, baseDocumentId: later.mathDocument.document.id, text: "Ten tickets", mappingConfirmed: true, distinctLabelsConfirmed: true },
+    });
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();
     await choose(page, "Word and faces");
@@ -348,7 +378,7 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await dialog.getByRole("button", { name: "Cancel" }).click();
     await dialog.waitFor({ state: "detached" });
 
-    // Trials of the die: a thousand to the end, then a long run stopped.
+    // Trials of the die: a thousand to the end, then continued from there.
     await choose(page, "A fair die");
     await page.getByText("6 distinct named outcomes").waitFor();
     await lensTab(page, "Trials").click();
@@ -360,9 +390,10 @@ describe.skipIf(!present)("the probability investigation against the real servic
     expect(await formulas(page.getByTestId("trial-run").first())).toContain("\\frac{1}{2}");
     await drawn("trials");
     await page.getByLabel("Trials requested").fill("100000");
+    const continued = page.waitForRequest((request) => request.url().endsWith("/invoke") && (request.postData() || "").includes('"start_probability_trials"'));
     await page.getByRole("button", { name: "Continue from its end" }).click();
-    await page.getByRole("button", { name: "Stop trials" }).click();
-    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: 20000 }).toMatch(/ · stopped · /);
+    expect(JSON.parse((await continued).postData()).payload.args.payload).toMatchObject({ recipe: { startIndex: 1000, requestedCount: 100000 }, continueRunId: expect.any(String) });
+    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: 20000 }).toMatch(/^100,000 \/ 100,000 · complete · /);
     await page.getByText(/^Saved runs · 2$/).waitFor();
 
     // The finished run studied as data: a column for each measurement, named
@@ -379,6 +410,20 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await lensTab(page, "Working", { selected: true }).waitFor();
     await page.locator(".tp-kept").getByTestId("trial-run").waitFor();
     await drawn("working");
+
+    // A long run of the ten tickets, stopped while it runs.
+    await choose(page, "Ten tickets");
+    await page.getByText("A captured Counting construction").waitFor();
+    await lensTab(page, "Trials").click();
+    await page.locator(".pb-trials").getByLabel("First ticket first", { exact: true }).check();
+    await page.getByLabel("Trials requested").fill("100000");
+    await page.getByRole("button", { name: "Run trials" }).click();
+    await page.getByRole("button", { name: "Stop trials" }).click();
+    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: 20000 }).toMatch(/^[0-9,]+ \/ 100,000 · stopped · [0-9a-f]{8}$/);
+    // Back to the die, in the view it was left in.
+    await choose(page, "A fair die");
+    await lensTab(page, "Working", { selected: true }).waitFor();
+    await page.locator(".tp-kept").getByTestId("trial-run").waitFor();
     expect(errors).toEqual([]);
 
     // Every screen dark, then in a narrow window light and dark.
