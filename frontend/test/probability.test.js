@@ -10,6 +10,7 @@ import {
   memberKeyOfNumber,
   variablePaths,
   equallyLikely,
+  orderGroupable,
   givenIds,
   givenOf,
   isSeed,
@@ -344,6 +345,14 @@ describe("the model the editor builds", () => {
     expect(equal.specification.law).toEqual({ kind: "uniform" });
     expect(equal.bindings).toEqual([{ inputId: "v1" }]);
     expect(equal.sourceModel).toEqual({ mode: "grouped" });
+  });
+
+  it("finds order groups only in a space that is one ordered draw", () => {
+    const draw = (order) => ({ kind: "draw", id: "d", poolId: "p", length: { kind: "literal", value: "2" }, order, repetition: "forbidden" });
+    expect(orderGroupable({ root: draw("ordered") })).toBe(true);
+    expect(orderGroupable({ root: draw("unordered") })).toBe(false);
+    expect(orderGroupable({ root: { kind: "constrained", id: "c", base: draw("ordered"), predicate: { kind: "all", terms: [] } } })).toBe(false);
+    expect(orderGroupable({ root: { kind: "product", id: "x", parts: [{ id: "a", label: "A", choice: draw("ordered") }] } })).toBe(false);
   });
 });
 

@@ -347,6 +347,10 @@ export function inputIdsOf(specification) {
   return ids;
 }
 
+// Whether a counting space's outcomes fall into order groups: it is one
+// ordered draw, with no condition on it.
+export const orderGroupable = (counting) => counting?.root?.kind === "draw" && counting.root.order === "ordered";
+
 // A grouped copy whose groups become equally likely: its law is uniform and
 // it keeps only the bindings of inputs it still reads.
 export function equallyLikely(copy) {
