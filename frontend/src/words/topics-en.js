@@ -97,6 +97,7 @@ export default {
     someUnset: "Some values remain unset.",
     unresolved: "Unresolved",
     copyNote: "A copy of the model you were studying. Its original remains recorded.",
+    empiricalNote: "A model made from the observed frequencies of a data column. The observations remain recorded.",
     omitted: (names) => `These events depend on order and stay with the original: ${names}.`,
   },
   probabilityEditorsWords: {
