@@ -3,7 +3,9 @@
 // pieces in order, then the end of the upload), that the same file of an
 // unfinished import resumes under its id, that a refused piece keeps the
 // upload resumable, and that an oversized paste becomes a file; and the
-// workspace asking the analysis shown of another investigation.
+// workspace asking the analysis shown of another investigation, and the
+// column a view sends when one chosen elsewhere is of a kind it does not take,
+// and a result kept to the view it was calculated in.
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -280,5 +282,46 @@ describe("the model a column is compared with, under a condition", () => {
     expect(page.querySelector("[data-testid=model-comparison]").textContent).toContain("Model given even and high");
     // The condition is kept with the model choice.
     expect(itemState(current, "data", "a").model.given).toEqual(both);
+  });
+});
+
+describe("a column chosen in another view", () => {
+  it("gives way, in views that take only numbers, to the numeric column their choice shows", async () => {
+    const current = view();
+    current.mathDocument.items = [{ itemId: "a", versionId: "va", kind: "dataInvestigation", authoredText: "Class" }];
+    // Chosen in the distribution view: a yes/no column.
+    editItemState(null, current, "data", "a", { lens: "groups", columnId: "s" });
+    const detail = {
+      item: { itemId: "a", authoredText: "Class", sources: [] },
+      specification: {
+        kind: "dataInvestigation",
+        name: "Class",
+        columns: [{ id: "s", name: "sport", kind: "boolean" }, { id: "h", name: "height", kind: "numeric" }, { id: "w", name: "weight", kind: "numeric" }, { id: "g", name: "group", kind: "categorical", categoryLevels: [] }],
+      },
+      context: { id: "ctx-a" },
+      dataset: { sources: [] },
+      capability: { availableViews: ["data", "groups", "relationships"], diagnostic: null },
+    };
+    const runs = [];
+    const controller = fakeController(current, {
+      read_math_item: () => detail,
+      run_math_operation: (args) => {
+        runs.push(args);
+        return { arguments: args, result: { groups: [], pairs: [] } };
+      },
+    });
+    const page = await mount(<TopicWorkspace controller={controller} view={current} topic="data" item={current.mathDocument.items[0]} />);
+    const calculate = () => act(async () => [...page.querySelectorAll(".tp-form button")].find((b) => b.textContent === "Calculate").click());
+    expect(page.querySelector("select[aria-label=Column]").value).toBe("h");
+    await calculate();
+    await flush();
+    expect(runs.at(-1)).toMatchObject({ operation: "data_group_summary", columnId: "h", groupColumnId: "s" });
+    expect(page.querySelector(".dt-result")).not.toBe(null);
+    await act(async () => [...page.querySelectorAll("[role=tab]")].find((b) => b.textContent === "Relationships").click());
+    // The groups' result stays with the groups view.
+    expect(page.querySelector(".dt-result")).toBe(null);
+    await calculate();
+    await flush();
+    expect(runs.at(-1)).toMatchObject({ operation: "data_pairs", columnId: "h", xColumnId: "h", yColumnId: "w" });
   });
 });

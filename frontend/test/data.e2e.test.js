@@ -220,6 +220,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await page.getByRole("button", { name: "Make an empirical model" }).click();
     const review = page.getByRole("dialog");
     await review.waitFor();
+    await review.getByText("A model made from the observed frequencies of a data column. The observations remain recorded.").waitFor();
     expect(await page.locator(".tp-screen [role=alert]").count()).toBe(0);
     // The review checks the model against the data it came from.
     await review.getByRole("button", { name: "Review the meaning" }).click();

@@ -24,6 +24,7 @@ import {
   withoutRowIds,
 } from "../src/notebook/topics/data.js";
 import { notationFor } from "../src/frame/notation.js";
+import { cellShown } from "../src/notebook/topics/DataTable.jsx";
 
 const en = notationFor("en");
 const pt = notationFor("pt");
@@ -150,6 +151,13 @@ describe("exact numbers and drawings", () => {
       [12, 100, 12, 100],
       [112, 200, 62, 50],
     ]);
+  });
+
+  it("shows a category by the label its column gives it, never by its identity", () => {
+    const column = { id: "c", kind: "categorical", categoryLevels: [{ id: "r", label: "Red" }, { id: "b", label: "Blue" }] };
+    expect(cellShown({ rawText: "r", value: { kind: "categorical", value: "r" } }, column).text).toBe("Red");
+    expect(cellShown({ rawText: "x", value: { kind: "invalid" } }, column)).toMatchObject({ invalid: true });
+    expect(cellShown({ rawText: "true", value: { kind: "boolean", value: true } }, null).text).toBe("True");
   });
 
   it("clears a selected-rows filter after an edit and keeps any other", () => {

@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 // The model editor on a counting construction: an event that compares a
 // variable with a value, and one that names the alternative a tagged choice
-// takes, chosen through its own fields and sent as the model's events.
+// takes, chosen through its own fields and sent as the model's events; a
+// numeric variable offered only where it has a value on every outcome.
 import { act, useState } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, expect, it } from "vitest";
@@ -35,7 +36,7 @@ it("builds value-comparison and alternative events from their fields", async () 
   const start = {
     start: null, name: "Snack", experiment: "", observed: "", space: "counting", counting, outcomes: [], law: "uniform", weights: {}, parameters: [],
     events: [{ id: "e1", name: "Apples", kind: "includes", memberId: "", position: "1" }, { id: "e2", name: "Salty", kind: "includes", memberId: "", position: "1" }],
-    variables: [{ id: "x1", name: "Apples drawn", kind: "occurrences", memberId: "f1", path: [{ kind: "alternative", alternativeId: "sweet" }], values: {} }],
+    variables: [{ id: "x1", name: "Salty one", kind: "indicator", eventId: "e2", memberId: "", values: {} }],
   };
   let latest = null;
   function Host() {
@@ -56,6 +57,10 @@ it("builds value-comparison and alternative events from their fields", async () 
       field.dispatchEvent(new Event(field.tagName === "SELECT" ? "change" : "input", { bubbles: true }));
     });
   };
+  // Every draw here lies inside one alternative: a variable can only be an
+  // indicator, since a count or a sum has no value on the other alternative.
+  const kinds = [...host.querySelectorAll(".tp-pool select")].find((s) => [...s.options].some((o) => o.value === "indicator"));
+  expect([...kinds.options].map((o) => o.value)).toEqual(["indicator"]);
   await set("Event kind", "valueCompare", 0);
   await set("Event kind", "tagIs", 1);
   await set("Compared variable · Apples", "x1");

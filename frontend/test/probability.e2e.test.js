@@ -3,8 +3,9 @@
 // learner builds a fair die in the editor, reviews and uses it, computes an
 // event with and without a condition and a distribution, keeps a model
 // conditioned on an event, computes events on a multiset arrangement and on
-// the numbered members of a pool, runs seeded trials to the end, stops a second
-// run and keeps the first; each screen light and dark, at the size of a
+// the numbered members of a pool (one typed by its number in a pool of n),
+// runs seeded trials to the end and continues them, stops a long run of
+// another model and keeps the first; each screen light and dark, at the size of a
 // small computer and of a narrow window, with nothing blank, cut off or
 // missing a word. Screenshots go to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
@@ -26,7 +27,7 @@ let browser;
 let bridge;
 const folders = [];
 
-const LEARNER_TEXTS = ["x + 1 = 3", "A fair die", "Ana chosen", "Ana once", "Times Ana", "Word and faces", "B first", "A six"];
+const LEARNER_TEXTS = ["x + 1 = 3", "A fair die", "Ana chosen", "Ana once", "Times Ana", "Word and faces", "B first", "A six", "Last ticket", "Ten tickets"];
 const formulas = (locator) => locator.locator("annotation").allTextContents();
 const lensTab = (page, name, options = {}) => page.locator(".tp-workspace [role=tablist]").getByRole("tab", { name, exact: true, ...options });
 const chooser = (page) => page.locator(".nb-item-bar select");
@@ -260,11 +261,13 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await page.getByRole("button", { name: "Calculate" }).click();
     await expect.poll(() => formulas(page.getByTestId("distribution"))).toEqual(["\\frac{2}{5}", "\\frac{6}{25}"]);
 
-    // A word of the letters A, A, B beside two faces of a die taken together:
-    // events on the arrangement's types and the pool's numbered members, as
-    // the editor builds them, kept through the service and computed there.
+    // A word of the letters A, A, B beside two faces of a die taken together
+    // and one ticket of n: events on the arrangement's types and the pool's
+    // numbered members, as the editor builds them, kept through the service
+    // and computed there.
     const word = [{ kind: "productPart", partId: "word" }];
     const die = [{ kind: "productPart", partId: "die" }];
+    const faceValues = Object.fromEntries([0, 1, 2, 3, 4, 5].map((i) => [String(i), { value: String(i + 1) }]));
     const built = probabilitySpecification({
       start: null,
       name: "Word and faces",
@@ -274,18 +277,22 @@ describe.skipIf(!present)("the probability investigation against the real servic
       law: "uniform",
       outcomes: [],
       weights: {},
-      parameters: [],
+      parameters: [{ id: "n", name: "n", value: "7" }],
       counting: {
         kind: "countingInvestigation",
         name: "Word and faces",
-        parameters: [],
-        pools: [{ kind: "indexed", id: "faces", name: "Faces", size: { kind: "literal", value: "6" } }],
+        parameters: [{ id: "n", name: "n" }],
+        pools: [
+          { kind: "indexed", id: "faces", name: "Faces", size: { kind: "literal", value: "6" } },
+          { kind: "indexed", id: "tickets", name: "Tickets", size: { kind: "parameter", parameterId: "n" } },
+        ],
         root: {
           kind: "product",
           id: "both",
           parts: [
             { id: "word", label: "Word", choice: { kind: "multisetArrangement", id: "letters", types: [{ id: "a", label: "A", multiplicity: { kind: "literal", value: "2" } }, { id: "b", label: "B", multiplicity: { kind: "literal", value: "1" } }] } },
             { id: "die", label: "Faces", choice: { kind: "draw", id: "roll", poolId: "faces", length: { kind: "literal", value: "2" }, order: "unordered", repetition: "allowed" } },
+            { id: "ticket", label: "Ticket", choice: { kind: "draw", id: "tk", poolId: "tickets", length: { kind: "literal", value: "1" }, order: "ordered", repetition: "forbidden" } },
           ],
         },
       },
@@ -293,7 +300,10 @@ describe.skipIf(!present)("the probability investigation against the real servic
         { id: "e1", name: "B first", kind: "position", memberId: "b", position: "1", path: word },
         { id: "e2", name: "A six", kind: "includes", memberId: "5", path: die },
       ],
-      variables: [{ id: "x1", name: "Sixes", kind: "occurrences", memberId: "5", path: die, values: {} }],
+      variables: [
+        { id: "x1", name: "Sixes", kind: "occurrences", memberId: "5", path: die, values: {} },
+        { id: "x2", name: "Face sum", kind: "memberSum", path: die, values: faceValues },
+      ],
     });
     const listed = await bridgeSetup.invoke(bridge.address, "list_notebooks", {});
     const [{ id: notebookId }] = Array.isArray(listed) ? listed : listed.notebooks;
@@ -303,6 +313,36 @@ describe.skipIf(!present)("the probability investigation against the real servic
       notebookId,
       expectedRevision: now.notebook.revision,
       payload: { ...built, baseDocumentId: now.mathDocument.document.id, text: "Word and faces", mappingConfirmed: true, distinctLabelsConfirmed: true },
+    });
+    // Ten of forty numbered tickets in order: each trial is long enough to
+    // work out that a run of trials can be stopped while it runs.
+    const long = probabilitySpecification({
+      ...built,
+      start: null,
+      name: "Ten tickets",
+      experiment: "Ten of forty tickets drawn in order",
+      observed: "",
+      space: "counting",
+      law: "uniform",
+      outcomes: [],
+      weights: {},
+      parameters: [],
+      counting: {
+        kind: "countingInvestigation",
+        name: "Ten tickets",
+        parameters: [],
+        pools: [{ kind: "indexed", id: "tickets", name: "Tickets", size: { kind: "literal", value: "40" } }],
+        root: { kind: "draw", id: "draw", poolId: "tickets", length: { kind: "literal", value: "10" }, order: "ordered", repetition: "forbidden" },
+      },
+      events: [{ id: "e1", name: "First ticket first", kind: "position", memberId: "0", position: "1", path: [] }],
+      variables: [],
+    });
+    const later = await bridgeSetup.invoke(bridge.address, "open_notebook", { notebookId });
+    await bridgeSetup.invoke(bridge.address, "accept_probability", {
+      commandId: crypto.randomUUID(),
+      notebookId,
+      expectedRevision: later.notebook.revision,
+      payload: { ...long, baseDocumentId: later.mathDocument.document.id, text: "Ten tickets", mappingConfirmed: true, distinctLabelsConfirmed: true },
     });
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();
@@ -316,8 +356,29 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await page.getByLabel("Event", { exact: true }).selectOption({ label: "A six" });
     await page.getByRole("button", { name: "Calculate" }).click();
     await expect.poll(() => formulas(page.getByTestId("event-probability"))).toEqual(["P(\\text{A six}) = \\frac{2}{7}"]);
+    // Each face's value is named by the face's number.
+    await page.getByLabel("Value of Face sum for 6", { exact: true }).waitFor();
+    // The last of the n tickets, typed by its number in the editor, and
+    // read back as typed.
+    await page.getByRole("button", { name: "Review meaning" }).click();
+    await dialog.getByRole("button", { name: "Add event" }).click();
+    await dialog.getByLabel("Event name 3").fill("Last ticket");
+    await dialog.getByLabel("Choice · Last ticket").selectOption({ label: "Ticket" });
+    await dialog.getByLabel("Member · Last ticket").fill("7");
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await dialog.getByRole("heading", { name: "Review this experiment" }).waitFor();
+    await dialog.getByLabel(/I confirm the experiment/).check();
+    await dialog.getByRole("button", { name: "Use this probability model" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByLabel("Event", { exact: true }).selectOption({ label: "Last ticket" });
+    await page.getByRole("button", { name: "Calculate" }).click();
+    await expect.poll(() => formulas(page.getByTestId("event-probability"))).toEqual(["P(\\text{Last ticket}) = \\frac{1}{7}"]);
+    await page.getByRole("button", { name: "Review meaning" }).click();
+    expect(await dialog.getByLabel("Member · Last ticket").inputValue()).toBe("7");
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await dialog.waitFor({ state: "detached" });
 
-    // Trials of the die: a thousand to the end, then a long run stopped.
+    // Trials of the die: a thousand to the end, then continued from there.
     await choose(page, "A fair die");
     await page.getByText("6 distinct named outcomes").waitFor();
     await lensTab(page, "Trials").click();
@@ -329,16 +390,40 @@ describe.skipIf(!present)("the probability investigation against the real servic
     expect(await formulas(page.getByTestId("trial-run").first())).toContain("\\frac{1}{2}");
     await drawn("trials");
     await page.getByLabel("Trials requested").fill("100000");
+    const continued = page.waitForRequest((request) => request.url().endsWith("/invoke") && (request.postData() || "").includes('"start_probability_trials"'));
     await page.getByRole("button", { name: "Continue from its end" }).click();
-    await page.getByRole("button", { name: "Stop trials" }).click();
-    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: 20000 }).toMatch(/ · stopped · /);
+    expect(JSON.parse((await continued).postData()).payload.args.payload).toMatchObject({ recipe: { startIndex: 1000, requestedCount: 100000 }, continueRunId: expect.any(String) });
+    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: 20000 }).toMatch(/^100,000 \/ 100,000 · complete · /);
     await page.getByText(/^Saved runs · 2$/).waitFor();
+
+    // The finished run studied as data: a column for each measurement, named
+    // as the model names it.
+    await page.locator(".pb-runs li", { hasText: "1,000 / 1,000 · complete" }).getByRole("button", { name: "Study these trials as data" }).click();
+    await dialog.getByRole("button", { name: "Review table" }).click();
+    await dialog.getByText("1,000 observations · preview of 8").waitFor();
+    expect(await dialog.locator(".dt-columns > li strong").allInnerTexts()).toEqual(["Trial index", "Even", "X"]);
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await dialog.waitFor({ state: "detached" });
 
     // The finished run kept in Working.
     await page.locator(".pb-runs li", { hasText: "1,000 / 1,000 · complete" }).getByRole("button", { name: "Keep run" }).click();
     await lensTab(page, "Working", { selected: true }).waitFor();
     await page.locator(".tp-kept").getByTestId("trial-run").waitFor();
     await drawn("working");
+
+    // A long run of the ten tickets, stopped while it runs.
+    await choose(page, "Ten tickets");
+    await page.getByText("A captured Counting construction").waitFor();
+    await lensTab(page, "Trials").click();
+    await page.locator(".pb-trials").getByLabel("First ticket first", { exact: true }).check();
+    await page.getByLabel("Trials requested").fill("100000");
+    await page.getByRole("button", { name: "Run trials" }).click();
+    await page.getByRole("button", { name: "Stop trials" }).click();
+    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: 20000 }).toMatch(/^[0-9,]+ \/ 100,000 · stopped · [0-9a-f]{8}$/);
+    // Back to the die, in the view it was left in.
+    await choose(page, "A fair die");
+    await lensTab(page, "Working", { selected: true }).waitFor();
+    await page.locator(".tp-kept").getByTestId("trial-run").waitFor();
     expect(errors).toEqual([]);
 
     // Every screen dark, then in a narrow window light and dark.

@@ -7,7 +7,10 @@ import {
   continuation,
   countingMembers,
   drawPaths,
+  memberKeyOfNumber,
+  variablePaths,
   equallyLikely,
+  orderGroupable,
   givenIds,
   givenOf,
   isSeed,
@@ -164,6 +167,39 @@ describe("the model the editor builds", () => {
     expect(probabilitySpecification(probabilityEditor(built.specification, built.bindings))).toEqual(built);
   });
 
+  it("counts and sums only over a choice every outcome makes, never one inside an alternative", () => {
+    const draw = (id, poolId) => ({ kind: "draw", id, poolId, length: { kind: "literal", value: "1" }, order: "ordered", repetition: "forbidden" });
+    const counting = {
+      kind: "countingInvestigation",
+      name: "Lunch",
+      parameters: [],
+      pools: [{ kind: "named", id: "fruit", name: "Fruit", members: [{ id: "f1", label: "Apple" }] }],
+      root: {
+        kind: "product",
+        id: "lunch",
+        parts: [
+          { id: "side", label: "Side", choice: { kind: "taggedUnion", id: "u", alternatives: [{ id: "yes", label: "Fruit", choice: draw("dy", "fruit") }, { id: "no", label: "None", choice: { kind: "multisetArrangement", id: "m", types: [] } }] } },
+          { id: "dessert", label: "Dessert", choice: draw("dd", "fruit") },
+        ],
+      },
+    };
+    const dessert = [{ kind: "productPart", partId: "dessert" }];
+    expect(drawPaths(counting).map((d) => d.labels)).toEqual([["Side", "Fruit"], ["Dessert"]]);
+    expect(variablePaths(counting).map((d) => d.path)).toEqual([dessert]);
+    const editor = {
+      ...coin("uniform", {}),
+      space: "counting",
+      counting,
+      outcomes: [],
+      variables: [
+        // No path: the first choice a variable can use, not the first draw.
+        { id: "x1", name: "Apples", kind: "occurrences", memberId: "f1" },
+        { id: "x2", name: "Side apples", kind: "occurrences", memberId: "f1", path: [{ kind: "productPart", partId: "side" }, { kind: "alternative", alternativeId: "yes" }] },
+      ],
+    };
+    expect(probabilitySpecification(editor).specification.variables).toEqual([{ id: "x1", name: "Apples", definition: { kind: "occurrences", path: dessert, member: { poolId: "fruit", memberId: "f1" } } }]);
+  });
+
   it("names the types of a multiset arrangement and the numbered members of an indexed pool, and reads them back", () => {
     const counting = {
       kind: "countingInvestigation",
@@ -185,8 +221,11 @@ describe("the model the editor builds", () => {
     };
     const word = [{ kind: "productPart", partId: "word" }];
     const die = [{ kind: "productPart", partId: "die" }];
-    // A pool whose size is a parameter has no members to name.
-    expect(drawPaths(counting).map((d) => d.labels)).toEqual([["Word"], ["Die"]]);
+    const far = [{ kind: "productPart", partId: "far" }];
+    // A pool whose size is a parameter lists no members: they are named by
+    // number.
+    expect(drawPaths(counting).map((d) => d.labels)).toEqual([["Word"], ["Die"], ["Far"]]);
+    expect(countingMembers(counting, far)).toMatchObject({ kind: "indexed", numbered: true, size: null, members: [] });
     expect(countingMembers(counting, word)).toMatchObject({ kind: "types", ordered: true, members: [{ id: "a", label: "A" }, { id: "b", label: "B" }] });
     expect(countingMembers(counting, die).members.map((m) => m.label)).toEqual(["1", "2", "3", "4", "5", "6"]);
     expect(countingMembers(counting, die).ordered).toBe(false);
@@ -200,20 +239,29 @@ describe("the model the editor builds", () => {
         { id: "e1", name: "B first", kind: "position", memberId: "b", position: "1", path: word },
         { id: "e2", name: "A six", kind: "includes", memberId: "5", path: die },
         { id: "e3", name: "Seven", kind: "includes", memberId: "6", path: die },
+        // The ninth member of the pool of n, typed from 1; a number that is
+        // not a whole number from 1 names nothing.
+        { id: "e4", name: "Ninth", kind: "position", memberText: "9", memberId: memberKeyOfNumber("9"), position: "1", path: far },
+        { id: "e5", name: "Zeroth", kind: "includes", memberText: "0", memberId: memberKeyOfNumber("0"), path: far },
       ],
       variables: [
         { id: "x1", name: "Sixes", kind: "occurrences", memberId: "5", path: die, values: {} },
         { id: "x2", name: "Score", kind: "memberSum", path: word, values: { a: { value: "1" }, b: { value: "0" } } },
+        { id: "x3", name: "Ninths", kind: "occurrences", memberId: "8", path: far, values: {} },
+        // No sum over members that cannot be listed.
+        { id: "x4", name: "Far sum", kind: "memberSum", path: far, values: {} },
       ],
     };
     const built = probabilitySpecification(editor);
     expect(built.specification.events).toEqual([
       { id: "e1", name: "B first", expression: { kind: "primitive", path: word, predicate: { kind: "positionIs", position: 0, member: { typeId: "b" } } } },
       { id: "e2", name: "A six", expression: { kind: "primitive", path: die, predicate: { kind: "occurrences", member: { poolId: "faces", index: "5" }, comparison: "ge", bound: { kind: "literal", value: "1" } } } },
+      { id: "e4", name: "Ninth", expression: { kind: "primitive", path: far, predicate: { kind: "positionIs", position: 0, member: { poolId: "many", index: "8" } } } },
     ]);
     expect(built.specification.variables).toEqual([
       { id: "x1", name: "Sixes", definition: { kind: "occurrences", path: die, member: { poolId: "faces", index: "5" } } },
       { id: "x2", name: "Score", definition: { kind: "memberSum", path: word, values: [{ member: { typeId: "a" }, inputId: "x2-a" }, { member: { typeId: "b" }, inputId: "x2-b" }] } },
+      { id: "x3", name: "Ninths", definition: { kind: "occurrences", path: far, member: { poolId: "many", index: "8" } } },
     ]);
     expect(built.bindings.filter((b) => b.inputId.startsWith("x2-")).map((b) => b.binding.value)).toEqual(["1", "0"]);
     expect(probabilitySpecification(probabilityEditor(built.specification, built.bindings))).toEqual(built);
@@ -297,6 +345,14 @@ describe("the model the editor builds", () => {
     expect(equal.specification.law).toEqual({ kind: "uniform" });
     expect(equal.bindings).toEqual([{ inputId: "v1" }]);
     expect(equal.sourceModel).toEqual({ mode: "grouped" });
+  });
+
+  it("finds order groups only in a space that is one ordered draw", () => {
+    const draw = (order) => ({ kind: "draw", id: "d", poolId: "p", length: { kind: "literal", value: "2" }, order, repetition: "forbidden" });
+    expect(orderGroupable({ root: draw("ordered") })).toBe(true);
+    expect(orderGroupable({ root: draw("unordered") })).toBe(false);
+    expect(orderGroupable({ root: { kind: "constrained", id: "c", base: draw("ordered"), predicate: { kind: "all", terms: [] } } })).toBe(false);
+    expect(orderGroupable({ root: { kind: "product", id: "x", parts: [{ id: "a", label: "A", choice: draw("ordered") }] } })).toBe(false);
   });
 });
 

@@ -329,6 +329,25 @@ describe("the topic view state", () => {
     expect(controller.mutate).toHaveBeenCalledWith("set_sequence_view", expect.objectContaining({ itemId: "s", itemView: { lens: "plot" }, generation: expect.any(Number) }));
   });
 
+  it("sends every change made before a save is due, each item's patches together, with rising generations", async () => {
+    const current = view();
+    const controller = fakeController(current, { read_probability_view: () => ({ items: {} }) });
+    editItemState(controller, current, "probability", "p", { lens: "model" });
+    editItemState(controller, current, "probability", "q", { lens: "trials" });
+    saveReviewDraft(controller, current, "probability", { form: { reading: "A die" } });
+    editItemState(controller, current, "probability", "p", { given: "e1" });
+    await settle();
+    const sent = controller.mutate.mock.calls.filter(([command]) => command === "set_probability_view").map(([, args]) => args);
+    expect(sent.map(({ generation, ...rest }) => rest)).toEqual([
+      { itemId: "p", itemView: { lens: "model", given: "e1" }, reviewDraft: { form: { reading: "A die" } } },
+      { itemId: "q", itemView: { lens: "trials" } },
+    ]);
+    expect(sent[1].generation).toBeGreaterThan(sent[0].generation);
+    // Nothing is sent again once the changes have gone.
+    await settle();
+    expect(controller.mutate.mock.calls.filter(([command]) => command === "set_probability_view")).toHaveLength(2);
+  });
+
   it("starts from the view the notebook carries", () => {
     const current = view();
     current.mathDocument.counting = { viewState: { generation: 3, items: { c: { outcomeMode: "tree" } } } };

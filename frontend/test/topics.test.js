@@ -168,6 +168,23 @@ describe("the counting editor", () => {
     const spec = { pools: [{ id: "p", members: [{ id: "a", label: "Ana" }, { id: "b", label: "Bia" }] }] };
     expect(outcomeLabels([{ poolId: "p", memberId: "b" }, { poolId: "p", memberId: "a" }], spec)).toEqual(["Bia", "Ana"]);
   });
+
+  it("names the types of a nested arrangement, the alternative taken and a product's parts in their declared order", () => {
+    const spec = {
+      pools: [{ kind: "indexed", id: "faces", size: { kind: "literal", value: "6" } }],
+      root: {
+        kind: "product",
+        parts: [
+          { id: "word", label: "Word", choice: { kind: "multisetArrangement", types: [{ id: "a", label: "A" }, { id: "b", label: "B" }] } },
+          { id: "coin", label: "Coin", choice: { kind: "taggedUnion", alternatives: [{ id: "h", label: "Heads", choice: { kind: "draw", poolId: "faces" } }, { id: "t", label: "Tails", choice: { kind: "draw", poolId: "faces" } }] } },
+        ],
+      },
+    };
+    // Keys in byte order, as the service writes them: "coin" before "word".
+    const outcome = { coin: { alternativeId: "t", outcome: [{ index: "5", poolId: "faces" }] }, word: [{ typeId: "b" }, { typeId: "a" }] };
+    expect(outcomeLabels(outcome, spec)).toEqual(["(B, A) · Tails: (6)"]);
+    expect(outcomeLabels([{ typeId: "a" }], spec)).toEqual(["A"]);
+  });
 });
 
 describe("kept steps", () => {

@@ -105,6 +105,21 @@ lumaro::data::Column trial_column(std::string id, std::string name, lumaro::data
   return column;
 }
 
+// The column name of a measured event or variable: the name the model gives
+// it, as the learner knows it.
+std::string measurement_name(const probability::Specification& model, bool event, const json::Value& id) {
+  if (!id.is_string()) return "Measurement";
+  const std::string& wanted = id.get_ref<const std::string&>();
+  if (event) {
+    for (const auto& named : model.events)
+      if (named.id == wanted && !named.name.empty()) return named.name;
+  } else {
+    for (const auto& named : model.variables)
+      if (named.id == wanted && !named.name.empty()) return named.name;
+  }
+  return wanted;
+}
+
 // The pairs (id, kind) of two specifications' columns agree in order.
 bool same_signature(const Specification& a, const Specification& b) {
   if (a.columns.size() != b.columns.size()) return false;
@@ -184,7 +199,7 @@ app::Result<json::Value> trial_candidate(const Snapshot& snapshot, const json::V
     const json::Value& id = member_or_null(measured, "id");
     const bool event = member_or_null(measured, "kind") == "event";
     specification.columns.push_back(trial_column("measurement-" + std::to_string(i),
-                                                 id.is_string() ? id.get<std::string>() : "Measurement",
+                                                 measurement_name(trial_model, event, id),
                                                  event ? lumaro::data::ColumnKind::Boolean
                                                        : lumaro::data::ColumnKind::Numeric));
   }

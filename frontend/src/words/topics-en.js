@@ -97,6 +97,7 @@ export default {
     someUnset: "Some values remain unset.",
     unresolved: "Unresolved",
     copyNote: "A copy of the model you were studying. Its original remains recorded.",
+    empiricalNote: "A model made from the observed frequencies of a data column. The observations remain recorded.",
     omitted: (names) => `These events depend on order and stay with the original: ${names}.`,
   },
   probabilityEditorsWords: {
@@ -147,6 +148,7 @@ export default {
     choice: "Choice",
     position: "Position (from 1)",
     memberValue: (variable, member) => `${variable} for ${member}`,
+    numberedSum: "A sum of member values needs a pool whose members can be listed: at most 256 of them.",
     countingNames: "Events and variables here name the members of the pool the construction draws from.",
     countingUnnamed: "Prepare an outcome table to name events of this construction.",
     parametersTitle: "Parameters",

@@ -213,7 +213,7 @@ function Preview({ answer, columns, stale, open, setOpen, changeColumn, removeCo
               <tr key={row.id}>
                 {columns.map((c) => {
                   const cell = row.cells?.[c.id];
-                  const shown = cellShown(cell);
+                  const shown = cellShown(cell, c);
                   return (
                     <td key={c.id} className={shown.missing ? "dt-missing" : shown.invalid ? "dt-invalid" : ""}>
                       <span className="dt-raw">{cell?.rawText === "" || cell?.rawText === undefined ? words.blank : shortened(cell.rawText)}</span>

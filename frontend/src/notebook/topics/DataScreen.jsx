@@ -662,6 +662,11 @@ function FilterEditor({ columns, form, onForm, onApply }) {
   );
 }
 
+// The column a choice of `list` shows and sends: the one chosen when the
+// list offers it, else the list's first, which its select displays (a
+// column chosen in another view may be of a kind this one does not take).
+const within = (list, id) => (list.some((c) => c.id === id) ? id : (list[0]?.id ?? null));
+
 function ColumnChoice({ label, columns, value, onChange, allowNone = false }) {
   return (
     <label className="nb-field-label">
@@ -703,6 +708,9 @@ export function DataScreen({ api }) {
   const models = (api.view.mathDocument?.items || []).filter((i) => i.kind === "probabilityInvestigation");
   const others = (api.view.mathDocument?.items || []).filter((i) => i.kind === "dataInvestigation" && i.itemId !== api.item.itemId);
   const column = columns.find((c) => c.id === columnId);
+  const measured = within(numeric, columnId);
+  const modelColumns = columns.filter((c) => c.kind !== "text");
+  const modelColumn = columns.find((c) => c.id === within(modelColumns, columnId)) ?? null;
 
   const remember = (patch) => api.edit(patch);
   const changeRecipe = (patch) => {
@@ -731,7 +739,7 @@ export function DataScreen({ api }) {
   const analyze = async (operation, extra = {}) => {
     setProblem(null);
     const answer = await api.run(operation, { contextId, recipe, ...extra });
-    if (answer) setResult({ answer, operation, extra });
+    if (answer) setResult({ answer, operation, extra, lens });
   };
 
   const calculateDistribution = (offset = 0) => {
@@ -804,14 +812,14 @@ export function DataScreen({ api }) {
       setProblem(ww.noModels);
       return;
     }
-    const built = comparisonModel({ column, model: modelItem, detail: modelDetail, choice });
+    const built = comparisonModel({ column: modelColumn, model: modelItem, detail: modelDetail, choice });
     if (built.error) {
       setProblem(ww.comparisonFaults[built.error]);
       return;
     }
     const { confirmed: _confirmed, ...kept } = choice;
-    remember({ columnId, model: { itemId: modelItem.itemId, versionId: modelItem.versionId, ...kept } });
-    analyze("data_model_comparison", { columnId, model: built.model, offset });
+    remember({ columnId: modelColumn.id, model: { itemId: modelItem.itemId, versionId: modelItem.versionId, ...kept } });
+    analyze("data_model_comparison", { columnId: modelColumn.id, model: built.model, offset });
   };
 
   const policy = (
@@ -869,13 +877,16 @@ export function DataScreen({ api }) {
         </Button>
       </div>
     ) : null;
-  const shownResult = result ? (
+  // A result belongs to the view it was calculated in: another view shows
+  // its own form without it.
+  const shown = result?.lens === lens ? result : null;
+  const shownResult = shown ? (
     <>
-      <ResultCard api={api} answer={result.answer} onPage={result.extra.count || result.operation === "data_model_comparison" ? page : null} pageSize={result.extra.count ?? RESULT_WINDOW} onReveal={(ids) => {
+      <ResultCard api={api} answer={shown.answer} onPage={shown.extra.count || shown.operation === "data_model_comparison" ? page : null} pageSize={shown.extra.count ?? RESULT_WINDOW} onReveal={(ids) => {
         selectRows(ids, true);
         api.setLens("data");
       }} />
-      {others.length ? <Compared api={api} others={others} result={result} recipe={recipe} columns={columns} /> : null}
+      {others.length ? <Compared api={api} others={others} result={shown} recipe={recipe} columns={columns} /> : null}
     </>
   ) : null;
 
@@ -975,7 +986,7 @@ export function DataScreen({ api }) {
           </div>
         </section>
         {shownResult}
-        <Claim api={api} answer={result?.answer} />
+        <Claim api={api} answer={shown?.answer} />
       </>
     );
   } else if (lens === "groups") {
@@ -985,8 +996,8 @@ export function DataScreen({ api }) {
         {filterBar}
         <section className="tp-form">
           <div className="nb-row tp-grid">
-            <ColumnChoice label={ww.column} columns={numeric} value={columnId} onChange={setColumnId} />
-            <ColumnChoice label={ww.groupBy} columns={grouping} value={groupColumnId} onChange={(id) => {
+            <ColumnChoice label={ww.column} columns={numeric} value={measured} onChange={setColumnId} />
+            <ColumnChoice label={ww.groupBy} columns={grouping} value={within(grouping, groupColumnId)} onChange={(id) => {
               setGroupColumnId(id);
               remember({ groupColumnId: id });
             }} />
@@ -995,10 +1006,10 @@ export function DataScreen({ api }) {
               <input type="checkbox" checked={includeMissing} onChange={(event) => setIncludeMissing(event.target.checked)} /> {ww.includeMissingGroup}
             </label>
           </div>
-          <Button onClick={() => analyze("data_group_summary", { columnId, groupColumnId, includeMissingGroup: includeMissing, offset: 0, count: RESULT_WINDOW })}>{ww.calculate}</Button>
+          <Button onClick={() => analyze("data_group_summary", { columnId: measured, groupColumnId: within(grouping, groupColumnId), includeMissingGroup: includeMissing, offset: 0, count: RESULT_WINDOW })}>{ww.calculate}</Button>
         </section>
         {shownResult}
-        <Claim api={api} answer={result?.answer} />
+        <Claim api={api} answer={shown?.answer} />
       </>
     );
   } else if (lens === "relationships") {
@@ -1008,14 +1019,14 @@ export function DataScreen({ api }) {
         {filterBar}
         <section className="tp-form">
           <div className="nb-row tp-grid">
-            <ColumnChoice label={ww.column} columns={numeric} value={columnId} onChange={setColumnId} />
-            <ColumnChoice label={ww.pairedColumn} columns={numeric} value={yColumnId} onChange={(id) => {
+            <ColumnChoice label={ww.column} columns={numeric} value={measured} onChange={setColumnId} />
+            <ColumnChoice label={ww.pairedColumn} columns={numeric} value={within(numeric, yColumnId)} onChange={(id) => {
               setYColumnId(id);
               remember({ yColumnId: id });
             }} />
             {policy}
           </div>
-          <Button onClick={() => analyze("data_pairs", { columnId, xColumnId: columnId, yColumnId, offset: 0, count: POINT_WINDOW })}>{ww.calculate}</Button>
+          <Button onClick={() => analyze("data_pairs", { columnId: measured, xColumnId: measured, yColumnId: within(numeric, yColumnId), offset: 0, count: POINT_WINDOW })}>{ww.calculate}</Button>
         </section>
         {shownResult}
       </>
@@ -1025,7 +1036,7 @@ export function DataScreen({ api }) {
       <>
         <section className="tp-form">
           <div className="nb-row tp-grid">
-            <ColumnChoice label={ww.column} columns={columns.filter((c) => c.kind !== "text")} value={columnId} onChange={setColumnId} />
+            <ColumnChoice label={ww.column} columns={modelColumns} value={modelColumn?.id} onChange={setColumnId} />
             <label className="nb-field-label">
               {ww.modelFor}
               <select aria-label={ww.modelFor} value={modelId} onChange={(event) => {
@@ -1043,7 +1054,7 @@ export function DataScreen({ api }) {
             {policy}
           </div>
           {models.length ? null : <p className="nb-muted">{ww.noModels}</p>}
-          {modelDetail && column ? <ModelMapping column={column} detail={modelDetail} choice={choice} onChange={changeChoice} /> : null}
+          {modelDetail && modelColumn ? <ModelMapping column={modelColumn} detail={modelDetail} choice={choice} onChange={changeChoice} /> : null}
           {modelDetail?.specification ? <GivenBar spec={modelDetail.specification} ids={givenIds(choice.given)} onIds={(ids) => changeChoice({ ...choice, given: givenOf(ids) })} /> : null}
           <label className="tp-check">
             <input type="checkbox" checked={choice.confirmed === true} onChange={(event) => setChoice({ ...choice, confirmed: event.target.checked })} />

@@ -11,10 +11,12 @@ import { dataTypesWords as types, dataWorkspaceWords as ww } from "../../use-col
 import { refOf } from "../document/items.js";
 import { cellText, parseRectangle, rectanglePatch } from "./data.js";
 
-// A cell as shown: its interpreted value in words.
-export function cellShown(cell) {
+// A cell as shown: its interpreted value in words, a category by the label
+// its column gives it.
+export function cellShown(cell, column = null) {
   const shown = cellText(cell);
   if (shown.boolean !== undefined) return { ...shown, text: types.truth[String(shown.boolean)] };
+  if (cell?.value?.kind === "categorical" && column) return { ...shown, text: valueWords(cell.value, column) };
   return shown;
 }
 
@@ -119,7 +121,7 @@ function CellPanel({ api, selection, columns, onEdited }) {
           <dt>{ww.enteredValue}</dt>
           <dd>{answer.rawText === "" ? "—" : answer.rawText}</dd>
           <dt>{ww.interpretation}</dt>
-          <dd>{answer.value?.kind === "missing" ? types.missing : answer.value?.kind === "invalid" ? types.unresolved : cellShown(answer).text}</dd>
+          <dd>{answer.value?.kind === "missing" ? types.missing : answer.value?.kind === "invalid" ? types.unresolved : cellShown(answer, column).text}</dd>
           <dt>{ww.recordedOrigin}</dt>
           <dd data-testid="cell-origin">{originWords(answer.origin)}</dd>
           {answer.origin?.previousOrigin ? (
@@ -315,7 +317,7 @@ export function DataTable({ api, columns, answer, sort, onSort, onWindow, onAnal
                   <input type="checkbox" aria-label={ww.selectRow(offset + r + 1)} checked={chosen.has(row.id)} onChange={() => toggle(row.id)} />
                 </td>
                 {columns.map((c, k) => {
-                  const shown = cellShown(row.cells?.[c.id]);
+                  const shown = cellShown(row.cells?.[c.id], c);
                   const active = selection?.rowId === row.id && selection?.columnId === c.id;
                   return (
                     <td

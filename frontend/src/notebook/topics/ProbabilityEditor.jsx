@@ -8,7 +8,7 @@ import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
 import { probabilityEditorsWords as words } from "../../use-color-mode.js";
 import { BoundValue } from "./BoundValue.jsx";
-import { COMPARISONS, copiedEditor, countingMembers, drawPaths, nextId, preparedOutcomes, probabilitySpecification, reconcileWeights, samePath, startEditor, TABLE_OUTCOMES, unionPaths, withCountingParameters } from "./probability.js";
+import { COMPARISONS, copiedEditor, countingMembers, drawPaths, memberKeyOfNumber, nextId, numberOfMemberKey, preparedOutcomes, probabilitySpecification, reconcileWeights, samePath, startEditor, TABLE_OUTCOMES, unionPaths, variablePaths, withCountingParameters } from "./probability.js";
 import { outcomeLabels } from "./topics.js";
 
 export const STARTS = ["people", "coins", "weighted", "named"];
@@ -100,12 +100,16 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
   // A construction of several draws: each event or variable says which.
   const draws = atoms ? [] : drawPaths(editor.counting);
   const poolAt = (path) => (atoms ? null : countingMembers(editor.counting, path ?? null));
-  const choiceSelect = (label, path, onPick) =>
-    draws.length > 1 ? (
+  // A variable counts or sums over a choice every outcome makes: one
+  // reached through products only.
+  const sums = atoms ? [] : variablePaths(editor.counting);
+  const sumAt = (path) => (atoms || !sums.length ? null : countingMembers(editor.counting, path ?? sums[0].path));
+  const choiceSelect = (label, path, onPick, choices = draws) =>
+    choices.length > 1 ? (
       <label className="nb-field-label">
         {label}
-        <select aria-label={label} value={String(Math.max(0, draws.findIndex((d) => samePath(d.path, path ?? draws[0].path))))} onChange={(event) => onPick(draws[Number(event.target.value)].path)}>
-          {draws.map((d, k) => (
+        <select aria-label={label} value={String(Math.max(0, choices.findIndex((d) => samePath(d.path, path ?? choices[0].path))))} onChange={(event) => onPick(choices[Number(event.target.value)].path)}>
+          {choices.map((d, k) => (
             <option key={k} value={String(k)}>
               {d.labels.join(" · ")}
             </option>
@@ -135,20 +139,34 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
   const parameters = withCountingParameters(editor.parameters, atoms ? null : editor.counting);
   const setParameter = (i, patch) => edit({ parameters: parameters.map((p, k) => (k === i ? { ...p, ...patch } : p)) });
   const fromCounting = new Set((atoms ? [] : editor.counting?.parameters || []).map((p) => p.id));
-  const variableKinds = atoms ? ["valueTable", "indicator"] : ["occurrences", "memberSum", "indicator"];
-  const memberSelect = (label, value, onPick, at = pool) => (
-    <label className="nb-field-label">
-      {label}
-      <select aria-label={label} value={value ?? ""} onChange={(event) => onPick(event.target.value)}>
-        <option value="">—</option>
-        {(at?.members || []).map((m) => (
-          <option key={m.id} value={m.id}>
-            {m.label || m.id}
-          </option>
-        ))}
-      </select>
-    </label>
-  );
+  const variableKinds = atoms ? ["valueTable", "indicator"] : sums.length ? ["occurrences", "memberSum", "indicator"] : ["indicator"];
+  // A member chosen from those listed, or typed by its number (from 1) in a
+  // pool too large to list; the typed text is kept as typed.
+  const memberSelect = (label, value, onPick, at = pool, typed = undefined, onType = null) =>
+    at?.numbered ? (
+      <label className="nb-field-label">
+        {label}
+        <input
+          className="nb-input tp-short"
+          aria-label={label}
+          inputMode="numeric"
+          value={typed ?? numberOfMemberKey(value)}
+          onChange={(event) => onType(event.target.value)}
+        />
+      </label>
+    ) : (
+      <label className="nb-field-label">
+        {label}
+        <select aria-label={label} value={value ?? ""} onChange={(event) => onPick(event.target.value)}>
+          <option value="">—</option>
+          {(at?.members || []).map((m) => (
+            <option key={m.id} value={m.id}>
+              {m.label || m.id}
+            </option>
+          ))}
+        </select>
+      </label>
+    );
 
   // A counting space becomes a table of its outcomes, read from the law the
   // service reviews for it.
@@ -317,8 +335,8 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
                     <TagFields e={e} label={e.name || String(i + 1)} unions={unions} onChange={(patch) => setEvent(i, patch)} />
                   ) : (
                     <>
-                      {choiceSelect(`${words.choice} · ${e.name || i + 1}`, e.path, (path) => setEvent(i, { path, memberId: "" }))}
-                      {memberSelect(`${words.member} · ${e.name || i + 1}`, e.memberId, (memberId) => setEvent(i, { memberId }), poolAt(e.path))}
+                      {choiceSelect(`${words.choice} · ${e.name || i + 1}`, e.path, (path) => setEvent(i, { path, memberId: "", memberText: undefined }))}
+                      {memberSelect(`${words.member} · ${e.name || i + 1}`, e.memberId, (memberId) => setEvent(i, { memberId }), poolAt(e.path), e.memberText, (memberText) => setEvent(i, { memberText, memberId: memberKeyOfNumber(memberText) }))}
                     </>
                   )}
                   {e.kind === "position" ? (
@@ -385,12 +403,13 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
               </div>
               {v.kind === "occurrences" || v.kind === "memberSum" ? (
                 <div className="nb-row tp-grid">
-                  {choiceSelect(`${words.choice} · ${v.name || i + 1}`, v.path, (path) => setVariable(i, { path, memberId: "", values: {} }))}
-                  {v.kind === "occurrences" ? memberSelect(`${words.member} · ${v.name || i + 1}`, v.memberId, (memberId) => setVariable(i, { memberId }), poolAt(v.path)) : null}
+                  {choiceSelect(`${words.choice} · ${v.name || i + 1}`, v.path, (path) => setVariable(i, { path, memberId: "", memberText: undefined, values: {} }), sums)}
+                  {v.kind === "occurrences" ? memberSelect(`${words.member} · ${v.name || i + 1}`, v.memberId, (memberId) => setVariable(i, { memberId }), sumAt(v.path), v.memberText, (memberText) => setVariable(i, { memberText, memberId: memberKeyOfNumber(memberText) })) : null}
                 </div>
               ) : null}
+              {v.kind === "memberSum" && sumAt(v.path)?.numbered ? <p className="nb-muted">{words.numberedSum}</p> : null}
               {v.kind === "memberSum"
-                ? (poolAt(v.path)?.members || []).map((m) => (
+                ? (sumAt(v.path)?.members || []).map((m) => (
                     <div key={m.id} className="nb-row tp-input-row">
                       <Input name={words.memberValue(v.name || String(i + 1), m.label || m.id)} entry={v.values?.[m.id]} symbols={symbols} onEntry={(entry) => setVariable(i, { values: { ...v.values, [m.id]: entry } })} />
                     </div>
@@ -405,7 +424,7 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
                 : null}
             </div>
           ))}
-          <Button size="sm" variant="outline" onClick={() => edit({ variables: [...editor.variables, { id: nextId("x", editor.variables), name: "", kind: atoms ? "valueTable" : "occurrences", eventId: "", memberId: "", values: {} }] })}>
+          <Button size="sm" variant="outline" onClick={() => edit({ variables: [...editor.variables, { id: nextId("x", editor.variables), name: "", kind: variableKinds[0], eventId: "", memberId: "", values: {} }] })}>
             {words.addVariable}
           </Button>
         </fieldset>

@@ -10,7 +10,7 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { copyProbabilityValueWords as cw, probabilityResultWords as rw, probabilityTypesWords as tw, probabilityWorkspaceWords as words } from "../../use-color-mode.js";
-import { COPIED_INPUT, drawnSize, equallyLikely, givenIds, givenOf, primitivePaths, probabilityClaim, rationalLatex, rationalText, samePath, WINDOW_ROWS } from "./probability.js";
+import { COPIED_INPUT, drawnSize, equallyLikely, givenIds, givenOf, orderGroupable, primitivePaths, probabilityClaim, rationalLatex, rationalText, samePath, WINDOW_ROWS } from "./probability.js";
 import { eventName, GivenBar } from "./GivenBar.jsx";
 import { itemChoices, named, Pick } from "./Pick.jsx";
 import { ProbabilityTrials, TrialsResult } from "./ProbabilityTrials.jsx";
@@ -294,7 +294,10 @@ export function ProbabilityScreen({ api }) {
   const variables = spec.variables || [];
   const [ids, setIds] = useState(() => givenIds(state.given));
   const given = givenOf(ids);
-  const modes = counting ? ["mass", "table", "tree", "groups"] : ["mass", "table"];
+  // Order groups (and the grouped copies made of them) belong to a space
+  // that is one ordered draw.
+  const grouping = counting && orderGroupable(spec.space.specification);
+  const modes = counting ? ["mass", "table", "tree", ...(grouping ? ["groups"] : [])] : ["mass", "table"];
   const [mode, setMode] = useState(modes.includes(state.spaceMode) ? state.spaceMode : "mass");
   const [space, setSpace] = useState(null);
   const [prefix, setPrefix] = useState(Array.isArray(state.prefix) ? state.prefix : []);
@@ -463,7 +466,7 @@ export function ProbabilityScreen({ api }) {
         <section className="tp-form" aria-label={words.copiesTitle}>
           <h4 className="small-label">{words.copiesTitle}</h4>
           <div className="nb-row">
-            {counting ? (
+            {grouping ? (
               <>
                 <Button size="sm" variant="outline" onClick={() => copy("grouped")}>
                   {words.keepGrouped}

@@ -303,14 +303,14 @@ function LawReview({ answer, words }) {
   );
 }
 
-// The copied model's outline: its name, its outcomes and the events it
-// leaves behind.
+// The copied model's outline (or the model made from observed data): its
+// name, its outcomes and the events it leaves behind.
 function CopiedModel({ copy, words }) {
   const spec = copy.specification || {};
   const omitted = copy.omittedEvents || [];
   return (
     <section className="tp-card">
-      <p className="nb-muted">{words.copyNote}</p>
+      <p className="nb-muted">{copy.sourceData ? words.empiricalNote : words.copyNote}</p>
       <p>
         <strong>{spec.name || words.defaultName}</strong>
       </p>

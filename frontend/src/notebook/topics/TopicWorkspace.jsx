@@ -16,7 +16,7 @@ import { DataResult, DataScreen } from "./DataScreen.jsx";
 import { NumbersResult, NumbersScreen } from "./NumbersScreen.jsx";
 import { outcomeName, ProbabilityResult, ProbabilityScreen } from "./ProbabilityScreen.jsx";
 import { SequenceResult, SequenceScreen } from "./SequenceScreen.jsx";
-import { operationSelection, stepsOfItem, TOPICS } from "./topics.js";
+import { operationSelection, outcomeLabels, stepsOfItem, TOPICS } from "./topics.js";
 import { keptRun, useWorkingSteps } from "./workingSteps.js";
 import { editItemState, itemState } from "./viewState.js";
 import "./topics.css";
@@ -72,14 +72,11 @@ function probabilityRows(detail) {
     add(e.inputId, spec.law.kind === "relativeWeights" ? ew.weightName(outcome) : ew.probabilityName(outcome));
   }
   for (const v of spec.variables || []) for (const e of v.definition?.entries || []) add(e.inputId, ew.variableValue(v.name, outcomeName(e.outcome, spec)));
-  // A sum of member values: one value for each member of the pool.
-  const members = (spec.space?.specification?.pools || []).flatMap((pool) => (pool.members || []).map((m) => ({ ...m, poolId: pool.id })));
+  // A sum of member values: one value for each member it names (of a pool,
+  // by label or number, or a type of an arrangement).
   for (const v of spec.variables || []) {
     if (v.definition?.kind !== "memberSum") continue;
-    for (const e of v.definition.values || []) {
-      const member = members.find((m) => m.poolId === e.member?.poolId && m.id === e.member?.memberId);
-      add(e.inputId, ew.memberValue(v.name, member?.label || e.member?.memberId || ""));
-    }
+    for (const e of v.definition.values || []) add(e.inputId, ew.memberValue(v.name, outcomeLabels([e.member], spec.space?.specification)[0] ?? ""));
   }
   return rows;
 }

@@ -100,7 +100,9 @@ const memberValueInput = (variableId, memberId) => `${variableId}-${memberId}`;
 // primitive choice at `path` (the first one when no path is given) — the
 // members of a named pool a draw takes from, the numbered members of an
 // indexed pool of a literal size (at most a table's worth, each labelled by
-// its number from 1), or the types of a multiset arrangement — with whether
+// its number from 1; a larger one, or one whose size is a parameter, is
+// `numbered`: its members are named by number and not listed), or the types
+// of a multiset arrangement — with whether
 // positions have meaning there (an ordered draw, any arrangement) and the
 // path itself; null when there is no such choice.
 export function countingMembers(counting, path = null) {
@@ -126,11 +128,30 @@ export function countingMembers(counting, path = null) {
   const ordered = at.order === "ordered";
   if (pool?.kind === "named") return { kind: "named", poolId: pool.id, members: pool.members || [], ordered, path: along };
   if (pool?.kind !== "indexed") return null;
-  const size = pool.size?.kind === "literal" && /^[0-9]+$/.test(String(pool.size.value ?? "")) ? Number(pool.size.value) : NaN;
-  if (!Number.isSafeInteger(size) || size < 1 || size > TABLE_OUTCOMES) return null;
-  const members = Array.from({ length: size }, (_, i) => ({ id: String(i), label: String(i + 1) }));
+  const literal = pool.size?.kind === "literal" && /^[0-9]+$/.test(String(pool.size.value ?? "")) ? BigInt(pool.size.value) : null;
+  if (literal === 0n) return null;
+  if (literal === null || literal > BigInt(TABLE_OUTCOMES)) {
+    // Too many to list, or as many as a parameter says: a member is named
+    // by its number, below the size when the size is written out.
+    return { kind: "indexed", poolId: pool.id, members: [], numbered: true, size: literal, ordered, path: along };
+  }
+  const members = Array.from({ length: Number(literal) }, (_, i) => ({ id: String(i), label: String(i + 1) }));
   return { kind: "indexed", poolId: pool.id, members, ordered, path: along };
 }
+
+// Whether a member key (an id, or an index from 0 as canonical decimal text)
+// names a member of those choices.
+export function namesMember(at, memberId) {
+  if (!at) return false;
+  if (!at.numbered) return at.members.some((m) => m.id === memberId);
+  if (!/^(0|[1-9][0-9]*)$/.test(String(memberId ?? ""))) return false;
+  return at.size === null || BigInt(memberId) < at.size;
+}
+
+// A member of a numbered pool as the learner types it (counted from 1) and
+// back: the key is the index from 0, "" while the text names no member.
+export const memberKeyOfNumber = (text) => (/^[1-9][0-9]*$/.test(String(text ?? "").trim()) ? String(BigInt(String(text).trim()) - 1n) : "");
+export const numberOfMemberKey = (key) => (/^(0|[1-9][0-9]*)$/.test(String(key ?? "")) ? String(BigInt(key) + 1n) : "");
 
 // How the model names one member of those choices: by pool and member id, by
 // pool and index (decimal text from 0), or by arrangement type.
@@ -213,7 +234,7 @@ export function probabilitySpecification(editor) {
       continue;
     }
     const at = countingMembers(editor.counting, e.path ?? null);
-    const expression = at && at.members.some((m) => m.id === e.memberId) ? countingEvent({ ...e, path: at.path }, at) : null;
+    const expression = namesMember(at, e.memberId) ? countingEvent({ ...e, path: at.path }, at) : null;
     if (expression) events.push({ id: e.id, name: e.name.trim(), expression });
   }
   const variables = [];
@@ -224,14 +245,15 @@ export function probabilitySpecification(editor) {
       continue;
     }
     if (counting) {
-      const at = countingMembers(editor.counting, v.path ?? null);
+      const path = v.path ?? variablePaths(editor.counting)[0]?.path ?? null;
+      const at = path !== null && path.every((step) => step.kind === "productPart") ? countingMembers(editor.counting, path) : null;
       if (!at) continue;
-      const path = at.path;
       if (v.kind === "occurrences") {
-        if (at.members.some((m) => m.id === v.memberId)) variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "occurrences", path, member: memberRef(at, v.memberId) } });
+        if (namesMember(at, v.memberId)) variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "occurrences", path, member: memberRef(at, v.memberId) } });
         continue;
       }
-      if (v.kind === "memberSum") {
+      // A sum needs a value for every member: only of members it can list.
+      if (v.kind === "memberSum" && !at.numbered) {
         const values = at.members.map((m) => ({ member: memberRef(at, m.id), inputId: memberValueInput(v.id, m.id) }));
         variables.push({ id: v.id, name: v.name.trim(), definition: { kind: "memberSum", path, values } });
         for (const m of at.members) bindings.push({ inputId: memberValueInput(v.id, m.id), binding: bindingOf(v.values?.[m.id]), sources: [] });
@@ -324,6 +346,10 @@ export function inputIdsOf(specification) {
   }
   return ids;
 }
+
+// Whether a counting space's outcomes fall into order groups: it is one
+// ordered draw, with no condition on it.
+export const orderGroupable = (counting) => counting?.root?.kind === "draw" && counting.root.order === "ordered";
 
 // A grouped copy whose groups become equally likely: its law is uniform and
 // it keeps only the bindings of inputs it still reads.
@@ -496,6 +522,13 @@ export function unionPaths(counting) {
 // arrangements.
 export function drawPaths(counting) {
   return primitivePaths(counting).filter((p) => countingMembers(counting, p.path) !== null);
+}
+
+// The primitive choices a numeric variable can count or sum over: those
+// reached through products only (a choice inside one alternative has no
+// value on the others), with the members they name.
+export function variablePaths(counting) {
+  return drawPaths(counting).filter((p) => p.path.every((step) => step.kind === "productPart"));
 }
 
 export const samePath = (a, b) => JSON.stringify(a || []) === JSON.stringify(b || []);

@@ -370,22 +370,52 @@ export function outcomeModes(node) {
   return modes;
 }
 
+// The labels a counting construction gives its own parts: the types of
+// every arrangement, the alternatives of every tagged choice and the parts
+// of every product (identities are distinct across a construction), with
+// each part's place in the tree, so that a product's components are shown
+// in the order they were declared.
+function constructionLabels(specification) {
+  const types = new Map();
+  const parts = new Map();
+  const order = new Map();
+  const walk = (choice) => {
+    if (!choice || typeof choice !== "object") return;
+    if (choice.kind === "constrained") return walk(choice.base);
+    for (const t of choice.kind === "multisetArrangement" ? choice.types || [] : []) types.set(t.id, t.label);
+    for (const part of choice.kind === "product" ? choice.parts || [] : choice.kind === "taggedUnion" ? choice.alternatives || [] : []) {
+      parts.set(part.id, part.label);
+      order.set(part.id, order.size);
+      walk(part.choice);
+    }
+  };
+  walk(specification?.root);
+  return { types, parts, order };
+}
+
 // An outcome's members named by their labels: pool members by label,
-// numbered objects by their number, equal labels with a badge.
-export function outcomeLabels(outcome, specification) {
+// numbered objects by their number, arrangement types by label, the
+// alternative a tagged choice took by its label.
+export function outcomeLabels(outcome, specification, known = constructionLabels(specification)) {
   const labelOf = new Map();
   for (const pool of specification?.pools || []) for (const m of pool.members || []) labelOf.set(`${pool.id}/${m.id}`, m.label);
-  for (const t of specification?.root?.types || []) labelOf.set(`/${t.id}`, t.label);
+  const named = (map, id) => {
+    const label = map.get(id);
+    return label === undefined || label === null || String(label) === "" ? String(id) : String(label);
+  };
+  // A component of a product or the outcome of an alternative: a sequence
+  // of members in brackets.
+  const component = (value) => (Array.isArray(value) ? `(${outcomeLabels(value, specification, known).join(", ")})` : one(value));
   const one = (entry) => {
     if (entry && typeof entry === "object" && !Array.isArray(entry)) {
-      if ("memberId" in entry) return labelOf.get(`${entry.poolId}/${entry.memberId}`) ?? labelOf.get(`/${entry.memberId}`) ?? String(entry.memberId);
+      if ("memberId" in entry) return labelOf.get(`${entry.poolId}/${entry.memberId}`) ?? known.types.get(entry.memberId) ?? String(entry.memberId);
       if ("index" in entry) return String(Number(entry.index) + 1);
-      if ("typeId" in entry) return labelOf.get(`/${entry.typeId}`) ?? String(entry.typeId);
-      if ("tag" in entry) return `${entry.tag}: ${outcomeLabels(entry.value, specification).join(" ")}`;
-      if ("alternative" in entry) return `${entry.alternative}: ${outcomeLabels(entry.outcome, specification).join(" ")}`;
-      return Object.values(entry).map((v) => (typeof v === "object" ? outcomeLabels(v, specification).join(" ") : String(v))).join(" ");
+      if ("typeId" in entry) return named(known.types, entry.typeId);
+      if ("alternativeId" in entry) return `${named(known.parts, entry.alternativeId)}: ${component(entry.outcome)}`;
+      const keys = Object.keys(entry).sort((a, b) => (known.order.get(a) ?? Infinity) - (known.order.get(b) ?? Infinity));
+      return keys.map((k) => component(entry[k])).join(" · ");
     }
-    if (Array.isArray(entry)) return `(${outcomeLabels(entry, specification).join(", ")})`;
+    if (Array.isArray(entry)) return `(${outcomeLabels(entry, specification, known).join(", ")})`;
     return String(entry);
   };
   return Array.isArray(outcome) ? outcome.map(one) : [one(outcome)];

@@ -54,17 +54,45 @@ function serviceKeeps(controller, topic, notebookId) {
   return served.get(topic);
 }
 
+// Each save to the service must carry a newer generation than the last,
+// even when two leave within the same millisecond.
+let lastGeneration = 0;
+const nextGeneration = () => (lastGeneration = Math.max(Date.now(), lastGeneration + 1));
+
+function store(state) {
+  try {
+    globalThis.localStorage?.setItem(state.key, JSON.stringify({ reviewDraft: state.reviewDraft, items: state.items }));
+  } catch {
+    // A refusing storage keeps the state for this page only.
+  }
+}
+
+// A page left (or reloaded) before its save is due keeps its changes on
+// this device, where the next page reads them.
+globalThis.addEventListener?.("pagehide", () => {
+  for (const state of states.values()) if (state.pending) store(state);
+});
+
+// The changes since the last save gather until it is due: every item's
+// patches merged member by member, as the service merges them, and the last
+// review draft. The service takes one item's patch a call, so a save sends
+// one call for each item changed, in turn.
 function save(controller, topic, state, patch) {
+  const pending = (state.pending ||= { items: {}, draft: null });
+  if (patch.itemId) pending.items[patch.itemId] = { ...(pending.items[patch.itemId] || {}), ...patch.itemView };
+  if ("reviewDraft" in patch) pending.draft = { value: patch.reviewDraft };
   clearTimeout(state.timer);
   state.timer = setTimeout(async () => {
-    try {
-      globalThis.localStorage?.setItem(state.key, JSON.stringify({ reviewDraft: state.reviewDraft, items: state.items }));
-    } catch {
-      // A refusing storage keeps the state for this page only.
+    store(state);
+    const due = state.pending;
+    state.pending = null;
+    if (!due || !(await serviceKeeps(controller, topic, state.notebookId))) return;
+    const calls = Object.entries(due.items).map(([itemId, itemView]) => ({ itemId, itemView }));
+    if (due.draft) {
+      if (calls.length) calls[0].reviewDraft = due.draft.value;
+      else calls.push({ reviewDraft: due.draft.value });
     }
-    if (patch && (await serviceKeeps(controller, topic, state.notebookId))) {
-      controller.mutate(TOPICS[topic].viewSave, { ...patch, generation: Date.now() }).catch(() => {});
-    }
+    for (const call of calls) await controller.mutate(TOPICS[topic].viewSave, { ...call, generation: nextGeneration() }).catch(() => {});
   }, VIEW_DELAY_MS);
 }
 
