@@ -76,6 +76,10 @@ class SharedList {
   // Whether the two copies still share one list (neither has changed since
   // one was copied from the other); two empty lists count as shared.
   bool shares(const SharedList& other) const { return list_ == other.list_; }
+  // Whether no other copy holds this list, so that `edit` changes it in
+  // place: once true it stays true until this copy is copied, since only a
+  // copy of this object can share the list again.
+  bool alone() const { return list_ == nullptr || list_.use_count() == 1; }
 
   friend bool operator==(const SharedList& a, const SharedList& b) { return a.list() == b.list(); }
   friend bool operator==(const SharedList& a, const List& b) { return a.list() == b; }

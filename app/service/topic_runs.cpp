@@ -179,7 +179,8 @@ const TopicRunner& empirical_run() {
 const TopicRunner& counting_run() {
   static const TopicRunner runner{foundation_snapshot, counting_capture, foundation::counting::operation,
                                   CacheKey::Topic, "finite-counting-v1", false, kCalculationRunning,
-                                  "The counting calculation could not finish."};
+                                  "The counting calculation could not finish.",
+                                  foundation::counting::operation};
   return runner;
 }
 
@@ -193,14 +194,16 @@ const TopicRunner& probability_run() {
 const TopicRunner& integer_run() {
   static const TopicRunner runner{foundation_snapshot, integer_capture, foundation::integers::operation,
                                   CacheKey::Topic, "integer-number-theory-v1", false, kCalculationRunning,
-                                  "The integer calculation could not finish."};
+                                  "The integer calculation could not finish.",
+                                  foundation::integers::operation};
   return runner;
 }
 
 const TopicRunner& sequence_run() {
   static const TopicRunner runner{foundation_snapshot, sequence_capture, foundation::sequences::operation,
                                   CacheKey::Topic, "rational-sequences-v1", true, kCalculationRunning,
-                                  "The sequence calculation could not finish."};
+                                  "The sequence calculation could not finish.",
+                                  foundation::sequences::operation};
   return runner;
 }
 
@@ -226,10 +229,33 @@ const TopicRunner& connected_run() {
   return runner;
 }
 
+namespace {
+
+// The request as the key holds it: its text less the "requestId" member,
+// written from the arguments where they stand (the same text json::write
+// gives for a copy without that member).
+void key_request_text(std::string& out, const json::Value& args) {
+  if (!args.is_object()) {
+    json::write(out, args);
+    return;
+  }
+  out.push_back('{');
+  bool first = true;
+  for (const auto& [name, member] : args.get_ref<const json::Value::object_t&>()) {
+    if (name == "requestId") continue;
+    if (!first) out.push_back(',');
+    first = false;
+    json::write_string(out, name);
+    out.push_back(':');
+    json::write(out, member);
+  }
+  out.push_back('}');
+}
+
+}  // namespace
+
 std::optional<std::string> cache_key_text(const TopicRunner& runner, const json::Value& args,
                                           const json::Value& captured) {
-  json::Value request = args;
-  if (request.is_object()) request.erase("requestId");
   // The members in byte order, as json::write orders an object's; the
   // captured view, the large part, is written where it stands.
   std::string key;
@@ -238,11 +264,11 @@ std::optional<std::string> cache_key_text(const TopicRunner& runner, const json:
       key.append("{\"input\":");
       json::write(key, captured);
       key.append(",\"parameters\":");
-      json::write(key, request);
+      key_request_text(key, args);
       key.append(",\"profileVersion\":1}");
     } else {
       key.append("{\"arguments\":");
-      json::write(key, request);
+      key_request_text(key, args);
       key.append(",\"input\":");
       json::write(key, captured);
       key.append(",\"profile\":");

@@ -3,6 +3,7 @@
 // each checked against the reference that led to it.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -175,12 +176,24 @@ TEST_F(ConnectedStore, SnapshotsHoldTheDocumentsGroupsAsTheRowsGiveThem) {
   compare(1);
   publish("kv-1", "k", {"b", "c"});
   compare(2);
-  auto guard = fixture.service().store();
-  ASSERT_TRUE(guard);
-  const app::Result<foundation::Snapshot> last = (*guard)->foundation_snapshot({{"notebookId", notebook}});
-  ASSERT_TRUE(last);
-  EXPECT_EQ(last->connected.scopes.at(1).id, "kv-1");
-  EXPECT_EQ(last->items.size(), 3u);
+  const auto current = [&] {
+    auto guard = fixture.service().store();
+    if (!guard) throw std::runtime_error("no store");
+    app::Result<foundation::Snapshot> read = (*guard)->foundation_snapshot({{"notebookId", notebook}});
+    if (!read) throw std::runtime_error(read.error().code);
+    return std::move(*read);
+  };
+  const foundation::Snapshot last = current();
+  EXPECT_EQ(last.connected.scopes.at(1).id, "kv-1");
+  EXPECT_EQ(last.items.size(), 3u);
+
+  // A snapshot still held while the document moves on keeps every record it
+  // holds: the next version's read copies the records it shares with it.
+  const json::Value last_seen = held(last);
+  publish("mv-1", "m", {"d"});
+  compare(3);
+  EXPECT_EQ(held(last), last_seen);
+  EXPECT_EQ(current().items.size(), 4u);
 }
 
 TEST_F(ConnectedStore, LoadingChecksWhatItBringsIn) {

@@ -141,6 +141,21 @@ TEST(ResultCache, TheKeyTextIsTheKeyObjectWrittenCompactWithoutTheRequestId) {
             json::write({{"arguments", parameters}, {"input", captured}, {"profile", "test-profile-v1"}, {"version", 1}}));
   EXPECT_EQ(arms::cache_key_text(runner(arms::CacheKey::Geometry, true), args, captured),
             json::write({{"input", captured}, {"parameters", parameters}, {"profileVersion", 1}}));
+
+  // The request id first, last, alone or absent, and arguments that are no object.
+  const json::Value shapes[] = {{{"a", 1}, {"requestId", "r"}},
+                                {{"requestId", "r"}, {"z", json::Value::array({1, 2})}},
+                                {{"requestId", "r"}},
+                                json::Value::object(),
+                                json::Value::array({"requestId", 3}),
+                                "text"};
+  for (const json::Value& shape : shapes) {
+    json::Value without = shape;
+    if (without.is_object()) without.erase("requestId");
+    EXPECT_EQ(arms::cache_key_text(runner(arms::CacheKey::Topic, false), shape, captured),
+              json::write({{"arguments", without}, {"input", captured}, {"profile", "test-profile-v1"}, {"version", 1}}))
+        << json::write(shape);
+  }
 }
 
 TEST(ResultCache, HoldsAtMostThirtyTwoAnswers) {

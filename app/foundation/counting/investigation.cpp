@@ -1,5 +1,6 @@
 #include "app/foundation/counting/investigation.hpp"
 
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -141,7 +142,12 @@ app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& paylo
   return model;
 }
 
-app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget) {
+namespace {
+
+// The operation, with the captured view given when the caller has made it
+// already (it is the same view `capture` gives), else made here.
+app::Result<json::Value> operation_on(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
+                                      std::optional<json::Value> captured) {
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
   LUMARO_CHECK(topic::gate(kTopic, *item));
   const Specification spec = LUMARO_TRY(specification(*item));
@@ -162,13 +168,25 @@ app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& 
   LUMARO_CHECK(topic::final_check(kTopic, result, budget));
 
   json::Value response = json::Value::object();
-  response["inputs"] = LUMARO_TRY(topic::capture(kTopic, snapshot, *item, context_value, found->scalar_scope));
+  response["inputs"] = captured ? std::move(*captured)
+                                : LUMARO_TRY(topic::capture(kTopic, snapshot, *item, context_value, found->scalar_scope));
   response["profile"] = topic::profile(kTopic);
   response["operation"] = name;
   response["arguments"] = payload;
   response["result"] = std::move(result);
   LUMARO_CHECK(topic::bounded(kTopic, response));
   return response;
+}
+
+}  // namespace
+
+app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget) {
+  return operation_on(snapshot, payload, budget, std::nullopt);
+}
+
+app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
+                                   json::Value captured) {
+  return operation_on(snapshot, payload, budget, std::move(captured));
 }
 
 app::Result<json::Value> question(const Snapshot& snapshot, const json::Value& payload,

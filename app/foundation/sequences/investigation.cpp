@@ -1,5 +1,6 @@
 #include "app/foundation/sequences/investigation.hpp"
 
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -98,7 +99,12 @@ app::Result<Snapshot> restore(const json::Value& view) {
   });
 }
 
-app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& arguments, algebra::Budget& budget) {
+namespace {
+
+// The operation, with the captured view given when the caller has made it
+// already (it is the same view `capture` gives), else made here.
+app::Result<json::Value> operation_on(const Snapshot& snapshot, const json::Value& arguments, algebra::Budget& budget,
+                                      std::optional<json::Value> captured) {
   const Item* item = LUMARO_TRY(item_for(snapshot, arguments));
   if (item->interpretation_diagnostic) return std::unexpected(*item->interpretation_diagnostic);
   const Specification spec = LUMARO_TRY(specification(*item));
@@ -116,10 +122,22 @@ app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& 
   response["profile"] = profile();
   response["operation"] = name;
   response["arguments"] = arguments;
-  response["inputs"] = LUMARO_TRY(topic::capture(kTopic, snapshot, *item, found->to_value(), found->scalar_scope));
+  response["inputs"] = captured ? std::move(*captured)
+                                : LUMARO_TRY(topic::capture(kTopic, snapshot, *item, found->to_value(), found->scalar_scope));
   response["result"] = std::move(result);
   LUMARO_CHECK(topic::bounded(kTopic, response));
   return response;
+}
+
+}  // namespace
+
+app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& arguments, algebra::Budget& budget) {
+  return operation_on(snapshot, arguments, budget, std::nullopt);
+}
+
+app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& arguments, algebra::Budget& budget,
+                                   json::Value captured) {
+  return operation_on(snapshot, arguments, budget, std::move(captured));
 }
 
 app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& arguments) {

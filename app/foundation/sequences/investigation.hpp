@@ -48,6 +48,10 @@ app::Result<Snapshot> restore(const json::Value& view);
 // One sequence operation on the item the arguments name, wrapped with its
 // arguments, captured inputs and profile.
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& arguments, algebra::Budget& budget);
+// The same with `captured`, the view `capture` gives for this snapshot and
+// arguments, made by the caller already.
+app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& arguments, algebra::Budget& budget,
+                                   json::Value captured);
 
 // The read view of the item the arguments name.
 app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& arguments);

@@ -105,6 +105,17 @@ class DocumentCache {
     return found == by_notebook_.end() ? nullptr : found->second.read;
   }
 
+  // What was last read for the notebook, no longer kept here (nor the groups
+  // read beside it): the read of the next version takes its records from it,
+  // moving those that nothing else holds any more.
+  std::shared_ptr<const DocumentRead> release(std::string_view notebook_id) {
+    const auto found = by_notebook_.find(notebook_id);
+    if (found == by_notebook_.end()) return nullptr;
+    std::shared_ptr<const DocumentRead> read = std::move(found->second.read);
+    by_notebook_.erase(found);
+    return read;
+  }
+
   void keep(std::string_view notebook_id, std::string head, std::shared_ptr<const DocumentRead> read) {
     if (by_notebook_.size() >= kMaxNotebooks && !by_notebook_.contains(notebook_id)) by_notebook_.clear();
     by_notebook_.insert_or_assign(std::string(notebook_id), Kept{std::move(head), std::move(read), nullptr});

@@ -18,6 +18,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/base/connection.hpp"
 #include "app/foundation/geometry/items.hpp"
@@ -54,7 +57,11 @@ namespace {
 
 using lumaro::foundation::Snapshot;
 
-constexpr std::string_view kNotebookMath = "SELECT current_math_id FROM notebooks WHERE id=?1";
+// The notebook's own row, once for a snapshot: its current mathematics, its
+// notation and the stored text of its current ink.
+constexpr std::string_view kNotebookRow =
+    "SELECT n.current_math_id,n.notation,s.data FROM notebooks n LEFT JOIN sources s ON s.id=n.current_source_id "
+    "WHERE n.id=?1";
 constexpr std::string_view kOriginDraft =
     "SELECT d.data FROM draft_versions d JOIN mathematics m ON m.id=?1 WHERE d.notebook_id=?2 AND d.ordinal<=m.ordinal "
     "AND json_extract(d.data,'$.text')=?3 AND json(json_extract(d.data,'$.origin'))=json(?4) "
@@ -97,20 +104,85 @@ app::Status read_topic_context(base::Connection& db, std::string_view notebook_i
   return {};
 }
 
+// What was read for another version of the notebook's document, to take the
+// records the new version shares with it from. When nothing but this holds
+// that read and its lists any more (no snapshot, no kept groups), its items
+// and contexts are moved out rather than copied, and the rest of it is
+// dropped with little left to free; otherwise they are copied.
+class EarlierRead {
+ public:
+  explicit EarlierRead(std::shared_ptr<const DocumentRead> read) : read_(std::move(read)) {
+    if (read_ == nullptr || read_.use_count() != 1) return;
+    // Every read is made by read_document as a DocumentRead of its own (not a
+    // const object), and this is now its only holder.
+    DocumentRead& own = *std::const_pointer_cast<DocumentRead>(read_);
+    if (own.items.alone()) {
+      items_ = &own.items.edit();
+      items_taken_.assign(items_->size(), false);
+    }
+    if (own.contexts.alone()) {
+      contexts_ = &own.contexts.edit();
+      contexts_taken_.assign(contexts_->size(), false);
+    }
+  }
+
+  std::optional<lumaro::foundation::Item> item(std::string_view version_id) {
+    return take(read_ != nullptr ? &read_->items_by_id : nullptr, read_ != nullptr ? &read_->items : nullptr, items_,
+                items_taken_, version_id);
+  }
+  std::optional<lumaro::foundation::Context> context(std::string_view id) {
+    return take(read_ != nullptr ? &read_->contexts_by_id : nullptr, read_ != nullptr ? &read_->contexts : nullptr,
+                contexts_, contexts_taken_, id);
+  }
+  const lumaro::foundation::Step* step(std::string_view id) const { return read_ != nullptr ? read_->step(id) : nullptr; }
+
+ private:
+  // The record under `id`: moved out of `owned` when the list is this read's
+  // alone, else copied. A record already moved out is no longer held here:
+  // the caller copies it from where it went (several scalar items share one
+  // context).
+  template <class T>
+  static std::optional<T> take(const DocumentRead::Index* index, const lumaro::foundation::SharedList<T>* shared,
+                               std::vector<T>* owned, std::vector<bool>& taken, std::string_view id) {
+    if (index == nullptr) return std::nullopt;
+    const auto found = index->find(id);
+    if (found == index->end()) return std::nullopt;
+    const std::size_t at = found->second;
+    if (owned == nullptr) return (*shared)[at];
+    if (taken[at]) return std::nullopt;
+    taken[at] = true;
+    return std::move((*owned)[at]);
+  }
+
+  std::shared_ptr<const DocumentRead> read_;
+  std::vector<lumaro::foundation::Item>* items_ = nullptr;
+  std::vector<lumaro::foundation::Context>* contexts_ = nullptr;
+  std::vector<bool> items_taken_;
+  std::vector<bool> contexts_taken_;
+};
+
+// A copy of the record `id` that this read has listed already.
+template <class T>
+std::optional<T> listed_already(const lumaro::foundation::SharedList<T>& listed, std::string_view id) {
+  for (const T& record : listed)
+    if (record.id == id) return record;
+  return std::nullopt;
+}
+
 // Every item the snapshot's document lists, with the contexts of its items;
-// those records that `earlier` (what was read for another version of the
-// document) holds are taken from it.
-app::Status read_items(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot,
-                       const DocumentRead* earlier) {
+// those records that `earlier` holds are taken from it.
+app::Status read_items(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot, EarlierRead& earlier) {
   for (const lumaro::foundation::ItemRef& ref : snapshot.document->items) {
-    const lumaro::foundation::Item* known = earlier != nullptr ? earlier->item(ref.version_id) : nullptr;
+    std::optional<lumaro::foundation::Item> known = earlier.item(ref.version_id);
+    if (!known) known = listed_already(snapshot.items, ref.version_id);
     lumaro::foundation::Item item =
-        known != nullptr ? *known
-                         : LUMARO_TRY(v3::object<lumaro::foundation::Item>(db, Table::MathItems, notebook_id, ref.version_id));
+        known ? std::move(*known)
+              : LUMARO_TRY(v3::object<lumaro::foundation::Item>(db, Table::MathItems, notebook_id, ref.version_id));
     if (item.context_version_id && !of_topic_family(item)) {
-      const lumaro::foundation::Context* held = earlier != nullptr ? earlier->context(*item.context_version_id) : nullptr;
-      if (held != nullptr) {
-        snapshot.contexts.push_back(*held);
+      std::optional<lumaro::foundation::Context> held = earlier.context(*item.context_version_id);
+      if (!held) held = listed_already(snapshot.contexts, *item.context_version_id);
+      if (held) {
+        snapshot.contexts.push_back(std::move(*held));
       } else {
         const json::Value stored =
             LUMARO_TRY(v3::object<json::Value>(db, Table::MathContexts, notebook_id, *item.context_version_id));
@@ -158,11 +230,13 @@ app::Status read_document(base::Connection& db, DocumentCache& cache, std::strin
     snapshot.sequence = kept->sequence;
     return {};
   }
-  const std::shared_ptr<const DocumentRead> earlier = cache.last(notebook_id);
   snapshot.document = LUMARO_TRY(v3::object<lumaro::foundation::Document>(db, Table::MathDocuments, notebook_id, *head));
-  LUMARO_CHECK(read_items(db, notebook_id, snapshot, earlier.get()));
+  // The read kept for the notebook is replaced by this one below; a failure
+  // on the way leaves none kept, which only means reading again next time.
+  EarlierRead earlier(cache.release(notebook_id));
+  LUMARO_CHECK(read_items(db, notebook_id, snapshot, earlier));
   for (const std::string& step_id : snapshot.document->working_step_ids) {
-    const lumaro::foundation::Step* known = earlier != nullptr ? earlier->step(step_id) : nullptr;
+    const lumaro::foundation::Step* known = earlier.step(step_id);
     snapshot.steps.push_back(known != nullptr ? *known
                                               : LUMARO_TRY(v3::object<lumaro::foundation::Step>(
                                                     db, Table::MathSteps, notebook_id, step_id)));
@@ -335,9 +409,18 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
   const json::Value* in_payload = member(arguments, "payload");
   const json::Value& payload = in_payload != nullptr ? *in_payload : arguments;
 
-  const std::optional<std::optional<std::string>> math_id = LUMARO_TRY(optional_row(db.query_row(
-      kNotebookMath, notebook_id, [](const base::Row& row) { return row.get<std::optional<std::string>>(0); })));
-  if (!math_id) return std::unexpected(model::AppError("not_found", "This notebook is unavailable."));
+  struct NotebookRow {
+    std::optional<std::string> math_id;
+    std::string notation;
+    std::optional<std::string> source;
+  };
+  const std::optional<NotebookRow> row = LUMARO_TRY(optional_row(
+      db.query_row(kNotebookRow, notebook_id, [](const base::Row& found) -> base::Result<NotebookRow> {
+        return NotebookRow{LUMARO_TRY(found.get<std::optional<std::string>>(0)), LUMARO_TRY(found.get<std::string>(1)),
+                           LUMARO_TRY(found.get<std::optional<std::string>>(2))};
+      })));
+  if (!row) return std::unexpected(model::AppError("not_found", "This notebook is unavailable."));
+  const std::optional<std::optional<std::string>> math_id = row->math_id;
 
   std::optional<std::string> head;
   LUMARO_CHECK(read_document(db, *documents_, notebook_id, snapshot, head));
@@ -370,8 +453,11 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
     if (std::optional<json::Value> run = LUMARO_TRY(probability::find_run(db, notebook_id, *run_id)))
       snapshot.probability.runs.push_back(std::move(*run));
 
-  snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
-  snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
+  // The current ink as v3::source reads it; without its row, v3::source
+  // gives what it gives then.
+  snapshot.source_revision_id = row->source ? LUMARO_TRY(read_json<model::SourceRevision>(*row->source)).id
+                                            : LUMARO_TRY(v3::source(db, notebook_id)).id;
+  snapshot.notation = row->notation;
   LUMARO_CHECK(logic::augment(db, snapshot, nullptr));
   LUMARO_CHECK(read_groups(db, *documents_, head, snapshot));
   LUMARO_CHECK(connected::augment_named(db, snapshot, payload));
@@ -403,7 +489,8 @@ app::Result<Snapshot> foundation::topic_snapshot(base::Connection& db, std::stri
   snapshot.draft = LUMARO_TRY(v3::draft(db, notebook_id));
   snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
   snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
-  LUMARO_CHECK(read_items(db, notebook_id, snapshot, nullptr));
+  EarlierRead none(nullptr);
+  LUMARO_CHECK(read_items(db, notebook_id, snapshot, none));
   return snapshot;
 }
 

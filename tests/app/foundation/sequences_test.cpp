@@ -286,6 +286,28 @@ TEST(SequenceOperations, NamesAndFailures) {
             "canceled");
 }
 
+// The runner hands the operation the view it captured for its cache key:
+// the answer, or the refusal, is the same as when the operation captures it.
+TEST(SequenceOperations, GivenItsCapturedViewAnswersAsWithout) {
+  Book book;
+  for (const char* rest : {R"("operation":"sequence_term","index":3)", R"("operation":"sequence_terms","fromIndex":1,"count":4)",
+                           R"("operation":"sequence_formula")", R"("operation":"sequence_terms","fromIndex":1,"count":999)"}) {
+    const json::Value asked_for = asked(rest);
+    app::Result<json::Value> captured = capture(book.snapshot, asked_for);
+    ASSERT_TRUE(captured) << rest;
+    algebra::Budget alone = algebra::Budget::default_();
+    algebra::Budget given = algebra::Budget::default_();
+    const app::Result<json::Value> expected = operation(book.snapshot, asked_for, alone);
+    const app::Result<json::Value> answered = operation(book.snapshot, asked_for, given, std::move(*captured));
+    ASSERT_EQ(answered.has_value(), expected.has_value()) << rest;
+    if (expected)
+      EXPECT_TRUE(json::equal(*answered, *expected)) << rest;
+    else
+      EXPECT_EQ(answered.error().message, expected.error().message) << rest;
+    EXPECT_EQ(given.work, alone.work) << rest;
+  }
+}
+
 TEST(SequenceQuestions, Selections) {
   Book book;
   json::Value plain = *question(book.snapshot, asked(), std::nullopt);

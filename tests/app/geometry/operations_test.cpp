@@ -47,6 +47,11 @@ TEST_F(Captures, FunctionAndConstructionRequests) {
   EXPECT_EQ(measured->at("sourceRevisionId"), "src");
   EXPECT_EQ(measured->at("request"),
             (json::Value{{"constructionRef", nullptr}, {"item", {{"itemId", "f"}, {"versionId", "fv"}}}, {"objectRef", nullptr}}));
+  // The named records, whether or not the closure lists them too, are their own values.
+  EXPECT_EQ(measured->at("item"), book.item("f").to_value());
+  EXPECT_EQ(measured->at("construction"), book.find("k").to_value());
+  EXPECT_EQ(measured->at("scope"), book.scope().to_value());
+  EXPECT_EQ(measured->at("context"), book.context().to_value());
 
   auto plain = operations::capture(book.snapshot, json::Value{{"item", {{"itemId", "w"}, {"versionId", "wv"}}}}, budget);
   ASSERT_TRUE(plain) << plain.error().message;

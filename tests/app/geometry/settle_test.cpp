@@ -331,6 +331,94 @@ TEST(SettlePasses, ADocumentListingOneFunctionTwiceNeverSettles) {
   EXPECT_EQ(budget.work, review::kMaxSettlePasses * 2);
 }
 
+// Documents without constructions: the scalar lines "l1" and "l2" of the
+// group and the function "f" in it, and an edit that gives the group a new
+// version. Only a function line follows the group; a pass that finds no
+// function line to follow changes nothing and still counts its lines.
+struct SettleWithoutConstructions : ::testing::Test {
+  Notebook book;
+  connected::Scope group;
+
+  void SetUp() override {
+    book.listed_line("l1", connected::testing::define("a", connected::testing::num(2)));
+    book.listed_line("l2", connected::testing::define("b", connected::testing::num(3)));
+    Settle::in_context(book);
+    group = book.scope();
+    group.parent_id = group.id;
+    group.id = "gv2";
+    group.context_version_id = "c2";
+  }
+
+  Prepared regrouped() {
+    Prepared prepared;
+    prepared.document = *book.snapshot.document;
+    prepared.document->id = "d2";
+    prepared.connected.scopes.push_back(group);
+    Context context = book.context();
+    context.parent_id = context.id;
+    context.id = "c2";
+    prepared.contexts.push_back(context);
+    prepared.document->algebra_scopes = {group.reference()};
+    return prepared;
+  }
+};
+
+TEST_F(SettleWithoutConstructions, ScalarLinesAloneStayAsTheyAre) {
+  Prepared prepared = regrouped();
+  const Document before = *prepared.document;
+  algebra::Budget budget = testing::budget();
+  ASSERT_EQ(failure(propagate_bounded(book.snapshot, prepared, budget)), "ok");
+  EXPECT_EQ(*prepared.document, before);
+  EXPECT_TRUE(prepared.items.empty());
+  EXPECT_EQ(budget.work, before.items.size());
+
+  // A line the snapshot does not hold is still refused.
+  prepared = regrouped();
+  prepared.document->items[1].version_id = "x";
+  EXPECT_EQ(failure(propagate(book.snapshot, prepared)),
+            "stale_item This item version is absent from the selected document.");
+}
+
+TEST_F(SettleWithoutConstructions, AFunctionLineFollowsTheGroup) {
+  book.function("f", "f", free_x());
+  Settle::in_context(book);
+  Prepared prepared = regrouped();
+  algebra::Budget budget = testing::budget();
+  ASSERT_EQ(failure(propagate_bounded(book.snapshot, prepared, budget)), "ok");
+  ASSERT_EQ(prepared.items.size(), 1u);
+  const Item& f = staged(prepared, "f");
+  EXPECT_EQ(f.parent_version_id, "fv");
+  EXPECT_EQ(f.context_version_id, "c2");
+  EXPECT_EQ(scope_ref(f), group.reference());
+  EXPECT_EQ(listed(*prepared.document, "f"), f.reference());
+  EXPECT_EQ(budget.work, 2 * prepared.document->items.size());
+}
+
+TEST_F(SettleWithoutConstructions, TheEditsOwnFunctionVersionIsTheOneFollowed) {
+  // The edit replaces f's stored version by one with the same id: the
+  // replacement is what the group moves, updated in place.
+  book.function("f", "f", free_x());
+  Settle::in_context(book);
+  Prepared prepared = regrouped();
+  Item replaced = book.item("f");
+  (*replaced.meaning)["payload"]["body"] = json::to_value(n(7));
+  prepared.items.push_back(replaced);
+  ASSERT_EQ(failure(propagate(book.snapshot, prepared)), "ok");
+  ASSERT_EQ(prepared.items.size(), 1u);
+  EXPECT_EQ(prepared.items[0].id, "fv");
+  EXPECT_EQ(prepared.items[0].context_version_id, "c2");
+  EXPECT_EQ(payload_of(prepared.items[0])["body"], json::to_value(n(7)));
+
+  // A replacement that is no longer a function has nothing to follow.
+  prepared = regrouped();
+  replaced = book.item("f");
+  replaced.meaning = json::Value{{"family", geometry_family()}, {"payload", json::Value::object()}};
+  prepared.items.push_back(replaced);
+  const std::vector<Item> staged_before = prepared.items;
+  ASSERT_EQ(failure(propagate(book.snapshot, prepared)), "ok");
+  EXPECT_EQ(prepared.items, staged_before);
+}
+
 TEST(SettleStage, ANewVersionOrTheOneAlreadyStaged) {
   Notebook book;
   book.function("f", "f", free_x());

@@ -1,6 +1,8 @@
 #include "app/foundation/geometry/operations/capture.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/geometry/items.hpp"
@@ -102,6 +104,16 @@ json::Value array_of(const std::vector<const T*>& records) {
   return out;
 }
 
+// The value of `record`: a copy of its element in `listed` (the array_of
+// `records`) when the closure holds it, which is cheaper than writing the
+// record again; else written.
+template <class T>
+json::Value captured_value(const T& record, const std::vector<const T*>& records, const json::Value& listed) {
+  for (std::size_t at = 0; at < records.size(); ++at)
+    if (records[at] == &record) return listed[at];
+  return record.to_value();
+}
+
 template <class T>
 app::Result<std::vector<T>> list(const json::Value& view, std::string_view key) {
   const json::Value& stored = connected::member_or_null(view, key);
@@ -150,19 +162,24 @@ app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& pa
     return value;
   };
   json::Value view = json::Value::object();
-  view["construction"] = captured != nullptr ? captured->to_value() : json::Value(nullptr);
-  view["constructions"] = array_of(closure.constructions);
-  view["context"] = context->to_value();
+  json::Value listed_constructions = array_of(closure.constructions);
+  json::Value listed_contexts = array_of(closure.contexts);
+  json::Value listed_items = array_of(closure.items);
+  json::Value listed_scopes = array_of(closure.scopes);
+  view["construction"] =
+      captured != nullptr ? captured_value(*captured, closure.constructions, listed_constructions) : json::Value(nullptr);
+  view["context"] = captured_value(*context, closure.contexts, listed_contexts);
   view["contextVersionId"] = context->id;
-  view["contexts"] = array_of(closure.contexts);
   view["documentId"] = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
-  view["item"] = item != nullptr ? item->to_value() : json::Value(nullptr);
-  view["items"] = array_of(closure.items);
+  view["item"] = item != nullptr ? captured_value(*item, closure.items, listed_items) : json::Value(nullptr);
   view["members"] = std::move(members);
   view["request"] = json::Value{
       {"constructionRef", echoed("constructionRef")}, {"item", echoed("item")}, {"objectRef", echoed("objectRef")}};
-  view["scope"] = scope->to_value();
-  view["scopes"] = array_of(closure.scopes);
+  view["scope"] = captured_value(*scope, closure.scopes, listed_scopes);
+  view["constructions"] = std::move(listed_constructions);
+  view["contexts"] = std::move(listed_contexts);
+  view["items"] = std::move(listed_items);
+  view["scopes"] = std::move(listed_scopes);
   view["sourceRevisionId"] = snapshot.source_revision_id;
   return view;
 }

@@ -9,6 +9,7 @@
 // the start of the pass and again between its two phases.
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/geometry/items.hpp"
@@ -144,6 +145,37 @@ app::Status settle_function(const Snapshot& merged, const ItemRef& reference, Do
   return {};
 }
 
+// The item a line of the document names in the snapshot with the change laid
+// over it (see merge.hpp), found without making that copy: a stored version
+// the change does not replace, else the change's own last version with that
+// id. None when neither holds the line.
+const Item* merged_item(const Snapshot& snapshot, const Prepared& prepared, const ItemRef& reference) {
+  const auto replaced = [&](const Item& stored) {
+    return std::any_of(prepared.items.begin(), prepared.items.end(),
+                       [&](const Item& staged) { return staged.id == stored.id; });
+  };
+  for (const Item& stored : snapshot.items)
+    if (stored.id == reference.version_id && stored.item_id == reference.item_id && !replaced(stored)) return &stored;
+  for (auto at = prepared.items.begin(); at != prepared.items.end(); ++at) {
+    if (at->id != reference.version_id || at->item_id != reference.item_id) continue;
+    if (std::none_of(std::next(at), prepared.items.end(), [&](const Item& later) { return later.id == at->id; }))
+      return &*at;
+  }
+  return nullptr;
+}
+
+// Whether a pass over `working` can move nothing: no constructions, and every
+// line found and none of them a function item. Such a pass reads only the
+// lines, so the merged copy of the snapshot (every item copied, then
+// dropped) is not made for it.
+bool nothing_to_follow(const Snapshot& snapshot, const Prepared& prepared, const Document& working) {
+  if (!working.constructions.empty()) return false;
+  return std::all_of(working.items.begin(), working.items.end(), [&](const ItemRef& reference) {
+    const Item* found = merged_item(snapshot, prepared, reference);
+    return found != nullptr && !is_function(*found);
+  });
+}
+
 }  // namespace
 }  // namespace settling
 
@@ -171,6 +203,11 @@ app::Status propagate_bounded(const Snapshot& snapshot, Prepared& prepared, alge
   Document working = *prepared.document;
   for (std::size_t passes = 0;;) {
     bool changed = false;
+    if (settling::nothing_to_follow(snapshot, prepared, working)) {
+      if (core::Result<void> charged = budget.charge(working.items.size()); !charged)
+        return std::unexpected(model::math_error(std::move(charged.error())));
+      return {};
+    }
 
     // A document without constructions has nothing for the construction
     // phase to read, so its copy of the snapshot is not made.
