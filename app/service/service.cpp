@@ -62,7 +62,7 @@ AppService::AppService(providers::Providers providers, EventSink sink, std::uniq
       account_(std::move(account)),
       providers_(std::move(providers)),
       emit_(std::move(sink)),
-      run_results_(std::make_shared<Guarded<std::map<std::string, json::Value, std::less<>>>>()),
+      run_results_(std::make_shared<ResultCache>()),
       listening_(std::make_shared<std::atomic<bool>>(false)),
       runtime_(base.runtime),
       durability_(base.durability),

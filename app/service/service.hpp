@@ -40,6 +40,7 @@
 #include "app/runtime/task.hpp"
 #include "app/runtime/watch.hpp"
 #include "app/store/store.hpp"
+#include "core/json/frozen.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::service {
@@ -237,8 +238,14 @@ class AppService : public std::enable_shared_from_this<AppService> {
   CancelFlags& cancel_flags() { return cancel_flags_; }
   HeldResults& held_page_results() { return held_page_results_; }
   // The answers of the topic runs kept for equal requests on an unchanged
-  // item, by key text (see topic_runs.hpp).
-  using ResultCache = Guarded<std::map<std::string, json::Value, std::less<>>>;
+  // item, by key text (see topic_runs.hpp). An answer is kept laid out flat,
+  // cheap to keep and to drop; asked for again, it is kept as a tree instead,
+  // which each later ask copies.
+  struct KeptAnswer {
+    json::Frozen flat;
+    std::optional<json::Value> tree;
+  };
+  using ResultCache = Guarded<std::map<std::string, KeptAnswer, std::less<>>>;
   const std::shared_ptr<ResultCache>& result_cache() const { return run_results_; }
 
   // The guide profiles this service resolves guides with.

@@ -21,6 +21,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/runtime/task.hpp"
 #include "app/store/store.hpp"
+#include "core/json/frozen.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::service::arms {
@@ -65,6 +66,25 @@ app::Result<json::Value> integer_capture(const foundation::Snapshot& s, const js
 }
 app::Result<json::Value> sequence_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget&) {
   return foundation::sequences::capture(s, a);
+}
+
+// The operations on a captured view. Only the geometry envelope checks its
+// size with the view in it, so only it takes the view's text length.
+app::Result<json::Value> counting_on_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget& b,
+                                             json::Value captured, std::size_t) {
+  return foundation::counting::operation(s, a, b, std::move(captured));
+}
+app::Result<json::Value> integer_on_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget& b,
+                                            json::Value captured, std::size_t) {
+  return foundation::integers::operation(s, a, b, std::move(captured));
+}
+app::Result<json::Value> sequence_on_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget& b,
+                                             json::Value captured, std::size_t) {
+  return foundation::sequences::operation(s, a, b, std::move(captured));
+}
+app::Result<json::Value> geometry_on_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget& b,
+                                             json::Value captured, std::size_t captured_size) {
+  return foundation::geometry::operations::operation(s, a, b, std::move(captured), captured_size);
 }
 
 // The permits are closed for good (the service is going away).
@@ -179,8 +199,7 @@ const TopicRunner& empirical_run() {
 const TopicRunner& counting_run() {
   static const TopicRunner runner{foundation_snapshot, counting_capture, foundation::counting::operation,
                                   CacheKey::Topic, "finite-counting-v1", false, kCalculationRunning,
-                                  "The counting calculation could not finish.",
-                                  foundation::counting::operation};
+                                  "The counting calculation could not finish.", counting_on_capture};
   return runner;
 }
 
@@ -194,16 +213,14 @@ const TopicRunner& probability_run() {
 const TopicRunner& integer_run() {
   static const TopicRunner runner{foundation_snapshot, integer_capture, foundation::integers::operation,
                                   CacheKey::Topic, "integer-number-theory-v1", false, kCalculationRunning,
-                                  "The integer calculation could not finish.",
-                                  foundation::integers::operation};
+                                  "The integer calculation could not finish.", integer_on_capture};
   return runner;
 }
 
 const TopicRunner& sequence_run() {
   static const TopicRunner runner{foundation_snapshot, sequence_capture, foundation::sequences::operation,
                                   CacheKey::Topic, "rational-sequences-v1", true, kCalculationRunning,
-                                  "The sequence calculation could not finish.",
-                                  foundation::sequences::operation};
+                                  "The sequence calculation could not finish.", sequence_on_capture};
   return runner;
 }
 
@@ -211,7 +228,7 @@ const TopicRunner& geometry_run() {
   static const TopicRunner runner{geometry_snapshot, foundation::geometry::operations::capture,
                                   foundation::geometry::operations::operation, CacheKey::Geometry, "", true,
                                   kRequestRunning, "The functions and geometry calculation could not finish.",
-                                  foundation::geometry::operations::operation};
+                                  geometry_on_capture};
   return runner;
 }
 
@@ -255,14 +272,16 @@ void key_request_text(std::string& out, const json::Value& args) {
 }  // namespace
 
 std::optional<std::string> cache_key_text(const TopicRunner& runner, const json::Value& args,
-                                          const json::Value& captured) {
+                                          const json::Value& captured, std::size_t* captured_size) {
   // The members in byte order, as json::write orders an object's; the
   // captured view, the large part, is written where it stands.
   std::string key;
   try {
     if (runner.key == CacheKey::Geometry) {
       key.append("{\"input\":");
+      const std::size_t start = key.size();
       json::write(key, captured);
+      if (captured_size != nullptr) *captured_size = key.size() - start;
       key.append(",\"parameters\":");
       key_request_text(key, args);
       key.append(",\"profileVersion\":1}");
@@ -270,7 +289,9 @@ std::optional<std::string> cache_key_text(const TopicRunner& runner, const json:
       key.append("{\"arguments\":");
       key_request_text(key, args);
       key.append(",\"input\":");
+      const std::size_t start = key.size();
       json::write(key, captured);
+      if (captured_size != nullptr) *captured_size = key.size() - start;
       key.append(",\"profile\":");
       json::write_string(key, runner.profile);
       key.append(",\"version\":1}");
@@ -286,7 +307,8 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
                                      const foundation::Snapshot& snapshot, const json::Value& args,
                                      algebra::Budget& budget) {
   json::Value captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
-  const std::optional<std::string> key = cache_key_text(runner, args, captured);
+  std::size_t captured_size = 0;
+  const std::optional<std::string> key = cache_key_text(runner, args, captured, &captured_size);
   if (!key) return std::unexpected(AppError("invalid_data", "The notebook command or stored record is invalid."));
   // A run canceled or out of time never answers from the cache.
   if (core::Result<void> checked = budget.charge(runner.key == CacheKey::Geometry ? 1 : 0); !checked)
@@ -294,7 +316,14 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
 
   std::optional<json::Value> kept;
   if (auto held = cache.lock()) {
-    if (const auto found = (*held)->find(*key); found != (*held)->end()) kept = found->second;
+    if (const auto found = (*held)->find(*key); found != (*held)->end()) {
+      AppService::KeptAnswer& entry = found->second;
+      if (!entry.tree) {
+        entry.tree = entry.flat.thaw();
+        entry.flat = json::Frozen();
+      }
+      kept = *entry.tree;
+    }
   }
   if (kept) {
     // The arguments as the operation used them (a data membership request
@@ -312,14 +341,15 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
   }
 
   json::Value answer = runner.on_capture != nullptr
-                           ? LUMARO_TRY(runner.on_capture(snapshot, args, budget, std::move(captured)))
+                           ? LUMARO_TRY(runner.on_capture(snapshot, args, budget, std::move(captured), captured_size))
                            : LUMARO_TRY(runner.operation(snapshot, args, budget));
   const bool keep = key->size() <= kLongestKey && (runner.keeps_partial || !partial(answer));
   if (keep) {
+    json::Frozen frozen(answer);
     if (auto held = cache.lock()) {
       auto& entries = **held;
       if (!entries.contains(*key) && entries.size() >= kCacheEntries) entries.erase(entries.begin());
-      entries.insert_or_assign(std::move(*key), answer);
+      entries.insert_or_assign(std::move(*key), AppService::KeptAnswer{std::move(frozen), std::nullopt});
     }
   }
   return answer;

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,9 +36,11 @@ using TopicSnapshot = app::Result<foundation::Snapshot> (*)(store::Store& store,
 using TopicWork = app::Result<json::Value> (*)(const foundation::Snapshot& snapshot, const json::Value& args,
                                                algebra::Budget& budget);
 
-// An operation on the view its runner's capture gave, when it can take it so.
+// An operation on the view its runner's capture gave, when it can take it so,
+// with the length of that view's compact text (written for the cache key).
 using TopicWorkOnCapture = app::Result<json::Value> (*)(const foundation::Snapshot& snapshot, const json::Value& args,
-                                                        algebra::Budget& budget, json::Value captured);
+                                                        algebra::Budget& budget, json::Value captured,
+                                                        std::size_t captured_size);
 
 enum class CacheKey {
   None,      // a direct worker: the operation once, no capture, no cache
@@ -89,8 +92,9 @@ Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Val
 
 // The cache key text of a request on a captured view: compact JSON with the
 // members of every object in byte order; none when the key cannot be written.
+// `captured_size`, when given, receives the length of the view's own text in it.
 std::optional<std::string> cache_key_text(const TopicRunner& runner, const json::Value& args,
-                                          const json::Value& captured);
+                                          const json::Value& captured, std::size_t* captured_size = nullptr);
 
 // The frame a caching runner computes in, on the worker: capture, key, the
 // budget's check, the cache's answer or the operation's, kept when it may be.

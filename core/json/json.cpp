@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -342,6 +343,30 @@ constexpr std::array<bool, 256> kNeedsEscape = [] {
   return table;
 }();
 
+// Whether any of the eight bytes of `word` needs an escape (exact, not an
+// estimate: a byte below 0x20, a quotation mark or a backslash).
+inline bool any_needs_escape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto has_zero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  const bool control = ((word - 0x20 * kOnes) & ~word & kHighs) != 0;
+  return control || has_zero(word ^ (0x22 * kOnes)) || has_zero(word ^ (0x5C * kOnes));
+}
+
+// Where the first byte at or after `from` that needs an escape is, or the
+// text's size: eight bytes at a time, then byte by byte.
+inline std::size_t plain_run(std::string_view text, std::size_t from) {
+  std::size_t at = from;
+  while (at + 8 <= text.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if (any_needs_escape(word)) break;
+    at += 8;
+  }
+  while (at < text.size() && !kNeedsEscape[static_cast<unsigned char>(text[at])]) ++at;
+  return at;
+}
+
 // Appends `bytes` in one step: the writers call this for every key and number,
 // so one capacity check and one copy per piece matters. (Not through
 // resize_and_overwrite: g++ 12's hands the callback a wrong size when it grows
@@ -351,8 +376,7 @@ inline void append_piece(std::string& out, const char* bytes, std::size_t size) 
 }  // namespace
 
 void write_string(std::string& out, std::string_view text) {
-  std::size_t run = 0;  // bytes from the start that need no escape
-  while (run < text.size() && !kNeedsEscape[static_cast<unsigned char>(text[run])]) ++run;
+  const std::size_t run = plain_run(text, 0);  // bytes from the start that need no escape
   if (run == text.size()) {
     // The usual text (every key, nearly every value): quoted as it is, a short
     // one in one piece.
@@ -371,9 +395,8 @@ void write_string(std::string& out, std::string_view text) {
   }
   out.push_back('"');
   std::size_t start = 0;  // of the pending bytes that need no escape
-  for (std::size_t i = run; i < text.size(); ++i) {
+  for (std::size_t i = run; i < text.size(); i = plain_run(text, i + 1)) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (!kNeedsEscape[c]) continue;
     out.append(text.data() + start, i - start);
     start = i + 1;
     switch (c) {
@@ -587,9 +610,8 @@ constexpr std::size_t kLongestInteger = 20;
 
 std::size_t string_size(std::string_view text) {
   std::size_t size = 2 + text.size();
-  for (const char byte : text) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (!kNeedsEscape[c]) continue;
+  for (std::size_t at = plain_run(text, 0); at < text.size(); at = plain_run(text, at + 1)) {
+    const auto c = static_cast<unsigned char>(text[at]);
     const bool short_escape = c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
     size += short_escape ? 1 : 5;
   }

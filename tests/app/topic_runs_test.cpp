@@ -107,6 +107,41 @@ TEST(ResultCache, AnEqualRequestIsAnsweredFromTheCacheWithItsOwnArguments) {
   EXPECT_EQ((*again)["arguments"]["requestId"], "g1");
 }
 
+std::size_t seen_size = 0;
+app::Result<json::Value> sized_operation(const foundation::Snapshot& snapshot, const json::Value& args,
+                                         algebra::Budget& budget, json::Value captured, std::size_t captured_size) {
+  seen_size = captured_size;
+  EXPECT_EQ(captured_size, json::write(captured).size());
+  return echo_operation(snapshot, args, budget);
+}
+
+// A kept answer comes back the same when first asked again (taken from its
+// flat form) and on every later ask (copied from the tree kept since), and
+// the operation on the captured view is given that view's text length.
+TEST(ResultCache, AKeptAnswerIsTheSameOnEveryAskAndTheViewsLengthReachesTheOperation) {
+  const json::Value input = {{"text", "\u00e9 \"quoted\"\n"}, {"numbers", {1, -2, 2.5, 18446744073709551615u}},
+                             {"empty", json::Value::object()}, {"none", nullptr}};
+  for (const arms::CacheKey key : {arms::CacheKey::Topic, arms::CacheKey::Geometry}) {
+    AppService::ResultCache cache;
+    const foundation::Snapshot snapshot;
+    algebra::Budget budget = algebra::Budget::default_();
+    arms::TopicRunner sized = runner(key, false);
+    sized.on_capture = sized_operation;
+    operations_run = 0;
+    seen_size = 0;
+    auto first = arms::cached_work(sized, cache, snapshot, request("r", input), budget);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(seen_size, json::write(json::Value{{"seen", input}}).size());
+    for (int ask = 0; ask < 3; ++ask) {
+      auto again = arms::cached_work(sized, cache, snapshot, request("r", input), budget);
+      ASSERT_TRUE(again);
+      EXPECT_EQ(json::write(*again), json::write(*first));
+      EXPECT_EQ((*again)["arguments"]["input"]["numbers"][3].type(), json::Value::value_t::number_unsigned);
+    }
+    EXPECT_EQ(operations_run.load(), 1);
+  }
+}
+
 TEST(ResultCache, PartialAnswersLongKeysAndAStoppedBudgetAreNeverAnsweredFromTheCache) {
   AppService::ResultCache cache;
   const foundation::Snapshot snapshot;

@@ -213,6 +213,32 @@ TEST_F(Operations, FunctionEnvelopes) {
             "invalid_request Missing operation.");
 }
 
+// Given the length of the inputs' text, the envelope's size check counts the
+// rest and adds it: the same envelopes and the same refusals as counting it
+// all, at the bound and one byte past it.
+TEST_F(Operations, TheSizeCheckTakesTheInputsTextLengthWhenGiven) {
+  const json::Value payload = {{"item", item_ref("f")}, {"operation", "evaluate"}, {"input", "3"}};
+  const json::Value inputs = *operations::capture(book.snapshot, payload, budget);
+  const auto both = [&](const json::Value& given) {
+    auto counted = operations::operation(book.snapshot, payload, budget, given);
+    auto known = operations::operation(book.snapshot, payload, budget, given, json::write(given).size());
+    EXPECT_EQ(failure(known), failure(counted));
+    if (counted && known) {
+      EXPECT_EQ(json::write(*known), json::write(*counted));
+    }
+    return failure(counted);
+  };
+  EXPECT_EQ(both(inputs), "ok");
+  // Inputs of one long text, sized so that the envelope is exactly at the bound.
+  const std::size_t rest = json::write(*operations::operation(book.snapshot, payload, budget, json::Value(""))).size() - 2;
+  const std::size_t longest = operations::kMaxResultBytes - rest - 2;
+  EXPECT_EQ(both(json::Value(std::string(longest, 'a'))), "ok");
+  EXPECT_EQ(both(json::Value(std::string(longest + 1, 'a'))),
+            "result_limit This result exceeds the 256 KiB response limit.");
+  EXPECT_EQ(both(json::Value(std::string(operations::kMaxResultBytes + 10, 'a'))),
+            "result_limit This result exceeds the 256 KiB response limit.");
+}
+
 TEST_F(Operations, NumericalRootsWhenExactRootsAreUnavailable) {
   book.function("c", "c", FExpr::plus(FExpr::pow(s("c:argument:x"), 3), FExpr::plus(s("c:argument:x"), n(-1))));
   const json::Value roots = *on_function("c", "levelRoots", {{"level", "0"}, {"window", "[-2, 2]"}});

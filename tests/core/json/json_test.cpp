@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json/frozen.hpp"
 #include "core/json/full_reader.hpp"
 
 namespace lumaro::json {
@@ -144,6 +145,42 @@ TEST(JsonStrings, EveryLengthAppendsToTheTextBefore) {
     std::string out = "[1,";
     write_string(out, text);
     EXPECT_EQ(out, "[1," + expected);
+  }
+}
+
+// Texts are scanned several bytes at a time: every byte that needs an escape
+// is found wherever it falls in a word, beside bytes above 0x7f and the bytes
+// right next to the escaped ones (0x1f, 0x20, 0x21, 0x23, 0x5b, 0x5d).
+TEST(JsonStrings, EscapesAtEveryPlaceLikeAByteByByteWriter) {
+  const auto reference = [](std::string_view text) {
+    std::string out = "\"";
+    for (const char byte : text) {
+      const auto c = static_cast<unsigned char>(byte);
+      if (c == '"') out += "\\\"";
+      else if (c == '\\') out += "\\\\";
+      else if (c == '\b') out += "\\b";
+      else if (c == '\t') out += "\\t";
+      else if (c == '\n') out += "\\n";
+      else if (c == '\f') out += "\\f";
+      else if (c == '\r') out += "\\r";
+      else if (c < 0x20) out += std::string("\\u00") + "0123456789abcdef"[c >> 4] + "0123456789abcdef"[c & 0xF];
+      else out += byte;
+    }
+    return out + "\"";
+  };
+  const unsigned char bytes[] = {'a', 0x00, 0x1f, 0x20, 0x21, '"', 0x23, 0x5b, '\\', 0x5d, 0x7f, 0x80, 0xc3, 0xff, '\n'};
+  std::mt19937_64 random(20261228);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 40, 'x');
+    for (char& byte : text)
+      if (random() % 4 == 0) byte = static_cast<char>(bytes[random() % std::size(bytes)]);
+    std::string out = "<";
+    write_string(out, text);
+    ASSERT_EQ(out, "<" + reference(text)) << "round " << round;
+    // The size check counts the same escapes.
+    const std::size_t size = reference(text).size();
+    EXPECT_TRUE(fits(Value(text), size));
+    EXPECT_FALSE(fits(Value(text), size - 1));
   }
 }
 
@@ -336,6 +373,91 @@ TEST(JsonReader, QuickRoadReadsRandomTextsLikeTheGeneralReader) {
     }
     for (const bool refuse : {false, true}) expect_same_reading(text, ParseOptions{.refuse_duplicates = refuse});
   }
+}
+
+// ---- flat copies ----------------------------------------------------------------------
+
+namespace frozen_cases {
+
+// Same shape, same kind at every node (signed, unsigned and float apart, a
+// binary's subtype included) and the same text when written.
+void expect_same(const Value& thawed, const Value& original) {
+  ASSERT_EQ(thawed.type(), original.type());
+  switch (original.type()) {
+    case Value::value_t::array:
+      ASSERT_EQ(thawed.size(), original.size());
+      for (std::size_t i = 0; i < original.size(); ++i) expect_same(thawed[i], original[i]);
+      return;
+    case Value::value_t::object: {
+      ASSERT_EQ(thawed.size(), original.size());
+      auto at = thawed.begin();
+      for (auto it = original.begin(); it != original.end(); ++it, ++at) {
+        ASSERT_EQ(at.key(), it.key());
+        expect_same(*at, *it);
+      }
+      return;
+    }
+    case Value::value_t::binary:
+      EXPECT_EQ(thawed.get_binary(), original.get_binary());
+      EXPECT_EQ(thawed.get_binary().has_subtype(), original.get_binary().has_subtype());
+      if (original.get_binary().has_subtype()) {
+        EXPECT_EQ(thawed.get_binary().subtype(), original.get_binary().subtype());
+      }
+      return;
+    case Value::value_t::discarded: return;
+    case Value::value_t::number_float:
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(thawed.get<double>()), std::bit_cast<std::uint64_t>(original.get<double>()));
+      return;
+    default: EXPECT_EQ(thawed, original);
+  }
+}
+
+}  // namespace frozen_cases
+
+TEST(JsonFrozen, ThawsEveryKindOfValueAsItWas) {
+  Value nested = Value::object();
+  nested["z"] = Value::array({Value::object(), Value::array(), "", std::string("a\0b", 3)});
+  nested["a"] = {{"deep", {{"deeper", Value::array({1, -1, 1.5})}}}};
+  nested["é"] = nullptr;
+  const Value cases[] = {
+      Value(),
+      Value(true),
+      Value(false),
+      Value(std::int64_t{-5}),
+      Value(std::uint64_t{5}),
+      Value(std::numeric_limits<std::uint64_t>::max()),
+      Value(std::numeric_limits<std::int64_t>::min()),
+      Value(-0.0),
+      Value(0.1),
+      Value(std::numeric_limits<double>::quiet_NaN()),
+      Value("text with \"quotes\" and a long tail well past the short-string buffer"),
+      Value::array(),
+      Value::object(),
+      Value::binary({1, 2, 3}),
+      Value::binary({}, 7),
+      Value::array({Value::binary({9}, 1), Value::binary({8}), Value::binary({7}, 2)}),
+      Value(Value::value_t::discarded),
+      nested,
+  };
+  for (const Value& value : cases) {
+    SCOPED_TRACE(write(value));
+    const json::Frozen frozen(value);
+    frozen_cases::expect_same(frozen.thaw(), value);
+    // Thawing leaves the frozen value as it was.
+    frozen_cases::expect_same(frozen.thaw(), value);
+  }
+  EXPECT_TRUE(json::Frozen().thaw().is_null());
+}
+
+TEST(JsonFrozen, AThawedCopyIsIndependentOfTheOriginal) {
+  Value original = {{"rows", Value::array({1, 2, 3})}, {"status", "exact"}};
+  const json::Frozen frozen(original);
+  original["rows"].push_back(4);
+  original.erase("status");
+  Value thawed = frozen.thaw();
+  EXPECT_EQ(write(thawed), R"({"rows":[1,2,3],"status":"exact"})");
+  thawed["rows"].clear();
+  EXPECT_EQ(write(frozen.thaw()), R"({"rows":[1,2,3],"status":"exact"})");
 }
 
 }  // namespace

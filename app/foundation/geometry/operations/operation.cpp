@@ -1,6 +1,7 @@
 #include "app/foundation/geometry/operations/operation.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -193,8 +194,10 @@ app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& 
   return operation(snapshot, payload, budget, std::move(inputs));
 }
 
-app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
-                                   json::Value inputs) {
+namespace {
+
+app::Result<json::Value> enveloped(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
+                                   json::Value inputs, std::optional<std::size_t> inputs_size) {
   const std::string name(LUMARO_TRY(value(payload, "operation")));
   const bool on_function = connected::present(payload, "item") != nullptr;
   json::Value result = on_function ? LUMARO_TRY(function_result(snapshot, name, payload, budget))
@@ -204,14 +207,32 @@ app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& 
   envelope["arguments"] = kept_arguments(payload);
   envelope["conditions"] = json::Value::array();
   envelope["family"] = on_function ? function_family() : geometry_family();
-  envelope["inputs"] = std::move(inputs);
+  // With the inputs' length known, the check counts the rest with "null"
+  // (four bytes) in their place.
+  envelope["inputs"] = inputs_size ? json::Value(nullptr) : std::move(inputs);
   envelope["operation"] = name;
   envelope["procedure"] = json::Value{{"id", name}, {"version", 1}};
   envelope["profile"] = json::Value{{"id", on_function ? "real-functions-v1" : "euclidean-plane-v1"}, {"version", 1}};
   envelope["resultKind"] = approximate ? "approximate" : "exact";
   envelope["status"] = status_of(approximate, result);
   envelope["result"] = std::move(result);
-  return checked(std::move(envelope));
+  if (!inputs_size) return checked(std::move(envelope));
+  const bool fits = *inputs_size <= kMaxResultBytes + 4 && json::fits(envelope, kMaxResultBytes + 4 - *inputs_size);
+  envelope["inputs"] = std::move(inputs);
+  if (!fits) return checked(std::move(envelope));
+  return envelope;
+}
+
+}  // namespace
+
+app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
+                                   json::Value inputs) {
+  return enveloped(snapshot, payload, budget, std::move(inputs), std::nullopt);
+}
+
+app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
+                                   json::Value inputs, std::size_t inputs_size) {
+  return enveloped(snapshot, payload, budget, std::move(inputs), inputs_size);
 }
 
 }  // namespace lumaro::foundation::geometry::operations

@@ -16,6 +16,8 @@
 // budget, and stores nothing.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +32,11 @@ app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& 
 // The same on the inputs `capture` gave for this snapshot and payload.
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
                                    json::Value inputs);
+// The same where `inputs_size` is the length of the compact text of `inputs`
+// (written already, for the result cache's key): the envelope's size check
+// takes that length instead of counting the inputs again.
+app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
+                                   json::Value inputs, std::size_t inputs_size);
 
 // The figure of the first result with this id; "undefined_geometry" when there
 // is none or it has no figure.
