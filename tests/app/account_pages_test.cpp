@@ -16,24 +16,17 @@
 namespace lumaro::account::pages_test {
 namespace {
 
+using lumaro::testing::read_text;
+using lumaro::testing::write_text;
+
 namespace fs = std::filesystem;
 
 constexpr std::string_view kAddress = "https://service.invalid";
 
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A device where acc-1 signed in: its folder exists and the register names it current.
 void signed_in_device(const fs::path& data, const std::string& register_text) {
   fs::create_directories(data / "accounts" / "acc-1");
-  write(data / "accounts" / "known.json", register_text);
+  write_text(data / "accounts" / "known.json", register_text);
 }
 
 TEST(AccountPages, TheOpenAccountsFirstEntryTakesTheCount) {
@@ -67,11 +60,11 @@ TEST(AccountPages, NothingIsWrittenWithoutAnOpenAccountOrItsEntry) {
                         Case{"the open account has no entry", Config{std::string(kAddress)}, true}}) {
     SCOPED_TRACE(c.name);
     lumaro::testing::TempDir dir;
-    write(dir / "accounts" / "known.json", untouched);
+    write_text(dir / "accounts" / "known.json", untouched);
     if (c.folder) fs::create_directories(dir / "accounts" / "acc-1");
     const auto account = Account::with_config(dir.path(), c.config);
     account->note_pages(3);
-    EXPECT_EQ(read(dir / "accounts" / "known.json"), untouched);
+    EXPECT_EQ(read_text(dir / "accounts" / "known.json"), untouched);
   }
 }
 

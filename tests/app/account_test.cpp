@@ -12,6 +12,9 @@
 namespace lumaro::account {
 namespace {
 
+using lumaro::testing::read_text;
+using lumaro::testing::write_text;
+
 using testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -29,16 +32,6 @@ std::optional<std::string> base_from(std::optional<std::string> value) {
   const auto config = Config::from_environment(environment_of(env));
   if (!config) return std::nullopt;
   return config->base;
-}
-
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 unsigned mode_of(const fs::path& path) {
@@ -159,7 +152,7 @@ TEST(AccountClient, TheStatusSaysWhereToWriteToTheTeam) {
 
 TEST(AccountClient, WithoutSettingsTheDataFolderIsTheOpenFolder) {
   TempDir dir;
-  write(dir / "account.json", R"({"session":"s","contact":null,"locale":"en"})");
+  write_text(dir / "account.json", R"({"session":"s","contact":null,"locale":"en"})");
   const auto account = Account::with_config(dir.path(), std::nullopt);
   EXPECT_EQ(account->folder(), dir.path());
   EXPECT_EQ(account->kept(), Kept{});  // account.json is not read without settings
@@ -170,7 +163,7 @@ TEST(AccountClient, WithoutSettingsTheDataFolderIsTheOpenFolder) {
 
 TEST(AccountClient, WithSettingsAndNoCurrentAccountItIsSignedOut) {
   TempDir dir;
-  write(dir / "notebooks.sqlite3", "store");
+  write_text(dir / "notebooks.sqlite3", "store");
   const auto account = Account::with_config(dir.path(), Config{"https://lumaro.example"});
   EXPECT_EQ(account->folder(), std::nullopt);
   EXPECT_TRUE(fs::exists(dir / "notebooks.sqlite3"));
@@ -178,8 +171,8 @@ TEST(AccountClient, WithSettingsAndNoCurrentAccountItIsSignedOut) {
 
 TEST(AccountClient, ARegisterWhoseCurrentFolderIsMissingLeavesItSignedOut) {
   TempDir dir;
-  write(dir / "accounts" / "known.json", R"({"current":"acc-1","accounts":[{"id":"acc-1"}]})");
-  write(dir / "notebooks.sqlite3", "store");
+  write_text(dir / "accounts" / "known.json", R"({"current":"acc-1","accounts":[{"id":"acc-1"}]})");
+  write_text(dir / "notebooks.sqlite3", "store");
   const auto account = Account::with_config(dir.path(), Config{"https://lumaro.example"});
   EXPECT_EQ(account->folder(), std::nullopt);
   EXPECT_TRUE(fs::exists(dir / "notebooks.sqlite3"));
@@ -187,17 +180,17 @@ TEST(AccountClient, ARegisterWhoseCurrentFolderIsMissingLeavesItSignedOut) {
 
 TEST(AccountClient, TheCurrentAccountAdoptsTheDeviceStore) {
   TempDir dir;
-  write(dir / "accounts" / "known.json", R"({"current":"acc-1","accounts":[{"id":"acc-1","used":5}]})");
+  write_text(dir / "accounts" / "known.json", R"({"current":"acc-1","accounts":[{"id":"acc-1","used":5}]})");
   fs::create_directories(dir / "accounts" / "acc-1");
-  write(dir / "accounts" / "acc-1" / "account.json", R"({"session":"tok","contact":"a@b.c","locale":"pt-BR","x":1} )");
-  write(dir / "notebooks.sqlite3", "store");
-  write(dir / "notebooks.sqlite3-wal", "wal");
+  write_text(dir / "accounts" / "acc-1" / "account.json", R"({"session":"tok","contact":"a@b.c","locale":"pt-BR","x":1} )");
+  write_text(dir / "notebooks.sqlite3", "store");
+  write_text(dir / "notebooks.sqlite3-wal", "wal");
   const auto account = Account::with_config(dir.path(), Config{"https://lumaro.example"});
   const fs::path folder = dir / "accounts" / "acc-1";
   EXPECT_EQ(account->folder(), folder);
   EXPECT_EQ(account->current(), "acc-1");
-  EXPECT_EQ(read(folder / "notebooks.sqlite3"), "store");
-  EXPECT_EQ(read(folder / "notebooks.sqlite3-wal"), "wal");
+  EXPECT_EQ(read_text(folder / "notebooks.sqlite3"), "store");
+  EXPECT_EQ(read_text(folder / "notebooks.sqlite3-wal"), "wal");
   EXPECT_FALSE(fs::exists(dir / "notebooks.sqlite3"));
   EXPECT_TRUE(fs::exists(folder / "moved"));
   EXPECT_TRUE(fs::exists(folder / "carry-ask"));
@@ -208,7 +201,7 @@ TEST(AccountClient, TheCurrentAccountAdoptsTheDeviceStore) {
   EXPECT_FALSE(account->carrying_due());
   account->set_notebooks_online(true);
   EXPECT_TRUE(account->carrying_due());
-  write(folder / "levado.json", "{}");  // the older name of carried.json
+  write_text(folder / "levado.json", "{}");  // the older name of carried.json
   EXPECT_TRUE(account->remote());
   EXPECT_TRUE(fs::exists(folder / "carried.json"));
 }
@@ -216,7 +209,7 @@ TEST(AccountClient, TheCurrentAccountAdoptsTheDeviceStore) {
 TEST(AccountKept, ReadsOnlyTheExactShape) {
   TempDir dir;
   const auto kept_of = [&](const std::string& text) {
-    write(dir / "account.json", text);
+    write_text(dir / "account.json", text);
     return read_kept(dir / "account.json");
   };
   EXPECT_EQ(kept_of(R"({"session":"s"})"), (Kept{"s", std::nullopt, std::nullopt}));
@@ -230,13 +223,13 @@ TEST(AccountKept, ReadsOnlyTheExactShape) {
 
 TEST(AccountKept, KeepWritesAccountJsonOwnerOnly) {
   TempDir dir;
-  write(dir / "accounts" / "known.json", R"({"current":"acc-1","accounts":[{"id":"acc-1"}]})");
+  write_text(dir / "accounts" / "known.json", R"({"current":"acc-1","accounts":[{"id":"acc-1"}]})");
   fs::create_directories(dir / "accounts" / "acc-1");
-  write(dir / "accounts" / "acc-1" / "account.json", R"({"session":"tok","extra":true})");
+  write_text(dir / "accounts" / "acc-1" / "account.json", R"({"session":"tok","extra":true})");
   const auto account = Account::with_config(dir.path(), Config{"https://lumaro.example"});
   ASSERT_TRUE(account->keep([](Kept& kept) { kept.locale = "en"; }).has_value());
   const fs::path file = dir / "accounts" / "acc-1" / "account.json";
-  EXPECT_EQ(read(file), R"({"session":"tok","contact":null,"locale":"en"})");
+  EXPECT_EQ(read_text(file), R"({"session":"tok","contact":null,"locale":"en"})");
   EXPECT_EQ(mode_of(file), 0600U);
   for (const auto& entry : fs::directory_iterator(file.parent_path()))
     EXPECT_EQ(entry.path().filename().string().find("account.json."), std::string::npos) << entry.path();

@@ -24,12 +24,15 @@
 #include "app/store/store.hpp"
 #include "app/window/window.hpp"
 #include "tests/support/fake_notebook.hpp"
+#include "tests/app/account/store_notebooks.hpp"
 #include "tests/support/temp_dir.hpp"
 
 extern char** environ;
 
 namespace lumaro::window {
 namespace {
+
+using lumaro::testing::notebooks_in;
 
 namespace fs = std::filesystem;
 using lumaro::testing::FakeNotebook;
@@ -52,18 +55,6 @@ void make_store(const fs::path& folder) {
     ASSERT_TRUE(store->connection().execute(
         "INSERT INTO image_assets(id,notebook_id,sha256,data,bytes) VALUES(?1,?2,?3,?4,?5)", {id, first, id, "{}", bytes}));
   }
-}
-
-// The notebooks a store file holds, after an integrity check; -1 when it
-// cannot be read.
-std::int64_t notebooks_in(const fs::path& file) {
-  auto db = base::Connection::open(file, base::Connection::Access::ReadOnly);
-  if (!db) return -1;
-  auto check = db->found("PRAGMA integrity_check", {});
-  if (!check || std::get<base::Value::Text>(check->rows.at(0)[0].kind).value != "ok") return -1;
-  auto found = db->found("SELECT COUNT(*) FROM notebooks", {});
-  if (!found) return -1;
-  return std::get<base::Value::Integer>(found->rows.at(0)[0].kind).value;
 }
 
 // What the device holds after a kill: the count of the store in use.

@@ -16,18 +16,11 @@
 namespace lumaro::accounts {
 namespace {
 
+using lumaro::testing::read_text;
+using lumaro::testing::write_text;
+
 namespace fs = std::filesystem;
 using lumaro::testing::TempDir;
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 unsigned mode_of(const fs::path& path) {
   struct stat entry {};
@@ -132,7 +125,7 @@ TEST(AccountLocal, ChangesAreAllOrNothingWithinTheLimits) {
   // "lumaro-" alone is a key; a 64-byte key is one too; null removes.
   const std::string longest = "lumaro-" + std::string(57, 'k');
   ASSERT_TRUE(local_set(folder, parsed("{\"lumaro-\":\"a\",\"" + longest + "\":\"b\",\"lumaro-gone\":null}"), false));
-  EXPECT_EQ(read(folder / "local.json"), "{\"lumaro-\":\"a\",\"" + longest + "\":\"b\"}");
+  EXPECT_EQ(read_text(folder / "local.json"), "{\"lumaro-\":\"a\",\"" + longest + "\":\"b\"}");
   EXPECT_EQ(mode_of(folder / "local.json"), 0600U);
   EXPECT_EQ(mode_of(folder), 0700U);
   ASSERT_TRUE(local_set(folder, parsed(R"({"lumaro-":null})"), false));
@@ -161,19 +154,19 @@ TEST(AccountLocal, ChangesAreAllOrNothingWithinTheLimits) {
 TEST(AccountLocal, TheMoveIsSeenOnlyAfterAWrite) {
   TempDir dir;
   const fs::path folder = dir.path() / "acct";
-  write(folder / "moved", "");
+  write_text(folder / "moved", "");
   ASSERT_FALSE(local_set(folder, parsed(R"({"lumaro-a":5})"), true));
   EXPECT_TRUE(fs::exists(folder / "moved"));
   ASSERT_TRUE(local_set(folder, json::Value::object(), true));
-  EXPECT_EQ(read(folder / "local.json"), "{}");
+  EXPECT_EQ(read_text(folder / "local.json"), "{}");
   EXPECT_EQ(local_read(folder), parsed(R"({"fresh":false,"moved":false,"values":{}})"));
 
   // Whatever object the file holds is read whole; anything else is empty.
-  write(folder / "local.json", R"({"old":1,"lumaro-a":"x"})");
+  write_text(folder / "local.json", R"({"old":1,"lumaro-a":"x"})");
   EXPECT_EQ(local_read(folder)["values"], parsed(R"({"old":1,"lumaro-a":"x"})"));
   ASSERT_TRUE(local_set(folder, parsed(R"({"lumaro-b":"y"})"), false));
-  EXPECT_EQ(read(folder / "local.json"), R"({"lumaro-a":"x","lumaro-b":"y","old":1})");
-  write(folder / "local.json", "[1,2]");
+  EXPECT_EQ(read_text(folder / "local.json"), R"({"lumaro-a":"x","lumaro-b":"y","old":1})");
+  write_text(folder / "local.json", "[1,2]");
   EXPECT_EQ(local_read(folder), parsed(R"({"fresh":false,"moved":false,"values":{}})"));
 }
 
@@ -182,7 +175,7 @@ TEST(AccountReadings, LinksKeepTheLargestThirtyThousand) {
   const fs::path folder = dir.path() / "acct";
   ASSERT_TRUE(readings_link(folder, {5, 7}, "n1"));
   ASSERT_TRUE(readings_link(folder, {7, -3}, "n2"));
-  EXPECT_EQ(read(folder / "readings.json"), R"({"-3":"n2","5":"n1","7":"n2"})");
+  EXPECT_EQ(read_text(folder / "readings.json"), R"({"-3":"n2","5":"n1","7":"n2"})");
   EXPECT_EQ(mode_of(folder / "readings.json"), 0600U);
 
   std::vector<std::pair<std::int64_t, std::string>> links;
@@ -201,9 +194,9 @@ TEST(AccountReadings, LinksKeepTheLargestThirtyThousand) {
   ASSERT_TRUE(readings_link(folder, {1}, "m"));
   EXPECT_EQ(readings_read(folder).begin()->first, 20);
 
-  write(folder / "readings.json", R"({"1":"a","x":"b"})");
+  write_text(folder / "readings.json", R"({"1":"a","x":"b"})");
   EXPECT_TRUE(readings_read(folder).empty());
-  write(folder / "readings.json", R"({"1":2})");
+  write_text(folder / "readings.json", R"({"1":2})");
   EXPECT_TRUE(readings_read(folder).empty());
 }
 

@@ -20,10 +20,16 @@
 #include "app/window/window.hpp"
 #include "tests/support/fake_live.hpp"
 #include "tests/support/fake_notebook.hpp"
+#include "tests/app/account/store_notebooks.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::window {
 namespace {
+
+using lumaro::testing::notebooks_in;
+
+using lumaro::testing::read_text;
+using lumaro::testing::write_text;
 
 namespace fs = std::filesystem;
 using account::Account;
@@ -33,16 +39,6 @@ using lumaro::testing::FakeNotebook;
 using lumaro::testing::TempDir;
 
 json::Value parsed(std::string_view text) { return json::parse(text).value(); }
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::unique_ptr<Account> signed_in(const fs::path& data, const std::string& base, const fs::path& folder) {
   std::unique_ptr<Account> account = Account::with_config(data, Config{base});
@@ -68,14 +64,6 @@ void make_store(const fs::path& folder, int count, int weight) {
     ASSERT_TRUE(store->connection().execute(
         "INSERT INTO image_assets(id,notebook_id,sha256,data,bytes) VALUES(?1,?2,?3,?4,?5)", {id, first, id, "{}", bytes}));
   }
-}
-
-std::int64_t notebooks_in(const fs::path& file) {
-  auto db = base::Connection::open(file, base::Connection::Access::ReadOnly);
-  if (!db) return -1;
-  auto found = db->found("SELECT COUNT(*) FROM notebooks", {});
-  if (!found) return -1;
-  return std::get<base::Value::Integer>(found->rows.at(0)[0].kind).value;
 }
 
 class OnlineWindow : public ::testing::Test {
@@ -283,7 +271,7 @@ TEST_F(Carrying, TwentyNotebooksInPiecesWithOnePieceFailingTwice) {
   EXPECT_TRUE(fs::exists(folder() / "notebooks.sqlite3"));  // untouched until set aside
 
   ASSERT_TRUE(set_aside(folder(), *mark));
-  const json::Value written = parsed(read(folder() / "carried.json"));
+  const json::Value written = parsed(read_text(folder() / "carried.json"));
   const std::string kept_as = written["keptAs"];
   EXPECT_TRUE(kept_as.starts_with("notebooks.carried-"));
   EXPECT_EQ(written["keptUntil"].get<std::int64_t>() - written["at"].get<std::int64_t>() >= 5'184'000, true);
@@ -340,42 +328,42 @@ TEST_F(Carrying, AnEmptyStoreSendsNothingAndAnUnreadableOneIsNotEmpty) {
 }
 
 TEST_F(Carrying, SetAsideAndTidy) {
-  write(folder() / "notebooks.sqlite3", "main");
+  write_text(folder() / "notebooks.sqlite3", "main");
   ASSERT_TRUE(set_aside(folder(), nullptr));
-  json::Value mark = parsed(read(folder() / "carried.json"));
+  json::Value mark = parsed(read_text(folder() / "carried.json"));
   const std::string kept_as = mark["keptAs"];
-  EXPECT_EQ(read(folder() / kept_as), "main");
+  EXPECT_EQ(read_text(folder() / kept_as), "main");
   EXPECT_FALSE(fs::exists(folder() / (kept_as + "-wal")));
   tidy(folder());
   EXPECT_TRUE(fs::exists(folder() / kept_as));
   // Its time has come.
   mark["keptUntil"] = 0;
-  write(folder() / "carried.json", json::write(mark));
+  write_text(folder() / "carried.json", json::write(mark));
   tidy(folder());
   EXPECT_FALSE(fs::exists(folder() / kept_as));
   EXPECT_TRUE(fs::exists(folder() / "carried.json"));
   // A fraction keeps it for ever; a name reaching outside deletes nothing.
-  write(folder() / kept_as, "main");
-  write(folder() / "carried.json", R"({"keptAs":")" + kept_as + R"(","keptUntil":1.5})");
+  write_text(folder() / kept_as, "main");
+  write_text(folder() / "carried.json", R"({"keptAs":")" + kept_as + R"(","keptUntil":1.5})");
   tidy(folder());
   EXPECT_TRUE(fs::exists(folder() / kept_as));
-  write(dir_.path() / "outside", "x");
-  write(folder() / "carried.json", R"({"keptAs":"../../../outside","keptUntil":0})");
+  write_text(dir_.path() / "outside", "x");
+  write_text(folder() / "carried.json", R"({"keptAs":"../../../outside","keptUntil":0})");
   tidy(folder());
   EXPECT_TRUE(fs::exists(dir_.path() / "outside"));
 }
 
 TEST_F(Carrying, ASetAsideCutShortAfterItsMarkIsFinishedByTidy) {
-  write(folder() / "notebooks.sqlite3", "main");
-  write(folder() / "notebooks.sqlite3-wal", "wal");
+  write_text(folder() / "notebooks.sqlite3", "main");
+  write_text(folder() / "notebooks.sqlite3-wal", "wal");
   ASSERT_TRUE(set_aside(folder(), parsed(R"({"notebooks":1})")));
-  const std::string kept_as = parsed(read(folder() / "carried.json"))["keptAs"];
+  const std::string kept_as = parsed(read_text(folder() / "carried.json"))["keptAs"];
   // As a crash between the mark and the removal of the original names leaves it.
   fs::create_hard_link(folder() / kept_as, folder() / "notebooks.sqlite3");
   tidy(folder());
   EXPECT_FALSE(fs::exists(folder() / "notebooks.sqlite3"));
-  EXPECT_EQ(read(folder() / kept_as), "main");
-  EXPECT_EQ(read(folder() / (kept_as + "-wal")), "wal");
+  EXPECT_EQ(read_text(folder() / kept_as), "main");
+  EXPECT_EQ(read_text(folder() / (kept_as + "-wal")), "wal");
 }
 
 // ---- voice clips ----
@@ -391,17 +379,17 @@ TEST_F(VoiceClips, NamesVersionsKeepingAndPruning) {
   }
   fake_.add_clip("eve/lessons/intro.mp3", "abc");
   const fs::path lessons = data() / "voice" / "eve" / "lessons";
-  write(lessons / "intro.mp3", "");
+  write_text(lessons / "intro.mp3", "");
   fs::remove(lessons / "intro.mp3");
-  write(lessons / "intro.89abcdef.mp3", "old");
-  write(lessons / "intro.notes.mp3", "n");
-  write(lessons / "intro.0123abc.mp3", "7");
-  write(lessons / "outro.mp3", "o");
+  write_text(lessons / "intro.89abcdef.mp3", "old");
+  write_text(lessons / "intro.notes.mp3", "n");
+  write_text(lessons / "intro.0123abc.mp3", "7");
+  write_text(lessons / "outro.mp3", "o");
   const auto got = account_->voice_clip("eve/lessons/intro.mp3", "0123abcd");
   ASSERT_TRUE(got) << got.error().message;
   EXPECT_EQ(*got, parsed(R"({"base64":"YWJj","type":"audio/mpeg"})"));
   EXPECT_EQ(fake_.sent().back().path, "/media/voice/eve/lessons/intro.mp3?v=0123abcd");
-  EXPECT_EQ(read(lessons / "intro.0123abcd.mp3"), "abc");
+  EXPECT_EQ(read_text(lessons / "intro.0123abcd.mp3"), "abc");
   EXPECT_FALSE(fs::exists(lessons / "intro.89abcdef.mp3"));
   for (const char* stays : {"intro.notes.mp3", "intro.0123abc.mp3", "outro.mp3"}) EXPECT_TRUE(fs::exists(lessons / stays));
   // Kept: no request the second time.
@@ -421,18 +409,18 @@ TEST_F(VoiceClips, NamesVersionsKeepingAndPruning) {
 }
 
 TEST_F(VoiceClips, OlderFolderNamesAndTheMediaFolder) {
-  write(data() / "voz" / "eve" / "verbetes" / "a" / "b.mp3", "old");
+  write_text(data() / "voz" / "eve" / "verbetes" / "a" / "b.mp3", "old");
   const auto old = account_->voice_clip("eve/entries/a/b.mp3", std::nullopt);
   ASSERT_TRUE(old);
   EXPECT_EQ((*old)["base64"], "b2xk");
   EXPECT_TRUE(fs::exists(data() / "voice" / "eve" / "entries" / "a" / "b.mp3"));
-  write(dir_.path() / "media" / "eve" / "lessons" / "m.mp3", "med");
+  write_text(dir_.path() / "media" / "eve" / "lessons" / "m.mp3", "med");
   ::setenv("LUMARO_MEDIA_DIR", (dir_.path() / "media").c_str(), 1);
   const auto media = account_->voice_clip("eve/lessons/m.mp3", std::nullopt);
   ::unsetenv("LUMARO_MEDIA_DIR");
   ASSERT_TRUE(media);
   EXPECT_EQ((*media)["base64"], "bWVk");
-  EXPECT_EQ(read(data() / "voice" / "eve" / "lessons" / "m.mp3"), "med");
+  EXPECT_EQ(read_text(data() / "voice" / "eve" / "lessons" / "m.mp3"), "med");
   EXPECT_TRUE(fake_.sent().empty());
 }
 

@@ -27,6 +27,9 @@
 namespace lumaro::account {
 namespace {
 
+using lumaro::testing::read_text;
+using lumaro::testing::write_text;
+
 namespace fs = std::filesystem;
 using lumaro::testing::TempDir;
 
@@ -34,24 +37,14 @@ constexpr int kRounds = 24;
 // Never contacted: completing a sign-in talks to no service.
 const Config kService{"http://127.0.0.1:9"};
 
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // A device used before: its store in the data folder, a kept state beside
 // it, and another account known but not signed in.
 void used_device(const fs::path& data) {
-  write(data / "notebooks.sqlite3", "main");
-  write(data / "notebooks.sqlite3-wal", "wal");
-  write(data / "notebooks.sqlite3-shm", "shm");
-  write(data / "account.json", R"({"session":null,"contact":null,"locale":"pt-PT"})");
-  write(data / "accounts" / "known.json",
+  write_text(data / "notebooks.sqlite3", "main");
+  write_text(data / "notebooks.sqlite3-wal", "wal");
+  write_text(data / "notebooks.sqlite3-shm", "shm");
+  write_text(data / "account.json", R"({"session":null,"contact":null,"locale":"pt-PT"})");
+  write_text(data / "accounts" / "known.json",
         R"({"current":null,"accounts":[{"id":"acct-0","shown":"x","digest":"","pages":3,"used":7}]})");
 }
 
@@ -80,7 +73,7 @@ void expect_whole(const fs::path& data, bool& signed_in) {
     EXPECT_EQ(known.current, "acct-1");
     ASSERT_EQ(known.accounts.size(), 2U);
     EXPECT_EQ(known.accounts[1].id, "acct-1");
-    EXPECT_EQ(read(data / "accounts" / "acct-1" / "notebooks.sqlite3"), "main");
+    EXPECT_EQ(read_text(data / "accounts" / "acct-1" / "notebooks.sqlite3"), "main");
     EXPECT_FALSE(fs::exists(data / "notebooks.sqlite3"));
   } else {
     EXPECT_EQ(account->folder(), std::nullopt);
@@ -90,9 +83,9 @@ void expect_whole(const fs::path& data, bool& signed_in) {
     // Signing in now finishes the work, the store whole in the folder.
     ASSERT_TRUE(complete(*account));
     const fs::path folder = data / "accounts" / "acct-1";
-    EXPECT_EQ(read(folder / "notebooks.sqlite3"), "main");
-    EXPECT_EQ(read(folder / "notebooks.sqlite3-wal"), "wal");
-    EXPECT_EQ(read(folder / "notebooks.sqlite3-shm"), "shm");
+    EXPECT_EQ(read_text(folder / "notebooks.sqlite3"), "main");
+    EXPECT_EQ(read_text(folder / "notebooks.sqlite3-wal"), "wal");
+    EXPECT_EQ(read_text(folder / "notebooks.sqlite3-shm"), "shm");
     EXPECT_FALSE(fs::exists(data / "notebooks.sqlite3"));
     EXPECT_EQ(accounts::read_known(data).current, "acct-1");
   }

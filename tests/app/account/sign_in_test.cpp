@@ -20,19 +20,12 @@
 namespace lumaro::account {
 namespace {
 
+using lumaro::testing::read_text;
+using lumaro::testing::write_text;
+
 namespace fs = std::filesystem;
 using lumaro::testing::FakeAccounts;
 using lumaro::testing::TempDir;
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 unsigned mode_of(const fs::path& path) {
   struct stat entry {};
@@ -66,16 +59,16 @@ class AccountSignIn : public ::testing::Test {
     EXPECT_EQ(run(account, "account_send_code", R"({"to":")" + to + "\"}"), parsed(R"({"ok":true})"));
     return run(account, "account_sign_in", R"({"to":")" + to + R"(","code":"246810","deviceName":"Portátil"})");
   }
-  json::Value known() { return parsed(read(data() / "accounts" / "known.json")); }
+  json::Value known() { return parsed(read_text(data() / "accounts" / "known.json")); }
 
   TempDir dir_;
   FakeAccounts fake_;
 };
 
 TEST_F(AccountSignIn, SettlesIntoThePrivateFolderWithTheDeviceStore) {
-  write(data() / "notebooks.sqlite3", "store");
-  write(data() / "notebooks.sqlite3-wal", "wal");
-  write(data() / "account.json", R"({"session":null,"contact":null,"locale":"pt-PT"})");
+  write_text(data() / "notebooks.sqlite3", "store");
+  write_text(data() / "notebooks.sqlite3-wal", "wal");
+  write_text(data() / "account.json", R"({"session":null,"contact":null,"locale":"pt-PT"})");
   const std::unique_ptr<Account> account = client();
   EXPECT_EQ(account->folder(), std::nullopt);
   EXPECT_EQ(account->status(),
@@ -111,10 +104,10 @@ TEST_F(AccountSignIn, SettlesIntoThePrivateFolderWithTheDeviceStore) {
   EXPECT_EQ(mode_of(acct), 0700U);
   EXPECT_EQ(mode_of(acct / "account.json"), 0600U);
   EXPECT_EQ(mode_of(data() / "accounts" / "known.json"), 0600U);
-  EXPECT_EQ(read(acct / "account.json"), R"({"session":"session-1","contact":"ana@escola.pt","locale":"pt-PT"})");
+  EXPECT_EQ(read_text(acct / "account.json"), R"({"session":"session-1","contact":"ana@escola.pt","locale":"pt-PT"})");
   EXPECT_EQ(names_in(acct), (std::set<std::string>{"account.json", "carry-ask", "moved", "notebooks.sqlite3",
                                                    "notebooks.sqlite3-wal"}));
-  EXPECT_EQ(read(acct / "notebooks.sqlite3"), "store");
+  EXPECT_EQ(read_text(acct / "notebooks.sqlite3"), "store");
   EXPECT_EQ(names_in(data()), (std::set<std::string>{"accounts"}));  // the data folder's account.json is gone
   const json::Value register_ = known();
   EXPECT_EQ(register_["current"], "acct-1");
@@ -143,7 +136,7 @@ TEST_F(AccountSignIn, SettlesIntoThePrivateFolderWithTheDeviceStore) {
   // The view brings the service's language back (the fake never took "fr").
   EXPECT_EQ(run(*account, "account_view", R"({"any":1})"),
             parsed(R"({"ok":true,"account":{"id":"acct-1","email":"ana@escola.pt","locale":"en-GB","devices":["dev1"]}})"));
-  EXPECT_EQ(read(acct / "account.json"), R"({"session":"session-1","contact":"ana@escola.pt","locale":"en-GB"})");
+  EXPECT_EQ(read_text(acct / "account.json"), R"({"session":"session-1","contact":"ana@escola.pt","locale":"en-GB"})");
 
   // A new e-mail address: asked, then confirmed; the register shows it.
   EXPECT_EQ(run(*account, "account_email", R"({"to":"a@b@c.pt"})"), parsed(R"({"ok":false,"refused":"contact"})"));
@@ -163,13 +156,13 @@ TEST_F(AccountSignIn, SettlesIntoThePrivateFolderWithTheDeviceStore) {
   EXPECT_EQ(account->folder(), std::nullopt);
   EXPECT_EQ(account->kept(), Kept{});
   EXPECT_TRUE(known()["current"].is_null());
-  EXPECT_EQ(read(acct / "account.json"), R"({"session":null,"contact":"nova@escola.pt","locale":"en-GB"})");
+  EXPECT_EQ(read_text(acct / "account.json"), R"({"session":null,"contact":"nova@escola.pt","locale":"en-GB"})");
 
   // Signing in again by the known account's kept address: the entry is
   // refreshed, its page count kept.
   json::Value counted = known();
   counted["accounts"][0]["pages"] = 4;
-  write(data() / "accounts" / "known.json", json::write(counted));
+  write_text(data() / "accounts" / "known.json", json::write(counted));
   EXPECT_EQ(run(*account, "account_send_code", R"({"account":"acct-1"})"), parsed(R"({"ok":true})"));
   EXPECT_EQ(fake_.last("/v1/codes")->body, R"({"to":"nova@escola.pt"})");
   EXPECT_EQ(run(*account, "account_sign_in", R"({"account":"acct-1","code":"246810"})")["ok"], true);
@@ -207,7 +200,7 @@ TEST_F(AccountSignIn, SessionsTheServiceEnds) {
     EXPECT_EQ(account->current().has_value(), !c.ends);
     EXPECT_EQ(known()["current"].is_null(), c.ends);
     if (c.ends) {
-      EXPECT_EQ(parsed(read(folder("acct-1") / "account.json"))["session"], nullptr);
+      EXPECT_EQ(parsed(read_text(folder("acct-1") / "account.json"))["session"], nullptr);
     }
   }
 
@@ -289,7 +282,7 @@ TEST_F(AccountSignIn, EveryOutcomeIsAnAnswer) {
     EXPECT_EQ(account->folder(), std::nullopt);
   }
   EXPECT_EQ(names_in(data() / "accounts"), (std::set<std::string>{"acct-1", "known.json"}));
-  EXPECT_EQ(parsed(read(folder("acct-1") / "account.json"))["session"], nullptr);
+  EXPECT_EQ(parsed(read_text(folder("acct-1") / "account.json"))["session"], nullptr);
 
   // Deleting the account: only a 204 lets the session go.
   ASSERT_EQ(sign_in(*account, "ana@escola.pt")["ok"], true);
@@ -338,7 +331,7 @@ TEST_F(AccountSignIn, TheFolderCommandsAnswerForTheOpenAccount) {
   const std::unique_ptr<Account> account = client();
   EXPECT_EQ(run(*account, "account_local_set", R"({"account":"acct-1","values":{}})"),
             parsed(R"({"ok":false,"refused":"signed_out"})"));
-  write(data() / "notebooks.sqlite3", "store");
+  write_text(data() / "notebooks.sqlite3", "store");
   ASSERT_EQ(sign_in(*account, "ana@escola.pt")["ok"], true);
   EXPECT_EQ(run(*account, "account_local", "{}"),
             parsed(R"({"account":"acct-1","fresh":true,"moved":true,"values":{}})"));
@@ -361,7 +354,7 @@ TEST_F(AccountSignIn, TheFolderCommandsAnswerForTheOpenAccount) {
 
   EXPECT_EQ(run(*account, "account_link_readings", R"({"requests":[3,-2,"4",5.5,18446744073709551615],"notebookId":"n1"})"),
             parsed(R"({"ok":true})"));
-  EXPECT_EQ(read(folder("acct-1") / "readings.json"), R"({"-2":"n1","3":"n1"})");
+  EXPECT_EQ(read_text(folder("acct-1") / "readings.json"), R"({"-2":"n1","3":"n1"})");
   EXPECT_EQ(run(*account, "account_link_readings", R"({"requests":[9]})"), parsed(R"({"ok":true})"));
   EXPECT_EQ(accounts::readings_read(folder("acct-1")).size(), 2U);
 }
@@ -379,9 +372,9 @@ TEST_F(AccountSignIn, TheListAndForgettingAccounts) {
   register_["accounts"][1]["used"] = 5;
   register_["accounts"].push_back({{"id", "old-phone"}, {"shown", accounts::shown("+244923456789")}, {"used", 9}});
   register_["accounts"].push_back({{"id", "bad id"}, {"used", 1}});
-  write(data() / "accounts" / "known.json", json::write(register_));
-  write(folder("old-phone") / "levado.json", "{}");
-  write(folder("old-phone") / "notebooks.sqlite3", "x");
+  write_text(data() / "accounts" / "known.json", json::write(register_));
+  write_text(folder("old-phone") / "levado.json", "{}");
+  write_text(folder("old-phone") / "notebooks.sqlite3", "x");
   const json::Value listed = account->list();
   ASSERT_EQ(listed["accounts"].size(), 4U);
   EXPECT_EQ(listed["accounts"][0]["id"], "acct-2");
@@ -398,7 +391,7 @@ TEST_F(AccountSignIn, TheListAndForgettingAccounts) {
   EXPECT_EQ(account->forget_folder("acct-2", true).value(), parsed(R"({"ok":false,"refused":"open"})"));
   EXPECT_EQ(account->forget_folder("bad id", true).value(), parsed(R"({"ok":false,"refused":"account"})"));
   // acct-1's store was never carried up: it goes only when confirmed.
-  write(folder("acct-1") / "notebooks.sqlite3", "pages");
+  write_text(folder("acct-1") / "notebooks.sqlite3", "pages");
   EXPECT_EQ(account->forget_folder("acct-1", false).value(), parsed(R"({"ok":false,"refused":"unsaved"})"));
   EXPECT_TRUE(fs::exists(folder("acct-1") / "notebooks.sqlite3"));
   const json::Value after = account->forget_folder("acct-1", true).value();
@@ -411,13 +404,13 @@ TEST_F(AccountSignIn, TheListAndForgettingAccounts) {
   json::Value twice = known();
   twice["accounts"].push_back({{"id", "ghost"}});
   twice["accounts"].push_back({{"id", "ghost"}});
-  write(data() / "accounts" / "known.json", json::write(twice));
+  write_text(data() / "accounts" / "known.json", json::write(twice));
   EXPECT_EQ(account->forget_folder("ghost", false).value()["accounts"].size(), 2U);
   EXPECT_EQ(known()["accounts"].size(), 2U);
   EXPECT_EQ(mode_of(data() / "accounts" / "known.json"), 0600U);
 
   // A register that cannot be read lists as no accounts.
-  write(data() / "accounts" / "known.json", R"({"current":null,"accounts":[{"shown":"x"}]})");
+  write_text(data() / "accounts" / "known.json", R"({"current":null,"accounts":[{"shown":"x"}]})");
   EXPECT_EQ(account->list(), parsed(R"({"accounts":[],"ok":true})"));
 }
 

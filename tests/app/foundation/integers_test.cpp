@@ -4,13 +4,16 @@
 // snapshots.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/foundation/counting/context.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/integers/records.hpp"
 #include "app/foundation/integers/review.hpp"
 #include "core/json/json.hpp"
+#include "tests/app/foundation/captured_view.hpp"
 
 namespace lumaro::foundation::integers {
 namespace {
@@ -337,26 +340,16 @@ TEST(IntegerOperation, ACancelledBudgetFailsEvenWithAnAnswer) {
   EXPECT_EQ(result.error().code, "canceled");
 }
 
-// The runner hands the operation the view it captured for its cache key:
-// the answer, or the refusal, is the same as when the operation captures it.
+// The runner hands the operation the view it captured for its cache key.
 TEST(IntegerOperation, GivenItsCapturedViewAnswersAsWithout) {
   Notebook book;
   for (const char* rest : {R"("operation":"integer_euclid","a":"ia","b":"ib","extra":true)", R"("operation":"integer_primality","n":"ia")",
-                           R"("operation":"integer_euclid","a":"ia","b":"ib","contextId":7)", R"("operation":7)"}) {
-    const json::Value asked_for = payload(rest);
-    app::Result<json::Value> captured = capture(book.snapshot, asked_for);
-    ASSERT_TRUE(captured) << rest;
-    algebra::Budget alone = algebra::Budget::default_();
-    algebra::Budget given = algebra::Budget::default_();
-    const app::Result<json::Value> expected = operation(book.snapshot, asked_for, alone);
-    const app::Result<json::Value> answered = operation(book.snapshot, asked_for, given, std::move(*captured));
-    ASSERT_EQ(answered.has_value(), expected.has_value()) << rest;
-    if (expected)
-      EXPECT_TRUE(json::equal(*answered, *expected)) << rest;
-    else
-      EXPECT_EQ(answered.error().message, expected.error().message) << rest;
-    EXPECT_EQ(given.work, alone.work) << rest;
-  }
+                           R"("operation":"integer_euclid","a":"ia","b":"ib","contextId":7)", R"("operation":7)"})
+    lumaro::testing::expect_captured_view_answers_as_without(
+        book.snapshot, payload(rest), [](const auto& s, const auto& p) { return capture(s, p); },
+        [](const auto& s, const auto& p, algebra::Budget& b, std::optional<json::Value> view) {
+          return view ? operation(s, p, b, std::move(*view)) : operation(s, p, b);
+        });
 }
 
 TEST(IntegerQuestion, SelectionsOfInputsAndOfResults) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/foundation/prepare.hpp"
 #include "app/foundation/sequences/context.hpp"
@@ -13,6 +15,7 @@
 #include "core/functions/expression.hpp"
 #include "core/json/json.hpp"
 #include "core/sequences/parsing.hpp"
+#include "tests/app/foundation/captured_view.hpp"
 #include "tests/app/geometry/fixture.hpp"
 
 namespace lumaro::foundation::sequences {
@@ -286,26 +289,16 @@ TEST(SequenceOperations, NamesAndFailures) {
             "canceled");
 }
 
-// The runner hands the operation the view it captured for its cache key:
-// the answer, or the refusal, is the same as when the operation captures it.
+// The runner hands the operation the view it captured for its cache key.
 TEST(SequenceOperations, GivenItsCapturedViewAnswersAsWithout) {
   Book book;
   for (const char* rest : {R"("operation":"sequence_term","index":3)", R"("operation":"sequence_terms","fromIndex":1,"count":4)",
-                           R"("operation":"sequence_formula")", R"("operation":"sequence_terms","fromIndex":1,"count":999)"}) {
-    const json::Value asked_for = asked(rest);
-    app::Result<json::Value> captured = capture(book.snapshot, asked_for);
-    ASSERT_TRUE(captured) << rest;
-    algebra::Budget alone = algebra::Budget::default_();
-    algebra::Budget given = algebra::Budget::default_();
-    const app::Result<json::Value> expected = operation(book.snapshot, asked_for, alone);
-    const app::Result<json::Value> answered = operation(book.snapshot, asked_for, given, std::move(*captured));
-    ASSERT_EQ(answered.has_value(), expected.has_value()) << rest;
-    if (expected)
-      EXPECT_TRUE(json::equal(*answered, *expected)) << rest;
-    else
-      EXPECT_EQ(answered.error().message, expected.error().message) << rest;
-    EXPECT_EQ(given.work, alone.work) << rest;
-  }
+                           R"("operation":"sequence_formula")", R"("operation":"sequence_terms","fromIndex":1,"count":999)"})
+    lumaro::testing::expect_captured_view_answers_as_without(
+        book.snapshot, asked(rest), [](const auto& s, const auto& p) { return capture(s, p); },
+        [](const auto& s, const auto& p, algebra::Budget& b, std::optional<json::Value> view) {
+          return view ? operation(s, p, b, std::move(*view)) : operation(s, p, b);
+        });
 }
 
 TEST(SequenceQuestions, Selections) {
