@@ -13,7 +13,7 @@
 // narrow and wide, and none may be blank, cut off or show a word the tables
 // lack. Screenshots go to build/artifacts/.
 import { createServer } from "node:http";
-import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -23,6 +23,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
+import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
 import { CONTENT, cardsOf, findLesson, lessonKeys } from "../src/corrector/lessons/content.js";
 import { sheetOf } from "../src/corrector/lessons/judge.js";
 
@@ -83,15 +84,6 @@ function startOnline() {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, messages, clips, port: server.address().port })));
 }
 
-const SIGNED_IN_STORAGE = { "lumaro-local-account": "learner-1" };
-async function signIn(data) {
-  await mkdir(path.join(data, "accounts", "learner-1"), { recursive: true });
-  await writeFile(
-    path.join(data, "accounts", "known.json"),
-    JSON.stringify({ current: "learner-1", accounts: [{ id: "learner-1", shown: "a•••@escola.pt", digest: "", pages: null, used: 0 }] }),
-  );
-  await writeFile(path.join(data, "accounts", "learner-1", "account.json"), JSON.stringify({ session: "session-e2e", contact: "ana@escola.pt" }));
-}
 
 const open = (options = {}) => openCorrector(browser, address, { storage: SIGNED_IN_STORAGE, ...options });
 
@@ -102,7 +94,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     plainDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
     online = await startOnline();
-    await signIn(dataDir);
+    await signInOnDevice(dataDir);
     await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     const env = {
       ...process.env,

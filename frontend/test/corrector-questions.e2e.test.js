@@ -8,7 +8,7 @@
 // Portuguese and English, and none may be blank, cut off or show a word the
 // tables lack. Screenshots go to build/artifacts/.
 import { createServer } from "node:http";
-import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -18,6 +18,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
+import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -67,15 +68,6 @@ function startOnline() {
 // (SIGNED_IN_STORAGE), so the shell does not load the account's preferences
 // and reload once it finds the account. The service answered no language for
 // the account, so the page keeps the one each pass chooses.
-const SIGNED_IN_STORAGE = { "lumaro-local-account": "learner-1" };
-async function signIn(data) {
-  await mkdir(path.join(data, "accounts", "learner-1"), { recursive: true });
-  await writeFile(
-    path.join(data, "accounts", "known.json"),
-    JSON.stringify({ current: "learner-1", accounts: [{ id: "learner-1", shown: "a•••@escola.pt", digest: "", pages: null, used: 0 }] }),
-  );
-  await writeFile(path.join(data, "accounts", "learner-1", "account.json"), JSON.stringify({ session: "session-e2e", contact: "ana@escola.pt" }));
-}
 
 // A typed page whose second line moved the 3 without changing its sign.
 async function writtenPage() {
@@ -92,7 +84,7 @@ describe.skipIf(!present)("questions about a page against the real service and a
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
     online = await startOnline();
-    await signIn(dataDir);
+    await signInOnDevice(dataDir);
     await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     const env = { ...process.env, LUMARO_SERVICE_URL: `http://127.0.0.1:${online.port}` };
     // The signed-in account keeps its notebooks on this device: the fake

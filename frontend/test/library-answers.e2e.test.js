@@ -15,7 +15,7 @@
 // card opens the example's sheet, and reading on reads the solution. Screenshots go to
 // build/artifacts/.
 import { createServer } from "node:http";
-import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -25,6 +25,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector, wordFaults } from "./support/corrector-checks.js";
+import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
 import { layoutFaults } from "./support/layout-faults.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
@@ -105,15 +106,6 @@ async function expectPartDrawn(page, part, where) {
 
 // A learner signed in on this device, so that the online service's voices
 // can be asked for.
-const SIGNED_IN_STORAGE = { "lumaro-local-account": "learner-1" };
-async function signIn(data) {
-  await mkdir(path.join(data, "accounts", "learner-1"), { recursive: true });
-  await writeFile(
-    path.join(data, "accounts", "known.json"),
-    JSON.stringify({ current: "learner-1", accounts: [{ id: "learner-1", shown: "a•••@escola.pt", digest: "", pages: null, used: 0 }] }),
-  );
-  await writeFile(path.join(data, "accounts", "learner-1", "account.json"), JSON.stringify({ session: "session-e2e", contact: "ana@escola.pt" }));
-}
 
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("lumaro-livros") ?? "{}"));
 
@@ -154,7 +146,7 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     withoutReader = await start([], { env: bare });
     // Signed in, the account's notebooks kept on this device: the fake speaks
     // only for the voices.
-    voiced = await start(["--notebooks", "here"], { env: { ...bare, LUMARO_SERVICE_URL: `http://127.0.0.1:${reader.port}` } }, signIn);
+    voiced = await start(["--notebooks", "here"], { env: { ...bare, LUMARO_SERVICE_URL: `http://127.0.0.1:${reader.port}` } }, signInOnDevice);
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
     // Building the page and starting two services and the browser can take
     // minutes on a machine shared with other builds.

@@ -25,6 +25,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector, wordFaults } from "./support/corrector-checks.js";
+import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
 import { layoutFaults } from "./support/layout-faults.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
@@ -429,12 +430,7 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     onlineOut = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
     onlineData = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     online = await startOnline();
-    await mkdir(path.join(onlineData, "accounts", "learner-1"), { recursive: true });
-    await writeFile(
-      path.join(onlineData, "accounts", "known.json"),
-      JSON.stringify({ current: "learner-1", accounts: [{ id: "learner-1", shown: "a•••@escola.pt", digest: "", pages: null, used: 0 }] }),
-    );
-    await writeFile(path.join(onlineData, "accounts", "learner-1", "account.json"), JSON.stringify({ session: "session-e2e", contact: "ana@escola.pt" }));
+    await signInOnDevice(onlineData);
     await build({ root: ROOT, logLevel: "silent", build: { outDir: onlineOut, emptyOutDir: true } });
     const env = { ...process.env, LUMARO_SERVICE_URL: `http://127.0.0.1:${online.port}` };
     // The signed-in account keeps its notebooks on this device: the fake
@@ -458,7 +454,7 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
   });
 
   it("speaks the scene and answers a free question in rounds, checked", async () => {
-    const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, storage: { "lumaro-local-account": "learner-1", "lumaro-voz": "rex" } });
+    const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, storage: { ...SIGNED_IN_STORAGE, "lumaro-voz": "rex" } });
     context.setDefaultTimeout(15_000);
     await page.locator(".cx-screen").first().waitFor();
     await goTo(page, { screen: "scene", scene: "balanca", depth: 1 });
@@ -496,7 +492,7 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
   }, 90_000);
 
   it("gives the introduction film its recorded voice, its captions lit as the words are said", async () => {
-    const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, intro: true, storage: { "lumaro-local-account": "learner-1" } });
+    const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, intro: true, storage: SIGNED_IN_STORAGE });
     context.setDefaultTimeout(15_000);
     const film = page.getByRole("dialog", { name: "A introdução da Lumaro" });
     await film.waitFor();
@@ -516,7 +512,7 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
   });
 
   it("asks a question by voice, and speaks a moment's clips one after another", async () => {
-    const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, storage: { "lumaro-local-account": "learner-1" } });
+    const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, storage: SIGNED_IN_STORAGE });
     context.setDefaultTimeout(15_000);
     await context.grantPermissions(["microphone"], { origin: new URL(onlineBridge.address).origin });
     await page.locator(".cx-screen").first().waitFor();

@@ -10,9 +10,23 @@
 // `state.live.listenFails`, the connection is dropped at the second frame,
 // after the interim words).
 import { createHash, randomBytes } from "node:crypto";
+import { mkdir, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
+import path from "node:path";
 
 export const CODE = "246810";
+
+// A learner already signed in on the device whose data folder is `data`, with
+// the session the fake takes; SIGNED_IN_STORAGE is the page's record of it.
+export const SIGNED_IN_STORAGE = { "lumaro-local-account": "learner-1" };
+export async function signInOnDevice(data) {
+  await mkdir(path.join(data, "accounts", "learner-1"), { recursive: true });
+  await writeFile(
+    path.join(data, "accounts", "known.json"),
+    JSON.stringify({ current: "learner-1", accounts: [{ id: "learner-1", shown: "a•••@escola.pt", digest: "", pages: null, used: 0 }] }),
+  );
+  await writeFile(path.join(data, "accounts", "learner-1", "account.json"), JSON.stringify({ session: "session-e2e", contact: "ana@escola.pt" }));
+}
 
 export const HEARD_INTERIM = "quanto";
 export const HEARD_FINAL = "quanto é x";
