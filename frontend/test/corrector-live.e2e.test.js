@@ -344,12 +344,22 @@ describe.skipIf(!present)("Lumaro Live", () => {
     // A ring drawn around the first line goes with the next message, and the
     // tab forgets it once the tutor has seen it.
     await frame.getByRole("button", { name: "Circular para a Lumaro" }).click();
-    const box = await marked.nth(0).boundingBox();
+    // On a loaded machine the sheet can still be moving when the ring
+    // starts: the ring is drawn around where the line has come to rest.
+    let box = null;
+    for (let look = 0; look < 20; look += 1) {
+      const now = await marked.nth(0).boundingBox();
+      if (box && JSON.stringify(now) === JSON.stringify(box)) break;
+      box = now;
+      await page.waitForTimeout(150);
+    }
     const [left, top, right, bottom] = [box.x - 8, box.y - 8, box.x + box.width + 8, box.y + box.height + 8];
     await page.mouse.move(left, top);
     await page.mouse.down();
     for (const [x, y] of [[right, top], [right, bottom], [left, bottom], [left, top + 2]]) await page.mouse.move(x, y, { steps: 4 });
     await page.mouse.up();
+    // The ring is closed (and told to the room) before the message is written.
+    await frame.locator(".lv-ring-layer:not(.lv-ring-drawing)").waitFor();
     await hers.getByLabel("Escreve à Lumaro…").fill("O que circulei está certo?");
     await hers.getByRole("button", { name: "Enviar" }).click();
     await expect.poll(() => live.turns.some((turn) => turn.said === "O que circulei está certo?"), { timeout: 8000 }).toBe(true);
