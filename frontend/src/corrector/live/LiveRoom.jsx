@@ -531,7 +531,14 @@ export function LiveRoom({ visible, service, width }) {
         setDesk((old) => (old ? { ...old, tabs: old.tabs.map((tab) => (tab.id === id ? { ...tab, scroll: Math.min(data.scrolled, 10_000_000) } : tab)) } : old));
       }
       if (data.pointed && typeof data.pointed === "object") {
-        pointed.current = typeof data.pointed.text === "string" && data.pointed.text ? { tab: id, by: data.pointed.by === "ring" ? "ring" : "selection", text: cut(data.pointed.text, 400) } : null;
+        const by = data.pointed.by === "ring" ? "ring" : "selection";
+        const text = typeof data.pointed.text === "string" && data.pointed.text ? cut(data.pointed.text, 400) : null;
+        // An emptied selection takes back only a selection: a ring stays
+        // until it is undrawn or something else is pointed at (the click that
+        // starts a ring empties the tab's selection, and that news can come
+        // after the ring).
+        if (text) pointed.current = { tab: id, by, text };
+        else if (by === "ring" || pointed.current?.by !== "ring") pointed.current = null;
       }
       if (data.working === true || data.changed === true) times.current.work = Date.now();
       if (data.changed === true) sheetChanged(id);
