@@ -24,7 +24,7 @@
 namespace lumaro::account {
 namespace {
 
-using lumaro::testing::read_file;
+using lumaro::testing::read_text;
 using lumaro::testing::TempDir;
 
 struct Sent {
@@ -211,7 +211,7 @@ TEST_F(AccountCommands, AnEndedSessionIsDroppedBeforeTheRefusal) {
   EXPECT_EQ(*answer, parsed(R"({"ok":false,"refused":"session"})"));
   EXPECT_FALSE(account_->session_held());
   EXPECT_FALSE(account_->folder().has_value());
-  const std::string kept = read_file(lumaro::testing::account_folder(data()) / "account.json");
+  const std::string kept = read_text(lumaro::testing::account_folder(data()) / "account.json");
   EXPECT_EQ(kept.find(std::string(lumaro::testing::kSessionToken)), std::string::npos);
   // Signed out, asking still goes, now without a session.
   online_.reply({});

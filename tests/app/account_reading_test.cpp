@@ -20,10 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using lumaro::testing::FakeReadings;
-using lumaro::testing::read_file;
+using lumaro::testing::read_text;
 using lumaro::testing::ServiceReply;
 using lumaro::testing::TempDir;
-using lumaro::testing::write_file;
+using lumaro::testing::write_text;
 
 std::string sent_header(const lumaro::testing::FakeService::Received& received, const std::string& name) {
   const auto found = received.headers.find(name);
@@ -124,7 +124,7 @@ TEST_F(ServiceReading, AnEndedSessionIsForgotten) {
   EXPECT_EQ(account_->folder(), std::nullopt);
   EXPECT_EQ(account_->kept(), Kept{});
   // The folder keeps who signed in, without the session; the register names no one.
-  EXPECT_EQ(read_file(lumaro::testing::account_folder(data()) / "account.json"),
+  EXPECT_EQ(read_text(lumaro::testing::account_folder(data()) / "account.json"),
             R"({"session":null,"contact":"ana@escola.pt","locale":"pt-BR"})");
   const accounts::Known known = accounts::read_known(data());
   EXPECT_EQ(known.current, std::nullopt);
@@ -158,7 +158,7 @@ TEST(AccountSession, WithoutTheServiceForgettingKeepsTheDataFolder) {
     kept.contact = "ana@escola.pt";
   }));
   ASSERT_TRUE(account->forget_session());
-  EXPECT_EQ(read_file(dir.path() / "account.json"), R"({"session":null,"contact":"ana@escola.pt","locale":null})");
+  EXPECT_EQ(read_text(dir.path() / "account.json"), R"({"session":null,"contact":"ana@escola.pt","locale":null})");
   EXPECT_EQ(account->folder(), dir.path());
   EXPECT_EQ(account->kept().contact, "ana@escola.pt");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "accounts" / "known.json"));
@@ -237,7 +237,7 @@ TEST(ReadingLinks, LaterLinksWinAndTheFileIsInNumericOrder) {
   ASSERT_TRUE(accounts::readings_link(dir.path(), {5, 7}, "nb-a"));
   ASSERT_TRUE(accounts::readings_link(dir.path(), {7}, "nb-b"));
   ASSERT_TRUE(accounts::readings_link_many(dir.path(), {{-3, "nb-a"}, {10, "nb-\"c\""}}));
-  EXPECT_EQ(read_file(dir.path() / "readings.json"), R"({"-3":"nb-a","5":"nb-a","7":"nb-b","10":"nb-\"c\""})");
+  EXPECT_EQ(read_text(dir.path() / "readings.json"), R"({"-3":"nb-a","5":"nb-a","7":"nb-b","10":"nb-\"c\""})");
   EXPECT_EQ(file_mode(dir.path() / "readings.json"), 0600U);
   const std::map<std::int64_t, std::string> links = accounts::readings_read(dir.path());
   EXPECT_EQ(links, (std::map<std::int64_t, std::string>{{-3, "nb-a"}, {5, "nb-a"}, {7, "nb-b"}, {10, "nb-\"c\""}}));
@@ -245,7 +245,7 @@ TEST(ReadingLinks, LaterLinksWinAndTheFileIsInNumericOrder) {
   // Anything else reads as no links at all.
   for (const std::string_view text : {R"([1])", R"({"5":3})", R"({"x":"nb"})", R"({"99999999999999999999":"nb"})",
                                       R"({"5":"nb"} trailing)"}) {
-    write_file(dir.path() / "readings.json", text);
+    write_text(dir.path() / "readings.json", text);
     EXPECT_TRUE(accounts::readings_read(dir.path()).empty()) << text;
   }
 }
@@ -254,7 +254,7 @@ TEST(ReadingLinks, KeepsTheLargestThirtyThousand) {
   TempDir dir;
   std::string text = "{";
   for (int id = 1; id <= 30'000; ++id) text += (id > 1 ? "," : "") + ("\"" + std::to_string(id) + "\":\"nb\"");
-  write_file(dir.path() / "readings.json", text + "}");
+  write_text(dir.path() / "readings.json", text + "}");
   ASSERT_TRUE(accounts::readings_link(dir.path(), {30'001}, "nb"));
   auto links = accounts::readings_read(dir.path());
   EXPECT_EQ(links.size(), 30'000U);
@@ -275,7 +275,7 @@ TEST(ReadingLinks, TheAccountLinksOnlyWithAFolderRequestsAndANotebook) {
   ASSERT_TRUE(account->link_readings({4}, ""));
   EXPECT_FALSE(std::filesystem::exists(file));
   ASSERT_TRUE(account->link_readings({4}, "nb"));
-  EXPECT_EQ(read_file(file), R"({"4":"nb"})");
+  EXPECT_EQ(read_text(file), R"({"4":"nb"})");
 
   // Without the service, or signed out: nothing is written.
   TempDir local;
@@ -284,7 +284,7 @@ TEST(ReadingLinks, TheAccountLinksOnlyWithAFolderRequestsAndANotebook) {
   EXPECT_FALSE(std::filesystem::exists(local.path() / "readings.json"));
   account->set_folder(std::nullopt);
   ASSERT_TRUE(account->link_readings({5}, "nb"));
-  EXPECT_EQ(read_file(file), R"({"4":"nb"})");
+  EXPECT_EQ(read_text(file), R"({"4":"nb"})");
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +13,7 @@
 
 #include "app/account/account.hpp"
 #include "tests/support/fake_service.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace lumaro::testing {
 
@@ -82,25 +81,15 @@ class FakeReadings {
   FakeService fake_;  // last: stopped before what its handler reads
 };
 
-inline void write_file(const std::filesystem::path& path, std::string_view text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The account folder of the signed-in learner under `data`.
 inline std::filesystem::path account_folder(const std::filesystem::path& data) {
   return data / "accounts" / std::string(kAccountId);
 }
 
 inline std::unique_ptr<account::Account> signed_in_account(const std::filesystem::path& data, const std::string& base) {
-  write_file(data / "accounts" / "known.json",
+  write_text(data / "accounts" / "known.json",
              R"({"current":"learner-1","accounts":[{"id":"learner-1","shown":"a•••@escola.pt","digest":"","pages":null,"used":0}]})");
-  write_file(account_folder(data) / "account.json",
+  write_text(account_folder(data) / "account.json",
              R"({"session":")" + std::string(kSessionToken) + R"(","contact":"ana@escola.pt","locale":"pt-BR"})");
   return account::Account::with_config(data, account::Config{base});
 }

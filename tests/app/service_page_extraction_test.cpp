@@ -362,7 +362,7 @@ TEST_F(PageExtraction, WithoutKeysTheOnlineServiceReadsForASignedInDevice) {
             "Bearer " + std::string(lumaro::testing::kSessionToken));
   // The service's number for the readings is linked to the notebook.
   const std::filesystem::path links = lumaro::testing::account_folder(data) / "readings.json";
-  EXPECT_EQ(lumaro::testing::read_file(links), R"({"12":")" + notebook + "\"}");
+  EXPECT_EQ(lumaro::testing::read_text(links), R"({"12":")" + notebook + "\"}");
 
   json::Value list = json::Value::object();
   list["notebookId"] = notebook;
@@ -402,7 +402,7 @@ TEST_F(PageExtraction, WithoutKeysTheOnlineServiceReadsForASignedInDevice) {
   // The refusal keeps when reading resumes.
   EXPECT_EQ(stored("SELECT json_extract(data,'$.error.until')||'' FROM page_extraction_attempts WHERE job_id=?1", last),
             "99");
-  EXPECT_EQ(lumaro::testing::read_file(links),
+  EXPECT_EQ(lumaro::testing::read_text(links),
             R"({"-3":")" + notebook + R"(","12":")" + notebook + R"(","30":")" + notebook + "\"}");
   // Closed before the fake, whose stop would wait out the client's idle connection.
   service_->shutdown();

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace lumaro::testing {
 
@@ -39,7 +40,7 @@ inline std::string read_text(const std::filesystem::path& path) {
 }
 
 // Writes `text` as the whole of a file, making its folder first.
-inline void write_text(const std::filesystem::path& path, const std::string& text) {
+inline void write_text(const std::filesystem::path& path, std::string_view text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
 }

@@ -217,7 +217,7 @@ class ReadHandOnline : public ReadHand {
     data_ = dir_.path() / "online";
     open(std::move(made), signed_in ? lumaro::testing::signed_in_account(data_, online_.base()) : nullptr);
   }
-  std::string links() { return lumaro::testing::read_file(lumaro::testing::account_folder(data_) / "readings.json"); }
+  std::string links() { return lumaro::testing::read_text(lumaro::testing::account_folder(data_) / "readings.json"); }
 
   lumaro::testing::FakeReadings online_;
   std::filesystem::path data_;
