@@ -10,17 +10,26 @@
 // permit, the captured view, the key of the result cache and the copy of the
 // answer it keeps. Each timed run forgets the kept answers first, so that it
 // computes. "Cached" asks again and is answered from that cache: a counting
-// page asked a second time, as a learner paging back meets it. "Direct" calls
+// page asked a second time, as a learner paging back meets it; nothing is
+// written in between, so the run knows the answer's key without reading its
+// snapshot. "CachedAfterWrite" writes to the store before each ask (untimed;
+// a row of the notebook is rewritten as it was): the run reads its snapshot
+// and makes the key again, and finds the kept answer under it. "Direct" calls
 // the topic's operation (what the command's worker computes: the captured
 // inputs, the engine and the answer's record) on a snapshot read once
 // beforehand. Each benchmark's label names the operation.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/base/connection.hpp"
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
@@ -205,6 +214,24 @@ void BM_Cached(benchmark::State& state) {
   }
 }
 
+void BM_CachedAfterWrite(benchmark::State& state) {
+  Topic& chosen = topic(state.range(0));
+  const json::Value& args = asked(state, chosen).second;
+  if (!chosen.book->app->run("run_math_operation", args)) std::abort();
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      auto guard = chosen.book->app->store();
+      if (!guard || !(*guard)->connection().execute("UPDATE notebooks SET title = title WHERE id = ?1", {chosen.book->id}))
+        std::abort();
+    }
+    state.ResumeTiming();
+    service::Answer answer = chosen.book->app->run("run_math_operation", args);
+    if (!answer) std::abort();
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
 void BM_Direct(benchmark::State& state) {
   Topic& chosen = topic(state.range(0));
   const json::Value& args = asked(state, chosen).second;
@@ -243,6 +270,7 @@ void every_operation(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Service)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Cached)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CachedAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Direct)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Snapshot)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Unit(benchmark::kMicrosecond);
 

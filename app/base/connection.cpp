@@ -356,6 +356,8 @@ Result<Row> Connection::first_row(std::string_view sql, const Params& params, bo
   return Row{std::move(result.rows.front()), std::move(result.columns)};
 }
 
+std::int64_t Connection::total_changes() const { return sqlite3_total_changes64(db_); }
+
 namespace {
 
 // Steps a bound write once. sqlite3_changes64 keeps the count of the last

@@ -192,6 +192,11 @@ class Connection {
   // another connection's write lock.
   Result<Transaction> transaction(Begin begin = Begin::Deferred);
 
+  // How many rows the statements of this connection have inserted, changed or
+  // deleted since it was opened, trigger programs included: it only grows, and
+  // a write on this connection always moves it.
+  std::int64_t total_changes() const;
+
   // Whether the text (trimmed as the cache trims it) is compiled in the cache.
   bool cached(std::string_view sql) const;
   // Whether the text (trimmed likewise) is among the kept writes.

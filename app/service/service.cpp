@@ -63,6 +63,7 @@ AppService::AppService(providers::Providers providers, EventSink sink, std::uniq
       providers_(std::move(providers)),
       emit_(std::move(sink)),
       run_results_(std::make_shared<ResultCache>()),
+      repeats_(std::make_shared<Repeats>()),
       listening_(std::make_shared<std::atomic<bool>>(false)),
       runtime_(base.runtime),
       durability_(base.durability),

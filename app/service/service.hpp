@@ -247,6 +247,17 @@ class AppService : public std::enable_shared_from_this<AppService> {
   };
   using ResultCache = Guarded<std::map<std::string, KeptAnswer, std::less<>>>;
   const std::shared_ptr<ResultCache>& result_cache() const { return run_results_; }
+  // Where a topic run's request last found or left its kept answer: by the
+  // runner and the request's text less its "requestId", the result cache's
+  // key and the stamp of the store the run read. The same request on a store
+  // still at that stamp reads the same snapshot and so has the same key: it
+  // is answered from the cache without reading the snapshot again.
+  struct Repeat {
+    store::Store::Stamp stamp;
+    std::string key;
+  };
+  using Repeats = Guarded<std::map<std::string, Repeat, std::less<>>>;
+  const std::shared_ptr<Repeats>& repeats() const { return repeats_; }
 
   // The guide profiles this service resolves guides with.
   const guides::ProfileTable& guide_profiles() const { return *guide_profiles_; }
@@ -287,6 +298,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   Permits permits_;
   // Finished topic computation results, kept by the topic computation runners.
   std::shared_ptr<ResultCache> run_results_;
+  std::shared_ptr<Repeats> repeats_;
   // Cancel flags of running topic computations and data reviews, by
   // "<notebook id>:<request id>".
   CancelFlags cancel_flags_;

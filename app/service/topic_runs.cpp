@@ -271,8 +271,22 @@ void key_request_text(std::string& out, const json::Value& args) {
 
 }  // namespace
 
-std::optional<std::string> cache_key_text(const TopicRunner& runner, const json::Value& args,
-                                          const json::Value& captured, std::size_t* captured_size) {
+namespace {
+
+// The request's text as a key holds it, or none when it cannot be written (a
+// text that is not valid UTF-8).
+std::optional<std::string> request_text(const json::Value& args) {
+  std::string text;
+  try {
+    key_request_text(text, args);
+  } catch (...) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+std::optional<std::string> key_text(const TopicRunner& runner, std::string_view request, const json::Value& captured,
+                                    std::size_t* captured_size) {
   // The members in byte order, as json::write orders an object's; the
   // captured view, the large part, is written where it stands.
   std::string key;
@@ -283,11 +297,11 @@ std::optional<std::string> cache_key_text(const TopicRunner& runner, const json:
       json::write(key, captured);
       if (captured_size != nullptr) *captured_size = key.size() - start;
       key.append(",\"parameters\":");
-      key_request_text(key, args);
+      key.append(request);
       key.append(",\"profileVersion\":1}");
     } else {
       key.append("{\"arguments\":");
-      key_request_text(key, args);
+      key.append(request);
       key.append(",\"input\":");
       const std::size_t start = key.size();
       json::write(key, captured);
@@ -297,18 +311,86 @@ std::optional<std::string> cache_key_text(const TopicRunner& runner, const json:
       key.append(",\"version\":1}");
     }
   } catch (...) {
-    // A text that is not valid UTF-8 cannot be written.
     return std::nullopt;
   }
   return key;
 }
 
+// A copy of a kept answer for the request `args`.
+json::Value answer_kept(const TopicRunner& runner, AppService::KeptAnswer& entry, const json::Value& args) {
+  if (!entry.tree) {
+    entry.tree = entry.flat.thaw();
+    entry.flat = json::Frozen();
+  }
+  json::Value kept = *entry.tree;
+  // The arguments as the operation used them (a data membership request
+  // keeps the recipe it was given in place of its own), with this run's id.
+  if (runner.key == CacheKey::Topic && kept.is_object() && kept["arguments"].is_object() && args.is_object()) {
+    json::Value& used = kept["arguments"];
+    if (const auto id = args.find("requestId"); id != args.end())
+      used["requestId"] = *id;
+    else
+      used.erase("requestId");
+  } else if (runner.key == CacheKey::Topic) {
+    kept["arguments"] = args;
+  }
+  return kept;
+}
+
+// The runner's part of a repeat's name: runners share the repeats.
+std::string repeat_name(const TopicRunner& runner, std::string_view request) {
+  std::string name;
+  name.reserve(runner.profile.size() + request.size() + 3);
+  name.push_back(static_cast<char>('0' + static_cast<int>(runner.key)));
+  name.append(runner.profile);
+  name.push_back('\n');
+  name.append(request);
+  return name;
+}
+
+void remember_repeat(const Remembered& remembered, const std::string& key) {
+  auto held = remembered.repeats->lock();
+  if (!held) return;
+  auto& entries = **held;
+  if (!entries.contains(remembered.name) && entries.size() >= kCacheEntries) entries.erase(entries.begin());
+  entries.insert_or_assign(remembered.name, AppService::Repeat{remembered.stamp, key});
+}
+
+// The kept answer of a request asked before on the store as it is now.
+std::optional<json::Value> repeated(AppService& service, const TopicRunner& runner, const std::string& name,
+                                    const store::Store::Stamp& stamp, const json::Value& args) {
+  std::string key;
+  {
+    auto held = service.repeats()->lock();
+    if (!held) return std::nullopt;
+    const auto found = (*held)->find(name);
+    if (found == (*held)->end() || !(found->second.stamp == stamp)) return std::nullopt;
+    key = found->second.key;
+  }
+  auto held = service.result_cache()->lock();
+  if (!held) return std::nullopt;
+  const auto found = (*held)->find(key);
+  if (found == (*held)->end()) return std::nullopt;
+  return answer_kept(runner, found->second, args);
+}
+
+}  // namespace
+
+std::optional<std::string> cache_key_text(const TopicRunner& runner, const json::Value& args,
+                                          const json::Value& captured, std::size_t* captured_size) {
+  const std::optional<std::string> request = request_text(args);
+  if (!request) return std::nullopt;
+  return key_text(runner, *request, captured, captured_size);
+}
+
 app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::ResultCache& cache,
                                      const foundation::Snapshot& snapshot, const json::Value& args,
-                                     algebra::Budget& budget) {
+                                     algebra::Budget& budget, const Remembered* remembered) {
   json::Value captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
   std::size_t captured_size = 0;
-  const std::optional<std::string> key = cache_key_text(runner, args, captured, &captured_size);
+  const std::optional<std::string> key =
+      remembered != nullptr ? key_text(runner, remembered->request, captured, &captured_size)
+                            : cache_key_text(runner, args, captured, &captured_size);
   if (!key) return std::unexpected(AppError("invalid_data", "The notebook command or stored record is invalid."));
   // A run canceled or out of time never answers from the cache.
   if (core::Result<void> checked = budget.charge(runner.key == CacheKey::Geometry ? 1 : 0); !checked)
@@ -316,27 +398,10 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
 
   std::optional<json::Value> kept;
   if (auto held = cache.lock()) {
-    if (const auto found = (*held)->find(*key); found != (*held)->end()) {
-      AppService::KeptAnswer& entry = found->second;
-      if (!entry.tree) {
-        entry.tree = entry.flat.thaw();
-        entry.flat = json::Frozen();
-      }
-      kept = *entry.tree;
-    }
+    if (const auto found = (*held)->find(*key); found != (*held)->end()) kept = answer_kept(runner, found->second, args);
   }
   if (kept) {
-    // The arguments as the operation used them (a data membership request
-    // keeps the recipe it was given in place of its own), with this run's id.
-    if (runner.key == CacheKey::Topic && kept->is_object() && (*kept)["arguments"].is_object() && args.is_object()) {
-      json::Value& used = (*kept)["arguments"];
-      if (const auto id = args.find("requestId"); id != args.end())
-        used["requestId"] = *id;
-      else
-        used.erase("requestId");
-    } else if (runner.key == CacheKey::Topic) {
-      (*kept)["arguments"] = args;
-    }
+    if (remembered != nullptr) remember_repeat(*remembered, *key);
     return std::move(*kept);
   }
 
@@ -346,6 +411,7 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
   const bool keep = key->size() <= kLongestKey && (runner.keeps_partial || !partial(answer));
   if (keep) {
     json::Frozen frozen(answer);
+    if (remembered != nullptr) remember_repeat(*remembered, *key);
     if (auto held = cache.lock()) {
       auto& entries = **held;
       if (!entries.contains(*key) && entries.size() >= kCacheEntries) entries.erase(entries.begin());
@@ -356,9 +422,25 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
 }
 
 Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Value args) {
-  Runtime::Woken woken = service.wake_computation();
+  // A caching runner's request, named for the repeats.
+  std::optional<Remembered> remembered;
+  if (runner.key != CacheKey::None)
+    if (std::optional<std::string> request = request_text(args)) {
+      remembered.emplace();
+      remembered->repeats = service.repeats();
+      remembered->name = repeat_name(runner, *request);
+      remembered->request = std::move(*request);
+    }
+  Runtime::Woken woken;
+  std::optional<json::Value> again;
   app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
     auto guard = LUMARO_TRY(service.store());
+    if (remembered) {
+      remembered->stamp = guard->stamp();
+      again = repeated(service, runner, remembered->name, remembered->stamp, args);
+      if (again) return foundation::Snapshot();
+    }
+    woken = service.wake_computation();
     return runner.snapshot(*guard, args);
   }();
   if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
@@ -366,6 +448,17 @@ Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Val
   if (!notebook) co_return std::unexpected(notebook.error());
   const app::Result<std::string_view> request = required(args, "requestId");
   if (!request) co_return std::unexpected(request.error());
+
+  if (again) {
+    // Answered from the cache: no computation, so no permit to wait for; the
+    // run key still keeps a request from running twice at once.
+    const Flag flag = std::make_shared<std::atomic<bool>>(false);
+    app::Result<std::string> key =
+        register_key(service, runner, std::string(*notebook) + ":" + std::string(*request), flag);
+    if (!key) co_return std::unexpected(std::move(key.error()));
+    unregister_key(service, *key);
+    co_return std::move(*again);
+  }
 
   const Flag flag = std::make_shared<std::atomic<bool>>(false);
   app::Result<std::string> key =
@@ -385,11 +478,11 @@ Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Val
   Offload worker(
       service.runtime(),
       [slot, &runner, cache = service.result_cache(), snapshot = std::move(*snapshot), args = std::move(args),
-       budget = std::move(budget), permit = std::move(*permit)]() mutable {
+       budget = std::move(budget), permit = std::move(*permit), remembered = std::move(remembered)]() mutable {
         if (runner.key == CacheKey::None)
           slot->emplace(runner.operation(snapshot, args, budget));
         else
-          slot->emplace(cached_work(runner, *cache, snapshot, args, budget));
+          slot->emplace(cached_work(runner, *cache, snapshot, args, budget, remembered ? &*remembered : nullptr));
         permit.release();
       },
       std::move(woken));

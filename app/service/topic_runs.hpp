@@ -16,7 +16,11 @@
 // operation reads, forms a key text from that capture and the request (less
 // its "requestId"), and answers an equal earlier request from the service's
 // result cache (at most 32 answers, keys of at most 256 KiB) without running
-// the operation again.
+// the operation again. The same request asked again while nothing has been
+// written to the store is answered from that cache at once, before any
+// snapshot is read: it would read the same snapshot and so make the same key.
+// Such an answer needs no permit; its run key is still registered, so that
+// an equal request is still refused while one runs.
 #pragma once
 
 #include <atomic>
@@ -96,10 +100,22 @@ Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Val
 std::optional<std::string> cache_key_text(const TopicRunner& runner, const json::Value& args,
                                           const json::Value& captured, std::size_t* captured_size = nullptr);
 
+// A run's request as the repeats know it: its text (written once, for the
+// cache key too), its name there and the stamp of the store its snapshot was
+// read at.
+struct Remembered {
+  std::shared_ptr<AppService::Repeats> repeats;
+  std::string name;
+  std::string request;
+  store::Store::Stamp stamp;
+};
+
 // The frame a caching runner computes in, on the worker: capture, key, the
 // budget's check, the cache's answer or the operation's, kept when it may be.
+// With `remembered`, where the answer was found or kept is noted in its
+// repeats.
 app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::ResultCache& cache,
                                      const foundation::Snapshot& snapshot, const json::Value& args,
-                                     algebra::Budget& budget);
+                                     algebra::Budget& budget, const Remembered* remembered = nullptr);
 
 }  // namespace lumaro::service::arms

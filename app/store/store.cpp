@@ -12,8 +12,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -378,8 +380,13 @@ LockFile::~LockFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+std::atomic<std::uint64_t> stores_opened{0};
+}  // namespace
+
 Store::Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection, LockFile lock)
     : path_(std::move(path)),
+      serial_(stores_opened.fetch_add(1) + 1),
       connection_(std::move(connection)),
       sources_(std::make_unique<SourceCache>()),
       documents_(std::make_unique<DocumentCache>()),
@@ -388,6 +395,8 @@ Store::Store(std::filesystem::path path, std::unique_ptr<base::Connection> conne
 Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;
 Store::~Store() = default;
+
+Store::Stamp Store::stamp() const { return {serial_, connection_->total_changes()}; }
 
 namespace {
 

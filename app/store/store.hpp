@@ -102,6 +102,18 @@ class Store {
   const std::filesystem::path& path() const { return path_; }
   base::Connection& connection() { return *connection_; }
 
+  // The state of the stored contents. Two equal stamps mean that nothing was
+  // written in between: every write to the store goes through its connection
+  // (the folder's lock keeps other processes out, and the process's other
+  // connections to it only read), and each store opened has a serial of its
+  // own, so a store opened again never repeats an earlier one's stamp.
+  struct Stamp {
+    std::uint64_t store = 0;
+    std::int64_t changes = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  Stamp stamp() const;
+
   // Applies one notebook command (`command` is its kind, `arguments` the
   // object the page sent) in one transaction and answers its result: the
   // stored answer again for a command identifier already applied, the new
@@ -313,6 +325,7 @@ class Store {
   Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection, LockFile lock);
 
   std::filesystem::path path_;
+  std::uint64_t serial_;
   std::unique_ptr<base::Connection> connection_;
   std::unique_ptr<SourceCache> sources_;  // see frame/source_cache.hpp
   std::unique_ptr<DocumentCache> documents_;  // see document/document_cache.hpp

@@ -358,5 +358,53 @@ TEST_F(TopicRuns, AnEqualRequestIsAnsweredAgainWithItsOwnRequestId) {
   EXPECT_EQ((*service_->result_cache()->lock())->size(), 1U);
 }
 
+TEST_F(TopicRuns, ARepeatOnAnUnchangedStoreNeedsNoPermitButStillItsRunKey) {
+  const json::Value first = ok("run_math_operation", euclid("one"));
+  std::vector<Permit> held = hold_both();
+  // Nothing written since: answered at once, with this request's id.
+  const json::Value again = ok("run_math_operation", euclid("two"));
+  EXPECT_EQ(again["arguments"]["requestId"], "two");
+  EXPECT_EQ(again["result"], first["result"]);
+
+  // A request of the same id still running refuses the repeat.
+  json::Value other = euclid("busy");
+  other["operation"] = "integer_factorisation";
+  other["n"] = a_;
+  other.erase("a");
+  other.erase("b");
+  std::future<Answer> waiting = started(other);
+  std::this_thread::sleep_for(50ms);
+  Answer twice = service_->run("run_math_operation", euclid("busy"));
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error().code, "request_in_progress");
+  held.clear();
+  ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(waiting.get());
+
+  // Forgotten by the cache, the answer is computed again.
+  (*service_->result_cache()->lock())->clear();
+  EXPECT_EQ(ok("run_math_operation", euclid("three"))["result"], first["result"]);
+}
+
+TEST_F(TopicRuns, AfterAWriteTheSameRequestReadsTheStoreAgain) {
+  const store::Store::Stamp before = (*service_->store())->stamp();
+  ok("run_math_operation", euclid("one"));
+  EXPECT_EQ((*service_->store())->stamp(), before);
+
+  // Undone, the item has left the document: the same request is refused
+  // now, not answered as it was before the write.
+  ok("undo_edit", {{"commandId", "undo"}, {"notebookId", notebook_}, {"expectedRevision", 2}, {"payload", json::Value::object()}});
+  EXPECT_NE((*service_->store())->stamp(), before);
+  Answer gone = service_->run("run_math_operation", euclid("two"));
+  ASSERT_FALSE(gone) << gone->dump();
+  Answer direct = [&] {
+    (*service_->result_cache()->lock())->clear();
+    return service_->run("run_math_operation", euclid("three"));
+  }();
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(gone.error().code, direct.error().code);
+  EXPECT_EQ(gone.error().message, direct.error().message);
+}
+
 }  // namespace
 }  // namespace lumaro::service
