@@ -22,6 +22,6 @@ namespace lumaro::service::marker {
 
 // Writes the mark of the check line at `line`.
 Task<app::Status> mark_check(Engine& engine, const std::vector<LineIn>& lines, const Claims& claims,
-                             std::vector<Mark>& marks, std::size_t line, marking::forms::Check check);
+                             std::vector<Mark>& marks, std::size_t line, lumaro::marking::forms::Check check);
 
 }  // namespace lumaro::service::marker

@@ -35,7 +35,7 @@ struct NamedPoint {
 // the named points given so far (a new one is added here). Always judges the
 // line; fails only when the scratch service does.
 Task<app::Status> judge_point(Engine& engine, const std::vector<LineIn>& lines, std::vector<Mark>& marks,
-                              Claims& claims, std::size_t line, marking::reading::Point point,
+                              Claims& claims, std::size_t line, lumaro::marking::reading::Point point,
                               std::optional<json::Value> problem_point, std::optional<std::string> problem_plain,
                               std::vector<json::Value> facts, std::map<std::string, NamedPoint>& named,
                               std::string reading);

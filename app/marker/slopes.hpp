@@ -16,7 +16,7 @@
 namespace lumaro::service::marker {
 
 // A whole line "x = c", c a signed integer or fraction of integers.
-const marking::Pattern& VERTICAL();
+const lumaro::marking::Pattern& VERTICAL();
 
 // The text is one equation in x and y that names y: no inequality, no
 // alternatives or conjunctions.

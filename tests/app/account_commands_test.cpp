@@ -22,6 +22,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::account {
+namespace account_commands_test {
 namespace {
 
 using lumaro::testing::read_text;
@@ -415,4 +416,5 @@ TEST(AccountCommandsService, TheStoreFollowsTheAccount) {
 }
 
 }  // namespace
+}  // namespace account_commands_test
 }  // namespace lumaro::account

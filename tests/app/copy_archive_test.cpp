@@ -34,6 +34,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::copy {
+namespace copy_archive_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -561,4 +562,5 @@ TEST(CopySnapshot, WithoutPhotographsLeavesTheirBytesOutAndACancelMidwayLeavesNo
 }
 
 }  // namespace
+}  // namespace copy_archive_test
 }  // namespace lumaro::copy

@@ -29,6 +29,7 @@
 extern char** environ;
 
 namespace lumaro::copy {
+namespace copy_kill_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,4 +151,5 @@ TEST(CopyKill, MakingKilledLeavesTheStoreAsItWasAndAMadeCopyWhole) {
 }
 
 }  // namespace
+}  // namespace copy_kill_test
 }  // namespace lumaro::copy

@@ -13,6 +13,7 @@
 #include "core/json/record.hpp"
 
 namespace lumaro::foundation {
+namespace document_records_test {
 namespace {
 
 const std::string kRefused = "refused";
@@ -401,4 +402,5 @@ TEST(ItemRecord, ScalarMeaningChecksTheFamilyFirst) {
 }
 
 }  // namespace
+}  // namespace document_records_test
 }  // namespace lumaro::foundation

@@ -8,6 +8,7 @@
 #include "core/json/record.hpp"
 
 namespace lumaro::foundation {
+namespace foundation_context_test {
 namespace {
 
 json::Value parse(std::string_view text) { return *json::parse(text); }
@@ -98,4 +99,5 @@ TEST(ItemContext, AReplacementInheritsWhatStillFits) {
 }
 
 }  // namespace
+}  // namespace foundation_context_test
 }  // namespace lumaro::foundation

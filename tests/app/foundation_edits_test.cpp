@@ -15,6 +15,7 @@
 #include "core/notation/notation.hpp"
 
 namespace lumaro::foundation {
+namespace foundation_edits_test {
 namespace {
 
 json::Value parse(std::string_view text) { return *json::parse(text); }
@@ -659,4 +660,5 @@ TEST(DocumentStart, TheTypedMathematicsBecomesTheFirstItem) {
 }
 
 }  // namespace
+}  // namespace foundation_edits_test
 }  // namespace lumaro::foundation

@@ -23,6 +23,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::service {
+namespace guide_crash_test {
 namespace {
 
 using lumaro::testing::delta;
@@ -135,4 +136,5 @@ TEST(GuideCrash, AKilledProcessLeavesAnInterruptedGuideWithEveryToldPiece) {
 }
 
 }  // namespace
+}  // namespace guide_crash_test
 }  // namespace lumaro::service

@@ -28,6 +28,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::store {
+namespace logic_crash_test {
 namespace {
 
 using testing_support::envelope;
@@ -169,4 +170,5 @@ TEST(LogicCrash, AcknowledgedEditsAndChecksSurviveAKill) {
 }
 
 }  // namespace
+}  // namespace logic_crash_test
 }  // namespace lumaro::store

@@ -20,6 +20,7 @@
 #include "core/logic/kernel/check.hpp"
 
 namespace lumaro::foundation::logic {
+namespace logic_foundation_test {
 namespace {
 
 json::Value parse(std::string_view text) { return *json::parse(text); }
@@ -49,7 +50,7 @@ class Notebook {
 
   app::Result<Prepared> run(std::string_view command, json::Value payload) {
     payload["baseDocumentId"] = snapshot.document ? json::Value(snapshot.document->id) : json::Value();
-    app::Result<Prepared> prepared = prepare(command, json::Value{{"payload", payload}}, snapshot);
+    app::Result<Prepared> prepared = logic::prepare(command, json::Value{{"payload", payload}}, snapshot);
     if (prepared) commit(*prepared);
     return prepared;
   }
@@ -439,7 +440,7 @@ TEST(LogicEdits, ArgumentModelsAndLimits) {
     ASSERT_EQ(failure(book.run("create_logic_proof", json::Value{{"signature", signature()}, {"premises", json::Value::array()}})), "ok");
   EXPECT_EQ(failure(book.run("create_logic_proof", json::Value{{"signature", signature()}, {"premises", json::Value::array()}})),
             "invalid_request: A document admits at most eight active proofs.");
-  EXPECT_EQ(failure(prepare("create_logic_proof", parse(R"({"payload":{"baseDocumentId":"elsewhere","premises":[]}})"), book.snapshot)),
+  EXPECT_EQ(failure(logic::prepare("create_logic_proof", parse(R"({"payload":{"baseDocumentId":"elsewhere","premises":[]}})"), book.snapshot)),
             "stale_document: The document changed. Review its current version.");
   const ProofRef old_version = book.snapshot.logic.proofs.front().reference();
   EXPECT_EQ(failure(book.run("edit_logic_proof", json::Value{{"proofRef", json::to_value(old_version)},
@@ -531,4 +532,5 @@ TEST(LogicEdits, ReviewedRowsBecomeAnArgument) {
 }
 
 }  // namespace
+}  // namespace logic_foundation_test
 }  // namespace lumaro::foundation::logic

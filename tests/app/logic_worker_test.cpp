@@ -9,6 +9,7 @@
 #include "app/service/logic.hpp"
 
 namespace lumaro::service::logic {
+namespace logic_worker_test {
 namespace {
 
 json::Value parse(std::string_view text) { return *json::parse(text); }
@@ -99,4 +100,5 @@ TEST(LogicWorker, StoppedFormAndItsCode) {
 }
 
 }  // namespace
+}  // namespace logic_worker_test
 }  // namespace lumaro::service::logic

@@ -12,6 +12,7 @@
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service {
+namespace math_export_test {
 namespace {
 
 using testing::ServiceFixture;
@@ -144,4 +145,5 @@ TEST_F(MathExport, AStoredRecordThatIsNotJsonEndsTheExport) {
 }
 
 }  // namespace
+}  // namespace math_export_test
 }  // namespace lumaro::service

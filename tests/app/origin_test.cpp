@@ -5,6 +5,7 @@
 #include "core/json/record.hpp"
 
 namespace lumaro::model {
+namespace origin_test {
 namespace {
 
 std::string reread(std::string_view text) {
@@ -67,4 +68,5 @@ TEST(InputOrigin, Equality) {
 }
 
 }  // namespace
+}  // namespace origin_test
 }  // namespace lumaro::model

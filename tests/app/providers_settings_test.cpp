@@ -10,6 +10,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::providers {
+namespace providers_settings_test {
 namespace {
 
 using testing::TempDir;
@@ -216,4 +217,5 @@ TEST(ProviderSettingsModel, FallsBackToTheDefaultModel) {
 }
 
 }  // namespace
+}  // namespace providers_settings_test
 }  // namespace lumaro::providers

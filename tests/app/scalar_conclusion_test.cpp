@@ -10,6 +10,7 @@
 #include "tests/app/scalar_operations_fixture.hpp"
 
 namespace lumaro::foundation::operations::testing {
+namespace scalar_conclusion_test {
 namespace {
 
 Rational read_rational(const json::Value& value) { return *json::from_value<Rational>(value); }
@@ -317,4 +318,5 @@ TEST(SharedComparisons, EquivalentSameMeaningAndSolutionValues) {
 }
 
 }  // namespace
+}  // namespace scalar_conclusion_test
 }  // namespace lumaro::foundation::operations::testing

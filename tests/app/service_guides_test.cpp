@@ -19,6 +19,7 @@
 #include "tests/support/fake_service.hpp"
 
 namespace lumaro::service {
+namespace service_guides_test {
 namespace {
 
 using lumaro::testing::delta;
@@ -649,4 +650,5 @@ TEST_F(ShippedGuides, AQuestionAboutAFunctionCarriesItsCapturedContext) {
 }
 
 }  // namespace
+}  // namespace service_guides_test
 }  // namespace lumaro::service

@@ -25,6 +25,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::service {
+namespace service_requests_test {
 namespace {
 
 using lumaro::testing::delta;
@@ -636,4 +637,5 @@ TEST(ServiceRequestsCrash, AKilledProcessLeavesAnInterruptedRequest) {
 }
 
 }  // namespace
+}  // namespace service_requests_test
 }  // namespace lumaro::service

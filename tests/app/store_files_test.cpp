@@ -24,6 +24,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::store {
+namespace store_files_test {
 namespace {
 
 using testing::TempDir;
@@ -314,4 +315,5 @@ TEST(StoreFiles, AFolderNamedLikeAnSqliteUriIsAPlainFolder) {
 }
 
 }  // namespace
+}  // namespace store_files_test
 }  // namespace lumaro::store

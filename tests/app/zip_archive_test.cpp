@@ -17,6 +17,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::zip {
+namespace zip_archive_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -220,4 +221,5 @@ TEST(ZipReader, RefusesDamagedArchives) {
 }
 
 }  // namespace
+}  // namespace zip_archive_test
 }  // namespace lumaro::zip

@@ -12,6 +12,7 @@
 #include "app/marker/systems.hpp"
 
 namespace lumaro::service::marker {
+namespace claim_readers_test {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -227,4 +228,5 @@ TEST(MarkerClaimReaders, TheVertexFormulaALineClaims) {
 }
 
 }  // namespace
+}  // namespace claim_readers_test
 }  // namespace lumaro::service::marker

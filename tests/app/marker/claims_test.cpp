@@ -12,6 +12,7 @@
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service::marker {
+namespace claims_test {
 namespace {
 
 using lumaro::testing::ServiceFixture;
@@ -240,4 +241,5 @@ TEST(ClaimReading, TheFirstLineAgainstTheProblemAndItsFacts) {
 }
 
 }  // namespace
+}  // namespace claims_test
 }  // namespace lumaro::service::marker

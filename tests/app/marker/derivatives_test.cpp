@@ -24,6 +24,7 @@ namespace lumaro::service::marker {
   *out << json::write(json::to_value(claim.mark()));
 }
 
+namespace derivatives_test {
 namespace {
 
 json::Value rational(long n) { return json::Value{{"denominator", "1"}, {"numerator", std::to_string(n)}}; }
@@ -187,4 +188,5 @@ TEST(MarkerDerivatives, MarksOfClaims) {
 }
 
 }  // namespace
+}  // namespace derivatives_test
 }  // namespace lumaro::service::marker

@@ -6,6 +6,7 @@
 #include "app/marker/division.hpp"
 
 namespace lumaro::service::marker {
+namespace division_test {
 namespace {
 
 Rational r(std::string numerator, std::string denominator = "1") {
@@ -79,4 +80,5 @@ TEST(DivisionSlip, TheDivisionWrittenOnALine) {
 }
 
 }  // namespace
+}  // namespace division_test
 }  // namespace lumaro::service::marker

@@ -10,6 +10,7 @@
 #include "app/marker/engine.hpp"
 
 namespace lumaro::service::marker {
+namespace engine_test {
 namespace {
 
 struct Sent {
@@ -526,4 +527,5 @@ TEST(ScratchEngine, RecordAnswersTheConcludedItemOrReportsADisagreement) {
 }
 
 }  // namespace
+}  // namespace engine_test
 }  // namespace lumaro::service::marker

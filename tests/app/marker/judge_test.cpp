@@ -12,6 +12,7 @@
 #include "tests/app/marker/fake_notebook.hpp"
 
 namespace lumaro::service::marker {
+namespace judge_test {
 namespace {
 
 using testing::FakeNotebook;
@@ -216,7 +217,7 @@ TEST(JudgeStep, ACaseSplitIsExplainedByItsCasesAndNamesNoRule) {
     const auto lines = lines_of({c.premise, c.line});
     FakeNotebook notebook(1);
     notebook.check("i0", c.line, "established");
-    notebook.check("i0", marking::reading::reading_in(c.line, notation::Notation::portuguese()), "established");
+    notebook.check("i0", lumaro::marking::reading::reading_in(c.line, notation::Notation::portuguese()), "established");
     Engine engine = notebook.engine();
     Judged j = judged(notebook, engine, lines, c.line, 1, "established", thread_on(0, 0));
     ASSERT_TRUE(j.status.has_value()) << c.what;
@@ -385,4 +386,5 @@ TEST(PutInAsked, ReadsWhatARefutedLineStatesOrPutsIn) {
 }
 
 }  // namespace
+}  // namespace judge_test
 }  // namespace lumaro::service::marker

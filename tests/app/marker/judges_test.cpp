@@ -15,9 +15,10 @@
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service::marker {
+namespace judges_test {
 namespace {
 
-using testing::ServiceFixture;
+using lumaro::testing::ServiceFixture;
 
 const notation::Notation& pt() { return notation::Notation::portuguese(); }
 
@@ -419,4 +420,5 @@ TEST_F(AxisJudge, WithoutAParabolaNothingIsAsked) {
 }
 
 }  // namespace
+}  // namespace judges_test
 }  // namespace lumaro::service::marker

@@ -11,6 +11,7 @@
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service::marker {
+namespace marking_test {
 namespace {
 
 using lumaro::testing::ServiceFixture;
@@ -206,4 +207,5 @@ TEST(MarkingExercises, ChecksThatUndoTheLineAbove) {
 }
 
 }  // namespace
+}  // namespace marking_test
 }  // namespace lumaro::service::marker

@@ -21,6 +21,7 @@
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service::marker {
+namespace page_claims_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -237,4 +238,5 @@ TEST(PageClaims, CodesOfLinesLeftUnjudged) {
 }
 
 }  // namespace
+}  // namespace page_claims_test
 }  // namespace lumaro::service::marker

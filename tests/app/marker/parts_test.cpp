@@ -14,6 +14,7 @@
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service::marker {
+namespace parts_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -249,4 +250,5 @@ TEST(MarkingParts, ClosedPermitsLeaveTheMarkerUnavailable) {
 }
 
 }  // namespace
+}  // namespace parts_test
 }  // namespace lumaro::service::marker

@@ -11,6 +11,7 @@
 #include "tests/app/marker/fake_notebook.hpp"
 
 namespace lumaro::service::marker {
+namespace plane_test {
 namespace {
 
 using testing::FakeNotebook;
@@ -356,4 +357,5 @@ TEST(ClaimThreads, AJoinedLineContinuesTheNearestThreadAboveIt) {
 }
 
 }  // namespace
+}  // namespace plane_test
 }  // namespace lumaro::service::marker

@@ -7,6 +7,7 @@
 #include "core/json/record.hpp"
 
 namespace lumaro::service::marker {
+namespace marker_records_test {
 namespace {
 
 std::vector<std::string> keys_of(const json::Value& object) {
@@ -89,4 +90,5 @@ TEST(MarkerRecords, SidesAndWitnessLeaveOutWhatIsEmpty) {
 }
 
 }  // namespace
+}  // namespace marker_records_test
 }  // namespace lumaro::service::marker

@@ -48,6 +48,7 @@ extern "C" int connect(int fd, const struct sockaddr* address, socklen_t length)
 }
 
 namespace lumaro::service::marker {
+namespace run_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -357,4 +358,5 @@ TEST(MarkingRun, TheSweepLeavesAFolderWhoseStoreIsStillOpen) {
 }
 
 }  // namespace
+}  // namespace run_test
 }  // namespace lumaro::service::marker

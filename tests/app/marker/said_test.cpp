@@ -12,6 +12,7 @@
 #include "tests/app/marker/fake_notebook.hpp"
 
 namespace lumaro::service::marker {
+namespace said_test {
 namespace {
 
 // A notebook whose document grows by one item per accepted line, and whose
@@ -103,7 +104,7 @@ TEST(MarkSaid, ADrawnLineThatCouldNotBeReadKeepsItsCode) {
 using testing::FakeNotebook;
 
 std::string read(std::string_view text) {
-  return marking::reading::reading_in(text, notation::Notation::portuguese());
+  return lumaro::marking::reading::reading_in(text, notation::Notation::portuguese());
 }
 
 Said marked_by(FakeNotebook& notebook, std::vector<LineIn> lines, std::optional<std::string> problem = std::nullopt,
@@ -279,4 +280,5 @@ TEST(MarkSaidDriver, AFirstLineTheProblemRefutesCarriesTheRightLinesOfItsThread)
 }
 
 }  // namespace
+}  // namespace said_test
 }  // namespace lumaro::service::marker

@@ -8,6 +8,7 @@
 #include "core/notation/notation.hpp"
 
 namespace lumaro::service::marking {
+namespace compose_test {
 namespace {
 
 using lumaro::marking::choice::Chosen;
@@ -164,4 +165,5 @@ TEST(ComposePage, TheStatementTestSeesAnExerciseCopiedWhole) {
 }
 
 }  // namespace
+}  // namespace compose_test
 }  // namespace lumaro::service::marking

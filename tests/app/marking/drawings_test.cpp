@@ -20,6 +20,7 @@ namespace lumaro::service::marking {
   *out << ']';
 }
 
+namespace drawings_test {
 namespace {
 
 using drawing::Read;
@@ -207,4 +208,5 @@ TEST(DrawnPage, ADrawingRowBecomesNamedLines) {
 }
 
 }  // namespace
+}  // namespace drawings_test
 }  // namespace lumaro::service::marking

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace lumaro::service::marking {
+namespace hand_test {
 namespace {
 
 struct Case {
@@ -111,4 +112,5 @@ TEST(HandLines, ARowTheChoiceFindsNoLineInIsItsSpellingAlone) {
 }
 
 }  // namespace
+}  // namespace hand_test
 }  // namespace lumaro::service::marking

@@ -31,6 +31,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::service::marking {
+namespace page_commands_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -688,4 +689,5 @@ TEST(MarkPageKilled, KeepsNothingAndLeavesNoScratchFolder) {
 }
 
 }  // namespace
+}  // namespace page_commands_test
 }  // namespace lumaro::service::marking

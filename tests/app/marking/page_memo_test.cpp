@@ -31,6 +31,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::service::marking {
+namespace page_memo_test {
 namespace {
 
 std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
@@ -337,4 +338,5 @@ TEST(MarkingMemo, AnswersAQuestionAgainWithTheNotebooksOwnIdentifiers) {
 }
 
 }  // namespace
+}  // namespace page_memo_test
 }  // namespace lumaro::service::marking

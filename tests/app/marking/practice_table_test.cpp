@@ -22,6 +22,7 @@
 #include "tests/app/provided_service_fixture.hpp"
 
 namespace lumaro::service::marking {
+namespace practice_table_test {
 namespace {
 
 using store::testing_support::envelope;
@@ -344,4 +345,5 @@ TEST_F(PracticeTablePages, EachAnswerMarksCleanAndEachWrongAnswerShowsTheExercis
 }
 
 }  // namespace
+}  // namespace practice_table_test
 }  // namespace lumaro::service::marking

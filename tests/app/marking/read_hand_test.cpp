@@ -23,6 +23,7 @@
 #include "tests/support/fake_service.hpp"
 
 namespace lumaro::service::marking {
+namespace read_hand_test {
 namespace {
 
 using testing_support::kAppId;
@@ -270,4 +271,5 @@ TEST_F(ReadHandOnline, WithNeitherReaderTheCommandSaysWhatIsMissing) {
 }
 
 }  // namespace
+}  // namespace read_hand_test
 }  // namespace lumaro::service::marking

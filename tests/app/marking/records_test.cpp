@@ -7,6 +7,7 @@
 #include "core/json/record.hpp"
 
 namespace lumaro::service::marking {
+namespace marking_records_test {
 namespace {
 
 using lumaro::marking::choice::LeftOut;
@@ -162,4 +163,5 @@ TEST(KeptMarkings, EveryRecordReadsBackAsItWasWritten) {
 }
 
 }  // namespace
+}  // namespace marking_records_test
 }  // namespace lumaro::service::marking

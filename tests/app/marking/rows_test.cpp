@@ -7,6 +7,7 @@
 #include "app/marking/rows.hpp"
 
 namespace lumaro::service::marking {
+namespace rows_test {
 namespace {
 
 json::Value parsed(std::string_view text) {
@@ -391,4 +392,5 @@ TEST(RowsInk, NormalisedInkKeepsOnlyWhatPasses) {
 }
 
 }  // namespace
+}  // namespace rows_test
 }  // namespace lumaro::service::marking

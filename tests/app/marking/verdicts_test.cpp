@@ -11,6 +11,7 @@
 #include "core/json/record.hpp"
 
 namespace lumaro::service::verdict {
+namespace verdicts_test {
 namespace {
 
 using marker::Mark;
@@ -174,4 +175,5 @@ TEST(PageVerdicts, AFaultStandsForThePageThenAnyWorkThenTheFirst) {
 }
 
 }  // namespace
+}  // namespace verdicts_test
 }  // namespace lumaro::service::verdict
