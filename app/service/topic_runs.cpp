@@ -5,6 +5,8 @@
 #include <coroutine>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/foundation/connected/operations/operation.hpp"
@@ -311,6 +313,7 @@ std::optional<std::string> key_text(const TopicRunner& runner, std::string_view 
       key.append(",\"version\":1}");
     }
   } catch (...) {
+    // A text that is not valid UTF-8 cannot be written.
     return std::nullopt;
   }
   return key;
@@ -449,21 +452,16 @@ Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Val
   const app::Result<std::string_view> request = required(args, "requestId");
   if (!request) co_return std::unexpected(request.error());
 
-  if (again) {
-    // Answered from the cache: no computation, so no permit to wait for; the
-    // run key still keeps a request from running twice at once.
-    const Flag flag = std::make_shared<std::atomic<bool>>(false);
-    app::Result<std::string> key =
-        register_key(service, runner, std::string(*notebook) + ":" + std::string(*request), flag);
-    if (!key) co_return std::unexpected(std::move(key.error()));
-    unregister_key(service, *key);
-    co_return std::move(*again);
-  }
-
   const Flag flag = std::make_shared<std::atomic<bool>>(false);
   app::Result<std::string> key =
       register_key(service, runner, std::string(*notebook) + ":" + std::string(*request), flag);
   if (!key) co_return std::unexpected(std::move(key.error()));
+  if (again) {
+    // Answered from the cache: no computation, so no permit to wait for; the
+    // run key still kept a request from running twice at once.
+    unregister_key(service, *key);
+    co_return std::move(*again);
+  }
 
   // Its two seconds run from here: time spent waiting is taken from the work.
   algebra::Budget budget = algebra::Budget::new_(flag);
