@@ -162,10 +162,12 @@ Task<Answer> AppService::command_inner(std::string name, json::Value args) {
   // Carrying this device's store up: started by the first command that is
   // not local while it is due; a command that may change data waits for it
   // (at most 150 turns of 100 ms), a reading command runs on the local store
-  // meanwhile.
+  // meanwhile. The carrying task may have ended already (asking the learner
+  // first, or failing) by the time this command looks: it then does not run
+  // on the local store either.
   if (!account_->remote() && account_->carrying_due() && !window::local(name)) {
     start_carrying();
-    if (carrying_.load() && !reading_name(name)) {
+    if (!reading_name(name)) {
       for (int turn = 0; turn < 150; ++turn) {
         if (account_->remote() || !carrying_.load()) break;
         Pause pause(*runtime_, std::chrono::milliseconds(100));
