@@ -13,14 +13,13 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { openCorrector, wordFaults } from "./support/corrector-checks.js";
 import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
 const ARCH = { x64: "x86_64", arm64: "aarch64", ia32: "i686", arm: "armv7", riscv64: "riscv64" }[process.arch] ?? "unknown";
 
 // A public key for the updater (the offer is only shown, never installed).
@@ -69,10 +68,9 @@ async function signIn(page, address) {
 
 describe.skipIf(!present)("the corrector's account, settings and copies", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     accounts = await startFakeAccounts();
     updates = await startUpdates();
     // The signed-in account keeps its notebooks on this device: the fake
@@ -89,7 +87,6 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     await bridge?.stop();
     await accounts?.stop();
     await new Promise((resolve) => (updates ? updates.server.close(resolve) : resolve()));
-    if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 

@@ -18,7 +18,6 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
@@ -27,7 +26,7 @@ import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
 import { CONTENT, cardsOf, findLesson, lessonKeys } from "../src/corrector/lessons/content.js";
 import { sheetOf } from "../src/corrector/lessons/judge.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
 let outDir;
 let dataDir;
@@ -89,13 +88,12 @@ const open = (options = {}) => openCorrector(browser, address, { storage: SIGNED
 
 describe.skipIf(!present)("lessons, ideas, the map and the help against the real service", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     plainDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
     online = await startOnline();
     await signInOnDevice(dataDir);
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     const env = {
       ...process.env,
       LUMARO_SERVICE_URL: `http://127.0.0.1:${online.port}`,
@@ -116,7 +114,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await bridge?.stop();
     await plain?.stop();
     online?.server.close();
-    for (const dir of [outDir, dataDir, plainDir]) if (dir) await rm(dir, { recursive: true, force: true });
+    for (const dir of [dataDir, plainDir]) if (dir) await rm(dir, { recursive: true, force: true });
   });
 
   it("follows a lesson path: a bet, a wrong and a right answer, a judged sheet, a variant, kept after a reload, and the next lesson", async () => {

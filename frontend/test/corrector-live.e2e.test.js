@@ -13,14 +13,13 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
 import { CODE, HEARD_FINAL, HEARD_INTERIM, HEARD_RECORDING, defaultReply, startFakeAccounts } from "./support/fake-accounts.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
 // The learner's voice: a moment of silence, a second of tone, then silence.
 function voiceFile() {
@@ -77,12 +76,11 @@ async function signIn(page, address) {
 
 describe.skipIf(!present)("Lumaro Live", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
     const voice = path.join(dataDir, "voice.wav");
     await writeFile(voice, voiceFile());
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     accounts = await startFakeAccounts();
     bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR,en-US", "--interface", "corrector", "--notebooks", "here"], {
       env: { ...process.env, LUMARO_SERVICE_URL: accounts.url },
@@ -104,7 +102,6 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await browser?.close();
     await bridge?.stop();
     await accounts?.stop();
-    if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 

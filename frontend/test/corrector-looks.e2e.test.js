@@ -11,13 +11,12 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector, stillFrame } from "./support/corrector-checks.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
 let outDir;
 let dataDir;
@@ -37,10 +36,9 @@ for (const locale of ["pt-BR", "en"]) for (const scheme of ["light", "dark"]) fo
 
 describe.skipIf(!present)("the corrector's screens in every look", { timeout: 240000 }, () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
     // "2x + 3 = 11", then "x = 4" (four small steps skipped), then a slip.
@@ -60,7 +58,7 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: 24
   afterAll(async () => {
     await browser?.close();
     await bridge?.stop();
-    for (const dir of [outDir, dataDir]) if (dir) await rm(dir, { recursive: true, force: true });
+    if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 
   it.each(looks)("draws the page, the line, the small steps, writing by hand, a theme's exercises, copied and restore in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {

@@ -14,17 +14,18 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, commandOf, loseFirst } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, commandOf, loseFirst } = bridgeSetup;
 const FIXTURE = path.join(import.meta.dirname, "fixtures/page.jpg");
 
 let outDir;
 let dataDir;
+// The pictures the tests make to choose, kept out of the shared page folder.
+let picturesDir;
 let bridge;
 let address;
 let browser;
@@ -92,27 +93,26 @@ async function photographedPage() {
 
 describe.skipIf(!present)("photographed pages against the real service and a fake page reader", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    picturesDir = await mkdtemp(path.join(tmpdir(), "lumaro-pictures-"));
     await mkdir(ARTIFACTS, { recursive: true });
     reader = await startReader();
     readerAddress = `http://127.0.0.1:${reader.port}/v3/text`;
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     const env = { ...process.env, MATHPIX_APP_ID_LUMARO: "fake-reader-id", MATHPIX_APP_KEY_LUMARO: "fake-reader-key" };
     bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector", "--page-reader", readerAddress], { env });
     address = bridge.address;
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
     served = true;
-    // Building the page and starting the service and the browser can take
-    // minutes on a machine shared with other builds.
+    // Starting the service and the browser can take minutes on a machine
+    // shared with other builds.
   }, 300000);
 
   afterAll(async () => {
     await browser?.close();
     await bridge?.stop();
     reader?.server.close();
-    if (outDir) await rm(outDir, { recursive: true, force: true });
-    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+    for (const dir of [dataDir, picturesDir]) if (dir) await rm(dir, { recursive: true, force: true });
   });
 
   it("keeps a chosen photograph with its progress, reads and marks it, explains the slip, and marks it again after a misread line is corrected", async () => {
@@ -216,7 +216,7 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     // A picture that is still more than one chunk once prepared: noise
     // compresses badly.
-    const big = path.join(outDir, "noise.png");
+    const big = path.join(picturesDir, "noise.png");
     const encoded = await page.evaluate(async () => {
       const canvas = document.createElement("canvas");
       canvas.width = 900;
@@ -276,7 +276,7 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
   it("ends a failed keep on its note: another picture for one that cannot be opened, the whole import again otherwise", async () => {
     const { context, page, errors } = await open({ locale: "en", scheme: "dark" });
     await page.getByRole("heading", { name: "Today" }).waitFor();
-    const broken = path.join(outDir, "broken.png");
+    const broken = path.join(picturesDir, "broken.png");
     await writeFile(broken, Buffer.from("this is not a picture at all"));
     await page.setInputFiles("input[data-photo='upload']", broken);
     await page.getByRole("heading", { name: "I couldn't save the photograph." }).waitFor({ timeout: 20000 });

@@ -13,14 +13,13 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
 import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
 let outDir;
 let dataDir;
@@ -80,12 +79,11 @@ async function writtenPage() {
 
 describe.skipIf(!present)("questions about a page against the real service and a fake online service", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
     online = await startOnline();
     await signInOnDevice(dataDir);
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     const env = { ...process.env, LUMARO_SERVICE_URL: `http://127.0.0.1:${online.port}` };
     // The signed-in account keeps its notebooks on this device: the fake
     // online service speaks the account's requests, not the online notebook's.
@@ -98,15 +96,14 @@ describe.skipIf(!present)("questions about a page against the real service and a
       headless: true,
     });
     served = true;
-    // Building the page and starting the service and the browser can take
-    // minutes on a machine shared with other builds.
+    // Starting the service and the browser can take minutes on a machine
+    // shared with other builds.
   }, 300000);
 
   afterAll(async () => {
     await browser?.close();
     await bridge?.stop();
     online?.server.close();
-    if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 

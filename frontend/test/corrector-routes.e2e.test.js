@@ -11,7 +11,6 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { PRACTICE_SLIPS } from "../src/corrector/practice/table.js";
@@ -22,7 +21,7 @@ import ptWords from "../src/corrector/words/pt-BR.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { goTo, openCorrector } from "./support/corrector-checks.js";
 
-const { ROOT, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
+const { pageFolder, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
 
 // The screens not built yet: none.
 const AWAITING = new Set([]);
@@ -73,9 +72,8 @@ let browser;
 
 describe.skipIf(!present)("the corrector's route census", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
   });
@@ -83,7 +81,6 @@ describe.skipIf(!present)("the corrector's route census", () => {
   afterAll(async () => {
     await browser?.close();
     await bridge?.stop();
-    if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 

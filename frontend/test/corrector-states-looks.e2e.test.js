@@ -13,7 +13,6 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
@@ -22,7 +21,7 @@ import { loneControlFaults } from "./support/layout-faults.js";
 import { startFakeAccounts } from "./support/fake-accounts.js";
 import { minisignKey, startFakeUpdates } from "./support/fake-updates.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, loseFirst } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, loseFirst } = bridgeSetup;
 const FIXTURE = path.join(import.meta.dirname, "fixtures/page.jpg");
 
 const sizes = [
@@ -44,11 +43,11 @@ const folders = [];
 
 describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in every look", { timeout: 240000 }, () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
-    folders.push(outDir);
+    outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
-    broken = path.join(outDir, "broken.png");
+    const pictures = await mkdtemp(path.join(tmpdir(), "lumaro-pictures-"));
+    folders.push(pictures);
+    broken = path.join(pictures, "broken.png");
     await writeFile(broken, Buffer.from("this is not a picture at all"));
     key = minisignKey();
     updates = await startFakeUpdates();

@@ -14,14 +14,13 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { openCorrector, wordFaults } from "./support/corrector-checks.js";
 import { ARCH, minisignKey } from "./support/fake-updates.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
 // The update service: the manifest the test sets, and the package sent in
 // pieces over about a second so that the download's progress shows.
@@ -75,11 +74,10 @@ let said = "";
 
 describe.skipIf(!present)("the update offer in the corrector", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
     await writeFile(path.join(dataDir, "lumaro-program"), "the old program");
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     key = minisignKey();
     updates = await startUpdates();
     bridge = await startBridge(
@@ -94,7 +92,6 @@ describe.skipIf(!present)("the update offer in the corrector", () => {
     await browser?.close();
     await bridge?.stop();
     await new Promise((resolve) => (updates ? updates.server.close(resolve) : resolve()));
-    if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 

@@ -14,13 +14,12 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 let outDir;
 let browser;
@@ -68,10 +67,8 @@ const lensTab = (page, name) => page.locator(".tp-workspace [role=tablist]").get
 
 describe.skipIf(!present)("a data investigation against the real service", { timeout: 240000 }, () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
-    folders.push(outDir);
+    outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
   }, 300000);
 

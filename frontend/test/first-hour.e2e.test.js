@@ -13,7 +13,6 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { layoutFaults } from "./support/layout-faults.js";
@@ -21,7 +20,7 @@ import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn as expectCorrectorDrawn, openCorrector, typeLines } from "./support/corrector-checks.js";
 import { wordFaults } from "./support/word-faults.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 const SIZE = { width: 1280, height: 832 };
 
 let outDir;
@@ -61,10 +60,8 @@ const chooser = (page) => page.locator(".nb-item-bar select");
 // Each test walks a long road on a machine shared with other builds.
 describe.skipIf(!present)("a new learner's first hour against the real service", { timeout: 240000 }, () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
-    folders.push(outDir);
+    outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
   }, 300000);
 

@@ -2,13 +2,11 @@
 // Chromium driven by playwright-core against the built front end served on
 // 127.0.0.1.
 import { createServer } from "node:http";
-import { mkdtemp, readFile, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile } from "node:fs/promises";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, inject } from "vitest";
 
 const CHROMIUM = "/usr/bin/chromium";
 const FLAGS = [
@@ -28,9 +26,9 @@ let address;
 let browser;
 let context;
 
+// The page built once for the run (test/support/page-build.js).
 beforeAll(async () => {
-  outDir = await mkdtemp(path.join(tmpdir(), "lumaro-frontend-"));
-  await build({ root: path.resolve(import.meta.dirname, ".."), logLevel: "silent", build: { outDir, emptyOutDir: true } });
+  outDir = inject("pageFolder");
   server = createServer(async (request, response) => {
     const wanted = new URL(request.url, "http://127.0.0.1").pathname;
     const file = path.join(outDir, wanted === "/" ? "index.html" : wanted);
@@ -51,7 +49,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await browser?.close();
   await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
-  if (outDir) await rm(outDir, { recursive: true, force: true });
 });
 
 // Opens the page with the given storage and system preference; reports the

@@ -22,7 +22,6 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
@@ -30,7 +29,7 @@ import { planStep, planText, startFakeTutor } from "./support/fake-tutor.js";
 import { layoutFaults } from "./support/layout-faults.js";
 import { wordFaults } from "./support/word-faults.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 const CODES = {
   kind: "countingInvestigation",
@@ -97,11 +96,10 @@ const current = (notebookId) => bridgeSetup.invoke(bridge.address, "open_noteboo
 
 describe.skipIf(!present)("guides and authored explorations against the real service", { timeout: 240000 }, () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    folders.push(outDir, dataDir);
+    folders.push(dataDir);
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     tutor = await startFakeTutor();
     bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US", "--tutor", tutor.url], {
       env: { ...process.env, DEEPSEEK_API_KEY_LUMARO: "sk-fake-guide-key" },

@@ -9,13 +9,12 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
 
-const { ROOT, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { ROOT, CHROMIUM, FLAGS, present, startBridge, pageFolder } = bridgeSetup;
 
 let outDir;
 let dataDir;
@@ -35,9 +34,8 @@ const shownBytes = (figure) =>
 
 describe.skipIf(!present)("the help's step pictures in each language and colour mode", { timeout: 120000 }, () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
     bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], { env: noService });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
@@ -46,7 +44,7 @@ describe.skipIf(!present)("the help's step pictures in each language and colour 
   afterAll(async () => {
     await browser?.close();
     await bridge?.stop();
-    for (const dir of [outDir, dataDir]) if (dir) await rm(dir, { recursive: true, force: true });
+    if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 
   it.each([

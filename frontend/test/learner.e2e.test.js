@@ -13,13 +13,12 @@ import path from "node:path";
 import { createInterface } from "node:readline";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 
-const { ROOT, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+const { pageFolder, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 let outDir;
 let dataDir;
@@ -69,10 +68,9 @@ const annotations = (locator) => locator.locator("annotation").allTextContents()
 
 describe.skipIf(!present)("a new learner's road against the real service", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     bridge = spawn(BRIDGE, ["--data", dataDir, "--page", outDir, "--languages", "pt-BR"], { stdio: ["pipe", "pipe", "inherit"] });
     const lines = createInterface({ input: bridge.stdout });
     address = await new Promise((resolve, reject) => {
@@ -89,7 +87,6 @@ describe.skipIf(!present)("a new learner's road against the real service", () =>
       bridge.stdin.end();
       await ended;
     }
-    if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 

@@ -20,7 +20,6 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
@@ -28,7 +27,7 @@ import { expectDrawn, goTo, openCorrector, wordFaults } from "./support/correcto
 import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
 import { layoutFaults } from "./support/layout-faults.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 const FIXTURE = path.join(import.meta.dirname, "fixtures/page.jpg");
 const LESSON = "algebra/na-pratica/08-desfazer-uma-subtracao";
 
@@ -128,10 +127,9 @@ async function openSheet(page) {
 
 describe.skipIf(!present)("sheets answered by hand and from a photograph, and the comparison, against the real service", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
     reader = await startReader();
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     const start = async (args, options, prepare = async () => {}) => {
       const data = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
       dirs.push(data);
@@ -148,8 +146,8 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     // only for the voices.
     voiced = await start(["--notebooks", "here"], { env: { ...bare, LUMARO_SERVICE_URL: `http://127.0.0.1:${reader.port}` } }, signInOnDevice);
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
-    // Building the page and starting two services and the browser can take
-    // minutes on a machine shared with other builds.
+    // Starting two services and the browser can take minutes on a machine
+    // shared with other builds.
   }, 300000);
 
   afterAll(async () => {
@@ -158,7 +156,6 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     await withoutReader?.stop();
     await voiced?.stop();
     reader?.server.close();
-    if (outDir) await rm(outDir, { recursive: true, force: true });
     for (const dir of dirs) await rm(dir, { recursive: true, force: true });
   });
 

@@ -15,7 +15,6 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as en from "../src/content/books/en.js";
@@ -23,7 +22,7 @@ import * as pt from "../src/content/books/pt.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
 let outDir;
 let dataDir;
@@ -47,10 +46,9 @@ async function writeLine(page, text) {
 
 describe.skipIf(!present)("the library and the book reader against the real service", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
     address = bridge.address;
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
@@ -59,7 +57,6 @@ describe.skipIf(!present)("the library and the book reader against the real serv
   afterAll(async () => {
     await browser?.close();
     await bridge?.stop();
-    if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 

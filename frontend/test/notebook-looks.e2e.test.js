@@ -12,7 +12,6 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { layoutFaults, stripFaults } from "./support/layout-faults.js";
@@ -20,7 +19,7 @@ import * as bridgeSetup from "./support/bridge.js";
 import { planStep, planText, startFakeTutor } from "./support/fake-tutor.js";
 import { wordFaults } from "./support/word-faults.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 let outDir;
 let browser;
@@ -86,10 +85,8 @@ for (const locale of ["en-US", "pt-BR"]) for (const scheme of ["light", "dark"])
 
 describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240000 }, () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
-    folders.push(outDir);
+    outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
     tutor = await startFakeTutor();
     tutor.script(DATA_PLAN);

@@ -15,11 +15,10 @@ import path from "node:path";
 import { createInterface } from "node:readline";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 
-const { ROOT, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+const { pageFolder, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 let outDir;
 let dataDir;
@@ -102,10 +101,9 @@ function raw(method, pathname, headers = {}, body = "") {
 
 describe.skipIf(!present)("the notebook interface against the real service", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     bridge = await startBridge();
     address = bridge.url;
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
@@ -114,7 +112,6 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
   afterAll(async () => {
     await browser?.close();
     await stopBridge(bridge);
-    if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 

@@ -11,13 +11,12 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 const READING = "Let p(x) = x^2 - 5x + 6 be the polynomial of this page.";
 const FORMULA = "p(x) = x^2 - 5x + 6";
@@ -120,10 +119,8 @@ const pageNames = (page) => tray(page).locator(".nb-page-entry > span:first-chil
 
 describe.skipIf(!present)("source pages against the real service", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
-    folders.push(outDir);
+    outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     reader = await startReader();
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
   });

@@ -2,26 +2,20 @@
 // while the entry module runs (modulepreload links), and the desk's group
 // carries neither the typesetting nor the workspace, which load after the
 // notebook list.
-import { mkdtemp, readFile, readdir, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile, readdir } from "node:fs/promises";
 import path from "node:path";
 
-import { build } from "vite";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it, inject } from "vitest";
 
 let outDir;
 let page;
 let assets;
 
+// The page built once for the run (test/support/page-build.js).
 beforeAll(async () => {
-  outDir = await mkdtemp(path.join(tmpdir(), "lumaro-preload-"));
-  await build({ root: path.resolve(import.meta.dirname, ".."), logLevel: "silent", build: { outDir, emptyOutDir: true } });
+  outDir = inject("pageFolder");
   page = await readFile(path.join(outDir, "index.html"), "utf8");
   assets = await readdir(path.join(outDir, "assets"));
-});
-
-afterAll(async () => {
-  if (outDir) await rm(outDir, { recursive: true, force: true });
 });
 
 const preloaded = () => [...page.matchAll(/<link rel="modulepreload" crossorigin href="\.\/assets\/([^"]+)">/g)].map((m) => m[1]);

@@ -20,7 +20,6 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
@@ -28,7 +27,7 @@ import { expectDrawn, goTo, openCorrector, wordFaults } from "./support/correcto
 import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
 import { layoutFaults } from "./support/layout-faults.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
 let outDir;
 let dataDir;
@@ -48,10 +47,9 @@ async function openScene(options, scene = "balanca") {
 
 describe.skipIf(!present)("scenes against the real service", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
     browser = await chromium.launch({ executablePath: CHROMIUM, args: [...FLAGS, "--autoplay-policy=no-user-gesture-required"], headless: true });
   });
@@ -59,7 +57,6 @@ describe.skipIf(!present)("scenes against the real service", () => {
   afterAll(async () => {
     await browser?.close();
     await bridge?.stop();
-    if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 
@@ -423,19 +420,16 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
   let online;
   let onlineBridge;
   let onlineData;
-  let onlineOut;
   let onlineBrowser;
 
   beforeAll(async () => {
-    onlineOut = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
     onlineData = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     online = await startOnline();
     await signInOnDevice(onlineData);
-    await build({ root: ROOT, logLevel: "silent", build: { outDir: onlineOut, emptyOutDir: true } });
     const env = { ...process.env, LUMARO_SERVICE_URL: `http://127.0.0.1:${online.port}` };
     // The signed-in account keeps its notebooks on this device: the fake
     // online service speaks the account's requests, not the online notebook's.
-    onlineBridge = await startBridge(["--data", onlineData, "--page", onlineOut, "--languages", "pt-BR", "--interface", "corrector", "--notebooks", "here"], { env });
+    onlineBridge = await startBridge(["--data", onlineData, "--page", pageFolder(), "--languages", "pt-BR", "--interface", "corrector", "--notebooks", "here"], { env });
     // The learner's voice: Chromium's fake microphone plays a second of tone.
     const voice = path.join(onlineData, "voice.wav");
     await writeFile(voice, Buffer.from(spokenWav(), "base64"));
@@ -450,7 +444,7 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     await onlineBrowser?.close();
     await onlineBridge?.stop();
     online?.server.close();
-    for (const folder of [onlineOut, onlineData]) if (folder) await rm(folder, { recursive: true, force: true });
+    if (onlineData) await rm(onlineData, { recursive: true, force: true });
   });
 
   it("speaks the scene and answers a free question in rounds, checked", async () => {

@@ -10,7 +10,6 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { simulate } from "../src/corrector/tools/simulate.js";
@@ -18,7 +17,7 @@ import * as bridgeSetup from "./support/bridge.js";
 import { layoutFaults } from "./support/layout-faults.js";
 import { openCorrector, wordFaults } from "./support/corrector-checks.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
 let outDir;
 let dataDir;
@@ -46,10 +45,9 @@ async function tool(page, name) {
 
 describe.skipIf(!present)("the tools dock against the real service", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
   });
@@ -57,7 +55,6 @@ describe.skipIf(!present)("the tools dock against the real service", () => {
   afterAll(async () => {
     await browser?.close();
     await bridge?.stop();
-    if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 

@@ -13,7 +13,6 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
@@ -21,7 +20,7 @@ import { stillFrame } from "./support/corrector-checks.js";
 import { layoutFaults, stripFaults } from "./support/layout-faults.js";
 import { wordFaults } from "./support/word-faults.js";
 
-const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 let outDir;
 let browser;
@@ -232,10 +231,8 @@ for (const locale of ["en-US", "pt-BR"]) for (const scheme of ["light", "dark"])
 
 describe.skipIf(!present)("the notebook's topic screens in every look", { timeout: 240000 }, () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
-    folders.push(outDir);
+    outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
   }, 300000);
 

@@ -9,11 +9,10 @@ import path from "node:path";
 import { createInterface } from "node:readline";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 
-const { ROOT, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
+const { pageFolder, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 let outDir;
 let dataDir;
@@ -91,10 +90,9 @@ const ROOTS_AT_ONE = "-\\frac{1}{2} - \\frac{\\sqrt{23}}{2}i,\\; -\\frac{1}{2} +
 
 describe.skipIf(!present)("the workspace page against the real service", () => {
   beforeAll(async () => {
-    outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
+    outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
     bridge = await startBridge();
     address = bridge.url;
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
@@ -107,7 +105,6 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
       bridge.child.stdin.end();
       await ended;
     }
-    if (outDir) await rm(outDir, { recursive: true, force: true });
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 

@@ -6,6 +6,8 @@ import { existsSync } from "node:fs";
 import path from "node:path";
 import { createInterface } from "node:readline";
 
+import { inject } from "vitest";
+
 export const ROOT = path.resolve(import.meta.dirname, "../..");
 export const BRIDGE = process.env.LUMARO_TEST_BRIDGE || path.resolve(ROOT, "../build/dev/tools/lumaro-test-bridge");
 export const ARTIFACTS = path.resolve(ROOT, "../build/artifacts");
@@ -107,4 +109,12 @@ export async function settled(page, quiet = 800) {
     { since, quiet },
     { polling: 50 },
   );
+}
+
+// The folder of the production page built once for the run (see
+// page-build.js). Test files serve it and read it, and never write into it.
+export function pageFolder() {
+  const folder = inject("pageFolder");
+  if (!folder) throw new Error("No page was built for this run: the vitest config's globalSetup builds it (test/support/page-build.js).");
+  return folder;
 }
