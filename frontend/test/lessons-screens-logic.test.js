@@ -9,7 +9,7 @@ import { lessonPlace, lessonQuestion, lessonText, TEXT_LIMIT } from "../src/corr
 import { resultText, searchIdeas, shownOnMap, START_VIEW, tilesIn, zoomed } from "../src/corrector/lessons/mapping.js";
 import { clampWidth, draggedWidth, sheetHeight, sheetRest } from "../src/corrector/lessons/dock.js";
 import { hintClips } from "../src/corrector/lessons/voice.js";
-import { entryClips, entryReadingState, sentenceNow, startEntryReading, stopEntryReading } from "../src/corrector/lessons/entryVoice.js";
+import { entryClips, entryReadingState, pauseEntryReading, resumeEntryReading, sentenceNow, startEntryReading, stopEntryReading } from "../src/corrector/lessons/entryVoice.js";
 import { readingHolder, readingSetAside, releaseReading, takeReading } from "../src/corrector/reading.js";
 import { blockIndex, lessonClips, litAt, litRuns, readingOrder, shownAtStep, stepsMarked } from "../src/corrector/lessons/steps.js";
 import { joinIdeas, readOwnLinks } from "../src/corrector/lessons/progress.js";
@@ -335,6 +335,31 @@ describe("reading aloud", () => {
     // A clip that cannot be fetched ends the reading, and says so.
     await startEntryReading(entry, { voice: "eve", fetch: async () => Promise.reject(new Error("no clip")), makeAudio: audio.make });
     expect(entryReadingState()).toMatchObject({ playing: false, failed: true });
+
+    // A pause before the first clip has started cuts its start short, as a
+    // web view does: the reading is paused, not failed, and goes on.
+    const slow = fakeAudio();
+    const slowMake = (source) => {
+      const element = slow.make(source);
+      let start = null;
+      element.play = () => new Promise((resolve, reject) => (start = { resolve, reject }));
+      element.pause = () => {
+        element.paused = true;
+        start?.reject(new DOMException("The play() request was interrupted by a call to pause().", "AbortError"));
+      };
+      return element;
+    };
+    const paused = startEntryReading(entry, { voice: "eve", fetch, makeAudio: slowMake });
+    await settle();
+    pauseEntryReading();
+    await settle();
+    expect(entryReadingState()).toMatchObject({ playing: true, paused: true, failed: false });
+    resumeEntryReading();
+    slow.made[0].onended();
+    await settle();
+    slow.made[1].onended();
+    await paused;
+    expect(entryReadingState()).toMatchObject({ playing: false, failed: false });
 
     // Another reading taking the turn stops the entry's.
     const again = fakeAudio();

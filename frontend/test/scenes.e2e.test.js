@@ -450,6 +450,27 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
   it("speaks the scene and answers a free question in rounds, checked", async () => {
     const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, storage: { ...SIGNED_IN_STORAGE, "lumaro-voz": "rex" } });
     context.setDefaultTimeout(15_000);
+    // Clips slow to start, as on a busy machine: the learner's pause comes
+    // before the first one starts, and cuts its start short as a web view
+    // does. The voice must go on being heard all the same.
+    await context.addInitScript(() => {
+      const { play, pause } = HTMLMediaElement.prototype;
+      HTMLMediaElement.prototype.pause = function () {
+        this.startCutShort?.(new DOMException("The play() request was interrupted by a call to pause().", "AbortError"));
+        this.startCutShort = null;
+        return pause.call(this);
+      };
+      HTMLMediaElement.prototype.play = function () {
+        return new Promise((resolve, reject) => {
+          this.startCutShort = reject;
+          setTimeout(() => {
+            if (this.startCutShort !== reject) return;
+            this.startCutShort = null;
+            play.call(this).then(resolve, reject);
+          }, 2000);
+        });
+      };
+    });
     await page.locator(".cx-screen").first().waitFor();
     await goTo(page, { screen: "scene", scene: "balanca", depth: 1 });
     const scene = page.locator('.cx-scene[data-scene="balanca"]');

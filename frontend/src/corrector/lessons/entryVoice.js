@@ -102,7 +102,9 @@ export async function startEntryReading(entry, { voice = readVoice(), fetch = fe
       element.onended = () => done(true);
       element.onerror = () => done(false);
       set({ sentence: sentenceNow(clip.frases, 0) });
-      Promise.resolve(element.play()).catch(() => done(false));
+      // A start cut short by the learner's pause is no failure: the clip
+      // goes on from there when the reading resumes.
+      Promise.resolve(element.play()).catch((error) => error?.name !== "AbortError" && done(false));
     });
     if (!current()) return;
     if (!played) {

@@ -415,14 +415,20 @@ export function Scene({ scene, nav, signedIn = false, small = false, embedded = 
           v.lengths[i] = audio.duration;
           if (v.audio === audio) playClip(i + 1);
         });
+        // A clip already stopped (a seek, the next moment) is no longer the
+        // viewing's voice: what becomes of it says nothing of the voice.
         audio.addEventListener("error", () => {
+          if (v.audio !== audio) return;
           v.failed = true;
           if (mounted.current) setVoiceNote(said.voiceFailed);
         });
         v.audio = audio;
         // A web view that wants a gesture first waits for the next tap; a
         // clip that cannot be played is skipped for the rest of the viewing.
+        // A start cut short by the learner's pause is neither: the clip goes
+        // on when they play again.
         audio.play().catch((error) => {
+          if (error?.name === "AbortError") return;
           if (error?.name !== "NotAllowedError") v.failed = true;
           if (mounted.current) setVoiceNote(error?.name === "NotAllowedError" ? said.tapForSound : said.voiceFailed);
         });
