@@ -46,8 +46,8 @@ struct Fixture {
   fs::path database;
 
   Fixture() {
-    char pattern[] = "/tmp/lumaro-copy-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
+    std::string pattern = (fs::temp_directory_path() / "lumaro-copy-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     root = pattern;
     auto store = store::Store::open_in(root / "data");
     if (!store) std::abort();
