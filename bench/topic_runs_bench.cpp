@@ -6,10 +6,15 @@
 // page sends (a counting investigation of three-letter codes from ten
 // letters; the pair a = 84, b = 36; the recurrence b₀ = 1, bₙ₊₁ = 2bₙ).
 // "Service" runs the command as the command runner does (AppService::run): the
-// routing, the snapshot read from the store, the run key, the computation
-// permit, the captured view, the key of the result cache and the copy of the
-// answer it keeps. Each timed run forgets the kept answers first, so that it
-// computes. "Cached" asks again and is answered from that cache: a counting
+// routing, the notebook's snapshot, the run key, the computation permit, the
+// captured view, the key of the result cache and the copy of the answer it
+// keeps. Each timed run forgets the kept answers first, so that it computes;
+// nothing is written in between, so the store gives it the snapshot it read
+// for the run before, as it does for a learner's next question on an
+// unchanged notebook. "ServiceAfterWrite" writes to the store before each run
+// (untimed; a row of the notebook is rewritten as it was), so that the run
+// reads its snapshot from SQLite too: the first question after an edit.
+// "Cached" asks again and is answered from that cache: a counting
 // page asked a second time, as a learner paging back meets it; nothing is
 // written in between, so the run knows the answer's key without reading its
 // snapshot. "CachedAfterWrite" writes to the store before each ask (untimed;
@@ -203,6 +208,30 @@ void BM_Service(benchmark::State& state) {
   }
 }
 
+// A row of the notebook rewritten as it was: a write the store counts.
+void touch(Book& book) {
+  auto guard = book.app->store();
+  if (!guard || !(*guard)->connection().execute("UPDATE notebooks SET title = title WHERE id = ?1", {book.id}))
+    std::abort();
+}
+
+void BM_ServiceAfterWrite(benchmark::State& state) {
+  Topic& chosen = topic(state.range(0));
+  const json::Value& args = asked(state, chosen).second;
+  for (auto _ : state) {
+    state.PauseTiming();
+    chosen.book->forget_answers();
+    touch(*chosen.book);
+    state.ResumeTiming();
+    service::Answer answer = chosen.book->app->run("run_math_operation", args);
+    if (!answer) {
+      state.SkipWithError(answer.error().message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
 void BM_Cached(benchmark::State& state) {
   Topic& chosen = topic(state.range(0));
   const json::Value& args = asked(state, chosen).second;
@@ -220,11 +249,7 @@ void BM_CachedAfterWrite(benchmark::State& state) {
   if (!chosen.book->app->run("run_math_operation", args)) std::abort();
   for (auto _ : state) {
     state.PauseTiming();
-    {
-      auto guard = chosen.book->app->store();
-      if (!guard || !(*guard)->connection().execute("UPDATE notebooks SET title = title WHERE id = ?1", {chosen.book->id}))
-        std::abort();
-    }
+    touch(*chosen.book);
     state.ResumeTiming();
     service::Answer answer = chosen.book->app->run("run_math_operation", args);
     if (!answer) std::abort();
@@ -269,6 +294,7 @@ void every_operation(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Service)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServiceAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Cached)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Direct)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -36,6 +36,7 @@ constexpr std::chrono::milliseconds kCycle{20};
 constexpr std::chrono::seconds kPermitWait{2};
 constexpr std::size_t kCacheEntries = 32;
 constexpr std::size_t kLongestKey = 262'144;
+constexpr std::size_t kKeyRoom = 4096;
 
 // ---- the runners --------------------------------------------------------------------
 
@@ -43,7 +44,7 @@ app::Result<foundation::Snapshot> foundation_snapshot(store::Store& store, const
   return store.read_foundation_snapshot(args);
 }
 app::Result<foundation::Snapshot> geometry_snapshot(store::Store& store, const json::Value& args) {
-  return store.geometry_snapshot(args);
+  return store.read_geometry_snapshot(args);
 }
 
 app::Result<foundation::Snapshot> data_snapshot(store::Store& store, const json::Value& args) {
@@ -292,6 +293,9 @@ std::optional<std::string> key_text(const TopicRunner& runner, std::string_view 
   // The members in byte order, as json::write orders an object's; the
   // captured view, the large part, is written where it stands.
   std::string key;
+  // Room for a captured item of a few lines, so that the text is not moved
+  // again and again while it grows.
+  key.reserve(request.size() + kKeyRoom);
   try {
     if (runner.key == CacheKey::Geometry) {
       key.append("{\"input\":");

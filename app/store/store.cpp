@@ -35,6 +35,7 @@
 #include "app/store/document/topics/sequences.hpp"
 #include "app/store/frame/notation.hpp"
 #include "app/store/document/document_cache.hpp"
+#include "app/store/document/run_reads.hpp"
 #include "app/store/frame/source_cache.hpp"
 #include "app/store/frame/v3.hpp"
 #include "app/store/pages/marking.hpp"
@@ -391,6 +392,7 @@ Store::Store(std::filesystem::path path, std::unique_ptr<base::Connection> conne
       sources_(std::make_unique<SourceCache>()),
       documents_(std::make_unique<DocumentCache>()),
       originals_(std::make_unique<data::OriginalMemo>()),
+      run_reads_(std::make_unique<RunReads>()),
       lock_(std::move(lock)) {}
 Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;

@@ -42,6 +42,7 @@ namespace lumaro::store {
 
 class SourceCache;
 class DocumentCache;
+class RunReads;
 namespace data {
 struct OriginalMemo;
 }
@@ -129,8 +130,13 @@ class Store {
   // document/math_snapshot.cpp), and the application of the edit prepared from it.
   app::Result<lumaro::foundation::Snapshot> foundation_snapshot(const json::Value& arguments);
   // The foundation snapshot read in one read transaction of its own, for a
-  // caller that holds none: one consistent state of the store.
+  // run, which holds none and writes nothing: one consistent state of the
+  // store. Asked again with the same request members while nothing was
+  // written, it answers a copy of the snapshot it read (document/run_reads.hpp).
   app::Result<lumaro::foundation::Snapshot> read_foundation_snapshot(const json::Value& arguments);
+  // The same for a functions and geometry run: geometry_snapshot, kept as
+  // above.
+  app::Result<lumaro::foundation::Snapshot> read_geometry_snapshot(const json::Value& arguments);
   // The foundation snapshot anchored at the item version args "versionId"
   // names (when it is a text), with every construction, function and group
   // version that the document's constructions and the arguments' "item" and
@@ -324,12 +330,15 @@ class Store {
  private:
   Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection, LockFile lock);
 
+  app::Result<lumaro::foundation::Snapshot> run_read(const json::Value& arguments, bool geometry);
+
   std::filesystem::path path_;
   std::uint64_t serial_;
   std::unique_ptr<base::Connection> connection_;
   std::unique_ptr<SourceCache> sources_;  // see frame/source_cache.hpp
   std::unique_ptr<DocumentCache> documents_;  // see document/document_cache.hpp
   std::unique_ptr<data::OriginalMemo> originals_;  // see document/topics/data.hpp
+  std::unique_ptr<RunReads> run_reads_;            // see document/run_reads.hpp
   LockFile lock_;  // declared last: released after the connection has closed
 };
 

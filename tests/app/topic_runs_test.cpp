@@ -8,11 +8,14 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/foundation/snapshot.hpp"
 #include "app/runtime/permits.hpp"
 #include "app/service/service.hpp"
 #include "app/service/topic_runs.hpp"
+#include "app/store/store.hpp"
 #include "tests/app/provided_service_fixture.hpp"
 
 namespace lumaro::service {
@@ -404,6 +407,67 @@ TEST_F(TopicRuns, AfterAWriteTheSameRequestReadsTheStoreAgain) {
   ASSERT_FALSE(direct);
   EXPECT_EQ(gone.error().code, direct.error().code);
   EXPECT_EQ(gone.error().message, direct.error().message);
+}
+
+TEST_F(TopicRuns, ARunsSnapshotIsReadAgainWhenTheStoreOrAMemberTheReadConsultsDiffers) {
+  const json::Value base = {{"notebookId", notebook_}, {"item", item_}, {"operation", "integer_euclid"}};
+  const auto read = [&](const json::Value& args) { return (*service_->store())->read_foundation_snapshot(args); };
+  const app::Result<foundation::Snapshot> first = read(base);
+  ASSERT_TRUE(first && first->batch);
+  EXPECT_EQ(first->items.size(), 1U);
+  // Asked again on the unchanged store, even for another operation, the run
+  // is given what was read: the batch cut from the draft keeps its identity.
+  json::Value other = base;
+  other["operation"] = "integer_primality";
+  other["requestId"] = "other";
+  const app::Result<foundation::Snapshot> again = read(other);
+  ASSERT_TRUE(again && again->batch);
+  EXPECT_EQ(again->batch->id, first->batch->id);
+  EXPECT_EQ(again->items.size(), 1U);
+
+  // Each member the read looks up, given a value of its own, is read for:
+  // refused, or read afresh, never answered with the first read.
+  const json::Value stranger = {{"itemId", "no-item"}, {"versionId", "no-version"}};
+  const std::vector<std::pair<std::string, json::Value>> members = {
+      {"batchId", "no-batch"},         {"draftVersionId", "no-draft"}, {"importId", "no-import"},
+      {"inputs", json::Value::array()}, {"item", stranger},            {"mode", "recurrence"},
+      {"name", "Other"},               {"passages", json::Value::array()}, {"replaceItem", stranger},
+      {"runId", "no-run"},             {"scope", {{"id", "no-scope"}}}, {"sourceData", {{"item", stranger}}},
+      {"specification", json::Value::object()}, {"system", "no-system"}, {"payload", json::Value::object()}};
+  for (const auto& [name, value] : members) {
+    json::Value asked = base;
+    asked[name] = value;
+    const app::Result<foundation::Snapshot> got = read(asked);
+    EXPECT_TRUE(!got || (got->batch && got->batch->id != first->batch->id)) << name;
+  }
+
+  // A functions and geometry run's read is kept apart, and also reads again
+  // for the item its arguments anchor it at and for a construction named.
+  const auto geometry = [&](const json::Value& args) { return (*service_->store())->read_geometry_snapshot(args); };
+  json::Value anchored = base;
+  anchored["versionId"] = item_["versionId"];
+  const app::Result<foundation::Snapshot> drawn = geometry(anchored);
+  ASSERT_TRUE(drawn && drawn->batch);
+  EXPECT_NE(drawn->batch->id, first->batch->id);
+  EXPECT_EQ(geometry(anchored)->batch->id, drawn->batch->id);
+  std::vector<std::pair<std::string, json::Value>> geometry_members = members;
+  geometry_members.emplace_back("constructionRef", json::Value{{"constructionId", "no-construction"}, {"versionId", "no-version"}});
+  geometry_members.emplace_back("versionId", "no-version");
+  geometry_members.emplace_back("itemId", "no-item");
+  for (const auto& [name, value] : geometry_members) {
+    json::Value asked = anchored;
+    asked[name] = value;
+    const app::Result<foundation::Snapshot> got = geometry(asked);
+    EXPECT_TRUE(!got || (got->batch && got->batch->id != drawn->batch->id)) << name;
+  }
+
+  // Once the store is written to, the same request reads it again and finds
+  // the item gone from the document.
+  ok("undo_edit", {{"commandId", "undo"}, {"notebookId", notebook_}, {"expectedRevision", 2}, {"payload", json::Value::object()}});
+  const app::Result<foundation::Snapshot> after = read(base);
+  ASSERT_TRUE(after && after->batch);
+  EXPECT_NE(after->batch->id, first->batch->id);
+  EXPECT_TRUE(after->items.empty());
 }
 
 }  // namespace

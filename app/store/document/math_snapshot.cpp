@@ -15,8 +15,11 @@
 // constructions and what they and the named function reach. The other topic
 // parts (logic proofs and the other investigation contexts) are left empty:
 // no topic preparer in this build reads them.
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +40,7 @@
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/projection_steps.hpp"
 #include "app/store/document/reconcile.hpp"
+#include "app/store/document/run_reads.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/data.hpp"
 #include "app/store/document/topics/geometry.hpp"
@@ -48,6 +52,7 @@
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
+#include "core/json/json.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -352,6 +357,62 @@ app::Result<lumaro::foundation::Batch> passage_batch(base::Connection& db, const
   return collected;
 }
 
+// The members of a request that foundation_snapshot and the topic parts it
+// calls look up, besides "notebookId", in ascending byte order: a member the
+// read comes to consult belongs here, or a repeated run would be given what
+// another request read. The geometry read looks up "constructionRef" too,
+// and the item its arguments' "versionId" and "itemId" name.
+constexpr std::string_view kReadMembers[] = {"batchId",  "draftVersionId", "importId",    "inputs",     "item",
+                                             "mode",     "name",           "passages",    "replaceItem", "runId",
+                                             "scope",    "sourceData",     "specification", "system"};
+constexpr std::string_view kGeometryMembers[] = {"batchId", "constructionRef", "draftVersionId", "importId",
+                                                 "inputs",  "item",            "mode",           "name",
+                                                 "passages", "replaceItem",    "runId",          "scope",
+                                                 "sourceData", "specification", "system"};
+constexpr std::string_view kAnchorMembers[] = {"itemId", "versionId"};
+static_assert(std::ranges::is_sorted(kReadMembers) && std::ranges::is_sorted(kGeometryMembers) &&
+              std::ranges::is_sorted(kAnchorMembers));
+
+// The members of `object` that `names` lists, written name and value.
+void write_members(std::string& key, const json::Value& object, std::span<const std::string_view> names) {
+  if (!object.is_object()) return;
+  // Both lists in byte order: one walk through the object's members.
+  auto wanted = names.begin();
+  for (const auto& [name, value] : object.get_ref<const json::Value::object_t&>()) {
+    while (wanted != names.end() && *wanted < name) ++wanted;
+    if (wanted == names.end()) return;
+    if (*wanted != name) continue;
+    json::write_string(key, name);
+    key.push_back(':');
+    json::write(key, value);
+  }
+}
+
+// What a snapshot read depends on besides the store: the notebook, and the
+// members above of the arguments and of the object the read takes them
+// from. None when the request names no notebook or cannot be written (the
+// read reports that).
+std::optional<std::string> snapshot_key(const json::Value& arguments, bool geometry) {
+  const std::string* notebook_id = text_member(arguments, "notebookId");
+  if (notebook_id == nullptr) return std::nullopt;
+  const json::Value* in_payload = member(arguments, "payload");
+  const json::Value& payload = in_payload != nullptr ? *in_payload : arguments;
+  std::string key;
+  try {
+    json::write_string(key, *notebook_id);
+    key.push_back(geometry ? 'g' : 'f');
+    if (geometry) write_members(key, arguments, kAnchorMembers);
+    key.push_back(in_payload != nullptr ? 'p' : 'a');
+    if (geometry)
+      write_members(key, payload, kGeometryMembers);
+    else
+      write_members(key, payload, kReadMembers);
+  } catch (...) {
+    return std::nullopt;
+  }
+  return key;
+}
+
 }  // namespace
 
 app::Result<bool> Store::is_function_item(const json::Value& arguments) {
@@ -393,11 +454,29 @@ app::Result<Snapshot> Store::edit_snapshot(const json::Value& arguments, bool ge
 }
 
 app::Result<Snapshot> Store::read_foundation_snapshot(const json::Value& arguments) {
-  // One file lock for every record the snapshot reads, instead of one for
-  // each statement.
-  base::Transaction reading = LUMARO_TRY(connection_->transaction());
-  Snapshot snapshot = LUMARO_TRY(foundation_snapshot(arguments));
-  LUMARO_CHECK(reading.commit());
+  return run_read(arguments, false);
+}
+
+app::Result<Snapshot> Store::read_geometry_snapshot(const json::Value& arguments) { return run_read(arguments, true); }
+
+app::Result<Snapshot> Store::run_read(const json::Value& arguments, bool geometry) {
+  std::optional<std::string> key = snapshot_key(arguments, geometry);
+  const Stamp before = stamp();
+  if (key)
+    if (const Snapshot* kept = run_reads_->find(before, *key)) return *kept;
+  app::Result<Snapshot> snapshot = [&]() -> app::Result<Snapshot> {
+    if (geometry) return geometry_snapshot(arguments);
+    // One file lock for every record the snapshot reads, instead of one for
+    // each statement.
+    base::Transaction reading = LUMARO_TRY(connection_->transaction());
+    Snapshot read = LUMARO_TRY(foundation_snapshot(arguments));
+    LUMARO_CHECK(reading.commit());
+    return read;
+  }();
+  // A table's rows or an import's bytes are large, and read again only by the
+  // data topic's runs, which take a snapshot of their own.
+  if (snapshot && key && stamp() == before && snapshot->data.rows.empty() && !snapshot->data.original)
+    run_reads_->keep(before, std::move(*key), *snapshot);
   return snapshot;
 }
 

@@ -1,0 +1,53 @@
+// The snapshots last read for runs (Store::read_foundation_snapshot), kept
+// while nothing is written to the store.
+//
+// A run writes nothing, and a learner asks many runs of one item in a row
+// (primality, then the factorisation, then the divisors of one number), each
+// of which would otherwise read the notebook's document, draft, ink, groups
+// and topic contexts again. A snapshot depends on the store's contents and on
+// a few members of the request (see snapshot_key in math_snapshot.cpp); the
+// store's stamp moves with every write, so a snapshot kept under an equal
+// stamp and an equal key is what reading it again would give. Only the fresh
+// identifiers a read makes (the review batch cut from the current draft and
+// its lines' scopes, a first item's draft) are the same again on a repeat:
+// no run reads them, and nothing but a run takes these snapshots.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/foundation/snapshot.hpp"
+#include "app/store/store.hpp"
+
+namespace lumaro::store {
+
+class RunReads {
+ public:
+  const lumaro::foundation::Snapshot* find(const Store::Stamp& stamp, std::string_view key) const {
+    if (!(stamp == stamp_)) return nullptr;
+    for (const auto& [kept_key, snapshot] : kept_)
+      if (kept_key == key) return &snapshot;
+    return nullptr;
+  }
+
+  void keep(const Store::Stamp& stamp, std::string key, lumaro::foundation::Snapshot snapshot) {
+    // What was kept under an earlier stamp is never asked for again.
+    if (!(stamp == stamp_)) {
+      kept_.clear();
+      stamp_ = stamp;
+    }
+    if (kept_.size() >= kMaxKept) kept_.erase(kept_.begin());
+    kept_.emplace_back(std::move(key), std::move(snapshot));
+  }
+
+ private:
+  // A few items asked about in turn; the oldest goes first.
+  static constexpr std::size_t kMaxKept = 8;
+  Store::Stamp stamp_;
+  std::vector<std::pair<std::string, lumaro::foundation::Snapshot>> kept_;
+};
+
+}  // namespace lumaro::store
