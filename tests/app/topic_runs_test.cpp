@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -426,7 +427,26 @@ TEST_F(TopicRuns, ARunsSnapshotIsReadAgainWhenTheStoreOrAMemberTheReadConsultsDi
   EXPECT_EQ(again->items.size(), 1U);
 
   // Each member the read looks up, given a value of its own, is read for:
-  // refused, or read afresh, never answered with the first read.
+  // refused, or read afresh, never answered with what the request without it
+  // read. Each case starts from a store just written to, so that the request
+  // without the member is the one kept read, and is answered from it.
+  const auto touch = [&] {
+    ASSERT_TRUE((*service_->store())->connection().execute("UPDATE notebooks SET title = title WHERE id = ?1",
+                                                           {notebook_.get<std::string>()}));
+  };
+  using Reader = std::function<app::Result<foundation::Snapshot>(const json::Value&)>;
+  const auto read_for = [&](const Reader& reader, const json::Value& without, const std::string& name,
+                            const json::Value& value) {
+    touch();
+    const app::Result<foundation::Snapshot> kept = reader(without);
+    const app::Result<foundation::Snapshot> repeated = reader(without);
+    ASSERT_TRUE(kept && kept->batch && repeated && repeated->batch) << name;
+    ASSERT_EQ(repeated->batch->id, kept->batch->id) << name;
+    json::Value asked = without;
+    asked[name] = value;
+    const app::Result<foundation::Snapshot> got = reader(asked);
+    EXPECT_TRUE(!got || (got->batch && got->batch->id != kept->batch->id)) << name;
+  };
   const json::Value stranger = {{"itemId", "no-item"}, {"versionId", "no-version"}};
   const std::vector<std::pair<std::string, json::Value>> members = {
       {"batchId", "no-batch"},         {"draftVersionId", "no-draft"}, {"importId", "no-import"},
@@ -434,32 +454,23 @@ TEST_F(TopicRuns, ARunsSnapshotIsReadAgainWhenTheStoreOrAMemberTheReadConsultsDi
       {"name", "Other"},               {"passages", json::Value::array()}, {"replaceItem", stranger},
       {"runId", "no-run"},             {"scope", {{"id", "no-scope"}}}, {"sourceData", {{"item", stranger}}},
       {"specification", json::Value::object()}, {"system", "no-system"}, {"payload", json::Value::object()}};
-  for (const auto& [name, value] : members) {
-    json::Value asked = base;
-    asked[name] = value;
-    const app::Result<foundation::Snapshot> got = read(asked);
-    EXPECT_TRUE(!got || (got->batch && got->batch->id != first->batch->id)) << name;
-  }
+  for (const auto& [name, value] : members) read_for(read, base, name, value);
 
   // A functions and geometry run's read is kept apart, and also reads again
   // for the item its arguments anchor it at and for a construction named.
   const auto geometry = [&](const json::Value& args) { return (*service_->store())->read_geometry_snapshot(args); };
   json::Value anchored = base;
   anchored["versionId"] = item_["versionId"];
-  const app::Result<foundation::Snapshot> drawn = geometry(anchored);
-  ASSERT_TRUE(drawn && drawn->batch);
-  EXPECT_NE(drawn->batch->id, first->batch->id);
-  EXPECT_EQ(geometry(anchored)->batch->id, drawn->batch->id);
+  touch();
+  const app::Result<foundation::Snapshot> listed = read(base);
+  const app::Result<foundation::Snapshot> drawn = geometry(base);
+  ASSERT_TRUE(listed && listed->batch && drawn && drawn->batch);
+  EXPECT_NE(drawn->batch->id, listed->batch->id);
   std::vector<std::pair<std::string, json::Value>> geometry_members = members;
   geometry_members.emplace_back("constructionRef", json::Value{{"constructionId", "no-construction"}, {"versionId", "no-version"}});
   geometry_members.emplace_back("versionId", "no-version");
   geometry_members.emplace_back("itemId", "no-item");
-  for (const auto& [name, value] : geometry_members) {
-    json::Value asked = anchored;
-    asked[name] = value;
-    const app::Result<foundation::Snapshot> got = geometry(asked);
-    EXPECT_TRUE(!got || (got->batch && got->batch->id != drawn->batch->id)) << name;
-  }
+  for (const auto& [name, value] : geometry_members) read_for(geometry, anchored, name, value);
 
   // Once the store is written to, the same request reads it again and finds
   // the item gone from the document.

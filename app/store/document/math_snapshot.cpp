@@ -16,7 +16,6 @@
 // parts (logic proofs and the other investigation contexts) are left empty:
 // no topic preparer in this build reads them.
 #include <algorithm>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -360,18 +359,14 @@ app::Result<lumaro::foundation::Batch> passage_batch(base::Connection& db, const
 // The members of a request that foundation_snapshot and the topic parts it
 // calls look up, besides "notebookId", in ascending byte order: a member the
 // read comes to consult belongs here, or a repeated run would be given what
-// another request read. The geometry read looks up "constructionRef" too,
+// another request read. The geometry read also looks up "constructionRef",
 // and the item its arguments' "versionId" and "itemId" name.
 constexpr std::string_view kReadMembers[] = {"batchId",  "draftVersionId", "importId",    "inputs",     "item",
                                              "mode",     "name",           "passages",    "replaceItem", "runId",
                                              "scope",    "sourceData",     "specification", "system"};
-constexpr std::string_view kGeometryMembers[] = {"batchId", "constructionRef", "draftVersionId", "importId",
-                                                 "inputs",  "item",            "mode",           "name",
-                                                 "passages", "replaceItem",    "runId",          "scope",
-                                                 "sourceData", "specification", "system"};
+constexpr std::string_view kGeometryMembers[] = {"constructionRef"};
 constexpr std::string_view kAnchorMembers[] = {"itemId", "versionId"};
-static_assert(std::ranges::is_sorted(kReadMembers) && std::ranges::is_sorted(kGeometryMembers) &&
-              std::ranges::is_sorted(kAnchorMembers));
+static_assert(std::ranges::is_sorted(kReadMembers) && std::ranges::is_sorted(kAnchorMembers));
 
 // The members of `object` that `names` lists, written name and value.
 void write_members(std::string& key, const json::Value& object, std::span<const std::string_view> names) {
@@ -403,10 +398,8 @@ std::optional<std::string> snapshot_key(const json::Value& arguments, bool geome
     key.push_back(geometry ? 'g' : 'f');
     if (geometry) write_members(key, arguments, kAnchorMembers);
     key.push_back(in_payload != nullptr ? 'p' : 'a');
-    if (geometry)
-      write_members(key, payload, kGeometryMembers);
-    else
-      write_members(key, payload, kReadMembers);
+    write_members(key, payload, kReadMembers);
+    if (geometry) write_members(key, payload, kGeometryMembers);
   } catch (...) {
     return std::nullopt;
   }

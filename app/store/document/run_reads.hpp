@@ -1,5 +1,5 @@
-// The snapshots last read for runs (Store::read_foundation_snapshot), kept
-// while nothing is written to the store.
+// The snapshots last read for runs (Store::read_foundation_snapshot and
+// read_geometry_snapshot), kept while nothing is written to the store.
 //
 // A run writes nothing, and a learner asks many runs of one item in a row
 // (primality, then the factorisation, then the divisors of one number), each
