@@ -22,7 +22,9 @@
 // and makes the key again, and finds the kept answer under it. "Direct" calls
 // the topic's operation (what the command's worker computes: the captured
 // inputs, the engine and the answer's record) on a snapshot read once
-// beforehand. Each benchmark's label names the operation.
+// beforehand; "DirectAfterWrite" makes the same write before each call
+// (untimed) as "ServiceAfterWrite" does. Each benchmark's label names the
+// operation.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -275,6 +277,32 @@ void BM_Direct(benchmark::State& state) {
   }
 }
 
+// The direct call with the same write before each call (untimed) as
+// "ServiceAfterWrite" makes: the write leaves the processor's caches as it
+// leaves them for the service's run, so the two compare like for like.
+void BM_DirectAfterWrite(benchmark::State& state) {
+  Topic& chosen = topic(state.range(0));
+  const json::Value& args = asked(state, chosen).second;
+  const auto snapshot = [&] {
+    auto guard = chosen.book->app->store();
+    if (!guard) std::abort();
+    return (*guard)->foundation_snapshot(args);
+  }();
+  if (!snapshot) std::abort();
+  for (auto _ : state) {
+    state.PauseTiming();
+    touch(*chosen.book);
+    state.ResumeTiming();
+    algebra::Budget budget = algebra::Budget::default_();
+    auto answer = chosen.operation(*snapshot, args, budget);
+    if (!answer) {
+      state.SkipWithError(answer.error().message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
 // The store's snapshot read alone, as each run takes it.
 void BM_Snapshot(benchmark::State& state) {
   Topic& chosen = topic(state.range(0));
@@ -298,6 +326,7 @@ BENCHMARK(BM_ServiceAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(ben
 BENCHMARK(BM_Cached)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Direct)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Snapshot)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

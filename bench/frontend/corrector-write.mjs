@@ -86,6 +86,9 @@ try {
   await page.addInitScript(() => {
     try {
       localStorage.setItem("lumaro-locale", "en-US");
+      // A learner writing a page has seen the introduction film, which
+      // otherwise opens over the first screen.
+      localStorage.setItem("lumaro-intro-seen", "0.1");
     } catch {
       // A refusing storage keeps the shell's languages.
     }
