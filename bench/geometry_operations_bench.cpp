@@ -15,6 +15,10 @@
 // is that the service adds at most half again. Each timed run forgets the
 // answers the service keeps for equal requests, so that it computes;
 // "AllServiceRepeated" asks the seven again and is answered from that cache.
+// Nothing is written between the timed runs, so every run takes the snapshot
+// the store kept and the view captured from it before, as a learner's next
+// question on an unchanged notebook does; "AllServiceAfterWrite" writes to
+// the store before each round of seven (untimed).
 // "AllService" and "AllDirect" run the seven in turn; "Road" is a command that reaches the runner and
 // stops at the store, "Snapshot" the store's read alone, "OnSnapshot" the
 // operation on a snapshot already read (captured view, inputs, engine,
@@ -26,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/connection.hpp"
 #include "app/foundation/connected/publish.hpp"
 #include "app/foundation/connected/records.hpp"
 #include "app/foundation/geometry/items.hpp"
@@ -247,13 +252,29 @@ void BM_Direct(benchmark::State& state) {
   }
 }
 
-// All seven operations in turn, as a learner's session runs them.
-void BM_AllService(benchmark::State& state) {
+// A row of the notebook rewritten as it was: a write the store counts.
+void touch(Notebook& book) {
+  auto guard = book.app->store();
+  if (!guard || !(*guard)->connection().execute("UPDATE notebooks SET title = title WHERE id = ?1", {book.id}))
+    std::abort();
+}
+
+// All seven operations in turn, as a learner's session runs them. With
+// `after_write`, a write (untimed) before each round, as a learner's
+// questions on an item just edited: the round's first question on each item
+// reads the notebook from the store and captures its view, and the questions
+// after it on the same item take the snapshot and the view kept for it.
+void all_through_the_service(benchmark::State& state, bool after_write) {
   Notebook& book = notebook();
   std::vector<json::Value> requests;
   for (const Operation& operation : operations())
     requests.push_back(book.request(operation.item, operation.name, operation.arguments));
   for (auto _ : state) {
+    if (after_write) {
+      state.PauseTiming();
+      touch(book);
+      state.ResumeTiming();
+    }
     for (const json::Value& args : requests) {
       forget_answers(book);
       service::Answer answer = book.app->run("run_math_operation", args);
@@ -262,6 +283,9 @@ void BM_AllService(benchmark::State& state) {
     }
   }
 }
+
+void BM_AllService(benchmark::State& state) { all_through_the_service(state, false); }
+void BM_AllServiceAfterWrite(benchmark::State& state) { all_through_the_service(state, true); }
 
 // The same seven asked again: each answered from the result cache (a capture,
 // the key text and a copy of the kept answer).
@@ -354,6 +378,7 @@ BENCHMARK(BM_Road)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Service)->DenseRange(0, 6)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Direct)->DenseRange(0, 6)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllService)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllServiceAfterWrite)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllServiceRepeated)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllDirect)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Snapshot)->Unit(benchmark::kMicrosecond);

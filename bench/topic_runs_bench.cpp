@@ -259,14 +259,25 @@ void BM_CachedAfterWrite(benchmark::State& state) {
   }
 }
 
-void BM_Direct(benchmark::State& state) {
+// The topic's operation on a snapshot read once; with `after_write`, the same
+// write before each call (untimed) as "ServiceAfterWrite" makes: the write
+// leaves the processor's caches as it leaves them for the service's run, so
+// the two compare like for like.
+void direct_calls(benchmark::State& state, bool after_write) {
   Topic& chosen = topic(state.range(0));
   const json::Value& args = asked(state, chosen).second;
-  auto guard = chosen.book->app->store();
-  if (!guard) std::abort();
-  const auto snapshot = (*guard)->foundation_snapshot(args);
+  const auto snapshot = [&] {
+    auto guard = chosen.book->app->store();
+    if (!guard) std::abort();
+    return (*guard)->foundation_snapshot(args);
+  }();
   if (!snapshot) std::abort();
   for (auto _ : state) {
+    if (after_write) {
+      state.PauseTiming();
+      touch(*chosen.book);
+      state.ResumeTiming();
+    }
     algebra::Budget budget = algebra::Budget::default_();
     auto answer = chosen.operation(*snapshot, args, budget);
     if (!answer) {
@@ -277,31 +288,8 @@ void BM_Direct(benchmark::State& state) {
   }
 }
 
-// The direct call with the same write before each call (untimed) as
-// "ServiceAfterWrite" makes: the write leaves the processor's caches as it
-// leaves them for the service's run, so the two compare like for like.
-void BM_DirectAfterWrite(benchmark::State& state) {
-  Topic& chosen = topic(state.range(0));
-  const json::Value& args = asked(state, chosen).second;
-  const auto snapshot = [&] {
-    auto guard = chosen.book->app->store();
-    if (!guard) std::abort();
-    return (*guard)->foundation_snapshot(args);
-  }();
-  if (!snapshot) std::abort();
-  for (auto _ : state) {
-    state.PauseTiming();
-    touch(*chosen.book);
-    state.ResumeTiming();
-    algebra::Budget budget = algebra::Budget::default_();
-    auto answer = chosen.operation(*snapshot, args, budget);
-    if (!answer) {
-      state.SkipWithError(answer.error().message.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(answer);
-  }
-}
+void BM_Direct(benchmark::State& state) { direct_calls(state, false); }
+void BM_DirectAfterWrite(benchmark::State& state) { direct_calls(state, true); }
 
 // The store's snapshot read alone, as each run takes it.
 void BM_Snapshot(benchmark::State& state) {

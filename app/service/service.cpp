@@ -64,6 +64,7 @@ AppService::AppService(providers::Providers providers, EventSink sink, std::uniq
       emit_(std::move(sink)),
       run_results_(std::make_shared<ResultCache>()),
       repeats_(std::make_shared<Repeats>()),
+      captured_views_(std::make_shared<CapturedViews>()),
       listening_(std::make_shared<std::atomic<bool>>(false)),
       runtime_(base.runtime),
       durability_(base.durability),

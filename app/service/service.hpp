@@ -258,6 +258,21 @@ class AppService : public std::enable_shared_from_this<AppService> {
   };
   using Repeats = Guarded<std::map<std::string, Repeat, std::less<>>>;
   const std::shared_ptr<Repeats>& repeats() const { return repeats_; }
+  // The views a topic run captured from a snapshot the store kept (see
+  // Store::read_geometry_snapshot), by the runner, the text naming that
+  // snapshot and the request members the capture reads, all at one stamp of
+  // the store: another run on the same item while nothing is written takes
+  // the view, and its text for the cache key, instead of capturing again.
+  struct KeptCapture {
+    json::Frozen view;
+    std::string text;
+  };
+  struct Captures {
+    store::Store::Stamp stamp;
+    std::map<std::string, KeptCapture, std::less<>> kept;
+  };
+  using CapturedViews = Guarded<Captures>;
+  const std::shared_ptr<CapturedViews>& captured_views() const { return captured_views_; }
 
   // The guide profiles this service resolves guides with.
   const guides::ProfileTable& guide_profiles() const { return *guide_profiles_; }
@@ -299,6 +314,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // Finished topic computation results, kept by the topic computation runners.
   std::shared_ptr<ResultCache> run_results_;
   std::shared_ptr<Repeats> repeats_;
+  std::shared_ptr<CapturedViews> captured_views_;
   // Cancel flags of running topic computations and data reviews, by
   // "<notebook id>:<request id>".
   CancelFlags cancel_flags_;

@@ -37,17 +37,22 @@ constexpr std::chrono::seconds kPermitWait{2};
 constexpr std::size_t kCacheEntries = 32;
 constexpr std::size_t kLongestKey = 262'144;
 constexpr std::size_t kKeyRoom = 4096;
+constexpr std::size_t kCapturesKept = 8;
+constexpr std::size_t kLongestCapture = 65'536;
 
 // ---- the runners --------------------------------------------------------------------
 
-app::Result<foundation::Snapshot> foundation_snapshot(store::Store& store, const json::Value& args) {
-  return store.read_foundation_snapshot(args);
+app::Result<foundation::Snapshot> foundation_snapshot(store::Store& store, const json::Value& args,
+                                                      std::string* read_key) {
+  return store.read_foundation_snapshot(args, read_key);
 }
-app::Result<foundation::Snapshot> geometry_snapshot(store::Store& store, const json::Value& args) {
-  return store.read_geometry_snapshot(args);
+app::Result<foundation::Snapshot> geometry_snapshot(store::Store& store, const json::Value& args,
+                                                    std::string* read_key) {
+  return store.read_geometry_snapshot(args, read_key);
 }
 
-app::Result<foundation::Snapshot> data_snapshot(store::Store& store, const json::Value& args) {
+app::Result<foundation::Snapshot> data_snapshot(store::Store& store, const json::Value& args, std::string* read_key) {
+  if (read_key != nullptr) read_key->clear();
   return store.data_snapshot(args);
 }
 app::Result<json::Value> data_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget&) {
@@ -231,7 +236,7 @@ const TopicRunner& geometry_run() {
   static const TopicRunner runner{geometry_snapshot, foundation::geometry::operations::capture,
                                   foundation::geometry::operations::operation, CacheKey::Geometry, "", true,
                                   kRequestRunning, "The functions and geometry calculation could not finish.",
-                                  geometry_on_capture};
+                                  geometry_on_capture, foundation::geometry::operations::capture_members};
   return runner;
 }
 
@@ -288,8 +293,17 @@ std::optional<std::string> request_text(const json::Value& args) {
   return text;
 }
 
+// With `known_text`, that is the captured view's text, written as it is.
+// `captured_start` receives where the view's text begins in the key.
 std::optional<std::string> key_text(const TopicRunner& runner, std::string_view request, const json::Value& captured,
-                                    std::size_t* captured_size) {
+                                    std::size_t* captured_size, const std::string* known_text = nullptr,
+                                    std::size_t* captured_start = nullptr) {
+  const auto write_captured = [&](std::string& key) {
+    if (known_text != nullptr)
+      key.append(*known_text);
+    else
+      json::write(key, captured);
+  };
   // The members in byte order, as json::write orders an object's; the
   // captured view, the large part, is written where it stands.
   std::string key;
@@ -300,8 +314,9 @@ std::optional<std::string> key_text(const TopicRunner& runner, std::string_view 
     if (runner.key == CacheKey::Geometry) {
       key.append("{\"input\":");
       const std::size_t start = key.size();
-      json::write(key, captured);
+      write_captured(key);
       if (captured_size != nullptr) *captured_size = key.size() - start;
+      if (captured_start != nullptr) *captured_start = start;
       key.append(",\"parameters\":");
       key.append(request);
       key.append(",\"profileVersion\":1}");
@@ -310,8 +325,9 @@ std::optional<std::string> key_text(const TopicRunner& runner, std::string_view 
       key.append(request);
       key.append(",\"input\":");
       const std::size_t start = key.size();
-      json::write(key, captured);
+      write_captured(key);
       if (captured_size != nullptr) *captured_size = key.size() - start;
+      if (captured_start != nullptr) *captured_start = start;
       key.append(",\"profile\":");
       json::write_string(key, runner.profile);
       key.append(",\"version\":1}");
@@ -393,12 +409,41 @@ std::optional<std::string> cache_key_text(const TopicRunner& runner, const json:
 app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::ResultCache& cache,
                                      const foundation::Snapshot& snapshot, const json::Value& args,
                                      algebra::Budget& budget, const Remembered* remembered) {
-  json::Value captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
+  const bool keeps_capture = remembered != nullptr && remembered->captures != nullptr && !remembered->capture_name.empty();
+  // The view captured from this kept snapshot by a run before, with its text.
+  std::optional<std::string> known_text;
+  json::Value captured;
+  if (keeps_capture)
+    if (auto held = remembered->captures->lock()) {
+      const AppService::Captures& views = **held;
+      if (views.stamp == remembered->stamp)
+        if (const auto found = views.kept.find(remembered->capture_name); found != views.kept.end()) {
+          captured = found->second.view.thaw();
+          known_text = found->second.text;
+        }
+    }
+  if (!known_text) captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
   std::size_t captured_size = 0;
+  std::size_t captured_start = 0;
   const std::optional<std::string> key =
-      remembered != nullptr ? key_text(runner, remembered->request, captured, &captured_size)
+      remembered != nullptr ? key_text(runner, remembered->request, captured, &captured_size,
+                                       known_text ? &*known_text : nullptr, &captured_start)
                             : cache_key_text(runner, args, captured, &captured_size);
   if (!key) return std::unexpected(AppError("invalid_data", "The notebook command or stored record is invalid."));
+  if (keeps_capture && !known_text && captured_size <= kLongestCapture) {
+    AppService::KeptCapture kept{json::Frozen(captured), key->substr(captured_start, captured_size)};
+    if (auto held = remembered->captures->lock()) {
+      AppService::Captures& views = **held;
+      // Views of an earlier stamp are never asked for again.
+      if (!(views.stamp == remembered->stamp)) {
+        views.kept.clear();
+        views.stamp = remembered->stamp;
+      }
+      if (!views.kept.contains(remembered->capture_name) && views.kept.size() >= kCapturesKept)
+        views.kept.erase(views.kept.begin());
+      views.kept.insert_or_assign(remembered->capture_name, std::move(kept));
+    }
+  }
   // A run canceled or out of time never answers from the cache.
   if (core::Result<void> checked = budget.charge(runner.key == CacheKey::Geometry ? 1 : 0); !checked)
     return std::unexpected(model::math_error(std::move(checked.error())));
@@ -440,6 +485,7 @@ Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Val
     }
   Runtime::Woken woken;
   std::optional<json::Value> again;
+  std::string read_key;
   app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
     auto guard = LUMARO_TRY(service.store());
     if (remembered) {
@@ -448,9 +494,18 @@ Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Val
       if (again) return foundation::Snapshot();
     }
     woken = service.wake_computation();
-    return runner.snapshot(*guard, args);
+    return runner.snapshot(*guard, args, &read_key);
   }();
   if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
+  // A snapshot the store kept: its captured view can be kept for the next run.
+  if (remembered && runner.capture_members != nullptr && !read_key.empty())
+    if (std::optional<std::string> members = runner.capture_members(args)) {
+      remembered->captures = service.captured_views();
+      remembered->capture_name = remembered->name.substr(0, remembered->name.find('\n') + 1);
+      remembered->capture_name.append(read_key);
+      remembered->capture_name.push_back('\n');
+      remembered->capture_name.append(*members);
+    }
   const app::Result<std::string_view> notebook = required(args, "notebookId");
   if (!notebook) co_return std::unexpected(notebook.error());
   const app::Result<std::string_view> request = required(args, "requestId");

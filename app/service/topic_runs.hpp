@@ -20,12 +20,16 @@
 // written to the store is answered from that cache at once, before any
 // snapshot is read: it would read the same snapshot and so make the same key.
 // Such an answer needs no permit; its run key is still registered, so that
-// an equal request is still refused while one runs.
+// an equal request is still refused while one runs. A functions and geometry
+// run on a snapshot the store kept takes the view captured from that snapshot
+// by a run before on the same item, construction and object, with its text,
+// instead of capturing it again (AppService::captured_views).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,7 +40,11 @@
 
 namespace lumaro::service::arms {
 
-using TopicSnapshot = app::Result<foundation::Snapshot> (*)(store::Store& store, const json::Value& args);
+// A runner's snapshot read; `read_key` receives the text naming the snapshot
+// among the store's kept reads, or is left empty (see
+// Store::read_geometry_snapshot).
+using TopicSnapshot = app::Result<foundation::Snapshot> (*)(store::Store& store, const json::Value& args,
+                                                            std::string* read_key);
 using TopicWork = app::Result<json::Value> (*)(const foundation::Snapshot& snapshot, const json::Value& args,
                                                algebra::Budget& budget);
 
@@ -62,6 +70,10 @@ struct TopicRunner {
   std::string_view already_running;
   std::string_view could_not_finish;
   TopicWorkOnCapture on_capture = nullptr;  // in place of `operation` on a miss
+  // What the capture reads of the request, as text (none: nothing a capture
+  // could be kept under); with it, a view captured from a kept snapshot is
+  // kept for the next run on that snapshot (AppService::captured_views).
+  std::optional<std::string> (*capture_members)(const json::Value& args) = nullptr;
 };
 
 // The runners, each with its settings.
@@ -108,6 +120,10 @@ struct Remembered {
   std::string name;
   std::string request;
   store::Store::Stamp stamp;
+  // With a runner that names its capture's members and a snapshot the store
+  // kept: where the run's captured view is kept, and its name there.
+  std::shared_ptr<AppService::CapturedViews> captures;
+  std::string capture_name;
 };
 
 // The frame a caching runner computes in, on the worker: capture, key, the

@@ -133,10 +133,15 @@ class Store {
   // run, which holds none and writes nothing: one consistent state of the
   // store. Asked again with the same request members while nothing was
   // written, it answers a copy of the snapshot it read (document/run_reads.hpp).
-  app::Result<lumaro::foundation::Snapshot> read_foundation_snapshot(const json::Value& arguments);
+  // `read_key`, when given, receives the text that names the snapshot among
+  // the kept reads when it is one of them (left empty otherwise): while the
+  // stamp stays the same, a read under an equal text gives an equal snapshot.
+  app::Result<lumaro::foundation::Snapshot> read_foundation_snapshot(const json::Value& arguments,
+                                                                     std::string* read_key = nullptr);
   // The same for a functions and geometry run: geometry_snapshot, kept as
   // above.
-  app::Result<lumaro::foundation::Snapshot> read_geometry_snapshot(const json::Value& arguments);
+  app::Result<lumaro::foundation::Snapshot> read_geometry_snapshot(const json::Value& arguments,
+                                                                   std::string* read_key = nullptr);
   // The foundation snapshot anchored at the item version args "versionId"
   // names (when it is a text), with every construction, function and group
   // version that the document's constructions and the arguments' "item" and
@@ -330,7 +335,8 @@ class Store {
  private:
   Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection, LockFile lock);
 
-  app::Result<lumaro::foundation::Snapshot> run_read(const json::Value& arguments, bool geometry);
+  app::Result<lumaro::foundation::Snapshot> run_read(const json::Value& arguments, bool geometry,
+                                                     std::string* read_key);
 
   std::filesystem::path path_;
   std::uint64_t serial_;

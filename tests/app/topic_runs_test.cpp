@@ -1,17 +1,21 @@
 // The topic runs: the permit queue they wait in, the run key that keeps one
 // request from running twice at once, the permit wait's deadline and
-// cancellation, and the result cache that answers an equal request again.
+// cancellation, the result cache that answers an equal request again, and the
+// views kept for the next run on a snapshot the store kept.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "app/foundation/geometry/operations/capture.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/runtime/permits.hpp"
 #include "app/service/service.hpp"
@@ -144,6 +148,94 @@ TEST(ResultCache, AKeptAnswerIsTheSameOnEveryAskAndTheViewsLengthReachesTheOpera
     }
     EXPECT_EQ(operations_run.load(), 1);
   }
+}
+
+std::atomic<int> captures_made{0};
+app::Result<json::Value> counted_capture(const foundation::Snapshot& snapshot, const json::Value& args,
+                                         algebra::Budget& budget) {
+  ++captures_made;
+  return echo_capture(snapshot, args, budget);
+}
+
+// A view captured from a kept snapshot is taken again, with its text, by a
+// run under the same stamp and name; another stamp or another name captures
+// afresh, and every key is the one a fresh capture makes.
+TEST(CapturedViews, AViewIsTakenAgainOnlyUnderItsStampAndNameAndKeysAsAFreshCapture) {
+  for (const arms::CacheKey key : {arms::CacheKey::Topic, arms::CacheKey::Geometry}) {
+    AppService::ResultCache cache;
+    const auto views = std::make_shared<AppService::CapturedViews>();
+    const foundation::Snapshot snapshot;
+    algebra::Budget budget = algebra::Budget::default_();
+    arms::TopicRunner topic = runner(key, false);
+    topic.capture = counted_capture;
+    topic.on_capture = sized_operation;
+    captures_made = 0;
+    int asked = 0;
+    const auto run = [&](const store::Store::Stamp& stamp, const std::string& name) {
+      // Each ask differs in a member the capture does not read, so that it
+      // computes rather than finds its answer.
+      json::Value args = request("r" + std::to_string(asked), {{"text", "\u00e9 \"quoted\""}, {"n", 5}});
+      args["ask"] = asked++;
+      json::Value written = args;
+      written.erase("requestId");
+      arms::Remembered remembered;
+      remembered.repeats = std::make_shared<AppService::Repeats>();
+      remembered.name = "runner\n" + json::write(written);
+      remembered.request = json::write(written);
+      remembered.stamp = stamp;
+      remembered.captures = views;
+      remembered.capture_name = name;
+      auto answer = arms::cached_work(topic, cache, snapshot, args, budget, &remembered);
+      ASSERT_TRUE(answer);
+      const auto fresh = arms::cache_key_text(topic, args, *echo_capture(snapshot, args, budget));
+      ASSERT_TRUE(fresh);
+      EXPECT_TRUE((*cache.lock())->contains(*fresh));
+    };
+    const store::Store::Stamp first{1, 0};
+    const store::Store::Stamp second{1, 1};
+    run(first, "a");
+    run(first, "a");
+    EXPECT_EQ(captures_made.load(), 1);
+    run(second, "a");
+    EXPECT_EQ(captures_made.load(), 2);
+    run(second, "b");
+    run(second, "a");
+    EXPECT_EQ(captures_made.load(), 3);
+    // The views of the earlier stamp were let go when the store moved on.
+    run(first, "a");
+    EXPECT_EQ(captures_made.load(), 4);
+  }
+}
+
+TEST(CapturedViews, AFunctionOrConstructionViewIsNamedByTheRequestMembersItsCaptureReads) {
+  using foundation::geometry::operations::capture_members;
+  const json::Value construction = {{"constructionId", "k"}, {"versionId", "k-1"}};
+  const json::Value base = {{"notebookId", "n"}, {"requestId", "r"}, {"profile", "functions-geometry"},
+                            {"item", {{"itemId", "f"}, {"versionId", "f-1"}}}, {"operation", "plot"}};
+  const std::optional<std::string> named = capture_members(base);
+  ASSERT_TRUE(named);
+  const std::vector<std::pair<std::string, json::Value>> unread = {
+      {"operation", "range"}, {"requestId", "s"}, {"input", "3"}, {"rows", {"0", "1"}}, {"bounds", {-3, 3, -3, 9}}};
+  for (const auto& [name, value] : unread) {
+    json::Value asked = base;
+    asked[name] = value;
+    EXPECT_EQ(capture_members(asked), named) << name;
+  }
+  const std::vector<std::pair<std::string, json::Value>> read = {
+      {"item", {{"itemId", "h"}, {"versionId", "h-1"}}}, {"constructionRef", construction},
+      {"objectRef", {{"objectId", "P"}}}};
+  for (const auto& [name, value] : read) {
+    json::Value asked = base;
+    asked[name] = value;
+    const std::optional<std::string> other = capture_members(asked);
+    EXPECT_TRUE(other && other != named) << name;
+  }
+  // Without an item or a construction's reference, the capture reads the
+  // request itself as the reference: nothing names its view.
+  EXPECT_FALSE(capture_members({{"operation", "measure"}, {"constructionId", "k"}, {"versionId", "k-1"}}));
+  EXPECT_FALSE(capture_members({{"item", nullptr}, {"constructionId", "k"}, {"versionId", "k-1"}}));
+  EXPECT_TRUE(capture_members({{"item", nullptr}, {"constructionRef", construction}}));
+  EXPECT_FALSE(capture_members(json::Value::array()));
 }
 
 TEST(ResultCache, PartialAnswersLongKeysAndAStoppedBudgetAreNeverAnsweredFromTheCache) {

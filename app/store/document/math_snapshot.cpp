@@ -446,17 +446,23 @@ app::Result<Snapshot> Store::edit_snapshot(const json::Value& arguments, bool ge
   return snapshot;
 }
 
-app::Result<Snapshot> Store::read_foundation_snapshot(const json::Value& arguments) {
-  return run_read(arguments, false);
+app::Result<Snapshot> Store::read_foundation_snapshot(const json::Value& arguments, std::string* read_key) {
+  return run_read(arguments, false, read_key);
 }
 
-app::Result<Snapshot> Store::read_geometry_snapshot(const json::Value& arguments) { return run_read(arguments, true); }
+app::Result<Snapshot> Store::read_geometry_snapshot(const json::Value& arguments, std::string* read_key) {
+  return run_read(arguments, true, read_key);
+}
 
-app::Result<Snapshot> Store::run_read(const json::Value& arguments, bool geometry) {
+app::Result<Snapshot> Store::run_read(const json::Value& arguments, bool geometry, std::string* read_key) {
+  if (read_key != nullptr) read_key->clear();
   std::optional<std::string> key = snapshot_key(arguments, geometry);
   const Stamp before = stamp();
   if (key)
-    if (const Snapshot* kept = run_reads_->find(before, *key)) return *kept;
+    if (const Snapshot* kept = run_reads_->find(before, *key)) {
+      if (read_key != nullptr) *read_key = *key;
+      return *kept;
+    }
   app::Result<Snapshot> snapshot = [&]() -> app::Result<Snapshot> {
     if (geometry) return geometry_snapshot(arguments);
     // One file lock for every record the snapshot reads, instead of one for
@@ -468,8 +474,10 @@ app::Result<Snapshot> Store::run_read(const json::Value& arguments, bool geometr
   }();
   // A table's rows or an import's bytes are large, and read again only by the
   // data topic's runs, which take a snapshot of their own.
-  if (snapshot && key && stamp() == before && snapshot->data.rows.empty() && !snapshot->data.original)
+  if (snapshot && key && stamp() == before && snapshot->data.rows.empty() && !snapshot->data.original) {
+    if (read_key != nullptr) *read_key = *key;
     run_reads_->keep(before, std::move(*key), *snapshot);
+  }
   return snapshot;
 }
 

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/values.hpp"
 #include "app/foundation/versions.hpp"
+#include "core/json/json.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -182,6 +186,27 @@ app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& pa
   view["scopes"] = std::move(listed_scopes);
   view["sourceRevisionId"] = snapshot.source_revision_id;
   return view;
+}
+
+std::optional<std::string> capture_members(const json::Value& payload) {
+  if (!payload.is_object()) return std::nullopt;
+  if (connected::present(payload, "item") == nullptr && !payload.contains("constructionRef")) return std::nullopt;
+  // The members capture looks up, in byte order, each written with its name
+  // when present.
+  std::string text;
+  try {
+    for (const std::string_view name : {"constructionRef", "item", "objectRef"}) {
+      const auto found = payload.find(name);
+      if (found == payload.end()) continue;
+      json::write_string(text, name);
+      text.push_back(':');
+      json::write(text, *found);
+      text.push_back(',');
+    }
+  } catch (...) {
+    return std::nullopt;
+  }
+  return text;
 }
 
 app::Result<Snapshot> restore(const json::Value& view) {

@@ -17,6 +17,9 @@
 // notebook, no working steps and no other topic's records.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "app/foundation/snapshot.hpp"
 #include "core/budget/budget.hpp"
 
@@ -25,6 +28,12 @@ namespace lumaro::foundation::geometry::operations {
 // A payload with "item" (not null) captures that function item; any other
 // captures the construction it names ("constructionRef", or the payload itself).
 app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget);
+
+// What `capture` reads of `payload`, as text: two payloads with equal texts
+// capture equal views of one snapshot. None when the capture would read the
+// payload itself as the construction's reference (neither "item" nor
+// "constructionRef" in it), or when the text cannot be written.
+std::optional<std::string> capture_members(const json::Value& payload);
 
 app::Result<Snapshot> restore(const json::Value& view);
 
