@@ -39,6 +39,7 @@
 #include "app/runtime/permits.hpp"
 #include "app/runtime/task.hpp"
 #include "app/runtime/watch.hpp"
+#include "app/store/document/run_reads.hpp"
 #include "app/store/store.hpp"
 #include "core/json/frozen.hpp"
 #include "core/json/json.hpp"
@@ -267,11 +268,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
     json::Frozen view;
     std::string text;
   };
-  struct Captures {
-    store::Store::Stamp stamp;
-    std::map<std::string, KeptCapture, std::less<>> kept;
-  };
-  using CapturedViews = Guarded<Captures>;
+  using CapturedViews = Guarded<store::KeptAtStamp<KeptCapture>>;
   const std::shared_ptr<CapturedViews>& captured_views() const { return captured_views_; }
 
   // The guide profiles this service resolves guides with.

@@ -37,7 +37,6 @@ constexpr std::chrono::seconds kPermitWait{2};
 constexpr std::size_t kCacheEntries = 32;
 constexpr std::size_t kLongestKey = 262'144;
 constexpr std::size_t kKeyRoom = 4096;
-constexpr std::size_t kCapturesKept = 8;
 constexpr std::size_t kLongestCapture = 65'536;
 
 // ---- the runners --------------------------------------------------------------------
@@ -414,14 +413,11 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
   std::optional<std::string> known_text;
   json::Value captured;
   if (keeps_capture)
-    if (auto held = remembered->captures->lock()) {
-      const AppService::Captures& views = **held;
-      if (views.stamp == remembered->stamp)
-        if (const auto found = views.kept.find(remembered->capture_name); found != views.kept.end()) {
-          captured = found->second.view.thaw();
-          known_text = found->second.text;
-        }
-    }
+    if (auto held = remembered->captures->lock())
+      if (const AppService::KeptCapture* found = (*held)->find(remembered->stamp, remembered->capture_name)) {
+        captured = found->view.thaw();
+        known_text = found->text;
+      }
   if (!known_text) captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
   std::size_t captured_size = 0;
   std::size_t captured_start = 0;
@@ -432,17 +428,8 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
   if (!key) return std::unexpected(AppError("invalid_data", "The notebook command or stored record is invalid."));
   if (keeps_capture && !known_text && captured_size <= kLongestCapture) {
     AppService::KeptCapture kept{json::Frozen(captured), key->substr(captured_start, captured_size)};
-    if (auto held = remembered->captures->lock()) {
-      AppService::Captures& views = **held;
-      // Views of an earlier stamp are never asked for again.
-      if (!(views.stamp == remembered->stamp)) {
-        views.kept.clear();
-        views.stamp = remembered->stamp;
-      }
-      if (!views.kept.contains(remembered->capture_name) && views.kept.size() >= kCapturesKept)
-        views.kept.erase(views.kept.begin());
-      views.kept.insert_or_assign(remembered->capture_name, std::move(kept));
-    }
+    if (auto held = remembered->captures->lock())
+      (*held)->keep(remembered->stamp, remembered->capture_name, std::move(kept));
   }
   // A run canceled or out of time never answers from the cache.
   if (core::Result<void> checked = budget.charge(runner.key == CacheKey::Geometry ? 1 : 0); !checked)

@@ -25,4 +25,18 @@ std::optional<std::int64_t> int64_member(const Value& object, std::string_view k
   return std::nullopt;
 }
 
+void write_members(std::string& out, const Value& object, std::span<const std::string_view> names) {
+  if (!object.is_object()) return;
+  // Both lists in byte order: one walk through the object's members.
+  auto wanted = names.begin();
+  for (const auto& [name, value] : object.get_ref<const Value::object_t&>()) {
+    while (wanted != names.end() && *wanted < name) ++wanted;
+    if (wanted == names.end()) return;
+    if (*wanted != name) continue;
+    write_string(out, name);
+    out.push_back(':');
+    write(out, value);
+  }
+}
+
 }  // namespace lumaro::json

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -368,21 +367,6 @@ constexpr std::string_view kGeometryMembers[] = {"constructionRef"};
 constexpr std::string_view kAnchorMembers[] = {"itemId", "versionId"};
 static_assert(std::ranges::is_sorted(kReadMembers) && std::ranges::is_sorted(kAnchorMembers));
 
-// The members of `object` that `names` lists, written name and value.
-void write_members(std::string& key, const json::Value& object, std::span<const std::string_view> names) {
-  if (!object.is_object()) return;
-  // Both lists in byte order: one walk through the object's members.
-  auto wanted = names.begin();
-  for (const auto& [name, value] : object.get_ref<const json::Value::object_t&>()) {
-    while (wanted != names.end() && *wanted < name) ++wanted;
-    if (wanted == names.end()) return;
-    if (*wanted != name) continue;
-    json::write_string(key, name);
-    key.push_back(':');
-    json::write(key, value);
-  }
-}
-
 // What a snapshot read depends on besides the store: the notebook, and the
 // members above of the arguments and of the object the read takes them
 // from. None when the request names no notebook or cannot be written (the
@@ -396,10 +380,10 @@ std::optional<std::string> snapshot_key(const json::Value& arguments, bool geome
   try {
     json::write_string(key, *notebook_id);
     key.push_back(geometry ? 'g' : 'f');
-    if (geometry) write_members(key, arguments, kAnchorMembers);
+    if (geometry) json::write_members(key, arguments, kAnchorMembers);
     key.push_back(in_payload != nullptr ? 'p' : 'a');
-    write_members(key, payload, kReadMembers);
-    if (geometry) write_members(key, payload, kGeometryMembers);
+    json::write_members(key, payload, kReadMembers);
+    if (geometry) json::write_members(key, payload, kGeometryMembers);
   } catch (...) {
     return std::nullopt;
   }

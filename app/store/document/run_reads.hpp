@@ -24,30 +24,36 @@
 
 namespace lumaro::store {
 
-class RunReads {
+// A few values kept by name while the store stays at one stamp: asked under
+// another stamp, none is found, and keeping one under a new stamp lets the
+// others go, since they are never asked for again. At most eight; the oldest
+// goes first.
+template <class T>
+class KeptAtStamp {
  public:
-  const lumaro::foundation::Snapshot* find(const Store::Stamp& stamp, std::string_view key) const {
+  const T* find(const Store::Stamp& stamp, std::string_view key) const {
     if (!(stamp == stamp_)) return nullptr;
-    for (const auto& [kept_key, snapshot] : kept_)
-      if (kept_key == key) return &snapshot;
+    for (const auto& [kept_key, value] : kept_)
+      if (kept_key == key) return &value;
     return nullptr;
   }
 
-  void keep(const Store::Stamp& stamp, std::string key, lumaro::foundation::Snapshot snapshot) {
-    // What was kept under an earlier stamp is never asked for again.
+  void keep(const Store::Stamp& stamp, std::string key, T value) {
     if (!(stamp == stamp_)) {
       kept_.clear();
       stamp_ = stamp;
     }
     if (kept_.size() >= kMaxKept) kept_.erase(kept_.begin());
-    kept_.emplace_back(std::move(key), std::move(snapshot));
+    kept_.emplace_back(std::move(key), std::move(value));
   }
 
  private:
-  // A few items asked about in turn; the oldest goes first.
+  // A few items asked about in turn.
   static constexpr std::size_t kMaxKept = 8;
   Store::Stamp stamp_;
-  std::vector<std::pair<std::string, lumaro::foundation::Snapshot>> kept_;
+  std::vector<std::pair<std::string, T>> kept_;
 };
+
+class RunReads : public KeptAtStamp<lumaro::foundation::Snapshot> {};
 
 }  // namespace lumaro::store

@@ -11,7 +11,7 @@
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/values.hpp"
 #include "app/foundation/versions.hpp"
-#include "core/json/json.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -191,18 +191,12 @@ app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& pa
 std::optional<std::string> capture_members(const json::Value& payload) {
   if (!payload.is_object()) return std::nullopt;
   if (connected::present(payload, "item") == nullptr && !payload.contains("constructionRef")) return std::nullopt;
-  // The members capture looks up, in byte order, each written with its name
-  // when present.
+  // The members capture looks up, in byte order.
+  static constexpr std::string_view kRead[] = {"constructionRef", "item", "objectRef"};
+  static_assert(std::ranges::is_sorted(kRead));
   std::string text;
   try {
-    for (const std::string_view name : {"constructionRef", "item", "objectRef"}) {
-      const auto found = payload.find(name);
-      if (found == payload.end()) continue;
-      json::write_string(text, name);
-      text.push_back(':');
-      json::write(text, *found);
-      text.push_back(',');
-    }
+    json::write_members(text, payload, kRead);
   } catch (...) {
     return std::nullopt;
   }
