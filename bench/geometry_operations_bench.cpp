@@ -18,13 +18,16 @@
 // Nothing is written between the timed runs, so every run takes the snapshot
 // the store kept and the view captured from it before, as a learner's next
 // question on an unchanged notebook does; "AllServiceAfterWrite" writes to
-// the store before each round of seven (untimed).
+// the store before each round of seven (untimed), and
+// "AllReadAndDirectAfterWrite" makes the same write, then the reads of the
+// notebook that round needs and the seven engine calls.
 // "AllService" and "AllDirect" run the seven in turn; "Road" is a command that reaches the runner and
 // stops at the store, "Snapshot" the store's read alone, "OnSnapshot" the
 // operation on a snapshot already read (captured view, inputs, engine,
 // envelope), "Capture" the captured view alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -315,6 +318,37 @@ void BM_AllDirect(benchmark::State& state) {
   }
 }
 
+// The work a round after a write cannot do without: the same write as
+// "AllServiceAfterWrite" (untimed), the notebook read from the store as the
+// round's first question on each item reads it, and the seven engine calls.
+// "AllServiceAfterWrite" against it is what the command's road adds there.
+void BM_AllReadAndDirectAfterWrite(benchmark::State& state) {
+  Notebook& book = notebook();
+  std::vector<json::Value> first_on_item;
+  std::vector<std::string> items;
+  for (const Operation& operation : operations())
+    if (std::ranges::find(items, operation.item) == items.end()) {
+      items.push_back(operation.item);
+      first_on_item.push_back(book.request(operation.item, operation.name, operation.arguments));
+    }
+  for (auto _ : state) {
+    state.PauseTiming();
+    touch(book);
+    state.ResumeTiming();
+    for (const json::Value& args : first_on_item) {
+      auto guard = book.app->store();
+      if (!guard) std::abort();
+      auto snapshot = (*guard)->read_geometry_snapshot(args, nullptr);
+      if (!snapshot) std::abort();
+      benchmark::DoNotOptimize(snapshot);
+    }
+    for (const Operation& operation : operations()) {
+      algebra::Budget budget = algebra::Budget::default_();
+      operation.direct(book.resolved.at(operation.item), budget);
+    }
+  }
+}
+
 
 // Where the service's share goes, for one operation: the geometry snapshot
 // read from the store, and the operation on a snapshot already read (the
@@ -381,6 +415,7 @@ BENCHMARK(BM_AllService)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllServiceAfterWrite)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllServiceRepeated)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllDirect)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllReadAndDirectAfterWrite)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Snapshot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OnSnapshot)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Capture)->Unit(benchmark::kMicrosecond);

@@ -23,8 +23,12 @@
 // the topic's operation (what the command's worker computes: the captured
 // inputs, the engine and the answer's record) on a snapshot read once
 // beforehand; "DirectAfterWrite" makes the same write before each call
-// (untimed) as "ServiceAfterWrite" does. Each benchmark's label names the
-// operation.
+// (untimed) as "ServiceAfterWrite" does. "ReadAndDirectAfterWrite" makes
+// that write too, then reads the notebook from the store as the run reads it
+// and calls the operation on that snapshot (both timed): the work a first
+// question after a write cannot do without, so that "ServiceAfterWrite"
+// against it is what the command's road adds there. Each benchmark's label
+// names the operation.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -259,11 +263,22 @@ void BM_CachedAfterWrite(benchmark::State& state) {
   }
 }
 
-// The topic's operation on a snapshot read once; with `after_write`, the same
-// write before each call (untimed) as "ServiceAfterWrite" makes: the write
-// leaves the processor's caches as it leaves them for the service's run, so
-// the two compare like for like.
-void direct_calls(benchmark::State& state, bool after_write) {
+// How a direct call comes by its snapshot.
+enum class DirectRead {
+  // Read once beforehand, nothing written between the calls.
+  kOnce,
+  // Read once beforehand; the same write before each call (untimed) as
+  // "ServiceAfterWrite" makes, which leaves the processor's caches as it
+  // leaves them for the service's run.
+  kOnceAfterWrite,
+  // The same write before each call, then the notebook read from the store
+  // as a run reads it (timed): the work of a first question after a write
+  // without the command's road, so that what the service adds to that work
+  // shows apart from the read the question needs.
+  kReadAfterWrite,
+};
+
+void direct_calls(benchmark::State& state, DirectRead read) {
   Topic& chosen = topic(state.range(0));
   const json::Value& args = asked(state, chosen).second;
   const auto snapshot = [&] {
@@ -273,13 +288,20 @@ void direct_calls(benchmark::State& state, bool after_write) {
   }();
   if (!snapshot) std::abort();
   for (auto _ : state) {
-    if (after_write) {
+    if (read != DirectRead::kOnce) {
       state.PauseTiming();
       touch(*chosen.book);
       state.ResumeTiming();
     }
+    std::optional<app::Result<foundation::Snapshot>> fresh;
+    if (read == DirectRead::kReadAfterWrite) {
+      auto guard = chosen.book->app->store();
+      if (!guard) std::abort();
+      fresh.emplace((*guard)->read_foundation_snapshot(args, nullptr));
+      if (!*fresh) std::abort();
+    }
     algebra::Budget budget = algebra::Budget::default_();
-    auto answer = chosen.operation(*snapshot, args, budget);
+    auto answer = chosen.operation(fresh ? **fresh : *snapshot, args, budget);
     if (!answer) {
       state.SkipWithError(answer.error().message.c_str());
       break;
@@ -288,8 +310,9 @@ void direct_calls(benchmark::State& state, bool after_write) {
   }
 }
 
-void BM_Direct(benchmark::State& state) { direct_calls(state, false); }
-void BM_DirectAfterWrite(benchmark::State& state) { direct_calls(state, true); }
+void BM_Direct(benchmark::State& state) { direct_calls(state, DirectRead::kOnce); }
+void BM_DirectAfterWrite(benchmark::State& state) { direct_calls(state, DirectRead::kOnceAfterWrite); }
+void BM_ReadAndDirectAfterWrite(benchmark::State& state) { direct_calls(state, DirectRead::kReadAfterWrite); }
 
 // The store's snapshot read alone, as each run takes it.
 void BM_Snapshot(benchmark::State& state) {
@@ -315,6 +338,7 @@ BENCHMARK(BM_Cached)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMi
 BENCHMARK(BM_CachedAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Direct)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAndDirectAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Snapshot)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
