@@ -327,6 +327,33 @@ void BM_Snapshot(benchmark::State& state) {
   }
 }
 
+// The same read of the sequence notebook once its current ink lists 1,000
+// strokes, as a page of handwriting's does: the record is rewritten in the
+// store as the ink commands would leave it, on a notebook of its own.
+void BM_SnapshotInked(benchmark::State& state) {
+  static Topic* inked = [] {
+    Topic* made = new Topic(sequences());
+    auto guard = made->book->app->store();
+    if (!guard) std::abort();
+    json::Value ids = json::Value::array();
+    for (int i = 0; i < 1000; ++i) ids.push_back("0197a3c4-5d6e-7f80-9a1b-2c3d4e" + std::to_string(100000 + i));
+    if (!(*guard)->connection().execute(
+            "UPDATE sources SET data=json_set(data,'$.activeStrokeIds',json(?1)) "
+            "WHERE id=(SELECT current_source_id FROM notebooks WHERE id=?2)",
+            {json::write(ids), made->book->id}))
+      std::abort();
+    return made;
+  }();
+  const json::Value& args = asked(state, *inked).second;
+  for (auto _ : state) {
+    auto guard = inked->book->app->store();
+    if (!guard) std::abort();
+    auto snapshot = (*guard)->foundation_snapshot(args);
+    if (!snapshot) std::abort();
+    benchmark::DoNotOptimize(snapshot);
+  }
+}
+
 void every_operation(benchmark::internal::Benchmark* b) {
   for (const auto& [which, count] : {std::pair{0, 2}, std::pair{1, 4}, std::pair{2, 3}})
     for (int at = 0; at < count; ++at) b->Args({which, at});
@@ -340,6 +367,7 @@ BENCHMARK(BM_Direct)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMi
 BENCHMARK(BM_DirectAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndDirectAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Snapshot)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnapshotInked)->Args({2, 0})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lumaro

@@ -232,6 +232,38 @@ TEST_F(Reconcile, SnapshotsListTheStoredRecordsOfTheCurrentDocumentAfterEveryCha
   EXPECT_EQ(stale["error"]["code"], "stale_item");
 }
 
+// Every snapshot names the ink the notebook shows now, through strokes added,
+// erased and undone, and a run's kept read follows it too.
+TEST_F(Reconcile, SnapshotsNameTheCurrentInk) {
+  const auto named = [&](bool geometry) {
+    auto guard = fixture.service().store();
+    EXPECT_TRUE(guard);
+    if (!guard) return std::string();
+    const json::Value args = {{"notebookId", notebook}};
+    const app::Result<foundation::Snapshot> read =
+        geometry ? (*guard)->read_geometry_snapshot(args, nullptr) : (*guard)->read_foundation_snapshot(args, nullptr);
+    const app::Result<foundation::Snapshot> edit = (*guard)->foundation_snapshot(args);
+    EXPECT_TRUE(read && edit);
+    if (!read || !edit) return std::string();
+    EXPECT_EQ(read->source_revision_id, edit->source_revision_id);
+    return edit->source_revision_id;
+  };
+  std::vector<std::string> seen = {current_source()};
+  EXPECT_EQ(named(false), seen.back());
+  for (const auto& [added, active] : std::vector<std::pair<std::optional<std::string>, std::vector<std::string>>>{
+           {"s1", {"s1"}}, {"s2", {"s1", "s2"}}, {std::nullopt, {"s2"}}}) {
+    ASSERT_FALSE(ink(added, active).contains("error"));
+    seen.push_back(current_source());
+    EXPECT_NE(seen.back(), seen[seen.size() - 2]);
+    EXPECT_EQ(named(false), seen.back());
+    EXPECT_EQ(named(true), seen.back());
+  }
+  ASSERT_FALSE(change("undo_edit", json::Value::object()).contains("error"));
+  EXPECT_EQ(current_source(), seen[2]);
+  EXPECT_EQ(named(false), seen[2]);
+  EXPECT_EQ(named(true), seen[2]);
+}
+
 // A new document version takes the summaries of the lines it shares with the
 // version listed before it from that listing: the view must still list what
 // summarising the stored rows gives, as the document grows and is undone.

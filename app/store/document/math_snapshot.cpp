@@ -61,9 +61,11 @@ namespace {
 using lumaro::foundation::Snapshot;
 
 // The notebook's own row, once for a snapshot: its current mathematics, its
-// notation and the stored text of its current ink.
+// notation and the identifier of its current ink. A source row's id is its
+// record's id, so the record, which lists every active stroke, is not read:
+// on a page of handwriting it is the longest text the snapshot would read.
 constexpr std::string_view kNotebookRow =
-    "SELECT n.current_math_id,n.notation,s.data FROM notebooks n LEFT JOIN sources s ON s.id=n.current_source_id "
+    "SELECT n.current_math_id,n.notation,s.id FROM notebooks n LEFT JOIN sources s ON s.id=n.current_source_id "
     "WHERE n.id=?1";
 constexpr std::string_view kOriginDraft =
     "SELECT d.data FROM draft_versions d JOIN mathematics m ON m.id=?1 WHERE d.notebook_id=?2 AND d.ordinal<=m.ordinal "
@@ -476,7 +478,7 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
   struct NotebookRow {
     std::optional<std::string> math_id;
     std::string notation;
-    std::optional<std::string> source;
+    std::optional<std::string> source_id;
   };
   const std::optional<NotebookRow> row = LUMARO_TRY(optional_row(
       db.query_row(kNotebookRow, notebook_id, [](const base::Row& found) -> base::Result<NotebookRow> {
@@ -517,10 +519,8 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
     if (std::optional<json::Value> run = LUMARO_TRY(probability::find_run(db, notebook_id, *run_id)))
       snapshot.probability.runs.push_back(std::move(*run));
 
-  // The current ink as v3::source reads it; without its row, v3::source
-  // gives what it gives then.
-  snapshot.source_revision_id = row->source ? LUMARO_TRY(read_json<model::SourceRevision>(*row->source)).id
-                                            : LUMARO_TRY(v3::source(db, notebook_id)).id;
+  // The current ink; without its row, v3::source_id gives what it gives then.
+  snapshot.source_revision_id = row->source_id ? *row->source_id : LUMARO_TRY(v3::source_id(db, notebook_id));
   snapshot.notation = row->notation;
   LUMARO_CHECK(logic::augment(db, snapshot, nullptr));
   LUMARO_CHECK(read_groups(db, *documents_, head, snapshot));
@@ -551,7 +551,7 @@ app::Result<Snapshot> foundation::topic_snapshot(base::Connection& db, std::stri
   snapshot.notebook_id = std::string(notebook_id);
   snapshot.document = document;
   snapshot.draft = LUMARO_TRY(v3::draft(db, notebook_id));
-  snapshot.source_revision_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
+  snapshot.source_revision_id = LUMARO_TRY(v3::source_id(db, notebook_id));
   snapshot.notation = LUMARO_TRY(notation::of(db, notebook_id));
   EarlierRead none(nullptr);
   LUMARO_CHECK(read_items(db, notebook_id, snapshot, none));

@@ -23,6 +23,9 @@ constexpr std::string_view kQuestion =
     "SELECT d.data FROM question_draft_versions d JOIN current_questions h ON h.draft_id=d.id WHERE h.notebook_id=?1";
 constexpr std::string_view kSource =
     "SELECT s.data FROM sources s JOIN notebooks n ON n.current_source_id=s.id WHERE n.id=?1";
+// A row's id is its record's id.
+constexpr std::string_view kSourceId =
+    "SELECT s.id FROM sources s JOIN notebooks n ON n.current_source_id=s.id WHERE n.id=?1";
 constexpr std::string_view kHead = "SELECT head_id,redo FROM editing_heads WHERE notebook_id=?1";
 constexpr std::string_view kExtent = "SELECT width,height FROM paper_extents WHERE notebook_id=?1";
 
@@ -113,6 +116,11 @@ app::Result<model::QuestionDraftVersion> question(base::Connection& connection, 
 
 app::Result<model::SourceRevision> source(base::Connection& connection, std::string_view notebook_id) {
   return current<model::SourceRevision>(connection, kSource, notebook_id);
+}
+
+app::Result<std::string> source_id(base::Connection& connection, std::string_view notebook_id) {
+  std::string id = LUMARO_TRY(connection.query_row_kept(kSourceId, notebook_id, text));
+  return id;
 }
 
 app::Result<Head> head(base::Connection& connection, std::string_view notebook_id) {

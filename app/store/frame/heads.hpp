@@ -45,6 +45,9 @@ app::Result<model::DraftVersion> draft(base::Connection& connection, std::string
 // when none is kept), whatever the version's own text says.
 app::Result<model::QuestionDraftVersion> question(base::Connection& connection, std::string_view notebook_id);
 app::Result<model::SourceRevision> source(base::Connection& connection, std::string_view notebook_id);
+// The identifier of the revision `source` reads, failing where it fails for a
+// missing row, without reading the record (which lists every active stroke).
+app::Result<std::string> source_id(base::Connection& connection, std::string_view notebook_id);
 app::Result<Head> head(base::Connection& connection, std::string_view notebook_id);
 // The head action as `undo`, the action of the last redo frame as `redo`.
 app::Result<model::EditingState> editing(base::Connection& connection, std::string_view notebook_id);

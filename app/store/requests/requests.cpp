@@ -148,7 +148,7 @@ app::Status admit_tutor(Application& app, std::string_view request_id, const std
     LUMARO_TRY(v3::object_text(db, Table::Sources, notebook_id, named->get_ref<const std::string&>()));
     source_id = named->get<std::string>();
   } else {
-    source_id = LUMARO_TRY(v3::source(db, notebook_id)).id;
+    source_id = LUMARO_TRY(v3::source_id(db, notebook_id));
   }
   LUMARO_CHECK(db.execute(kInsertRequest, {std::string(request_id), notebook_id, "tutor", source_id, math_id,
                                            std::nullopt}));

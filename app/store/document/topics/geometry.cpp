@@ -326,7 +326,7 @@ app::Result<json::Value> question(base::Connection& connection, std::string_view
   Snapshot snapshot;
   snapshot.notebook_id = std::string(notebook_id);
   snapshot.draft = LUMARO_TRY(v3::draft(connection, notebook_id));
-  snapshot.source_revision_id = LUMARO_TRY(v3::source(connection, notebook_id)).id;
+  snapshot.source_revision_id = LUMARO_TRY(v3::source_id(connection, notebook_id));
   snapshot.notation = LUMARO_TRY(notation::of(connection, notebook_id));
   LUMARO_CHECK(augment(connection, snapshot, payload));
   return lumaro::foundation::geometry::operations::question(snapshot, payload);
