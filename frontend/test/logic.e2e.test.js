@@ -53,7 +53,7 @@ async function open(address, { locale = "en-US", scheme = "light", viewport = WI
 }
 
 // The texts the learner types, which the screens show as written.
-const LEARNER_TEXTS = ["P -> Q", "P -> P", "P or Q"];
+const LEARNER_TEXTS = ["P -> Q", "P -> P", "P or Q", "p -> q"];
 
 // `show` names what the screenshot should hold in view when the argument
 // scrolls.
@@ -225,6 +225,53 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     expect(await formulas(versions.first())).toEqual(["P \\to Q", "P", "P \\lor Q", "\\vdash", "Q"]);
     expect(await formulas(versions.last())).toEqual(["P \\to Q", "P", "\\vdash", "Q"]);
     await expectDrawn(page, "versions-light", ".lg-versions");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("enters a propositional argument in lower-case letters: read as letters, refused and cleared as their kind changes, proved complete and tabled", async () => {
+    const address = await startBridge("en-US");
+    const { context, page, errors } = await open(address, { viewport: NARROW });
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await openLogicReview(page, "p -> q\np\nq");
+    const kind = (i) => page.getByLabel(`Symbol ${i} kind`).locator("option:checked");
+    const refusals = page.locator(".nb-review-item").getByText("Use a declared predicate or an equality between terms.");
+    const use = page.getByRole("button", { name: "Use argument" });
+    // Letters standing as formulas are predicates of no places.
+    expect(await page.getByLabel("Symbol 1 name").inputValue()).toBe("p");
+    expect(await kind(1).innerText()).toBe("Predicate");
+    expect(await kind(2).innerText()).toBe("Predicate");
+    expect(await page.getByLabel("Symbol 2 places").inputValue()).toBe("0");
+    await eventually(() => formulas(page.locator(".nb-review-item"))).toEqual(["p \\to q", "p", "q"]);
+    expect(await refusals.count()).toBe(0);
+    await expectDrawn(page, "letters-review-compact-light");
+    // Made a constant, q is refused where it stands as a formula; made a
+    // predicate of no places again, the refusal goes without another step.
+    await page.getByLabel("Symbol 2 kind").selectOption({ label: "Constant" });
+    await eventually(() => refusals.count()).toBe(2);
+    await page.getByLabel("Symbol 2 kind").selectOption({ label: "Predicate" });
+    await eventually(() => refusals.count()).toBe(0);
+    expect(await page.getByLabel("Symbol 2 places").inputValue()).toBe("0");
+    expect(await use.isEnabled()).toBe(true);
+    await use.click();
+    await page.getByRole("tablist", { name: "Logic views" }).waitFor();
+    expect(await formulas(page.locator(".lg-premises"))).toEqual(["p \\to q", "p"]);
+
+    await writeLine(page, "p -> q", "Premise", ["premise 1"]);
+    await writeLine(page, "p", "Premise", ["premise 2"]);
+    await writeLine(page, "q", "Implication elimination", ["line 1", "line 2"]);
+    await eventually(() => lines(page).locator(".lg-outcome").allInnerTexts()).toEqual(["Checked", "Checked", "Checked"]);
+    await lines(page).nth(2).getByRole("button", { name: "Check as goal" }).click();
+    await eventually(() => status(page).innerText()).toBe("Proof complete");
+    await expectDrawn(page, "letters-complete-compact-light");
+
+    await tab(page, "Truth table").click();
+    await page.getByRole("button", { name: "Build truth table" }).click();
+    await page.getByText("Every premise-satisfying assignment satisfies the goal.").waitFor();
+    expect(await page.locator(".lg-table tbody tr").count()).toBe(4);
+    expect(await formulas(page.locator(".lg-table thead"))).toEqual(["p", "q", "(p \\to q)"]);
+    await page.getByRole("button", { name: "Use dark mode" }).click();
+    await expectDrawn(page, "letters-truth-compact-dark", ".lg-table");
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -219,5 +219,17 @@ describe("formulas and signatures", () => {
     ]);
     const known = [{ id: "q1", name: "Q", role: "predicate", arity: 0 }, { id: "p", name: "Z", role: "predicate", arity: 0 }];
     expect(proposeSignature(["P -> Q"], known)).toEqual([{ id: "p2", name: "P", role: "predicate", arity: 0 }, known[0], known[1]]);
+    // A lower-case letter standing where a formula does is a propositional
+    // letter; where a term stands it is a constant.
+    const letter = (id) => ({ id, name: id, role: "predicate", arity: 0 });
+    const constant = (id) => ({ id, name: id, role: "constant", arity: 0 });
+    for (const [texts, expected] of [
+      [["p -> q", "p", "q"], [letter("p"), letter("q")]],
+      [["p and (q or not r)"], [letter("p"), letter("q"), letter("r")]],
+      [["c = d or p", "a != b -> s"], [constant("c"), constant("d"), letter("p"), constant("a"), constant("b"), letter("s")]],
+      [["forall x (x = c -> p)"], [constant("c"), letter("p")]],
+      [["P(a) => r"], [{ id: "p", name: "P", role: "predicate", arity: 1 }, constant("a"), letter("r")]],
+    ])
+      expect(proposeSignature(texts), texts.join(" · ")).toEqual(expected);
   });
 });

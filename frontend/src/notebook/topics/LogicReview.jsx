@@ -2,7 +2,7 @@
 // each line read as a formula over a shared signature, given a role, and
 // accepted as formulas or as an argument. Also the formula item's screen,
 // which brings saved formulas into a new argument.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
@@ -33,8 +33,11 @@ export function argumentRoles(count) {
 
 const namesOfSignature = (signature) => ({ symbols: Object.fromEntries((signature || []).map((s) => [s.id, s.name])), parameters: {} });
 
-function SignatureEditor({ signature, onChange, onPropose }) {
-  const set = (i, patch) => onChange(signature.map((s, n) => (n === i ? { ...s, ...patch } : s)));
+// A change of a symbol's kind or places is read again at once, so that a
+// refusal the old signature caused goes as soon as the signature fits; a name
+// being typed waits for "Check again".
+function SignatureEditor({ signature, onChange, onSettle, onPropose }) {
+  const set = (i, patch, settled = true) => (settled ? onSettle : onChange)(signature.map((s, n) => (n === i ? { ...s, ...patch } : s)));
   return (
     <fieldset className="tp-form lg-signature-editor">
       <legend className="small-label">{w.signature}</legend>
@@ -42,7 +45,7 @@ function SignatureEditor({ signature, onChange, onPropose }) {
         <ul className="tp-model">
           {signature.map((s, i) => (
             <li key={s.id} className="nb-row">
-              <input aria-label={w.symbolName(i + 1)} className="tp-short" value={s.name} spellCheck={false} onChange={(event) => set(i, { name: event.target.value })} />
+              <input aria-label={w.symbolName(i + 1)} className="tp-short" value={s.name} spellCheck={false} onChange={(event) => set(i, { name: event.target.value }, false)} />
               <select aria-label={w.symbolRole(i + 1)} value={s.role} onChange={(event) => set(i, { role: event.target.value, arity: event.target.value === "constant" || event.target.value === "freeVariable" ? 0 : s.arity })}>
                 {SYMBOL_ROLES.map((role) => (
                   <option key={role} value={role}>
@@ -99,13 +102,17 @@ export function LogicReview({ controller, view, draft }) {
     }
   };
 
+  // Only the latest reading counts: an answer to an earlier signature that
+  // arrives after a later one was asked for is dropped.
+  const asked = useRef(0);
   const recheck = async (signature = entry.signature, texts = entry.texts) => {
     setError(null);
+    const turn = ++asked.current;
     try {
       const batch = await review(entry.batch.batchId, signature, texts);
-      setEntry({ ...entry, batch, signature, texts, unchecked: false });
+      if (turn === asked.current) setEntry((now) => (now ? { ...now, batch, signature, texts, unchecked: false } : now));
     } catch (failure) {
-      setError(failure);
+      if (turn === asked.current) setError(failure);
     }
   };
 
@@ -158,6 +165,10 @@ export function LogicReview({ controller, view, draft }) {
           <SignatureEditor
             signature={entry.signature}
             onChange={(signature) => setEntry({ ...entry, signature, unchecked: true })}
+            onSettle={(signature) => {
+              setEntry({ ...entry, signature, unchecked: true });
+              recheck(signature);
+            }}
             onPropose={() => recheck(proposeSignature(items.map((item, i) => entry.texts[i] ?? item.text), entry.signature))}
           />
           <ol>

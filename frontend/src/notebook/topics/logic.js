@@ -393,8 +393,10 @@ const KEYWORDS = new Set(["and", "or", "not", "implies", "iff", "forall", "exist
 // The symbols a reading names, in order of first use, keeping every symbol of
 // `known` (matched by name) with its identity: a capitalised name is a
 // predicate (its arity the number of arguments it is first given), a lower-case
-// name before "(" a function, any other lower-case name a constant unless a
-// quantifier binds it.
+// name before "(" a function, a lower-case name where a term stands (inside a
+// function's or predicate's arguments, or beside "=" or "≠") a constant unless
+// a quantifier binds it, and any other lower-case name, one standing where a
+// formula does, a propositional letter: a predicate of no places.
 export function proposeSignature(texts, known = []) {
   const byName = new Map((known || []).map((s) => [s.name, s]));
   const out = [];
@@ -435,7 +437,7 @@ export function proposeSignature(texts, known = []) {
         arity = inner.replace(/[(\s]/g, "") ? commas + 1 : 0;
       }
       const upper = /^[A-Z]/.test(name);
-      const role = upper ? "predicate" : applied ? "function" : "constant";
+      const role = upper ? "predicate" : applied ? "function" : standsForTerm(source, m.index, name.length) ? "constant" : "predicate";
       added.add(name);
       const existing = byName.get(name);
       if (existing) out.push(existing);
@@ -444,6 +446,28 @@ export function proposeSignature(texts, known = []) {
   }
   for (const s of known || []) if (!added.has(s.name)) out.push(s);
   return out;
+}
+
+// Whether the name at `index` stands where a term does: inside the
+// parentheses of an application ("P(c)", "f(c, d)") or beside an equality
+// sign ("c = d", "c ≠ d", "c != d"); "=>" is an implication, not an equality.
+function standsForTerm(source, index, length) {
+  const before = source.slice(0, index).trimEnd();
+  const after = source.slice(index + length).trimStart();
+  if (/(?:[^<=>!]=|≠|!=|^=)$/.test(before) && !/=>$/.test(before)) return true;
+  if (/^(?:=(?!>)|≠|!=)/.test(after)) return true;
+  const applications = [];
+  for (let i = 0; i < index; i += 1) {
+    const ch = source[i];
+    if (ch === "(") {
+      const head = source.slice(0, i);
+      const called = /([A-Za-z][A-Za-z0-9_]*)\s*$/.exec(head);
+      const binder = /(?:forall|exists|∀|∃)\s*[A-Za-z][A-Za-z0-9_]*\s*\.?\s*$/.test(head);
+      applications.push(Boolean(called) && !KEYWORDS.has(called[1]) && !binder);
+    }
+    else if (ch === ")") applications.pop();
+  }
+  return applications.some(Boolean);
 }
 
 // A formula as the service displays it ("(P → Q)", "∀x P(x)") in LaTeX.
