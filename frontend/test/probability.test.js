@@ -2,6 +2,7 @@
 // and reads back, copies, conditions, exact rationals, and the recipes of
 // seeded trials with the exact index range the controls carry.
 import { describe, expect, it } from "vitest";
+import { notationFor } from "../src/frame/notation.js";
 
 import {
   continuation,
@@ -370,6 +371,11 @@ describe("conditions, claims and exact numbers", () => {
     expect(probabilityClaim({ kind: "probability", eventId: "e", value: " 1/2 " }, "c")).toEqual({ kind: "probability", given: "c", eventId: "e", value: "1/2" });
     expect(probabilityClaim({ kind: "independence", leftEventId: "a", rightEventId: "b", holds: "false" }, null)).toEqual({ kind: "independence", given: null, leftEventId: "a", rightEventId: "b", holds: false });
     expect(probabilityClaim({ kind: "variance", variableId: "x", value: "35/12" }, null)).toMatchObject({ variableId: "x", value: "35/12" });
+    // A value typed in the notebook's notation reaches the engine with a point.
+    const pt = notationFor("pt");
+    expect(probabilityClaim({ kind: "probability", eventId: "e", value: "0,5" }, null, pt)).toMatchObject({ value: "0.5" });
+    expect(probabilityClaim({ kind: "expectation", variableId: "x", value: " 3,25 " }, null, pt)).toMatchObject({ value: "3.25" });
+    expect(probabilityClaim({ kind: "probability", eventId: "e", value: "0.5" }, null, notationFor("en"))).toMatchObject({ value: "0.5" });
   });
 
   it("writes exact rationals as the service gave them", () => {

@@ -43,3 +43,12 @@ export function sourceNumber(text, row = notebookNotation()) {
   }
   return out;
 }
+
+// An expression typed in a row's notation as the engine's function notation
+// reads it: where the decimal mark is a comma, a comma between digits is that
+// mark ("0,5" is one half) and ";" separates the arguments of a list.
+export function sourceExpression(text, row = notebookNotation()) {
+  let out = String(text ?? "").trim();
+  if (row?.decimal === ",") out = out.replace(/(?<=[0-9]),(?=[0-9])/g, ".").replace(/\s*;\s*/g, ", ");
+  return out;
+}

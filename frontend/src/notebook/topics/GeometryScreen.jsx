@@ -8,6 +8,7 @@ import { useEffect, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
+import { sourceExpression } from "../../frame/notation.js";
 import { words } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
 import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, domainSource, dragValues, exprLatex, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
@@ -280,8 +281,8 @@ export function FunctionPanel({ controller, view, item, bounds, onBounds, onRevi
   }, [item.versionId, bounds.left, bounds.right, bounds.bottom, bounds.top]);
 
   const args = () => {
-    if (op.operation === "evaluate") return { input: op.input.trim() };
-    if (op.operation === "levelRoots") return { level: op.level.trim(), window: op.window.trim() || `[${bounds.left}, ${bounds.right}]` };
+    if (op.operation === "evaluate") return { input: sourceExpression(op.input) };
+    if (op.operation === "levelRoots") return { level: sourceExpression(op.level), window: sourceExpression(op.window) || `[${bounds.left}, ${bounds.right}]` };
     if (op.operation === "inverse") return { ontoDeclaredCodomain: true };
     return {};
   };
@@ -303,7 +304,7 @@ export function FunctionPanel({ controller, view, item, bounds, onBounds, onRevi
     setAlert(null);
     try {
       const list = rows.split("\n").map((r) => r.trim()).filter(Boolean);
-      const { answer } = await runs({ item: ref, operation: "table", rows: list });
+      const { answer } = await runs({ item: ref, operation: "table", rows: list.map((r) => sourceExpression(r)) });
       setTable({ inputs: list, rows: answer?.result?.rows || [] });
     } catch (error) {
       setAlert(error);

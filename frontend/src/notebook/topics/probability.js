@@ -3,6 +3,7 @@
 // the service answers written for the screen, and the recipes of seeded
 // trials (a fresh seed, a continued or replayed run, the exact index range
 // these controls can carry).
+import { notebookNotation, sourceNumber } from "../../frame/notation.js";
 
 export const TABLE_OUTCOMES = 256;
 export const WINDOW_ROWS = 64;
@@ -380,10 +381,11 @@ export function givenIds(given) {
 }
 
 // The claim record of the claim form, with the current condition.
-export function probabilityClaim(form, given) {
+export function probabilityClaim(form, given, row = notebookNotation()) {
   const claim = { kind: form.kind, given: given ?? null };
-  if (form.kind === "probability") Object.assign(claim, { eventId: form.eventId, value: String(form.value ?? "").trim() });
-  if (form.kind === "expectation" || form.kind === "variance") Object.assign(claim, { variableId: form.variableId, value: String(form.value ?? "").trim() });
+  const value = sourceNumber(form.value, row);
+  if (form.kind === "probability") Object.assign(claim, { eventId: form.eventId, value });
+  if (form.kind === "expectation" || form.kind === "variance") Object.assign(claim, { variableId: form.variableId, value });
   if (form.kind === "independence") Object.assign(claim, { leftEventId: form.leftEventId, rightEventId: form.rightEventId, holds: form.holds !== "false" && form.holds !== false });
   return claim;
 }
