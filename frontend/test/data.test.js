@@ -9,7 +9,9 @@ import {
   chunkAt,
   chunkOffsets,
   comparedArguments,
+  commaColumns,
   comparisonModel,
+  decimalMarkOf,
   delimiterOf,
   exactText,
   filterOf,
@@ -21,6 +23,7 @@ import {
   parseRectangle,
   pasteBecomesFile,
   rectanglePatch,
+  withCommaColumns,
   withoutRowIds,
 } from "../src/notebook/topics/data.js";
 import { notationFor } from "../src/frame/notation.js";
@@ -70,6 +73,30 @@ describe("import bounds and pieces", () => {
   it("starts a .tsv file with tab as its delimiter", () => {
     expect(delimiterOf("scores.TSV")).toBe("\t");
     expect(delimiterOf("scores.csv")).toBe(",");
+  });
+
+  it("proposes the delimiter and the decimal mark a Portuguese table is written with", () => {
+    const portuguese = "nome;altura;idade\nAna;1,62;14\nRui;1,7;\n";
+    const rows = [
+      ["a.csv", portuguese, ";", [1]],
+      ["a.csv", "name,height\nAna,1.62\n", ",", []],
+      ["a.txt", "name\theight\nAna\t1,62\n", "\t", [1]],
+      ["a.tsv", "one column\nAna\n", "\t", []],
+      // Semicolons inside a few cells only are no delimiter.
+      ["a.csv", "note,score\nyes; no,1\nmaybe,2\n", ",", []],
+    ];
+    for (const [name, text, delimiter, commas] of rows) {
+      expect(delimiterOf(name, text), text).toBe(delimiter);
+      expect(commaColumns(text, delimiter), text).toEqual(commas);
+    }
+    const column = (kind, mark = ".") => ({ id: kind, kind, interpretation: { decimalMark: mark, trimWhitespace: false } });
+    const suggested = { name: "x", columns: [column("text"), column("text"), column("numeric")] };
+    const read = withCommaColumns(suggested, [1]);
+    expect(read.columns.map((c) => [c.kind, c.interpretation.decimalMark])).toEqual([["text", "."], ["numeric", ","], ["numeric", "."]]);
+    expect(withCommaColumns(suggested, [])).toBe(suggested);
+    expect(decimalMarkOf(read)).toBe(",");
+    expect(decimalMarkOf(suggested)).toBe(".");
+    expect(decimalMarkOf({ columns: [column("text")] })).toBe(null);
   });
 });
 

@@ -35,6 +35,8 @@ export default {
     fileReady: (name, bytes) => `${name} · ${n(bytes)} bytes`,
     delimiter: "Delimiter",
     delimiters: { ",": "Comma", ";": "Semicolon", "\t": "Tab" },
+    // What the review chose to read the original with.
+    readAs: (delimiter, mark) => `Read with ${{ ",": "a comma", ";": "a semicolon", "\t": "a tab" }[delimiter] ?? "a comma"} between cells${mark ? ` and ${mark === "," ? "a decimal comma" : "a decimal point"} in numbers` : ""}.`,
     header: "First record names the columns",
     name: "Data investigation name",
     defaultName: "Data investigation",

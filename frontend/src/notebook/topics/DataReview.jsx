@@ -11,7 +11,7 @@ import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
 import { dataReviewWords as words, dataTypesWords as types } from "../../use-color-mode.js";
 import { Dialog } from "../Dialog.jsx";
-import { chunkAt, chunkOffsets, delimiterOf, fileFits, importPlan, PASTED_FILE_NAME, pasteBecomesFile, utf8Bytes } from "./data.js";
+import { chunkAt, chunkOffsets, CHUNK_BYTES, commaColumns, decimalMarkOf, delimiterOf, withCommaColumns, fileFits, importPlan, PASTED_FILE_NAME, pasteBecomesFile, utf8Bytes } from "./data.js";
 import { cellShown, shortened } from "./DataTable.jsx";
 import { draftFits } from "./topics.js";
 import { reviewDraftOf, saveReviewDraft } from "./viewState.js";
@@ -44,7 +44,7 @@ function freshForm(start) {
   return {
     source: start?.text ? "paste" : "file",
     text: start?.text ?? "",
-    delimiter: ",",
+    delimiter: delimiterOf("", start?.text),
     header: true,
     name: "",
     unit: start?.runId ? words.trialUnit : "",
@@ -169,7 +169,7 @@ function ColumnEditor({ column, onChange, onRemove, canRemove }) {
 
 // The reviewed preview: each column with its meaning and counts, the first
 // rows as entered and as interpreted.
-function Preview({ answer, columns, stale, open, setOpen, changeColumn, removeColumn }) {
+function Preview({ answer, columns, shape, stale, open, setOpen, changeColumn, removeColumn }) {
   const quality = new Map((answer.quality?.columns || []).map((q) => [q.columnId, q]));
   const names = columns.map((c) => c.name.trim());
   const rows = (answer.rows || []).slice(0, PREVIEW_ROWS);
@@ -177,6 +177,11 @@ function Preview({ answer, columns, stale, open, setOpen, changeColumn, removeCo
     <section className="tp-answer dt-preview" aria-label={words.preview}>
       <h3 className="small-label">{words.preview}</h3>
       <p className="nb-muted">{words.previewCount(answer.rowCount ?? rows.length, rows.length)}</p>
+      {shape?.delimiter ? (
+        <p className="nb-muted" data-testid="data-read-as">
+          {words.readAs(shape.delimiter, decimalMarkOf({ columns }))}
+        </p>
+      ) : null}
       {stale ? <p className="nb-muted">{words.reviewAgain}</p> : null}
       <ul className="dt-columns">
         {columns.map((column, i) => {
@@ -343,8 +348,10 @@ export function DataReview({ controller, view, start = null, onClose }) {
     const plan = importPlan(pending, { name, size: bytes.length }, status);
     const importId = plan.importId ?? globalThis.crypto.randomUUID();
     if (plan.begin) await controller.mutate("begin_data_import", { importId, name, byteLength: bytes.length });
-    const file = { importId, fileName: name, byteLength: bytes.length, finished: false };
-    const delimiter = delimiterOf(name);
+    // The original's first lines, kept to choose how its cells are read.
+    const head = new TextDecoder().decode(bytes.subarray(0, CHUNK_BYTES)).split(/\r?\n/).slice(0, 42).join("\n").slice(0, 8192);
+    const file = { importId, fileName: name, byteLength: bytes.length, finished: false, head };
+    const delimiter = delimiterOf(name, head);
     const next = { ...form, source: "file", text: name === PASTED_FILE_NAME ? "" : form.text, file, delimiter: pending?.fileName === name ? form.delimiter : delimiter, specification: null };
     setForm(next);
     keep(next);
@@ -451,14 +458,27 @@ export function DataReview({ controller, view, start = null, onClose }) {
     setBusy(true);
     try {
       await controller.flushDrafts();
-      const fields = { ...sourceFields(current), ...(current.specification && !appending ? { specification: specificationOf(current) } : {}) };
+      let fields = { ...sourceFields(current), ...(current.specification && !appending ? { specification: specificationOf(current) } : {}) };
       if (start?.replaceItem) fields.replaceItem = start.replaceItem;
       if (start?.fromDraft) Object.assign(fields, { fromDraft: true, baseDraftId: start.baseDraftId ?? null });
-      const requestId = globalThis.crypto.randomUUID();
-      reviewing.current = requestId;
-      const reply = await controller.read("review_data", { notebookId, requestId, baseDocumentId: documentId, ...fields }).finally(() => {
-        if (reviewing.current === requestId) reviewing.current = null;
-      });
+      const ask = (sent) => {
+        const requestId = globalThis.crypto.randomUUID();
+        reviewing.current = requestId;
+        return controller.read("review_data", { notebookId, requestId, baseDocumentId: documentId, ...sent }).finally(() => {
+          if (reviewing.current === requestId) reviewing.current = null;
+        });
+      };
+      let reply = await ask(fields);
+      // A first reading takes numbers with a decimal point; columns of the
+      // original written with a decimal comma are read again as numbers.
+      if (!fields.specification && !appending && reply.specification && fields.delimiter) {
+        const head = current.source === "file" ? current.file?.head : current.text;
+        const suggested = withCommaColumns(reply.specification, commaColumns(head, current.delimiter, current.header));
+        if (suggested !== reply.specification && suggested.columns.some((column, p) => column.kind !== reply.specification.columns[p].kind)) {
+          fields = { ...fields, specification: suggested };
+          reply = await ask(fields);
+        }
+      }
       const specification = reply.specification || null;
       const patch = { specification };
       if (!current.name.trim() && specification?.name) patch.name = specification.name;
@@ -582,7 +602,7 @@ export function DataReview({ controller, view, start = null, onClose }) {
           ) : (
             <label className="nb-field-label">
               {words.pasteLabel}
-              <textarea className="nb-input dt-paste" rows={6} value={form.text} placeholder={words.pastePlaceholder} onChange={(event) => change({ text: event.target.value })} />
+              <textarea className="nb-input dt-paste" rows={6} value={form.text} placeholder={words.pastePlaceholder} onChange={(event) => change({ text: event.target.value, ...(form.delimiterChosen ? {} : { delimiter: delimiterOf("", event.target.value) }) })} />
             </label>
           )}
           {uploading ? (
@@ -597,7 +617,7 @@ export function DataReview({ controller, view, start = null, onClose }) {
           <div className="nb-row tp-grid">
             <label className="nb-field-label">
               {words.delimiter}
-              <select value={form.delimiter} onChange={(event) => change({ delimiter: event.target.value })}>
+              <select value={form.delimiter} onChange={(event) => change({ delimiter: event.target.value, delimiterChosen: true })}>
                 {Object.entries(words.delimiters).map(([mark, label]) => (
                   <option key={label} value={mark}>
                     {label}
@@ -663,7 +683,7 @@ export function DataReview({ controller, view, start = null, onClose }) {
       {answer ? (
         <>
           {stale ? <p className="nb-muted">{words.meaningsChanged}</p> : null}
-          <Preview answer={answer.reply} columns={columns} stale={stale} open={open} setOpen={setOpen} changeColumn={changeColumn} removeColumn={removeColumn} />
+          <Preview answer={answer.reply} columns={columns} shape={answer.fields} stale={stale} open={open} setOpen={setOpen} changeColumn={changeColumn} removeColumn={removeColumn} />
           {appending ? <MatchFields destination={destination} incoming={columns} mapping={form.mapping || {}} onChange={(mapping) => change({ mapping }, { invalidates: false })} /> : null}
           {stale ? null : (
             <label className="tp-check tp-confirm">

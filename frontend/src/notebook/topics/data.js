@@ -28,8 +28,54 @@ export const pasteBecomesFile = (text) => utf8Length(text) > PASTE_FILE_BYTES;
 // A file of at most 8 MiB may be imported.
 export const fileFits = (byteLength) => Number.isInteger(byteLength) && byteLength >= 0 && byteLength <= FILE_LIMIT_BYTES;
 
-// The delimiter a file starts with: tab for ".tsv", a comma otherwise.
-export const delimiterOf = (fileName) => (/\.tsv$/i.test(String(fileName ?? "")) ? "\t" : ",");
+// The delimiter a file starts with: the one its first lines share when they
+// hold a tab or a semicolon the same number of times each (a table written
+// with a decimal comma separates its cells with ";"), else tab for ".tsv"
+// and a comma otherwise.
+export function delimiterOf(fileName, text = "") {
+  const lines = String(text ?? "").split(/\r?\n/).filter((line) => line.trim()).slice(0, 20);
+  for (const mark of ["\t", ";"]) {
+    const counts = lines.map((line) => line.split(mark).length - 1);
+    if (counts.length && counts[0] > 0 && counts.every((n) => n === counts[0])) return mark;
+  }
+  return /\.tsv$/i.test(String(fileName ?? "")) ? "\t" : ",";
+}
+
+// The columns (by position) of a table's first lines whose every filled cell
+// is a number written with a decimal comma, such as "1,62" or "-3": the
+// review's reading with a decimal point leaves them text. Only a table whose
+// cells are not themselves separated by commas can hold them.
+export function commaColumns(text, delimiter, header = true) {
+  if (delimiter === ",") return [];
+  const lines = String(text ?? "").split(/\r?\n/).filter((line) => line.trim()).slice(header ? 1 : 0, 41);
+  const cells = lines.map((line) => line.split(delimiter).map((cell) => cell.trim().replace(/^"(.*)"$/, "$1")));
+  const width = Math.max(0, ...cells.map((row) => row.length));
+  const found = [];
+  for (let p = 0; p < width; p += 1) {
+    const filled = cells.map((row) => row[p] ?? "").filter(Boolean);
+    if (filled.length && filled.every((cell) => /^[+-]?[0-9]+(,[0-9]+)?$/.test(cell)) && filled.some((cell) => cell.includes(","))) found.push(p);
+  }
+  return found;
+}
+
+// A suggested table description with the columns at `positions` read as
+// numbers with a decimal comma.
+export function withCommaColumns(specification, positions) {
+  if (!specification?.columns || !positions?.length) return specification;
+  const columns = specification.columns.map((column, p) =>
+    positions.includes(p) && column.kind === "text" ? { ...column, kind: "numeric", interpretation: { ...column.interpretation, decimalMark: "," } } : column,
+  );
+  return { ...specification, columns };
+}
+
+// The decimal mark the numeric columns of a reviewed table were read with:
+// "," when any was read with a comma, "." when some numeric column was read
+// with a point, null with no numeric column.
+export function decimalMarkOf(specification) {
+  const numeric = (specification?.columns || []).filter((column) => column.kind === "numeric");
+  if (!numeric.length) return null;
+  return numeric.some((column) => column.interpretation?.decimalMark === ",") ? "," : ".";
+}
 
 // The offsets of the pieces of an original of `byteLength` bytes, each piece
 // CHUNK_BYTES long but the last.
