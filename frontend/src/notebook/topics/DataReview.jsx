@@ -350,9 +350,9 @@ export function DataReview({ controller, view, start = null, onClose }) {
     if (plan.begin) await controller.mutate("begin_data_import", { importId, name, byteLength: bytes.length });
     // The original's first lines, kept to choose how its cells are read.
     const head = new TextDecoder().decode(bytes.subarray(0, CHUNK_BYTES)).split(/\r?\n/).slice(0, 42).join("\n").slice(0, 8192);
-    const file = { importId, fileName: name, byteLength: bytes.length, finished: false, head };
+    const file = { importId, fileName: name, byteLength: bytes.length, finished: false };
     const delimiter = delimiterOf(name, head);
-    const next = { ...form, source: "file", text: name === PASTED_FILE_NAME ? "" : form.text, file, delimiter: pending?.fileName === name ? form.delimiter : delimiter, specification: null };
+    const next = { ...form, source: "file", text: name === PASTED_FILE_NAME ? "" : form.text, file, head, delimiter: pending?.fileName === name ? form.delimiter : delimiter, specification: null };
     setForm(next);
     keep(next);
     const offsets = chunkOffsets(bytes.length).filter((offset) => offset >= plan.from);
@@ -472,7 +472,7 @@ export function DataReview({ controller, view, start = null, onClose }) {
       // A first reading takes numbers with a decimal point; columns of the
       // original written with a decimal comma are read again as numbers.
       if (!fields.specification && !appending && reply.specification && fields.delimiter) {
-        const head = current.source === "file" ? current.file?.head : current.text;
+        const head = current.source === "file" ? current.head : current.text;
         const suggested = withCommaColumns(reply.specification, commaColumns(head, current.delimiter, current.header));
         if (suggested !== reply.specification && suggested.columns.some((column, p) => column.kind !== reply.specification.columns[p].kind)) {
           fields = { ...fields, specification: suggested };
