@@ -52,3 +52,19 @@ export function sourceExpression(text, row = notebookNotation()) {
   if (row?.decimal === ",") out = out.replace(/(?<=[0-9]),(?=[0-9])/g, ".").replace(/\s*;\s*/g, ", ");
   return out;
 }
+
+// The separator a row writes between the members of a list or the ends of an
+// interval: its own, unless that is its decimal mark (a decimal comma beside
+// ", " would make "1,5, 1,6" one list of three numbers), then the separator
+// of a point's coordinates ("; ").
+export function listSeparator(row = notebookNotation()) {
+  const own = row?.interval?.separator ?? ", ";
+  return own.trim() === row?.decimal ? (row.pointSeparator ?? "; ") : own;
+}
+
+// An interval from `lower` included to `upper`, included when `closed`: an
+// end left out is written with the row's bracket for an open end
+// ("[1,5; 1,6[" in Portuguese, "[1.5, 1.6)" in English).
+export function intervalText(lower, upper, closed, row = notebookNotation()) {
+  return `[${lower}${listSeparator(row)}${upper}${closed ? "]" : (row?.interval?.close ?? ")")}`;
+}

@@ -5,7 +5,7 @@ import { startTransition, useCallback, useEffect, useMemo, useRef, useState } fr
 import { Button } from "../components/Button.jsx";
 import { DraftMath } from "../components/MathText.jsx";
 import { toLatex } from "../corrector/notation.js";
-import { currentNotation } from "../frame/notation.js";
+import { notebookNotation } from "../frame/notation.js";
 import { errorText } from "../errors.js";
 import {
   conversationWords as cw,
@@ -28,9 +28,9 @@ import { InkPad } from "./InkPad.jsx";
 import { FollowBottom, RovingTabs, Split, StackedSplits } from "./Panes.jsx";
 import { columns, COMPOSITIONS, DEFAULT_RATIOS, trackOf } from "./layout.js";
 
-// The typed draft as LaTeX, line by line, in the page's notation.
+// The typed draft as LaTeX, line by line, in the notebook's notation.
 export function draftPreview(text) {
-  const notation = currentNotation();
+  const notation = notebookNotation();
   return String(text ?? "")
     .split(/\r?\n/)
     .map((line) => toLatex(line, notation))

@@ -1,6 +1,7 @@
 // English words of the data investigations: the review that brings
 // observations into view, the workspace with its table, analyses, drawings
 // and claims. Merged into the notebook interface's table.
+import { intervalText } from "../frame/notation.js";
 import { countedIn } from "./counted.js";
 
 const counted = countedIn("en-US");
@@ -278,7 +279,7 @@ export default {
     outliers: (count) => counted(Number(count), { one: "outlier", other: "outliers" }),
     histogram: "Histogram",
     interval: "Interval",
-    bin: (lower, upper, closed) => `[${lower}, ${upper}${closed ? "]" : ")"}`,
+    bin: (lower, upper, closed) => intervalText(lower, upper, closed),
     binCount: "Count",
     binFrequency: "Relative frequency",
     binDensity: "Density",

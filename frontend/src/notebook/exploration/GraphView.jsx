@@ -5,7 +5,7 @@ import { memo, useMemo } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { graphViewWords as gw } from "../../use-color-mode.js";
-import { currentNotation } from "../../frame/notation.js";
+import { notebookNotation } from "../../frame/notation.js";
 import { axisNumber, graphViewport, pathData, schoolNumber, DRAWING } from "../graph.js";
 
 // `curves` (each { result, evaluation }) draws several curves in one view;
@@ -20,7 +20,7 @@ export const GraphView = memo(function GraphView({ result, evaluation, mode, onM
   const hasEvaluation = Boolean(evaluation?.argument);
   const modes = ["features", ...(hasEvaluation ? ["evaluation"] : []), "origin"];
   const { width, height, left, top, plotWidth, plotHeight } = DRAWING;
-  const row = currentNotation();
+  const row = notebookNotation();
   const number = (v) => schoolNumber(axisNumber(v), row);
   return (
     <figure className="nb-graph">

@@ -1,7 +1,7 @@
 // What the polynomial exploration's screens say about a result, and the
 // values its slider and animation preview. Pure apart from the word tables.
 import { polynomialViewsWords as words } from "../../use-color-mode.js";
-import { currentNotation } from "../../frame/notation.js";
+import { listSeparator, notebookNotation } from "../../frame/notation.js";
 import { rationalLatex, rationalText } from "../rational.js";
 
 export const SLIDER = { min: -2, max: 4, step: 0.1 };
@@ -17,13 +17,21 @@ export function animationValues(current) {
 }
 
 // "2, 3", "-1 (double)", "Every real number", "No real roots".
-export function rootSummary(result, domain = result?.domain || "real") {
+export function rootSummary(result, domain = result?.domain || "real", row = notebookNotation()) {
   if (!result) return null;
   const word = words.domainWord[domain] || domain;
   if (result.rootSet === "all") return { text: words.every(word) };
   const roots = (result.roots || []).filter((root) => domain === "complex" || Number(root.imaginary || 0) === 0);
   if (roots.length === 0) return { text: words.none(word) };
-  return { latex: roots.map((root) => `${root.exact}${root.multiplicity > 1 ? `\\text{${words.double}}` : ""}`).join(",\\; ") };
+  return { latex: roots.map((root) => `${root.exact}${root.multiplicity > 1 ? `\\text{${words.double}}` : ""}`).join(`${listSeparator(row).trim()}\\; `) };
+}
+
+// Whether a polynomial's writing has the parameter c ("x^2 + cx + 6"): the
+// letters of LaTeX commands and of function names are not c. Writing not at
+// hand as text is taken to have it.
+export function usesParameter(text) {
+  if (typeof text !== "string") return true;
+  return /c/.test(text.replace(/\\[A-Za-z]+/g, "").replace(/arc[a-z]*|cos|sec|csc|cot/g, ""));
 }
 
 export function evaluationLatex(evaluation) {
@@ -101,9 +109,9 @@ function lone(inner) {
   return !inner.includes("\\left(");
 }
 
-// A point in the page's notation: (x, y), or (x; y) where the decimal mark is
+// A point in the notebook's notation: (x, y), or (x; y) where the decimal mark is
 // a comma.
-export function pointLatex(x, y, row = currentNotation()) {
+export function pointLatex(x, y, row = notebookNotation()) {
   const separator = (row?.pointSeparator || ", ").trim();
   return `(${rationalLatex(x)}${separator} ${rationalLatex(y)})`;
 }

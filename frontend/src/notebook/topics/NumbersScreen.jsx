@@ -56,7 +56,7 @@ export function NumbersResult({ result, notation = null }) {
         <div className="tp-result">
           <MathText latex={inNotation(result.latex, row)} />
           <p>
-            {rw.lcm} <MathText latex={result.lcm?.latex ?? result.lcm?.value ?? ""} />
+            <MathText latex={inNotation(`\\operatorname{lcm}(${result.a}, ${result.b}) = ${result.lcm?.latex ?? result.lcm?.value ?? ""}`, row)} />
           </p>
           <table className="tp-table">
             <caption className="small-label">{rw.euclidSteps}</caption>

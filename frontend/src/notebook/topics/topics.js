@@ -441,5 +441,8 @@ export function inNotation(latex, row) {
   const lcm = row?.functions?.lcm;
   if (gcd && gcd !== "gcd") out = out.replace(/\\gcd\b/g, `\\operatorname{${gcd}}`);
   if (lcm && lcm !== "lcm") out = out.replace(/\\operatorname\{lcm\}/g, `\\operatorname{${lcm}}`).replace(/\\lcm\b/g, `\\operatorname{${lcm}}`);
+  // Where the decimal mark is a comma, the arguments of a call are separated
+  // by ";": "mdc(84; 126)", never "mdc(84,126)".
+  if (row?.decimal === ",") out = out.replace(/(?<=[0-9)}])\s*,\s*(?=[-0-9\\{(])/g, "; ");
   return out;
 }
