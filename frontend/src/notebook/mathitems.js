@@ -301,8 +301,10 @@ export function solutionSetLatex(value, latexOf) {
 const ATOM = String.raw`(?:[A-Za-z0-9.]+|\\pi|\\frac\{[^{}]*\}\{[^{}]*\})`;
 export function tidyLatex(latex) {
   let out = String(latex ?? "");
-  const simple = new RegExp(String.raw`-\\left\((${ATOM})\\right\)`, "g");
-  out = out.replace(simple, "-$1");
+  // A lone term subtracted needs no brackets of its own: "x - \left(2\right)"
+  // is "x - 2"; a term with a sign or a sum keeps them.
+  const simple = new RegExp(String.raw`-(\s*)\\left\((${ATOM})\\right\)`, "g");
+  out = out.replace(simple, "-$1$2");
   out = out.replace(/\+\s*-\s*/g, "- ");
   return out;
 }

@@ -6,7 +6,7 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText, serviceText } from "../../errors.js";
 import { workingWords as ww } from "../../use-color-mode.js";
-import { exactSolutionLatex, outcomeKey, shortText, solutionSetLatex, workingStepPayload } from "../mathitems.js";
+import { exactSolutionLatex, itemLabel, outcomeKey, shortText, solutionSetLatex, workingStepPayload } from "../mathitems.js";
 import { rationalLatex } from "../rational.js";
 import { itemLine, refOf } from "./items.js";
 import { LimitedText } from "../LimitedText.jsx";
@@ -364,7 +364,7 @@ export function Working({ controller, view, item, items: allItems, assumptionRef
           >
             {items.map((i) => (
               <option key={i.itemId} value={i.itemId}>
-                {shortText(i.authoredText, 60)}
+                {shortText(itemLabel(i.authoredText), 60)}
               </option>
             ))}
           </select>

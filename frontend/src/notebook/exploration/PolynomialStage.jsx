@@ -12,7 +12,7 @@ import { Split } from "../Panes.jsx";
 import { addRational, parseRational, rationalFromSlider, rationalLatex, rationalNumber, rationalText } from "../rational.js";
 import { GraphView } from "./GraphView.jsx";
 import { ConnectionsLens, FormsLens, GeometryLens, LensTabs, RootsLens } from "./Lenses.jsx";
-import { evaluationLatex, pointLatex, rootSummary, schoolForm, SLIDER } from "./polynomial.js";
+import { evaluationLatex, pointLatex, rootSummary, schoolForm, SLIDER, usesParameter } from "./polynomial.js";
 
 const EXACT_LIMIT = 256;
 
@@ -103,6 +103,8 @@ export function PolynomialStage({
   const parameter = preview?.parameter || result?.parameter || view.mathRevision?.parameter || null;
   const sliderValue = parameter ? Math.min(SLIDER.max, Math.max(SLIDER.min, rationalNumber(parameter))) : 0;
   const disabled = !view.result;
+  // A polynomial written without c has no parameter to move.
+  const hasParameter = usesParameter(view.mathRevision?.acceptedInput ?? view.mathRevision?.expression ?? null);
 
   const change = async (command, payload) => {
     await settle();
@@ -205,6 +207,7 @@ export function PolynomialStage({
 
   const work = (
     <>
+      {hasParameter ? (
       <section className="nb-controls" aria-label={words.parameter}>
         <label className="nb-field-label" htmlFor="nb-c-slider">
           {words.parameter} = {parameter ? rationalText(parameter) : "—"}
@@ -254,6 +257,7 @@ export function PolynomialStage({
           </Button>
         </form>
       </section>
+      ) : null}
 
       <section className="nb-evaluation">
         <div className="small-label">
