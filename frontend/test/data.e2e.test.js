@@ -78,6 +78,41 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });
 
+  it("reads a Portuguese table in a Portuguese notebook: semicolons between cells, decimal commas in numbers, and says so", async () => {
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR"]);
+    bridges.push(bridge);
+    const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "pt-BR", colorScheme: "dark" });
+    await bridgeSetup.watchCommands(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(bridge.address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x + 1 = 3");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    await page.locator(".nb-item-bar select").waitFor();
+
+    const dialog = await openData(page);
+    const table = Buffer.from("nome;altura;idade\nAna;1,62;14\nRui;1,7;15\nEva;1,55;14\n", "utf8");
+    await dialog.locator("input[type=file]").setInputFiles({ name: "alturas.csv", mimeType: "text/csv", buffer: table });
+    await dialog.getByText("Original saved. Review its columns.").waitFor();
+    expect(await dialog.getByLabel("Delimiter").locator("option:checked").innerText()).toBe("Semicolon");
+    await dialog.getByLabel("One row represents").fill("one pupil");
+    await dialog.getByRole("button", { name: "Review table" }).click();
+    await dialog.getByRole("heading", { name: "Review the data meaning" }).waitFor();
+    await expect.poll(() => dialog.getByTestId("data-read-as").innerText()).toBe("Read with a semicolon between cells and a decimal comma in numbers.");
+    const height = dialog.locator(".dt-columns li", { hasText: "altura" });
+    await height.getByRole("button", { name: "Review column" }).click();
+    expect(await height.getByLabel("Column type").inputValue()).toBe("numeric");
+    expect(await height.getByLabel("Decimal mark").locator("option:checked").innerText()).toBe("Comma");
+    await expectDrawn(page, "review-portuguese-compact-dark");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("imports a table across a reload, accepts it, corrects a cell, shows a summary and a histogram and compares the table with an empirical model", async () => {
     const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     folders.push(dataDir);
