@@ -303,8 +303,10 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await page.getByText("Bézout certificate:").waitFor();
     await expectDrawn(page, "numbers-pt-BR-light");
     await page.getByRole("button", { name: "Use dark mode" }).click();
-    // The GCD in the notebook's notation.
-    expect(await formulas(page.locator(".tp-cards"))).toContain("\\operatorname{mdc}(84,126)=42");
+    // The GCD and the LCM in the notebook's notation, their arguments
+    // separated as a decimal comma asks.
+    expect(await formulas(page.locator(".tp-cards"))).toContain("\\operatorname{mdc}(84; 126)=42");
+    expect(await formulas(page.locator(".tp-cards"))).toContain("\\operatorname{mmc}(84; 126) = 252");
     await expectDrawn(page, "numbers-pt-BR-dark");
     await page.getByRole("button", { name: "Use light mode" }).click();
 
