@@ -569,6 +569,12 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.locator(".gm-workspace").waitFor();
     await expect.poll(() => page.locator(".gm-curve").count()).toBeGreaterThan(0);
     await expectDrawn(page, "function-pt-BR-dark");
+    // An input typed with the notebook's decimal comma: f(0,5) = −15/4.
+    await page.getByLabel("Operation", { exact: true }).selectOption("evaluate");
+    await page.getByLabel("Function input value").fill("0,5");
+    await page.getByRole("button", { name: "Calculate", exact: true }).click();
+    await expect.poll(async () => (await formulas(page.locator(".gm-result"))).join(" ")).toContain("\\frac{15}{4}");
+    expect(await page.locator(".gm-panel [role=alert]").count()).toBe(0);
     dialog = await addTopic(page, "Add", "Construction");
     await dialog.getByLabel("Label", { exact: true }).fill("A");
     await dialog.getByLabel("x coordinate", { exact: true }).fill("1");
