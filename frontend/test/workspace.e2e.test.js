@@ -331,6 +331,10 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.locator("#nb-expression").fill("p(x) = x^2 - 4x + 3");
     await page.getByRole("button", { name: "Use expression" }).click();
     await page.getByText("Accepted a definition").waitFor();
+    // Written without c, the polynomial offers no parameter to move.
+    await page.locator(".nb-evaluation").waitFor();
+    expect(await page.locator("#nb-c-slider").count()).toBe(0);
+    expect(await page.getByText("Parameter c").count()).toBe(0);
 
     // Every column ends at the window's bottom; the page itself never scrolls.
     const columns = () =>
