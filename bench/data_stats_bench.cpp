@@ -1,12 +1,17 @@
-// The data calculations over a 10,000-row table, beside Python's statistics
+// The data calculations over 10,000-row tables, beside Python's statistics
 // module on fractions.Fraction doing the same descriptions
 // (bench/python_stats_peer.py).
 //
-// The table is the largest a dataset holds: 10,000 observations of a height
-// in centimetres with one decimal place (one in a hundred missing) and a
-// group of four levels. Timed on the engine's side, each through the one
-// entry `calculate` (schema check, table charge, recipe, selection, the
-// result written as JSON values):
+// Each table is the largest a dataset holds: 10,000 observations of a height
+// in centimetres (one in a hundred missing) and a group of four levels. The
+// heights are written three ways, as a learner's tables come:
+//   decimal    one decimal place ("172.4");
+//   mixed      fractions p/q of denominators 1 to 97 ("2311/13"), whose
+//              common denominator is far past a machine word;
+//   lesson     a lesson's mix: whole numbers, one or two decimals, halves,
+//              thirds and quarters ("171", "172.4", "168.25", "343/2").
+// Timed on the engine's side, each through the one entry `calculate` (schema
+// check, table charge, recipe, selection, the result written as JSON values):
 //   summary    "data_summary": sum, mean, both variances with their square
 //              roots, quartiles with evidence, box plot, extremes;
 //   quantiles  the column's values gathered, sorted and the three quartiles
@@ -14,8 +19,13 @@
 //   frequency  "data_frequency": the whole frequency table, one page written;
 //   histogram  "data_histogram" over ten bins of exact edges;
 //   groups     "data_group_summary": the summary of each of the four groups.
-// The goal: every analysis at least 100 times Python's rate. Both sides'
-// exact results are compared before any figure is printed.
+// Both sides are timed alike, case by case: one call of the engine, then one
+// call of Python's (a script kept running and asked one case at a time), the
+// pair repeated, each side's wall and CPU time of every call kept; the median
+// of each side is reported per case with the ratio of medians, then the
+// lowest of those ratios. The goal: every analysis on every table at least 100
+// times Python's rate. Both sides' exact results are compared before any
+// figure is printed.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -32,6 +42,7 @@
 #include <vector>
 
 #include "bench/support/sympy.hpp"
+#include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
 #include "core/data/model/recipe.hpp"
 #include "core/data/model/table.hpp"
@@ -50,6 +61,13 @@ using data::Specification;
 
 constexpr std::size_t kRows = 10'000;
 
+enum class Kind { Decimal, Mixed, Lesson };
+constexpr Kind kKinds[] = {Kind::Decimal, Kind::Mixed, Kind::Lesson};
+
+const char* name_of(Kind kind) {
+  return kind == Kind::Decimal ? "decimal" : kind == Kind::Mixed ? "mixed" : "lesson";
+}
+
 struct Table {
   std::vector<std::string> heights;
   std::vector<std::string> groups;
@@ -60,41 +78,78 @@ struct Table {
   std::optional<data::Table> columns;
 };
 
-const Table& table() {
-  static Table t = [] {
-    Table out;
-    std::mt19937_64 random(20261227);
-    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    const char* const levels[] = {"a", "b", "c", "d"};
-    std::vector<data::parsing::Record> records;
-    for (std::size_t i = 0; i < kRows; ++i) {
-      std::string height = pick(1, 100) == 1 ? "" : std::to_string(pick(140, 199)) + "." + std::to_string(pick(0, 9));
-      std::string group = levels[pick(0, 3)];
-      records.push_back({height, group});
-      out.heights.push_back(std::move(height));
-      out.groups.push_back(std::move(group));
-    }
-    Specification& s = out.specification;
-    s.kind = "dataInvestigation";
-    s.name = "Heights";
-    data::Column x{.id = "height", .name = "Height", .kind = data::ColumnKind::Numeric, .unitLabel = "cm"};
-    data::Column g{.id = "group", .name = "Group", .kind = data::ColumnKind::Categorical};
-    for (const char* level : levels) g.categoryLevels.push_back({level, std::string("Group ") + level});
-    s.columns = {x, g};
-    auto rows = data::parsing::interpret(s, records, "bench");
-    if (!rows) {
-      std::fprintf(stderr, "the table was refused: %s\n", rows.error().message.c_str());
-      std::abort();
-    }
-    out.rows = std::move(*rows);
-    return out;
-  }();
+// A height between 140 and 200 written as the table's kind writes it.
+std::string height_text(Kind kind, const std::function<int(int, int)>& pick) {
+  const auto decimal = [&](int places) {
+    std::string digits = std::to_string(pick(0, places == 1 ? 9 : 99));
+    if (places == 2 && digits.size() < 2) digits.insert(0, "0");
+    return std::to_string(pick(140, 199)) + "." + digits;
+  };
+  const auto fraction = [&](int low, int high) {
+    const int q = pick(low, high);
+    const int p = pick(140 * q, 199 * q);
+    return q == 1 ? std::to_string(p) : std::to_string(p) + "/" + std::to_string(q);
+  };
+  switch (kind) {
+    case Kind::Decimal:
+      return decimal(1);
+    case Kind::Mixed:
+      return fraction(1, 97);
+    case Kind::Lesson:
+      switch (pick(0, 3)) {
+        case 0:
+          return std::to_string(pick(140, 199));
+        case 1:
+          return decimal(1);
+        case 2:
+          return decimal(2);
+        default:
+          return fraction(2, 4);
+      }
+  }
+  return "";
+}
+
+Table build(Kind kind) {
+  Table out;
+  std::mt19937_64 random(20261227 + static_cast<int>(kind));
+  const std::function<int(int, int)> pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const char* const levels[] = {"a", "b", "c", "d"};
+  std::vector<data::parsing::Record> records;
+  for (std::size_t i = 0; i < kRows; ++i) {
+    std::string height = pick(1, 100) == 1 ? "" : height_text(kind, pick);
+    std::string group = levels[pick(0, 3)];
+    records.push_back({height, group});
+    out.heights.push_back(std::move(height));
+    out.groups.push_back(std::move(group));
+  }
+  Specification& s = out.specification;
+  s.kind = "dataInvestigation";
+  s.name = "Heights";
+  data::Column x{.id = "height", .name = "Height", .kind = data::ColumnKind::Numeric, .unitLabel = "cm"};
+  data::Column g{.id = "group", .name = "Group", .kind = data::ColumnKind::Categorical};
+  for (const char* level : levels) g.categoryLevels.push_back({level, std::string("Group ") + level});
+  s.columns = {x, g};
+  auto rows = data::parsing::interpret(s, records, "bench");
+  if (!rows) {
+    std::fprintf(stderr, "the table was refused: %s\n", rows.error().message.c_str());
+    std::abort();
+  }
+  out.rows = std::move(*rows);
+  return out;
+}
+
+const Table& table(Kind kind) {
+  // Built in place: the column form refers to the description and rows.
+  static Table tables[] = {build(Kind::Decimal), build(Kind::Mixed), build(Kind::Lesson)};
   static const bool built = [] {
-    t.columns.emplace(t.specification, t.rows);
+    for (Table& t : tables) t.columns.emplace(t.specification, t.rows);
     return true;
   }();
   (void)built;
-  return t;
+  return tables[static_cast<int>(kind)];
 }
 
 std::vector<std::string> edges() {
@@ -113,7 +168,7 @@ json::Value arguments(std::string_view operation) {
   return a;
 }
 
-json::Value calculate(std::string_view operation) {
+json::Value calculate(Kind kind, std::string_view operation) {
   static const json::Value summary = arguments("data_summary"), frequency = arguments("data_frequency"),
                            histogram = arguments("data_histogram"), groups = arguments("data_group_summary");
   const json::Value& given = operation == "data_summary"     ? summary
@@ -121,7 +176,7 @@ json::Value calculate(std::string_view operation) {
                              : operation == "data_histogram" ? histogram
                                                              : groups;
   auto budget = algebra::Budget::default_();
-  auto out = data::operations::calculate(*table().columns, operation, given, budget);
+  auto out = data::operations::calculate(*table(kind).columns, operation, given, budget);
   if (!out) {
     std::fprintf(stderr, "%s failed: %s\n", std::string(operation).c_str(), out.error().message.c_str());
     std::abort();
@@ -130,8 +185,8 @@ json::Value calculate(std::string_view operation) {
 }
 
 // The summary's quantile part: values gathered, sorted, three quartiles.
-std::vector<std::string> quantiles() {
-  const Table& t = table();
+std::vector<std::string> quantiles(Kind kind) {
+  const Table& t = table(kind);
   data::operations::Selected selection;
   selection.rows.reserve(t.rows.size());
   selection.positions.reserve(t.rows.size());
@@ -154,40 +209,33 @@ std::vector<std::string> quantiles() {
   return out;
 }
 
-void BM_Summary(benchmark::State& state) {
-  (void)table();
-  for (auto _ : state) benchmark::DoNotOptimize(calculate("data_summary"));
-}
-BENCHMARK(BM_Summary)->Unit(benchmark::kMillisecond);
-
-void BM_Quantiles(benchmark::State& state) {
-  (void)table();
-  for (auto _ : state) benchmark::DoNotOptimize(quantiles());
-}
-BENCHMARK(BM_Quantiles)->Unit(benchmark::kMillisecond);
-
-void BM_Frequency(benchmark::State& state) {
-  (void)table();
-  for (auto _ : state) benchmark::DoNotOptimize(calculate("data_frequency"));
-}
-BENCHMARK(BM_Frequency)->Unit(benchmark::kMillisecond);
-
-void BM_Histogram(benchmark::State& state) {
-  (void)table();
-  for (auto _ : state) benchmark::DoNotOptimize(calculate("data_histogram"));
-}
-BENCHMARK(BM_Histogram)->Unit(benchmark::kMillisecond);
-
-void BM_GroupSummary(benchmark::State& state) {
-  (void)table();
-  for (auto _ : state) benchmark::DoNotOptimize(calculate("data_group_summary"));
-}
-BENCHMARK(BM_GroupSummary)->Unit(benchmark::kMillisecond);
-
-struct Timing {
-  double wall = 0;  // the fastest round, seconds
-  double cpu = 0;   // the fastest round's CPU time of this thread, seconds
+struct Analysis {
+  const char* name;
+  const char* operation;  // nullptr for the quantiles
 };
+constexpr Analysis kAnalyses[] = {
+    {"summary", "data_summary"},       {"quantiles", nullptr},           {"frequency", "data_frequency"},
+    {"histogram", "data_histogram"},   {"groups", "data_group_summary"},
+};
+
+void run(Kind kind, const Analysis& analysis) {
+  if (analysis.operation == nullptr)
+    benchmark::DoNotOptimize(quantiles(kind));
+  else
+    benchmark::DoNotOptimize(calculate(kind, analysis.operation));
+}
+
+void BM_Analysis(benchmark::State& state) {
+  const Kind kind = kKinds[state.range(0)];
+  const Analysis& analysis = kAnalyses[state.range(1)];
+  (void)table(kind);
+  state.SetLabel(std::string(name_of(kind)) + " " + analysis.name);
+  for (auto _ : state) run(kind, analysis);
+}
+BENCHMARK(BM_Analysis)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}})
+    ->ArgNames({"table", "analysis"})
+    ->Unit(benchmark::kMillisecond);
 
 double thread_seconds() {
   timespec now{};
@@ -195,99 +243,135 @@ double thread_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The fastest of `rounds` rounds by the wall clock and by this thread's CPU
-// time (the steadier figure on a loaded machine; Python reports both too).
-Timing timed(const std::function<void()>& work, int rounds) {
-  Timing best{1e9, 1e9};
-  for (int i = 0; i < rounds; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpu = thread_seconds();
-    work();
-    best.cpu = std::min(best.cpu, thread_seconds() - cpu);
-    best.wall = std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
 std::string text(const json::Value& number) {
   auto read = json::from_value<Number>(number);
   return read ? read->text() : "?";
 }
 
-// Whether the engine's answers are Python's.
-bool agree(const json::Value& python) {
-  const json::Value summary = calculate("data_summary");
-  const json::Value& theirs = python["summary"]["result"];
+// Whether the engine's answers on the table are Python's (`python` holds its
+// answer to each analysis, by name).
+bool agree(Kind kind, const json::Value& python) {
+  const json::Value summary = calculate(kind, "data_summary");
+  const json::Value& theirs = python["summary"];
   bool same = summary["n"] == theirs["n"];
   for (const char* member : {"sum", "mean", "varianceN", "varianceSample", "q1", "median", "q3", "minimum", "maximum"})
     same = same && text(summary[member]) == theirs[member].get<std::string>();
   same = same && text(summary["boxPlot"]["lowerFence"]) == theirs["lowerFence"].get<std::string>();
   same = same && summary["boxPlot"]["outlierCount"] == theirs["outliers"];
-  const std::vector<std::string> q = quantiles();
-  for (std::size_t i = 0; i < 3; ++i) same = same && q[i] == python["quantiles"]["result"][i].get<std::string>();
-  const json::Value frequency = calculate("data_frequency");
-  same = same && frequency["totalBins"] == python["frequency"]["result"]["totalBins"];
-  same = same && text(frequency["bins"][0]["value"]["value"]) == python["frequency"]["result"]["first"].get<std::string>();
-  same = same && frequency["bins"][0]["count"] == python["frequency"]["result"]["firstCount"];
-  const json::Value histogram = calculate("data_histogram");
+  const std::vector<std::string> q = quantiles(kind);
+  for (std::size_t i = 0; i < 3; ++i) same = same && q[i] == python["quantiles"][i].get<std::string>();
+  const json::Value frequency = calculate(kind, "data_frequency");
+  same = same && frequency["totalBins"] == python["frequency"]["totalBins"];
+  same = same && text(frequency["bins"][0]["value"]["value"]) == python["frequency"]["first"].get<std::string>();
+  same = same && frequency["bins"][0]["count"] == python["frequency"]["firstCount"];
+  const json::Value histogram = calculate(kind, "data_histogram");
   for (std::size_t i = 0; i < histogram["bins"].size(); ++i)
-    same = same && histogram["bins"][i]["count"] == python["histogram"]["result"]["counts"][i];
-  const json::Value groups = calculate("data_group_summary");
+    same = same && histogram["bins"][i]["count"] == python["histogram"]["counts"][i];
+  const json::Value groups = calculate(kind, "data_group_summary");
   for (const json::Value& group : groups["groups"]) {
     const std::string level = group["value"]["value"].get<std::string>();
-    same = same && text(group["summary"]["mean"]) == python["groups"]["result"][level].get<std::string>();
+    same = same && text(group["summary"]["mean"]) == python["groups"][level].get<std::string>();
   }
   return same;
 }
 
-void compare_with_python() {
-  constexpr int kRounds = 5;
-  const Table& t = table();
-  const auto python =
-      bench::run_sympy("python_stats_peer.py", json::Value{{"x", t.heights}, {"g", t.groups}, {"edges", edges()}, {"rounds", kRounds}});
-  constexpr int kEngineRounds = 30;
-  struct Analysis {
-    const char* name;
-    std::function<void()> work;
-  };
-  const Analysis analyses[] = {
-      {"summary", [] { benchmark::DoNotOptimize(calculate("data_summary")); }},
-      {"quantiles", [] { benchmark::DoNotOptimize(quantiles()); }},
-      {"frequency", [] { benchmark::DoNotOptimize(calculate("data_frequency")); }},
-      {"histogram", [] { benchmark::DoNotOptimize(calculate("data_histogram")); }},
-      {"groups", [] { benchmark::DoNotOptimize(calculate("data_group_summary")); }},
-  };
-  std::printf("table: %zu rows, %zu with a height\n", t.rows.size(),
-              static_cast<std::size_t>(std::count_if(t.heights.begin(), t.heights.end(),
-                                                     [](const std::string& h) { return !h.empty(); })));
-  if (!python) {
-    std::printf("Python could not be run (/usr/bin/python3 with its standard library)\n");
-    return;
+std::string load_average() {
+  std::FILE* file = std::fopen("/proc/loadavg", "r");
+  if (file == nullptr) return "unknown";
+  char line[128] = {};
+  const bool read = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  if (!read) return "unknown";
+  std::string out(line);
+  // The three averages only.
+  std::size_t at = 0;
+  for (int field = 0; field < 3 && at != std::string::npos; ++field) at = out.find(' ', at + 1);
+  return out.substr(0, at);
+}
+
+void compare_with_python(int rounds) {
+  bench::SympySession python("python_stats_peer.py", "--interleaved");
+  std::printf("load average before: %s\n", load_average().c_str());
+  std::printf("each case: %d alternating pairs of one engine call and one Python call; medians\n", rounds);
+  std::printf("%-8s %-10s %11s %11s %12s %12s %9s %9s\n", "table", "analysis", "engine CPU", "engine wall",
+              "Python CPU", "Python wall", "x by CPU", "x by wall");
+  double worst_cpu = 1e300, worst_wall = 1e300;
+  std::string worst_cpu_case, worst_wall_case;
+  std::vector<double> ratios_cpu, ratios_wall;
+  for (const Kind kind : kKinds) {
+    const Table& t = table(kind);
+    const std::string name = name_of(kind);
+    const auto loaded =
+        python.ask(json::Value{{"name", name}, {"load", {{"x", t.heights}, {"g", t.groups}, {"edges", edges()}}}});
+    if (!loaded) {
+      std::printf("Python could not be run (/usr/bin/python3 with its standard library)\n");
+      return;
+    }
+    json::Value answers = json::Value::object();
+    for (const Analysis& a : kAnalyses) {
+      const auto answer = python.ask(json::Value{{"name", name}, {"analysis", a.name}});
+      if (!answer) {
+        std::printf("Python failed on %s %s\n", name.c_str(), a.name);
+        return;
+      }
+      answers[a.name] = (*answer)["result"];
+    }
+    if (!agree(kind, answers)) {
+      std::printf("Python and the engine disagree on the %s table's statistics: no figures\n", name.c_str());
+      return;
+    }
+    for (const Analysis& a : kAnalyses) {
+      std::vector<double> ours_cpu, ours_wall, theirs_cpu, theirs_wall;
+      for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = thread_seconds();
+        run(kind, a);
+        ours_cpu.push_back(thread_seconds() - cpu);
+        ours_wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const auto answer = python.ask(json::Value{{"name", name}, {"analysis", a.name}});
+        if (!answer) {
+          std::printf("Python failed on %s %s\n", name.c_str(), a.name);
+          return;
+        }
+        theirs_cpu.push_back((*answer)["cpu"].get<double>());
+        theirs_wall.push_back((*answer)["seconds"].get<double>());
+      }
+      const double oc = bench::median(ours_cpu), ow = bench::median(ours_wall);
+      const double tc = bench::median(theirs_cpu), tw = bench::median(theirs_wall);
+      const double by_cpu = tc / oc, by_wall = tw / ow;
+      ratios_cpu.push_back(by_cpu);
+      ratios_wall.push_back(by_wall);
+      const std::string label = name + " " + a.name;
+      if (by_cpu < worst_cpu) worst_cpu = by_cpu, worst_cpu_case = label;
+      if (by_wall < worst_wall) worst_wall = by_wall, worst_wall_case = label;
+      std::printf("%-8s %-10s %8.3f ms %8.3f ms %9.2f ms %9.2f ms %8.0fx %8.0fx\n", name.c_str(), a.name, oc * 1e3,
+                  ow * 1e3, tc * 1e3, tw * 1e3, by_cpu, by_wall);
+    }
   }
-  if (!agree(*python)) {
-    std::printf("Python and the engine disagree on the table's statistics: no figures\n");
-    return;
-  }
-  std::printf("%-10s %12s %12s %14s %14s %10s %10s\n", "analysis", "engine CPU", "engine wall", "Python CPU",
-              "Python wall", "x by CPU", "x by wall");
-  for (const Analysis& a : analyses) {
-    const Timing ours = timed(a.work, kEngineRounds);
-    const Timing theirs{(*python)[a.name]["seconds"].get<double>(), (*python)[a.name]["cpu"].get<double>()};
-    std::printf("%-10s %9.3f ms %9.3f ms %11.2f ms %11.2f ms %9.0fx %9.0fx\n", a.name, ours.cpu * 1e3, ours.wall * 1e3,
-                theirs.cpu * 1e3, theirs.wall * 1e3, theirs.cpu / ours.cpu, theirs.wall / ours.wall);
-  }
-  std::printf("goal: 100x for every analysis\n");
+  std::printf("median ratio over the %zu cases: %.0fx by CPU, %.0fx by wall\n", ratios_cpu.size(),
+              bench::median(ratios_cpu), bench::median(ratios_wall));
+  std::printf("worst case: %.0fx by CPU (%s), %.0fx by wall (%s)\n", worst_cpu, worst_cpu_case.c_str(), worst_wall,
+              worst_wall_case.c_str());
+  std::printf("load average after: %s\n", load_average().c_str());
+  std::printf("goal: 100x for every analysis on every table\n");
 }
 
 }  // namespace
 }  // namespace lumaro
 
-// --engine-only leaves out the side-by-side run (for profiling).
+// --engine-only leaves out the side-by-side run (for profiling); --rounds=N
+// sets the pairs per case of that run (15 unless told).
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const bool engine_only = argc > 1 && std::string_view(argv[1]) == "--engine-only";
+  bool engine_only = false;
+  int rounds = 15;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view given(argv[i]);
+    if (given == "--engine-only") engine_only = true;
+    if (given.starts_with("--rounds=")) rounds = std::max(1, std::atoi(argv[i] + 9));
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!engine_only) lumaro::compare_with_python();
+  if (!engine_only) lumaro::compare_with_python(rounds);
   return 0;
 }

@@ -1,12 +1,17 @@
-"""Python's side of data_stats_bench: the same 10,000-row table described with
+"""Python's side of data_stats_bench: the same 10,000-row tables described with
 the statistics module on fractions.Fraction, collections.Counter and a
 hand-written binning.
 
-Reads one JSON object from standard input:
-  {"x": [number texts, "" for a missing value], "g": [level identities],
-   "edges": [number texts], "rounds": r}
-and writes one JSON object with, for each analysis, the fastest round's wall
-and CPU seconds and its results as "n" or "n/d" texts:
+Kept running beside the benchmark and asked one JSON line at a time (see
+peer_timing.serve), so that both sides are timed case by case, alternately,
+under the same load:
+  {"name": t, "load": {"x": [number texts, "" for a missing value],
+   "g": [level identities], "edges": [number texts]}}
+keeps a table under the name t (its texts turned into Fractions once: the
+import is timed by another benchmark) and answers {"loaded": count};
+  {"name": t, "analysis": a}
+runs one analysis once and answers its wall and CPU seconds and its results
+as "n" or "n/d" texts, {"seconds", "cpu", "result"}:
   summary    sum, mean, pvariance, variance, the three quartiles by
              statistics.quantiles(method="inclusive"), minimum, maximum, the
              box plot's fences and outlier count, and both standard
@@ -17,16 +22,14 @@ and CPU seconds and its results as "n" or "n/d" texts:
   histogram  the values binned by hand between exact edges (last bin closed),
              with exact frequencies and densities;
   groups     the summary of each group of g, groups in byte order.
-The texts are turned into Fractions once, before any round: the import is
-timed by another benchmark.
 """
-import json
 import math
 import statistics
-import sys
 import time
 from collections import Counter
 from fractions import Fraction
+
+from peer_timing import serve
 
 
 def summary(values):
@@ -83,33 +86,38 @@ def groups(values, keys):
     return {k: summary(members[k])["mean"] for k in sorted(members, key=lambda k: k.encode())}
 
 
-def timed(work, rounds):
-    best = cpu = None
-    result = None
-    for _ in range(rounds):
-        start, start_cpu = time.perf_counter(), time.thread_time()
-        result = work()
-        wall, used = time.perf_counter() - start, time.thread_time() - start_cpu
-        best = wall if best is None else min(best, wall)
-        cpu = used if cpu is None else min(cpu, used)
-    return {"seconds": best, "cpu": cpu, "result": result}
+def timed(work):
+    start, start_cpu = time.perf_counter(), time.thread_time()
+    result = work()
+    wall, used = time.perf_counter() - start, time.thread_time() - start_cpu
+    return {"seconds": wall, "cpu": used, "result": result}
 
 
 def main():
-    request = json.load(sys.stdin)
-    rounds = request["rounds"]
-    present = [(Fraction(x), g) for x, g in zip(request["x"], request["g"]) if x != ""]
-    values = [v for v, _ in present]
-    keys = [g for _, g in present]
-    edges = [Fraction(e) for e in request["edges"]]
-    out = {
-        "summary": timed(lambda: summary(values), rounds),
-        "quantiles": timed(lambda: quantiles(values), rounds),
-        "frequency": timed(lambda: frequency(values), rounds),
-        "histogram": timed(lambda: histogram(values, edges), rounds),
-        "groups": timed(lambda: groups(values, keys), rounds),
-    }
-    json.dump(out, sys.stdout)
+    tables = {}
+
+    def answer(question):
+        if "load" in question:
+            given = question["load"]
+            present = [(Fraction(x), g) for x, g in zip(given["x"], given["g"]) if x != ""]
+            tables[question["name"]] = {
+                "values": [v for v, _ in present],
+                "keys": [g for _, g in present],
+                "edges": [Fraction(e) for e in given["edges"]],
+            }
+            return {"loaded": len(present)}
+        t = tables[question["name"]]
+        values, keys, edges = t["values"], t["keys"], t["edges"]
+        work = {
+            "summary": lambda: summary(values),
+            "quantiles": lambda: quantiles(values),
+            "frequency": lambda: frequency(values),
+            "histogram": lambda: histogram(values, edges),
+            "groups": lambda: groups(values, keys),
+        }[question["analysis"]]
+        return timed(work)
+
+    serve(answer)
 
 
 if __name__ == "__main__":

@@ -113,7 +113,9 @@ std::optional<Scaled> scale(std::size_t n, const Get& number_at) {
 }
 
 // The positions of the numerators in ascending order, equal ones in position
-// order: a counting sort when their range is narrow, else a stable sort.
+// order: a counting sort when their range is narrow, else a sort of each
+// numerator's offset and position packed in one word (a stable sort when they
+// do not fit one).
 std::vector<std::uint32_t> stable_order(const Scaled& scaled);
 
 // An integer of at most 127 bits as a GMP integer.

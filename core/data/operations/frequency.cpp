@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/data/model/approximate_order.hpp"
 #include "core/data/model/cell_value.hpp"
 #include "core/data/model/scaled.hpp"
 #include "core/data/operations/arguments.hpp"
@@ -38,37 +39,33 @@ struct Entry {
 };
 
 // The positions of `numbers` in the order of their values, equal values in
-// position order. The nearest doubles sort first (rounding never reverses an
+// position order; `starts` is set to whether each place of that order holds
+// the first of its value. The nearest doubles sort first (rounding never reverses an
 // order); only runs of equal doubles compare the exact numbers.
-std::vector<std::size_t> by_value(const std::vector<const Number*>& numbers) {
-  struct Key {
-    double approximate;
-    std::size_t index;
-  };
-  std::vector<Key> keys;
-  keys.reserve(numbers.size());
-  for (std::size_t i = 0; i < numbers.size(); ++i) keys.push_back(Key{numbers[i]->approximate(), i});
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    return a.approximate < b.approximate || (a.approximate == b.approximate && a.index < b.index);
-  });
+std::vector<std::size_t> by_value(const std::vector<const Number*>& numbers, std::vector<bool>& starts) {
+  std::vector<double> approximations;
+  approximations.reserve(numbers.size());
+  for (const Number* number : numbers) approximations.push_back(number->approximate());
+  std::vector<std::uint32_t> keys = model::approximate_order(approximations);
+  starts.assign(numbers.size(), false);
   for (std::size_t start = 0; start < keys.size();) {
     std::size_t end = start + 1;
-    while (end < keys.size() && keys[end].approximate == keys[start].approximate) ++end;
+    while (end < keys.size() && approximations[keys[end]] == approximations[keys[start]]) ++end;
     bool equal = true;
-    for (std::size_t i = start + 1; equal && i < end; ++i) equal = *numbers[keys[i].index] == *numbers[keys[start].index];
-    if (!equal)
+    for (std::size_t i = start + 1; equal && i < end; ++i) equal = *numbers[keys[i]] == *numbers[keys[start]];
+    starts[start] = true;
+    if (!equal) {
       std::sort(keys.begin() + static_cast<std::ptrdiff_t>(start), keys.begin() + static_cast<std::ptrdiff_t>(end),
-                [&](const Key& a, const Key& b) {
-                  if (*numbers[a.index] < *numbers[b.index]) return true;
-                  if (*numbers[b.index] < *numbers[a.index]) return false;
-                  return a.index < b.index;
+                [&](std::uint32_t a, std::uint32_t b) {
+                  if (*numbers[a] < *numbers[b]) return true;
+                  if (*numbers[b] < *numbers[a]) return false;
+                  return a < b;
                 });
+      for (std::size_t i = start + 1; i < end; ++i) starts[i] = !(*numbers[keys[i]] == *numbers[keys[i - 1]]);
+    }
     start = end;
   }
-  std::vector<std::size_t> order;
-  order.reserve(keys.size());
-  for (const Key& key : keys) order.push_back(key.index);
-  return order;
+  return std::vector<std::size_t>(keys.begin(), keys.end());
 }
 
 // The value key of a categorical or Boolean value, written into `out`.
@@ -505,9 +502,10 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
     std::vector<const Number*> numbers;
     numbers.reserve(held.size());
     for (const CellValue* value : held) numbers.push_back(&std::get<CellValue::Numeric>(*value).value);
-    const std::vector<std::size_t> order = by_value(numbers);
+    std::vector<bool> starts;
+    const std::vector<std::size_t> order = by_value(numbers, starts);
     for (std::size_t i = 0; i < order.size(); ++i) {
-      if (i == 0 || !(*numbers[order[i]] == *numbers[order[i - 1]])) entries.push_back(Entry{held[order[i]], 0, {}});
+      if (starts[i]) entries.push_back(Entry{held[order[i]], 0, {}});
       if (on_page(entries.size() - 1))
         admit(entries.back(), *rows[order[i]]);
       else

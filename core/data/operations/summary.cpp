@@ -1,7 +1,10 @@
 // Summaries are computed on the sorted pairs in one pass per figure; every
-// arithmetic step goes through Number, which holds each intermediate to the
-// 512-bit bound, so a pathological table ends in "arithmetic_limit" instead
-// of growing without bound.
+// arithmetic step of the general path goes through Number, which holds each
+// intermediate to the 512-bit bound, so a pathological table ends in
+// "arithmetic_limit" instead of growing without bound. Values with a scaled
+// form, or whose sums over their common denominator are far enough inside the
+// bound that the general path could not meet it, are summed as integers
+// instead, with one reduction per figure.
 #include "core/data/operations/summary.hpp"
 
 #include <algorithm>
@@ -13,6 +16,10 @@
 #include <string>
 #include <utility>
 
+#include <gmpxx.h>
+
+#include "core/data/model/approximate_order.hpp"
+#include "core/data/model/common_sums.hpp"
 #include "core/data/model/scaled.hpp"
 #include "core/data/operations/common.hpp"
 #include "core/support/result.hpp"
@@ -20,6 +27,7 @@
 namespace lumaro::data::operations {
 namespace {
 
+using model::CommonSums;
 using model::scale;
 using model::stable_order;
 using model::wide_integer;
@@ -101,14 +109,10 @@ std::pair<std::uint64_t, std::uint64_t> prefix(std::string_view text) {
 // rest read only when those agree) and, last, the selection position, which
 // makes the order the stable one.
 void sort_by_approximation(std::vector<ValuePair>& pairs) {
-  struct Key {
-    double approximate;
-    std::size_t index;
-  };
-  std::vector<Key> keys;
-  keys.reserve(pairs.size());
-  for (std::size_t i = 0; i < pairs.size(); ++i) keys.push_back(Key{pairs[i].value.approximate(), i});
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.approximate < b.approximate; });
+  std::vector<double> approximations;
+  approximations.reserve(pairs.size());
+  for (const ValuePair& pair : pairs) approximations.push_back(pair.value.approximate());
+  std::vector<std::uint32_t> order = model::approximate_order(approximations);
 
   struct Tie {
     std::uint64_t high, low;
@@ -122,28 +126,28 @@ void sort_by_approximation(std::vector<ValuePair>& pairs) {
     if (y.value < x.value) return false;
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
-    const int order = x.row->id.compare(y.row->id);
-    if (order != 0) return order < 0;
+    const int order_of_ids = x.row->id.compare(y.row->id);
+    if (order_of_ids != 0) return order_of_ids < 0;
     return a.index < b.index;
   };
-  for (std::size_t start = 0; start < keys.size();) {
+  for (std::size_t start = 0; start < order.size();) {
     std::size_t end = start + 1;
-    while (end < keys.size() && keys[end].approximate == keys[start].approximate) ++end;
+    while (end < order.size() && approximations[order[end]] == approximations[order[start]]) ++end;
     if (end - start > 1) {
       ties.clear();
       for (std::size_t i = start; i < end; ++i) {
-        const auto [high, low] = prefix(pairs[keys[i].index].row->id);
-        ties.push_back(Tie{high, low, keys[i].index});
+        const auto [high, low] = prefix(pairs[order[i]].row->id);
+        ties.push_back(Tie{high, low, order[i]});
       }
       std::sort(ties.begin(), ties.end(), before);
-      for (std::size_t i = start; i < end; ++i) keys[i].index = ties[i - start].index;
+      for (std::size_t i = start; i < end; ++i) order[i] = static_cast<std::uint32_t>(ties[i - start].index);
     }
     start = end;
   }
 
   std::vector<ValuePair> ordered;
   ordered.reserve(pairs.size());
-  for (const Key& key : keys) ordered.push_back(std::move(pairs[key.index]));
+  for (const std::uint32_t i : order) ordered.push_back(std::move(pairs[i]));
   pairs = std::move(ordered);
 }
 
@@ -191,6 +195,29 @@ void sort_scaled(std::vector<ValuePair>& pairs, Scaled& scaled) {
 
 std::optional<Scaled> scaled_values(const std::vector<ValuePair>& pairs) {
   return scale(pairs.size(), [&](std::size_t i) -> const Number& { return pairs[i].value; });
+}
+
+// The sums of the values over their common denominator when the fraction
+// arithmetic of the general path could not have met the 512-bit limit on the
+// way: then both give the same figures and the same refusals. With L the
+// common denominator, A the sum of the scaled values and W the widest, every
+// partial sum is some T / L with |T| at most the sum of magnitudes M, each
+// deviation from the mean (n x L - A) / (n L) with a numerator of at most
+// E = n W + M, and every partial sum of squared deviations a numerator of at
+// most n E^2 over a denominator dividing (n L)^2: the limit holds for all of
+// them when it holds for n E^2 and (n L)^2. Nothing when a value is held in a
+// GMP fraction or those bounds pass the limit.
+std::optional<CommonSums> sums_within_limit(const std::vector<ValuePair>& pairs) {
+  std::optional<CommonSums> sums = model::common_sums(
+      pairs.size(), [&](std::size_t i) -> const Number& { return pairs[i].value; }, model::kArithmeticBits / 2);
+  if (!sums) return std::nullopt;
+  const mpz_class count(static_cast<unsigned long>(sums->count));
+  const mpz_class widest_deviation = count * sums->widest + sums->magnitudes;
+  const mpz_class whole = count * sums->denominator;
+  if (model::bit_length(count * widest_deviation * widest_deviation) > model::kArithmeticBits ||
+      model::bit_length(whole * whole) > model::kArithmeticBits)
+    return std::nullopt;
+  return sums;
 }
 
 }  // namespace
@@ -270,9 +297,15 @@ core::Result<json::Value> summary_of(std::vector<ValuePair>& pairs, json::Value 
   else
     sort_by_approximation(pairs);
   const std::size_t n = pairs.size();
+  // Without a scaled form, short values whose sums over their common
+  // denominator stay far enough inside the limit are summed over it.
+  const std::optional<CommonSums> common = scaled ? std::nullopt : sums_within_limit(pairs);
   Number sum;
   __int128 scaled_sum = 0;
-  if (scaled) {
+  if (common) {
+    LUMARO_CHECK(budget.data_visit_each(n, 1));
+    sum = LUMARO_TRY(Number::normalised(common->sum, common->denominator));
+  } else if (scaled) {
     for (const std::int64_t a : scaled->numerators) {
       LUMARO_CHECK(budget.data_visit(1));
       scaled_sum += a;
@@ -302,7 +335,13 @@ core::Result<json::Value> summary_of(std::vector<ValuePair>& pairs, json::Value 
 
   const Number mean = LUMARO_TRY(sum.div(count_of(n)));
   Number squares;
-  if (scaled) {
+  if (common) {
+    // As below with the common denominator L: (nQ - A^2) / (n L^2).
+    LUMARO_CHECK(budget.data_visit_each(n, 3));
+    const mpz_class count(static_cast<unsigned long>(n));
+    squares = LUMARO_TRY(Number::normalised(count * common->squares - common->sum * common->sum,
+                                            count * common->denominator * common->denominator));
+  } else if (scaled) {
     // The sum of (x - mean)^2 is (nQ - A^2) / (n D^2) for the scaled sum A,
     // the scaled sum of squares Q and the common denominator D.
     __int128 scaled_squares = 0;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gmpxx.h>
 
 #include "core/budget/budget.hpp"
 #include "core/data/model/recipe.hpp"
@@ -320,6 +323,47 @@ TEST(DataSummary, QuantileAtTheEndsAndArithmeticBound) {
   auto budget = algebra::Budget::default_();
   EXPECT_EQ(failure(operations::summary(wide, json::Value::object(), "", budget)),
             error("arithmetic_limit", "Data arithmetic exceeds 512 bits."));
+}
+
+// Short values whose denominators (1 to 97) have no common multiple within a
+// machine word are summed over their common denominator: the figures are
+// those of fraction arithmetic. Short values whose partial sums pass the
+// 512-bit limit (nine prime denominators above 2^62) are still refused.
+TEST(DataSummary, MixedDenominatorsAndShortValuesPastTheBound) {
+  std::vector<std::string> texts;
+  std::vector<mpq_class> exact;
+  for (long i = 0; i < 600; ++i) {
+    const long q = 1 + i % 97;
+    const long p = (i % 3 == 0 ? -1 : 1) * (140 * q + (i * 7919) % (60 * q));
+    texts.push_back(std::to_string(p) + "/" + std::to_string(q));
+    exact.emplace_back(p, q);
+    exact.back().canonicalize();
+  }
+  auto s = summarise(texts);
+  ASSERT_TRUE(s.has_value()) << s.error().debug();
+  mpq_class sum = 0;
+  for (const mpq_class& x : exact) sum += x;
+  const mpq_class mean = sum / static_cast<long>(exact.size());
+  mpq_class squares = 0;
+  for (const mpq_class& x : exact) squares += (x - mean) * (x - mean);
+  const auto text = [](const mpq_class& q) { return q.get_den() == 1 ? q.get_num().get_str() : q.get_str(); };
+  EXPECT_EQ(N((*s)["sum"]), text(sum));
+  EXPECT_EQ(N((*s)["mean"]), text(mean));
+  EXPECT_EQ(N((*s)["varianceN"]), text(mpq_class(squares / static_cast<long>(exact.size()))));
+  EXPECT_EQ(N((*s)["varianceSample"]), text(mpq_class(squares / static_cast<long>(exact.size() - 1))));
+  std::vector<mpq_class> sorted = exact;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(N((*s)["minimum"]), text(sorted.front()));
+  EXPECT_EQ(N((*s)["maximum"]), text(sorted.back()));
+
+  std::vector<std::string> wide;
+  mpz_class prime;
+  mpz_ui_pow_ui(prime.get_mpz_t(), 2, 62);
+  for (int k = 0; k < 9; ++k) {
+    mpz_nextprime(prime.get_mpz_t(), prime.get_mpz_t());
+    wide.push_back("1/" + prime.get_str());
+  }
+  EXPECT_EQ(failure(summarise(wide)), error("arithmetic_limit", "Data arithmetic exceeds 512 bits."));
 }
 
 }  // namespace
