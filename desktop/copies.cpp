@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/copy/places.hpp"
@@ -13,6 +15,7 @@
 #include "desktop/bridge.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/state.hpp"
+#include "desktop/updater.hpp"
 #include "desktop/url.hpp"
 
 namespace lumaro::desktop {
@@ -52,8 +55,39 @@ std::optional<fs::path> local_path(const Url& url) {
 
 model::AppError copy_error(std::string text) { return model::AppError("copy_error", std::move(text)); }
 
-// Copies the made copy to the place chosen (replacing a file there); choosing
-// the copy itself keeps it as it is.
+}  // namespace
+
+app::Status hand_over(const fs::path& source, const fs::path& target) {
+  const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return std::unexpected(copy_error(std::error_code(errno, std::generic_category()).message()));
+  // The copy a learner chose to replace stays whole until the new one is.
+  const auto replaced = updater::replace_file(target, "partial", 0600, [from](int fd) {
+    std::string buffer(1u << 20, '\0');
+    for (;;) {
+      const ssize_t got = ::read(from, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      if (got == 0) return true;
+      std::string_view left(buffer.data(), static_cast<std::size_t>(got));
+      while (!left.empty()) {
+        const ssize_t put = ::write(fd, left.data(), left.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put == 0) errno = EIO;
+        if (put <= 0) return false;
+        left.remove_prefix(static_cast<std::size_t>(put));
+      }
+    }
+  });
+  ::close(from);
+  if (!replaced) return std::unexpected(copy_error(std::error_code(replaced.error().error, std::generic_category()).message()));
+  return {};
+}
+
+namespace {
+
+// Copies the made copy to the place chosen (replacing a file there, which
+// stays whole until the new one is on the disk); choosing the copy itself
+// keeps it as it is.
 json::Value hand_copy(Shell& shell, const fs::path& source, const std::string& name, model::AppError& failed, bool& ok) {
   ok = false;
   const std::optional<std::string> chosen = shell.choose_copy_place(name);
@@ -75,9 +109,8 @@ json::Value hand_copy(Shell& shell, const fs::path& source, const std::string& n
     ok = true;
     return answer;
   }
-  fs::copy_file(source, *target, fs::copy_options::overwrite_existing, error);
-  if (error) {
-    failed = copy_error(error.message());
+  if (app::Status handed = hand_over(source, *target); !handed) {
+    failed = handed.error();
     return answer;
   }
   answer["kept"] = true;

@@ -3,9 +3,11 @@
 // chooses.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/model/error.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::desktop {
@@ -20,6 +22,10 @@ std::vector<std::string> opened_copy_locations(const std::vector<std::string>& a
 // Receives a copy opened with the application: a "file:" location with the
 // extension "lumaro". Failures are silent.
 void copy_opened_by_system(AppState& state, const std::string& location);
+
+// Writes the made copy `source` as `target`, replacing a file there only once
+// the new one is whole and on the disk; "copy_error" with the system's words.
+app::Status hand_over(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // `copy_opened`: the oldest queued opened copy, or null.
 Reply copy_opened(AppState& state);

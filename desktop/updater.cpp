@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <utility>
 
 #include "app/account/account.hpp"
 #include "app/providers/client.hpp"
@@ -411,45 +413,63 @@ std::string Updater::restart() const {
   return errno_text("the new version could not be started");
 }
 
-std::expected<void, std::string> put_in_place(const fs::path& target, std::string_view bytes) {
+std::expected<void, ReplaceFailure> replace_file(const fs::path& target, std::string_view tag, mode_t mode,
+                                                 const std::function<bool(int fd)>& fill) {
+  using Step = ReplaceFailure::Step;
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  std::string pattern = (folder / ("." + target.filename().string() + ".update-XXXXXX")).string();
+  std::string pattern = (folder / ("." + target.filename().string() + "." + std::string(tag) + "-XXXXXX")).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno_text("no temporary file could be made beside the program"));
+  if (fd < 0) return std::unexpected(ReplaceFailure{Step::Temporary, errno});
   const fs::path temporary = pattern;
-  auto fail = [&](std::string why) -> std::expected<void, std::string> {
-    ::close(fd);
+  auto fail = [&](Step step, int error, bool open) -> std::expected<void, ReplaceFailure> {
+    if (open) ::close(fd);
     ::unlink(temporary.c_str());
-    return std::unexpected(std::move(why));
+    return std::unexpected(ReplaceFailure{step, error});
   };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(errno_text("the new version could not be written"));
-    written += static_cast<std::size_t>(n);
-  }
-  // The program's own permissions when it exists; else owner-only, executable.
-  mode_t mode = S_IRWXU;
-  struct stat present{};
-  if (::stat(target.c_str(), &present) == 0) mode = (present.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) | S_IRWXU;
-  if (::fchmod(fd, mode) != 0) return fail(errno_text("the new version could not be made executable"));
-  if (::fsync(fd) != 0) return fail(errno_text("the new version could not be flushed"));
-  if (::close(fd) != 0) {
-    ::unlink(temporary.c_str());
-    return std::unexpected(errno_text("the new version could not be closed"));
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const std::string why = errno_text("the new version could not take the program's place");
-    ::unlink(temporary.c_str());
-    return std::unexpected(why);
-  }
+  if (!fill(fd)) return fail(Step::Write, errno, true);
+  if (::fchmod(fd, mode) != 0) return fail(Step::Mode, errno, true);
+  if (::fsync(fd) != 0) return fail(Step::Flush, errno, true);
+  if (::close(fd) != 0) return fail(Step::Close, errno, false);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(Step::Rename, errno, false);
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
   return {};
+}
+
+std::expected<void, std::string> put_in_place(const fs::path& target, std::string_view bytes) {
+  // The program's own permissions when it exists; else owner-only, executable.
+  mode_t mode = S_IRWXU;
+  struct stat present{};
+  if (::stat(target.c_str(), &present) == 0) mode = (present.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) | S_IRWXU;
+  const std::expected<void, ReplaceFailure> replaced = replace_file(target, "update", mode, [&](int fd) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = EIO;
+      if (n <= 0) return false;
+      written += static_cast<std::size_t>(n);
+    }
+    return true;
+  });
+  if (replaced) return {};
+  using Step = ReplaceFailure::Step;
+  static constexpr std::pair<Step, std::string_view> kWhat[] = {
+      {Step::Temporary, "no temporary file could be made beside the program"},
+      {Step::Write, "the new version could not be written"},
+      {Step::Mode, "the new version could not be made executable"},
+      {Step::Flush, "the new version could not be flushed"},
+      {Step::Close, "the new version could not be closed"},
+      {Step::Rename, "the new version could not take the program's place"},
+  };
+  std::string_view what;
+  for (const auto& [step, text] : kWhat)
+    if (step == replaced.error().step) what = text;
+  errno = replaced.error().error;
+  return std::unexpected(errno_text(what));
 }
 
 std::optional<fs::path> running_program() {

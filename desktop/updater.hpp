@@ -36,6 +36,8 @@
 // was. Restarting executes the installed program with the process's arguments.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -173,6 +175,21 @@ class Updater {
 // Writes `bytes` as the file `target`: a temporary file beside it, flushed,
 // renamed over it, the folder flushed. The file is executable by its owner.
 std::expected<void, std::string> put_in_place(const std::filesystem::path& target, std::string_view bytes);
+
+// The step at which replacing a file failed, and the system's error number.
+struct ReplaceFailure {
+  enum class Step { Temporary, Write, Mode, Flush, Close, Rename };
+  Step step;
+  int error;
+};
+
+// Replaces `target` whole or not at all: `fill` writes the new content into a
+// temporary file beside it (".<name>.<tag>-XXXXXX"; false with errno set when
+// it fails), which is given `mode`, flushed to the disk and renamed over the
+// target; then the folder is flushed. Until the rename the target stays as it
+// was, whatever happens to the process; a failure removes the temporary file.
+std::expected<void, ReplaceFailure> replace_file(const std::filesystem::path& target, std::string_view tag,
+                                                 mode_t mode, const std::function<bool(int fd)>& fill);
 
 // The running program's path (/proc/self/exe), or nothing.
 std::optional<std::filesystem::path> running_program();

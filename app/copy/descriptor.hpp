@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string_view>
 #include <system_error>
 
@@ -46,5 +47,8 @@ inline app::Status write_all(int fd, std::string_view bytes) {
   }
   return {};
 }
+
+// Flushes a folder's entries (a file just named in it) to the disk.
+app::Status sync_folder(const std::filesystem::path& folder);
 
 }  // namespace lumaro::copy

@@ -1,12 +1,15 @@
 #include "app/copy/make.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "app/account/accounts.hpp"
@@ -55,6 +58,31 @@ app::Status read_blocks(const fs::path& path, Sink&& sink) {
   }
 }
 
+// The work folders of this process's live commands.
+struct LiveWork {
+  std::mutex mutex;
+  std::set<fs::path> paths;
+};
+LiveWork& live_work() {
+  static LiveWork registry;
+  return registry;
+}
+
+constexpr std::string_view kWorkPrefix = "lumaro-copia-";
+
+// A work folder's name: the prefix and a UUID (never a received copy's name).
+bool work_name(std::string_view name) {
+  if (!name.starts_with(kWorkPrefix)) return false;
+  const std::string_view rest = name.substr(kWorkPrefix.size());
+  if (rest.size() != 36) return false;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 Entry entry_of(std::string_view name, std::string_view bytes) {
   return Entry{std::string(name), bytes.size(), digest::sha256_hex(bytes)};
 }
@@ -93,17 +121,69 @@ app::Status write_archive(const fs::path& path, const First& first, const fs::pa
 
 }  // namespace
 
+app::Status sync_folder(const fs::path& folder) {
+  const Descriptor held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (held.get() < 0 || ::fsync(held.get()) != 0) return std::unexpected(errno_failure());
+  return {};
+}
+
 app::Result<Work> Work::create(const fs::path& folder) {
   LUMARO_CHECK(private_folder(folder));
-  fs::path path = folder / ("lumaro-copia-" + digest::uuid_v4());
-  if (::mkdir(path.c_str(), 0700) != 0) return std::unexpected(errno_failure());
-  return Work(std::move(path));
+  fs::path path = folder / (std::string(kWorkPrefix) + digest::uuid_v4());
+  LiveWork& live = live_work();
+  {
+    std::scoped_lock lock(live.mutex);
+    live.paths.insert(path);
+  }
+  const auto forget = [&] {
+    std::scoped_lock lock(live.mutex);
+    live.paths.erase(path);
+  };
+  if (::mkdir(path.c_str(), 0700) != 0) {
+    const model::AppError failed = errno_failure();
+    forget();
+    return std::unexpected(failed);
+  }
+  const int held = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (held < 0 || ::flock(held, LOCK_EX | LOCK_NB) != 0) {
+    const model::AppError failed = errno_failure();
+    if (held >= 0) ::close(held);
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+    forget();
+    return std::unexpected(failed);
+  }
+  return Work(std::move(path), held);
 }
 
 Work::~Work() {
   if (path_.empty()) return;
   std::error_code ignored;
   fs::remove_all(path_, ignored);
+  if (lock_ >= 0) ::close(lock_);
+  LiveWork& live = live_work();
+  std::scoped_lock lock(live.mutex);
+  live.paths.erase(path_);
+}
+
+void sweep_work(const fs::path& folder) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path path = it->path();
+    if (!work_name(path.filename().string())) continue;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    LiveWork& live = live_work();
+    std::scoped_lock lock(live.mutex);
+    if (live.paths.contains(path)) continue;
+    // The lock of a command of another process that is still running.
+    const int probe = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (probe < 0) continue;
+    const bool unowned = ::flock(probe, LOCK_EX | LOCK_NB) == 0;
+    std::error_code ignored;
+    if (unowned) fs::remove_all(path, ignored);
+    ::close(probe);
+  }
 }
 
 app::Result<MadeFile> make_with(const store::SnapshotSource& source, const json::Value& readings, const Made& account,
@@ -138,12 +218,19 @@ app::Result<MadeFile> make_with(const store::SnapshotSource& source, const json:
   MadeFile out;
   out.name = copy_name(day);
   out.path = destination / out.name;
+  // The archive is written inside the work folder and takes its name only
+  // once it is whole and on the disk: a making cut short, even by a kill,
+  // never leaves a file under a copy's name, and what it wrote goes with the
+  // work folder.
+  const fs::path partial = work.path() / out.name;
   bool created = false;
-  if (app::Status written = write_archive(out.path, first, snapshot, documents, *cancel, created); !written) {
-    // The file of this making, never one that stood there before it.
-    if (created) ::unlink(out.path.c_str());
+  if (app::Status written = write_archive(partial, first, snapshot, documents, *cancel, created); !written) {
+    if (created) ::unlink(partial.c_str());
     return std::unexpected(std::move(written).error());
   }
+  // A link never takes the place of a file that stood there before.
+  if (::link(partial.c_str(), out.path.c_str()) != 0) return std::unexpected(errno_failure());
+  LUMARO_CHECK(sync_folder(destination));
   std::error_code error;
   out.bytes = fs::file_size(out.path, error);
   if (error) return std::unexpected(failure(error));

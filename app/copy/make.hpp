@@ -24,20 +24,31 @@ namespace lumaro::copy {
 
 // A work folder owned by one making or one opening: created owner-only, and
 // removed with everything in it when dropped (a failure to remove is ignored).
+// While it lives, the folder is locked (flock on the folder itself) and on
+// this process's list of live work folders, so that a sweep tells it from the
+// leftover of a command that was killed.
 class Work {
  public:
   // folder / ("lumaro-copia-" + a fresh UUID).
   static app::Result<Work> create(const std::filesystem::path& folder);
-  Work(Work&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  Work(Work&& other) noexcept : path_(std::move(other.path_)), lock_(other.lock_) {
+    other.path_.clear();
+    other.lock_ = -1;
+  }
   Work& operator=(Work&&) = delete;
   Work(const Work&) = delete;
   ~Work();
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  explicit Work(std::filesystem::path path) : path_(std::move(path)) {}
+  Work(std::filesystem::path path, int lock) : path_(std::move(path)), lock_(lock) {}
   std::filesystem::path path_;
+  int lock_ = -1;
 };
+
+// Removes the work folders directly in `folder` that no live command owns:
+// neither on this process's list nor locked by another process.
+void sweep_work(const std::filesystem::path& folder);
 
 struct Values {
   json::Value learning = json::Value::object();

@@ -5,12 +5,17 @@
 
 #include <cerrno>
 #include <cmath>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <variant>
 #include <system_error>
 
 #include "app/base/connection.hpp"
 #include "app/copy/descriptor.hpp"
 #include "app/copy/places.hpp"
 #include "app/digest/digest.hpp"
+#include "app/store/ids.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
 #include "core/support/result.hpp"
@@ -60,11 +65,62 @@ std::optional<Refused> vet(const fs::path& database) {
   if (!check || *check != "ok") return Refused{Kind::Broken, {}};
   const auto version = connection->query_row("PRAGMA user_version", {}, number);
   if (!version) return Refused{Kind::Broken, {}};
-  if (*version < 0 || *version > static_cast<std::int64_t>(kStore)) return Refused{Kind::Newer, {}};
+  if (*version < 0) return Refused{Kind::Broken, {}};
+  if (*version > static_cast<std::int64_t>(kStore)) return Refused{Kind::Newer, {}};
   const auto active = connection->query_row(
       "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger','view') OR sql LIKE 'CREATE VIRTUAL%'", {}, number);
   if (!active || *active != 0) return Refused{Kind::Broken, {}};
   return std::nullopt;
+}
+
+// The opened store against what the listing says of it and what the store
+// itself would accept: every foreign key leads somewhere, every notebook's id
+// is one the store can open, and the counts shown before a restore are the
+// snapshot's own.
+std::optional<Refused> settle(const fs::path& database, const First& first) {
+  auto connection = base::Connection::open(database, base::Connection::Access::ReadOnly);
+  if (!connection || !store::copy::defend(*connection)) return Refused{Kind::Broken, {}};
+  const auto dangling = connection->found("PRAGMA foreign_key_check", {});
+  if (!dangling || !dangling->rows.empty()) return Refused{Kind::Broken, {}};
+  const auto ids = connection->found("SELECT id FROM notebooks", {});
+  if (!ids) return Refused{Kind::Broken, {}};
+  for (const auto& row : ids->rows) {
+    const auto* id = row.size() == 1 ? std::get_if<base::Value::Text>(&row[0].kind) : nullptr;
+    if (id == nullptr || !store::validate_id(id->value)) return Refused{Kind::Broken, {}};
+  }
+  const app::Result<store::SnapshotCounts> counts = store::Store::snapshot_counts(database);
+  if (!counts || counts->notebooks != first.pages || counts->photographs != first.photographs)
+    return Refused{Kind::Broken, {}};
+  return std::nullopt;
+}
+
+// The listing against the archive: the four entries of a copy, in their
+// order, and one file more than it lists, each of its listed length.
+bool listing_fits(const zip::Reader& reader, const First& first) {
+  constexpr std::string_view kListed[] = {kStoreName, kLearningName, kSettingsName, kReadingsName};
+  if (first.entries.size() != std::size(kListed) || reader.entries().size() != first.entries.size() + 1) return false;
+  for (std::size_t i = 0; i < first.entries.size(); ++i) {
+    const Entry& listed = first.entries[i];
+    if (listed.name != kListed[i]) return false;
+    const zip::Result<const zip::Entry*> entry = reader.find(listed.name);
+    if (!entry || (*entry)->size != listed.bytes) return false;
+  }
+  // The times and counts a copy states are shown to the learner: a clock
+  // before 1970 is written 0, and none lies past the year 9999.
+  constexpr std::int64_t kLatest = 253402300799;
+  return first.made >= 0 && first.made <= kLatest && first.pages >= 0 && first.photographs >= 0;
+}
+
+// The first entry at position 0 of an archive, read and parsed.
+std::expected<json::Value, Refused> head_of(const zip::Reader& reader) {
+  if (reader.entries().empty()) return broken();
+  const zip::Entry& head = reader.entries().front();
+  if (head.name != kFirstName || head.size > kMaxFirst) return broken();
+  zip::Result<std::string> text = reader.read_whole(head, kMaxFirst);
+  if (!text) return broken();
+  std::optional<json::Value> parsed = parse_strict(*text);
+  if (!parsed) return broken();
+  return std::move(*parsed);
 }
 
 app::Result<json::Value> document(const zip::Reader& reader, std::string_view name) {
@@ -89,18 +145,14 @@ std::expected<First, Refused> read(const fs::path& path, std::string_view accoun
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (file.get() < 0) return broken();
   zip::Result<zip::Reader> reader = zip::Reader::open(file.get());
-  if (!reader || reader->entries().empty()) return broken();
-  const zip::Entry& head = reader->entries().front();
-  if (head.name != kFirstName || head.size > kMaxFirst) return broken();
-  zip::Result<std::string> text = reader->read_whole(head, kMaxFirst);
-  if (!text) return broken();
-  const std::optional<json::Value> parsed = parse_strict(*text);
-  if (!parsed) return broken();
+  if (!reader) return broken();
+  const std::expected<json::Value, Refused> parsed = head_of(*reader);
+  if (!parsed) return std::unexpected(parsed.error());
   if (std::optional<Refused> format = judge_format(*parsed)) return std::unexpected(*format);
   std::optional<First> first = read_first(*parsed);
   if (!first) return broken();
   if (first->store > kStore) return refuse(Kind::Newer);
-  if (reader->entries().size() != first->entries.size() + 1) return broken();
+  if (!listing_fits(*reader, *first)) return broken();
   for (const Entry& listed : first->entries) {
     const zip::Result<const zip::Entry*> entry = reader->find(listed.name);
     if (!entry || (*entry)->size != listed.bytes) return broken();
@@ -119,6 +171,11 @@ std::expected<First, Refused> read(const fs::path& path, std::string_view accoun
 
 app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::string_view account_id,
                                                  const fs::path& folder) {
+  // A received copy is on the disk before it is read as whole.
+  {
+    const Descriptor received(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (received.get() >= 0) ::fsync(received.get());
+  }
   std::expected<First, Refused> first = read(path, account_id);
   if (!first) return std::expected<Opened, Refused>(std::unexpected(first.error()));
   Work work = LUMARO_TRY(Work::create(folder));
@@ -155,7 +212,20 @@ app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::stri
       return std::expected<Opened, Refused>(std::unexpected(Refused{kind, {}}));
     }
   }
+  if (std::optional<Refused> settled = settle(database, *first))
+    return std::expected<Opened, Refused>(std::unexpected(*settled));
   return std::expected<Opened, Refused>(Opened{std::move(work), std::move(*first), std::move(learning), std::move(readings)});
+}
+
+bool names_itself_whole(const fs::path& path) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (file.get() < 0) return false;
+  zip::Result<zip::Reader> reader = zip::Reader::open(file.get());
+  if (!reader) return false;
+  const std::expected<json::Value, Refused> parsed = head_of(*reader);
+  if (!parsed) return false;
+  const std::optional<First> first = read_first(*parsed);
+  return first && listing_fits(*reader, *first);
 }
 
 app::Result<First> first_of(const fs::path& path) {

@@ -46,6 +46,11 @@ std::expected<First, Refused> read(const std::filesystem::path& path, std::strin
 app::Result<std::expected<Opened, Refused>> open(const std::filesystem::path& path, std::string_view account_id,
                                                  const std::filesystem::path& folder);
 
+// Whether the file is a copy archive whose first entry lists exactly the
+// entries it holds, each of its listed length (no digest is computed): a copy
+// cut short or still being written does not.
+bool names_itself_whole(const std::filesystem::path& path);
+
 // The first entry alone, found by name, proving nothing.
 app::Result<First> first_of(const std::filesystem::path& path);
 

@@ -1,6 +1,7 @@
 #include "app/copy/places.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,10 +9,14 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "app/account/accounts.hpp"
 #include "app/copy/descriptor.hpp"
+#include "app/copy/make.hpp"
+#include "app/copy/open.hpp"
 #include "app/copy/place.hpp"
 #include "app/digest/digest.hpp"
 #include "core/support/result.hpp"
@@ -39,6 +44,32 @@ bool stale(const fs::path& path, std::int64_t now, bool folders) {
 
 std::int64_t now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The received copies this process made, each held with a shared lock for as
+// long as it may still be read or restored: the page that knows its id lives
+// no longer than the process. A received copy that neither this process nor
+// another running one holds is the leftover of a process that was killed.
+struct Held {
+  std::mutex mutex;
+  std::map<fs::path, int> files;
+};
+Held& held() {
+  static Held value;
+  return value;
+}
+
+void hold(const fs::path& path, int fd) {
+  Held& cell = held();
+  std::scoped_lock lock(cell.mutex);
+  if (cell.files.contains(path)) return;
+  const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0) return;
+  if (::flock(kept, LOCK_SH | LOCK_NB) != 0) {
+    ::close(kept);
+    return;
+  }
+  cell.files.emplace(path, kept);
 }
 
 bool valid_id(std::string_view id) {
@@ -79,6 +110,8 @@ app::Result<fs::path> made_file_in(const fs::path& place, const fs::path& path) 
   if (error) return std::unexpected(not_made());
   if (file.parent_path().parent_path() != root || file.extension() != ".lumaro" || !fs::is_regular_file(file, error))
     return std::unexpected(not_made());
+  // A copy cut short (by a kill, a full disk) is never handed on as one.
+  if (!names_itself_whole(file)) return std::unexpected(not_made());
   return file;
 }
 
@@ -95,9 +128,39 @@ void sweep_received(const fs::path& folder) {
   std::error_code error;
   const std::int64_t now = now_seconds();
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
+    const fs::path path = it->path();
+    const std::string name = path.filename().string();
     if (!name.starts_with(kReceivedPrefix) || !name.ends_with(".lumaro")) continue;
-    if (stale(it->path(), now, false)) ::unlink(it->path().c_str());
+    if (stale(path, now, false)) {
+      forget_received(path);
+      continue;
+    }
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    Held& cell = held();
+    std::scoped_lock lock(cell.mutex);
+    if (cell.files.contains(path)) continue;
+    const Descriptor probe(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (probe.get() >= 0 && ::flock(probe.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+  }
+}
+
+void forget_received(const fs::path& path) {
+  ::unlink(path.c_str());
+  Held& cell = held();
+  std::scoped_lock lock(cell.mutex);
+  const auto found = cell.files.find(path);
+  if (found == cell.files.end()) return;
+  ::close(found->second);
+  cell.files.erase(found);
+}
+
+void sweep_leftovers(const fs::path& place) {
+  sweep_work(place);
+  std::error_code error;
+  for (fs::directory_iterator it(place / "lumaro-copias", error), end; !error && it != end; it.increment(error)) {
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) == 0 && S_ISDIR(info.st_mode)) sweep_work(it->path());
   }
 }
 
@@ -116,6 +179,7 @@ app::Result<std::pair<std::string, std::string>> receive_from_in(const fs::path&
     if (static_cast<std::uint64_t>(info.st_size) > limit) return std::unexpected(failure("The copy is too large to receive."));
     const Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) return std::unexpected(errno_failure());
+    hold(target, out.get());
     std::string buffer(1u << 20, '\0');
     std::uint64_t copied = 0;
     for (;;) {
@@ -123,7 +187,7 @@ app::Result<std::pair<std::string, std::string>> receive_from_in(const fs::path&
       if (got < 0) {
         if (errno == EINTR) continue;
         const model::AppError failed = errno_failure();
-        ::unlink(target.c_str());
+        forget_received(target);
         return std::unexpected(failed);
       }
       if (got == 0) break;
@@ -131,9 +195,14 @@ app::Result<std::pair<std::string, std::string>> receive_from_in(const fs::path&
       app::Status written = copied > limit ? app::Status(std::unexpected(failure("The copy is too large to receive.")))
                                            : write_all(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(got)));
       if (!written) {
-        ::unlink(target.c_str());
+        forget_received(target);
         return std::unexpected(written.error());
       }
+    }
+    if (::fsync(out.get()) != 0) {
+      const model::AppError failed = errno_failure();
+      forget_received(target);
+      return std::unexpected(failed);
     }
   }
   std::string name = path.filename().string();
@@ -175,6 +244,7 @@ app::Result<ReceivedPart> receive_part(const fs::path& folder, std::string_view 
   if (::fstat(file.get(), &info) != 0) return std::unexpected(errno_failure());
   if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
     return std::unexpected(failure(std::make_error_code(std::errc::permission_denied)));
+  hold(path, file.get());
   const off_t end = ::lseek(file.get(), 0, SEEK_END);
   if (end < 0) return std::unexpected(errno_failure());
   const auto length = static_cast<std::uint64_t>(end);

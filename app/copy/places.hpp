@@ -3,7 +3,8 @@
 //
 // Every folder a copy lives in is owner-only and this user's own, every copy
 // file is created 0600 and never through a link, and received copies are
-// bounded in size and swept once they are a day old, like made ones.
+// bounded in size and swept once they are a day old, like made ones, or as
+// soon as the process that received them is gone.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +67,18 @@ using ReceivedPart = std::variant<Written, WrongOffset, TooLarge>;
 app::Result<ReceivedPart> receive_part(const std::filesystem::path& folder, std::string_view id, std::uint64_t offset,
                                        std::string_view bytes, std::uint64_t limit = kReceivedLimit);
 
-// Removes received copies of the folder last changed more than a day before.
+// Removes the received copies of the folder last changed more than a day
+// before, and those that no running process holds (this one holds the copies
+// it received until it restores them or ends).
 void sweep_received(const std::filesystem::path& folder);
+
+// Removes a received copy and lets go of it.
+void forget_received(const std::filesystem::path& path);
+
+// The work folders that killed copy commands leave in the copies place: those
+// that no running command owns, in the place itself (where copies are opened)
+// and in every made-copy folder.
+void sweep_leftovers(const std::filesystem::path& place);
 
 Copies copies_read(const std::filesystem::path& account_folder);
 app::Status copies_write(const std::filesystem::path& account_folder, const Copies& copies);

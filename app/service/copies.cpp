@@ -263,12 +263,13 @@ class CopyFile final : public providers::Receiver {
     if (cancel_->load()) stop_.send(true);
   }
 
-  // Closes the file; false when closing failed.
+  // Flushes the file to the disk and closes it; false when either failed.
   bool close() {
     if (fd_ < 0) return true;
+    const bool synced = ::fsync(fd_) == 0;
     const int closed = ::close(fd_);
     fd_ = -1;
-    return closed == 0;
+    return synced && closed == 0;
   }
   ~CopyFile() override { close(); }
 
@@ -294,12 +295,21 @@ class CopyFile final : public providers::Receiver {
 };
 
 // Fetches the copy the online service makes into the made folder and reads
-// its first entry. On any failure the folder goes with what was written.
+// its first entry. It arrives in a work folder and takes its name in the made
+// folder only once it has all come and is on the disk, so that a download cut
+// short leaves nothing under a copy's name. On any failure the folder goes
+// with what was written.
 app::Result<copy::MadeFile> download_copy(account::Account& account, const fs::path& folder, bool with_photographs,
                                           std::string_view id) {
   const copy::Registration registered(id);
   auto [stop, stopped] = service::watch();
-  CopyFile file(folder, registered.flag(), stop);
+  app::Result<copy::Work> work = copy::Work::create(folder);
+  if (!work) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return std::unexpected(std::move(work.error()));
+  }
+  CopyFile file(work->path(), registered.flag(), stop);
   const std::string path = std::string("/v1/notebook/copy?photographs=") + (with_photographs ? "yes" : "no");
   const std::optional<providers::Ended> ended = account.fetch(path, file, stopped, std::chrono::seconds(1800));
   const bool closed = file.close();
@@ -312,10 +322,17 @@ app::Result<copy::MadeFile> download_copy(account::Account& account, const fs::p
       return std::unexpected(model::AppError("offline", "The copy stopped coming."));
     if (!closed) return std::unexpected(model::AppError("storage_unwritable", "There is no room for the copy."));
     copy::MadeFile made;
-    made.path = file.path();
+    made.path = folder / file.name();
     made.name = file.name();
     made.bytes = file.written();
     made.first = LUMARO_TRY(copy::first_of(file.path()));
+    if (::link(file.path().c_str(), made.path.c_str()) != 0)
+      return std::unexpected(model::AppError("storage_unwritable", "There is no room for the copy."));
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held >= 0) {
+      ::fsync(held);
+      ::close(held);
+    }
     return made;
   }();
   if (!out) {
@@ -389,8 +406,7 @@ Answer restore_answer(AppService& service, const copy::Opened& copy, const Readi
     if (!copies.last_made || *copies.last_made < copy.first.made)
       LUMARO_CHECK(copy::copies_write(folder, copy::Copies{copy.first.made, copy.first.pages}));
   }
-  std::error_code ignored;
-  fs::remove(received.path, ignored);
+  copy::forget_received(received.path);
 
   json::Value out = json::Value::object();
   out["ok"] = true;
@@ -415,6 +431,10 @@ Task<Answer> AppService::copy_command(std::string name, json::Value args) {
     out["ok"] = true;
     co_return out;
   }
+
+  // A command killed before it ended left its work folder (a snapshot of the
+  // whole store) behind: none outlives the next copy command.
+  if (name == "copy_make" || name == "copy_read" || name == "copy_restore") copy::sweep_leftovers(place);
 
   if (name == "copy_make") {
     // A store kept online is copied by the online service.

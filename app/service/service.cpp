@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/account/accounts.hpp"
+#include "app/copy/places.hpp"
 #include "app/guides/prompt.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/arms.hpp"
@@ -73,6 +74,10 @@ AppService::AppService(providers::Providers providers, EventSink sink, std::uniq
       memo_(base.memo ? std::move(base.memo) : std::make_shared<Memo>()),
       copies_place_(std::move(base.copies_place)),
       guide_profiles_(base.guide_profiles != nullptr ? base.guide_profiles : &guides::profiles()) {
+  // What copy commands of an earlier run, killed before they ended, left in
+  // the copies place: work folders and received copies nobody holds.
+  copy::sweep_leftovers(copies_place());
+  copy::sweep_received(copies_place());
   // The tutor asks for a guide with the instruction of the guide's profile.
   if (!providers_.guide_prompt)
     providers_.guide_prompt = [table = guide_profiles_](const json::Value& profile) -> std::optional<std::string> {

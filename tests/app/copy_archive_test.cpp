@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -491,12 +492,8 @@ TEST(CopyHostile, DamagedAndHostileCopiesAreRefusedOrRestoredSafely) {
   for (const auto& [what, bytes] : cases) {
     spill(place / "lumaro-copia-recebida-hostile.lumaro", bytes);
     service::Answer answered = target.run("copy_restore", {{"id", "hostile"}});
-    // A proved copy that lacks an entry it needs fails to open ("copy_error").
-    if (!answered) {
-      ++refused;
-      EXPECT_EQ(answered.error().code, "copy_error") << what;
-      continue;
-    }
+    // A hostile copy is refused, never answered with an error.
+    ASSERT_TRUE(answered) << what << ": " << answered.error().code << " " << answered.error().message;
     const json::Value answer = *answered;
     if (answer["ok"] == false) {
       ++refused;
@@ -522,6 +519,86 @@ TEST(CopyHostile, DamagedAndHostileCopiesAreRefusedOrRestoredSafely) {
   EXPECT_GT(refused, 150);
   // A copy with a table of its own or with an extra notebook is still readable.
   EXPECT_GE(restored, 1);
+}
+
+// Copies whose every entry proves whole but whose content lies: a store entry
+// under another name, a listing whose counts are not the snapshot's, a
+// snapshot the store could not use. Each is refused as broken at reading and
+// at restoring, and the store stays as it was.
+TEST(CopyHostile, CopiesThatLieAboutTheirContentAreBrokenAndEnterNothing) {
+  ServiceFixture source;
+  create_notebook(source, "Theirs");
+  const Unpacked parts = unpack(ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>());
+
+  ServiceFixture target;
+  create_notebook(target, "Mine");
+  const auto before = titles(target);
+  const fs::path place = target.dir() / "copies";
+  fs::create_directories(place);
+  const fs::path hostile = target.dir() / "hostile.lumaro";
+  const auto packed = [&](std::vector<std::pair<std::string, std::string>> entries,
+                          const std::function<void(First&)>& change = [](First&) {}) {
+    pack(hostile, first_for(entries, change), entries);
+    return slurp(hostile);
+  };
+  // The snapshot after `change` has worked on it, with foreign keys unchecked.
+  const auto tampered = [&](const std::function<void(base::Connection&)>& change,
+                            const std::function<void(First&)>& listing = [](First&) {}) {
+    const fs::path file = target.dir() / "tampered.sqlite3";
+    fs::remove(file);
+    spill(file, parts.entries.at(0).second);
+    {
+      auto connection = base::Connection::open(file);
+      EXPECT_TRUE(connection->execute_batch("PRAGMA foreign_keys=OFF;"));
+      change(*connection);
+    }
+    auto entries = parts.entries;
+    entries[0].second = slurp(file);
+    return packed(entries, listing);
+  };
+  const auto sql = [](std::string text) {
+    return [text](base::Connection& connection) { EXPECT_TRUE(connection.execute_batch(text)) << text; };
+  };
+  // Every column that names the notebook follows it to its new id.
+  const auto renamed = [](base::Connection& connection) {
+    auto tables = connection.found("SELECT name FROM sqlite_master WHERE type='table'", {});
+    std::string batch = "UPDATE notebooks SET id='../../evil-id';";
+    for (const auto& row : tables->rows) {
+      const std::string table = std::get<base::Value::Text>(row[0].kind).value;
+      auto columns = connection.found("SELECT name FROM pragma_table_info('" + table + "')", {});
+      for (const auto& column : columns->rows)
+        if (std::get<base::Value::Text>(column[0].kind).value == "notebook_id")
+          batch += "UPDATE \"" + table + "\" SET notebook_id='../../evil-id';";
+    }
+    EXPECT_TRUE(connection.execute_batch(batch));
+  };
+
+  std::vector<std::pair<std::string, std::string>> cases;
+  auto moved = parts.entries;
+  moved[0].first = "../paginas.sqlite3";
+  cases.emplace_back("the store entry named ../paginas.sqlite3", packed(moved));
+  cases.emplace_back("pages 10^18", packed(parts.entries, [](First& f) { f.pages = 1000000000000000000; }));
+  cases.emplace_back("pages 0 for one notebook", packed(parts.entries, [](First& f) { f.pages = 0; }));
+  cases.emplace_back("photographs -1", packed(parts.entries, [](First& f) { f.photographs = -1; }));
+  cases.emplace_back("photographs 3 for none", packed(parts.entries, [](First& f) { f.photographs = 3; }));
+  cases.emplace_back("made -2^63",
+                     packed(parts.entries, [](First& f) { f.made = std::numeric_limits<std::int64_t>::min(); }));
+  cases.emplace_back("a foreign key leading nowhere",
+                     tampered(sql("INSERT INTO drafts(notebook_id,expression) VALUES('nowhere','x');")));
+  cases.emplace_back("user_version -1", tampered(sql("PRAGMA user_version=-1;")));
+  cases.emplace_back("a notebook id the store refuses", tampered(renamed));
+
+  const fs::path received = place / "lumaro-copia-recebida-lying.lumaro";
+  const json::Value broken = {{"ok", false}, {"refused", "broken"}};
+  for (const auto& [what, bytes] : cases) {
+    for (const char* command : {"copy_read", "copy_restore"}) {
+      spill(received, bytes);
+      const service::Answer answered = target.run(command, {{"id", "lying"}});
+      ASSERT_TRUE(answered) << what << ": " << answered.error().code << " " << answered.error().message;
+      EXPECT_EQ(*answered, broken) << what << " at " << command;
+      EXPECT_EQ(titles(target), before) << what;
+    }
+  }
 }
 
 TEST(CopySnapshot, WithoutPhotographsLeavesTheirBytesOutAndACancelMidwayLeavesNoFile) {

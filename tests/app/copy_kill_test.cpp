@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,6 +25,7 @@
 #include "app/base/connection.hpp"
 #include "app/copy/make.hpp"
 #include "app/copy/open.hpp"
+#include "app/copy/places.hpp"
 #include "app/store/store.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -97,11 +100,58 @@ bool run_and_kill(const std::string& mode, const fs::path& a, const fs::path& b,
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A child that the parent kills once it sees the state it waits for.
+struct Watched {
+  pid_t pid;
+  bool reaped = false;
+
+  // Waits, for as long as a busy machine may need, until `seen` holds or the
+  // child has ended by itself; true when `seen` held.
+  bool wait_for(const std::function<bool()>& seen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (seen()) return true;
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        reaped = true;
+        return seen();
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+  }
+
+  void kill() {
+    if (reaped) return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    reaped = true;
+  }
+};
+
+// The work folders directly in a folder.
+std::vector<fs::path> work_folders(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (it->is_directory() && it->path().filename().string().starts_with("lumaro-copia-")) out.push_back(it->path());
+  return out;
+}
+
 // The work a child does; skipped unless a parent below started it.
 TEST(CopyKill, Child) {
   const char* mode = std::getenv("LUMARO_KILL_MODE");
   if (mode == nullptr) GTEST_SKIP() << "run by the kill tests only";
   const fs::path a = std::getenv("LUMARO_KILL_A"), b = std::getenv("LUMARO_KILL_B");
+  if (std::string(mode) == "hold") {
+    // A running command's work folder and received copy, held until killed.
+    const app::Result<Work> work = Work::create(a);
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(receive_part(a, "held", 0, "bytes"));
+    std::ofstream(b) << "ready";
+    for (;;) ::pause();
+  }
   if (std::string(mode) == "restore") {
     auto store = store::Store::open_in(a);
     ASSERT_TRUE(store);
@@ -148,6 +198,81 @@ TEST(CopyKill, MakingKilledLeavesTheStoreAsItWasAndAMadeCopyWhole) {
       EXPECT_TRUE(read(made, "").has_value()) << delay;
     }
   }
+}
+
+// A making killed while it writes leaves no file under the copy's name (so
+// nothing to hand out), and its work folder, with the snapshot and the part
+// written, goes at the next sweep.
+TEST(CopyKill, MakingKilledWhileWritingLeavesNoCopyAndTheSweepTakesItsWork) {
+  ::lumaro::testing::TempDir dir;
+  make_notebooks(dir / "live", 4, "own");
+  const fs::path place = dir / "place";
+  for (int round = 0; round < 3; ++round) {
+    const app::Result<fs::path> destination = made_folder_in(place);
+    ASSERT_TRUE(destination);
+    const fs::path named = *destination / "Lumaro-copy-.lumaro";
+    Watched child{spawn_child("make", dir / "live" / "notebooks.sqlite3", *destination)};
+    ASSERT_GT(child.pid, 0);
+    // The archive is being written: under its name, or inside the work folder.
+    const bool writing = child.wait_for([&] {
+      if (fs::exists(named)) return true;
+      for (const fs::path& work : work_folders(*destination))
+        if (fs::exists(work / named.filename())) return true;
+      return false;
+    });
+    child.kill();
+    EXPECT_TRUE(writing) << round;
+    if (fs::exists(named)) {
+      EXPECT_TRUE(read(named, "").has_value()) << "a copy cut short stands under its name, round " << round;
+      EXPECT_TRUE(made_file_in(place, named)) << round;
+    }
+    sweep_leftovers(place);
+    EXPECT_TRUE(work_folders(*destination).empty()) << round;
+  }
+}
+
+// A copy cut short in a made-copy folder is never handed out.
+TEST(CopyKill, OnlyACopyThatListsWhatItHoldsIsHandedOut) {
+  ::lumaro::testing::TempDir dir;
+  make_notebooks(dir / "live", 1, "own");
+  const fs::path place = dir / "place";
+  const app::Result<fs::path> destination = made_folder_in(place);
+  ASSERT_TRUE(destination);
+  auto made = make_with(store::SnapshotSource{dir / "live" / "notebooks.sqlite3"}, json::Value::object(), Made{},
+                        Values{}, true, "", 0, *destination, std::make_shared<std::atomic<bool>>(false));
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made_file_in(place, made->path));
+  const std::uintmax_t whole = fs::file_size(made->path);
+  for (const std::uintmax_t cut : {whole - 1, whole / 2, std::uintmax_t{30}, std::uintmax_t{0}}) {
+    fs::resize_file(made->path, cut);
+    const auto handed = made_file_in(place, made->path);
+    ASSERT_FALSE(handed) << cut;
+    EXPECT_EQ(handed.error().message, "Only a copy Lumaro made can be handed.");
+  }
+}
+
+// Work folders and received copies of a running command stay; once its
+// process is killed, the next sweep removes them. What this process holds
+// stays throughout.
+TEST(CopyKill, LeftoversOfAKilledProcessGoAtTheNextSweepAndARunningOnesStay) {
+  ::lumaro::testing::TempDir dir;
+  const fs::path place = dir / "place";
+  const app::Result<Work> own = Work::create(place);
+  ASSERT_TRUE(own);
+  ASSERT_TRUE(receive_part(place, "own", 0, "mine"));
+  Watched child{spawn_child("hold", place, dir / "ready")};
+  ASSERT_GT(child.pid, 0);
+  ASSERT_TRUE(child.wait_for([&] { return fs::exists(dir / "ready"); }));
+  sweep_leftovers(place);
+  sweep_received(place);
+  EXPECT_EQ(work_folders(place).size(), 2u);
+  EXPECT_TRUE(fs::exists(place / "lumaro-copia-recebida-held.lumaro"));
+  child.kill();
+  sweep_leftovers(place);
+  sweep_received(place);
+  EXPECT_EQ(work_folders(place), std::vector<fs::path>{own->path()});
+  EXPECT_FALSE(fs::exists(place / "lumaro-copia-recebida-held.lumaro"));
+  EXPECT_TRUE(fs::exists(place / "lumaro-copia-recebida-own.lumaro"));
 }
 
 }  // namespace
