@@ -86,7 +86,7 @@ export default defineConfig({
     // they all serve the same production build, and making it again for each
     // one cost minutes on a 2-core machine.
     globalSetup: ["test/support/page-build.js"],
-    setupFiles: ["test/support/standards-mode.js"],
+    setupFiles: ["test/support/standards-mode.js", "test/support/unhandled-errors.js"],
     // Most of a browser test's time is spent waiting on the service and the
     // browser, so on a 2-core machine one file per core leaves the processors
     // idle: three files at once there took 58% of the time one at a time did
