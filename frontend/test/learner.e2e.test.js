@@ -17,6 +17,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -234,7 +235,7 @@ describe.skipIf(!present)("a new learner's road against the real service", () =>
     await context.close();
     // Fifty-three steps through the sanitized service: alone it takes some
     // 15 s, beside the other browser suites on a loaded machine up to a minute.
-  }, 180000);
+  }, limit(180_000));
 
   it("says when a pasted line was cut to its 1,024 characters, and when the window had to reopen the page", async () => {
     const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "pt-BR" });

@@ -16,6 +16,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -67,7 +68,7 @@ async function expectDrawn(page, where, show = null) {
 }
 
 // A value the page reaches once its commands have answered.
-const eventually = (read) => expect.poll(read, { timeout: 15000 });
+const eventually = (read) => expect.poll(read, { timeout: limit(15_000) });
 const formulas = (locator) => locator.locator("annotation").allTextContents();
 const lines = (page) => page.getByTestId("proof-line");
 const status = (page) => page.locator(".lg-header .lg-status");
@@ -115,7 +116,7 @@ async function writeLine(page, conclusion, rule, citations = [], subproofs = [])
   await field.focus();
   await page.keyboard.press("Enter");
   await eventually(() => lines(page).count()).toBe(before + 1);
-  await page.getByText("Checking…").waitFor({ state: "detached", timeout: 15000 });
+  await page.getByText("Checking…").waitFor({ state: "detached", timeout: limit(15_000) });
 }
 
 describe.skipIf(!present)("logic proof screens against the real service", () => {

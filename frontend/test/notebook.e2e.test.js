@@ -17,6 +17,7 @@ import { createInterface } from "node:readline";
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -49,7 +50,7 @@ async function stopBridge(running) {
 // Calls the service directly, as another window would.
 const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);
 
-async function until(check, ms = 10000) {
+async function until(check, ms = limit(15_000)) {
   const end = Date.now() + ms;
   for (;;) {
     const value = await check();

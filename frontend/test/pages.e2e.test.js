@@ -15,6 +15,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -174,7 +175,7 @@ describe.skipIf(!present)("source pages against the real service", () => {
     const bar = page.getByTestId("extraction-activity");
     await bar.getByText(/Extracting pages · [01] \/ 2/).waitFor();
     await page.screenshot({ path: path.join(ARTIFACTS, "pages-extracting-light.png") });
-    await expect.poll(() => tray(page).getByText("Reading saved").count(), { timeout: 20000 }).toBe(2);
+    await expect.poll(() => tray(page).getByText("Reading saved").count(), { timeout: limit(20_000) }).toBe(2);
     await bar.waitFor({ state: "detached" });
     expect(reader.state.asked - asked).toBe(2);
     await dialog.getByRole("button", { name: "Return to notebook" }).click();
@@ -202,7 +203,7 @@ describe.skipIf(!present)("source pages against the real service", () => {
 
     await page.getByRole("button", { name: "Use this mathematics" }).click();
     await expect.poll(() => page.getByRole("tab", { name: "Mathematics" }).getAttribute("aria-selected")).toBe("true");
-    await page.getByText(/Confirm each role/).waitFor({ timeout: 15000 });
+    await page.getByText(/Confirm each role/).waitFor({ timeout: limit(15_000) });
     await page.screenshot({ path: path.join(ARTIFACTS, "pages-mathematics-light.png"), fullPage: true });
 
     // A corrected reading of the second page: the received extraction is
@@ -264,7 +265,7 @@ describe.skipIf(!present)("source pages against the real service", () => {
     const chooser = page.waitForEvent("filechooser");
     await dialog.getByRole("button", { name: "Resume · Reselect original" }).click();
     await (await chooser).setFiles([big]);
-    await dialog.getByText("big.jpg saved. Add another whenever you’re ready.").waitFor({ timeout: 20000 });
+    await dialog.getByText("big.jpg saved. Add another whenever you’re ready.").waitFor({ timeout: limit(20_000) });
     await expect.poll(() => pageNames(page)).toEqual(["Page 1 · big.jpg"]);
     // Sent once before the reload (0, then the held chunk), then from there on.
     expect(offsets.slice(0, 2)).toEqual([0, 262144]);
@@ -297,7 +298,7 @@ describe.skipIf(!present)("source pages against the real service", () => {
       await dialog.getByLabel("Camera preview").waitFor();
       await expect.poll(() => dialog.locator("video").evaluate((video) => video.videoWidth)).toBeGreaterThan(0);
       await dialog.getByRole("button", { name: "Capture page" }).click();
-      await dialog.getByText(/^Camera [0-9T-]+Z\.jpg saved\./).waitFor({ timeout: 20000 });
+      await dialog.getByText(/^Camera [0-9T-]+Z\.jpg saved\./).waitFor({ timeout: limit(20_000) });
       await expect.poll(() => pageNames(page)).toEqual([expect.stringMatching(/^Page 1 · Camera [0-9T-]+Z\.jpg$/)]);
       await dialog.getByRole("button", { name: "Close camera" }).click();
 

@@ -113,7 +113,7 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     let dialog = await addTopic(page, "Add", "Numbers");
     expect(await dialog.getByRole("heading").textContent()).toBe("Study numbers");
     await dialog.getByLabel("Mathematical reading").fill("a = 84\nb = 126");
-    await page.waitForTimeout(500);
+    await bridgeSetup.settled(page);
     await page.keyboard.press("Escape");
     dialog = await addTopic(page, "Add", "Numbers");
     expect(await dialog.getByLabel("Mathematical reading").inputValue()).toBe("a = 84\nb = 126");

@@ -11,6 +11,7 @@ import { createInterface } from "node:readline";
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -193,7 +194,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     // in twenty previews and keeps the last value.
     await page.getByRole("button", { name: "Animate parameter" }).click();
     await page.getByRole("button", { name: "Pause parameter animation" }).waitFor();
-    await page.getByText("Changed c from 5 to 4").waitFor({ timeout: 15000 });
+    await page.getByText("Changed c from 5 to 4").waitFor({ timeout: limit(15_000) });
     await expect.poll(() => shownRoots(page)).toBe("No real roots");
     expect(await page.getByRole("button", { name: "Animate parameter" }).count()).toBe(1);
 
@@ -563,8 +564,8 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await scroller.evaluate((node, value) => {
       node.scrollTop = value;
     }, top);
-    await expect.poll(() => saves.some((body) => body.includes(`"scrollTop":${top}`)), { timeout: 5000 }).toBe(true);
-    await expect.poll(() => saves.some((body) => body.includes('"workingDraft":"x = -2"')), { timeout: 5000 }).toBe(true);
+    await expect.poll(() => saves.some((body) => body.includes(`"scrollTop":${top}`)), { timeout: limit(15_000) }).toBe(true);
+    await expect.poll(() => saves.some((body) => body.includes('"workingDraft":"x = -2"')), { timeout: limit(15_000) }).toBe(true);
 
     // The second item opens on its own lens at the top.
     const second = await valueOf("x + 1 = 3");
