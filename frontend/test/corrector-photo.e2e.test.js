@@ -311,6 +311,7 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     const plain = await startBridge(["--data", data, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], { env });
     const there = plain.address;
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, locale: "pt-BR" });
+    context.setDefaultTimeout(limit(30_000));
     await context.addInitScript(() => localStorage.setItem("lumaro-intro-seen", "0.1"));
     const page = await context.newPage();
     const errors = [];

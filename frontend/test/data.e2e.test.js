@@ -85,6 +85,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US"]);
     bridges.push(bridge);
     const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US", colorScheme: "light" });
+    context.setDefaultTimeout(limit(30_000));
     await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
     const errors = [];

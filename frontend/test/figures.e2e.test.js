@@ -27,6 +27,7 @@ let browser;
 
 async function openFigures({ width = 1280, height = 900, locale = "pt-BR", scheme = "light" } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await context.addInitScript((chosen) => localStorage.setItem("lumaro-locale", chosen), locale === "en" ? "en-US" : "pt-BR");
   context.setDefaultTimeout(10_000);
   const page = await context.newPage();

@@ -39,6 +39,7 @@ async function startBridge(languages, extra = []) {
 
 async function openNotebook(address, { locale = "en-US", scheme = "light" } = {}) {
   const context = await browser.newContext({ viewport: SIZE, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await bridgeSetup.watchCommands(context);
   const page = await context.newPage();
   const errors = [];

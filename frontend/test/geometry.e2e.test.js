@@ -45,6 +45,7 @@ async function editsGeometry(address) {
 
 async function open(address, { locale = "en-US", scheme = "light" } = {}) {
   const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await context.addInitScript((chosen) => {
     try {
       if (!localStorage.getItem("lumaro-locale")) localStorage.setItem("lumaro-locale", chosen);

@@ -76,6 +76,7 @@ const folders = [];
 
 async function open(look = {}) {
   const context = await browser.newContext({ viewport: { width: look.width ?? 1280, height: look.height ?? 832 }, locale: look.locale ?? "en-US", colorScheme: look.scheme ?? "light", acceptDownloads: true });
+  context.setDefaultTimeout(limit(30_000));
   await bridgeSetup.watchCommands(context);
   const page = await context.newPage();
   const errors = [];

@@ -38,6 +38,7 @@ const NARROW = { width: 1280, height: 832 };
 
 async function open(address, { locale = "en-US", scheme = "light", viewport = WIDE } = {}) {
   const context = await browser.newContext({ viewport, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await context.addInitScript((chosen) => {
     try {
       if (!localStorage.getItem("lumaro-locale")) localStorage.setItem("lumaro-locale", chosen);

@@ -102,6 +102,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
 
   it.each(looks)("draws the desk, the working of an equation, four investigations, a guide, the journal and an exploration in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
     const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
+    context.setDefaultTimeout(limit(30_000));
     await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
     const errors = [];

@@ -118,6 +118,7 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
 
   it("creates, renames, types, writes, and finds everything again after a reload", async () => {
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
@@ -170,6 +171,7 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
 
   it("a mutation built on a revision another window already used is refreshed and resent: nothing is lost", async () => {
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const seen = watchCommands(page);
     await page.goto(address);
@@ -216,6 +218,7 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
 
   it("a command the service does not serve is worded plainly and the page keeps working", async () => {
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const seen = watchCommands(page);
     await page.goto(address);
@@ -279,6 +282,7 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
     bridge = await startBridge("pt-BR");
     address = bridge.url;
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale: "pt-BR" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const seen = watchCommands(page);
     await page.goto(address);

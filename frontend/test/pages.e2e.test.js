@@ -101,6 +101,7 @@ async function pagePhoto(page, label, { noise = false } = {}) {
 
 async function open(address, { locale = "en-US", scheme = "light" } = {}) {
   const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await context.addInitScript((chosen) => {
     try {
       if (!localStorage.getItem("lumaro-locale")) localStorage.setItem("lumaro-locale", chosen);
@@ -285,6 +286,7 @@ describe.skipIf(!present)("source pages against the real service", () => {
     });
     try {
       const context = await camera.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US" });
+      context.setDefaultTimeout(limit(30_000));
       await context.grantPermissions(["camera"]);
       const page = await context.newPage();
       const errors = [];

@@ -55,6 +55,7 @@ describe.skipIf(!present)("the probability investigation against the real servic
 
   it("builds a die, computes with it, keeps a conditioned copy, runs, stops and keeps trials, in every look", { timeout: limit(240_000) }, async () => {
     const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US", colorScheme: "light" });
+    context.setDefaultTimeout(limit(30_000));
     await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
     const errors = [];

@@ -35,6 +35,7 @@ const chooser = (page) => page.locator(".nb-item-bar select");
 
 async function contextFor(locale, scheme, width, height) {
   const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await bridgeSetup.watchCommands(context);
   const page = await context.newPage();
   const errors = [];

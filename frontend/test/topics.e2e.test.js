@@ -15,6 +15,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -33,6 +34,7 @@ async function startBridge(languages) {
 
 async function open(address, { locale = "en-US", scheme = "light" } = {}) {
   const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await context.addInitScript((chosen) => {
     try {
       if (!localStorage.getItem("lumaro-locale")) localStorage.setItem("lumaro-locale", chosen);

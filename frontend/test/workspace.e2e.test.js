@@ -111,6 +111,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
 
   it("accepts p(x) = x² + cx + 6, moves c and shows exact roots, evaluates, walks the history, in light and dark", async () => {
     const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US", colorScheme: "light" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
@@ -224,6 +225,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
   // save goes first and the accept names the version that save answered.
   it("sends the accept and a kept step within the press, the accept after the save of a draft typed just before", async () => {
     const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
     await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
     const errors = [];
@@ -324,6 +326,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
   // reload, and the orbit composition sets its summaries one over the other.
   it("fills the window with the columns and keeps the companion split's share across a reload", async () => {
     const context = await browser.newContext({ viewport: { width: 1500, height: 900 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
@@ -438,6 +441,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
   // reload; the connections lens opens the wider ideas.
   it("keeps the pages tab in the notebook and opens the concept map of an accepted definition", async () => {
     const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
@@ -478,6 +482,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
   it("reviews a three-line batch with a role per line, then keeps a right and a wrong working step", async () => {
     for (const command of ["read_math_item", "list_working_steps", "read_working_step", "run_math_operation"]) expect(await serves(command)).toBe(true);
     const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     await page.goto(address);
     await page.getByRole("button", { name: "Start thinking" }).click();
@@ -518,6 +523,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
   // and its unsent working statement; the topics without screens say so.
   it("keeps each item's lens, scroll position and working draft, and opens the topics' reviews", async () => {
     const context = await browser.newContext({ viewport: { width: 1500, height: 640 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
