@@ -2,6 +2,8 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { availableParallelism } from "node:os";
 
+import { limit } from "./test/support/time.js";
+
 // The build output is embedded into the desktop program, which serves it from
 // memory under its own scheme; relative asset addresses keep it independent of
 // that origin. LUMARO_FRONTEND_OUT lets the C++ build put the output in its own
@@ -86,17 +88,18 @@ export default defineConfig({
     // they all serve the same production build, and making it again for each
     // one cost minutes on a 2-core machine.
     globalSetup: ["test/support/page-build.js"],
-    setupFiles: ["test/support/standards-mode.js"],
+    setupFiles: ["test/support/standards-mode.js", "test/support/unhandled-errors.js"],
     // Most of a browser test's time is spent waiting on the service and the
     // browser, so on a 2-core machine one file per core leaves the processors
     // idle: three files at once there took 58% of the time one at a time did
     // (four, 54%).
     maxWorkers: Math.max(3, availableParallelism() - 1),
-    testTimeout: 60000,
-    hookTimeout: 120000,
+    // Every limit is scaled by LUMARO_TIME_SCALE (test/support/time.js).
+    testTimeout: limit(60000),
+    hookTimeout: limit(120000),
     // The end-to-end tests wait on the real service built with sanitizers, on
     // a machine shared with other builds: one command's round trip there can
     // take seconds, far beyond the one second a poll waits by default.
-    expect: { poll: { timeout: 15000 } },
+    expect: { poll: { timeout: limit(15000) } },
   },
 });

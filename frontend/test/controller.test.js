@@ -343,6 +343,18 @@ describe("reads while the computation permits are taken", () => {
     expect(invoke).toHaveBeenCalledTimes(3);
   });
 
+  it("asks nothing again once the controller has stopped during the pause", async () => {
+    const invoke = vi.fn(async () => {
+      throw busy;
+    });
+    const controller = new NotebookController({ invoke, uuid: () => "u" });
+    const settled = controller.read("review_algebra_scope", {}).catch((error) => error);
+    controller.stop();
+    await vi.advanceTimersByTimeAsync(BUSY_RETRY_MS.reduce((a, b) => a + b, 0));
+    expect(await settled).toBe(busy);
+    expect(invoke).toHaveBeenCalledTimes(1);
+  });
+
   it("shows the failure once the pauses are spent, and never asks again after any other failure", async () => {
     const always = vi.fn(async () => {
       throw busy;

@@ -18,6 +18,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { openCorrector, wordFaults } from "./support/corrector-checks.js";
 import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
 const ARCH = { x64: "x86_64", arm64: "aarch64", ia32: "i686", arm: "armv7", riscv64: "riscv64" }[process.arch] ?? "unknown";
@@ -98,7 +99,7 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     await signIn(page, "ana@escola.pt");
 
     // A new account with no pages is offered a copy once.
-    await page.getByRole("heading", { name: "Tens uma cópia das tuas páginas?" }).waitFor({ timeout: 15_000 });
+    await page.getByRole("heading", { name: "Tens uma cópia das tuas páginas?" }).waitFor({ timeout: limit(15_000) });
     await shot(page, "offer-wide-light");
     await page.getByRole("button", { name: "Começar sem ela" }).click();
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
@@ -127,7 +128,7 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
       if (sent.command === "copy_cancel") held.cancel = sent.payload.args.id;
       if (sent.command !== "copy_make") return route.continue();
       held.make = sent.payload.args;
-      await expect.poll(() => held.cancel, { timeout: 10_000 }).not.toBeNull();
+      await expect.poll(() => held.cancel, { timeout: limit(15_000) }).not.toBeNull();
       return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: false, value: { code: "copy_canceled", message: "The copy was called off." } }) });
     });
     await page.getByRole("button", { name: "Guardar uma cópia" }).click();
@@ -171,7 +172,7 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
 
     // The copy comes back from its file.
     await page.getByLabel("Repor uma cópia").setInputFiles(made.path);
-    await page.getByText("3 entram.").waitFor({ timeout: 15_000 });
+    await page.getByText("3 entram.").waitFor({ timeout: limit(15_000) });
     await page.getByText("Repor só junta.").waitFor();
     await shot(page, "restore-read-wide-light");
     await page.getByRole("button", { name: "Repor 3 páginas" }).click();
@@ -184,10 +185,10 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
 
   it("switches accounts from the known list, signs out, adds an e-mail address and refuses a wrong code", async () => {
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 420, height: 760, locale: "pt-BR", scheme: "dark" });
-    await page.getByRole("heading", { name: "Hoje" }).waitFor({ timeout: 15_000 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor({ timeout: limit(15_000) });
     await page.getByRole("button", { name: /avis/i }).first().click();
     await page.getByRole("button", { name: "Trocar de conta" }).click();
-    await page.getByRole("heading", { name: "Contas neste aparelho" }).waitFor({ timeout: 15_000 });
+    await page.getByRole("heading", { name: "Contas neste aparelho" }).waitFor({ timeout: limit(15_000) });
     await page.getByRole("button", { name: /ana•••@escola\.pt/ }).waitFor();
     await shot(page, "known-narrow-dark");
 
@@ -217,19 +218,19 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     await shot(page, "code-refused-narrow-dark");
     await page.getByRole("button", { name: "Usar outro email" }).click();
     await signIn(page, "bia@escola.pt");
-    await page.getByRole("heading", { name: /Tens uma cópia|Hoje/ }).first().waitFor({ timeout: 15_000 });
+    await page.getByRole("heading", { name: /Tens uma cópia|Hoje/ }).first().waitFor({ timeout: limit(15_000) });
     expect((await invoke(bridge.address, "account_status", {})).account).toBe("acct-2");
 
     // Back to the first account from the list: the code goes to it directly.
-    await page.getByRole("button", { name: "Começar sem ela" }).click({ timeout: 5000 }).catch(() => {});
+    await page.getByRole("button", { name: "Começar sem ela" }).click({ timeout: limit(5000) }).catch(() => {});
     await page.getByRole("button", { name: /avis/i }).first().click();
     await page.getByRole("button", { name: "Trocar de conta" }).click();
-    await page.getByRole("heading", { name: "Contas neste aparelho" }).waitFor({ timeout: 15_000 });
+    await page.getByRole("heading", { name: "Contas neste aparelho" }).waitFor({ timeout: limit(15_000) });
     await page.getByRole("button", { name: /ana•••@escola\.pt/ }).click();
     await page.getByText(/^Enviámos um código para ana•••@escola\.pt/).waitFor();
     await page.getByLabel("Código de 6 algarismos").fill(CODE);
     await page.getByRole("button", { name: "Entrar", exact: true }).click();
-    await expect.poll(async () => (await invoke(bridge.address, "account_status", {})).account, { timeout: 15_000 }).toBe("acct-1");
+    await expect.poll(async () => (await invoke(bridge.address, "account_status", {})).account, { timeout: limit(15_000) }).toBe("acct-1");
 
     // An account the service says has no address is asked for one (this
     // service always has one, so the view is told so here).
@@ -247,13 +248,13 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     await page.waitForLoadState("load");
     await page.waitForTimeout(1000);
     await page.reload().catch(() => page.waitForLoadState("load"));
-    await page.getByRole("heading", { name: "Junta o teu email" }).waitFor({ timeout: 15_000 });
+    await page.getByRole("heading", { name: "Junta o teu email" }).waitFor({ timeout: limit(15_000) });
     await page.getByLabel("Email").fill("ana.nova@escola.pt");
     await page.getByRole("button", { name: "Enviar o código" }).click();
     await page.getByLabel("Código de 6 algarismos").fill(CODE);
     await shot(page, "email-narrow-dark");
     await page.getByRole("button", { name: "Confirmar o email" }).click();
-    await page.getByRole("heading", { name: "Hoje" }).waitFor({ timeout: 15_000 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor({ timeout: limit(15_000) });
     expect(accounts.state.accounts.find((entry) => entry.id === "acct-1").email).toBe("ana.nova@escola.pt");
     expect(errors).toEqual([]);
     await context.close();
@@ -273,7 +274,7 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     };
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 420, height: 760, locale: "en", scheme: "light" });
     const notice = page.getByRole("region", { name: "Notices" });
-    await notice.getByRole("heading", { name: "New version · 0.9.0" }).waitFor({ timeout: 15_000 });
+    await notice.getByRole("heading", { name: "New version · 0.9.0" }).waitFor({ timeout: limit(15_000) });
     await shot(page, "home-notice-narrow-light-en");
     await notice.getByRole("button", { name: "Update" }).click();
     await page.getByRole("dialog", { name: "What's new in 0.9.0" }).waitFor();
@@ -308,7 +309,7 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
           const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme, storage });
           await page.evaluate(() => history.pushState({ route: { screen: "me", depth: 0 } }, ""));
           await page.reload();
-          await page.locator(".cx-me").waitFor({ timeout: 15_000 });
+          await page.locator(".cx-me").waitFor({ timeout: limit(15_000) });
           await page.getByRole("button", { name: locale === "en" ? "Save a copy" : "Guardar uma cópia" }).waitFor();
           expect.soft(await wordFaults(page), `words of the me screen, ${locale} ${scheme} ${name}`).toEqual([]);
           await shot(page, `me-${locale}-${scheme}-${name}`);

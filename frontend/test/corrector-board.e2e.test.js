@@ -16,6 +16,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
+import { limit } from "./support/time.js";
 import { toLatex } from "../src/corrector/notation.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
@@ -60,7 +61,7 @@ describe.skipIf(!present)("the small board of the step screen against the real s
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
     // Starting the service and the browser can take minutes on a machine
     // shared with other builds.
-  }, 300000);
+  }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();
@@ -92,11 +93,11 @@ describe.skipIf(!present)("the small board of the step screen against the real s
     expect(await page.getByRole("group", { name: "Momentos" }).getByRole("button").count()).toBe(5);
     await page.getByRole("button", { name: "Momento 1 de 5" }).waitFor();
     expect(await playing(page)).toBe("true");
-    await expect.poll(() => moment(page), { timeout: 10000 }).toBe("2");
+    await expect.poll(() => moment(page), { timeout: limit(15_000) }).toBe("2");
     await expect.poll(() => page.locator(".cx-board-caption").innerText()).toContain("Tiro");
 
     // Played through: the last moment is the learner's own line, written and lit.
-    await expect.poll(() => playing(page), { timeout: 30000 }).toBe("false");
+    await expect.poll(() => playing(page), { timeout: limit(30_000) }).toBe("false");
     expect(await moment(page)).toBe("5");
     const last = page.locator(".cx-board-row.cx-board-now");
     expect(await last.getAttribute("data-row")).toBe("4");
@@ -127,7 +128,7 @@ describe.skipIf(!present)("the small board of the step screen against the real s
     expect(await written(page, 2)).toBe("false");
     // Playing again from there goes on to the end.
     await page.getByRole("button", { name: "Reproduzir" }).click();
-    await expect.poll(() => moment(page), { timeout: 10000 }).toBe("3");
+    await expect.poll(() => moment(page), { timeout: limit(15_000) }).toBe("3");
 
     // The choice holds for the session: the step screen opens on the board again.
     expect(await page.evaluate(() => sessionStorage.getItem("lumaro-step-follow"))).toBe("see");

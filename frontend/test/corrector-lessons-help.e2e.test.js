@@ -23,6 +23,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
 import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
+import { limit } from "./support/time.js";
 import { CONTENT, cardsOf, findLesson, lessonKeys } from "../src/corrector/lessons/content.js";
 import { sheetOf } from "../src/corrector/lessons/judge.js";
 
@@ -107,7 +108,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
     plain = await startBridge(["--data", plainDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], { env: noService });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
-  }, 300000);
+  }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();
@@ -381,7 +382,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     // The paragraph's two sentences light up one after the other.
     await page.locator("p.cx-lesson-reading .cx-lesson-lit", { hasText: "Os números negativos foram escritos" }).first().waitFor();
     await page.locator("p.cx-lesson-reading .cx-lesson-lit", { hasText: "uma dívida somada a uma dívida" }).first().waitFor();
-    await page.getByRole("button", { name: "Ouvir a lição" }).waitFor({ timeout: 15000 });
+    await page.getByRole("button", { name: "Ouvir a lição" }).waitFor({ timeout: limit(15_000) });
     expect(await page.locator(".cx-lesson-lit").count()).toBe(0);
     const base = "/media/voice/eve/lessons/algebra-na-pratica-01-os-numeros-relativos";
     expect(online.clips).toEqual([`${base}/b1.mp3?v=5b0e7d21a9c4`, `${base}/b3.mp3?v=c81f30a6e257`, `${base}/b4.mp3?v=0d94b3f1c6a8`]);
@@ -426,8 +427,8 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     // Left to play, the entry's two clips are read to the end.
     await page.getByRole("link", { name: "Brahmagupta" }).click();
     await dock.getByRole("button", { name: "Ouvir", exact: true }).click();
-    await dock.locator(".cx-entry-lit", { hasText: "No seu livro de 628" }).waitFor({ timeout: 15000 });
-    await dock.getByRole("button", { name: "Ouvir", exact: true }).waitFor({ timeout: 15000 });
+    await dock.locator(".cx-entry-lit", { hasText: "No seu livro de 628" }).waitFor({ timeout: limit(15_000) });
+    await dock.getByRole("button", { name: "Ouvir", exact: true }).waitFor({ timeout: limit(15_000) });
     expect(online.clips).toContain("/media/voice/eve/entries/brahmagupta.2.mp3?v=8b2e6d41a0c9");
     await page.keyboard.press("Escape");
     expect(errors).toEqual([]);
@@ -526,7 +527,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
       return box !== null && box.y >= 0 && box.y + box.height <= 700;
     };
     await expect.poll(inView).toBe(false);
-    await player.getByText("Frase 2 de 3").waitFor({ timeout: 10000 });
+    await player.getByText("Frase 2 de 3").waitFor({ timeout: limit(15_000) });
     await expect.poll(inView).toBe(true);
     expect(await spoken.innerText()).toContain("Uma equação faz o mesmo");
 
@@ -540,7 +541,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     const stoppedAt = await player.getByText(/^Frase \d de 3$/).innerText();
     // When the entry's reading is over the chapter's is back, still paused,
     // and goes on from where it stopped, not from the block's start.
-    await dock.getByRole("button", { name: "Ouvir", exact: true }).waitFor({ timeout: 15000 });
+    await dock.getByRole("button", { name: "Ouvir", exact: true }).waitFor({ timeout: limit(15_000) });
     await page.keyboard.press("Escape");
     await expect.poll(() => page.locator(".cx-entry-dock").count()).toBe(0);
     expect(await player.getByText(stoppedAt).count()).toBe(1);

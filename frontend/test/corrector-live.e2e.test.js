@@ -18,6 +18,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
 import { CODE, HEARD_FINAL, HEARD_INTERIM, HEARD_RECORDING, defaultReply, startFakeAccounts } from "./support/fake-accounts.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -125,10 +126,10 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await page.getByRole("tab", { name: "Livro" }).waitFor();
     const frame = page.frameLocator("iframe.lv-live-frame:not([hidden])");
     await frame.getByText("Os livros, em português").first().waitFor();
-    await expect.poll(() => live.desk?.tabs?.map((tab) => [tab.kind, tab.place.screen]), { timeout: 5000 }).toEqual([["book", "biblioteca"]]);
+    await expect.poll(() => live.desk?.tabs?.map((tab) => [tab.kind, tab.place.screen]), { timeout: limit(15_000) }).toEqual([["book", "biblioteca"]]);
     // The tab moves to a book: the room keeps its new place.
     await frame.getByRole("button", { name: /Equações, passo a passo/ }).first().click();
-    await expect.poll(() => live.desk?.tabs?.[0]?.place, { timeout: 5000 }).toMatchObject({ screen: "livro", livro: "b23" });
+    await expect.poll(() => live.desk?.tabs?.[0]?.place, { timeout: limit(15_000) }).toMatchObject({ screen: "livro", livro: "b23" });
 
     // A conversation and a message: the turn carries the desk and the view.
     await hers.getByRole("button", { name: "Começar" }).click();
@@ -146,19 +147,19 @@ describe.skipIf(!present)("Lumaro Live", () => {
     // The slate, and the tutor's two parts fetched for her voice.
     const slate = hers.getByRole("region", { name: "Resolver 3x + 4 = 19" });
     await slate.getByText("1 de 1").waitFor();
-    await expect.poll(() => live.voices.map((asked) => asked.part), { timeout: 8000 }).toEqual([0, 1]);
+    await expect.poll(() => live.voices.map((asked) => asked.part), { timeout: limit(15_000) }).toEqual([0, 1]);
     expect(live.voices[0]).toMatchObject({ turn: "l1", voice: "eve" });
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-turn-pt-light-wide.png") });
 
     // The link she offered opens as a new tab on the reader.
     await hers.getByRole("button", { name: "Abrir «A balança»" }).click();
-    await expect.poll(() => live.desk?.tabs?.length, { timeout: 5000 }).toBe(2);
+    await expect.poll(() => live.desk?.tabs?.length, { timeout: limit(15_000) }).toBe(2);
     expect(live.desk.tabs[1].place).toMatchObject({ screen: "leitor", livro: "b23", capitulo: "01", bloco: "i.1.4" });
     await frame.locator('[data-block-figure="i.1.6"]').waitFor();
 
     // Speaking: the words come back through the listening stream.
     await hers.getByRole("button", { name: "Falar com a Lumaro" }).click();
-    await expect.poll(() => live.turns.some((turn) => turn.said === HEARD_FINAL), { timeout: 15_000 }).toBe(true);
+    await expect.poll(() => live.turns.some((turn) => turn.said === HEARD_FINAL), { timeout: limit(15_000) }).toBe(true);
     expect(live.listens).toBe(1);
     expect(live.frames).toBeGreaterThan(0);
     expect(live.heard).toEqual([]);
@@ -178,7 +179,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await hers.getByRole("button", { name: "Desligar o microfone" }).click();
     live.listenFails = true;
     await hers.getByRole("button", { name: "Falar com a Lumaro" }).click();
-    await expect.poll(() => live.turns.some((turn) => turn.said === HEARD_RECORDING), { timeout: 15_000 }).toBe(true);
+    await expect.poll(() => live.turns.some((turn) => turn.said === HEARD_RECORDING), { timeout: limit(15_000) }).toBe(true);
     expect(live.listens).toBe(2);
     expect(live.heard.length).toBe(1);
     expect(live.heard[0].type).toMatch(/^audio\//);
@@ -197,7 +198,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await board.scrollIntoViewIfNeeded();
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-scene-board-pt-light-wide.png") });
     await board.getByRole("button", { name: "Abrir a cena «A balança»" }).click();
-    await expect.poll(() => live.desk?.tabs?.length, { timeout: 5000 }).toBe(3);
+    await expect.poll(() => live.desk?.tabs?.length, { timeout: limit(15_000) }).toBe(3);
     expect(live.desk.tabs[2]).toMatchObject({ kind: "scene", place: { screen: "scene", scene: "balanca" } });
     await frame.locator('.cx-scene[data-scene="balanca"]').waitFor();
 
@@ -219,7 +220,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     // and the same tab again for the same chapter.
     await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
     await page.getByRole("toolbar").getByRole("button", { name: "Lumaro Live" }).click();
-    await expect.poll(() => live.desk?.tabs?.length, { timeout: 5000 }).toBe(4);
+    await expect.poll(() => live.desk?.tabs?.length, { timeout: limit(15_000) }).toBe(4);
     expect(live.desk.tabs[3].place).toMatchObject({ screen: "leitor", livro: "b24", capitulo: "01" });
     expect(live.desk.active).toBe(live.desk.tabs[3].id);
     await page.goBack();
@@ -228,7 +229,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     expect(live.desk.tabs.length).toBe(4);
     expect(errors).toEqual([]);
     await context.close();
-  }, 90_000);
+  }, limit(90_000));
 
   it("steps in when a line of the sheet on the desk goes wrong", async () => {
     const live = accounts.state.live;
@@ -256,7 +257,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
       await expect.poll(() => marked.count()).toBe(index + 1);
     }
     // A wrong line is sent once, at once; a greeting of the first line may come before it.
-    await expect.poll(() => live.turns.slice(asked).filter((turn) => turn.event?.kind === "wrong").length, { timeout: 8000 }).toBe(1);
+    await expect.poll(() => live.turns.slice(asked).filter((turn) => turn.event?.kind === "wrong").length, { timeout: limit(15_000) }).toBe(1);
     expect(live.turns.slice(asked).every((turn) => ["begin", "wrong"].includes(turn.event?.kind))).toBe(true);
     const wrong = live.turns.at(-1);
     expect(wrong.said).toBe("");
@@ -268,7 +269,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     // The line she speaks about is lit on the sheet.
     await expect.poll(() => marked.nth(1).evaluate((line) => line.classList.contains("lv-lit"))).toBe(true);
     // The desk kept the sheet's page once it was made.
-    await expect.poll(() => live.desk.tabs[0].place.notebookId ?? null, { timeout: 5000 }).not.toBeNull();
+    await expect.poll(() => live.desk.tabs[0].place.notebookId ?? null, { timeout: limit(15_000) }).not.toBeNull();
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-step-in-pt-light-wide.png") });
 
     // A refused turn says why and leaves the message in the box.
@@ -280,7 +281,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     live.reply = defaultReply;
     expect(errors).toEqual([]);
     await context.close();
-  }, 60_000);
+  }, limit(60_000));
 
   it("holds back stepping in when told, offers the other pages of a slip, and sends the ring and the unread rows", async () => {
     const live = accounts.state.live;
@@ -297,7 +298,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
 
     // Stepping in turned off: kept in the desk, and a wrong line is held back.
     await hers.getByLabel("A Lumaro pode intervir sozinha").uncheck();
-    await expect.poll(() => live.desk?.stepsIn, { timeout: 5000 }).toBe(false);
+    await expect.poll(() => live.desk?.stepsIn, { timeout: limit(15_000) }).toBe(false);
     await hers.getByRole("button", { name: "Começar" }).click();
     await hers.getByText("Ao vivo").waitFor();
     await frame.getByRole("heading", { name: "Confiro enquanto escreves" }).click();
@@ -313,8 +314,8 @@ describe.skipIf(!present)("Lumaro Live", () => {
     // Allowed again: the held line goes at the next check. Its offers hold
     // the learner's earlier page with the same slip, after the first lesson.
     await hers.getByLabel("A Lumaro pode intervir sozinha").check();
-    await expect.poll(() => wrongTurns().length, { timeout: 8000 }).toBe(1);
-    await expect.poll(() => live.desk?.stepsIn, { timeout: 5000 }).toBeUndefined();
+    await expect.poll(() => wrongTurns().length, { timeout: limit(15_000) }).toBe(1);
+    await expect.poll(() => live.desk?.stepsIn, { timeout: limit(15_000) }).toBeUndefined();
     const wrong = wrongTurns()[0];
     expect(wrong.event).toEqual({ kind: "wrong", line: 2 });
     const pageAt = wrong.offered.findIndex((link) => link.kind === "page");
@@ -344,12 +345,14 @@ describe.skipIf(!present)("Lumaro Live", () => {
     // On a loaded machine the sheet can still be moving when the ring
     // starts: the ring is drawn around where the line has come to rest.
     let box = null;
-    for (let look = 0; look < 20; look += 1) {
-      const now = await marked.nth(0).boundingBox();
-      if (box && JSON.stringify(now) === JSON.stringify(box)) break;
-      box = now;
-      await page.waitForTimeout(150);
-    }
+    await expect
+      .poll(async () => {
+        const now = await marked.nth(0).boundingBox();
+        const still = box !== null && JSON.stringify(now) === JSON.stringify(box);
+        box = now;
+        return still;
+      })
+      .toBe(true);
     const [left, top, right, bottom] = [box.x - 8, box.y - 8, box.x + box.width + 8, box.y + box.height + 8];
     await page.mouse.move(left, top);
     await page.mouse.down();
@@ -359,19 +362,19 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await frame.locator(".lv-ring-layer:not(.lv-ring-drawing)").waitFor();
     await hers.getByLabel("Escreve à Lumaro…").fill("O que circulei está certo?");
     await hers.getByRole("button", { name: "Enviar" }).click();
-    await expect.poll(() => live.turns.some((turn) => turn.said === "O que circulei está certo?"), { timeout: 8000 }).toBe(true);
+    await expect.poll(() => live.turns.some((turn) => turn.said === "O que circulei está certo?"), { timeout: limit(15_000) }).toBe(true);
     const ringed = live.turns.find((turn) => turn.said === "O que circulei está certo?");
     expect(ringed.pointed.by).toBe("ring");
     expect(ringed.pointed.text).toContain("2x");
     expect(ringed.pointed.text).not.toContain("10");
-    await expect.poll(() => frame.locator(".lv-ring-layer").count(), { timeout: 5000 }).toBe(0);
+    await expect.poll(() => frame.locator(".lv-ring-layer").count(), { timeout: limit(15_000) }).toBe(0);
 
     // Remembering turned off: no history and no other pages go with a turn.
     await hers.getByLabel("A Lumaro pode lembrar-se das tuas páginas").uncheck();
-    await expect.poll(() => live.desk?.remembers, { timeout: 5000 }).toBe(false);
+    await expect.poll(() => live.desk?.remembers, { timeout: limit(15_000) }).toBe(false);
     await hers.getByLabel("Escreve à Lumaro…").fill("E sem memória?");
     await hers.getByRole("button", { name: "Enviar" }).click();
-    await expect.poll(() => live.turns.some((turn) => turn.said === "E sem memória?"), { timeout: 8000 }).toBe(true);
+    await expect.poll(() => live.turns.some((turn) => turn.said === "E sem memória?"), { timeout: limit(15_000) }).toBe(true);
     const forgetful = live.turns.find((turn) => turn.said === "E sem memória?");
     expect(forgetful.remembers).toBe(false);
     expect(forgetful.known).toBeUndefined();
@@ -392,7 +395,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await page.waitForTimeout(600);
     await hers.getByLabel("Escreve à Lumaro…").fill("Já leste isto?");
     await hers.getByRole("button", { name: "Enviar" }).click();
-    await expect.poll(() => live.turns.some((turn) => turn.said === "Já leste isto?"), { timeout: 8000 }).toBe(true);
+    await expect.poll(() => live.turns.some((turn) => turn.said === "Já leste isto?"), { timeout: limit(15_000) }).toBe(true);
     const unread = live.turns.find((turn) => turn.said === "Já leste isto?");
     expect(unread.view.kind).toBe("sheet");
     expect(unread.view.lines).toEqual(["1. [unread]"]);
@@ -404,15 +407,15 @@ describe.skipIf(!present)("Lumaro Live", () => {
       win.parent.postMessage({ source: "lumaro-tab", tab: id, pointed: { by: "selection", text: "2x = 10" } }, win.location.origin);
     });
     await page.getByRole("button", { name: "Fechar Folha 2" }).click();
-    await expect.poll(() => page.getByRole("tab").count(), { timeout: 5000 }).toBe(1);
+    await expect.poll(() => page.getByRole("tab").count(), { timeout: limit(15_000) }).toBe(1);
     await hers.getByLabel("Escreve à Lumaro…").fill("Fechei a folha");
     await hers.getByRole("button", { name: "Enviar" }).click();
-    await expect.poll(() => live.turns.some((turn) => turn.said === "Fechei a folha"), { timeout: 8000 }).toBe(true);
+    await expect.poll(() => live.turns.some((turn) => turn.said === "Fechei a folha"), { timeout: limit(15_000) }).toBe(true);
     expect(live.turns.find((turn) => turn.said === "Fechei a folha").pointed).toBeUndefined();
     live.reply = defaultReply;
     expect(errors).toEqual([]);
     await context.close();
-  }, 90_000);
+  }, limit(90_000));
 
   it("takes one turn at a time, rings a quote, points at a line and a link, reads an idea tab, and drops an answer that comes after stopping", async () => {
     const live = accounts.state.live;
@@ -463,7 +466,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     const box = hers.getByLabel("Escreve à Lumaro…");
     await box.fill("Primeira pergunta");
     await hers.getByRole("button", { name: "Enviar" }).click();
-    await expect.poll(() => live.turns.slice(asked).some((turn) => turn.said === "Primeira pergunta"), { timeout: 8000 }).toBe(true);
+    await expect.poll(() => live.turns.slice(asked).some((turn) => turn.said === "Primeira pergunta"), { timeout: limit(15_000) }).toBe(true);
     const state = hers.locator(".lv-live-state");
     expect(await state.getAttribute("data-state")).toBe("thinking");
     await box.fill("Segunda pergunta");
@@ -494,12 +497,12 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await frame.getByRole("button", { name: "Circular para a Lumaro" }).waitFor();
     await said.getByRole("button", { name: "Abrir «Fazer o mesmo aos dois lados»" }).click();
     await page.getByRole("tab", { name: "Ideia" }).waitFor();
-    await expect.poll(() => live.desk?.tabs?.map((tab) => tab.kind), { timeout: 5000 }).toEqual(["sheet", "idea"]);
+    await expect.poll(() => live.desk?.tabs?.map((tab) => tab.kind), { timeout: limit(15_000) }).toEqual(["sheet", "idea"]);
 
     // A turn on an idea's tab sends its name and its text.
     await box.fill("E esta ideia?");
     await hers.getByRole("button", { name: "Enviar" }).click();
-    await expect.poll(() => live.turns.some((turn) => turn.said === "E esta ideia?"), { timeout: 8000 }).toBe(true);
+    await expect.poll(() => live.turns.some((turn) => turn.said === "E esta ideia?"), { timeout: limit(15_000) }).toBe(true);
     const onIdea = live.turns.find((turn) => turn.said === "E esta ideia?");
     expect(onIdea.view).toMatchObject({ kind: "idea", name: "Fazer o mesmo aos dois lados" });
     expect(onIdea.view.text).toContain("Uma equação é uma balança em equilíbrio.");
@@ -511,12 +514,12 @@ describe.skipIf(!present)("Lumaro Live", () => {
     const turnsBefore = live.turns.length;
     await box.fill("Pensa devagar");
     await hers.getByRole("button", { name: "Enviar" }).click();
-    await expect.poll(() => live.turns.some((turn) => turn.said === "Pensa devagar"), { timeout: 8000 }).toBe(true);
+    await expect.poll(() => live.turns.some((turn) => turn.said === "Pensa devagar"), { timeout: limit(15_000) }).toBe(true);
     live.listenFails = false;
     await hers.getByRole("button", { name: "Falar com a Lumaro" }).click();
-    await expect.poll(() => live.listens, { timeout: 8000 }).toBeGreaterThan(listensBefore);
+    await expect.poll(() => live.listens, { timeout: limit(15_000) }).toBeGreaterThan(listensBefore);
     await hers.getByText("Pensei devagar.").waitFor();
-    await expect.poll(() => box.inputValue(), { timeout: 8000 }).toBe(HEARD_FINAL);
+    await expect.poll(() => box.inputValue(), { timeout: limit(15_000) }).toBe(HEARD_FINAL);
     expect(live.turns.slice(turnsBefore).some((turn) => turn.said === HEARD_FINAL)).toBe(false);
     await hers.getByRole("button", { name: "Desligar o microfone" }).click();
     await box.fill("");
@@ -531,11 +534,11 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-live-ring-quote-pt-dark-narrow.png") });
 
     // Stopped while she thinks: her late answer is neither shown nor spoken.
-    await expect.poll(() => state.getAttribute("data-state"), { timeout: 8000 }).toBe("live");
+    await expect.poll(() => state.getAttribute("data-state"), { timeout: limit(15_000) }).toBe("live");
     const voices = live.voices.length;
     await box.fill("Vou parar");
     await hers.getByRole("button", { name: "Enviar" }).click();
-    await expect.poll(() => live.turns.some((turn) => turn.said === "Vou parar"), { timeout: 8000 }).toBe(true);
+    await expect.poll(() => live.turns.some((turn) => turn.said === "Vou parar"), { timeout: limit(15_000) }).toBe(true);
     await hers.getByRole("button", { name: "Parar a conversa" }).click();
     await hers.getByText("Parada").waitFor();
     await page.waitForTimeout(3500);
@@ -561,7 +564,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     const from = live.turns.length;
     await again.getByRole("tab", { name: "Folha 1" }).click();
     const lines = sheet.locator(".cx-sheet .cx-lines .cx-line, .cx-sheet .cx-line");
-    await expect.poll(() => lines.count(), { timeout: 10_000 }).toBe(2);
+    await expect.poll(() => lines.count(), { timeout: limit(15_000) }).toBe(2);
     await sheet.getByRole("heading", { name: "Confiro enquanto escreves" }).click();
     await again.keyboard.type("x = 2");
     await again.keyboard.press("Enter");
@@ -571,7 +574,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     live.reply = defaultReply;
     expect(errors).toEqual([]);
     await context.close();
-  }, 120_000);
+  }, limit(120_000));
 
   it("keeps a full desk of 40 tabs from taking another", async () => {
     const live = accounts.state.live;
@@ -586,7 +589,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
     expect(errors).toEqual([]);
     await context.close();
     live.desk = kept;
-  }, 60_000);
+  }, limit(60_000));
 
   it("draws the room in both languages, light and dark, narrow and wide", async () => {
     for (const locale of ["pt-BR", "en"]) {
@@ -596,7 +599,7 @@ describe.skipIf(!present)("Lumaro Live", () => {
           const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme, storage: { "lumaro-copy-offered": "1" } });
           // A change of the account's language stores it and reloads the
           // page first, which takes a while on a loaded machine.
-          await page.getByRole("heading", { name: locale === "en" ? "Today" : "Hoje" }).waitFor({ timeout: 60000 });
+          await page.getByRole("heading", { name: locale === "en" ? "Today" : "Hoje" }).waitFor({ timeout: limit(60_000) });
           await openRoom(page);
           const title = page.getByRole("heading", { name: "Lumaro Live" });
           if (form === "narrow") {
@@ -638,5 +641,5 @@ describe.skipIf(!present)("Lumaro Live", () => {
         }
       }
     }
-  }, 300_000);
+  }, limit(300_000));
 });

@@ -15,6 +15,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector, stillFrame } from "./support/corrector-checks.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -34,7 +35,7 @@ const sizes = [
 const looks = [];
 for (const locale of ["pt-BR", "en"]) for (const scheme of ["light", "dark"]) for (const size of sizes) looks.push([locale, scheme, ...size]);
 
-describe.skipIf(!present)("the corrector's screens in every look", { timeout: 240000 }, () => {
+describe.skipIf(!present)("the corrector's screens in every look", { timeout: limit(240_000) }, () => {
   beforeAll(async () => {
     outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
@@ -53,7 +54,7 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: 24
     const fresh = await call("open_notebook", { notebookId: handwrittenId });
     const lines = [{ read: "2x+3=7", ink, confidence: 0.97 }, { read: "2x=5", ink, confidence: 0.8 }];
     await call("write_page", { commandId: crypto.randomUUID(), notebookId: handwrittenId, expectedRevision: fresh.notebook.revision, payload: { lines } });
-  }, 300000);
+  }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();

@@ -18,6 +18,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, commandOf, loseFirst } = bridgeSetup;
 const FIXTURE = path.join(import.meta.dirname, "fixtures/page.jpg");
@@ -83,10 +84,12 @@ async function photographedPage() {
   const pageVersionId = view.pages.entries[0].pageVersionId;
   await call("extract_pages", await envelope({ pageVersionIds: [pageVersionId] }));
   let attempt = null;
-  for (let i = 0; i < 200 && !(attempt && ["complete", "empty", "failed", "canceled"].includes(attempt.status)); i += 1) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    attempt = (await call("list_page_extractions", { notebookId, pageVersionId })).attempts[0];
-  }
+  await expect
+    .poll(async () => {
+      attempt = (await call("list_page_extractions", { notebookId, pageVersionId })).attempts[0];
+      return ["complete", "empty", "failed", "canceled"].includes(attempt?.status);
+    })
+    .toBe(true);
   await call("mark_page", await envelope({ pageVersionId, extractionId: attempt.id }));
   return notebookId;
 }
@@ -106,7 +109,7 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     served = true;
     // Starting the service and the browser can take minutes on a machine
     // shared with other builds.
-  }, 300000);
+  }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();
@@ -138,7 +141,7 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
 
     // Read and marked: the misread line is the one wrong line, ringed.
     const title = page.locator(".cx-page-title");
-    await expect.poll(() => title.innerText(), { timeout: 20000 }).toMatch(/linha 2/);
+    await expect.poll(() => title.innerText(), { timeout: limit(20_000) }).toMatch(/linha 2/);
     // Marked and shown, the place is the page itself: reloading it does not mark it again.
     await expect.poll(() => page.evaluate(() => history.state.route.screen)).toBe("page");
     const marked = [];
@@ -204,7 +207,7 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     await page.getByRole("button", { name: "Não é isto: corrigir" }).click();
     await page.getByLabel("A linha corrigida").fill("2x = 11 - 3");
     await page.getByRole("button", { name: "Guardar" }).click();
-    await expect.poll(() => page.locator(".cx-page-title").innerText(), { timeout: 20000 }).toMatch(/^✓?\s*Não encontrei erros\.$/);
+    await expect.poll(() => page.locator(".cx-page-title").innerText(), { timeout: limit(20_000) }).toMatch(/^✓?\s*Não encontrei erros\.$/);
     expect(await page.locator(".cx-ring.cx-tone-wrong").count()).toBe(0);
     await page.getByText("corrigida por ti").waitFor();
     expect(errors).toEqual([]);
@@ -261,14 +264,14 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     const { notebookId } = await page.evaluate(() => JSON.parse(sessionStorage.getItem("lumaro-photo-keeping")));
     holding = false;
     await page.reload();
-    await expect.poll(() => page.evaluate(() => history.state?.route?.screen), { timeout: 20000 }).toBe("page");
+    await expect.poll(() => page.evaluate(() => history.state?.route?.screen), { timeout: limit(20_000) }).toBe("page");
     expect(await page.evaluate(() => history.state.route.notebookId)).toBe(notebookId);
     expect(after.length).toBeGreaterThan(0);
     expect(after[0]).toBe(262144);
     expect(await page.evaluate(() => sessionStorage.getItem("lumaro-photo-keeping"))).toBe(null);
     const view = await call("open_notebook", { notebookId });
     expect(view.pages.entries.length).toBe(1);
-    await page.locator(".cx-page-title").waitFor({ timeout: 20000 });
+    await page.locator(".cx-page-title").waitFor({ timeout: limit(20_000) });
     expect(errors).toEqual([]);
     await context.close();
   });
@@ -279,7 +282,7 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     const broken = path.join(picturesDir, "broken.png");
     await writeFile(broken, Buffer.from("this is not a picture at all"));
     await page.setInputFiles("input[data-photo='upload']", broken);
-    await page.getByRole("heading", { name: "I couldn't save the photograph." }).waitFor({ timeout: 20000 });
+    await page.getByRole("heading", { name: "I couldn't save the photograph." }).waitFor({ timeout: limit(20_000) });
     await page.getByText("I couldn't open this photograph. Choose another one.").waitFor();
     expect(await page.getByRole("button", { name: "Try again" }).count()).toBe(0);
     await expectDrawn(page, "a picture that cannot be opened");
@@ -290,9 +293,9 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     // The first attempt to begin the import is lost on the way.
     await loseFirst(page, "begin_page_import");
     await page.setInputFiles("input[data-photo='upload']", FIXTURE);
-    await page.getByText("Something went wrong while saving. Try again.").waitFor({ timeout: 20000 });
+    await page.getByText("Something went wrong while saving. Try again.").waitFor({ timeout: limit(20_000) });
     await page.getByRole("button", { name: "Try again" }).click();
-    await expect.poll(() => page.evaluate(() => history.state?.route?.screen), { timeout: 20000 }).toBe("page");
+    await expect.poll(() => page.evaluate(() => history.state?.route?.screen), { timeout: limit(20_000) }).toBe("page");
     await page.locator(".cx-ring.cx-tone-wrong").waitFor();
     await page.unroute("**/__lumaro/invoke");
     expect(errors).toEqual([]);
@@ -308,6 +311,7 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
     const plain = await startBridge(["--data", data, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], { env });
     const there = plain.address;
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, locale: "pt-BR" });
+    context.setDefaultTimeout(limit(30_000));
     await context.addInitScript(() => localStorage.setItem("lumaro-intro-seen", "0.1"));
     const page = await context.newPage();
     const errors = [];
@@ -316,7 +320,7 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
       await page.goto(there);
       await page.getByRole("heading", { name: "Hoje" }).waitFor();
       await page.setInputFiles("input[data-photo='upload']", FIXTURE);
-      await page.getByText("Falta ligar o leitor de fotografias neste computador.").waitFor({ timeout: 20000 });
+      await page.getByText("Falta ligar o leitor de fotografias neste computador.").waitFor({ timeout: limit(20_000) });
       await page.getByText("Ainda não li esta página.").waitFor();
       await page.locator(".cx-photo-frame img").waitFor();
       await expectDrawn(page, "a page without a reader");

@@ -18,6 +18,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
 import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -98,7 +99,7 @@ describe.skipIf(!present)("questions about a page against the real service and a
     served = true;
     // Starting the service and the browser can take minutes on a machine
     // shared with other builds.
-  }, 300000);
+  }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();
@@ -187,7 +188,7 @@ describe.skipIf(!present)("questions about a page against the real service and a
     await context.close();
   });
 
-  it("draws the sheet in Portuguese and English, light and dark, on a phone and a small computer", { timeout: 240000 }, async () => {
+  it("draws the sheet in Portuguese and English, light and dark, on a phone and a small computer", { timeout: limit(240_000) }, async () => {
     expect(served).toBe(true);
     const notebookId = await writtenPage();
     const looks = [];

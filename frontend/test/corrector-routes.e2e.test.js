@@ -20,6 +20,7 @@ import enWords from "../src/corrector/words/en.js";
 import ptWords from "../src/corrector/words/pt-BR.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { goTo, openCorrector } from "./support/corrector-checks.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
 
@@ -113,5 +114,5 @@ describe.skipIf(!present)("the corrector's route census", () => {
     expect(placeholder.sort()).toEqual([...AWAITING].sort());
     expect(errors).toEqual([]);
     await context.close();
-  });
+  }, limit(180_000));
 });

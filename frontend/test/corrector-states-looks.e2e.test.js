@@ -20,6 +20,7 @@ import { expectDrawn, openCorrector, stillFrame } from "./support/corrector-chec
 import { loneControlFaults } from "./support/layout-faults.js";
 import { startFakeAccounts } from "./support/fake-accounts.js";
 import { minisignKey, startFakeUpdates } from "./support/fake-updates.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, loseFirst } = bridgeSetup;
 const FIXTURE = path.join(import.meta.dirname, "fixtures/page.jpg");
@@ -41,7 +42,7 @@ let plain;
 let signing;
 const folders = [];
 
-describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in every look", { timeout: 240000 }, () => {
+describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in every look", { timeout: limit(240_000) }, () => {
   beforeAll(async () => {
     outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
@@ -65,7 +66,7 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
     plain = await startBridge(["--data", await data(), ...common, "--update-key", key.publicKey], { env });
     signing = await startBridge(["--data", await data(), ...common, "--notebooks", "here"], { env: { ...process.env, LUMARO_SERVICE_URL: accounts.url } });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
-  }, 300000);
+  }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();
@@ -99,9 +100,9 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
     // on the way (the first begin of its import is lost).
     {
       const { context, page, errors, drawn } = await open(plain.address);
-      await page.getByRole("heading", { name: today }).waitFor({ timeout: 15_000 });
+      await page.getByRole("heading", { name: today }).waitFor({ timeout: limit(15_000) });
       await page.setInputFiles("input[data-photo='upload']", broken);
-      await page.getByRole("heading", { name: pt ? "Não consegui guardar a fotografia." : "I couldn't save the photograph." }).waitFor({ timeout: 20_000 });
+      await page.getByRole("heading", { name: pt ? "Não consegui guardar a fotografia." : "I couldn't save the photograph." }).waitFor({ timeout: limit(20_000) });
       await page.getByText(pt ? /^Não consegui abrir esta fotografia\./ : /^I couldn't open this photograph\./).waitFor();
       await drawn("photo-unopenable", "a photograph that cannot be opened");
       await page.getByRole("button", { name: pt ? "Voltar" : "Back" }).click();
@@ -109,13 +110,13 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
 
       await loseFirst(page, "begin_page_import");
       await page.setInputFiles("input[data-photo='upload']", FIXTURE);
-      await page.getByText(pt ? "Algo correu mal ao guardar. Tenta de novo." : "Something went wrong while saving. Try again.").waitFor({ timeout: 20_000 });
+      await page.getByText(pt ? "Algo correu mal ao guardar. Tenta de novo." : "Something went wrong while saving. Try again.").waitFor({ timeout: limit(20_000) });
       await page.getByRole("button", { name: pt ? "Tentar de novo" : "Try again" }).waitFor();
       await drawn("photo-keep-failed", "a keeping that went wrong");
 
       // Tried again, the photograph is kept, but no reader is set up to read it.
       await page.getByRole("button", { name: pt ? "Tentar de novo" : "Try again" }).click();
-      await page.getByText(pt ? "Ainda não li esta página." : "I haven't read this page yet.").waitFor({ timeout: 20_000 });
+      await page.getByText(pt ? "Ainda não li esta página." : "I haven't read this page yet.").waitFor({ timeout: limit(20_000) });
       await page.locator(".cx-photo-frame img").waitFor();
       await page.unroute("**/__lumaro/invoke");
       // Why the page is unread, and what can be done instead, show as the
@@ -151,7 +152,7 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
       const { context, page, errors, drawn } = await open(plain.address);
       const offered = pt ? `Nova versão · ${version}` : `New version · ${version}`;
       const holder = wide ? page.getByRole("region", { name: pt ? "Nova versão" : "New version" }) : page.getByRole("region", { name: pt ? "Avisos" : "Notices" });
-      await holder.getByRole("heading", { name: offered }).waitFor({ timeout: 15_000 });
+      await holder.getByRole("heading", { name: offered }).waitFor({ timeout: limit(15_000) });
       await drawn("update-offer", "the update offer");
       await holder.getByRole("button", { name: wide ? (pt ? "Novidades" : "What's new") : pt ? "Atualizar" : "Update" }).click();
       const sheet = page.getByRole("dialog", { name: pt ? `Novidades da ${version}` : `What's new in ${version}` });
@@ -160,7 +161,7 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
       await sheet.getByRole("button", { name: pt ? "Atualizar" : "Update" }).click();
       // Refused, the sheet says so as the card does.
       const refused = pt ? `A ${version} não foi instalada` : `${version} was not installed`;
-      await sheet.getByRole("heading", { name: refused }).waitFor({ timeout: 15_000 });
+      await sheet.getByRole("heading", { name: refused }).waitFor({ timeout: limit(15_000) });
       await sheet.getByText(pt ? "Não passou na verificação." : "It didn't pass the check.").waitFor();
       await drawn("update-refused-sheet", "a refused update's notes");
       await sheet.getByRole("button", { name: pt ? "Mais tarde" : "Later" }).click();
@@ -176,7 +177,7 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
     // Signing in: the address, the code sent to it, a code refused.
     {
       const { context, page, errors, drawn } = await open(signing.address);
-      await page.getByRole("heading", { name: pt ? "Entrar ou criar conta" : "Sign in or create an account" }).waitFor({ timeout: 15_000 });
+      await page.getByRole("heading", { name: pt ? "Entrar ou criar conta" : "Sign in or create an account" }).waitFor({ timeout: limit(15_000) });
       await drawn("sign-in", "the sign-in");
       // The language box wears the look's ground, ink and line, as the fields do.
       const worn = await page.locator(".cx-language select").evaluate((select) => {

@@ -19,6 +19,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { openCorrector, wordFaults } from "./support/corrector-checks.js";
 import { ARCH, minisignKey } from "./support/fake-updates.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -135,7 +136,7 @@ describe.skipIf(!present)("the update offer in the corrector", () => {
     await card.getByText("Tento outra vez mais tarde.").waitFor();
     await shot("broken-off");
     await card.getByRole("button", { name: "Tentar outra vez" }).click();
-    await card.getByRole("heading", { name: "A 0.2.5 está pronta" }).waitFor({ timeout: 15_000 });
+    await card.getByRole("heading", { name: "A 0.2.5 está pronta" }).waitFor({ timeout: limit(15_000) });
     expect(await readFile(path.join(dataDir, "lumaro-program"), "utf8")).toBe("the old program");
 
     // A newer version, signed as it should be, takes the ready one's place.
@@ -161,7 +162,7 @@ describe.skipIf(!present)("the update offer in the corrector", () => {
     await sheet.getByRole("button", { name: "Atualizar" }).click();
     await sheet.getByText(/^\d+ % · podes continuar a trabalhar\.$/).waitFor();
     await shot("fetching");
-    await sheet.getByRole("button", { name: "Reiniciar e atualizar" }).waitFor({ timeout: 15_000 });
+    await sheet.getByRole("button", { name: "Reiniciar e atualizar" }).waitFor({ timeout: limit(15_000) });
     await card.getByRole("heading", { name: "A 0.3.0 está pronta" }).waitFor();
     await shot("ready");
     expect(errors).toEqual([]);

@@ -16,6 +16,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -241,8 +242,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     sent.length = 0;
     await page.keyboard.press("Enter");
     await expect.poll(() => page.locator(".cx-lines .cx-line").count()).toBe(1);
-    await page.waitForTimeout(500);
-    expect(sent).toContain("write_page");
+    await expect.poll(() => sent).toContain("write_page");
     expect(sent).not.toContain("mark_lines");
     expect(errors).toEqual([]);
     await context.close();
@@ -348,10 +348,10 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     answers.push({ ...reading("9=9"), wait: new Promise((resolve) => (release = resolve)) });
     answers.push(reading("2x+3=7"));
     await drawStroke(page, 80);
-    await expect.poll(() => asked.length, { timeout: 5000 }).toBe(2);
+    await expect.poll(() => asked.length, { timeout: limit(15_000) }).toBe(2);
     await drawStroke(page, 140);
     release();
-    await expect.poll(() => lines.count(), { timeout: 10000 }).toBe(1);
+    await expect.poll(() => lines.count(), { timeout: limit(15_000) }).toBe(1);
     expect(asked).toHaveLength(3);
     expect(asked[2].strokes).toHaveLength(3);
     for (const stroke of asked[2].strokes) expect(stroke.x.length).toBe(stroke.y.length);
@@ -361,7 +361,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     // The second row is read with the line above it, and marked against it.
     answers.push(reading("2x=4"));
     await drawStroke(page);
-    await expect.poll(() => lines.count(), { timeout: 10000 }).toBe(2);
+    await expect.poll(() => lines.count(), { timeout: limit(15_000) }).toBe(2);
     expect(asked[3].above).toBe("2x+3=7");
     expect(asked[3].notebookId).toMatch(/\S/);
     expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Start of a calculation", "Right"]);
@@ -449,14 +449,14 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     answers.push(reading("2x+3=7", { request: 41 }));
     await drawInBand(page, 0);
     const margin = page.locator(".cx-margin-band");
-    await margin.filter({ hasText: "Início de um cálculo" }).waitFor({ timeout: 10000 });
+    await margin.filter({ hasText: "Início de um cálculo" }).waitFor({ timeout: limit(15_000) });
     await page.getByRole("radio", { name: "Média" }).click();
     await page.getByRole("radio", { name: "Tinta" }).click();
 
     // Band 1 is left empty; band 2 is read against the row above it and read with doubt.
     answers.push(reading("2x=4", { confidence: 0.8 }));
     await drawInBand(page, 2);
-    await margin.filter({ hasText: "Certo" }).filter({ hasText: "li com dúvida" }).waitFor({ timeout: 10000 });
+    await margin.filter({ hasText: "Certo" }).filter({ hasText: "li com dúvida" }).waitFor({ timeout: limit(15_000) });
     expect(asked).toHaveLength(2);
     expect(asked[1].above).toBe("2x+3=7");
     // Relative to the band above: the row sits in the second band of the reader's canvas.
@@ -479,7 +479,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     // An unfinished line asks for more and is not on the page.
     answers.push(reading("x=", { finished: false }));
     await drawInBand(page, 3);
-    await margin.filter({ hasText: "Continua a linha." }).waitFor({ timeout: 10000 });
+    await margin.filter({ hasText: "Continua a linha." }).waitFor({ timeout: limit(15_000) });
     expect(await rowsOfPage(page)).toHaveLength(2);
 
     // The eraser: one sweep over band 3 takes its stroke and its note, and
@@ -489,16 +489,16 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await page.getByRole("button", { name: "Borracha" }).click();
     await sweep(page, 3);
     await expect.poll(() => inks.count()).toBe(before - 1);
-    await expect.poll(() => margin.filter({ hasText: "Continua a linha." }).count(), { timeout: 10000 }).toBe(0);
+    await expect.poll(() => margin.filter({ hasText: "Continua a linha." }).count(), { timeout: limit(15_000) }).toBe(0);
     expect(await rowsOfPage(page)).toHaveLength(2);
 
     // Rubbing out a kept row writes the page again without it; undoing the
     // sweep brings the strokes back and they are read again.
     await sweep(page, 2);
-    await expect.poll(async () => (await rowsOfPage(page)).length, { timeout: 10000 }).toBe(1);
+    await expect.poll(async () => (await rowsOfPage(page)).length, { timeout: limit(15_000) }).toBe(1);
     answers.push(reading("2x=4", { confidence: 1 }));
     await page.getByRole("button", { name: "Desfazer" }).click();
-    await expect.poll(async () => (await rowsOfPage(page)).length, { timeout: 10000 }).toBe(2);
+    await expect.poll(async () => (await rowsOfPage(page)).length, { timeout: limit(15_000) }).toBe(2);
     await margin.filter({ hasText: "Certo" }).waitFor();
     expect(await margin.filter({ hasText: "li com dúvida" }).count()).toBe(0);
 
@@ -509,7 +509,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await expect.poll(() => inks.count()).toBe(strokesBefore - 1);
     answers.push(reading("2x=4"));
     await drawInBand(page, 2, 60);
-    await expect.poll(() => asked.length, { timeout: 10000 }).toBe(5);
+    await expect.poll(() => asked.length, { timeout: limit(15_000) }).toBe(5);
     expect((await rowsOfPage(page)).map((row) => row.text)).toEqual(["2x+3=7", "2x=4"]);
     expect(errors).toEqual([]);
     await context.close();
@@ -523,7 +523,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     // The bridge's own answer: no reader on this device.
     await drawInBand(page, 1);
     const margin = page.locator(".cx-margin-band");
-    await margin.getByRole("alert").filter({ hasText: /^Linha 1\. Falta ligar o leitor neste \S+\. O teclado funciona sem ele\.$/ }).waitFor({ timeout: 10000 });
+    await margin.getByRole("alert").filter({ hasText: /^Linha 1\. Falta ligar o leitor neste \S+\. O teclado funciona sem ele\.$/ }).waitFor({ timeout: limit(15_000) });
     expect(await page.locator("path.cx-ink[data-band='1']").count()).toBe(1);
     expect(await page.evaluate(() => history.state.route.notebookId ?? null)).toBeNull();
 
@@ -544,10 +544,10 @@ describe.skipIf(!present)("the corrector against the real service", () => {
       return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value }) });
     });
     await drawInBand(page, 1, 120);
-    await expect.poll(() => asked.length, { timeout: 5000 }).toBe(1);
+    await expect.poll(() => asked.length, { timeout: limit(15_000) }).toBe(1);
     await drawInBand(page, 1, 200);
     release();
-    await margin.filter({ hasText: "Início de um cálculo" }).waitFor({ timeout: 10000 });
+    await margin.filter({ hasText: "Início de um cálculo" }).waitFor({ timeout: limit(15_000) });
     expect(asked).toHaveLength(2);
     expect(asked[1].strokes).toHaveLength(3);
     expect((await rowsOfPage(page)).map((row) => row.text)).toEqual(["2x+3=7"]);
@@ -568,14 +568,14 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await page.keyboard.type("2x+3=7");
     await page.keyboard.press("Enter");
     const margin = page.locator(".cx-margin-band");
-    await margin.filter({ hasText: "Início de um cálculo" }).waitFor({ timeout: 10000 });
+    await margin.filter({ hasText: "Início de um cálculo" }).waitFor({ timeout: limit(15_000) });
     expect(await margin.first().getAttribute("data-band")).toBe("1");
     expect((await rowsOfPage(page)).map((row) => row.text)).toEqual(["2x+3=7"]);
 
     await page.getByRole("button", { name: "Caneta" }).click();
     answers.push(reading("2x=4"));
     await drawInBand(page, 3);
-    await margin.filter({ hasText: "Certo" }).waitFor({ timeout: 10000 });
+    await margin.filter({ hasText: "Certo" }).waitFor({ timeout: limit(15_000) });
     expect(asked[0].above).toBe("2x+3=7");
     expect((await rowsOfPage(page)).map((row) => row.text)).toEqual(["2x+3=7", "2x=4"]);
 
@@ -583,7 +583,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await page.goBack();
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     await page.goForward();
-    await margin.filter({ hasText: "Certo" }).waitFor({ timeout: 10000 });
+    await margin.filter({ hasText: "Certo" }).waitFor({ timeout: limit(15_000) });
     expect(await margin.evaluateAll((bands) => bands.map((band) => band.getAttribute("data-band")))).toEqual(["1", "3"]);
     expect(await page.locator("path.cx-ink[data-band='3']").count()).toBe(1);
     expect(errors).toEqual([]);
@@ -606,7 +606,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await page.mouse.down();
     for (let step = 1; step <= 10; step += 1) await page.mouse.move(box.x + 20 + step * 20, box.y + box.height - 20 - step * 20);
     await page.mouse.up();
-    await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? null), { timeout: 10000 }).not.toBeNull();
+    await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? null), { timeout: limit(15_000) }).not.toBeNull();
     const notebookId = await page.evaluate(() => history.state.route.notebookId);
     const rows = await rowsOfPage(page);
     expect(rows).toHaveLength(1);
@@ -624,7 +624,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await page.mouse.down();
     for (let step = 1; step <= 10; step += 1) await page.mouse.move(box.x + 20 + step * 20, box.y + box.height - 20 - step * 20);
     await page.mouse.up();
-    await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? null), { timeout: 10000 }).toBeNull();
+    await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? null), { timeout: limit(15_000) }).toBeNull();
     await expect(call("read_page_marking", { notebookId })).rejects.toBeTruthy();
     expect(errors).toEqual([]);
     await context.close();
@@ -645,7 +645,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await page.mouse.down();
     for (let step = 1; step <= 10; step += 1) await page.mouse.move(box.x + box.width / 2, box.y + 10 + step * ((box.height - 20) / 10));
     await page.mouse.up();
-    await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? null), { timeout: 10000 }).not.toBeNull();
+    await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? null), { timeout: limit(15_000) }).not.toBeNull();
     const notebookId = await page.evaluate(() => history.state.route.notebookId);
     const rows = await rowsOfPage(page);
     expect(rows).toHaveLength(1);
@@ -653,7 +653,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await expectDrawn(page, "drawing on the axes, narrow");
 
     await page.getByRole("button", { name: "Apagar", exact: true }).last().click();
-    await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? null), { timeout: 10000 }).toBeNull();
+    await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? null), { timeout: limit(15_000) }).toBeNull();
     await expect(call("read_page_marking", { notebookId })).rejects.toBeTruthy();
     expect(errors).toEqual([]);
     await context.close();

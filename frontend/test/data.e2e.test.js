@@ -18,6 +18,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -65,12 +66,12 @@ async function openData(page) {
 
 const lensTab = (page, name) => page.locator(".tp-workspace [role=tablist]").getByRole("tab", { name, exact: true });
 
-describe.skipIf(!present)("a data investigation against the real service", { timeout: 240000 }, () => {
+describe.skipIf(!present)("a data investigation against the real service", { timeout: limit(240_000) }, () => {
   beforeAll(async () => {
     outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
-  }, 300000);
+  }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();
@@ -119,6 +120,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US"]);
     bridges.push(bridge);
     const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US", colorScheme: "light" });
+    context.setDefaultTimeout(limit(30_000));
     await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
     const errors = [];
@@ -210,7 +212,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await dialog.getByLabel("I confirm what each observation and column represent, including missing or unresolved entries.").check();
     await dialog.getByRole("button", { name: "Append these observations" }).click();
     await dialog.waitFor({ state: "detached" });
-    await expect.poll(() => page.getByTestId("rows-shown").innerText(), { timeout: 60000 }).toMatch(/ of 3,001 filtered observations$/);
+    await expect.poll(() => page.getByTestId("rows-shown").innerText(), { timeout: limit(60_000) }).toMatch(/ of 3,001 filtered observations$/);
     // And one observation added by hand.
     await page.getByRole("button", { name: "Add observation" }).click();
     const added = page.getByRole("region", { name: "Add an observation" });
@@ -218,7 +220,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await added.getByLabel("height", { exact: true }).fill("158");
     await added.getByLabel("colour", { exact: true }).fill("r");
     await added.getByRole("button", { name: "Add this observation" }).click();
-    await expect.poll(() => page.getByTestId("rows-shown").innerText(), { timeout: 60000 }).toMatch(/ of 3,002 filtered observations$/);
+    await expect.poll(() => page.getByTestId("rows-shown").innerText(), { timeout: limit(60_000) }).toMatch(/ of 3,002 filtered observations$/);
 
     // A summary with its box plot, then a histogram of four typed edges.
     await lensTab(page, "Distribution").click();
@@ -389,5 +391,5 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
 
     expect(errors).toEqual([]);
     await context.close();
-  });
+  }, limit(480_000));
 });

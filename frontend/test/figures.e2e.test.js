@@ -16,6 +16,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { layoutFaults } from "./support/layout-faults.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -26,6 +27,7 @@ let browser;
 
 async function openFigures({ width = 1280, height = 900, locale = "pt-BR", scheme = "light" } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await context.addInitScript((chosen) => localStorage.setItem("lumaro-locale", chosen), locale === "en" ? "en-US" : "pt-BR");
   context.setDefaultTimeout(10_000);
   const page = await context.newPage();
@@ -230,7 +232,7 @@ describe.skipIf(!present)("live figures in the browser", () => {
     // "How to read" heard aloud: without Lumaro online the voice says so.
     await cuts.scrollIntoViewIfNeeded();
     await cuts.getByRole("button", { name: "Ouvir o «Como ler»" }).click();
-    await expect.poll(() => cuts.locator(".cx-figure-voice-failed").innerText(), { timeout: 8000 }).toBe("A voz não chegou. Verifica a ligação e toca outra vez.");
+    await expect.poll(() => cuts.locator(".cx-figure-voice-failed").innerText(), { timeout: limit(15_000) }).toBe("A voz não chegou. Verifica a ligação e toca outra vez.");
     expect(await cuts.getByRole("button", { name: "Ouvir o «Como ler»" }).count()).toBe(1);
     expect(errors).toEqual([]);
     await context.close();

@@ -19,6 +19,7 @@ import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn as expectCorrectorDrawn, openCorrector, typeLines } from "./support/corrector-checks.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 const SIZE = { width: 1280, height: 832 };
@@ -38,6 +39,7 @@ async function startBridge(languages, extra = []) {
 
 async function openNotebook(address, { locale = "en-US", scheme = "light" } = {}) {
   const context = await browser.newContext({ viewport: SIZE, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await bridgeSetup.watchCommands(context);
   const page = await context.newPage();
   const errors = [];
@@ -58,12 +60,12 @@ const formulas = (locator) => locator.locator("annotation").allTextContents();
 const chooser = (page) => page.locator(".nb-item-bar select");
 
 // Each test walks a long road on a machine shared with other builds.
-describe.skipIf(!present)("a new learner's first hour against the real service", { timeout: 240000 }, () => {
+describe.skipIf(!present)("a new learner's first hour against the real service", { timeout: limit(240_000) }, () => {
   beforeAll(async () => {
     outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
-  }, 300000);
+  }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();
@@ -112,7 +114,7 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
     // An equation is neither numbers nor a function: the dialogs opened
     // beside it start empty, with their examples.
     await page.locator("#nb-expression").fill("2(x + 3) = 14");
-    await page.waitForTimeout(500);
+    await bridgeSetup.settled(page);
     await page.getByRole("tab", { name: "Numbers" }).click();
     let dialog = page.getByRole("dialog");
     const reading = dialog.getByLabel("Mathematical reading");
@@ -193,7 +195,7 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
     await page.getByRole("button", { name: "Start thinking" }).click();
     await page.locator("#nb-expression").fill("x^2 - 4");
     const use = page.getByRole("button", { name: "Use expression" });
-    await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
+    await expect.poll(() => use.isEnabled(), { timeout: limit(15_000) }).toBe(true);
     await use.click();
     await page.getByText("Give x a value to see where it lands.").waitFor();
     await expectDrawn(page, "exploration");
@@ -211,7 +213,7 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
     await page.getByRole("button", { name: "Start thinking" }).click();
     await page.locator("#nb-expression").fill("x^2 - 2,5x + 1");
     const use = page.getByRole("button", { name: "Use expression" });
-    await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
+    await expect.poll(() => use.isEnabled(), { timeout: limit(15_000) }).toBe(true);
     await use.click();
     // The value of x typed with its decimal comma, as the corrector takes it.
     const x = page.getByLabel("Exact x");
@@ -267,7 +269,7 @@ describe.skipIf(!present)("a new learner's first hour against the real service",
 
     beforeAll(async () => {
       address = await startBridge("pt-BR", ["--interface", "corrector"]);
-    }, 120000);
+    }, limit(120_000));
 
     it("opens the explanation of a wrong line beside the wide page, and says no tutor service is set up", async () => {
       const notebookId = await wrongPage();

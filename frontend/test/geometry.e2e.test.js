@@ -15,6 +15,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, invoke } = bridgeSetup;
 
@@ -44,6 +45,7 @@ async function editsGeometry(address) {
 
 async function open(address, { locale = "en-US", scheme = "light" } = {}) {
   const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await context.addInitScript((chosen) => {
     try {
       if (!localStorage.getItem("lumaro-locale")) localStorage.setItem("lumaro-locale", chosen);
@@ -498,7 +500,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await expectDrawn(page, "function-construction-compared");
     expect(errors).toEqual([]);
     await context.close();
-  });
+  }, limit(240_000));
 
   it("keeps a measured construction input with its precision and draws from its nominal value", async (test) => {
     const address = await startBridge("en-US");

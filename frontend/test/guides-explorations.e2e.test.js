@@ -28,6 +28,7 @@ import * as bridgeSetup from "./support/bridge.js";
 import { planStep, planText, startFakeTutor } from "./support/fake-tutor.js";
 import { layoutFaults } from "./support/layout-faults.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -75,6 +76,7 @@ const folders = [];
 
 async function open(look = {}) {
   const context = await browser.newContext({ viewport: { width: look.width ?? 1280, height: look.height ?? 832 }, locale: look.locale ?? "en-US", colorScheme: look.scheme ?? "light", acceptDownloads: true });
+  context.setDefaultTimeout(limit(30_000));
   await bridgeSetup.watchCommands(context);
   const page = await context.newPage();
   const errors = [];
@@ -94,7 +96,7 @@ async function expectDrawn(page, name) {
 
 const current = (notebookId) => bridgeSetup.invoke(bridge.address, "open_notebook", { notebookId });
 
-describe.skipIf(!present)("guides and authored explorations against the real service", { timeout: 240000 }, () => {
+describe.skipIf(!present)("guides and authored explorations against the real service", { timeout: limit(240_000) }, () => {
   beforeAll(async () => {
     outDir = pageFolder();
     const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
@@ -105,7 +107,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       env: { ...process.env, DEEPSEEK_API_KEY_LUMARO: "sk-fake-guide-key" },
     });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
-  }, 300000);
+  }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();
@@ -121,7 +123,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await page.getByRole("button", { name: "Start thinking" }).click();
     await page.locator("#nb-expression").fill("x^2 + 2x + c\nc = -3");
     const use = page.getByRole("button", { name: "Use expression" });
-    await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
+    await expect.poll(() => use.isEnabled(), { timeout: limit(15_000) }).toBe(true);
     await use.click();
     await page.getByText("Give x a value to see where it lands.").waitFor();
 
@@ -129,7 +131,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     tutor.script(POLYNOMIAL_PLAN);
     await page.locator("#nb-question").fill("Where are the roots?");
     await page.getByRole("button", { name: "Guide me" }).click();
-    await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+    await page.getByRole("button", { name: "Open guide" }).click({ timeout: limit(20_000) });
     await page.getByRole("heading", { name: "Complete the square" }).waitFor();
     expect(tutor.received.length).toBe(1);
     expect(await page.getByRole("button", { name: "Previous step" }).isDisabled()).toBe(true);
@@ -146,12 +148,12 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     expect(await parameter()).toBe("-3");
     await page.getByLabel("Viewing").selectOption({ label: "c = 2 · real numbers" });
     await page.getByRole("button", { name: "Apply this case" }).click();
-    await expect.poll(parameter, { timeout: 15000 }).toBe("2");
+    await expect.poll(parameter, { timeout: limit(15_000) }).toBe("2");
     await page.getByRole("button", { name: "Return to notebook" }).click();
     await bridgeSetup.settled(page);
     await page.locator("body").click({ position: { x: 2, y: 2 } });
     await page.keyboard.press("Control+z");
-    await expect.poll(parameter, { timeout: 15000 }).toBe("-3");
+    await expect.poll(parameter, { timeout: limit(15_000) }).toBe("-3");
     await bridgeSetup.settled(page);
 
     // A counting item beside it (accepted through the service), selected and guided.
@@ -177,7 +179,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await page.locator("#nb-question").fill("How many codes?");
     await page.getByRole("button", { name: "Guide me" }).click();
     const openers = page.getByRole("button", { name: "Open guide" });
-    await expect.poll(() => openers.count(), { timeout: 20000 }).toBe(2);
+    await expect.poll(() => openers.count(), { timeout: limit(20_000) }).toBe(2);
     await openers.last().click();
     const viewer = page.locator(".nb-topic-guide");
     await viewer.getByRole("heading", { name: "Count both cases" }).waitFor();
@@ -198,7 +200,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     const items = (await current(id)).mathDocument.items.length;
     await dialog.getByRole("button", { name: "Use this counting space" }).click();
     await dialog.waitFor({ state: "detached" });
-    await expect.poll(async () => (await current(id)).mathDocument.items.length, { timeout: 15000 }).toBe(items + 1);
+    await expect.poll(async () => (await current(id)).mathDocument.items.length, { timeout: limit(15_000) }).toBe(items + 1);
 
     // Next moves the viewer; the claim's card is checked.
     await viewer.getByRole("button", { name: "Next", exact: true }).click();
@@ -231,7 +233,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await page.locator("#nb-question").fill("How tall are we?");
     await page.getByRole("button", { name: "Guide me" }).click();
     const openers = page.getByRole("button", { name: "Open guide" });
-    await expect.poll(() => openers.count(), { timeout: 20000 }).toBe(3);
+    await expect.poll(() => openers.count(), { timeout: limit(20_000) }).toBe(3);
     await openers.last().click();
     const viewer = page.locator(".nb-topic-guide");
     await viewer.getByRole("heading", { name: "Summarise the heights" }).waitFor();
@@ -246,7 +248,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     const shown = async () => JSON.stringify((await bridgeSetup.invoke(bridge.address, "read_data_view", { notebookId: id })) ?? null);
     expect(await shown()).not.toContain('"calculations":[{');
     await viewer.getByRole("button", { name: "Use this recipe" }).click();
-    await expect.poll(shown, { timeout: 15000 }).toContain('"calculations":[{');
+    await expect.poll(shown, { timeout: limit(15_000) }).toContain('"calculations":[{');
     expect(await shown()).toContain('"columnId":"height"');
     expect(await viewer.locator("[role=alert]").count()).toBe(0);
 
@@ -258,7 +260,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     };
     const keptBefore = (await kept()).length;
     await viewer.getByRole("button", { name: "Keep analysis in Working" }).click();
-    await expect.poll(async () => (await kept()).length, { timeout: 15000 }).toBe(keptBefore + 1);
+    await expect.poll(async () => (await kept()).length, { timeout: limit(15_000) }).toBe(keptBefore + 1);
     expect((await kept()).at(-1).conclusion).toMatchObject({ n: 3, mean: { numerator: "160", denominator: "1" } });
     expect(await viewer.locator("[role=alert]").count()).toBe(0);
 
@@ -270,7 +272,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await viewer.getByRole("button", { name: "Return to notebook" }).click();
     await page.getByRole("tab", { name: "Working" }).click();
     const retained = page.locator(".tp-kept > li");
-    await expect.poll(() => retained.count(), { timeout: 15000 }).toBe(1);
+    await expect.poll(() => retained.count(), { timeout: limit(15_000) }).toBe(1);
     await retained.getByText("Retained analysis").waitFor();
     expect(errors).toEqual([]);
     await context.close();
@@ -330,7 +332,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await page.locator("#nb-question").fill("Does the goal follow?");
     await page.getByRole("button", { name: "Guide me" }).click();
     const openers = page.getByRole("button", { name: "Open guide" });
-    await expect.poll(() => openers.count(), { timeout: 20000 }).toBe(4);
+    await expect.poll(() => openers.count(), { timeout: limit(20_000) }).toBe(4);
     expect(tutor.received.length).toBe(asked + 1);
     await openers.last().click();
     const viewer = page.locator(".nb-topic-guide");
@@ -353,7 +355,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await viewer.getByRole("button", { name: "Use this step · review" }).click();
     await viewer.waitFor({ state: "detached" });
     await page.getByRole("tab", { name: "Proof", selected: true }).waitFor();
-    await expect.poll(() => page.getByLabel("Proof line conclusion").inputValue(), { timeout: 15000 }).toBe("Q");
+    await expect.poll(() => page.getByLabel("Proof line conclusion").inputValue(), { timeout: limit(15_000) }).toBe("Q");
     // Nothing is added until the learner adds the reviewed line.
     expect((await read()).root.entries.length).toBe(lines);
     expect((await current(id)).mathDocument.logic.proofs.find((p) => p.proofId === proof.proofId)?.versionId).toBe(made.versionId);
@@ -415,7 +417,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await page.locator(".cn-result").getByRole("button", { name: "Ask about this" }).click();
       await page.locator("#nb-question").fill("Where does it cross?");
       await page.getByRole("button", { name: "Guide me" }).click();
-      await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+      await page.getByRole("button", { name: "Open guide" }).click({ timeout: limit(20_000) });
       expect(tutor.received.length).toBe(asked + 1);
       const viewer = page.locator(".nb-topic-guide");
       await viewer.getByRole("heading", { name: "Solve for x" }).waitFor();
@@ -434,7 +436,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       };
       const keptBefore = (await kept()).length;
       await viewer.getByRole("button", { name: "Keep in Working" }).click();
-      await expect.poll(async () => (await kept()).length, { timeout: 15000 }).toBe(keptBefore + 1);
+      await expect.poll(async () => (await kept()).length, { timeout: limit(15_000) }).toBe(keptBefore + 1);
       expect(await viewer.locator("[role=alert]").count()).toBe(0);
 
       // Kept in Working, the notebook holds a document this guide was not
@@ -457,12 +459,12 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await page.locator("#nb-question").fill("And now?");
       await page.getByRole("button", { name: "Guide me" }).click();
       const openers = page.getByRole("button", { name: "Open guide" });
-      await expect.poll(() => openers.count(), { timeout: 20000 }).toBe(2);
+      await expect.poll(() => openers.count(), { timeout: limit(20_000) }).toBe(2);
       await openers.last().click();
       await viewer.getByRole("heading", { name: "Solve for x" }).waitFor();
       await reviewCase();
       await viewer.getByText("The group changed. Return to the notebook before applying another case.").waitFor();
-      await expect.poll(async () => (await group()).ref.versionId, { timeout: 15000 }).not.toBe(version);
+      await expect.poll(async () => (await group()).ref.versionId, { timeout: limit(15_000) }).not.toBe(version);
       const givens = (await scope()).context.givenValues;
       expect(givens.find((entry) => entry.symbolId === symbol("a"))?.value).toMatchObject({ numerator: "4", denominator: "1" });
       expect(await viewer.getByRole("button", { name: "Review this case" }).count()).toBe(0);
@@ -480,7 +482,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await bridgeSetup.settled(page);
       await expectDrawn(page, "guide-connected-stale-light-wide");
       await viewer.getByRole("button", { name: "Return to notebook" }).click();
-      await expect.poll(() => page.getByLabel("Shared given a").inputValue(), { timeout: 15000 }).toBe("4");
+      await expect.poll(() => page.getByLabel("Shared given a").inputValue(), { timeout: limit(15_000) }).toBe("4");
       expect(errors).toEqual([]);
       await context.close();
     } finally {
@@ -524,7 +526,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await page.locator(".gm-result").getByRole("button", { name: "Ask about this" }).click();
       await page.locator("#nb-question").fill("What if x were never negative?");
       await page.getByRole("button", { name: "Guide me" }).click();
-      await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+      await page.getByRole("button", { name: "Open guide" }).click({ timeout: limit(20_000) });
       const viewer = page.locator(".nb-topic-guide");
       await viewer.getByRole("heading", { name: "The range on each domain" }).waitFor();
       await viewer.getByText("Mathematics at the saved inputs").waitFor();
@@ -544,7 +546,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await review.getByLabel("Use these inputs and their displayed bindings").check();
       const items = (await bridgeSetup.invoke(own.address, "open_notebook", { notebookId: id })).mathDocument.items.length;
       await useCase.click();
-      await expect.poll(async () => (await bridgeSetup.invoke(own.address, "open_notebook", { notebookId: id })).mathDocument.items.length, { timeout: 15000 }).toBe(items + 1);
+      await expect.poll(async () => (await bridgeSetup.invoke(own.address, "open_notebook", { notebookId: id })).mathDocument.items.length, { timeout: limit(15_000) }).toBe(items + 1);
       expect(await viewer.locator("[role=alert]").count()).toBe(0);
       expect(errors).toEqual([]);
       await context.close();
@@ -568,7 +570,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await page.getByText("1 item · Confirm each role").waitFor();
       await page.getByRole("button", { name: "Use mathematics" }).click();
       const chooser = page.getByLabel("Mathematical item or argument");
-      await expect.poll(() => chooser.locator("option").allTextContents(), { timeout: 15000 }).toEqual(["x^2 + 4 = 0"]);
+      await expect.poll(() => chooser.locator("option").allTextContents(), { timeout: limit(15_000) }).toEqual(["x^2 + 4 = 0"]);
       const domain = page.getByLabel("Item number domain");
       expect(await domain.inputValue()).toBe("real");
       const listed = await bridgeSetup.invoke(own.address, "list_notebooks", {});
@@ -585,7 +587,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await page.getByRole("button", { name: "Use current selection" }).click();
       await page.locator("#nb-question").fill("Where are its roots?");
       await page.getByRole("button", { name: "Guide me" }).click();
-      await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+      await page.getByRole("button", { name: "Open guide" }).click({ timeout: limit(20_000) });
       expect(tutor.received.length).toBe(asked + 1);
       const viewer = page.locator(".nb-topic-guide");
       await viewer.getByRole("heading", { name: "Both number domains" }).waitFor();
@@ -615,11 +617,11 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await bridgeSetup.settled(page);
       expect(await viewer.locator("[role=alert]").count()).toBe(0);
       await viewer.getByRole("button", { name: "Return to notebook" }).click();
-      await expect.poll(() => domain.inputValue(), { timeout: 15000 }).toBe("complex");
+      await expect.poll(() => domain.inputValue(), { timeout: limit(15_000) }).toBe("complex");
       await bridgeSetup.settled(page);
       await page.locator("body").click({ position: { x: 2, y: 2 } });
       await page.keyboard.press("Control+z");
-      await expect.poll(() => domain.inputValue(), { timeout: 15000 }).toBe("real");
+      await expect.poll(() => domain.inputValue(), { timeout: limit(15_000) }).toBe("real");
       expect(errors).toEqual([]);
       await context.close();
 
@@ -665,7 +667,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await page.getByRole("button", { name: "Start thinking" }).click();
       await page.locator("#nb-expression").fill("x^2 + 2x + c\nc = -3");
       const use = page.getByRole("button", { name: "Use expression" });
-      await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
+      await expect.poll(() => use.isEnabled(), { timeout: limit(15_000) }).toBe(true);
       await use.click();
       await page.getByText("Give x a value to see where it lands.").waitFor();
       const [store] = (await readdir(dataDir, { recursive: true })).filter((name) => name.endsWith(".sqlite3") && !name.includes("copies"));
@@ -676,7 +678,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await page.locator("#nb-question").fill("Where are the roots?");
       await page.getByRole("button", { name: "Guide me" }).click();
       const retry = page.getByRole("button", { name: "Retry saving" });
-      await retry.waitFor({ timeout: 20000 });
+      await retry.waitFor({ timeout: limit(20_000) });
       await page.getByText("Guide received · waiting to save").first().waitFor();
       expect(await page.getByRole("button", { name: "Open guide" }).count()).toBe(0);
       await bridgeSetup.settled(page);
@@ -689,7 +691,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       // Let through, the held result is saved as it was received.
       sql("DROP TRIGGER refuse_guide_result;");
       await retry.click();
-      await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+      await page.getByRole("button", { name: "Open guide" }).click({ timeout: limit(20_000) });
       await page.getByRole("heading", { name: "Complete the square" }).waitFor();
       expect(await page.getByRole("button", { name: "Retry saving" }).count()).toBe(0);
       expect(errors).toEqual([]);
@@ -879,13 +881,13 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await made.page.getByRole("button", { name: "Start thinking" }).click();
       await made.page.locator("#nb-expression").fill("x^2 + 2x + c\nc = -3");
       const use = made.page.getByRole("button", { name: "Use expression" });
-      await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
+      await expect.poll(() => use.isEnabled(), { timeout: limit(15_000) }).toBe(true);
       await use.click();
       await made.page.getByText("Give x a value to see where it lands.").waitFor();
       tutor.script(POLYNOMIAL_PLAN);
       await made.page.locator("#nb-question").fill("Where are the roots?");
       await made.page.getByRole("button", { name: "Guide me" }).click();
-      await made.page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+      await made.page.getByRole("button", { name: "Open guide" }).click({ timeout: limit(20_000) });
       await made.page.getByRole("heading", { name: "Complete the square" }).waitFor();
       expect(made.errors).toEqual([]);
       await made.context.close();

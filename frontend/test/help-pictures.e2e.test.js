@@ -13,6 +13,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
+import { limit } from "./support/time.js";
 
 const { ROOT, CHROMIUM, FLAGS, present, startBridge, pageFolder } = bridgeSetup;
 
@@ -32,14 +33,14 @@ const shownBytes = (figure) =>
     return btoa(text);
   });
 
-describe.skipIf(!present)("the help's step pictures in each language and colour mode", { timeout: 120000 }, () => {
+describe.skipIf(!present)("the help's step pictures in each language and colour mode", { timeout: limit(120_000) }, () => {
   beforeAll(async () => {
     outDir = pageFolder();
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
     bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"], { env: noService });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
-  }, 300000);
+  }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();

@@ -17,6 +17,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -93,6 +94,7 @@ describe.skipIf(!present)("a new learner's road against the real service", () =>
   it.each(["1280x832", "1600x1000"])("types, explores, reviews and works a step under a Portuguese locale at %s with nothing cut, overlapped or internal", async (size) => {
     const [width, height] = size.split("x").map(Number);
     const context = await browser.newContext({ viewport: { width, height }, locale: "pt-BR" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
@@ -185,6 +187,7 @@ describe.skipIf(!present)("a new learner's road against the real service", () =>
 
   it("lists the newest working steps and pages back to the earlier ones", async () => {
     const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
     await context.addInitScript(() => localStorage.setItem("lumaro-locale", "en-US"));
     const page = await context.newPage();
     await page.goto(address);
@@ -234,10 +237,11 @@ describe.skipIf(!present)("a new learner's road against the real service", () =>
     await context.close();
     // Fifty-three steps through the sanitized service: alone it takes some
     // 15 s, beside the other browser suites on a loaded machine up to a minute.
-  }, 180000);
+  }, limit(180_000));
 
   it("says when a pasted line was cut to its 1,024 characters, and when the window had to reopen the page", async () => {
     const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "pt-BR" });
+    context.setDefaultTimeout(limit(30_000));
     await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: address });
     const page = await context.newPage();
     await page.goto(address);

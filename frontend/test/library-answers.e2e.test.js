@@ -26,6 +26,7 @@ import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector, wordFaults } from "./support/corrector-checks.js";
 import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
 import { layoutFaults } from "./support/layout-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 const FIXTURE = path.join(import.meta.dirname, "fixtures/page.jpg");
@@ -148,7 +149,7 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
     // Starting two services and the browser can take minutes on a machine
     // shared with other builds.
-  }, 300000);
+  }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();
@@ -169,8 +170,8 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     // A handwritten line, read with the line above it and marked.
     reader.state.rows.push("2x=14-6");
     await drawStroke(page, sheet);
-    await expect.poll(() => sheet.locator(".lv-sheet-line").count(), { timeout: 15000 }).toBe(2);
-    await expect.poll(() => sheet.locator(".lv-sheet-line").nth(1).locator(".lv-sign").count(), { timeout: 15000 }).toBe(1);
+    await expect.poll(() => sheet.locator(".lv-sheet-line").count(), { timeout: limit(15_000) }).toBe(2);
+    await expect.poll(() => sheet.locator(".lv-sheet-line").nth(1).locator(".lv-sign").count(), { timeout: limit(15_000) }).toBe(1);
     expect(await sheet.locator(".lv-sheet-line").nth(1).innerText()).toContain("Certo.");
     await sheet.getByText("Linha 3 · a escrever").waitFor();
     await expectPartDrawn(page, sheet, "a book sheet by hand");
@@ -182,8 +183,8 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     await sheet.getByRole("button", { name: "Fotografar", exact: true }).click();
     await sheet.getByText("Fotografa as linhas que escreveste no caderno.").waitFor();
     await page.setInputFiles("input[data-photo='sheet']", FIXTURE);
-    await sheet.getByText("Li 2 linhas da fotografia e pu-las na folha.").waitFor({ timeout: 30000 });
-    await expect.poll(() => sheet.locator(".lv-sign").count(), { timeout: 15000 }).toBe(3);
+    await sheet.getByText("Li 2 linhas da fotografia e pu-las na folha.").waitFor({ timeout: limit(30_000) });
+    await expect.poll(() => sheet.locator(".lv-sign").count(), { timeout: limit(15_000) }).toBe(3);
     expect(await sheet.locator(".lv-sign").allInnerTexts()).toEqual(["✓ Certo.", "✓ Certo.", "✓ Certo."]);
     await sheet.getByText("Chegaste a").waitFor();
     const state = await stored(page);
@@ -206,10 +207,10 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     await exercise.getByRole("button", { name: "À mão", exact: true }).click();
     reader.state.rows.push("x=9+5");
     await drawStroke(page, exercise);
-    await exercise.locator(".cx-state-certa").waitFor({ timeout: 15000 });
+    await exercise.locator(".cx-state-certa").waitFor({ timeout: limit(15_000) });
     reader.state.rows.push("x=14");
     await drawStroke(page, exercise, 60);
-    await exercise.getByText("Resolvido.").waitFor({ timeout: 15000 });
+    await exercise.getByText("Resolvido.").waitFor({ timeout: limit(15_000) });
     await expectPartDrawn(page, exercise, "a lesson card by hand");
     await page.screenshot({ path: path.join(ARTIFACTS, "lesson-card-hand-pt-light-narrow.png") });
     expect(errors).toEqual([]);
@@ -222,15 +223,15 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     const sheet = await openSheet(page);
     await sheet.getByRole("button", { name: "À mão", exact: true }).click();
     await drawStroke(page, sheet);
-    await sheet.getByRole("alert").getByText("Falta ligar o leitor neste computador. O teclado funciona sem ele.").waitFor({ timeout: 15000 });
+    await sheet.getByRole("alert").getByText("Falta ligar o leitor neste computador. O teclado funciona sem ele.").waitFor({ timeout: limit(15_000) });
     // Back on the keyboard, which writes and marks as ever.
     await sheet.getByRole("textbox").fill("2x = 14 - 6");
     await sheet.getByRole("textbox").press("Enter");
-    await expect.poll(() => sheet.locator(".lv-sheet-line").nth(1).locator(".lv-sign").count(), { timeout: 15000 }).toBe(1);
+    await expect.poll(() => sheet.locator(".lv-sheet-line").nth(1).locator(".lv-sign").count(), { timeout: limit(15_000) }).toBe(1);
 
     await sheet.getByRole("button", { name: "Fotografar", exact: true }).click();
     await page.setInputFiles("input[data-photo='sheet']", FIXTURE);
-    await sheet.getByRole("alert").getByText("Para ler fotografias falta ligar o leitor neste computador. O teclado funciona sem ele.").waitFor({ timeout: 30000 });
+    await sheet.getByRole("alert").getByText("Para ler fotografias falta ligar o leitor neste computador. O teclado funciona sem ele.").waitFor({ timeout: limit(30_000) });
     await sheet.getByRole("textbox").waitFor();
     expect(await sheet.locator(".lv-sheet-line").count()).toBe(2);
     await expectPartDrawn(page, sheet, "a book sheet without the readers");
@@ -248,7 +249,7 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     await goTo(page, { screen: "leitor", livro: "b23", capitulo: "01", bloco: "i.3.2", ouvir: true, depth: 1 });
     const player = page.getByRole("region", { name: "A ouvir" });
     const stopped = player.locator(".lv-stopped");
-    await stopped.getByText("A voz parou aqui").waitFor({ timeout: 20000 });
+    await stopped.getByText("A voz parou aqui").waitFor({ timeout: limit(20_000) });
     await stopped.getByText("Antes de ouvires a solução, tenta tu.").waitFor();
     // Only the problem was read: its covered solution is neither read nor shown.
     expect(reader.state.voices).toEqual(["/media/voice/eve/b23/i.3.2.mp3?v=a41c7e0925d3b86f"]);
@@ -275,12 +276,12 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     await sheet.getByRole("textbox").waitFor();
     await sheet.getByRole("textbox").fill("3x = 12");
     await sheet.getByRole("textbox").press("Enter");
-    await expect.poll(() => sheet.locator(".lv-sheet-line").nth(1).locator(".lv-sign").count(), { timeout: 15000 }).toBe(1);
+    await expect.poll(() => sheet.locator(".lv-sheet-line").nth(1).locator(".lv-sign").count(), { timeout: limit(15_000) }).toBe(1);
     expect((await stored(page)).b23.folhas["exemplo:i.3.2"]).toEqual(["5x - 3 = 2x + 9", "3x = 12"]);
 
     // Reading on opens the solution and reads it, then the rest of the chapter.
     await stopped.getByRole("button", { name: "Continuar a ouvir" }).click();
-    await expect.poll(() => reader.state.voices.length, { timeout: 20000 }).toBe(3);
+    await expect.poll(() => reader.state.voices.length, { timeout: limit(20_000) }).toBe(3);
     expect(reader.state.voices.slice(1)).toEqual(["/media/voice/eve/b23/i.3.3.mp3?v=6e09d2b4f17ac358", "/media/voice/eve/b23/i.4.6.mp3?v=c3b85a1e40f926d7"]);
     expect((await stored(page)).b23.descobertos).toEqual(["i.3.2"]);
     await page.locator('[data-block="i.3.4"]').waitFor();
@@ -298,7 +299,7 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
           await page.getByRole("heading", { name: english ? "Today" : "Hoje" }).waitFor();
           await goTo(page, { screen: "leitor", livro: "b23", capitulo: "01", bloco: "i.3.2", ouvir: true, depth: 1 });
           const stopped = page.locator(".lv-stopped");
-          await stopped.getByText(english ? "The voice stopped here" : "A voz parou aqui").waitFor({ timeout: 20000 });
+          await stopped.getByText(english ? "The voice stopped here" : "A voz parou aqui").waitFor({ timeout: limit(20_000) });
           await stopped.scrollIntoViewIfNeeded();
           await expectDrawn(page, `the voice stopped in ${locale}, ${scheme}, ${form}`);
           await page.screenshot({ path: path.join(ARTIFACTS, `library-voice-stopped-${locale}-${scheme}-${form}.png`) });
@@ -318,7 +319,7 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
         }
       }
     }
-  }, 300000);
+  }, limit(300_000));
 
   it("compares the proposition: the triangle dragged and cut, the proof stepped through, the book opened at it", async () => {
     const { context, page, errors } = await openCorrector(browser, withReader.address, { width: 1280, height: 900 });
@@ -352,7 +353,7 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
 
     await page.getByRole("button", { name: "Cortar os cantos" }).click();
     await page.getByRole("button", { name: "Pôr os cantos no lugar" }).waitFor();
-    await page.waitForTimeout(700);
+    await bridgeSetup.motionless(page);
     await expectDrawn(page, "the comparison with its corners cut");
     await page.screenshot({ path: path.join(ARTIFACTS, "library-comparison-cut-pt-light-wide.png") });
     await page.getByRole("button", { name: "Pôr os cantos no lugar" }).click();
@@ -407,7 +408,7 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
         await context.close();
       }
     }
-  }, 300000);
+  }, limit(300_000));
 
   it("draws the sheets' modes and the comparison in both languages, light and dark, narrow and wide", async () => {
     for (const locale of ["pt-BR", "en"]) {
@@ -440,5 +441,5 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
         }
       }
     }
-  }, 300000);
+  }, limit(300_000));
 });

@@ -21,6 +21,7 @@ import * as en from "../src/content/books/en.js";
 import * as pt from "../src/content/books/pt.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -41,7 +42,7 @@ async function writeLine(page, text) {
   await sheet.getByRole("textbox").press("Enter");
   await expect.poll(() => sheet.locator(".lv-sheet-line").count()).toBe(before + 1);
   // Marked: the new line has its sign.
-  await expect.poll(() => sheet.locator(".lv-sheet-line").nth(before).locator(".lv-sign").count(), { timeout: 15000 }).toBe(1);
+  await expect.poll(() => sheet.locator(".lv-sheet-line").nth(before).locator(".lv-sign").count(), { timeout: limit(15_000) }).toBe(1);
 }
 
 describe.skipIf(!present)("the library and the book reader against the real service", () => {
@@ -101,7 +102,7 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     const line = page.locator('[data-block="i.2.4"]');
     await line.locator(".lv-line-button").click();
     await line.getByRole("button", { name: "Porquê esta linha?" }).click();
-    await expect.poll(() => line.locator(".lv-answer").innerText(), { timeout: 15000 }).toContain("aos dois lados");
+    await expect.poll(() => line.locator(".lv-answer").innerText(), { timeout: limit(15_000) }).toContain("aos dois lados");
     expect(await line.locator(".lv-answer").innerText()).toMatch(/Tirar[\s\S]*4[\s\S]*aos dois lados/);
 
     // Another way at that line: the offers, one chosen and tried.
@@ -109,28 +110,28 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await line.getByRole("button", { name: "Posso fazer de outra maneira?" }).click();
     const other = line.locator(".lv-answer", { hasText: "Posso fazer de outra maneira?" });
     await other.getByRole("button", { name: "Passar um número sem lhe trocar o sinal" }).click();
-    await expect.poll(() => other.innerText(), { timeout: 20000 }).toContain("A equação deixa de ser a mesma logo nesta linha:");
+    await expect.poll(() => other.innerText(), { timeout: limit(20_000) }).toContain("A equação deixa de ser a mesma logo nesta linha:");
     await other.getByRole("button", { name: "Passar os números para a direita" }).click();
-    await expect.poll(() => other.innerText(), { timeout: 20000 }).toContain("Chega-se à mesma solução:");
+    await expect.poll(() => other.innerText(), { timeout: limit(20_000) }).toContain("Chega-se à mesma solução:");
 
     // Every step, the added ones marked for the learner.
     const tools = page.locator(".lv-example-tools").first();
     await tools.getByRole("button", { name: "Com todos os passos" }).click();
-    await expect.poll(() => tools.locator(".lv-all-steps li").count(), { timeout: 20000 }).toBeGreaterThanOrEqual(4);
+    await expect.poll(() => tools.locator(".lv-all-steps li").count(), { timeout: limit(20_000) }).toBeGreaterThanOrEqual(4);
     await expectDrawn(page, "a worked example with every step");
 
     // More examples like it, confirmed by the marker: the second one covered.
     await tools.getByRole("button", { name: "Mais exemplos" }).click();
-    await expect.poll(() => tools.locator(".lv-like").count(), { timeout: 30000 }).toBe(2);
-    await tools.locator(".lv-like").nth(1).getByText("Tenta tu primeiro").waitFor({ timeout: 30000 });
+    await expect.poll(() => tools.locator(".lv-like").count(), { timeout: limit(30_000) }).toBe(2);
+    await tools.locator(".lv-like").nth(1).getByText("Tenta tu primeiro").waitFor({ timeout: limit(30_000) });
     await tools.getByRole("button", { name: "Só os dos autores" }).click();
     await expect.poll(() => tools.locator(".lv-like").count()).toBe(0);
 
     // What if a number of the given line changed: the example redone.
     await tools.getByRole("button", { name: "E se…?" }).click();
     const whatIf = page.locator('[data-block="i.2.2"] .lv-answer');
-    await whatIf.getByText("E se o 19 fosse 20?").waitFor({ timeout: 15000 });
-    await whatIf.getByText("A equação passa a ser").waitFor({ timeout: 30000 });
+    await whatIf.getByText("E se o 19 fosse 20?").waitFor({ timeout: limit(15_000) });
+    await whatIf.getByText("A equação passa a ser").waitFor({ timeout: limit(30_000) });
     await whatIf.getByRole("button", { name: "Mais um" }).click();
     await whatIf.getByText("E se o 19 fosse 21?").waitFor();
 
@@ -178,7 +179,7 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await sheet.getByRole("textbox").press("End");
     await sheet.getByRole("textbox").pressSequentially(" 14");
     await sheet.getByRole("textbox").press("Enter");
-    await sheet.getByText("Certo, e verificaste.").waitFor({ timeout: 15000 });
+    await sheet.getByText("Certo, e verificaste.").waitFor({ timeout: limit(15_000) });
     await sheet.getByRole("button", { name: "Exercício 2" }).waitFor();
     let state = await stored(page);
     expect(state.b23.feitos["i.5.3"]).toBe("certo");
@@ -192,19 +193,19 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await second.getByRole("button", { name: "Ajuda" }).click();
     await second.getByRole("button", { name: /Uma pista/ }).click();
     await second.getByText("Pista 1 de 2").waitFor();
-    await second.getByText("Que número está a ser tirado do lado do").waitFor({ timeout: 15000 });
+    await second.getByText("Que número está a ser tirado do lado do").waitFor({ timeout: limit(15_000) });
     await second.getByRole("button", { name: "Outra pista" }).click();
     await second.getByText("Pista 2 de 2").waitFor();
     await second.getByText(/Experimenta isto: Somar/).waitFor();
     await second.getByRole("button", { name: "Ajuda" }).click();
     await second.getByRole("button", { name: /O próximo passo/ }).click();
-    await expect.poll(() => second.locator(".lv-sheet-line").count(), { timeout: 15000 }).toBe(2);
-    await expect.poll(() => second.locator(".lv-sign").allInnerTexts(), { timeout: 15000 }).toEqual(["✓ Certo."]);
+    await expect.poll(() => second.locator(".lv-sheet-line").count(), { timeout: limit(15_000) }).toBe(2);
+    await expect.poll(() => second.locator(".lv-sign").allInnerTexts(), { timeout: limit(15_000) }).toEqual(["✓ Certo."]);
     expect(await second.locator(".lv-sheet-line").nth(1).innerText()).toContain("Somar");
     await second.getByRole("button", { name: "Ajuda" }).click();
     await second.getByRole("button", { name: /Outro parecido/ }).click();
     const like = page.getByRole("region", { name: "A tua folha · Outro como este" });
-    await like.waitFor({ timeout: 30000 });
+    await like.waitFor({ timeout: limit(30_000) });
     expect(await like.locator(".lv-sheet-line").count()).toBe(1);
     expect(Object.keys((await stored(page)).b23.folhas).some((key) => key.startsWith("feito:"))).toBe(true);
     await like.getByRole("button", { name: "Fechar a folha" }).click();
@@ -242,7 +243,7 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     // A row of the chapter's contents table links to its statement.
     await page.locator(".lv-table").getByRole("button", { name: "Resolve x mais sete igual a doze" }).click();
     // The place is kept 800 ms after the current block settles.
-    await expect.poll(async () => (await stored(page)).b24?.lugar?.capitulo, { timeout: 5000 }).toBe("01");
+    await expect.poll(async () => (await stored(page)).b24?.lugar?.capitulo, { timeout: limit(15_000) }).toBe("01");
     await page.getByRole("toolbar").getByRole("button", { name: "Ouvir" }).click();
     await page.getByRole("region", { name: "A ouvir" }).getByText("Para ouvir o livro é preciso o serviço da Lumaro").waitFor();
     // The reader works on in full: the margin, the contents and the text.
@@ -370,5 +371,5 @@ describe.skipIf(!present)("the library and the book reader against the real serv
         }
       }
     }
-  }, 300000);
+  }, limit(300_000));
 });

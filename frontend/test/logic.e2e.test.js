@@ -16,6 +16,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -37,6 +38,7 @@ const NARROW = { width: 1280, height: 832 };
 
 async function open(address, { locale = "en-US", scheme = "light", viewport = WIDE } = {}) {
   const context = await browser.newContext({ viewport, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await context.addInitScript((chosen) => {
     try {
       if (!localStorage.getItem("lumaro-locale")) localStorage.setItem("lumaro-locale", chosen);
@@ -67,7 +69,7 @@ async function expectDrawn(page, where, show = null) {
 }
 
 // A value the page reaches once its commands have answered.
-const eventually = (read) => expect.poll(read, { timeout: 15000 });
+const eventually = (read) => expect.poll(read, { timeout: limit(15_000) });
 const formulas = (locator) => locator.locator("annotation").allTextContents();
 const lines = (page) => page.getByTestId("proof-line");
 const status = (page) => page.locator(".lg-header .lg-status");
@@ -115,7 +117,7 @@ async function writeLine(page, conclusion, rule, citations = [], subproofs = [])
   await field.focus();
   await page.keyboard.press("Enter");
   await eventually(() => lines(page).count()).toBe(before + 1);
-  await page.getByText("Checking…").waitFor({ state: "detached", timeout: 15000 });
+  await page.getByText("Checking…").waitFor({ state: "detached", timeout: limit(15_000) });
 }
 
 describe.skipIf(!present)("logic proof screens against the real service", () => {

@@ -18,6 +18,7 @@ import { layoutFaults, stripFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { planStep, planText, startFakeTutor } from "./support/fake-tutor.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -83,14 +84,14 @@ const sizes = [
 const looks = [];
 for (const locale of ["en-US", "pt-BR"]) for (const scheme of ["light", "dark"]) for (const size of sizes) looks.push([locale, scheme, ...size]);
 
-describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240000 }, () => {
+describe.skipIf(!present)("the notebook's screens in every look", { timeout: limit(240_000) }, () => {
   beforeAll(async () => {
     outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
     tutor = await startFakeTutor();
     tutor.script(DATA_PLAN);
-  }, 300000);
+  }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();
@@ -101,6 +102,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
 
   it.each(looks)("draws the desk, the working of an equation, four investigations, a guide, the journal and an exploration in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
     const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
+    context.setDefaultTimeout(limit(30_000));
     await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
     const errors = [];
@@ -238,7 +240,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     await page.getByRole("button", { name: "Use current selection" }).click();
     await page.locator("#nb-question").fill("How tall?");
     await page.getByRole("button", { name: "Guide me" }).click();
-    await page.getByRole("button", { name: "Open guide" }).click({ timeout: 20000 });
+    await page.getByRole("button", { name: "Open guide" }).click({ timeout: limit(20_000) });
     if (compact) await areas.getByRole("button", { name: "Explore" }).click();
     const viewer = page.locator(".nb-topic-guide");
     await viewer.getByRole("heading", { name: "Summarise the heights" }).waitFor();
@@ -294,7 +296,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: 240
     }
     await page.locator("#nb-expression").fill(locale === "pt-BR" ? "x^2 - 2,5x + 1" : "x^2 - 4");
     const use = page.getByRole("button", { name: "Use expression" });
-    await expect.poll(() => use.isEnabled(), { timeout: 15000 }).toBe(true);
+    await expect.poll(() => use.isEnabled(), { timeout: limit(15_000) }).toBe(true);
     await use.click();
     if (compact) await areas.getByRole("button", { name: "Explore" }).click();
     await page.getByText("Give x a value to see where it lands.").waitFor();

@@ -17,6 +17,7 @@ import { createInterface } from "node:readline";
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -49,7 +50,7 @@ async function stopBridge(running) {
 // Calls the service directly, as another window would.
 const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);
 
-async function until(check, ms = 10000) {
+async function until(check, ms = limit(15_000)) {
   const end = Date.now() + ms;
   for (;;) {
     const value = await check();
@@ -117,6 +118,7 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
 
   it("creates, renames, types, writes, and finds everything again after a reload", async () => {
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
@@ -169,6 +171,7 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
 
   it("a mutation built on a revision another window already used is refreshed and resent: nothing is lost", async () => {
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const seen = watchCommands(page);
     await page.goto(address);
@@ -215,6 +218,7 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
 
   it("a command the service does not serve is worded plainly and the page keeps working", async () => {
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const seen = watchCommands(page);
     await page.goto(address);
@@ -278,6 +282,7 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
     bridge = await startBridge("pt-BR");
     address = bridge.url;
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale: "pt-BR" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const seen = watchCommands(page);
     await page.goto(address);

@@ -15,6 +15,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -100,6 +101,7 @@ async function pagePhoto(page, label, { noise = false } = {}) {
 
 async function open(address, { locale = "en-US", scheme = "light" } = {}) {
   const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await context.addInitScript((chosen) => {
     try {
       if (!localStorage.getItem("lumaro-locale")) localStorage.setItem("lumaro-locale", chosen);
@@ -174,7 +176,7 @@ describe.skipIf(!present)("source pages against the real service", () => {
     const bar = page.getByTestId("extraction-activity");
     await bar.getByText(/Extracting pages · [01] \/ 2/).waitFor();
     await page.screenshot({ path: path.join(ARTIFACTS, "pages-extracting-light.png") });
-    await expect.poll(() => tray(page).getByText("Reading saved").count(), { timeout: 20000 }).toBe(2);
+    await expect.poll(() => tray(page).getByText("Reading saved").count(), { timeout: limit(20_000) }).toBe(2);
     await bar.waitFor({ state: "detached" });
     expect(reader.state.asked - asked).toBe(2);
     await dialog.getByRole("button", { name: "Return to notebook" }).click();
@@ -202,7 +204,7 @@ describe.skipIf(!present)("source pages against the real service", () => {
 
     await page.getByRole("button", { name: "Use this mathematics" }).click();
     await expect.poll(() => page.getByRole("tab", { name: "Mathematics" }).getAttribute("aria-selected")).toBe("true");
-    await page.getByText(/Confirm each role/).waitFor({ timeout: 15000 });
+    await page.getByText(/Confirm each role/).waitFor({ timeout: limit(15_000) });
     await page.screenshot({ path: path.join(ARTIFACTS, "pages-mathematics-light.png"), fullPage: true });
 
     // A corrected reading of the second page: the received extraction is
@@ -264,7 +266,7 @@ describe.skipIf(!present)("source pages against the real service", () => {
     const chooser = page.waitForEvent("filechooser");
     await dialog.getByRole("button", { name: "Resume · Reselect original" }).click();
     await (await chooser).setFiles([big]);
-    await dialog.getByText("big.jpg saved. Add another whenever you’re ready.").waitFor({ timeout: 20000 });
+    await dialog.getByText("big.jpg saved. Add another whenever you’re ready.").waitFor({ timeout: limit(20_000) });
     await expect.poll(() => pageNames(page)).toEqual(["Page 1 · big.jpg"]);
     // Sent once before the reload (0, then the held chunk), then from there on.
     expect(offsets.slice(0, 2)).toEqual([0, 262144]);
@@ -284,6 +286,7 @@ describe.skipIf(!present)("source pages against the real service", () => {
     });
     try {
       const context = await camera.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US" });
+      context.setDefaultTimeout(limit(30_000));
       await context.grantPermissions(["camera"]);
       const page = await context.newPage();
       const errors = [];
@@ -297,7 +300,7 @@ describe.skipIf(!present)("source pages against the real service", () => {
       await dialog.getByLabel("Camera preview").waitFor();
       await expect.poll(() => dialog.locator("video").evaluate((video) => video.videoWidth)).toBeGreaterThan(0);
       await dialog.getByRole("button", { name: "Capture page" }).click();
-      await dialog.getByText(/^Camera [0-9T-]+Z\.jpg saved\./).waitFor({ timeout: 20000 });
+      await dialog.getByText(/^Camera [0-9T-]+Z\.jpg saved\./).waitFor({ timeout: limit(20_000) });
       await expect.poll(() => pageNames(page)).toEqual([expect.stringMatching(/^Page 1 · Camera [0-9T-]+Z\.jpg$/)]);
       await dialog.getByRole("button", { name: "Close camera" }).click();
 

@@ -17,6 +17,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 import { probabilitySpecification } from "../src/notebook/topics/probability.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
@@ -44,7 +45,7 @@ describe.skipIf(!present)("the probability investigation against the real servic
     const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     folders.push(dataDir);
     bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US"]);
-  }, 120000);
+  }, limit(120_000));
 
   afterAll(async () => {
     await browser?.close();
@@ -52,8 +53,9 @@ describe.skipIf(!present)("the probability investigation against the real servic
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });
 
-  it("builds a die, computes with it, keeps a conditioned copy, runs, stops and keeps trials, in every look", { timeout: 240000 }, async () => {
+  it("builds a die, computes with it, keeps a conditioned copy, runs, stops and keeps trials, in every look", { timeout: limit(240_000) }, async () => {
     const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US", colorScheme: "light" });
+    context.setDefaultTimeout(limit(30_000));
     await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
     const errors = [];
@@ -383,14 +385,14 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await page.locator(".pb-trials").getByLabel("Even", { exact: true }).check();
     await page.locator(".pb-trials").getByLabel("X", { exact: true }).check();
     await page.getByRole("button", { name: "Run trials" }).click();
-    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: 20000 }).toMatch(/^1,000 \/ 1,000 · complete · [0-9a-f]{8}$/);
+    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: limit(20_000) }).toMatch(/^1,000 \/ 1,000 · complete · [0-9a-f]{8}$/);
     expect(await formulas(page.getByTestId("trial-run").first())).toContain("\\frac{1}{2}");
     await drawn("trials");
     await page.getByLabel("Trials requested").fill("100000");
     const continued = page.waitForRequest((request) => request.url().endsWith("/invoke") && (request.postData() || "").includes('"start_probability_trials"'));
     await page.getByRole("button", { name: "Continue from its end" }).click();
     expect(JSON.parse((await continued).postData()).payload.args.payload).toMatchObject({ recipe: { startIndex: 1000, requestedCount: 100000 }, continueRunId: expect.any(String) });
-    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: 20000 }).toMatch(/^100,000 \/ 100,000 · complete · /);
+    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: limit(20_000) }).toMatch(/^100,000 \/ 100,000 · complete · /);
     await page.getByText(/^Saved runs · 2$/).waitFor();
 
     // The finished run studied as data: a column for each measurement, named
@@ -416,7 +418,7 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await page.getByLabel("Trials requested").fill("100000");
     await page.getByRole("button", { name: "Run trials" }).click();
     await page.getByRole("button", { name: "Stop trials" }).click();
-    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: 20000 }).toMatch(/^[0-9,]+ \/ 100,000 · stopped · [0-9a-f]{8}$/);
+    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: limit(20_000) }).toMatch(/^[0-9,]+ \/ 100,000 · stopped · [0-9a-f]{8}$/);
     // Back to the die, in the view it was left in.
     await choose(page, "A fair die");
     await lensTab(page, "Working", { selected: true }).waitFor();

@@ -26,6 +26,7 @@ import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector, wordFaults } from "./support/corrector-checks.js";
 import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
 import { layoutFaults } from "./support/layout-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -64,7 +65,7 @@ describe.skipIf(!present)("scenes against the real service", () => {
     const { context, page, errors } = await openScene({ width: 1280, height: 900 });
     const scene = page.locator(".cx-scene");
     // No online service: the voice says so and the scene plays on.
-    await expect.poll(() => page.locator(".cx-scene-note").first().innerText(), { timeout: 10_000 }).toBe("A voz precisa da Lumaro ligada. A cena segue só com legendas.");
+    await expect.poll(() => page.locator(".cx-scene-note").first().innerText(), { timeout: limit(15_000) }).toBe("A voz precisa da Lumaro ligada. A cena segue só com legendas.");
     await expect.poll(() => page.locator(".cx-scene-caption").innerText()).toContain("equilibram onze");
 
     // The bet: the scene holds at the end of its moment until it is placed.
@@ -93,7 +94,7 @@ describe.skipIf(!present)("scenes against the real service", () => {
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-scene-answer-pt-BR.png") });
     expect(errors).toEqual([]);
     await context.close();
-  }, 90_000);
+  }, limit(90_000));
 
   it("lists a course's scenes as cards, and moves through a scene by its list of moments", async () => {
     const { context, page, errors } = await open({ width: 1280, height: 900 });
@@ -283,7 +284,7 @@ describe.skipIf(!present)("scenes against the real service", () => {
           const scene = page.locator(".cx-scene");
           await scene.getByRole("button", { name: locale === "en" ? "Moment 3 of 5" : "Momento 3 de 5" }).click();
           await scene.getByRole("group", { name: locale === "en" ? "Your bet" : "A tua aposta" }).waitFor();
-          await expect.poll(() => page.locator(".cx-scene-note").count(), { timeout: 10_000 }).toBeGreaterThan(0);
+          await expect.poll(() => page.locator(".cx-scene-note").count(), { timeout: limit(15_000) }).toBeGreaterThan(0);
           // With the list of moments open.
           await scene.getByRole("button", { name: locale === "en" ? "Moments" : "Momentos", exact: true }).click();
           await page.getByRole("list", { name: locale === "en" ? "The scene's moments" : "Os momentos da cena" }).waitFor();
@@ -477,7 +478,7 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     await scene.waitFor();
     // The line's recording in the voice chosen for reading, then the next
     // moment's, fetched ahead.
-    await expect.poll(() => online.clips.slice(0, 2), { timeout: 15_000 }).toEqual(["/media/voice/rex/scenes/balanca-inicio.mp3", "/media/voice/rex/scenes/balanca-aposta.mp3"]);
+    await expect.poll(() => online.clips.slice(0, 2), { timeout: limit(15_000) }).toEqual(["/media/voice/rex/scenes/balanca-inicio.mp3", "/media/voice/rex/scenes/balanca-aposta.mp3"]);
     // The voice was there: whatever headless Chromium does with the clip,
     // the page never says that Lumaro is needed.
     expect((await page.locator(".cx-scene-note").allInnerTexts()).join(" ")).not.toContain("precisa da Lumaro ligada");
@@ -488,7 +489,7 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     await sheet.getByRole("textbox", { name: "Pergunta sobre este momento" }).fill("Porque está direita?");
     await sheet.getByRole("button", { name: "Perguntar", exact: true }).click();
     const listed = page.getByRole("region", { name: "A resposta, frase a frase" });
-    await expect.poll(() => listed.count(), { timeout: 20_000 }).toBe(1);
+    await expect.poll(() => listed.count(), { timeout: limit(20_000) }).toBe(1);
     expect(await listed.innerText()).toContain("Os dois pratos pesam 11.");
     expect(await listed.innerText()).toContain("Composta agora. As medidas foram conferidas; as frases são da Lumaro.");
     expect(online.asked).toHaveLength(2);
@@ -499,12 +500,12 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     expect(JSON.parse(online.asked[0].now)).toMatchObject({ scene: "balanca", question: "Porque está direita?" });
     // The answer's sentence is said by the synthesised voice, with the
     // question's continuation token.
-    await expect.poll(() => online.spoken.map((entry) => entry.lines), { timeout: 10_000 }).toContainEqual(["Os dois pratos pesam 11."]);
+    await expect.poll(() => online.spoken.map((entry) => entry.lines), { timeout: limit(15_000) }).toContainEqual(["Os dois pratos pesam 11."]);
     expect(online.spoken.find((entry) => entry.lines[0] === "Os dois pratos pesam 11.")).toMatchObject({ voice: "rex", token: "volta-2" });
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-scene-composed-pt-BR.png") });
     expect(errors).toEqual([]);
     await context.close();
-  }, 90_000);
+  }, limit(90_000));
 
   it("gives the introduction film its recorded voice, its captions lit as the words are said", async () => {
     const { context, page, errors } = await openCorrector(onlineBrowser, onlineBridge.address, { width: 1280, height: 900, intro: true, storage: SIGNED_IN_STORAGE });
@@ -512,7 +513,7 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     const film = page.getByRole("dialog", { name: "A introdução da Lumaro" });
     await film.waitFor();
     // Each moment's recording, one after the other.
-    await expect.poll(() => online.clips.filter((clip) => clip.includes("/intro/")).slice(0, 3), { timeout: 15_000 }).toEqual(["/media/voice/eve/intro/hello.mp3", "/media/voice/eve/intro/write.mp3", "/media/voice/eve/intro/photo.mp3"]);
+    await expect.poll(() => online.clips.filter((clip) => clip.includes("/intro/")).slice(0, 3), { timeout: limit(15_000) }).toEqual(["/media/voice/eve/intro/hello.mp3", "/media/voice/eve/intro/write.mp3", "/media/voice/eve/intro/photo.mp3"]);
     expect(await film.getByText("O filme segue só com legendas", { exact: false }).count()).toBe(0);
     // Its clip holds the first moment while it speaks (the tone is half a
     // second: the moment then goes on at its own length).
@@ -521,7 +522,7 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     await film.getByRole("button", { name: "Ouvir a voz" }).waitFor();
     await film.getByRole("button", { name: "Ouvir a voz" }).click();
     await film.getByRole("button", { name: "Calar a voz" }).waitFor();
-    await expect.poll(() => film.locator(".cx-intro-lit").count(), { timeout: 10_000 }).toBeGreaterThan(0);
+    await expect.poll(() => film.locator(".cx-intro-lit").count(), { timeout: limit(15_000) }).toBeGreaterThan(0);
     expect(errors).toEqual([]);
     await context.close();
   });
@@ -540,20 +541,20 @@ describe.skipIf(!present)("scenes with a fake online service", () => {
     const before = online.asked.length;
     await sheet.getByRole("button", { name: "Perguntar por voz" }).click();
     // The words heard are written in the box and asked as a typed question.
-    await expect.poll(() => online.asked.length, { timeout: 20_000 }).toBeGreaterThan(before);
+    await expect.poll(() => online.asked.length, { timeout: limit(20_000) }).toBeGreaterThan(before);
     expect(online.heard.length).toBe(1);
     expect(online.heard[0]).toBeGreaterThan(0);
     expect(JSON.parse(online.asked[before].now).question).toBe("Porque fica a balança direita?");
     expect(await sheet.getByRole("textbox", { name: "Pergunta sobre este momento" }).inputValue()).toBe("Porque fica a balança direita?");
-    await page.getByRole("region", { name: "A resposta, frase a frase" }).waitFor({ timeout: 20_000 });
+    await page.getByRole("region", { name: "A resposta, frase a frase" }).waitFor({ timeout: limit(20_000) });
 
     // The last moment of the sine speaks two clips, asked together.
     await goTo(page, { screen: "scene", scene: "aposta", depth: 2 });
     const sine = page.locator('.cx-scene[data-scene="aposta"]');
     await sine.waitFor();
     await sine.getByRole("button", { name: "Momento 5 de 5" }).click();
-    await expect.poll(() => online.clips.filter((clip) => clip.includes("/aposta-fim")), { timeout: 15_000 }).toEqual(["/media/voice/eve/scenes/aposta-fim.mp3", "/media/voice/eve/scenes/aposta-fim-devagar.mp3"]);
+    await expect.poll(() => online.clips.filter((clip) => clip.includes("/aposta-fim")), { timeout: limit(15_000) }).toEqual(["/media/voice/eve/scenes/aposta-fim.mp3", "/media/voice/eve/scenes/aposta-fim-devagar.mp3"]);
     expect(errors).toEqual([]);
     await context.close();
-  }, 90_000);
+  }, limit(90_000));
 });

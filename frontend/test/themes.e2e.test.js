@@ -17,6 +17,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, typeLines, openCorrector } from "./support/corrector-checks.js";
+import { limit } from "./support/time.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, pageFolder } = bridgeSetup;
 
@@ -86,7 +87,7 @@ describe.skipIf(!present)("themes and lessons against the real service", () => {
 
     // Back on the exercises, the next one; the theme counts the first done.
     await page.goBack();
-    await expect.poll(() => page.locator(".cx-eyebrow").first().innerText(), { timeout: 5000 }).toBe("Exercício 2 de 3");
+    await expect.poll(() => page.locator(".cx-eyebrow").first().innerText(), { timeout: limit(15_000) }).toBe("Exercício 2 de 3");
     await goTo(page, { screen: "theme", theme: "numeros-relativos", lesson: "subtrair-um-numero-maior", depth: 1 });
     await page.getByRole("heading", { name: "Números relativos" }).waitFor();
     const rule = page.locator(".cx-rule-open");

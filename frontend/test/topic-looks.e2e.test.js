@@ -19,6 +19,7 @@ import * as bridgeSetup from "./support/bridge.js";
 import { stillFrame } from "./support/corrector-checks.js";
 import { layoutFaults, stripFaults } from "./support/layout-faults.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -34,6 +35,7 @@ const chooser = (page) => page.locator(".nb-item-bar select");
 
 async function contextFor(locale, scheme, width, height) {
   const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await bridgeSetup.watchCommands(context);
   const page = await context.newPage();
   const errors = [];
@@ -158,7 +160,7 @@ async function buildNotebook(page, look) {
   await citation.selectOption(await citation.locator("option", { hasText: "premise 1" }).first().getAttribute("value"));
   await page.getByLabel("Proof line conclusion").press("Enter");
   await expect.poll(() => page.getByTestId("proof-line").count()).toBe(1);
-  await expect.poll(() => page.getByTestId("proof-line").locator(".lg-outcome").innerText(), { timeout: 15000 }).toBe("Checked");
+  await expect.poll(() => page.getByTestId("proof-line").locator(".lg-outcome").innerText(), { timeout: limit(15_000) }).toBe("Checked");
 
   // The odd numbers.
   dialog = await addTopic(page, "Sequence");
@@ -229,12 +231,12 @@ const sizes = [
 const looks = [];
 for (const locale of ["en-US", "pt-BR"]) for (const scheme of ["light", "dark"]) for (const size of sizes) looks.push([locale, scheme, ...size]);
 
-describe.skipIf(!present)("the notebook's topic screens in every look", { timeout: 240000 }, () => {
+describe.skipIf(!present)("the notebook's topic screens in every look", { timeout: limit(240_000) }, () => {
   beforeAll(async () => {
     outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
-  }, 300000);
+  }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();

@@ -6,6 +6,7 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { NotebookController } from "../src/notebook/controller.js";
 import { NumbersResult } from "../src/notebook/topics/NumbersScreen.jsx";
 import { SequenceResult } from "../src/notebook/topics/SequenceScreen.jsx";
 import { TopicReview } from "../src/notebook/topics/TopicReview.jsx";
@@ -346,6 +347,22 @@ describe("the topic view state", () => {
     // Nothing is sent again once the changes have gone.
     await settle();
     expect(controller.mutate.mock.calls.filter(([command]) => command === "set_probability_view")).toHaveLength(2);
+  });
+
+  // A save falls due a moment after the change, when the page that made it
+  // may have gone: it then sends nothing, and fails nothing.
+  it.each([
+    ["its controller stopped before the save was due", (controller) => controller],
+    ["the change was made without a controller", () => null],
+  ])("sends nothing when %s, and keeps the change on this device", async (_, given) => {
+    const current = view();
+    const invoke = vi.fn(async (command) => (command === "read_sequence_view" ? { items: {} } : {}));
+    const controller = new NotebookController({ invoke, uuid: () => "u" });
+    editItemState(given(controller), current, "sequence", "s", { lens: "plot" });
+    controller.stop();
+    await settle();
+    expect(invoke).not.toHaveBeenCalled();
+    expect(JSON.parse(localStorage.getItem("lumaro-topic-view:n:sequence")).items.s.lens).toBe("plot");
   });
 
   it("starts from the view the notebook carries", () => {

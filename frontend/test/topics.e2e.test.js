@@ -15,6 +15,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -33,6 +34,7 @@ async function startBridge(languages) {
 
 async function open(address, { locale = "en-US", scheme = "light" } = {}) {
   const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   await context.addInitScript((chosen) => {
     try {
       if (!localStorage.getItem("lumaro-locale")) localStorage.setItem("lumaro-locale", chosen);
@@ -113,7 +115,7 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     let dialog = await addTopic(page, "Add", "Numbers");
     expect(await dialog.getByRole("heading").textContent()).toBe("Study numbers");
     await dialog.getByLabel("Mathematical reading").fill("a = 84\nb = 126");
-    await page.waitForTimeout(500);
+    await bridgeSetup.settled(page);
     await page.keyboard.press("Escape");
     dialog = await addTopic(page, "Add", "Numbers");
     expect(await dialog.getByLabel("Mathematical reading").inputValue()).toBe("a = 84\nb = 126");

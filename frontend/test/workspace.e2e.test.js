@@ -11,6 +11,7 @@ import { createInterface } from "node:readline";
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
+import { limit } from "./support/time.js";
 
 const { pageFolder, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -110,6 +111,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
 
   it("accepts p(x) = x² + cx + 6, moves c and shows exact roots, evaluates, walks the history, in light and dark", async () => {
     const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US", colorScheme: "light" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
@@ -193,7 +195,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     // in twenty previews and keeps the last value.
     await page.getByRole("button", { name: "Animate parameter" }).click();
     await page.getByRole("button", { name: "Pause parameter animation" }).waitFor();
-    await page.getByText("Changed c from 5 to 4").waitFor({ timeout: 15000 });
+    await page.getByText("Changed c from 5 to 4").waitFor({ timeout: limit(15_000) });
     await expect.poll(() => shownRoots(page)).toBe("No real roots");
     expect(await page.getByRole("button", { name: "Animate parameter" }).count()).toBe(1);
 
@@ -223,6 +225,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
   // save goes first and the accept names the version that save answered.
   it("sends the accept and a kept step within the press, the accept after the save of a draft typed just before", async () => {
     const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
     await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
     const errors = [];
@@ -323,6 +326,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
   // reload, and the orbit composition sets its summaries one over the other.
   it("fills the window with the columns and keeps the companion split's share across a reload", async () => {
     const context = await browser.newContext({ viewport: { width: 1500, height: 900 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
@@ -441,6 +445,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
   // reload; the connections lens opens the wider ideas.
   it("keeps the pages tab in the notebook and opens the concept map of an accepted definition", async () => {
     const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
@@ -481,6 +486,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
   it("reviews a three-line batch with a role per line, then keeps a right and a wrong working step", async () => {
     for (const command of ["read_math_item", "list_working_steps", "read_working_step", "run_math_operation"]) expect(await serves(command)).toBe(true);
     const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     await page.goto(address);
     await page.getByRole("button", { name: "Start thinking" }).click();
@@ -521,6 +527,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
   // and its unsent working statement; the topics without screens say so.
   it("keeps each item's lens, scroll position and working draft, and opens the topics' reviews", async () => {
     const context = await browser.newContext({ viewport: { width: 1500, height: 640 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
@@ -567,8 +574,8 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await scroller.evaluate((node, value) => {
       node.scrollTop = value;
     }, top);
-    await expect.poll(() => saves.some((body) => body.includes(`"scrollTop":${top}`)), { timeout: 5000 }).toBe(true);
-    await expect.poll(() => saves.some((body) => body.includes('"workingDraft":"x = -2"')), { timeout: 5000 }).toBe(true);
+    await expect.poll(() => saves.some((body) => body.includes(`"scrollTop":${top}`)), { timeout: limit(15_000) }).toBe(true);
+    await expect.poll(() => saves.some((body) => body.includes('"workingDraft":"x = -2"')), { timeout: limit(15_000) }).toBe(true);
 
     // The second item opens on its own lens at the top.
     const second = await valueOf("x + 1 = 3");

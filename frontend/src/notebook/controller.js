@@ -139,6 +139,7 @@ export class NotebookController {
       } catch (error) {
         if (error?.code !== "computation_busy" || attempt >= BUSY_RETRY_MS.length) throw error;
         await new Promise((resolve) => this.deps.setTimeout(resolve, BUSY_RETRY_MS[attempt]));
+        if (this.stopped) throw error;
       }
     }
   }
@@ -170,7 +171,10 @@ export class NotebookController {
     }
   }
 
+  // Work that falls due later (a save, a read asked again) looks at `stopped`
+  // and does nothing once the page that made the controller has gone.
   stop() {
+    this.stopped = true;
     if (this.stopEvents) this.stopEvents();
     for (const id of this.timers.values()) this.deps.clearTimeout(id);
     this.timers.clear();

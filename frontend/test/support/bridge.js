@@ -111,6 +111,15 @@ export async function settled(page, quiet = 800) {
   );
 }
 
+// Resolves once nothing on the page is moving: every animation and
+// transition that ends has run to its end (a spinner that turns for ever
+// does not count).
+export async function motionless(page) {
+  await page.waitForFunction(() =>
+    document.getAnimations().every((animation) => animation.playState !== "running" || animation.effect?.getComputedTiming().iterations === Infinity),
+  );
+}
+
 // The folder of the production page built once for the run (see
 // page-build.js). Test files serve it and read it, and never write into it.
 export function pageFolder() {

@@ -5,6 +5,7 @@ import { expect } from "vitest";
 
 import { layoutFaults } from "./layout-faults.js";
 import { wordFaults } from "./word-faults.js";
+import { limit } from "./time.js";
 
 export { wordFaults };
 
@@ -51,6 +52,7 @@ export async function openCorrector(browser, address, options = {}) {
   const { width = 390, height = 844, locale = "pt-BR", scheme = "light", intro = false } = options;
   const storage = { ...(intro ? {} : { "lumaro-intro-seen": "0.1" }), ...(options.storage ?? {}) };
   const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
   // `storage`: more keys the page's storage holds before it starts (a device
   // that signed in before notes its account there).
   await context.addInitScript(

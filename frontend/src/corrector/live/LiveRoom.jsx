@@ -302,6 +302,25 @@ export function LiveRoom({ visible, service, width }) {
 
   // What the timers and handlers read without waiting for a render.
   live.current = { desk, session, phase, draft, speaking, mic, card, voiceOn, turns };
+  // The room's own timers, which end with it: a sheet read after the room
+  // has gone would start a turn of a conversation already ended.
+  const timers = useRef(new Set());
+  const left = useRef(false);
+  const later = useCallback((ms, run) => {
+    const timer = setTimeout(() => {
+      timers.current.delete(timer);
+      run();
+    }, ms);
+    timers.current.add(timer);
+  }, []);
+  useEffect(() => {
+    left.current = false;
+    return () => {
+      left.current = true;
+      timers.current.forEach(clearTimeout);
+      timers.current.clear();
+    };
+  }, []);
 
   // The desk, once; and the learner's pages, for what the tutor may know.
   useEffect(() => {
@@ -379,9 +398,9 @@ export function LiveRoom({ visible, service, width }) {
       };
       closers.current.set(id, remove);
       post(id, { finish: true });
-      setTimeout(remove, FINISH_WITHIN_MS);
+      later(FINISH_WITHIN_MS, remove);
     },
-    [post],
+    [post, later],
   );
 
   // A place handed by another screen (the reader's "Lumaro Live" button):
@@ -449,10 +468,11 @@ export function LiveRoom({ visible, service, width }) {
 
   // A sheet changed: 400 ms later its lines are read again and compared.
   const sheetChanged = useCallback((id) => {
-    setTimeout(async () => {
+    later(READ_AFTER_MS, async () => {
       const tab = live.current.desk?.tabs.find((entry) => entry.id === id);
       if (!tab || tab.kind !== "sheet") return;
       const lines = await readLines(tab.place.notebookId);
+      if (left.current) return;
       const before = readings.current.get(id) ?? [];
       readings.current.set(id, lines);
       const seen = stillWrong(seenWrong.current.get(id) ?? new Set(), before, lines);
@@ -468,8 +488,8 @@ export function LiveRoom({ visible, service, width }) {
       seen.add(wrong.line);
       if (stepInNow()) turn.current?.("", wrong);
       else held.current = { tab: id, event: wrong };
-    }, READ_AFTER_MS);
-  }, []);
+    });
+  }, [later]);
 
   const stepInNow = () => {
     const state = live.current;

@@ -401,12 +401,17 @@ export function CorrectorShell() {
 
   const [emailNeeded, askEmail] = useEmailNeeded(account);
   const [copyOffer, copyAnswered] = useCopyOffer(account, nav);
-  // A screen that changed the account: the view, then the status, a moment later.
+  // A screen that changed the account: the view, then the status, a moment
+  // later (not once the shell has gone).
+  const refreshes = useRef(new Set());
+  useEffect(() => () => refreshes.current.forEach(clearTimeout), []);
   const refreshAccount = useCallback(() => {
-    setTimeout(() => {
+    const timer = setTimeout(() => {
+      refreshes.current.delete(timer);
       askEmail();
       askAccount();
     }, REFRESH_AFTER_MS);
+    refreshes.current.add(timer);
   }, [askEmail, askAccount]);
   const signOut = useCallback(async () => {
     try {

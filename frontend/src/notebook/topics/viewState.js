@@ -73,6 +73,11 @@ globalThis.addEventListener?.("pagehide", () => {
   for (const state of states.values()) if (state.pending) store(state);
 });
 
+// A save falls due after the screen that made it may be gone: with no
+// controller to send it (one stopped with its page, or none given) the
+// changes stay on this device only.
+const gone = (controller) => !controller || controller.stopped === true;
+
 // The changes since the last save gather until it is due: every item's
 // patches merged member by member, as the service merges them, and the last
 // review draft. The service takes one item's patch a call, so a save sends
@@ -86,13 +91,16 @@ function save(controller, topic, state, patch) {
     store(state);
     const due = state.pending;
     state.pending = null;
-    if (!due || !(await serviceKeeps(controller, topic, state.notebookId))) return;
+    if (!due || gone(controller) || !(await serviceKeeps(controller, topic, state.notebookId))) return;
     const calls = Object.entries(due.items).map(([itemId, itemView]) => ({ itemId, itemView }));
     if (due.draft) {
       if (calls.length) calls[0].reviewDraft = due.draft.value;
       else calls.push({ reviewDraft: due.draft.value });
     }
-    for (const call of calls) await controller.mutate(TOPICS[topic].viewSave, { ...call, generation: nextGeneration() }).catch(() => {});
+    for (const call of calls) {
+      if (gone(controller)) return;
+      await controller.mutate(TOPICS[topic].viewSave, { ...call, generation: nextGeneration() }).catch(() => {});
+    }
   }, VIEW_DELAY_MS);
 }
 
