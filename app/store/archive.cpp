@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "app/base/blob.hpp"
 #include "app/base/connection.hpp"
 #include "app/digest/digest.hpp"
 #include "app/model/editing.hpp"
@@ -105,9 +107,8 @@ std::array<std::span<const ExportedRows>, 4> supplementary() {
 
 
 constexpr std::string_view kImages =
-    "SELECT id,sha256,length(bytes),json_extract(data,'$.mime') FROM image_assets WHERE notebook_id=?1 ORDER BY id";
-constexpr std::string_view kSliceQuery =
-    "SELECT substr(bytes,?1,?2) FROM image_assets WHERE id=?3 AND notebook_id=?4";
+    "SELECT rowid,sha256,length(bytes),json_extract(data,'$.mime') FROM image_assets WHERE notebook_id=?1 ORDER BY "
+    "id";
 
 bool valid_id(std::string_view id) {
   return !id.empty() && id.size() <= 128 && std::all_of(id.begin(), id.end(), [](char c) {
@@ -128,13 +129,6 @@ app::Status put(zip::Writer& writer, std::string_view bytes) {
   return {};
 }
 
-// The bytes of a cell that holds a blob (or a text).
-std::string_view cell_bytes(const base::Value& value) {
-  if (const auto* blob = std::get_if<base::Value::Blob>(&value.kind))
-    return {reinterpret_cast<const char*>(blob->value.data()), blob->value.size()};
-  if (const auto* text = std::get_if<base::Value::Text>(&value.kind)) return text->value;
-  return {};
-}
 
 }  // namespace
 
@@ -194,21 +188,24 @@ app::Status ExportSnapshot::array(zip::Writer& writer, std::string_view key, std
   return put(writer, "]");
 }
 
-app::Status ExportSnapshot::image(zip::Writer& writer, std::string_view asset_id, std::string_view sha256,
+app::Status ExportSnapshot::image(zip::Writer& writer, std::int64_t rowid, std::string_view sha256,
                                   std::int64_t length) {
+  // One incremental reader for the whole image: slices read in order cost
+  // their own size, where a substr() per slice would load the whole cell
+  // each time.
+  base::BlobReader bytes = LUMARO_TRY(base::BlobReader::open(*connection_, "image_assets", "bytes", rowid));
+  if (bytes.size() < length) return std::unexpected(archive::failure(kIncomplete));
   digest::Sha256 digest;
+  std::string slice(static_cast<std::size_t>(std::min<std::int64_t>(kSlice, length)), '\0');
   std::int64_t offset = 0;
   while (offset < length) {
     LUMARO_CHECK(check());
-    const base::Found found = LUMARO_TRY(connection_->found(
-        kSliceQuery, {base::Value::Integer{offset + 1}, base::Value::Integer{kSlice},
-                      base::Value::Text{std::string(asset_id)}, base::Value::Text{notebook_id_}}));
-    const std::string_view slice =
-        found.rows.empty() || found.rows.front().empty() ? std::string_view() : cell_bytes(found.rows.front()[0]);
-    if (slice.empty()) return std::unexpected(archive::failure(kIncomplete));
-    digest.update(slice);
-    LUMARO_CHECK(put(writer, slice));
-    offset += static_cast<std::int64_t>(slice.size());
+    const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(kSlice, length - offset));
+    LUMARO_CHECK(bytes.read(offset, slice.data(), piece));
+    const std::string_view read(slice.data(), piece);
+    digest.update(read);
+    LUMARO_CHECK(put(writer, read));
+    offset += static_cast<std::int64_t>(piece);
   }
   if (digest.hex() != sha256) return std::unexpected(archive::failure(kChecksum));
   return {};
@@ -260,7 +257,7 @@ app::Status ExportSnapshot::write(ExportSnapshot snapshot, int fd) {
   LUMARO_CHECK(put(writer, "}"));
 
   struct Image {
-    std::string id;
+    std::int64_t rowid;
     std::string sha256;
     std::int64_t length;
     std::string mime;
@@ -270,14 +267,14 @@ app::Status ExportSnapshot::write(ExportSnapshot snapshot, int fd) {
     base::Statement statement = LUMARO_TRY(db.prepare(kImages));
     base::Rows rows = LUMARO_TRY(statement.query(id));
     while (const base::Row* row = rows.next())
-      images.push_back({LUMARO_TRY(row->get<std::string>(0)), LUMARO_TRY(row->get<std::string>(1)),
+      images.push_back({LUMARO_TRY(row->get<std::int64_t>(0)), LUMARO_TRY(row->get<std::string>(1)),
                         LUMARO_TRY(row->get<std::int64_t>(2)), LUMARO_TRY(row->get<std::string>(3))});
   }
   for (const Image& image : images) {
     LUMARO_CHECK(snapshot.check());
     if (auto started = writer.start(archive::asset_path(image.sha256, image.mime)); !started)
       return std::unexpected(archive::failure(started.error()));
-    LUMARO_CHECK(snapshot.image(writer, image.id, image.sha256, image.length));
+    LUMARO_CHECK(snapshot.image(writer, image.rowid, image.sha256, image.length));
   }
   LUMARO_CHECK(snapshot.check());
   if (auto finished = writer.finish(); !finished) return std::unexpected(archive::failure(finished.error()));

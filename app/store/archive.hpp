@@ -51,7 +51,7 @@ class ExportSnapshot {
 
  private:
   app::Status array(zip::Writer& writer, std::string_view key, std::string_view query);
-  app::Status image(zip::Writer& writer, std::string_view asset_id, std::string_view sha256, std::int64_t length);
+  app::Status image(zip::Writer& writer, std::int64_t rowid, std::string_view sha256, std::int64_t length);
 
   std::string notebook_id_;
   std::unique_ptr<base::Connection> connection_;

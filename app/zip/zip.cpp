@@ -213,20 +213,20 @@ Result<void> Writer::finish() {
   finished_ = true;
   const std::uint64_t directory = position_;
   for (const Written& entry : entries_) {
-    const bool big_size = entry.size >= kMax32;
+    // The central header gives the sizes in the same ZIP64 field as the
+    // entry's local header, so that the two headers agree (a reader that
+    // compares them, or counts the local header's length from the central
+    // one's, finds nothing amiss); the offset joins them only when it
+    // overflows.
     const bool big_offset = entry.offset >= kMax32;
+    std::string fields;
+    le64(fields, entry.size);
+    le64(fields, entry.size);
+    if (big_offset) le64(fields, entry.offset);
     std::string extra;
-    if (big_size || big_offset) {
-      std::string fields;
-      if (big_size) {
-        le64(fields, entry.size);
-        le64(fields, entry.size);
-      }
-      if (big_offset) le64(fields, entry.offset);
-      le16(extra, kZip64Field);
-      le16(extra, static_cast<std::uint16_t>(fields.size()));
-      extra += fields;
-    }
+    le16(extra, kZip64Field);
+    le16(extra, static_cast<std::uint16_t>(fields.size()));
+    extra += fields;
     std::string header;
     le32(header, kCentralSignature);
     le16(header, kMadeBy);
@@ -236,8 +236,8 @@ Result<void> Writer::finish() {
     le16(header, kDosTime);
     le16(header, kDosDate);
     le32(header, entry.crc);
-    le32(header, big_size ? kMax32 : static_cast<std::uint32_t>(entry.size));
-    le32(header, big_size ? kMax32 : static_cast<std::uint32_t>(entry.size));
+    le32(header, kMax32);  // compressed size: in the ZIP64 field
+    le32(header, kMax32);  // uncompressed size: likewise
     le16(header, static_cast<std::uint16_t>(entry.name.size()));
     le16(header, static_cast<std::uint16_t>(extra.size()));
     le16(header, 0);  // comment

@@ -6,8 +6,9 @@
 // ZIP64 extended-information field in every local header, so that no entry is
 // limited to 4 GiB. It writes forwards through a small buffer and goes back
 // once per entry to complete the local header's CRC-32 and sizes, so the file
-// must be seekable. The central directory carries ZIP64 fields only where a
-// value does not fit its 32-bit field, as common writers do.
+// must be seekable. Each central header carries the same ZIP64 field with the
+// entry's sizes (and its offset too, when that does not fit 32 bits), so that
+// the local and central headers of an entry agree.
 //
 // The reader trusts nothing in the file: every offset and length is checked
 // against the file's size before it is used, entries are bounded in number,

@@ -103,13 +103,23 @@ TEST(ZipWriter, LaysEveryEntryOutStoredDatedOwnerOnlyWithZip64LocalFields) {
     EXPECT_EQ(bytes.substr(at + 50 + name, entry.bytes.size()), entry.bytes);
     at += 50 + name + entry.bytes.size();
   }
-  // Then the central directory, with the Unix mode 0100600 and "made on Unix".
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  // Then the central directory, with the Unix mode 0100600 and "made on Unix",
+  // and the same ZIP64 field as the local header: sizes there, not in the
+  // 32-bit fields.
+  for (const Written& entry : entries) {
     ASSERT_EQ(u32(bytes, at), 0x02014b50u);
     EXPECT_EQ(u16(bytes, at + 4) >> 8, 3);
     EXPECT_EQ(u32(bytes, at + 38), 0100600u << 16);
     EXPECT_EQ(u16(bytes, at + 32), 0);  // no comment
-    at += 46 + u16(bytes, at + 28) + u16(bytes, at + 30);
+    EXPECT_EQ(u32(bytes, at + 20), 0xFFFFFFFFu);
+    EXPECT_EQ(u32(bytes, at + 24), 0xFFFFFFFFu);
+    const std::size_t name = u16(bytes, at + 28);
+    ASSERT_EQ(u16(bytes, at + 30), 20);
+    EXPECT_EQ(u16(bytes, at + 46 + name), 0x0001);
+    EXPECT_EQ(u16(bytes, at + 48 + name), 16);
+    EXPECT_EQ(u32(bytes, at + 50 + name), entry.bytes.size());
+    EXPECT_EQ(u32(bytes, at + 58 + name), entry.bytes.size());
+    at += 46 + name + u16(bytes, at + 30);
   }
   EXPECT_EQ(u32(bytes, at), 0x06054b50u);
   EXPECT_EQ(bytes.size(), at + 22);
@@ -137,9 +147,16 @@ TEST(ZipWriter, ArchivesReadBackWithUnzipPythonAndLibzip) {
   const auto [unzip_status, unzip_out] = run("unzip -t '" + path.string() + "'");
   EXPECT_EQ(unzip_status, 0) << unzip_out;
   EXPECT_NE(unzip_out.find("No errors detected"), std::string::npos) << unzip_out;
+  // zipinfo counts each local header's length from its central header: a
+  // field in one and not the other reads as bytes "preceding" the entry.
+  const auto [info_status, info_out] = run("zipinfo -v '" + path.string() + "'");
+  EXPECT_EQ(info_status, 0) << info_out;
+  EXPECT_EQ(info_out.find("preceding"), std::string::npos) << info_out;
+  EXPECT_EQ(info_out.find("warning"), std::string::npos) << info_out;
 
   const std::string script =
-      "import sys,zipfile\n"
+      "import sys,warnings,zipfile\n"
+      "warnings.simplefilter('error')\n"
       "z=zipfile.ZipFile(sys.argv[1])\n"
       "assert z.testzip() is None\n"
       "for i in z.infolist():\n"

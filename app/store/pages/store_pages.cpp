@@ -3,8 +3,12 @@
 //
 // Reads open no transaction and write nothing. An image reaches the page in
 // chunks of at most 256 KiB, never whole.
+#include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
+#include "app/base/blob.hpp"
 #include "app/base/connection.hpp"
 #include "app/pages/base64.hpp"
 #include "app/pages/records.hpp"
@@ -27,7 +31,7 @@ using ::lumaro::pages::PageReading;
 using ::lumaro::pages::PageVersion;
 
 constexpr std::int64_t kChunk = 262'144;
-constexpr std::string_view kAssetChunk = "SELECT substr(bytes,?1,?2) FROM image_assets WHERE id=?3 AND notebook_id=?4";
+constexpr std::string_view kAssetRow = "SELECT rowid FROM image_assets WHERE id=?1 AND notebook_id=?2";
 constexpr std::string_view kOpenImports =
     "SELECT data,publication_token,status,(SELECT COALESCE(SUM(length(bytes)),0) FROM page_import_chunks WHERE "
     "import_id=p.id) FROM page_imports p WHERE notebook_id=?1 AND status NOT IN ('complete','discarded') ORDER BY "
@@ -56,9 +60,14 @@ app::Result<json::Value> read_asset(base::Connection& db, std::string_view noteb
     return std::unexpected(AppError("image_left_out", "This page came from a copy made without its photograph."));
   const std::uint64_t offset = offset_of(args);
   if (offset > asset.byte_length) return std::unexpected(AppError("invalid_request", "Image offset is out of range."));
-  const auto bytes = LUMARO_TRY(db.query_row(
-      kAssetChunk, {static_cast<std::int64_t>(offset) + 1, kChunk, asset.id, notebook_id},
-      [](const base::Row& row) { return row.get<std::vector<std::uint8_t>>(0); }));
+  // The chunk is read through an incremental handle: a substr() of the cell
+  // would load the whole image for every chunk the page asks for.
+  const std::int64_t rowid = LUMARO_TRY(
+      db.query_row(kAssetRow, {asset.id, notebook_id}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
+  base::BlobReader cell = LUMARO_TRY(base::BlobReader::open(db, "image_assets", "bytes", rowid));
+  const auto at = static_cast<std::int64_t>(std::min<std::uint64_t>(offset, static_cast<std::uint64_t>(cell.size())));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(kChunk, cell.size() - at)));
+  LUMARO_CHECK(cell.read(at, reinterpret_cast<char*>(bytes.data()), bytes.size()));
   json::Value answer = json::Value::object();
   answer["asset"] = json::to_value(asset);
   answer["bytes"] = ::lumaro::pages::base64_encode(bytes);
