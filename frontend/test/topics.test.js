@@ -59,6 +59,7 @@ describe("the line a topic's dialog starts from", () => {
     ["data", "name,score\nAna,12", "name,score\nAna,12"],
     ["data", "altura;peso\n1,62;60", "altura;peso\n1,62;60"],
     ["data", "1.5\n2", "1.5\n2"],
+    ["data", "height\n1.62", "height\n1.62"],
   ])("%s from %j", (topic, line, wanted) => {
     expect(topicText(topic, line)).toBe(wanted);
   });
