@@ -103,6 +103,8 @@ json::Value hand_copy(Shell& shell, const fs::path& source, const std::string& n
     failed = copy_error("The chosen place is not a local file.");
     return answer;
   }
+  // The screen names the file the learner chose, not the one proposed.
+  answer["name"] = target->filename().string();
   std::error_code error;
   if (fs::exists(*target, error) && fs::equivalent(source, *target, error)) {
     answer["kept"] = true;

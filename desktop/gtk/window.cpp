@@ -33,10 +33,12 @@
 #include "desktop/icon.hpp"
 #include "desktop/permissions.hpp"
 #include "desktop/private_folders.hpp"
+#include "desktop/rendering.hpp"
 #include "desktop/runtime.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/state.hpp"
 #include "desktop/updates.hpp"
+#include "desktop/gtk/x_display.hpp"
 
 namespace lumaro::desktop::gtk {
 namespace {
@@ -589,6 +591,9 @@ void create_window(Program& program, const fs::path& data, const fs::path& cache
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_javascript(settings, TRUE);
+  if (software_rendering_only(rendering_facts(x_direct_rendering()))) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 #ifdef LUMARO_WINDOW_BENCH
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 #endif

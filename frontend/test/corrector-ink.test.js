@@ -94,7 +94,7 @@ describe("the strokes sent to the reader", () => {
 
 describe("a refused row", () => {
   const cases = [
-    ["hand_reader_unavailable", "Linha 2. Falta ligar o leitor neste computador. O teclado funciona sem ele.", "Line 2. The reader isn't set up on this computador."],
+    ["hand_reader_unavailable", "Linha 2. Não há nenhum leitor configurado neste computador. O teclado funciona sem ele.", "Line 2. No reader is set up on this computador."],
     ["hand_unreadable", "Linha 2. Não consegui ler esta linha. Escreve-a de novo, ou usa o teclado.", "Line 2. I couldn't read this line."],
     ["hand_provider_error", "Linha 2. Não consegui ler esta linha.", "Line 2. I couldn't read this line."],
     ["response_limit", "Linha 2. Não consegui ler esta linha.", "Line 2. I couldn't read this line."],

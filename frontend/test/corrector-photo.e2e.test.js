@@ -320,7 +320,9 @@ describe.skipIf(!present)("photographed pages against the real service and a fak
       await page.goto(there);
       await page.getByRole("heading", { name: "Hoje" }).waitFor();
       await page.setInputFiles("input[data-photo='upload']", FIXTURE);
-      await page.getByText("Falta ligar o leitor de fotografias neste computador.").waitFor({ timeout: limit(20_000) });
+      await page.getByText("Não há nenhum leitor de fotografias configurado neste computador.").waitFor({ timeout: limit(20_000) });
+      // Reading again cannot run without a reader: it is not offered.
+      expect(await page.getByRole("button", { name: "Tentar de novo" }).count()).toBe(0);
       await page.getByText("Ainda não li esta página.").waitFor();
       await page.locator(".cx-photo-frame img").waitFor();
       await expectDrawn(page, "a page without a reader");

@@ -125,7 +125,7 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
         const box = element.getBoundingClientRect();
         return box.top >= 0 && box.bottom <= innerHeight + 1;
       });
-      expect.soft(await inWindow(page.getByText(pt ? /^Falta ligar o leitor de fotografias/ : /^The photograph reader still has to be connected/)), `the reason of ${look}`).toBe(true);
+      expect.soft(await inWindow(page.getByText(pt ? /^Não há nenhum leitor de fotografias configurado/ : /^No photograph reader is set up/)), `the reason of ${look}`).toBe(true);
       expect.soft(await inWindow(page.getByRole("button", { name: pt ? "Escrever a página" : "Write the page" })), `writing instead in ${look}`).toBe(true);
       await drawn("photo-no-reader", "a page without a reader");
       allErrors.push(...errors);

@@ -290,7 +290,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await expectDrawn(page, "writing by hand");
 
     await drawStroke(page);
-    await page.getByRole("alert").filter({ hasText: /^Linha 1\. Falta ligar o leitor neste \S+\. O teclado funciona sem ele\.$/ }).waitFor();
+    await page.getByRole("alert").filter({ hasText: /^Linha 1\. Não há nenhum leitor configurado neste \S+\. O teclado funciona sem ele\.$/ }).waitFor();
     expect(await page.locator(".cx-ink").count()).toBe(1);
     await expectDrawn(page, "a refused row");
     await page.screenshot({ path: path.join(ARTIFACTS, "corrector-hand-refused-pt-BR-light-narrow.png") });
@@ -523,7 +523,7 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     // The bridge's own answer: no reader on this device.
     await drawInBand(page, 1);
     const margin = page.locator(".cx-margin-band");
-    await margin.getByRole("alert").filter({ hasText: /^Linha 1\. Falta ligar o leitor neste \S+\. O teclado funciona sem ele\.$/ }).waitFor({ timeout: limit(15_000) });
+    await margin.getByRole("alert").filter({ hasText: /^Linha 1\. Não há nenhum leitor configurado neste \S+\. O teclado funciona sem ele\.$/ }).waitFor({ timeout: limit(15_000) });
     expect(await page.locator("path.cx-ink[data-band='1']").count()).toBe(1);
     expect(await page.evaluate(() => history.state.route.notebookId ?? null)).toBeNull();
 

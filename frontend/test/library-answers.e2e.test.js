@@ -223,7 +223,7 @@ describe.skipIf(!present)("sheets answered by hand and from a photograph, and th
     const sheet = await openSheet(page);
     await sheet.getByRole("button", { name: "À mão", exact: true }).click();
     await drawStroke(page, sheet);
-    await sheet.getByRole("alert").getByText("Falta ligar o leitor neste computador. O teclado funciona sem ele.").waitFor({ timeout: limit(15_000) });
+    await sheet.getByRole("alert").getByText("Não há nenhum leitor configurado neste computador. O teclado funciona sem ele.").waitFor({ timeout: limit(15_000) });
     // Back on the keyboard, which writes and marks as ever.
     await sheet.getByRole("textbox").fill("2x = 14 - 6");
     await sheet.getByRole("textbox").press("Enter");

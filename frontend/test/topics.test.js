@@ -17,6 +17,7 @@ import {
   rowCount,
   sequenceFields,
   stepsOfItem,
+  topicText,
 } from "../src/notebook/topics/topics.js";
 
 afterEach(() => {
@@ -42,6 +43,25 @@ describe("a saved review draft", () => {
     ["another case of the guide", { guideCase: { guideId: "g", caseId: "c1" } }, { guideCase: { guideId: "g", caseId: "c2" } }, false],
   ])("%s", (_, saved, start, fits) => {
     expect(draftFits(saved, start)).toBe(fits);
+  });
+});
+
+describe("the line a topic's dialog starts from", () => {
+  // A line of another topic leaves the field to its example.
+  it.each([
+    ["probability", "2x + 3 = 11", ""],
+    ["probability", "x + y", ""],
+    ["probability", "Two dice are rolled", "Two dice are rolled"],
+    ["probability", "Lança-se uma moeda ao ar", "Lança-se uma moeda ao ar"],
+    ["probability", "P(A) = 1/2", "P(A) = 1/2"],
+    ["data", "2x + 3 = 11", ""],
+    ["data", "x^2 - 4", ""],
+    ["data", "name,score\nAna,12", "name,score\nAna,12"],
+    ["data", "altura;peso\n1,62;60", "altura;peso\n1,62;60"],
+    ["data", "1.5\n2", "1.5\n2"],
+    ["data", "height\n1.62", "height\n1.62"],
+  ])("%s from %j", (topic, line, wanted) => {
+    expect(topicText(topic, line)).toBe(wanted);
   });
 });
 

@@ -412,11 +412,13 @@ describe("topics and the item bar of a document", () => {
     expect(dialog.querySelector("textarea").value).toBe("a = 84\nb = 126");
     await click(page, "Cancel");
     expect(page.querySelector('[role="dialog"]')).toBeNull();
-    // Probability has its review too: the draft is its source reading.
+    // Probability has its review too; two named integers are not an
+    // experiment, so its reading starts empty, showing its example.
     await click(page, "Probability");
     dialog = page.querySelector('[role="dialog"]');
     expect(dialog.querySelector("h2").textContent).toBe("What could happen?");
-    expect(dialog.querySelector("textarea").value).toBe("a = 84\nb = 126");
+    expect(dialog.querySelector("textarea").value).toBe("");
+    expect(dialog.querySelector("textarea").placeholder).not.toBe("");
     await click(page, "Cancel");
     expect(page.querySelector('[role="dialog"]')).toBeNull();
     // And Data: its review brings observations in.

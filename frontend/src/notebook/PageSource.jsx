@@ -383,7 +383,10 @@ function useCamera() {
 
 // The capture dialog with the page collection. `retake` is the page being
 // replaced, `resume` a staged import to continue with its original.
-export function CaptureDialog({ view, onClose, opening = "upload", retake: firstRetake = null, resume: firstResume = null }) {
+// Without a page reader set up, the pages are kept and nothing offers to
+// extract them.
+export function CaptureDialog({ view, providers = null, onClose, opening = "upload", retake: firstRetake = null, resume: firstResume = null }) {
+  const readerMissing = providers?.imageRecognitionAvailable === false;
   const [pages, state] = usePageSource();
   const [retake, setRetake] = useState(firstRetake);
   const [resume, setResume] = useState(firstResume);
@@ -471,19 +474,25 @@ export function CaptureDialog({ view, onClose, opening = "upload", retake: first
       onOpenChange={(open) => !open && close()}
       footer={
         <>
-          <span className="nb-muted">
-            {dw.selected(chosen.length)} {dw.requests}
-          </span>
+          {readerMissing ? (
+            <span className="nb-muted">{words.noReader}</span>
+          ) : (
+            <span className="nb-muted">
+              {dw.selected(chosen.length)} {dw.requests}
+            </span>
+          )}
           <Button variant="ghost" onClick={close}>
             {dw.returnToNotebook}
           </Button>
-          <Button
-            variant="primary"
-            disabled={importing || Boolean(state.activity) || chosen.length === 0}
-            onClick={() => pages.extract(chosen).catch(() => {})}
-          >
-            {dw.extractPages}
-          </Button>
+          {readerMissing ? null : (
+            <Button
+              variant="primary"
+              disabled={importing || Boolean(state.activity) || chosen.length === 0}
+              onClick={() => pages.extract(chosen).catch(() => {})}
+            >
+              {dw.extractPages}
+            </Button>
+          )}
         </>
       }
     >

@@ -93,7 +93,7 @@ export function SourcePages({ controller, view }) {
           </Button>
         </p>
       ) : null}
-      {dialog ? <CaptureDialog view={view} opening={dialog.opening} onClose={() => setDialog(null)} /> : null}
+      {dialog ? <CaptureDialog view={view} providers={controller.getState?.()?.providers ?? null} opening={dialog.opening} onClose={() => setDialog(null)} /> : null}
     </>
   );
 }

@@ -535,9 +535,14 @@ export function Workspace({
     );
   }
 
-  if (sizes.compact) {
-    return (
-      <main className="nb-workspace nb-compact">
+  // One tree for both layouts: the centre keeps its place in it, so that a
+  // window narrowed past the compact width keeps what the stage holds open
+  // (a review dialog, an import) instead of building it anew.
+  const compact = sizes.compact;
+  const track = trackOf(coarse);
+  return (
+    <main className={compact ? "nb-workspace nb-compact" : "nb-workspace"} style={compact ? undefined : { "--nb-track": `${track}px` }}>
+      {compact ? (
         <div className="nb-drawer-toggles" role="toolbar" aria-label={pw.areas}>
           <Button variant={drawer === "source" ? "secondary" : "ghost"} size="sm" onClick={() => setDrawer("source")}>
             {pw.write}
@@ -559,26 +564,15 @@ export function Workspace({
             {pw.history}
           </Button>
         </div>
-        {drawer ? <button type="button" className="nb-scrim" aria-label={pw.closeSidebar} onClick={() => setDrawer(null)} /> : null}
-        {drawer === "source" ? (
+      ) : null}
+      {compact && drawer ? <button type="button" className="nb-scrim" aria-label={pw.closeSidebar} onClick={() => setDrawer(null)} /> : null}
+      {compact ? (
+        drawer === "source" ? (
           <aside className="nb-drawer nb-drawer-left" style={{ width: sizes.sourceDrawer }}>
             {source}
           </aside>
-        ) : null}
-        <StackedSplits.Provider value={true}>{centre}</StackedSplits.Provider>
-        {drawer === "companion" ? (
-          <aside className="nb-drawer nb-drawer-right" style={{ width: sizes.companionDrawer }}>
-            {companion}
-          </aside>
-        ) : null}
-      </main>
-    );
-  }
-
-  const track = trackOf(coarse);
-  return (
-    <main className="nb-workspace" style={{ "--nb-track": `${track}px` }}>
-      {layout.sourceVisible ? (
+        ) : null
+      ) : layout.sourceVisible ? (
         <>
           <div className="nb-column" style={{ width: sizes.source }}>
             {source}
@@ -586,10 +580,16 @@ export function Workspace({
           <Divider side="source" layout={layout} setLayout={setLayout} />
         </>
       ) : null}
-      <div className="nb-column nb-column-centre" style={{ width: sizes.centre }}>
-        {centre}
+      <div className={compact ? "nb-centre-slot" : "nb-column nb-column-centre"} style={compact ? undefined : { width: sizes.centre }}>
+        <StackedSplits.Provider value={compact}>{centre}</StackedSplits.Provider>
       </div>
-      {layout.companionVisible ? (
+      {compact ? (
+        drawer === "companion" ? (
+          <aside className="nb-drawer nb-drawer-right" style={{ width: sizes.companionDrawer }}>
+            {companion}
+          </aside>
+        ) : null
+      ) : layout.companionVisible ? (
         <>
           <Divider side="companion" layout={layout} setLayout={setLayout} />
           <div className="nb-column" style={{ width: sizes.companion }}>

@@ -55,7 +55,7 @@ async function handOut(made, setState) {
     } catch {
       // The copy is kept; only the record of it is missing until the next one.
     }
-    setState({ kept: true, trouble: null });
+    setState({ kept: true, trouble: null, name: typeof answer.name === "string" && answer.name ? answer.name : null });
   } else if (answer && answer.kept === false) {
     setState({ kept: false, trouble: null });
   } else {
@@ -144,7 +144,7 @@ export function CopiedScreen({ nav }) {
         <>
           <p>{c.madeNote()}</p>
           <p className="cx-file-line">
-            <strong>{made.name}</strong>
+            <strong>{state.name ?? made.name}</strong>
             <br />
             {c.fileLine(made.pages, made.withPhotographs !== false, made.bytes)}
           </p>

@@ -265,7 +265,7 @@ export function MeScreen({ route, nav, account, onSignOut, onNotices, onUpdate }
         ) : null}
       </header>
       <h2>{m.knowTitle}</h2>
-      <p className="cx-quiet">{m.knowNote}</p>
+      <p className="cx-quiet">{account?.signedIn ? m.knowNote : m.knowNoteHere}</p>
       <Notices
         notices={notices}
         onAct={act}

@@ -5,7 +5,8 @@ import { currentLocale } from "../../frame/locale.js";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { currentNotation, localizeLatex, ruleToRemember, toLatex, words } from "../strings.js";
-import { CLEAN_CODES } from "../pages/list.js";
+import { CLEAN_CODES, usePageList } from "../pages/list.js";
+import { pageList } from "../shell/shared.js";
 import { pageSlip, slipsToPractise } from "./choose.js";
 import { exercisesOf, keepUnits, taskIn } from "./table.js";
 
@@ -74,15 +75,31 @@ export function PracticeOffer({ marking, nav }) {
 // The next exercise of the slip, under a practice page that holds: the
 // exercise after this one, wrapping round to the first.
 export function PracticeNext({ marking, practice, nav }) {
+  const { pages } = usePageList(pageList);
   if (!practice?.slip || !nav || !CLEAN_CODES.includes(marking?.verdict?.code)) return null;
   const list = exercisesOf(practice.slip);
   const at = list.findIndex((exercise) => exercise.id === practice.exercise);
   if (list.length < 2 || at < 0) return null;
+  const w = words.practiceWords;
+  // The last exercise of the set ends it: the next slip to practise, if the
+  // pages have one, or Today; never the first exercise again.
+  if (at === list.length - 1) {
+    const next = (pages ? slipsToPractise(pages) : []).find((entry) => entry.slip !== practice.slip);
+    return (
+      <div className="cx-practice-next">
+        <p role="status">{w.setDone(list.length)}</p>
+        <div className="cx-actions">
+          {next ? <Button onClick={() => nav.go({ screen: "practice", slip: next.slip, from: "list" })}>{w.nextSlip(slipName(next.slip))}</Button> : null}
+          <Button variant={next ? "secondary" : "default"} onClick={() => nav.home()}>
+            {words.shellWords.goHome}
+          </Button>
+        </div>
+      </div>
+    );
+  }
   return (
     <div className="cx-actions cx-practice-next">
-      <Button onClick={() => nav.go({ screen: "practice", slip: practice.slip, from: "page" })}>
-        {words.practiceWords.next(((at + 1) % list.length) + 1, list.length)}
-      </Button>
+      <Button onClick={() => nav.go({ screen: "practice", slip: practice.slip, from: "page" })}>{w.next(at + 2, list.length)}</Button>
     </div>
   );
 }

@@ -309,7 +309,8 @@ function Unread({ state, notebookId, onRead, nav }) {
       ))}
       {state.reason === "key" ? <p className="cx-quiet">{p.writeInsteadNote}</p> : null}
       <div className="cx-actions">
-        <Button onClick={onRead}>{state.reason === "never" ? w.readPage : w.tryAgain}</Button>
+        {/* Without a reader set up, reading again cannot run. */}
+        {state.reason === "key" ? null : <Button onClick={onRead}>{state.reason === "never" ? w.readPage : w.tryAgain}</Button>}
         {state.reason === "key" && nav ? (
           <Button variant="secondary" onClick={() => nav.go({ screen: "write" })}>
             {p.writeInstead}

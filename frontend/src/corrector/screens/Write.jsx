@@ -16,6 +16,8 @@ import { LinedSheet } from "./LinedSheet.jsx";
 import { PhotoButtons } from "./Photo.jsx";
 import { keySets } from "./keys.js";
 import { DraftLine, Keyboard, SignBar } from "./KeyPad.jsx";
+import { learningHelpOn } from "./learningHelp.js";
+import { useMenuDismiss } from "./useMenuDismiss.js";
 import { usePageWriter } from "./usePageWriter.js";
 import { applyKey, applyKeyRecord, liveNote, previewLines, writesKey } from "./write.js";
 import { ScreenHelp } from "../help/ScreenHelp.jsx";
@@ -74,6 +76,17 @@ export function Write({ route, nav, wide = false }) {
   const [trouble, setTrouble] = useState(null);
   const [asking, setAsking] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
+  const menuHolder = useRef(null);
+  const menuButton = useRef(null);
+  const closeMenu = useCallback(() => setMenuOpen(false), []);
+  useMenuDismiss(menuOpen, closeMenu, menuHolder, menuButton, `${route.screen}:${route.notebookId ?? ""}:${route.way ?? ""}`);
+  // A wrong line opens its explanation from the sheet, as on the marked page
+  // (while the learning help is on).
+  const explain = useCallback(
+    (exercise, line) => nav.go({ screen: "explanation", notebookId, exercise, line, fromPage: true }),
+    [nav, notebookId],
+  );
+  const explainLine = notebookId && learningHelpOn() ? explain : null;
   const hand = route.way === "hand";
   // An exercise answered on the axes opens them at once.
   const [axesOpen, setAxesOpen] = useState(() => hand && isDrawn(exercise));
@@ -182,8 +195,8 @@ export function Write({ route, nav, wide = false }) {
           <ScreenHelp screen={hand ? "by-hand" : "write"} nav={nav} />
           {/* One menu button, there from the start: a page kept for the first
               time must not move the sheet under the pen. */}
-          <div className="cx-menu">
-            <Button variant="ghost" aria-expanded={menuOpen} aria-haspopup="menu" disabled={!notebookId} onClick={() => setMenuOpen(!menuOpen)}>
+          <div className="cx-menu" ref={menuHolder}>
+            <Button ref={menuButton} variant="ghost" aria-expanded={menuOpen} aria-haspopup="menu" disabled={!notebookId} onClick={() => setMenuOpen(!menuOpen)}>
               {w.menu}
             </Button>
             {menuOpen && notebookId ? (
@@ -241,6 +254,7 @@ export function Write({ route, nav, wide = false }) {
             triangle={triangle}
             exercisePoints={exercisePoints}
             axesAtOnce={isDrawn(exercise)}
+            onExplain={explainLine}
           />
         ) : (
           <p className="cx-quiet">{words.pagesWords.loading}</p>
@@ -251,7 +265,7 @@ export function Write({ route, nav, wide = false }) {
             <span>{w.paperYours}</span>
             <span>{w.marginOurs}</span>
           </div>
-          <MarkedLines marking={marking} />
+          <MarkedLines marking={marking} onExplain={explainLine} />
           {hand ? null : (
             <div className="cx-writing" aria-live="polite">
               <div className="cx-writing-label">{w.writing(number)}</div>

@@ -18,5 +18,6 @@ export default {
     toPractise: "To practise",
     offer: (n) => `Practise this · ${plural(n, "exercise", "exercises")}`,
     practising: (slip) => `Practising · ${slip}`,
+    nextSlip: (slip) => `Practise next · ${slip}`,
   },
 };

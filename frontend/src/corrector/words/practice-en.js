@@ -10,6 +10,8 @@ export default {
     lessonTitle: (theme) => `Your turn · ${theme.charAt(0).toLowerCase()}${theme.slice(1)}`,
     position: (k, n) => `Exercise ${k} of ${n}`,
     next: (k, n) => `Next exercise · ${k} of ${n}`,
+    setDone: (n) => `That was the last of the ${n} exercises of this set.`,
+    nextSlip: (slip) => `Practice next · ${slip}`,
     choosing: "Choosing the exercise…",
     exercise: "The exercise",
     way: {

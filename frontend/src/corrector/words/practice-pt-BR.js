@@ -9,6 +9,8 @@ export default {
     lessonTitle: (theme) => `Agora tu · ${theme.charAt(0).toLowerCase()}${theme.slice(1)}`,
     position: (k, n) => `Exercício ${k} de ${n}`,
     next: (k, n) => `Exercício seguinte · ${k} de ${n}`,
+    setDone: (n) => `Foi o último dos ${n} exercícios desta série.`,
+    nextSlip: (slip) => `Praticar a seguir · ${slip}`,
     choosing: "A escolher o exercício…",
     exercise: "O exercício",
     way: {

@@ -134,7 +134,7 @@ export default {
     toKeyboard: "Write with the keyboard",
     lineTrouble: (n, sentence) => `Line ${n}. ${sentence}`,
     handUnreadable: "I couldn't read this line. Write it again, or use the keyboard.",
-    readerMissing: (device) => `The reader isn't set up on this ${device}. The keyboard works without it.`,
+    readerMissing: (device) => `No reader is set up on this ${device}. The keyboard works without it.`,
     readerUnreachable: "I couldn't reach the reader. Check the network connection, or use the keyboard, which doesn't need it.",
     readingRefused: {
       reading_signed_out: "The reader needs you to sign in to your account again. The keyboard works without it.",
@@ -293,7 +293,7 @@ export default {
     unreadEyebrow: "The photograph was kept",
     unreadTitle: "I haven't read this page yet.",
     unread: {
-      key: (device) => [`The photograph reader still has to be connected on this ${device}.`],
+      key: (device) => [`No photograph reader is set up on this ${device}.`],
       network: () => ["I couldn't reach the reader.", "Check the network connection and try again."],
       refused: () => ["The reader couldn't read this photograph.", "Try with more light and the whole page."],
       signedOut: () => ["Sign in to your account again.", "Then try reading the page again."],

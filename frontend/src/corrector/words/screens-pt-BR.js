@@ -134,7 +134,7 @@ export default {
     toKeyboard: "Escrever com o teclado",
     lineTrouble: (n, sentence) => `Linha ${n}. ${sentence}`,
     handUnreadable: "Não consegui ler esta linha. Escreve-a de novo, ou usa o teclado.",
-    readerMissing: (device) => `Falta ligar o leitor neste ${device}. O teclado funciona sem ele.`,
+    readerMissing: (device) => `Não há nenhum leitor configurado neste ${device}. O teclado funciona sem ele.`,
     readerUnreachable: "Não consegui chegar ao leitor. Vê a ligação à rede, ou usa o teclado, que não precisa dela.",
     readingRefused: {
       reading_signed_out: "O leitor precisa que entres outra vez na tua conta. O teclado funciona sem ele.",
@@ -293,7 +293,7 @@ export default {
     unreadEyebrow: "A fotografia ficou guardada",
     unreadTitle: "Ainda não li esta página.",
     unread: {
-      key: (device) => [`Falta ligar o leitor de fotografias neste ${device}.`],
+      key: (device) => [`Não há nenhum leitor de fotografias configurado neste ${device}.`],
       network: () => ["Não consegui chegar ao leitor.", "Vê a ligação à rede e tenta de novo."],
       refused: () => ["O leitor não conseguiu ler esta fotografia.", "Tenta com mais luz e a página inteira."],
       signedOut: () => ["Entra outra vez na tua conta.", "Depois, tenta ler a página de novo."],

@@ -13,7 +13,7 @@ import { dataReviewWords as words, dataTypesWords as types } from "../../use-col
 import { Dialog } from "../Dialog.jsx";
 import { chunkAt, chunkOffsets, CHUNK_BYTES, commaColumns, decimalMarkOf, delimiterOf, withCommaColumns, fileFits, importPlan, PASTED_FILE_NAME, pasteBecomesFile, utf8Bytes } from "./data.js";
 import { cellShown, shortened } from "./DataTable.jsx";
-import { draftFits } from "./topics.js";
+import { draftFits, topicText } from "./topics.js";
 import { reviewDraftOf, saveReviewDraft } from "./viewState.js";
 
 const KINDS = ["categorical", "numeric", "boolean", "text"];
@@ -41,10 +41,13 @@ function freshForm(start) {
       mapping: {},
     };
   }
+  // Only rows of a table start the pasted text; any other line leaves the
+  // field to its example.
+  const rows = topicText("data", start?.text ?? "");
   return {
-    source: start?.text ? "paste" : "file",
-    text: start?.text ?? "",
-    delimiter: delimiterOf("", start?.text),
+    source: rows ? "paste" : "file",
+    text: rows,
+    delimiter: delimiterOf("", rows),
     header: true,
     name: "",
     unit: start?.runId ? words.trialUnit : "",
@@ -316,6 +319,9 @@ export function DataReview({ controller, view, start = null, onClose }) {
   const destination = start?.append?.detail?.specification?.columns || [];
 
   const keep = (next) => saveReviewDraft(controller, view, "data", { form: next, ...purpose });
+  // A refused "Use" is told in the dialog and in the window's alert; once the
+  // learner changes what was refused, neither stays.
+  const refused = useRef(null);
   const change = (patch, { invalidates = true } = {}) => {
     setForm((was) => {
       const next = { ...was, ...patch };
@@ -323,6 +329,8 @@ export function DataReview({ controller, view, start = null, onClose }) {
       return next;
     });
     setError(null);
+    if (refused.current && controller.getState?.().error === refused.current) controller.setError(null);
+    refused.current = null;
     if (invalidates) {
       setAnswer(null);
       setConfirmed(false);
@@ -520,6 +528,7 @@ export function DataReview({ controller, view, start = null, onClose }) {
       saveReviewDraft(controller, view, "data", null);
       onClose(true);
     } catch (failure) {
+      refused.current = failure;
       setError(errorText(failure));
       setBusy(false);
     }

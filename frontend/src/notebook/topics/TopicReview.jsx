@@ -27,7 +27,7 @@ function freshForm(topic, words, start) {
     // A copy of a model is reviewed as the service prepared it.
     if (start?.copy) return { reading: "", editor: null, copy: start.copy, scopeRef: null, sourceRole: "definition" };
     if (start?.sourceValue) return { reading: "", editor: freshProbabilityEditor(start.copiedValue ?? ""), scopeRef: null, sourceRole: "values" };
-    return { reading: String(start?.text ?? ""), editor: freshProbabilityEditor(), scopeRef: null, sourceRole: "definition" };
+    return { reading: topicText("probability", start?.text ?? ""), editor: freshProbabilityEditor(), scopeRef: null, sourceRole: "definition" };
   }
   const given = topicText(topic, start?.text ?? "");
   // A bare integer copied from another result becomes a named input.

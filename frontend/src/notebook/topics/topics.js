@@ -116,6 +116,10 @@ const NAMED_INTEGER = /^[A-Za-z][A-Za-z0-9_]*\s*=\s*[+-]?[0-9]+$/;
 const INTEGERS = /^[+-]?[0-9]+(\s*[,;]\s*[+-]?[0-9]+)*$/;
 const SEQUENCE_LINE = /^[A-Za-z][A-Za-z0-9]*(_\{?[A-Za-z0-9+\- ]+\}?|\([A-Za-z0-9+\- ]+\))\s*=\s*\S/;
 const TERM_LIST = /^[A-Za-z][A-Za-z0-9]*\s*=\s*[^=,;]+([,;][^=,;]+){2,}$/;
+const PROBABILITY_LINE = /\bP\s*\(/;
+const PROSE_LINE = /^[^=<>]*\p{L}{2,}[^\p{L}]+\p{L}{2,}[^=<>]*$/u;
+const TABLE_ROW = /^[^=\t;,]+([\t;,][^=\t;,]*)+$/;
+const SINGLE_VALUE = /^([+-]?[0-9]+([.,][0-9]+)?|\p{L}[\p{L}\p{N}_]*)$/u;
 export function topicText(topic, text) {
   const lines = String(text ?? "").split("\n").map((line) => line.trim()).filter(Boolean);
   if (!lines.length) return "";
@@ -125,6 +129,13 @@ export function topicText(topic, text) {
   // A counting space is read from the problem's own words, never from a line
   // of mathematics; a bare whole number is its size (the dialog's own rule).
   if (topic === "counting") return lines.length === 1 && isInteger(lines[0]) ? lines[0] : "";
+  // An experiment is told in words or written as a probability, "P(A) = 1/2";
+  // an equation or an expression is of another topic.
+  if (topic === "probability") return all(PROBABILITY_LINE) || all(PROSE_LINE) ? lines.join("\n") : "";
+  // A table's rows: cells between tabs, semicolons or commas, or one value
+  // (a number, or a column's one-word name) a row; a line with "=" in it is a
+  // relation, not a row.
+  if (topic === "data") return all(TABLE_ROW) || all(SINGLE_VALUE) ? lines.join("\n") : "";
   return lines.join("\n");
 }
 
