@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/base/folders.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro::accounts {
@@ -80,10 +81,7 @@ const json::Record& Known::json_record() {
 }
 
 app::Status private_folder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(file_failure(ec.value()));
-  if (::chmod(folder.c_str(), 0700) != 0) return errno_failure();
+  if (const std::error_code failed = base::private_folder(folder)) return std::unexpected(file_failure(failed.value()));
   return {};
 }
 

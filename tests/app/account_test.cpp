@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/account/accounts.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -338,3 +343,68 @@ TEST(AccountFolders, FileFailuresCarryTheSystemText) {
 
 }  // namespace
 }  // namespace lumaro::accounts
+
+namespace lumaro::account {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// Under the common mask 022 every road that makes the data folder (and the
+// missing folders above and below it) makes it owner-only.
+TEST(AccountFolders, EveryRoadMakesTheDataFolderOwnerOnly) {
+  struct Mask {
+    mode_t before = ::umask(022);
+    ~Mask() { ::umask(before); }
+  } mask;
+  TempDir dir;
+  const fs::path home = dir / "home";
+  const fs::path media = dir / "media";
+  lumaro::testing::write_text(media / "eve" / "entries" / "one.mp3", "ID3");
+  ::setenv("LUMARO_MEDIA_DIR", media.c_str(), 1);
+  struct Unset {
+    ~Unset() { ::unsetenv("LUMARO_MEDIA_DIR"); }
+  } unset;
+
+  struct Road {
+    std::string name;
+    std::function<void(const fs::path&)> take;
+    std::vector<std::string> made;  // below the data folder
+  };
+  const std::vector<Road> roads = {
+      {"sign-in with an online service",
+       [](const fs::path& data) {
+         const std::unique_ptr<Account> account = Account::with_config(data, Config{"http://127.0.0.1:9"});
+         ASSERT_TRUE(account->complete_sign_in("ana@escola.pt", "session-7", std::nullopt, "acct-1"));
+       },
+       {"accounts", "accounts/acct-1"}},
+      {"a voice clip signed out",
+       [](const fs::path& data) {
+         const std::unique_ptr<Account> account = Account::with_config(data, std::nullopt);
+         ASSERT_TRUE(account->voice_clip("eve/entries/one.mp3", std::nullopt));
+       },
+       {"voice", "voice/eve", "voice/eve/entries"}},
+      {"the register written", [](const fs::path& data) { ASSERT_TRUE(accounts::write_known(data, {})); },
+       {"accounts"}},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    fs::remove_all(home);
+    const fs::path data = home / "share" / "lumaro";
+    road.take(data);
+    EXPECT_EQ(mode_of(home), 0700U);
+    EXPECT_EQ(mode_of(home / "share"), 0700U);
+    EXPECT_EQ(mode_of(data), 0700U);
+    for (const std::string& below : road.made) EXPECT_EQ(mode_of(data / below), 0700U) << below;
+  }
+  // A folder that was there keeps its mode; the data folder itself is made owner-only.
+  fs::create_directories(home / "share" / "lumaro");
+  fs::permissions(home, fs::perms(0755));
+  fs::permissions(home / "share" / "lumaro", fs::perms(0755));
+  ASSERT_TRUE(accounts::private_folder(home / "share" / "lumaro"));
+  EXPECT_EQ(mode_of(home), 0755U);
+  EXPECT_EQ(mode_of(home / "share" / "lumaro"), 0700U);
+}
+
+}  // namespace
+}  // namespace lumaro::account
