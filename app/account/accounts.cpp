@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -107,6 +109,28 @@ app::Status write_private(const fs::path& target, std::string_view bytes) {
   Fd folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (folder.fd >= 0) ::fsync(folder.fd);
   return {};
+}
+
+void remove_leftovers(const fs::path& folder) {
+  // The files of an account folder that write_private writes.
+  static constexpr std::string_view kKept[] = {"account.json", "local.json",   "readings.json", "copies.json",
+                                               "carried.json", "moved",        "carry-ask"};
+  // mkostemp's six characters.
+  constexpr std::size_t kTail = 7;
+  const auto temporary = [](std::string_view name) {
+    if (name.size() <= kTail || name[name.size() - kTail] != '.') return false;
+    for (const char c : name.substr(name.size() - kTail + 1))
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    const std::string_view stem = name.substr(0, name.size() - kTail);
+    return std::find(std::begin(kKept), std::end(kKept), stem) != std::end(kKept);
+  };
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!temporary(name)) continue;
+    struct stat entry {};
+    if (::lstat(it->path().c_str(), &entry) == 0 && S_ISREG(entry.st_mode)) (void)::unlink(it->path().c_str());
+  }
 }
 
 std::optional<fs::path> folder_of(const fs::path& data_folder, std::string_view id) {
