@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -133,6 +134,21 @@ void remove_leftovers(const fs::path& folder) {
   }
 }
 
+bool set_damaged_aside(const fs::path& file) {
+  struct stat entry {};
+  if (::lstat(file.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return false;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string stem = file.string() + ".damaged-" + std::to_string(seconds);
+  for (int turn = 0; turn < 100; ++turn) {
+    const std::string aside = turn == 0 ? stem : stem + "-" + std::to_string(turn);
+    // A hard link never replaces a file of the name; the damaged name goes after.
+    if (::link(file.c_str(), aside.c_str()) == 0) return ::unlink(file.c_str()) == 0;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 std::optional<fs::path> folder_of(const fs::path& data_folder, std::string_view id) {
   if (id.empty() || id.size() > 64) return std::nullopt;
   for (const char c : id) {
@@ -184,6 +200,17 @@ std::map<std::int64_t, std::string> readings_read(const fs::path& folder) {
 app::Status readings_link_many(const fs::path& folder, const std::vector<std::pair<std::int64_t, std::string>>& links) {
   std::lock_guard hold(LINKING);
   std::map<std::int64_t, std::string> kept = readings_read(folder);
+  // A file that is there but does not read is kept aside rather than written
+  // over with only the links of this call.
+  if (kept.empty()) {
+    std::ifstream in(folder / std::string(kReadingsFile), std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (in && !in.bad()) {
+      const json::Result<json::Value> parsed = json::parse(text.str());
+      if (!parsed || !parsed->is_object() || !parsed->empty()) set_damaged_aside(folder / std::string(kReadingsFile));
+    }
+  }
   for (const auto& [request, notebook] : links) kept.insert_or_assign(request, notebook);
   while (kept.size() > kMaxReadingLinks) kept.erase(kept.begin());
   // Written by hand: the keys go in numeric order, not the byte order of a JSON object.

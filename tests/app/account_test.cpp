@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -408,3 +409,47 @@ TEST(AccountFolders, EveryRoadMakesTheDataFolderOwnerOnly) {
 
 }  // namespace
 }  // namespace lumaro::account
+
+namespace lumaro::accounts {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// The files beside `file` that keep a damaged one, with what each holds.
+std::vector<std::string> kept_aside(const fs::path& file) {
+  std::vector<std::string> held;
+  for (const auto& entry : fs::directory_iterator(file.parent_path()))
+    if (entry.path().filename().string().starts_with(file.filename().string() + ".damaged-"))
+      held.push_back(lumaro::testing::read_text(entry.path()));
+  std::sort(held.begin(), held.end());
+  return held;
+}
+
+TEST(AccountFolders, AKeptFileThatNoLongerReadsIsKeptAsideNotWrittenOver) {
+  TempDir dir;
+  const fs::path folder = dir / "accounts" / "acct-1";
+  const fs::path readings = folder / "readings.json";
+  // Damaged twice: each stays, and the links written after them are whole.
+  for (const std::string& damaged : {std::string(R"({"7":"A","8")"), std::string(R"({"x":"A"})")}) {
+    lumaro::testing::write_text(readings, damaged);
+    ASSERT_TRUE(readings_link(folder, {9}, "B"));
+    EXPECT_EQ(readings_read(folder), (std::map<std::int64_t, std::string>{{9, "B"}}));
+  }
+  EXPECT_EQ(kept_aside(readings), (std::vector<std::string>{R"({"7":"A","8")", R"({"x":"A"})"}));
+  // A file that reads, even empty, is extended in place.
+  lumaro::testing::write_text(readings, "{}");
+  ASSERT_TRUE(readings_link(folder, {10}, "C"));
+  EXPECT_EQ(kept_aside(readings).size(), 2U);
+
+  // An emptied account file signs out and stays aside.
+  lumaro::testing::write_text(dir / "accounts" / "known.json", R"({"current":"acct-1","accounts":[{"id":"acct-1"}]})");
+  lumaro::testing::write_text(folder / "account.json", "");
+  const auto account = account::Account::with_config(dir.path(), account::Config{"http://127.0.0.1:9"});
+  EXPECT_EQ(account->kept(), account::Kept{});
+  EXPECT_EQ(kept_aside(folder / "account.json"), (std::vector<std::string>{""}));
+  EXPECT_FALSE(fs::exists(folder / "account.json"));
+}
+
+}  // namespace
+}  // namespace lumaro::accounts
