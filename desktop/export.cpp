@@ -81,10 +81,16 @@ std::optional<std::filesystem::path> downloads_folder() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home != '/') return std::nullopt;
   std::error_code error;
-  for (const std::optional<std::filesystem::path>& candidate :
-       {xdg_download(home), std::optional<std::filesystem::path>(std::filesystem::path(home) / "Downloads")}) {
+  const std::optional<std::filesystem::path> named = xdg_download(home);
+  const std::filesystem::path usual = std::filesystem::path(home) / "Downloads";
+  for (const std::optional<std::filesystem::path>& candidate : {named, std::optional<std::filesystem::path>(usual)}) {
     if (candidate && std::filesystem::is_directory(*candidate, error)) return candidate;
   }
+  // A fresh account has neither yet: the folder the desktop names (else the
+  // usual one) is made, as the desktop makes its own user folders.
+  const std::filesystem::path made = named.value_or(usual);
+  std::filesystem::create_directories(made, error);
+  if (std::filesystem::is_directory(made, error)) return made;
   return std::nullopt;
 }
 

@@ -26,7 +26,8 @@ struct ExportEntry {
 
 // The learner's Downloads folder: the desktop's XDG download folder (from
 // XDG_CONFIG_HOME's, else ~/.config's "user-dirs.dirs"), else ~/Downloads when it
-// exists; none without a home folder or such a folder.
+// exists; when neither exists, the XDG folder (else ~/Downloads) made with its
+// missing parents. None without a home folder or when it cannot be made.
 std::optional<std::filesystem::path> downloads_folder();
 
 // "Lumaro-" + notebook id + "-" + the nanoseconds since the Unix epoch + ".lumaro".

@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <system_error>
+
+#include "app/base/folders.hpp"
 
 namespace lumaro::desktop {
 namespace {
@@ -35,14 +36,8 @@ void restrict_entry(const fs::path& path, bool follow = false) {
 
 bool make_private(const fs::path& folder) {
   std::error_code ec;
-  fs::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), kFolderMode) != 0 && errno != EEXIST) return false;
-  }
   // The folder itself may be a link the learner made to a folder elsewhere.
-  if (!fs::is_directory(folder, ec)) return false;
-  restrict_entry(folder, true);
+  if (base::private_folder(folder)) return false;
   for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
        !ec && it != end; it.increment(ec)) {
     if (it->is_symlink(ec)) continue;

@@ -203,7 +203,11 @@ std::unique_ptr<Account> Account::with_config(const fs::path& data_folder, std::
   std::error_code ec;
   if (!folder || !fs::is_directory(*folder, ec)) return account;
   if (!accounts::adopt_store(data_folder, *folder)) return account;
-  account->set_kept(read_kept(*folder / "account.json").value_or(Kept{}));
+  std::optional<Kept> kept = read_kept(*folder / "account.json");
+  // An account file that no longer reads (emptied by a full disk, say) is
+  // kept aside, not written over by the next change.
+  if (!kept) accounts::set_damaged_aside(*folder / "account.json");
+  account->set_kept(std::move(kept).value_or(Kept{}));
   account->set_folder(*folder);
   return account;
 }

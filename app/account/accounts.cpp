@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 
+#include "app/base/folders.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro::accounts {
@@ -80,10 +84,7 @@ const json::Record& Known::json_record() {
 }
 
 app::Status private_folder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(file_failure(ec.value()));
-  if (::chmod(folder.c_str(), 0700) != 0) return errno_failure();
+  if (const std::error_code failed = base::private_folder(folder)) return std::unexpected(file_failure(failed.value()));
   return {};
 }
 
@@ -109,6 +110,43 @@ app::Status write_private(const fs::path& target, std::string_view bytes) {
   Fd folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (folder.fd >= 0) ::fsync(folder.fd);
   return {};
+}
+
+void remove_leftovers(const fs::path& folder) {
+  // The files of an account folder that write_private writes.
+  static constexpr std::string_view kKept[] = {"account.json", "local.json",   "readings.json", "copies.json",
+                                               "carried.json", "moved",        "carry-ask"};
+  // mkostemp's six characters.
+  constexpr std::size_t kTail = 7;
+  const auto temporary = [](std::string_view name) {
+    if (name.size() <= kTail || name[name.size() - kTail] != '.') return false;
+    for (const char c : name.substr(name.size() - kTail + 1))
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    const std::string_view stem = name.substr(0, name.size() - kTail);
+    return std::find(std::begin(kKept), std::end(kKept), stem) != std::end(kKept);
+  };
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!temporary(name)) continue;
+    struct stat entry {};
+    if (::lstat(it->path().c_str(), &entry) == 0 && S_ISREG(entry.st_mode)) (void)::unlink(it->path().c_str());
+  }
+}
+
+bool set_damaged_aside(const fs::path& file) {
+  struct stat entry {};
+  if (::lstat(file.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return false;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string stem = file.string() + ".damaged-" + std::to_string(seconds);
+  for (int turn = 0; turn < 100; ++turn) {
+    const std::string aside = turn == 0 ? stem : stem + "-" + std::to_string(turn);
+    // A hard link never replaces a file of the name; the damaged name goes after.
+    if (::link(file.c_str(), aside.c_str()) == 0) return ::unlink(file.c_str()) == 0;
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 std::optional<fs::path> folder_of(const fs::path& data_folder, std::string_view id) {
@@ -162,6 +200,17 @@ std::map<std::int64_t, std::string> readings_read(const fs::path& folder) {
 app::Status readings_link_many(const fs::path& folder, const std::vector<std::pair<std::int64_t, std::string>>& links) {
   std::lock_guard hold(LINKING);
   std::map<std::int64_t, std::string> kept = readings_read(folder);
+  // A file that is there but does not read is kept aside rather than written
+  // over with only the links of this call.
+  if (kept.empty()) {
+    std::ifstream in(folder / std::string(kReadingsFile), std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (in && !in.bad()) {
+      const json::Result<json::Value> parsed = json::parse(text.str());
+      if (!parsed || !parsed->is_object() || !parsed->empty()) set_damaged_aside(folder / std::string(kReadingsFile));
+    }
+  }
   for (const auto& [request, notebook] : links) kept.insert_or_assign(request, notebook);
   while (kept.size() > kMaxReadingLinks) kept.erase(kept.begin());
   // Written by hand: the keys go in numeric order, not the byte order of a JSON object.

@@ -52,6 +52,17 @@ app::Status write_private(const std::filesystem::path& target, std::string_view 
 // Makes the folder (and any missing parent) and sets the folder's mode to 0700.
 app::Status private_folder(const std::filesystem::path& folder);
 
+// Removes the temporary files that writes of the folder's own files (account,
+// preferences, readings, copies, carry marks) left when they were cut short
+// between making and renaming them: the one of "account.json" holds a
+// session. For a folder no other process is writing (its store is locked).
+void remove_leftovers(const std::filesystem::path& folder);
+
+// Moves a kept file that no longer reads to "NAME.damaged-SECONDS" beside it
+// (a free name: an earlier one is never replaced), so that the next write does
+// not put an empty file over what it held. False when nothing was moved.
+bool set_damaged_aside(const std::filesystem::path& file);
+
 // data folder/"accounts"/id, for an id of 1 to 64 ASCII letters, digits, "-"
 // and "_"; no folder for any other id.
 std::optional<std::filesystem::path> folder_of(const std::filesystem::path& data_folder, std::string_view id);

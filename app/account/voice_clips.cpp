@@ -111,10 +111,10 @@ fs::path kept_path(const fs::path& data_folder, std::string_view clip, const std
 }
 
 void keep(const fs::path& path, std::string_view bytes, std::string_view stem) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  // Whole or not at all: a write cut short leaves no clip to be served.
+  // Whole or not at all: a write cut short leaves no clip to be served. The
+  // clip's folders are made owner-only on the way.
   if (!accounts::write_private(path, bytes)) return;
+  std::error_code ec;
   const std::string own = path.filename().string();
   for (const auto& entry : fs::directory_iterator(path.parent_path(), ec)) {
     const std::string name = entry.path().filename().string();

@@ -30,6 +30,15 @@ model::AppError internal_error() {
   return model::AppError("internal_error", "The notebook command could not finish.");
 }
 
+// Opens the folder's store; once its lock is held no other process writes the
+// folder, and what a killed one left half written goes.
+app::Result<store::Store> open_store(const fs::path& folder, store::Durability durability) {
+  store::Store opened = LUMARO_TRY(store::Store::open_in(folder, durability));
+  accounts::remove_leftovers(folder);
+  window::forget_snapshots(folder);
+  return opened;
+}
+
 }  // namespace
 
 app::Result<std::string_view> required(const json::Value& args, std::string_view key) {
@@ -109,7 +118,7 @@ app::Result<std::shared_ptr<AppService>> AppService::open_with_account(providers
   if (base.runtime == nullptr || base.arms == nullptr) return std::unexpected(internal_error());
   Opened opened;
   opened.folder = account->folder();
-  if (opened.folder) opened.store = LUMARO_TRY(store::Store::open_in(*opened.folder, base.durability));
+  if (opened.folder) opened.store = LUMARO_TRY(open_store(*opened.folder, base.durability));
   return std::shared_ptr<AppService>(
       new AppService(std::move(providers), std::move(sink), std::move(account), std::move(opened), std::move(base)));
 }
@@ -300,7 +309,7 @@ app::Status AppService::follow_account() {
   (*opened)->store.reset();
   (*opened)->folder.reset();
   if (!folder) return {};
-  (*opened)->store = LUMARO_TRY(store::Store::open_in(*folder, durability_));
+  (*opened)->store = LUMARO_TRY(open_store(*folder, durability_));
   (*opened)->folder = folder;
   return {};
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/base/folders.hpp"
 #include "app/model/tutor.hpp"
 #include "app/store/document/foundation.hpp"
 #include "app/store/document/topics/connected.hpp"
@@ -53,7 +54,6 @@ using model::AppError;
 AppError failure(std::string_view code, std::string_view message) { return AppError(code, std::string(message)); }
 
 // The data folder and everything in it hold the learner's work: owner-only.
-constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
 // The size the write-ahead log is cut back to after a checkpoint: above one
@@ -72,20 +72,7 @@ AppError database_corrupt() { return failure("storage_corrupt", "The notebook da
 // its mode); the folder itself is made owner-only at every opening, whatever
 // mode an earlier program or the user left on it.
 app::Status make_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) {
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-      partial /= part;
-      if (std::filesystem::is_directory(partial, ec)) continue;
-      if (::mkdir(partial.c_str(), kFolderMode) != 0 && errno != EEXIST) return std::unexpected(folder_unavailable());
-    }
-    if (!std::filesystem::is_directory(folder, ec)) return std::unexpected(folder_unavailable());
-  }
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return std::unexpected(folder_unavailable());
-  if ((st.st_mode & 07777) != kFolderMode && ::chmod(folder.c_str(), kFolderMode) != 0)
-    return std::unexpected(folder_unavailable());
+  if (base::private_folder(folder)) return std::unexpected(folder_unavailable());
   return {};
 }
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/account/accounts.hpp"
@@ -228,8 +229,11 @@ void tidy(const fs::path& folder) {
 bool asking(const fs::path& folder) { return present(named(folder, "carry-ask")); }
 
 void forget_snapshots(const fs::path& folder) {
-  (void)::unlink((folder / "carry.sqlite3").c_str());
-  (void)::unlink((folder / "levar.sqlite3").c_str());
+  // With the journals SQLite keeps beside a copy it was writing when the
+  // process was killed.
+  for (const std::string_view name : {"carry.sqlite3", "levar.sqlite3"})
+    for (const std::string_view suffix : {"", "-journal", "-wal", "-shm"})
+      (void)::unlink((folder / (std::string(name) + std::string(suffix))).c_str());
 }
 
 }  // namespace lumaro::window

@@ -111,6 +111,7 @@ app::Status set_aside(const std::filesystem::path& folder, const json::Value& ma
 // a setting aside that was cut short after its mark was written.
 void tidy(const std::filesystem::path& folder);
 bool asking(const std::filesystem::path& folder);
+// Removes the copy of the store a carry sends ("carry.sqlite3") with its journals.
 void forget_snapshots(const std::filesystem::path& folder);
 
 }  // namespace lumaro::window

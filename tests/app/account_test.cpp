@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/account/accounts.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -334,6 +340,115 @@ TEST(AccountFolders, FileFailuresCarryTheSystemText) {
   const auto failure = file_failure(13);
   EXPECT_EQ(failure.code, "account_unavailable");
   EXPECT_EQ(failure.message, "Permission denied (os error 13)");
+}
+
+}  // namespace
+}  // namespace lumaro::accounts
+
+namespace lumaro::account {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// Under the common mask 022 every road that makes the data folder (and the
+// missing folders above and below it) makes it owner-only.
+TEST(AccountFolders, EveryRoadMakesTheDataFolderOwnerOnly) {
+  struct Mask {
+    mode_t before = ::umask(022);
+    ~Mask() { ::umask(before); }
+  } mask;
+  TempDir dir;
+  const fs::path home = dir / "home";
+  const fs::path media = dir / "media";
+  lumaro::testing::write_text(media / "eve" / "entries" / "one.mp3", "ID3");
+  ::setenv("LUMARO_MEDIA_DIR", media.c_str(), 1);
+  struct Unset {
+    ~Unset() { ::unsetenv("LUMARO_MEDIA_DIR"); }
+  } unset;
+
+  struct Road {
+    std::string name;
+    std::function<void(const fs::path&)> take;
+    std::vector<std::string> made;  // below the data folder
+  };
+  const std::vector<Road> roads = {
+      {"sign-in with an online service",
+       [](const fs::path& data) {
+         const std::unique_ptr<Account> account = Account::with_config(data, Config{"http://127.0.0.1:9"});
+         ASSERT_TRUE(account->complete_sign_in("ana@escola.pt", "session-7", std::nullopt, "acct-1"));
+       },
+       {"accounts", "accounts/acct-1"}},
+      {"a voice clip signed out",
+       [](const fs::path& data) {
+         const std::unique_ptr<Account> account = Account::with_config(data, std::nullopt);
+         ASSERT_TRUE(account->voice_clip("eve/entries/one.mp3", std::nullopt));
+       },
+       {"voice", "voice/eve", "voice/eve/entries"}},
+      {"the register written", [](const fs::path& data) { ASSERT_TRUE(accounts::write_known(data, {})); },
+       {"accounts"}},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    fs::remove_all(home);
+    const fs::path data = home / "share" / "lumaro";
+    road.take(data);
+    EXPECT_EQ(mode_of(home), 0700U);
+    EXPECT_EQ(mode_of(home / "share"), 0700U);
+    EXPECT_EQ(mode_of(data), 0700U);
+    for (const std::string& below : road.made) EXPECT_EQ(mode_of(data / below), 0700U) << below;
+  }
+  // A folder that was there keeps its mode; the data folder itself is made owner-only.
+  fs::create_directories(home / "share" / "lumaro");
+  fs::permissions(home, fs::perms(0755));
+  fs::permissions(home / "share" / "lumaro", fs::perms(0755));
+  ASSERT_TRUE(accounts::private_folder(home / "share" / "lumaro"));
+  EXPECT_EQ(mode_of(home), 0755U);
+  EXPECT_EQ(mode_of(home / "share" / "lumaro"), 0700U);
+}
+
+}  // namespace
+}  // namespace lumaro::account
+
+namespace lumaro::accounts {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// The files beside `file` that keep a damaged one, with what each holds.
+std::vector<std::string> kept_aside(const fs::path& file) {
+  std::vector<std::string> held;
+  for (const auto& entry : fs::directory_iterator(file.parent_path()))
+    if (entry.path().filename().string().starts_with(file.filename().string() + ".damaged-"))
+      held.push_back(lumaro::testing::read_text(entry.path()));
+  std::sort(held.begin(), held.end());
+  return held;
+}
+
+TEST(AccountFolders, AKeptFileThatNoLongerReadsIsKeptAsideNotWrittenOver) {
+  TempDir dir;
+  const fs::path folder = dir / "accounts" / "acct-1";
+  const fs::path readings = folder / "readings.json";
+  // Damaged twice: each stays, and the links written after them are whole.
+  for (const std::string& damaged : {std::string(R"({"7":"A","8")"), std::string(R"({"x":"A"})")}) {
+    lumaro::testing::write_text(readings, damaged);
+    ASSERT_TRUE(readings_link(folder, {9}, "B"));
+    EXPECT_EQ(readings_read(folder), (std::map<std::int64_t, std::string>{{9, "B"}}));
+  }
+  EXPECT_EQ(kept_aside(readings), (std::vector<std::string>{R"({"7":"A","8")", R"({"x":"A"})"}));
+  // A file that reads, even empty, is extended in place.
+  lumaro::testing::write_text(readings, "{}");
+  ASSERT_TRUE(readings_link(folder, {10}, "C"));
+  EXPECT_EQ(kept_aside(readings).size(), 2U);
+
+  // An emptied account file signs out and stays aside.
+  lumaro::testing::write_text(dir / "accounts" / "known.json", R"({"current":"acct-1","accounts":[{"id":"acct-1"}]})");
+  lumaro::testing::write_text(folder / "account.json", "");
+  const auto account = account::Account::with_config(dir.path(), account::Config{"http://127.0.0.1:9"});
+  EXPECT_EQ(account->kept(), account::Kept{});
+  EXPECT_EQ(kept_aside(folder / "account.json"), (std::vector<std::string>{""}));
+  EXPECT_FALSE(fs::exists(folder / "account.json"));
 }
 
 }  // namespace

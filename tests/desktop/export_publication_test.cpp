@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/store/store.hpp"
 #include "desktop/export.hpp"
@@ -77,6 +81,69 @@ TEST(ExportPublication, CanceledOrBadlyNamedExportsLeaveNothing) {
     EXPECT_EQ(refused.error().message, "The export file name is invalid.") << bad;
   }
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+}  // namespace
+}  // namespace lumaro::desktop
+
+namespace lumaro::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+// HOME and XDG_CONFIG_HOME for one test, given back after it.
+struct HomeEnvironment {
+  std::optional<std::string> home = saved("HOME");
+  std::optional<std::string> config = saved("XDG_CONFIG_HOME");
+  static std::optional<std::string> saved(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  }
+  static void put(const char* name, const std::optional<std::string>& value) {
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~HomeEnvironment() {
+    put("HOME", home);
+    put("XDG_CONFIG_HOME", config);
+  }
+};
+
+TEST(ExportPublication, TheDownloadsFolderIsTheDesktopsAndIsMadeWhenMissing) {
+  struct Case {
+    std::string name;
+    std::string dirs;         // user-dirs.dirs, none when empty
+    std::vector<std::string> present;
+    std::optional<std::string> found;  // below the home folder
+  };
+  const std::vector<Case> cases = {
+      {"a fresh account", "", {}, "Downloads"},
+      {"the named folder, made", "XDG_DOWNLOAD_DIR=\"$HOME/Transferências\"\n", {}, "Transferências"},
+      {"the named folder", "XDG_DOWNLOAD_DIR=\"$HOME/Transferências\"\n", {"Transferências", "Downloads"},
+       "Transferências"},
+      {"the usual folder when the named one is missing", "XDG_DOWNLOAD_DIR=\"$HOME/T\"\n", {"Downloads"},
+       "Downloads"},
+      {"a file in its place", "", {}, std::nullopt},
+  };
+  HomeEnvironment environment;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::lumaro::testing::TempDir dir;
+    const fs::path home = dir / "home";
+    fs::create_directories(home / ".config");
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    if (!c.dirs.empty()) std::ofstream(home / ".config" / "user-dirs.dirs") << "# written by a test\n" << c.dirs;
+    for (const std::string& folder : c.present) fs::create_directories(home / folder);
+    if (!c.found) std::ofstream(home / "Downloads") << "not a folder";
+    const std::optional<fs::path> folder = downloads_folder();
+    if (!c.found) {
+      EXPECT_EQ(folder, std::nullopt);
+      continue;
+    }
+    EXPECT_EQ(folder, home / *c.found);
+    EXPECT_TRUE(fs::is_directory(home / *c.found));
+  }
 }
 
 }  // namespace
