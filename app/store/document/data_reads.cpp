@@ -87,7 +87,7 @@ app::Result<json::Value> Store::data_read(std::string_view name, const json::Val
     if (cell == row->cells.end()) return std::unexpected(model::AppError("invalid_request", "Choose a reviewed column."));
     return cell->second.json_value();
   }
-  return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+  return std::unexpected(model::AppError("invalid_request", "Unknown data read."));
 }
 
 }  // namespace lumaro::store
