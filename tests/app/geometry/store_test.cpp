@@ -160,20 +160,20 @@ TEST_F(GeometryStore, LoadersFollowDependenciesSixtyFourDeepAndPassNothingOver) 
   EXPECT_EQ(geometry::load_construction(db(), snapshot, {"k", "k1"}, 65).error().message,
             "The construction closure is too deep.");
   EXPECT_EQ(geometry::load_construction(db(), snapshot, {"k", "missing"}, 0).error().code, "not_found");
-  // Its group is not stored: the load fails after the version was taken in,
-  // and a version held is not loaded again, however deep.
-  EXPECT_EQ(geometry::load_construction(db(), snapshot, {"k", "k1"}, 64).error().code, "not_found");
+  // A version held is not loaded again, however deep.
+  EXPECT_TRUE(geometry::load_construction(db(), snapshot, {"k", "k1"}, 64));
   EXPECT_TRUE(geometry::load_construction(db(), snapshot, {"k", "k1"}, 65));
+  EXPECT_EQ(snapshot.geometry.constructions.size(), 1u);
 
   // What the payload names is read, not passed over.
   lumaro::foundation::Snapshot fresh;
   fresh.notebook_id = notebook;
   EXPECT_EQ(geometry::augment(db(), fresh, parse(R"({"item":"cv1"})")).error().code, "invalid_data");
   EXPECT_TRUE(geometry::augment(db(), fresh, parse(R"({"item":null,"constructionRef":null})")));
-  EXPECT_EQ(geometry::augment(db(), fresh, parse(R"({"constructionRef":{"constructionId":"k","versionId":"gone"}})"))
+  EXPECT_EQ(geometry::augment(db(), fresh, parse(R"({"constructionRef":{"constructionId":"other","versionId":"k1"}})"))
                 .error()
-                .code,
-            "not_found");
+                .message,
+            "The construction identity differs from its version.");
 }
 
 }  // namespace
