@@ -13,10 +13,12 @@
 namespace lumaro::foundation {
 namespace {
 
-bool family_is(const Item& item, const json::Value& family) {
+// Every family of version 2 is an algebra group's line, whatever its id.
+bool of_version_two(const Item& item) {
   if (!item.meaning) return false;
   const json::Value* named = json::member(*item.meaning, "family");
-  return named != nullptr && json::equal(*named, family);
+  const json::Value* version = named != nullptr ? json::member(*named, "version") : nullptr;
+  return version != nullptr && version->is_number_integer() && *version == 2;
 }
 
 }  // namespace
@@ -30,8 +32,7 @@ app::Result<json::Value> recalculate(const Snapshot& snapshot, const Item& item,
     return integers::operation(snapshot, request, budget);
   if (sequences::is_sequence(item)) return sequences::operation(snapshot, request, budget);
   if (geometry::is_function(item)) return geometry::operations::operation(snapshot, request, budget);
-  static const json::Value kConnected{{"id", "scalar-v1"}, {"version", 2}};
-  if (family_is(item, kConnected)) return connected::operations::operation(snapshot, request, budget);
+  if (of_version_two(item)) return connected::operations::operation(snapshot, request, budget);
   return operations::operation(snapshot, request);
 }
 

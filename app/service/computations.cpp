@@ -155,11 +155,11 @@ Task<Answer> run_math_operation(AppService& service, std::string, json::Value ar
   if (!item) co_return std::unexpected(std::move(item.error()));
   if (logic_item(**item)) co_return co_await run_with(kLogic, service, std::move(args));
   // The topic items go to their topic runners, tested in the order sequence,
-  // (data, once built,) probability, counting, integer.
+  // data, probability, counting, integer.
   if (foundation::sequences::is_sequence(**item)) co_return co_await sequence_runner(service, std::move(args));
+  if (foundation::data::is_data(**item)) co_return co_await data_runner(service, std::move(args));
   if (foundation::probability::is_probability(**item))
     co_return co_await probability_runner(service, std::move(args));
-  if (foundation::data::is_data(**item)) co_return co_await data_runner(service, std::move(args));
   if (foundation::counting::is_counting(**item)) co_return co_await counting_runner(service, std::move(args));
   if (foundation::integers::is_integer(**item)) co_return co_await integer_runner(service, std::move(args));
 

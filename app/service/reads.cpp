@@ -1,6 +1,9 @@
 // Reading arms: take the store guard, make one store call, let the guard go,
 // answer. The guard is taken before any argument is read, so a service with no
 // open store answers "signed_out" whatever the arguments hold.
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/data/read.hpp"
+#include "app/foundation/geometry/operations/read.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/operations.hpp"
@@ -19,6 +23,8 @@
 #include "app/service/arms.hpp"
 #include "app/service/mathematics.hpp"
 #include "app/service/store_calls.hpp"
+#include "app/store/store.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -39,7 +45,11 @@ app::Result<json::Value> with_capability(json::Value view) {
   const auto item = foundation::Item::from_value(view.contains("item") ? view["item"] : json::Value());
   if (!item) return std::unexpected(invalid_data());
   std::optional<foundation::Context> context;
-  if (view.contains("context") && !view["context"].is_null()) {
+  // A logic context (of a line kept as text beside an argument) gives no
+  // scalar context to calculate in.
+  const std::string* kind = view.contains("context") ? json::text_member(view["context"], "kind") : nullptr;
+  const bool logic_context = kind != nullptr && *kind == "logic";
+  if (view.contains("context") && !view["context"].is_null() && !logic_context) {
     json::Result<foundation::Context> read = foundation::Context::from_value(view["context"]);
     if (!read) return std::unexpected(invalid_data());
     context = std::move(*read);
@@ -166,26 +176,76 @@ namespace {
 
 using TopicRead = app::Result<json::Value> (*)(const foundation::Snapshot&, const json::Value&);
 
-// The read of the topic that keeps this item's context in records of its own;
-// none for the other items.
-TopicRead topic_reader(const foundation::Item& item) {
-  if (foundation::probability::is_probability(item)) return &foundation::probability::read;
-  if (foundation::data::is_data(item)) return &foundation::data::read;
-  if (foundation::counting::is_counting(item)) return &foundation::counting::read;
-  if (foundation::integers::is_integer(item)) return &foundation::integers::read;
-  if (foundation::sequences::is_sequence(item)) return &foundation::sequences::read;
+// A topic whose items are read by the topic over its own snapshot.
+struct TopicReader {
+  app::Result<bool> (store::Store::*is_item)(const json::Value&);
+  app::Result<foundation::Snapshot> (store::Store::*snapshot)(const json::Value&);
+  TopicRead read;
+  std::string_view unheld;  // the snapshot holds no item of the version asked for
+  bool whole_arguments;     // the read is given the arguments, not only the item
+};
+
+// In the order the topics are asked.
+constexpr TopicReader kTopicReaders[] = {
+    {&store::Store::is_data_item, &store::Store::data_snapshot, &foundation::data::read, "Choose a Data item.", false},
+    {&store::Store::is_probability_item, &store::Store::probability_snapshot, &foundation::probability::read,
+     "Choose a recorded Probability item.", false},
+    {&store::Store::is_counting_item, &store::Store::counting_snapshot, &foundation::counting::read,
+     "Choose a recorded Counting item.", false},
+    {&store::Store::is_integer_item, &store::Store::integer_snapshot, &foundation::integers::read,
+     "Choose a recorded Numbers item.", false},
+    {&store::Store::is_sequence_item, &store::Store::sequence_snapshot, &foundation::sequences::read,
+     "Choose a recorded sequence.", false},
+    {&store::Store::is_function_item, &store::Store::geometry_snapshot, &foundation::geometry::operations::read,
+     "Choose a recorded function version.", true},
+};
+
+// The first topic that owns the item; none for an item of no such topic.
+app::Result<const TopicReader*> owning_topic(AppService& service, const json::Value& args) {
+  for (const TopicReader& topic : kTopicReaders) {
+    auto guard = LUMARO_TRY(service.store());
+    if (LUMARO_TRY(((*guard).*topic.is_item)(args))) return &topic;
+  }
   return nullptr;
+}
+
+Task<Answer> read_by_topic(AppService& service, const TopicReader& topic, json::Value args) {
+  app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
+    auto guard = LUMARO_TRY(service.store());
+    return ((*guard).*topic.snapshot)(args);
+  }();
+  if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
+  const std::optional<std::string> version = optional_text(args, "versionId");
+  const foundation::Item* held = nullptr;
+  if (version)
+    for (const foundation::Item& item : snapshot->items)
+      if (item.id == *version) {
+        held = &item;
+        break;
+      }
+  if (held == nullptr) co_return std::unexpected(model::AppError("invalid_request", std::string(topic.unheld)));
+  json::Value request = topic.whole_arguments && args.is_object() ? std::move(args) : json::Value::object();
+  request["item"] = json::to_value(held->reference());
+  Task<app::Result<json::Value>> reading = service.compute<json::Value>(
+      [snapshot = std::move(*snapshot), request = std::move(request), read = topic.read]() -> app::Result<json::Value> {
+        return read(snapshot, request);
+      });
+  co_return co_await reading;
 }
 
 }  // namespace
 
-// The topics' items are read by their topics, asked first in the order data,
-// probability, counting, integer, sequence, function, connected algebra, logic,
-// as each topic's read lands; a failed question is the answer. A line of an
-// algebra group is read with its group, whose profile gives its capability.
-// An item of no topic: the document's item view, then its capability computed
-// off the store under a permit.
+// The item is read by the first topic that owns it, asked in the order data,
+// probability, counting, integer, sequence, functions and geometry, connected
+// algebra, logic, each under a store guard of its own; a failed question is
+// the answer. A line of an algebra group is read with its group, whose
+// profile gives its capability. An item of no topic (a kept line among them):
+// the document's item view, then its capability computed off the store under
+// a permit.
 Task<Answer> read_math_item(AppService& service, std::string name, json::Value args) {
+  const app::Result<const TopicReader*> owner = owning_topic(service, args);
+  if (!owner) co_return std::unexpected(owner.error());
+  if (*owner != nullptr) co_return co_await read_by_topic(service, **owner, std::move(args));
   std::optional<Answer> topic = [&]() -> std::optional<Answer> {
     auto guard = service.store();
     if (!guard) return Answer(std::unexpected(std::move(guard.error())));
@@ -202,31 +262,7 @@ Task<Answer> read_math_item(AppService& service, std::string name, json::Value a
     auto guard = LUMARO_TRY(service.store());
     return guard->foundation_read(name, args);
   }();
-  // A probability, counting, Numbers or sequence item keeps its context with its topic: it is read
-  // by its topic's foundation, over the notebook's current document.
-  if (!view) {
-    app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
-      auto guard = LUMARO_TRY(service.store());
-      return guard->foundation_snapshot(args);
-    }();
-    const std::optional<std::string> version = optional_text(args, "versionId");
-    const foundation::Item* held = nullptr;
-    TopicRead topic_read = nullptr;
-    if (snapshot && version)
-      for (const foundation::Item& item : snapshot->items)
-        if (item.id == *version) {
-          held = &item;
-          topic_read = topic_reader(item);
-        }
-    if (held == nullptr || topic_read == nullptr) co_return std::unexpected(std::move(view.error()));
-    json::Value request = json::Value::object();
-    request["item"] = json::to_value(held->reference());
-    Task<app::Result<json::Value>> reading = service.compute<json::Value>(
-        [snapshot = std::move(*snapshot), request = std::move(request), topic_read]() -> app::Result<json::Value> {
-          return topic_read(snapshot, request);
-        });
-    co_return co_await reading;
-  }
+  if (!view) co_return std::unexpected(std::move(view.error()));
   Task<app::Result<json::Value>> work =
       service.compute<json::Value>([view = std::move(*view)]() mutable { return with_capability(std::move(view)); });
   co_return co_await work;

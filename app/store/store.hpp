@@ -191,6 +191,20 @@ class Store {
   // 65,536 bytes of a proved original from args "offset") and
   // read_data_cell_origin (one cell of a captured dataset, with its origin).
   app::Result<lumaro::foundation::Snapshot> data_snapshot(const json::Value& arguments);
+  // The same snapshot for the other investigation topics, whose identity
+  // refusal reads "The item identity differs from its version." (see
+  // document/topic_reads.cpp).
+  app::Result<lumaro::foundation::Snapshot> probability_snapshot(const json::Value& arguments);
+  app::Result<lumaro::foundation::Snapshot> counting_snapshot(const json::Value& arguments);
+  app::Result<lumaro::foundation::Snapshot> integer_snapshot(const json::Value& arguments);
+  app::Result<lumaro::foundation::Snapshot> sequence_snapshot(const json::Value& arguments);
+  // Whether the item version args "versionId" of the notebook args
+  // "notebookId" belongs to the topic: its meaning's family id is the topic's.
+  app::Result<bool> is_data_item(const json::Value& arguments);
+  app::Result<bool> is_probability_item(const json::Value& arguments);
+  app::Result<bool> is_counting_item(const json::Value& arguments);
+  app::Result<bool> is_integer_item(const json::Value& arguments);
+  app::Result<bool> is_sequence_item(const json::Value& arguments);
   app::Result<json::Value> data_read(std::string_view name, const json::Value& arguments);
   // The logic reads (see document/logic_reads.cpp): the foundation snapshot
   // with the proof version the payload's "proofRef" names; read_logic_proof,
@@ -335,6 +349,11 @@ class Store {
  private:
   Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection, LockFile lock);
 
+  // The foundation snapshot with its "item" set to the version args
+  // "versionId" names; a sent args "itemId" of another item is refused with
+  // `identity`.
+  app::Result<lumaro::foundation::Snapshot> anchored_snapshot(const json::Value& arguments, std::string_view identity);
+  app::Result<bool> item_of_family(const json::Value& arguments, std::string_view family);
   app::Result<lumaro::foundation::Snapshot> run_read(const json::Value& arguments, bool geometry,
                                                      std::string* read_key);
 

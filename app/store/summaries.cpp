@@ -6,6 +6,7 @@
 
 #include "app/base/connection.hpp"
 #include "app/model/math.hpp"
+#include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/item.hpp"
 #include "app/model/notebook.hpp"
 #include "app/store/document/documents.hpp"
@@ -73,9 +74,13 @@ app::Result<json::Value> selected_expression(base::Connection& connection, std::
     if (!version.is_string()) return json::Value(nullptr);
     const lumaro::foundation::Item item =
         LUMARO_TRY(foundation::item_version(connection, notebook_id, version.get_ref<const std::string&>()));
-    // A counting investigation would show its specification's notation; with
-    // no counting specification to read, it shows what the learner wrote, as
-    // any unreadable specification does.
+    // A counting investigation shows its specification's notation; one whose
+    // specification does not read shows what the learner wrote, as any other
+    // line does.
+    if (lumaro::foundation::counting::is_counting(item))
+      if (app::Result<lumaro::foundation::counting::Specification> specification =
+              lumaro::foundation::counting::specification(item))
+        return json::Value(specification->notation());
     return json::Value(item.authored_text);
   }
   return json::Value(nullptr);

@@ -798,7 +798,7 @@ TEST_F(Reconcile, ATopicItemWithoutItsContextFailsTheReconciliation) {
   foundation::Document document = page_document(db, notebook);
   const std::pair<const char*, const char*> cases[] = {{"integer-investigation-v1", "Missing Numbers context."},
                                                        {"counting-investigation-v1", "Missing Counting context."},
-                                                       {"sequence-v1", "This sequence's recorded context is unavailable."}};
+                                                       {"sequence-v1", "The sequence context is absent."}};
   for (const auto& [family, message] : cases) {
     foundation::Item made;
     made.id = std::string(family) + "-v1";

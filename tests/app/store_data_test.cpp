@@ -125,6 +125,7 @@ TEST_F(DataStore, AnUploadResumesAtTheAcknowledgedByteAndSealsItsDigest) {
                  "Original import hash differs from its sealed record.");
   run("UPDATE data_assets SET data=json_set(data,'$.sha256',?1) WHERE id='up'", digest::sha256_hex(file));
   ASSERT_TRUE(read("read_data_original", json::Value{{"assetId", "up"}}).has_value());
+  expect_failure(read("read_data_views", json::Value::object()), "invalid_request", "Unknown data read.");
 
   run("UPDATE data_asset_chunks SET data=trim(data) WHERE id='up:0'");
   ok("discard_data_import", book_, json::Value{{"importId", "up"}});

@@ -2,6 +2,9 @@
 // streamed answers, endings (first writer wins) and recognition candidates.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "app/model/tutor.hpp"
 #include "app/store/document/question_context.hpp"
 #include "app/store/frame/notebook.hpp"
@@ -258,6 +261,44 @@ TEST_F(QuestionFacts, AnItemMustMatchItsRecordedContext) {
             mismatch);
   EXPECT_EQ(foundation::question_context(db(), notebook, Item{{"other", "v1"}, std::nullopt}).error().message,
             mismatch);
+}
+
+TEST_F(QuestionFacts, ATopicItemWithoutItsContextIsRefusedByItsTopic) {
+  const std::string notebook = create();
+  const std::pair<std::string, std::string> cases[] = {
+      {"data-investigation-v1", "Choose the Data context."},
+      {"probability-investigation-v1", "Choose the Probability context."},
+      {"counting-investigation-v1", "Choose the Counting context."},
+      {"integer-investigation-v1", "Choose the Numbers context."},
+      {"sequence-v1", "Choose the recorded sequence context."},
+  };
+  using Item = lumaro::guides::QuestionContext::Item;
+  for (const auto& [family, message] : cases) {
+    SCOPED_TRACE(family);
+    const std::string version = "v-" + family;
+    run("INSERT INTO math_items VALUES(?1,?2,?3)",
+        {version, notebook,
+         R"({"id":")" + version + R"(","notebookId":")" + notebook + R"(","itemId":"i-)" + family +
+             R"(","parentVersionId":null,"authoredText":"n","sources":[],"scopeId":"s","meaning":{"family":{"id":")" +
+             family + R"(","version":1},"payload":{}},"interpretationDiagnostic":null,"contextVersionId":null,)"
+                      R"("createdAt":""})"});
+    const app::Result<std::optional<json::Value>> asked =
+        foundation::question_context(db(), notebook, Item{{"i-" + family, version}, std::nullopt});
+    ASSERT_FALSE(asked);
+    EXPECT_EQ(asked.error().code, "invalid_request");
+    EXPECT_EQ(asked.error().message, message);
+  }
+}
+
+TEST_F(QuestionFacts, AStoredLogicModelThatIsNotAnObjectIsInvalid) {
+  const std::string notebook = create();
+  run("INSERT INTO logic_models VALUES('m1',?1,?2)", {notebook, R"({"id":"m1","interpretation":{"P":true}})"});
+  json::Value asked{{"notebookId", notebook}};
+  const app::Result<json::Value> page = store().logic_read("list_logic_models", asked);
+  ASSERT_TRUE(page) << page.error().message;
+  EXPECT_EQ((*page)["items"], parse(R"([{"id":"m1"}])"));
+  run("INSERT INTO logic_models VALUES('m2',?1,?2)", {notebook, "[1]"});
+  EXPECT_EQ(store().logic_read("list_logic_models", asked).error().code, "invalid_data");
 }
 
 TEST_F(QuestionFacts, ATopicStepCarriesTheResultItSaved) {

@@ -51,20 +51,7 @@ app::Result<json::Value> original_page(base::Connection& connection, std::string
 }  // namespace
 
 app::Result<lumaro::foundation::Snapshot> Store::data_snapshot(const json::Value& arguments) {
-  base::Transaction reading = LUMARO_TRY(connection_->transaction());
-  json::Value anchored = arguments;
-  if (const std::string* version_id = json::text_member(arguments, "versionId")) {
-    const std::string notebook_id(LUMARO_TRY(text(arguments, "notebookId")));
-    const lumaro::foundation::Item item =
-        LUMARO_TRY(v3::object<lumaro::foundation::Item>(*connection_, Table::MathItems, notebook_id, *version_id));
-    if (const json::Value* item_id = json::member(arguments, "itemId");
-        item_id != nullptr && !(item_id->is_string() && item_id->get_ref<const std::string&>() == item.item_id))
-      return std::unexpected(model::AppError("invalid_request", "Item and version do not match."));
-    anchored["item"] = json::to_value(item.reference());
-  }
-  lumaro::foundation::Snapshot snapshot = LUMARO_TRY(foundation_snapshot(anchored));
-  LUMARO_CHECK(reading.commit());
-  return snapshot;
+  return anchored_snapshot(arguments, "Item and version do not match.");
 }
 
 app::Result<json::Value> Store::data_read(std::string_view name, const json::Value& arguments) {
@@ -100,7 +87,7 @@ app::Result<json::Value> Store::data_read(std::string_view name, const json::Val
     if (cell == row->cells.end()) return std::unexpected(model::AppError("invalid_request", "Choose a reviewed column."));
     return cell->second.json_value();
   }
-  return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+  return std::unexpected(model::AppError("invalid_request", "Unknown data read."));
 }
 
 }  // namespace lumaro::store

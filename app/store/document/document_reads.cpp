@@ -296,8 +296,20 @@ app::Result<json::Value> read_item(base::Connection& db, std::string_view notebo
   const Item* kept = known != nullptr ? known->item(version_id) : nullptr;
   const Item item = kept != nullptr ? *kept : LUMARO_TRY(item_version(db, notebook_id, version_id));
   std::optional<Context> context;
-  if (item.context_version_id)
-    context = LUMARO_TRY(v3::object<Context>(db, Table::MathContexts, notebook_id, *item.context_version_id));
+  // A line kept as text beside a logic argument shares the argument's logic
+  // context, which is answered as stored: it has no assumptions to read.
+  std::optional<json::Value> logic_context;
+  if (item.context_version_id) {
+    json::Value stored = LUMARO_TRY(v3::object<json::Value>(db, Table::MathContexts, notebook_id, *item.context_version_id));
+    const std::string* kind = json::text_member(stored, "kind");
+    if (kind != nullptr && *kind == "logic") {
+      logic_context = std::move(stored);
+    } else {
+      json::Result<Context> read = json::from_value<Context>(stored);
+      if (!read) return std::unexpected(invalid_data());
+      context = std::move(*read);
+    }
+  }
   const std::optional<Document> document = LUMARO_TRY(current_document(db, notebook_id, known));
 
   json::Value assumptions = json::Value::array();
@@ -309,7 +321,7 @@ app::Result<json::Value> read_item(base::Connection& db, std::string_view notebo
 
   json::Value out = json::Value::object();
   out["assumptions"] = std::move(assumptions);
-  out["context"] = context ? context->to_value() : json::Value(nullptr);
+  out["context"] = context ? context->to_value() : logic_context ? std::move(*logic_context) : json::Value(nullptr);
   out["dependenciesCurrent"] = current;
   out["item"] = item.to_value();
   return out;

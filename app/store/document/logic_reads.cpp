@@ -107,7 +107,8 @@ app::Result<json::Value> Store::logic_read(std::string_view command, const json:
     json::Value items = json::Value::array();
     for (std::size_t i = 0; i < texts.size() && i < kPage; ++i) {
       json::Value model = LUMARO_TRY(read_json_value(texts[i]));
-      if (model.is_object()) model.erase("interpretation");
+      if (!model.is_object()) return std::unexpected(invalid_data());
+      model.erase("interpretation");
       items.push_back(std::move(model));
     }
     return json::Value{{"items", std::move(items)},

@@ -1,9 +1,13 @@
 #include "app/store/document/question_context.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/foundation/counting/investigation.hpp"
-#include "app/foundation/data/records.hpp"
+#include "app/foundation/data/read.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/probability/investigation.hpp"
@@ -20,6 +24,7 @@
 #include "app/store/frame/notebook.hpp"
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -88,43 +93,6 @@ app::Result<json::Value> source_reading(base::Connection& db, std::string_view n
   return fact;
 }
 
-// The family of an item's meaning, or none for an item kept uninterpreted.
-std::optional<std::string> family_of(const lumaro::foundation::Item& item) {
-  if (!item.meaning || !item.meaning->is_object()) return std::nullopt;
-  const auto family = item.meaning->find("family");
-  if (family == item.meaning->end() || !family->is_object()) return std::nullopt;
-  const auto id = family->find("id");
-  if (id == family->end() || !id->is_string()) return std::nullopt;
-  return id->get<std::string>();
-}
-
-// An item with its context, as stored. Items of a topic family are described
-// by their topic's store.
-app::Result<json::Value> item(base::Connection& db, std::string_view notebook_id, const QuestionContext::Item& asked) {
-  const std::string text = LUMARO_TRY(v3::object_text(db, Table::MathItems, notebook_id, asked.item_ref.version_id));
-  json::Result<lumaro::foundation::Item> read = lumaro::foundation::Item::from_text(text);
-  if (!read) return std::unexpected(invalid_data());
-  if (read->item_id != asked.item_ref.item_id || read->context_version_id != asked.context_version_id)
-    return std::unexpected(
-        model::AppError("invalid_request", "This question does not match the item's recorded context."));
-  const std::optional<std::string> family = family_of(*read);
-  // A whole data item is described by the data topic, without a selection.
-  if (family && *family == lumaro::foundation::data::kFamilyId && asked.context_version_id)
-    return store::data::question(db, notebook_id, asked.item_ref, *asked.context_version_id, std::nullopt);
-  // A function is described by the geometry store.
-  if (lumaro::foundation::geometry::is_function(*read))
-    return store::geometry::question(db, notebook_id, json::Value{{"item", json::to_value(asked.item_ref)}});
-  if (family && *family != "scalar-v1")
-    return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
-  json::Value fact = json::Value::object();
-  fact["context"] = nullptr;
-  if (asked.context_version_id)
-    fact["context"] = LUMARO_TRY(
-        read_json_value(LUMARO_TRY(v3::object_text(db, Table::MathContexts, notebook_id, *asked.context_version_id))));
-  fact["item"] = read->to_value();
-  return fact;
-}
-
 // The snapshot a topic question is computed over: the notebook's current
 // document with its items, and the asked item version also when the document
 // no longer lists it.
@@ -175,75 +143,137 @@ app::Status load_groups(base::Connection& db, lumaro::foundation::Snapshot& snap
   return {};
 }
 
-// A question captured against another context version than the asked item
-// records is refused.
-app::Status recorded_context(const lumaro::foundation::Snapshot& snapshot, const lumaro::foundation::ItemRef& asked,
-                             const std::string& context_id) {
-  for (const lumaro::foundation::Item& held : snapshot.items)
-    if (held.item_id == asked.item_id && held.id == asked.version_id && held.context_version_id.value_or("") != context_id)
-      return std::unexpected(
-          model::AppError("invalid_request", "This question does not match the item's recorded context."));
-  return {};
+// What tells the topics' questions apart: where their contexts are kept,
+// whether they are sequences (which report a linked group version that is
+// gone themselves, and are asked with the context version captured), their
+// refusals and the foundation that writes the question.
+template <class C>
+struct TopicQuestion {
+  bool (*is_topic)(const lumaro::foundation::Item&);
+  Table table;
+  std::vector<C>& (*contexts)(lumaro::foundation::Snapshot&);
+  bool sequence;
+  std::string_view absent;    // an item of the topic that names no context
+  std::string_view mismatch;  // a question captured against another context version
+  app::Result<json::Value> (*question)(const lumaro::foundation::Snapshot&, const json::Value&,
+                                       const std::optional<json::Value>&);
+};
+
+const TopicQuestion<lumaro::foundation::counting::CountingContext> kCountingQuestion{
+    &lumaro::foundation::counting::is_counting,
+    Table::CountingContexts,
+    [](lumaro::foundation::Snapshot& s) -> std::vector<lumaro::foundation::counting::CountingContext>& {
+      return s.counting.contexts;
+    },
+    false,
+    "The counting context is absent.",
+    "This question does not match the counting's recorded context.",
+    &lumaro::foundation::counting::question};
+
+const TopicQuestion<lumaro::foundation::probability::ProbabilityContext> kProbabilityQuestion{
+    &lumaro::foundation::probability::is_probability,
+    Table::ProbabilityContexts,
+    [](lumaro::foundation::Snapshot& s) -> std::vector<lumaro::foundation::probability::ProbabilityContext>& {
+      return s.probability.contexts;
+    },
+    false,
+    "The probability context is absent.",
+    "This question does not match the probability's recorded context.",
+    &lumaro::foundation::probability::question};
+
+const TopicQuestion<lumaro::foundation::integers::IntegerContext> kIntegerQuestion{
+    &lumaro::foundation::integers::is_integer,
+    Table::IntegerContexts,
+    [](lumaro::foundation::Snapshot& s) -> std::vector<lumaro::foundation::integers::IntegerContext>& {
+      return s.integer;
+    },
+    false,
+    "The integer context is absent.",
+    "This question does not match the integer's recorded context.",
+    &lumaro::foundation::integers::question};
+
+const TopicQuestion<lumaro::foundation::sequences::SequenceContext> kSequenceQuestion{
+    &lumaro::foundation::sequences::is_sequence,
+    Table::SequenceContexts,
+    [](lumaro::foundation::Snapshot& s) -> std::vector<lumaro::foundation::sequences::SequenceContext>& {
+      return s.sequence;
+    },
+    true,
+    "The sequence context is absent.",
+    "This question does not match the sequence's recorded context.",
+    &lumaro::foundation::sequences::question};
+
+// A question about a topic item, whole or with one selection inside its
+// result: the topic's question object, computed over the notebook's current
+// document, the contexts of the topic's items, the shared groups they read
+// from and, for a probability trial run, the run the selection names. The
+// asked item must have been captured with the context version it records.
+template <class C>
+app::Result<json::Value> topic_question(base::Connection& db, std::string_view notebook_id,
+                                        const TopicQuestion<C>& topic, const lumaro::foundation::ItemRef& asked,
+                                        const std::string& context_id, const std::optional<json::Value>& selection) {
+  lumaro::foundation::Snapshot snapshot = LUMARO_TRY(question_snapshot(db, notebook_id, asked));
+  LUMARO_CHECK(load_contexts(db, notebook_id, snapshot, topic.is_topic, topic.table, topic.contexts(snapshot)));
+  LUMARO_CHECK(load_groups(db, snapshot, topic.contexts(snapshot), topic.sequence));
+  for (const lumaro::foundation::Item& held : snapshot.items) {
+    if (held.item_id != asked.item_id || held.id != asked.version_id) continue;
+    if (!held.context_version_id && topic.is_topic(held))
+      return std::unexpected(model::AppError("invalid_request", std::string(topic.absent)));
+    if (held.context_version_id.value_or("") != context_id || !held.context_version_id)
+      return std::unexpected(model::AppError("invalid_request", std::string(topic.mismatch)));
+  }
+  if (selection && selection->is_object())
+    if (const std::string* run_id = json::text_member(*selection, "runId"))
+      if (std::optional<json::Value> run = LUMARO_TRY(store::probability::find_run(db, notebook_id, *run_id)))
+        snapshot.probability.runs.push_back(std::move(*run));
+  json::Value payload{{"item", json::to_value(asked)}};
+  if (topic.sequence) payload["contextVersionId"] = context_id;
+  return topic.question(snapshot, payload, selection);
 }
 
-// A question about a counting item and one selected input or result: the
-// counting question object, computed over the notebook's current document,
-// the contexts of its counting items and the shared groups they read from.
-app::Result<json::Value> counting_selection(base::Connection& db, std::string_view notebook_id,
-                                            const QuestionContext::CountingSelection& asked) {
-  lumaro::foundation::Snapshot snapshot = LUMARO_TRY(question_snapshot(db, notebook_id, asked.item_ref));
-  LUMARO_CHECK(load_contexts(db, notebook_id, snapshot, &lumaro::foundation::counting::is_counting,
-                             Table::CountingContexts, snapshot.counting.contexts));
-  LUMARO_CHECK(load_groups(db, snapshot, snapshot.counting.contexts, false));
-  LUMARO_CHECK(recorded_context(snapshot, asked.item_ref, asked.context_id));
-  const json::Value payload{{"item", json::to_value(asked.item_ref)}};
-  return lumaro::foundation::counting::question(snapshot, payload, json::to_value(asked.selection));
-}
-
-// A question about a probability item and one selected input, result or
-// saved trial run: the probability question object, computed over the
-// notebook's current document, the contexts of its probability items, the
-// shared groups they read from and the run the selection names.
-app::Result<json::Value> probability_selection(base::Connection& db, std::string_view notebook_id,
-                                               const QuestionContext::ProbabilitySelection& asked) {
-  lumaro::foundation::Snapshot snapshot = LUMARO_TRY(question_snapshot(db, notebook_id, asked.item_ref));
-  LUMARO_CHECK(load_contexts(db, notebook_id, snapshot, &lumaro::foundation::probability::is_probability,
-                             Table::ProbabilityContexts, snapshot.probability.contexts));
-  LUMARO_CHECK(load_groups(db, snapshot, snapshot.probability.contexts, false));
-  LUMARO_CHECK(recorded_context(snapshot, asked.item_ref, asked.context_id));
-  if (const auto* trial = std::get_if<guides::ProbabilitySelection::Trial>(&asked.selection))
-    if (std::optional<json::Value> run = LUMARO_TRY(store::probability::find_run(db, notebook_id, trial->run_id)))
-      snapshot.probability.runs.push_back(std::move(*run));
-  const json::Value payload{{"item", json::to_value(asked.item_ref)}};
-  return lumaro::foundation::probability::question(snapshot, payload, json::to_value(asked.selection));
-}
-
-// A question about a Numbers item and one selected input or result: the
-// integer question object, computed over the notebook's current document,
-// the contexts of its integer items and the shared groups they read from.
-app::Result<json::Value> integer_selection(base::Connection& db, std::string_view notebook_id,
-                                           const QuestionContext::IntegerSelection& asked) {
-  lumaro::foundation::Snapshot snapshot = LUMARO_TRY(question_snapshot(db, notebook_id, asked.item_ref));
-  LUMARO_CHECK(load_contexts(db, notebook_id, snapshot, &lumaro::foundation::integers::is_integer,
-                             Table::IntegerContexts, snapshot.integer));
-  LUMARO_CHECK(load_groups(db, snapshot, snapshot.integer, false));
-  LUMARO_CHECK(recorded_context(snapshot, asked.item_ref, asked.context_id));
-  const json::Value payload{{"item", json::to_value(asked.item_ref)}};
-  return lumaro::foundation::integers::question(snapshot, payload, json::to_value(asked.selection));
-}
-
-// A question about a sequence item and, optionally, one selected term,
-// range or prefix: the sequence question part, computed over the notebook's
-// current document, the contexts of its sequence items and the shared groups
-// they follow (a linked version that is gone is the sequence's to report).
-app::Result<json::Value> sequence_selection(base::Connection& db, std::string_view notebook_id,
-                                            const QuestionContext::SequenceSelection& asked) {
-  lumaro::foundation::Snapshot snapshot = LUMARO_TRY(question_snapshot(db, notebook_id, asked.item_ref));
-  LUMARO_CHECK(load_contexts(db, notebook_id, snapshot, &lumaro::foundation::sequences::is_sequence,
-                             Table::SequenceContexts, snapshot.sequence));
-  LUMARO_CHECK(load_groups(db, snapshot, snapshot.sequence, true));
-  const json::Value payload{{"item", json::to_value(asked.item_ref)}, {"contextVersionId", asked.context_id}};
-  return lumaro::foundation::sequences::question(snapshot, payload, json::to_value(asked.selection));
+// An item with its context, as stored. Items of a topic family are described
+// by their topic's store, and only with the context they were captured with.
+app::Result<json::Value> item(base::Connection& db, std::string_view notebook_id, const QuestionContext::Item& asked) {
+  const std::string text = LUMARO_TRY(v3::object_text(db, Table::MathItems, notebook_id, asked.item_ref.version_id));
+  json::Result<lumaro::foundation::Item> read = lumaro::foundation::Item::from_text(text);
+  if (!read) return std::unexpected(invalid_data());
+  if (read->item_id != asked.item_ref.item_id || read->context_version_id != asked.context_version_id)
+    return std::unexpected(
+        model::AppError("invalid_request", "This question does not match the item's recorded context."));
+  const auto choose = [](std::string_view message) {
+    return std::unexpected(model::AppError("invalid_request", std::string(message)));
+  };
+  const std::optional<std::string>& context = asked.context_version_id;
+  if (lumaro::foundation::data::is_data(*read)) {
+    if (!context) return choose("Choose the Data context.");
+    return store::data::question(db, notebook_id, asked.item_ref, *context, std::nullopt);
+  }
+  if (lumaro::foundation::probability::is_probability(*read)) {
+    if (!context) return choose("Choose the Probability context.");
+    return topic_question(db, notebook_id, kProbabilityQuestion, asked.item_ref, *context, std::nullopt);
+  }
+  if (lumaro::foundation::counting::is_counting(*read)) {
+    if (!context) return choose("Choose the Counting context.");
+    return topic_question(db, notebook_id, kCountingQuestion, asked.item_ref, *context, std::nullopt);
+  }
+  if (lumaro::foundation::integers::is_integer(*read)) {
+    if (!context) return choose("Choose the Numbers context.");
+    return topic_question(db, notebook_id, kIntegerQuestion, asked.item_ref, *context, std::nullopt);
+  }
+  if (lumaro::foundation::sequences::is_sequence(*read)) {
+    if (!context) return choose("Choose the recorded sequence context.");
+    return topic_question(db, notebook_id, kSequenceQuestion, asked.item_ref, *context, std::nullopt);
+  }
+  // A function is described by the geometry store.
+  if (lumaro::foundation::geometry::is_function(*read))
+    return store::geometry::question(db, notebook_id, json::Value{{"item", json::to_value(asked.item_ref)}});
+  json::Value fact = json::Value::object();
+  fact["context"] = nullptr;
+  if (context)
+    fact["context"] = LUMARO_TRY(
+        read_json_value(LUMARO_TRY(v3::object_text(db, Table::MathContexts, notebook_id, *context))));
+  fact["item"] = read->to_value();
+  return fact;
 }
 
 }  // namespace
@@ -263,13 +293,17 @@ app::Result<std::optional<json::Value>> question_context(base::Connection& conne
         connection, notebook_id, data->item_ref, data->context_id,
         data->selection.is_null() ? std::nullopt : std::optional<json::Value>(data->selection)));
   else if (const auto* probability = std::get_if<QuestionContext::ProbabilitySelection>(&context))
-    fact = LUMARO_TRY(probability_selection(connection, notebook_id, *probability));
+    fact = LUMARO_TRY(topic_question(connection, notebook_id, kProbabilityQuestion, probability->item_ref,
+                                     probability->context_id, json::to_value(probability->selection)));
   else if (const auto* counting = std::get_if<QuestionContext::CountingSelection>(&context))
-    fact = LUMARO_TRY(counting_selection(connection, notebook_id, *counting));
+    fact = LUMARO_TRY(topic_question(connection, notebook_id, kCountingQuestion, counting->item_ref,
+                                     counting->context_id, json::to_value(counting->selection)));
   else if (const auto* integer = std::get_if<QuestionContext::IntegerSelection>(&context))
-    fact = LUMARO_TRY(integer_selection(connection, notebook_id, *integer));
+    fact = LUMARO_TRY(topic_question(connection, notebook_id, kIntegerQuestion, integer->item_ref, integer->context_id,
+                                     json::to_value(integer->selection)));
   else if (const auto* sequence = std::get_if<QuestionContext::SequenceSelection>(&context))
-    fact = LUMARO_TRY(sequence_selection(connection, notebook_id, *sequence));
+    fact = LUMARO_TRY(topic_question(connection, notebook_id, kSequenceQuestion, sequence->item_ref,
+                                     sequence->context_id, json::to_value(sequence->selection)));
   else if (const auto* passages = std::get_if<QuestionContext::SourceReading>(&context))
     fact = LUMARO_TRY(source_reading(connection, notebook_id, *passages));
   else if (const auto* proof = std::get_if<QuestionContext::LogicProof>(&context))

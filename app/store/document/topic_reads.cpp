@@ -17,6 +17,10 @@
 #include "app/store/ids.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
+#include "app/foundation/item.hpp"
+#include "app/foundation/snapshot.hpp"
+#include "core/json/members.hpp"
+#include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store {
@@ -91,6 +95,70 @@ app::Result<json::Value> Store::counting_view(const json::Value& arguments) {
 
 app::Result<json::Value> Store::sequence_view(const json::Value& arguments) {
   return topic_view_of(*connection_, arguments, sequences::view);
+}
+
+app::Result<lumaro::foundation::Snapshot> Store::anchored_snapshot(const json::Value& arguments,
+                                                                   std::string_view identity) {
+  base::Transaction reading = LUMARO_TRY(connection_->transaction());
+  json::Value anchored = arguments;
+  if (const std::string* version_id = json::text_member(arguments, "versionId")) {
+    const std::string notebook_id(LUMARO_TRY(text(arguments, "notebookId")));
+    const lumaro::foundation::Item item =
+        LUMARO_TRY(v3::object<lumaro::foundation::Item>(*connection_, Table::MathItems, notebook_id, *version_id));
+    if (const json::Value* item_id = json::member(arguments, "itemId");
+        item_id != nullptr && !(item_id->is_string() && item_id->get_ref<const std::string&>() == item.item_id))
+      return std::unexpected(model::AppError("invalid_request", std::string(identity)));
+    anchored["item"] = json::to_value(item.reference());
+  }
+  lumaro::foundation::Snapshot snapshot = LUMARO_TRY(foundation_snapshot(anchored));
+  LUMARO_CHECK(reading.commit());
+  return snapshot;
+}
+
+namespace {
+constexpr std::string_view kIdentity = "The item identity differs from its version.";
+}  // namespace
+
+app::Result<lumaro::foundation::Snapshot> Store::probability_snapshot(const json::Value& arguments) {
+  return anchored_snapshot(arguments, kIdentity);
+}
+app::Result<lumaro::foundation::Snapshot> Store::counting_snapshot(const json::Value& arguments) {
+  return anchored_snapshot(arguments, kIdentity);
+}
+app::Result<lumaro::foundation::Snapshot> Store::integer_snapshot(const json::Value& arguments) {
+  return anchored_snapshot(arguments, kIdentity);
+}
+app::Result<lumaro::foundation::Snapshot> Store::sequence_snapshot(const json::Value& arguments) {
+  return anchored_snapshot(arguments, kIdentity);
+}
+
+// The family's version and the item's topic records are not looked at: the
+// family id alone names the topic.
+app::Result<bool> Store::item_of_family(const json::Value& arguments, std::string_view family) {
+  const std::string notebook_id(LUMARO_TRY(text(arguments, "notebookId")));
+  const std::string version_id(LUMARO_TRY(text(arguments, "versionId")));
+  const lumaro::foundation::Item item =
+      LUMARO_TRY(v3::object<lumaro::foundation::Item>(*connection_, Table::MathItems, notebook_id, version_id));
+  if (!item.meaning) return false;
+  const json::Value* found = json::member(*item.meaning, "family");
+  const std::string* id = found != nullptr ? json::text_member(*found, "id") : nullptr;
+  return id != nullptr && *id == family;
+}
+
+app::Result<bool> Store::is_data_item(const json::Value& arguments) {
+  return item_of_family(arguments, "data-investigation-v1");
+}
+app::Result<bool> Store::is_probability_item(const json::Value& arguments) {
+  return item_of_family(arguments, "probability-investigation-v1");
+}
+app::Result<bool> Store::is_counting_item(const json::Value& arguments) {
+  return item_of_family(arguments, "counting-investigation-v1");
+}
+app::Result<bool> Store::is_integer_item(const json::Value& arguments) {
+  return item_of_family(arguments, "integer-investigation-v1");
+}
+app::Result<bool> Store::is_sequence_item(const json::Value& arguments) {
+  return item_of_family(arguments, "sequence-v1");
 }
 
 }  // namespace lumaro::store

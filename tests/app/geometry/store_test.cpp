@@ -3,7 +3,11 @@
 // view state, clearing them in a reconciliation, and telling function items.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/foundation/geometry/items.hpp"
+#include "app/foundation/snapshot.hpp"
 #include "app/store/document/topics/geometry.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
@@ -122,6 +126,54 @@ TEST_F(GeometryStore, ReconcileAndFunctionItems) {
   // Function items need their dependants settled again, which is refused.
   doc.items = {{"f", "fv"}};
   EXPECT_EQ(geometry::reconcile(db(), notebook, doc, false).error().code, "unknown_command");
+}
+
+TEST_F(GeometryStore, LoadersFollowDependenciesSixtyFourDeepAndPassNothingOver) {
+  // A chain of items, each calling the next as its function: c0 reaches c65
+  // at depth 65, c1 at depth 64.
+  for (int k = 0; k <= 65; ++k) {
+    lumaro::foundation::Item link;
+    link.id = "cv" + std::to_string(k);
+    link.item_id = "c" + std::to_string(k);
+    link.notebook_id = notebook;
+    if (k < 65)
+      link.meaning = json::Value{{"family", {{"id", "scalar-v1"}, {"version", 1}}},
+                                 {"payload", {{"functionRef", {{"itemId", "c" + std::to_string(k + 1)},
+                                                               {"versionId", "cv" + std::to_string(k + 1)}}}}}};
+    run("INSERT INTO math_items VALUES(?1,?2,?3)", {link.id, notebook, link.to_text()});
+  }
+  lumaro::foundation::Snapshot snapshot;
+  snapshot.notebook_id = notebook;
+  ASSERT_TRUE(geometry::load_item(db(), snapshot, {"c1", "cv1"}, 0));
+  EXPECT_EQ(snapshot.items.size(), 65u);
+  EXPECT_EQ(geometry::load_item(db(), snapshot, {"c0", "cv0"}, 0).error().message,
+            "The captured dependency closure is too deep.");
+  EXPECT_EQ(snapshot.items.size(), 66u);
+  EXPECT_EQ(geometry::load_item(db(), snapshot, {"c9", "cv1"}, 0).error().message,
+            "The item identity differs from its version.");
+
+  GeometryPrepared part;
+  part.constructions = {version("k1", "k", {})};
+  ASSERT_TRUE(geometry::commit(db(), notebook, part));
+  EXPECT_EQ(geometry::load_construction(db(), snapshot, {"other", "k1"}, 0).error().message,
+            "The construction identity differs from its version.");
+  EXPECT_EQ(geometry::load_construction(db(), snapshot, {"k", "k1"}, 65).error().message,
+            "The construction closure is too deep.");
+  EXPECT_EQ(geometry::load_construction(db(), snapshot, {"k", "missing"}, 0).error().code, "not_found");
+  // A version held is not loaded again, however deep.
+  EXPECT_TRUE(geometry::load_construction(db(), snapshot, {"k", "k1"}, 64));
+  EXPECT_TRUE(geometry::load_construction(db(), snapshot, {"k", "k1"}, 65));
+  EXPECT_EQ(snapshot.geometry.constructions.size(), 1u);
+
+  // What the payload names is read, not passed over.
+  lumaro::foundation::Snapshot fresh;
+  fresh.notebook_id = notebook;
+  EXPECT_EQ(geometry::augment(db(), fresh, parse(R"({"item":"cv1"})")).error().code, "invalid_data");
+  EXPECT_TRUE(geometry::augment(db(), fresh, parse(R"({"item":null,"constructionRef":null})")));
+  EXPECT_EQ(geometry::augment(db(), fresh, parse(R"({"constructionRef":{"constructionId":"other","versionId":"k1"}})"))
+                .error()
+                .message,
+            "The construction identity differs from its version.");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "app/store/frame/notation.hpp"
 #include "app/store/records.hpp"
 #include "app/store/schema_version.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -195,129 +196,145 @@ using lumaro::foundation::ScopeRef;
 using lumaro::foundation::Snapshot;
 using lumaro::foundation::geometry::Construction;
 
-// A record the notebook does not hold is left for the snapshot's reader.
+// Dependencies are followed at most this deep from what a command or the
+// document names: a closure deeper than any real construction is refused.
+constexpr std::size_t kMaxDepth = 64;
+
+// The families whose items keep their context in their topic's own tables.
+constexpr std::string_view kOwnContexts[] = {"logic-v1",
+                                             "sequence-v1",
+                                             "integer-investigation-v1",
+                                             "counting-investigation-v1",
+                                             "probability-investigation-v1",
+                                             "data-investigation-v1"};
+
+bool keeps_own_context(const Item& item) {
+  if (!item.meaning) return false;
+  const json::Value* family = json::member(*item.meaning, "family");
+  const std::string* id = family != nullptr ? text_member(*family, "id") : nullptr;
+  return id != nullptr && std::find(std::begin(kOwnContexts), std::end(kOwnContexts), *id) != std::end(kOwnContexts);
+}
+
+// A reference the payload names: none when absent or null, "invalid_data"
+// when it is not one.
 template <class T>
-app::Result<std::optional<T>> stored(base::Connection& connection, Table table, std::string_view notebook_id,
-                                     std::string_view id) {
-  app::Result<T> read = v3::object<T>(connection, table, notebook_id, id);
-  if (read) return std::optional<T>(std::move(*read));
-  if (read.error().code == "not_found") return std::optional<T>();
+app::Result<std::optional<T>> named(const json::Value* value) {
+  if (value == nullptr || value->is_null()) return std::optional<T>();
+  json::Result<T> read = json::from_value<T>(*value);
+  if (!read) return std::unexpected(invalid_data());
+  return std::optional<T>(std::move(*read));
+}
+
+const json::Value* member_of(const json::Value& payload, std::string_view key) { return json::member(payload, key); }
+
+// A group the notebook does not hold is left for the operation to refuse in
+// its own words (a construction or function on a group that is gone).
+app::Status load_group(base::Connection& connection, Snapshot& snapshot, const ScopeRef& reference) {
+  app::Status loaded = store::connected::load_scope(connection, snapshot, reference);
+  if (!loaded && loaded.error().code == "not_found") return {};
+  return loaded;
+}
+
+}  // namespace
+
+app::Status load_construction(base::Connection& connection, Snapshot& snapshot, const ConstructionRef& reference,
+                              std::size_t depth) {
+  for (const Construction& held : snapshot.geometry.constructions)
+    if (held.construction_id == reference.construction_id && held.id == reference.version_id) return {};
+  if (depth > kMaxDepth) return std::unexpected(refused("The construction closure is too deep."));
+  Construction read = LUMARO_TRY(
+      v3::object<Construction>(connection, Table::GeometryConstructions, snapshot.notebook_id, reference.version_id));
+  if (read.construction_id != reference.construction_id || read.id != reference.version_id)
+    return std::unexpected(refused("The construction identity differs from its version."));
+  snapshot.geometry.constructions.push_back(read);
+  LUMARO_CHECK(load_group(connection, snapshot, read.scope_ref));
+  for (const ItemRef& member : read.members) LUMARO_CHECK(load_item(connection, snapshot, member, depth + 1));
+  return {};
+}
+
+app::Status load_item(base::Connection& connection, Snapshot& snapshot, const ItemRef& reference, std::size_t depth) {
+  namespace fg = lumaro::foundation::geometry;
+  if (depth > kMaxDepth) return std::unexpected(refused("The captured dependency closure is too deep."));
+  const Item item = LUMARO_TRY(v3::object<Item>(connection, Table::MathItems, snapshot.notebook_id, reference.version_id));
+  if (item.item_id != reference.item_id || item.id != reference.version_id)
+    return std::unexpected(refused("The item identity differs from its version."));
+  const bool held = std::any_of(snapshot.items.begin(), snapshot.items.end(),
+                                [&](const Item& listed) { return listed.id == item.id; });
+  if (!held) snapshot.items.push_back(item);
+  if (item.context_version_id && !keeps_own_context(item)) {
+    const std::string& id = *item.context_version_id;
+    const bool known = std::any_of(snapshot.contexts.begin(), snapshot.contexts.end(),
+                                   [&](const lumaro::foundation::Context& listed) { return listed.id == id; });
+    if (!known)
+      snapshot.contexts.push_back(
+          LUMARO_TRY(v3::object<lumaro::foundation::Context>(connection, Table::MathContexts, snapshot.notebook_id, id)));
+  }
+  if (fg::is_function(item)) {
+    const ScopeRef scope = LUMARO_TRY(fg::function_scope(item));
+    LUMARO_CHECK(load_group(connection, snapshot, scope));
+    const std::optional<fg::Measurement> measured = LUMARO_TRY(fg::measurement(item));
+    if (measured) LUMARO_CHECK(load_construction(connection, snapshot, measured->construction_ref, depth + 1));
+    return {};
+  }
+  if (item.meaning) {
+    const std::optional<ItemRef> called = LUMARO_TRY(named<ItemRef>(member_of(fg::payload_of(item), "functionRef")));
+    if (called) LUMARO_CHECK(load_item(connection, snapshot, *called, depth + 1));
+  }
+  return {};
+}
+
+namespace {
+
+// Whether the notebook holds the version at all; its other failures are the
+// answer.
+template <class T>
+app::Result<bool> stored(base::Connection& connection, Table table, const Snapshot& snapshot, const std::string& id) {
+  app::Result<T> read = v3::object<T>(connection, table, snapshot.notebook_id, id);
+  if (read) return true;
+  if (read.error().code == "not_found") return false;
   return std::unexpected(std::move(read.error()));
 }
 
-template <class T>
-std::optional<T> reference_in(const json::Value& payload, std::string_view key) {
-  if (!payload.is_object()) return std::nullopt;
-  const auto found = payload.find(key);
-  if (found == payload.end() || !found->is_object()) return std::nullopt;
-  json::Result<T> read = json::from_value<T>(*found);
-  if (!read) return std::nullopt;
-  return std::move(*read);
+app::Status named_construction(base::Connection& connection, Snapshot& snapshot, const ConstructionRef& reference) {
+  if (!LUMARO_TRY(stored<Construction>(connection, Table::GeometryConstructions, snapshot, reference.version_id)))
+    return {};
+  return load_construction(connection, snapshot, reference, 0);
 }
 
-struct Walk {
-  base::Connection& connection;
-  Snapshot& snapshot;
-  std::vector<ItemRef> items;
-  std::vector<ConstructionRef> constructions;
-  std::vector<ScopeRef> scopes;
-  std::set<std::string, std::less<>> seen;  // version ids walked, by kind
-
-  bool first_visit(std::string_view kind, std::string_view id) {
-    return seen.insert(std::string(kind) + ":" + std::string(id)).second;
-  }
-
-  // What a function item or an object item reaches; records that do not read
-  // are left for the foundation to refuse.
-  void follow(const Item& item) {
-    namespace fg = lumaro::foundation::geometry;
-    if (fg::is_function(item)) {
-      if (app::Result<ScopeRef> scope = fg::function_scope(item)) scopes.push_back(*scope);
-      if (app::Result<std::optional<lumaro::foundation::geometry::Measurement>> measured = fg::measurement(item);
-          measured && *measured)
-        constructions.push_back((*measured)->construction_ref);
-    }
-    if (std::optional<ItemRef> called = reference_in<ItemRef>(fg::payload_of(item), "functionRef"))
-      items.push_back(*called);
-  }
-
-  app::Status item(const ItemRef& reference) {
-    if (!first_visit("item", reference.version_id)) return {};
-    for (const Item& held : snapshot.items) {
-      if (held.id != reference.version_id) continue;
-      if (held.item_id == reference.item_id) follow(held);
-      return {};
-    }
-    std::optional<Item> read =
-        LUMARO_TRY(stored<Item>(connection, Table::MathItems, snapshot.notebook_id, reference.version_id));
-    if (!read || read->item_id != reference.item_id) return {};
-    follow(*read);
-    snapshot.items.push_back(std::move(*read));
-    return {};
-  }
-
-  app::Status construction(const ConstructionRef& reference) {
-    if (!first_visit("construction", reference.version_id)) return {};
-    const Construction* found = nullptr;
-    for (const Construction& held : snapshot.geometry.constructions)
-      if (held.id == reference.version_id) found = &held;
-    if (found == nullptr) {
-      std::optional<Construction> read = LUMARO_TRY(
-          stored<Construction>(connection, Table::GeometryConstructions, snapshot.notebook_id, reference.version_id));
-      if (!read) return {};
-      snapshot.geometry.constructions.push_back(std::move(*read));
-      found = &snapshot.geometry.constructions.back();
-    }
-    if (found->construction_id != reference.construction_id) return {};
-    for (const ItemRef& member : found->members) items.push_back(member);
-    scopes.push_back(found->scope_ref);
-    return {};
-  }
-
-  app::Status scope(const ScopeRef& reference) {
-    if (!first_visit("scope", reference.version_id)) return {};
-    app::Status loaded = store::connected::load_scope(connection, snapshot, reference);
-    if (!loaded) {
-      if (loaded.error().code == "not_found") return {};
-      return loaded;
-    }
-    for (const lumaro::foundation::connected::Scope& held : snapshot.connected.scopes)
-      if (held.id == reference.version_id)
-        for (const ItemRef& member : held.members) items.push_back(member);
-    return {};
-  }
-
-  app::Status run() {
-    while (!items.empty() || !constructions.empty() || !scopes.empty()) {
-      if (!items.empty()) {
-        const ItemRef next = items.back();
-        items.pop_back();
-        LUMARO_CHECK(item(next));
-      } else if (!constructions.empty()) {
-        const ConstructionRef next = constructions.back();
-        constructions.pop_back();
-        LUMARO_CHECK(construction(next));
-      } else {
-        const ScopeRef next = scopes.back();
-        scopes.pop_back();
-        LUMARO_CHECK(scope(next));
-      }
-    }
-    return {};
-  }
-};
+app::Status named_item(base::Connection& connection, Snapshot& snapshot, const ItemRef& reference) {
+  if (!LUMARO_TRY(stored<Item>(connection, Table::MathItems, snapshot, reference.version_id))) return {};
+  return load_item(connection, snapshot, reference, 0);
+}
 
 }  // namespace
 
 app::Status augment(base::Connection& connection, Snapshot& snapshot, const json::Value& payload) {
-  Walk walk{connection, snapshot, {}, {}, {}, {}};
-  for (const Item& held : snapshot.items) walk.items.push_back(held.reference());
-  if (snapshot.document)
-    for (const ConstructionRef& listed : snapshot.document->constructions) walk.constructions.push_back(listed);
-  if (std::optional<ConstructionRef> named = reference_in<ConstructionRef>(payload, "constructionRef"))
-    walk.constructions.push_back(*named);
-  if (std::optional<ItemRef> named = reference_in<ItemRef>(payload, "item")) walk.items.push_back(*named);
-  return walk.run();
+  namespace fg = lumaro::foundation::geometry;
+  if (snapshot.document) {
+    const std::vector<ConstructionRef> listed = snapshot.document->constructions;
+    for (const ConstructionRef& reference : listed) LUMARO_CHECK(load_construction(connection, snapshot, reference, 0));
+  }
+  std::vector<ItemRef> functions;
+  for (const Item& held : snapshot.items)
+    if (fg::is_function(held)) functions.push_back(held.reference());
+  for (const ItemRef& function : functions) LUMARO_CHECK(load_item(connection, snapshot, function, 0));
+
+  // A version the command names that the notebook does not hold is left for
+  // the operation to refuse in its own words; one that names another record,
+  // or whose dependencies do not read, is refused here.
+  if (const std::optional<ConstructionRef> reference =
+          LUMARO_TRY(named<ConstructionRef>(member_of(payload, "constructionRef"))))
+    LUMARO_CHECK(named_construction(connection, snapshot, *reference));
+  for (std::string_view key : {"item", "sourceItem", "sourceFunction"})
+    if (const std::optional<ItemRef> reference = LUMARO_TRY(named<ItemRef>(member_of(payload, key))))
+      LUMARO_CHECK(named_item(connection, snapshot, *reference));
+  if (const json::Value* measurement = member_of(payload, "measurement"))
+    if (const std::optional<ConstructionRef> reference =
+            LUMARO_TRY(named<ConstructionRef>(member_of(*measurement, "constructionRef"))))
+      LUMARO_CHECK(named_construction(connection, snapshot, *reference));
+  if (const std::optional<ScopeRef> scope = LUMARO_TRY(named<ScopeRef>(member_of(payload, "scopeRef"))))
+    LUMARO_CHECK(load_group(connection, snapshot, *scope));
+  return {};
 }
 
 app::Result<json::Value> question(base::Connection& connection, std::string_view notebook_id,

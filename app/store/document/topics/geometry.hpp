@@ -12,6 +12,7 @@
 // each.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -67,14 +68,28 @@ app::Status commit(base::Connection& connection, std::string_view notebook_id,
 app::Result<bool> reconcile(base::Connection& connection, std::string_view notebook_id,
                             lumaro::foundation::Document& document, bool cleared);
 
-// Brings into the snapshot every construction version its document lists, the
-// item version and construction version that the payload's "item" and
-// "constructionRef" name, and everything they reach: the members of
-// constructions and groups, the constructions measured functions measure, the
-// functions objects stand on, and the groups (with their contexts) of
-// functions and constructions. A version already held is not read again; a
-// named version this notebook does not hold, or whose identity differs from its
-// reference, is left out for the reader of the snapshot to refuse.
+// The loaders of the snapshot. Each appends what it reads and never removes;
+// `depth` is 0 for what a command or the document names and one more for each
+// dependency followed, and a load deeper than 64 is refused ("The
+// construction closure is too deep." for a construction not yet held, "The
+// captured dependency closure is too deep." for an item). A stored version
+// that names another construction or item than its reference is refused, and
+// one the notebook does not hold is "not_found": nothing is passed over.
+//
+// One construction version with its group and its members; a version already
+// held is not read again.
+app::Status load_construction(base::Connection& connection, lumaro::foundation::Snapshot& snapshot,
+                              const lumaro::foundation::ConstructionRef& reference, std::size_t depth);
+// One item version, read even when held (it is appended once), with its
+// scalar context, and for a function its group and the construction its
+// measurement reads, for another item the function its payload calls.
+app::Status load_item(base::Connection& connection, lumaro::foundation::Snapshot& snapshot,
+                      const lumaro::foundation::ItemRef& reference, std::size_t depth);
+// Every construction version the document lists, the dependencies of the
+// function items the snapshot holds, then what the payload names, in order:
+// "constructionRef", "item", "sourceItem", "sourceFunction",
+// "measurement"."constructionRef" and "scopeRef" (absent or null: skipped; not
+// a reference: "invalid_data"). The first failure is the answer.
 app::Status augment(base::Connection& connection, lumaro::foundation::Snapshot& snapshot, const json::Value& payload);
 
 app::Result<json::Value> project(base::Connection& connection, std::string_view notebook_id,

@@ -47,7 +47,8 @@ template <class ContextT>
 struct Topic {
   std::string_view family;
   Table table;
-  std::string_view missing_context;  // an item of the topic without a context version
+  std::string_view missing_context;  // an item without a context version, when its inputs are checked
+  std::string_view absent_context;   // the same, when the document's items are loaded to follow their groups
   std::string_view too_large;        // a record over 256 KiB
   std::string_view foreign;          // a context of another notebook
   bool (*is_topic)(const Item&);
@@ -72,6 +73,7 @@ const Topic<lumaro::foundation::integers::IntegerContext> kIntegers{
     "integer-investigation-v1",
     Table::IntegerContexts,
     "Missing Numbers context.",
+    "The integer context is absent.",
     "Keep each integer record within 256 KiB.",
     "The integer context belongs to another notebook.",
     &lumaro::foundation::integers::is_integer,
@@ -82,6 +84,7 @@ const Topic<lumaro::foundation::counting::CountingContext> kCounting{
     "counting-investigation-v1",
     Table::CountingContexts,
     "Missing Counting context.",
+    "The counting context is absent.",
     "Keep each counting record within 256 KiB.",
     "The counting context belongs to another notebook.",
     &lumaro::foundation::counting::is_counting,
@@ -91,7 +94,8 @@ const Topic<lumaro::foundation::counting::CountingContext> kCounting{
 const Topic<lumaro::foundation::probability::ProbabilityContext> kProbability{
     "probability-investigation-v1",
     Table::ProbabilityContexts,
-    "The recorded Probability context is unavailable.",
+    "Missing Probability context.",
+    "The probability context is absent.",
     "Keep each probability record within 256 KiB.",
     "The probability context belongs to another notebook.",
     &lumaro::foundation::probability::is_probability,
@@ -101,7 +105,8 @@ const Topic<lumaro::foundation::probability::ProbabilityContext> kProbability{
 const Topic<lumaro::foundation::sequences::SequenceContext> kSequences{
     "sequence-v1",
     Table::SequenceContexts,
-    "This sequence's recorded context is unavailable.",
+    "The sequence context is absent.",
+    "The sequence context is absent.",
     "Keep each sequence record within 256 KiB.",
     "The sequence context belongs to another notebook.",
     &lumaro::foundation::sequences::is_sequence,
@@ -186,6 +191,10 @@ app::Result<bool> follow(const Topic<ContextT>& topic, base::Connection& connect
   if (!holds) return false;
 
   const Snapshot snapshot = LUMARO_TRY(foundation::topic_snapshot(connection, notebook_id, document));
+  // An item of the topic that names no context has nothing to follow its
+  // group with: the edit is refused rather than leaving it behind.
+  for (const Item& item : snapshot.items)
+    if (topic.is_topic(item) && !item.context_version_id) return std::unexpected(refused(topic.absent_context));
   Prepared prepared;
   prepared.document = document;
   LUMARO_CHECK(topic.propagate(snapshot, prepared));
