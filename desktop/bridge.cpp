@@ -291,14 +291,12 @@ void generic(AppState& state, std::string name, json::Value payload, Respond res
   state.tasks.post([&state, name = std::move(name), args = generic_arguments(payload),
                     respond = std::move(respond)]() mutable {
     if (!state.runtime) return respond(refused("The store runtime is not registered."));
-    std::shared_ptr<service::AppService> service;
-    {
-      auto held = state.runtime->lock();
-      if (!held) return respond(rejected(runtime_unavailable()));
-      auto found = (*held)->service();
-      if (!found) return respond(rejected(found.error()));
-      service = std::move(*found);
-    }
+    app::Result<std::shared_ptr<service::AppService>> found = std::unexpected(runtime_unavailable());
+    if (auto held = state.runtime->lock()) found = (*held)->service();
+    // Answered with the lock released: the caller may end the runtime as soon
+    // as it has its answer.
+    if (!found) return respond(rejected(found.error()));
+    std::shared_ptr<service::AppService> service = std::move(*found);
     // The task keeps its own reference to the service until it answers.
     service::start<service::Answer>(service->command(std::move(name), std::move(args)),
                                     [service, respond = std::move(respond)](service::Answer answer) mutable {

@@ -170,14 +170,10 @@ Reply cancel_export_notebook(AppState& state, const json::Value& args) {
 void save_export_notebook(AppState& state, json::Value args, std::move_only_function<void(Reply)> respond) {
   state.tasks.post([&state, args = std::move(args), respond = std::move(respond)]() mutable {
     if (!state.runtime) return respond(rejected(runtime_unavailable()));
-    std::shared_ptr<service::AppService> service;
-    {
-      auto held = state.runtime->lock();
-      if (!held) return respond(rejected(runtime_unavailable()));
-      auto opened = (*held)->service();
-      if (!opened) return respond(rejected(opened.error()));
-      service = std::move(*opened);
-    }
+    app::Result<std::shared_ptr<service::AppService>> opened = std::unexpected(runtime_unavailable());
+    if (auto held = state.runtime->lock()) opened = (*held)->service();
+    if (!opened) return respond(rejected(opened.error()));
+    std::shared_ptr<service::AppService> service = std::move(*opened);
     if (!notebook_identity(member(args, "notebookId"))) return respond(rejected(invalid("Choose a notebook to export.")));
     if (!member(args, "exportId").is_string()) return respond(rejected(invalid("Supply the export identity.")));
     const std::string notebook_id = member(args, "notebookId").get<std::string>();

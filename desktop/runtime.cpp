@@ -38,6 +38,12 @@ void Runtime::finish_open(OpenOutcome outcome) {
   }
 }
 
+std::shared_ptr<service::AppService> Runtime::release() {
+  opening_ = false;
+  error_ = runtime_unavailable();
+  return std::move(service_);
+}
+
 app::Result<std::shared_ptr<service::AppService>> Runtime::service() const {
   if (service_) return service_;
   if (!error_) return std::unexpected(model::AppError("storage_opening", "The notebook store is still opening."));
@@ -150,15 +156,21 @@ Reply startup_status(AppState& state) {
 void retry_open_store(AppState& state, std::move_only_function<void(Reply)> respond) {
   if (!state.runtime) return respond(rejected(runtime_unavailable()));
   std::optional<fs::path> folder;
+  std::optional<Reply> answered;
   {
     auto held = state.runtime->lock();
-    if (!held) return respond(rejected(runtime_unavailable()));
-    Runtime& runtime = **held;
-    if (runtime.label() == "ready" || runtime.opening())
-      return respond(resolved(runtime.status(state.started_at_ms, languages_of(state), state.service_warning)));
-    runtime.set_opening();
-    folder = runtime.data_folder();
+    if (!held) {
+      answered = rejected(runtime_unavailable());
+    } else if (Runtime& runtime = **held; runtime.label() == "ready" || runtime.opening()) {
+      answered = resolved(runtime.status(state.started_at_ms, languages_of(state), state.service_warning));
+    } else {
+      runtime.set_opening();
+      folder = runtime.data_folder();
+    }
   }
+  // Answered with the lock released: the caller may end the runtime as soon
+  // as it has its answer.
+  if (answered) return respond(std::move(*answered));
   // The opening may take long (it migrates the database): it runs on a
   // blocking worker, never on the main thread or a command thread.
   state.tasks.blocking([&state, folder = std::move(folder), respond = std::move(respond)]() mutable {
@@ -168,11 +180,24 @@ void retry_open_store(AppState& state, std::move_only_function<void(Reply)> resp
       outcome = state.open_store ? state.open_store(folder) : runtime::open(folder, state);
     } catch (...) {
     }
-    auto held = state.runtime->lock();
-    if (!held) return respond(rejected(runtime_unavailable()));
-    (*held)->finish_open(std::move(outcome));
-    respond(resolved((*held)->status(state.started_at_ms, languages_of(state), state.service_warning)));
+    Reply reply = rejected(runtime_unavailable());
+    if (auto held = state.runtime->lock()) {
+      (*held)->finish_open(std::move(outcome));
+      reply = resolved((*held)->status(state.started_at_ms, languages_of(state), state.service_warning));
+    }
+    respond(std::move(reply));
   });
+}
+
+void release_store(AppState& state) {
+  if (!state.runtime) return;
+  std::shared_ptr<service::AppService> service;
+  if (auto held = state.runtime->lock()) {
+    service = (*held)->release();
+    held->poison();
+  }
+  // The last reference ends the service here, with the lock released.
+  service.reset();
 }
 
 }  // namespace lumaro::desktop

@@ -36,6 +36,9 @@ class Runtime {
 
   // Applies the outcome of an opening.
   void finish_open(OpenOutcome outcome);
+  // Takes the service out for good; commands then receive the runtime's
+  // failure.
+  std::shared_ptr<service::AppService> release();
   // A new reference to the service, or the failure commands receive.
   app::Result<std::shared_ptr<service::AppService>> service() const;
   // "ready", "opening" or "blocked".
@@ -80,5 +83,11 @@ void note_service_address(AppState& state, std::FILE* errors);
 // The commands.
 Reply startup_status(AppState& state);
 void retry_open_store(AppState& state, std::move_only_function<void(Reply)> respond);
+
+// Ends the store's use at quit, before the tasks end. Tasks still in flight
+// keep reaching the runtime, whose lock is then poisoned so that they answer
+// its failure and no opening starts again; the runtime itself stays until the
+// tasks have ended, never removed from under a task that holds its lock.
+void release_store(AppState& state);
 
 }  // namespace lumaro::desktop

@@ -729,8 +729,9 @@ int run(std::vector<std::string> arguments) {
 
   const int status = program->exit_status;
   // The service is released before the runtime it runs on ends; the runtime's
-  // end waits for the tasks still in flight.
-  program->state.runtime.reset();
+  // end waits for the tasks still in flight, and the store runtime, which they
+  // may still reach, goes with the state after them.
+  release_store(program->state);
   program.reset();
   return status;
 }

@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "app/base/connection.hpp"
 #include "app/digest/digest.hpp"
@@ -36,7 +37,12 @@ using testing_support::parse;
 
 constexpr int kRounds = 6;
 constexpr int kMaxCommandsPerRound = 100000;
-constexpr int kStepsPerCycle = 6;
+constexpr int kStepsPerCycle = 7;
+// Each cycle adds a dataset item; from this cycle on it also removes the
+// oldest one, so that the notebook never holds more than this many and one
+// active items however many cycles a fast machine runs before a kill (a
+// notebook keeps at most 100).
+constexpr int kKeptItems = 40;
 
 const char* kSpecification =
     R"({"kind":"dataInvestigation","name":"Heights","question":"","observationUnit":"one pupil","collectionDescription":"","originKind":"observed","columns":[{"id":"name","name":"Name","kind":"text","unitLabel":"","categoryLevels":[],"interpretation":{"trimWhitespace":false,"decimalMark":".","missingTokens":[],"categoryTokenMap":{},"booleanTokenMap":{"false":false,"true":true}}},{"id":"height","name":"Height","kind":"numeric","unitLabel":"cm","categoryLevels":[],"interpretation":{"trimWhitespace":false,"decimalMark":".","missingTokens":[],"categoryTokenMap":{},"booleanTokenMap":{"false":false,"true":true}}}]})";
@@ -61,10 +67,13 @@ std::int64_t scalar(Store& store, std::string_view sql, base::Params params = {}
 }
 
 // Command n of the sequence: per cycle, begin an upload, send its two pieces,
-// seal it, accept it as a new dataset, and correct one cell of that dataset.
+// seal it, accept it as a new dataset, correct one cell of that dataset, and
+// then either correct another or, once kKeptItems cycles have run, remove the
+// oldest dataset.
 const char* kind_of(int n) {
   static const char* kinds[] = {"begin_data_import", "write_data_import_chunk", "write_data_import_chunk",
                                 "finish_data_import", "accept_data", "edit_data_rows"};
+  if (n % kStepsPerCycle == 6) return n / kStepsPerCycle >= kKeptItems ? "remove_math_item" : "edit_data_rows";
   return kinds[n % kStepsPerCycle];
 }
 
@@ -93,6 +102,8 @@ app::Result<std::pair<json::Value, json::Value>> apply(Store& store, const std::
   if (n % kStepsPerCycle == 4) {
     payload = json::Value{{"baseDocumentId", base}, {"importId", upload}, {"mappingConfirmed", true},
                           {"specification", parse(kSpecification)}};
+  } else if (std::string_view(kind_of(n)) == "remove_math_item") {
+    payload = json::Value{{"baseDocumentId", base}, {"item", json::to_value(current.items.front().reference())}};
   } else {
     const lumaro::foundation::Item& item = current.items.back();
     const json::Value reference = json::to_value(item.reference());
@@ -176,7 +187,11 @@ void expect_whole(Store& store, const std::string& notebook, int round) {
   }
 }
 
-TEST(DataKill, AcknowledgedUploadsAndEditsSurviveAKill) {
+// The kill moments come from a seed: a fresh one each run, and seeds that once
+// found a fault.
+class DataKill : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(DataKill, AcknowledgedUploadsAndEditsSurviveAKill) {
   testing::TempDir dir;
   std::string notebook;
   {
@@ -186,7 +201,7 @@ TEST(DataKill, AcknowledgedUploadsAndEditsSurviveAKill) {
     ASSERT_TRUE(created.has_value());
     notebook = (*created)["notebook"]["id"].get<std::string>();
   }
-  const unsigned seed = std::random_device{}();
+  const unsigned seed = GetParam() != 0 ? GetParam() : std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delay_ms(0, 1500);
@@ -225,6 +240,10 @@ TEST(DataKill, AcknowledgedUploadsAndEditsSurviveAKill) {
             << kRounds << " kills\n";
   EXPECT_GT(next, 0);
 }
+
+// 0 draws a fresh seed. 2128884378 and 4082701957 let a fast machine run
+// past the notebook's 100 items before the script removed any.
+INSTANTIATE_TEST_SUITE_P(Seeds, DataKill, ::testing::Values(0u, 2128884378u, 4082701957u));
 
 }  // namespace
 }  // namespace lumaro::store

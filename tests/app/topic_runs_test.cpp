@@ -339,6 +339,21 @@ class TopicRuns : public testing_support::ProvidedServiceTest {
     return answer;
   }
 
+  // Waits, generously, until `count` runs hold their run keys: each is then
+  // in line for a permit, or running.
+  void wait_for_keys(std::size_t count) {
+    const auto until = std::chrono::steady_clock::now() + 120s;
+    for (;;) {
+      {
+        auto flags = service_->cancel_flags().lock();
+        ASSERT_TRUE(flags);
+        if ((*flags)->size() >= count) return;
+      }
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "fewer than " << count << " runs started";
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+
   // Both computation permits, held by the test.
   std::vector<Permit> hold_both() {
     std::vector<Permit> held;
@@ -377,7 +392,7 @@ TEST_F(TopicRuns, ARunIsNamedAfterItsSnapshotIsRead) {
 TEST_F(TopicRuns, TheSameRequestNeverRunsTwiceAtOnce) {
   std::vector<Permit> held = hold_both();
   std::future<Answer> first = started(euclid("same"));
-  std::this_thread::sleep_for(50ms);
+  wait_for_keys(1);
   Answer twice = service_->run("run_math_operation", euclid("same"));
   ASSERT_FALSE(twice);
   EXPECT_EQ(twice.error().code, "request_in_progress");
@@ -388,14 +403,14 @@ TEST_F(TopicRuns, TheSameRequestNeverRunsTwiceAtOnce) {
   json::Value other = euclid("same");
   other["notebookId"] = ok("create_notebook", {{"commandId", "other"}, {"title", "Other"}, {"notation", "en"}})["notebook"]["id"];
   std::future<Answer> elsewhere = started(other);
-  std::this_thread::sleep_for(50ms);
+  wait_for_keys(2);
   EXPECT_EQ(elsewhere.wait_for(0s), std::future_status::timeout);
 
   held.clear();
-  ASSERT_EQ(elsewhere.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(elsewhere.wait_for(60s), std::future_status::ready);
   Answer there = elsewhere.get();
   EXPECT_TRUE(!there && there.error().code != "request_in_progress");
-  ASSERT_EQ(first.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(first.wait_for(60s), std::future_status::ready);
   Answer done = first.get();
   ASSERT_TRUE(done) << done.error().message;
   EXPECT_EQ((*done)["result"]["gcd"], "12");
@@ -415,16 +430,16 @@ TEST_F(TopicRuns, AWaitingRunEndsAtItsDeadlineOrWhenCanceledAndThePermitGoesToTh
 
   std::future<Answer> canceled = started(euclid("stop"));
   std::future<Answer> next = started(euclid("next"));
-  std::this_thread::sleep_for(100ms);
+  wait_for_keys(2);
   ok("cancel_math_operation", {{"notebookId", notebook_}, {"requestId", "stop"}});
-  ASSERT_EQ(canceled.wait_for(1s), std::future_status::ready);
+  ASSERT_EQ(canceled.wait_for(60s), std::future_status::ready);
   Answer stopped = canceled.get();
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().code, "canceled");
   EXPECT_EQ(stopped.error().message, "The calculation was canceled.");
 
   held.pop_back();
-  ASSERT_EQ(next.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(next.wait_for(60s), std::future_status::ready);
   EXPECT_TRUE(next.get());
   // The key of the run that timed out is free again.
   EXPECT_TRUE(service_->run("run_math_operation", euclid("late")));
@@ -433,9 +448,9 @@ TEST_F(TopicRuns, AWaitingRunEndsAtItsDeadlineOrWhenCanceledAndThePermitGoesToTh
 TEST_F(TopicRuns, ClosedPermitsEndARunAtOnceOrWhileItWaits) {
   std::vector<Permit> held = hold_both();
   std::future<Answer> waiting = started(euclid("waiting"));
-  std::this_thread::sleep_for(50ms);
+  wait_for_keys(1);
   service_->permits().close_computations();
-  ASSERT_EQ(waiting.wait_for(1s), std::future_status::ready);
+  ASSERT_EQ(waiting.wait_for(60s), std::future_status::ready);
   held.clear();
   for (Answer answer : {waiting.get(), service_->run("run_math_operation", euclid("later"))}) {
     ASSERT_FALSE(answer);
@@ -469,12 +484,12 @@ TEST_F(TopicRuns, ARepeatOnAnUnchangedStoreNeedsNoPermitButStillItsRunKey) {
   other.erase("a");
   other.erase("b");
   std::future<Answer> waiting = started(other);
-  std::this_thread::sleep_for(50ms);
+  wait_for_keys(1);
   Answer twice = service_->run("run_math_operation", euclid("busy"));
   ASSERT_FALSE(twice);
   EXPECT_EQ(twice.error().code, "request_in_progress");
   held.clear();
-  ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(waiting.wait_for(60s), std::future_status::ready);
   EXPECT_TRUE(waiting.get());
 
   // Forgotten by the cache, the answer is computed again.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <latch>
 #include <thread>
 
@@ -125,6 +127,37 @@ TEST(Bridge, GenericCommandsGetTheRuntimesFailure) {
     EXPECT_EQ(f.call("list_notebooks").value,
               json::Value::parse(R"({"code":"storage_unavailable","message":"The notebook runtime is unavailable."})"));
     EXPECT_EQ(f.call("startup_status").value["message"], "The notebook runtime is unavailable.");
+  }
+}
+
+// A command answered while its task still held the runtime's lock let the
+// caller end the runtime first: the task then unlocked a freed mutex, which
+// corrupted the heap of whatever ran next. Every answer now comes with the
+// lock released, so the answer's receiver may end the runtime at once.
+TEST(Bridge, TheRuntimeMayEndAsSoonAsACommandIsAnswered) {
+  struct Case {
+    const char* command;
+    bool ready;
+  };
+  // A generic command refused for a blocked store; a retry that fails again
+  // (answered by its worker); a retry of a ready store (answered at once).
+  for (const Case c : {Case{"list_notebooks", false}, Case{"retry_open_store", false}, Case{"retry_open_store", true}}) {
+    ShellFixture f;
+    f.state.open_store = [](const std::optional<std::filesystem::path>&) -> OpenOutcome {
+      return std::unexpected(model::AppError("storage_locked", "The store is busy."));
+    };
+    if (c.ready)
+      f.register_ready();
+    else
+      f.register_runtime(std::unexpected(locked()));
+    std::promise<Reply> answered;
+    handle_command(f.state, c.command, json::Value::object(), [&](Reply reply) {
+      f.state.runtime.reset();
+      answered.set_value(std::move(reply));
+    });
+    auto answer = answered.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.command;
+    EXPECT_EQ(answer.get().ok, std::string_view(c.command) == "retry_open_store") << c.command;
   }
 }
 

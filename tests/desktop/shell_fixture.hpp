@@ -74,9 +74,10 @@ class ShellFixture {
     };
   }
   ~ShellFixture() {
-    // Tasks still queued use the state: the runtime ends (running them) before
+    // As at quit: the store is released, then the runtime ends (running the
+    // tasks still queued, which use the state and its store runtime) before
     // the state does.
-    state.runtime.reset();
+    release_store(state);
     services_.reset();
   }
 

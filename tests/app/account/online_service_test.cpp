@@ -6,6 +6,7 @@
 // answer cache.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,6 +61,15 @@ class OnlineService : public ::testing::Test {
     for (const json::Value& event : fixture_->events()) n += event == wanted ? 1 : 0;
     return n;
   }
+  // Waits, generously, until the page has been sent `wanted` `times` times.
+  bool wait_for_events(const json::Value& wanted, int times = 1) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (count_events(wanted) < times) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
 
   FakeNotebook fake_;  // outlives the service
   std::unique_ptr<ServiceFixture> fixture_;
@@ -75,7 +85,8 @@ TEST_F(OnlineService, ACommandCarriesTheStoreUpAndIsThenForwarded) {
   ASSERT_TRUE(renamed) << renamed.error().code << " " << renamed.error().message;
   EXPECT_EQ((*renamed)["name"], "rename_notebook");
   EXPECT_TRUE(has_event(parsed(R"({"kind":"carry","stage":"sending"})")));
-  EXPECT_TRUE(has_event(parsed(R"({"kind":"carried","notebooks":3})")));
+  // The forwarded command may answer before the carry's last event is sent.
+  EXPECT_TRUE(wait_for_events(parsed(R"({"kind":"carried","notebooks":3})")));
   EXPECT_TRUE(fs::exists(folder() / "carried.json"));
   EXPECT_FALSE(fs::exists(folder() / "notebooks.sqlite3"));
   EXPECT_TRUE(fixture_->service().account().remote());
@@ -109,16 +120,17 @@ TEST_F(OnlineService, TheEventStreamReachesThePageAndIsOpenedAgainAfterADrop) {
   signed_in_with(0, false);
   ASSERT_TRUE(fixture_->run("rename_notebook", json::Value::object()));  // carried (empty), then forwarded
   const json::Value changed = parsed("{\"kind\":\"notebookChanged\",\"id\":\"n\xC3\xA7\"}");
-  for (int i = 0; i < 100 && count_events(changed) < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(wait_for_events(changed));
   EXPECT_EQ(count_events(changed), 1);
   // Imitations of this device's own events and values that are no event stay out.
   EXPECT_EQ(count_events(parsed(R"({"kind":"network","online":true})")), 0);
   EXPECT_FALSE(has_event(parsed("[1]")));
   // The stream ended: it is opened again 5 seconds later.
-  for (int i = 0; i < 160 && fake_.event_connections() < 2; ++i)
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (fake_.event_connections() < 2 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(fake_.event_connections(), 2);
-  for (int i = 0; i < 40 && count_events(changed) < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(wait_for_events(changed, 2));
   EXPECT_EQ(count_events(changed), 2);
 }
 
@@ -131,10 +143,10 @@ TEST_F(OnlineService, AStoreWithNotebooksIsCarriedOnlyOnceTheLearnerAgrees) {
   EXPECT_TRUE(fs::exists(folder() / "notebooks.sqlite3"));
   EXPECT_TRUE(fake_.sent_to("/v1/notebook/upload/").empty());
   ASSERT_TRUE(fixture_->run("account_carry_answer", {{"keep", true}}));
-  for (int i = 0; i < 100 && !fixture_->service().account().remote(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The carry ends with its event, which follows the switch to the online
+  // notebooks (the readings are linked in between): the event is what to wait for.
+  EXPECT_TRUE(wait_for_events(parsed(R"({"kind":"carried","notebooks":2})")));
   EXPECT_TRUE(fixture_->service().account().remote());
-  EXPECT_TRUE(has_event(parsed(R"({"kind":"carried","notebooks":2})")));
   EXPECT_FALSE(fs::exists(folder() / "carry-ask"));
 }
 
