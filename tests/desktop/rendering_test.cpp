@@ -36,7 +36,7 @@ TEST(Rendering, SoftwareOnlyWhenTheDisplayOffersNoGpu) {
 }
 
 TEST(Rendering, RenderNodeIsFoundByName) {
-  testing::TempDir dir;
+  ::lumaro::testing::TempDir dir;
   const std::filesystem::path folder = dir.path() / "dri";
   EXPECT_FALSE(has_render_node(folder)) << "a missing folder";
   std::filesystem::create_directories(folder);
