@@ -250,7 +250,9 @@ describe.skipIf(!present)("a new learner's road against the real service", () =>
     await field.focus();
     await page.evaluate((text) => navigator.clipboard.writeText(text), `p(x) = ${"x + ".repeat(400)}1`);
     await page.keyboard.press("Control+V");
-    await page.getByText("The pasted text was 1,608 characters long; only the first 1,024 were kept.").waitFor();
+    // The notebook of a Portuguese locale writes its numbers with a decimal
+    // comma, so the English words group thousands with its narrow space.
+    await page.getByText("The pasted text was 1\u202f608 characters long; only the first 1\u202f024 were kept.").waitFor();
     expect((await field.inputValue()).length).toBe(1024);
     // A shorter text has nothing left out.
     await field.fill("p(x) = x^2");

@@ -341,7 +341,9 @@ describe.skipIf(!present)("source pages against the real service", () => {
     await dialog.getByText("Bring your thought into the room").waitFor();
     await dialog.getByTestId("page-files").setInputFiles([{ name: "caderno.jpg", mimeType: "image/jpeg", buffer: await pagePhoto(page, "Caderno") }]);
     await dialog.getByText("caderno.jpg saved. Add another whenever you’re ready.").waitFor();
-    await dialog.getByText("1 page selected ·").waitFor();
+    // Without a page reader nothing offers to extract the pages.
+    await dialog.getByText("Page extraction is not set up on this device.", { exact: false }).first().waitFor();
+    expect(await dialog.getByRole("button", { name: "Extract pages" }).count()).toBe(0);
     await expectDrawn(page, "capture-pt-BR-light");
     await dialog.getByRole("button", { name: "Return to notebook" }).click();
     await page.getByRole("button", { name: "View page 1: caderno.jpg" }).click();
