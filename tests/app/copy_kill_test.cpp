@@ -27,9 +27,8 @@
 #include "app/copy/open.hpp"
 #include "app/copy/places.hpp"
 #include "app/store/store.hpp"
+#include "tests/support/spawn_self.hpp"
 #include "tests/support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace lumaro::copy {
 namespace copy_kill_test {
@@ -69,24 +68,8 @@ std::set<std::string> notebooks_of(const fs::path& folder) {
 }
 
 pid_t spawn_child(const std::string& mode, const fs::path& a, const fs::path& b) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string filter = "--gtest_filter=CopyKill.Child";
-  std::vector<std::string> env_text = {"LUMARO_KILL_MODE=" + mode, "LUMARO_KILL_A=" + a.string(),
-                                       "LUMARO_KILL_B=" + b.string()};
-  std::vector<char*> env;
-  // The child runs its one test whole, never a shard of the parent's run.
-  for (char** e = environ; *e != nullptr; ++e)
-    if (!std::string_view(*e).starts_with("GTEST_")) env.push_back(*e);
-  for (std::string& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-  posix_spawn_file_actions_t quiet;
-  ::posix_spawn_file_actions_init(&quiet);
-  ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, self.c_str(), &quiet, nullptr, argv.data(), env.data());
-  ::posix_spawn_file_actions_destroy(&quiet);
-  return spawned == 0 ? pid : -1;
+  return ::lumaro::testing::spawn_self("CopyKill.Child",
+                                       {"LUMARO_KILL_MODE=" + mode, "LUMARO_KILL_A=" + a.string(), "LUMARO_KILL_B=" + b.string()});
 }
 
 // Runs the child and kills it after `delay`; true when it ended by itself.

@@ -22,9 +22,8 @@
 #include <vector>
 
 #include "desktop/copies.hpp"
+#include "tests/support/spawn_self.hpp"
 #include "tests/support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace lumaro::desktop {
 namespace {
@@ -42,22 +41,8 @@ void spill(const fs::path& path, std::string_view bytes) {
 }
 
 pid_t spawn_child(const fs::path& source, const fs::path& target) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string filter = "--gtest_filter=CopyHandKill.Child";
-  std::vector<std::string> env_text = {"LUMARO_HAND_SOURCE=" + source.string(), "LUMARO_HAND_TARGET=" + target.string()};
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (!std::string_view(*e).starts_with("GTEST_")) env.push_back(*e);
-  for (std::string& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-  posix_spawn_file_actions_t quiet;
-  ::posix_spawn_file_actions_init(&quiet);
-  ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, self.c_str(), &quiet, nullptr, argv.data(), env.data());
-  ::posix_spawn_file_actions_destroy(&quiet);
-  return spawned == 0 ? pid : -1;
+  return ::lumaro::testing::spawn_self("CopyHandKill.Child",
+                                       {"LUMARO_HAND_SOURCE=" + source.string(), "LUMARO_HAND_TARGET=" + target.string()});
 }
 
 TEST(CopyHandKill, Child) {

@@ -25,9 +25,8 @@
 #include "app/window/window.hpp"
 #include "tests/support/fake_notebook.hpp"
 #include "tests/app/account/store_notebooks.hpp"
+#include "tests/support/spawn_self.hpp"
 #include "tests/support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace lumaro::window {
 namespace {
@@ -69,22 +68,8 @@ std::int64_t readable_notebooks(const fs::path& folder) {
 }
 
 pid_t spawn_child(const fs::path& folder, const std::string& base) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string filter = "--gtest_filter=CarryKill.Child";
-  std::vector<std::string> env_text = {"LUMARO_CARRY_KILL_FOLDER=" + folder.string(), "LUMARO_CARRY_KILL_BASE=" + base};
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (!std::string_view(*e).starts_with("GTEST_")) env.push_back(*e);
-  for (std::string& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-  posix_spawn_file_actions_t quiet;
-  ::posix_spawn_file_actions_init(&quiet);
-  ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, self.c_str(), &quiet, nullptr, argv.data(), env.data());
-  ::posix_spawn_file_actions_destroy(&quiet);
-  return spawned == 0 ? pid : -1;
+  return ::lumaro::testing::spawn_self("CarryKill.Child",
+                                       {"LUMARO_CARRY_KILL_FOLDER=" + folder.string(), "LUMARO_CARRY_KILL_BASE=" + base});
 }
 
 // The carry and the setting aside, in a child process the parent kills.
