@@ -272,8 +272,15 @@ describe.skipIf(!present)("the notebook's topic screens in every look", { timeou
       await chooser(page).selectOption(value);
       // The item's first view: the geometry screens share their views' choice.
       const tabs = page.locator(".tp-workspace, .gm-workspace, .lg-workspace, .cn-workspace").first().locator("[role=tablist]").first().getByRole("tab");
-      await tabs.first().click();
-      await page.locator(item.shown).first().waitFor();
+      // Until the chosen item's workspace has replaced the last one, the first
+      // tab found may still be the last item's: click the first tab until the
+      // chosen item's first view shows.
+      await expect
+        .poll(async () => {
+          await tabs.first().click();
+          return page.locator(item.shown).first().isVisible();
+        }, { timeout: limit(60_000) })
+        .toBe(true);
       await expectDrawn(page, item.where, look);
       if (item.review) {
         await page.getByRole("button", { name: item.review, exact: true }).click();
