@@ -24,35 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int percent_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The local path of a "file:" location on this machine; none for another host,
-// a path segment that decodes to "/" or a NUL, or an opaque path.
-std::optional<fs::path> local_path(const Url& url) {
-  if (url.scheme != "file" || url.opaque_path || url.path.empty()) return std::nullopt;
-  if (url.host && !url.host->empty() && *url.host != "localhost") return std::nullopt;
-  std::string path;
-  for (const std::string& segment : url.path) {
-    std::string decoded;
-    for (std::size_t i = 0; i < segment.size(); ++i) {
-      if (segment[i] == '%' && i + 2 < segment.size() && percent_digit(segment[i + 1]) >= 0 && percent_digit(segment[i + 2]) >= 0) {
-        decoded += static_cast<char>(percent_digit(segment[i + 1]) * 16 + percent_digit(segment[i + 2]));
-        i += 2;
-      } else {
-        decoded += segment[i];
-      }
-    }
-    if (decoded.find('/') != std::string::npos || decoded.find('\0') != std::string::npos) return std::nullopt;
-    path += "/" + decoded;
-  }
-  return fs::path(path);
-}
-
 model::AppError copy_error(std::string text) { return model::AppError("copy_error", std::move(text)); }
 
 }  // namespace

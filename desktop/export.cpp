@@ -14,7 +14,9 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "desktop/bridge.hpp"
+#include "desktop/shell.hpp"
 #include "desktop/state.hpp"
+#include "desktop/url.hpp"
 
 namespace lumaro::desktop {
 namespace {
@@ -181,14 +183,25 @@ void save_export_notebook(AppState& state, json::Value args, std::move_only_func
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     app::Result<store::ExportSnapshot> snapshot = service->export_snapshot(notebook_id, cancel);
     if (!snapshot) return respond(rejected(std::move(snapshot.error())));
-    const std::optional<std::filesystem::path> folder = state.downloads ? state.downloads() : downloads_folder();
-    if (!folder) return respond(rejected(model::AppError("export_error", "Your Downloads folder is unavailable.")));
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     if (since.count() < 0) return respond(rejected(model::AppError("export_error", "The export timestamp is unavailable.")));
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
-    const std::string name = export_file_name(notebook_id, static_cast<std::uint64_t>(seconds.count()),
-                                              static_cast<std::uint32_t>(nanoseconds.count()));
+    std::string name = export_file_name(notebook_id, static_cast<std::uint64_t>(seconds.count()),
+                                        static_cast<std::uint32_t>(nanoseconds.count()));
+    std::optional<std::filesystem::path> folder = state.downloads ? state.downloads() : downloads_folder();
+    if (!folder) {
+      // No download folder could be found or made: the learner picks a place.
+      const std::optional<std::string> chosen = state.shell.choose_export_place(name);
+      if (!chosen)
+        return respond(rejected(model::AppError("export_canceled", "Export canceled. No final archive was published.")));
+      const std::optional<Url> url = parse_url(*chosen);
+      const std::optional<std::filesystem::path> place = url ? local_path(*url) : std::nullopt;
+      if (!place || !place->has_parent_path() || place->filename().empty())
+        return respond(rejected(model::AppError("export_error", "Your Downloads folder is unavailable.")));
+      folder = place->parent_path();
+      name = place->filename().string();
+    }
     {
       auto exports = state.exports.lock();
       if (!exports) return respond(rejected(model::AppError("export_error", "Export tracking is unavailable.")));

@@ -34,6 +34,13 @@ class Shell {
     (void)name;
     return std::nullopt;
   }
+  // The same for a notebook's export ("Lumaro notebook", extension "lumaro"),
+  // asked only when no download folder can be had. The dialog does not offer
+  // to replace a file: an export never writes over one.
+  virtual std::optional<std::string> choose_export_place(const std::string& name) {
+    (void)name;
+    return std::nullopt;
+  }
 };
 
 }  // namespace lumaro::desktop

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 #include "desktop/files.hpp"
 
@@ -440,6 +442,18 @@ std::optional<Url> parse_url(std::string_view input) {
   }
   if (rest.starts_with('#')) url.fragment = encode(rest.substr(1), Set::Fragment);
   return url;
+}
+
+std::optional<std::filesystem::path> local_path(const Url& url) {
+  if (url.scheme != "file" || url.opaque_path || url.path.empty()) return std::nullopt;
+  if (url.host && !url.host->empty() && *url.host != "localhost") return std::nullopt;
+  std::string path;
+  for (const std::string& segment : url.path) {
+    const std::string decoded = percent_decoded(segment);
+    if (decoded.find('/') != std::string::npos || decoded.find('\0') != std::string::npos) return std::nullopt;
+    path += "/" + decoded;
+  }
+  return std::filesystem::path(path);
 }
 
 }  // namespace lumaro::desktop

@@ -3,6 +3,7 @@
 // serialises them, never as the page wrote them.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +29,9 @@ struct Url {
 
 // The parsed URL, or none when the text is not an absolute URL.
 std::optional<Url> parse_url(std::string_view input);
+
+// The local path of a "file:" location on this machine; none for another host,
+// a path segment that decodes to "/" or a NUL, or an opaque path.
+std::optional<std::filesystem::path> local_path(const Url& url);
 
 }  // namespace lumaro::desktop

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -143,7 +144,12 @@ bool set_damaged_aside(const fs::path& file) {
   for (int turn = 0; turn < 100; ++turn) {
     const std::string aside = turn == 0 ? stem : stem + "-" + std::to_string(turn);
     // A hard link never replaces a file of the name; the damaged name goes after.
-    if (::link(file.c_str(), aside.c_str()) == 0) return ::unlink(file.c_str()) == 0;
+    if (::link(file.c_str(), aside.c_str()) == 0) {
+      if (::unlink(file.c_str()) != 0) return false;
+      // Said once: the file is gone from its name, so it is never moved again.
+      std::fprintf(stderr, "lumaro: %s no longer reads; it is kept as %s\n", file.c_str(), aside.c_str());
+      return true;
+    }
     if (errno != EEXIST) return false;
   }
   return false;

@@ -8,13 +8,15 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <variant>
 #include <system_error>
+#include <variant>
+#include <vector>
 
 #include "app/base/connection.hpp"
 #include "app/copy/descriptor.hpp"
 #include "app/copy/places.hpp"
 #include "app/digest/digest.hpp"
+#include "app/store/forget.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
@@ -82,11 +84,28 @@ std::optional<Refused> settle(const fs::path& database, const First& first) {
   if (!connection || !store::copy::defend(*connection)) return Refused{Kind::Broken, {}};
   const auto dangling = connection->found("PRAGMA foreign_key_check", {});
   if (!dangling || !dangling->rows.empty()) return Refused{Kind::Broken, {}};
-  const auto ids = connection->found("SELECT id FROM notebooks", {});
-  if (!ids) return Refused{Kind::Broken, {}};
-  for (const auto& row : ids->rows) {
-    const auto* id = row.size() == 1 ? std::get_if<base::Value::Text>(&row[0].kind) : nullptr;
-    if (id == nullptr || !store::validate_id(id->value)) return Refused{Kind::Broken, {}};
+  // Every record's own identifier: the notebooks' and that of every table
+  // keyed by a text "id" (those that refer to one are held by the foreign
+  // keys), so that nothing restored is a record the store then refuses to open.
+  const auto keyed = connection->found(
+      "SELECT m.name FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS c "
+      "WHERE m.type='table' AND m.name NOT LIKE 'sqlite_%' AND c.name='id' AND c.pk=1 AND upper(c.type)='TEXT' "
+      "ORDER BY m.name",
+      {});
+  if (!keyed) return Refused{Kind::Broken, {}};
+  std::vector<std::string> tables{"notebooks"};
+  for (const auto& row : keyed->rows) {
+    const auto* name = row.size() == 1 ? std::get_if<base::Value::Text>(&row[0].kind) : nullptr;
+    if (name == nullptr) return Refused{Kind::Broken, {}};
+    if (name->value != "notebooks") tables.push_back(name->value);
+  }
+  for (const std::string& table : tables) {
+    const auto ids = connection->found("SELECT id FROM " + store::forget::quoted_name(table), {});
+    if (!ids) return Refused{Kind::Broken, {}};
+    for (const auto& row : ids->rows) {
+      const auto* id = row.size() == 1 ? std::get_if<base::Value::Text>(&row[0].kind) : nullptr;
+      if (id == nullptr || !store::validate_id(id->value)) return Refused{Kind::Broken, {}};
+    }
   }
   const app::Result<store::SnapshotCounts> counts = store::Store::snapshot_counts(database);
   if (!counts || counts->notebooks != first.pages || counts->photographs != first.photographs)

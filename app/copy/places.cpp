@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "app/account/accounts.hpp"
@@ -258,9 +259,11 @@ Copies copies_read(const fs::path& account_folder) {
   std::ifstream in(account_folder / "copies.json", std::ios::binary);
   if (!in) return {};
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::optional<json::Value> parsed = parse_strict(text);
-  if (!parsed) return {};
-  return read_copies(*parsed).value_or(Copies{});
+  std::optional<Copies> copies;
+  if (const std::optional<json::Value> parsed = parse_strict(text)) copies = read_copies(*parsed);
+  // A file that no longer reads is kept aside, not written over by the next copy.
+  if (!copies && !in.bad()) accounts::set_damaged_aside(account_folder / "copies.json");
+  return copies.value_or(Copies{});
 }
 
 app::Status copies_write(const fs::path& account_folder, const Copies& copies) {

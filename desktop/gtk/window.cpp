@@ -179,18 +179,28 @@ class Program final : public Shell {
   }
 
   std::optional<std::string> choose_copy_place(const std::string& name) override {
+    return choose_save_place(name, "Lumaro copy", true);
+  }
+
+  std::optional<std::string> choose_export_place(const std::string& name) override {
+    return choose_save_place(name, "Lumaro notebook", false);
+  }
+
+  // The desktop's save dialog for a ".lumaro" file, run on the main thread
+  // while the calling thread waits: the chosen file's URL, or none.
+  std::optional<std::string> choose_save_place(const std::string& name, const char* kind, bool may_replace) {
     auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
     std::future<std::optional<std::string>> answer = chosen->get_future();
-    on_main([this, chosen, name] {
+    on_main([this, chosen, name, kind, may_replace] {
       GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, window != nullptr ? GTK_WINDOW(window) : nullptr,
                                                       GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
                                                       "_Save", GTK_RESPONSE_ACCEPT, nullptr);
       GtkFileFilter* filter = gtk_file_filter_new();
-      gtk_file_filter_set_name(filter, "Lumaro copy");
+      gtk_file_filter_set_name(filter, kind);
       gtk_file_filter_add_pattern(filter, "*.lumaro");
       gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
       gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
-      gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+      gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), may_replace ? TRUE : FALSE);
       if (window != nullptr) gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
       std::optional<std::string> place;
       if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {

@@ -105,7 +105,11 @@ describe.skipIf(!present)("the corrector's route census", () => {
         const shell = document.querySelector("[data-screen]");
         return shell && shell.dataset.screen !== "loading";
       });
-      await page.waitForTimeout(150);
+      // A screen draws its first words once its own data is in.
+      await expect
+        .poll(async () => (await page.locator(".cx-stage").innerText()).trim().length, { timeout: limit(15_000) })
+        .toBeGreaterThan(0)
+        .catch(() => {});
       const text = await page.locator(".cx-stage").innerText();
       if (PLACEHOLDERS.some((words) => text.includes(words))) placeholder.push(screen);
       expect.soft(text.trim().length, `${screen} draws something`).toBeGreaterThan(0);

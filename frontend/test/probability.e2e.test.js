@@ -436,8 +436,12 @@ describe.skipIf(!present)("the probability investigation against the real servic
         ["Working", "working"],
       ]) {
         await lensTab(page, lens).click();
-        if (where !== "model" && where !== "working" && where !== "trials") await page.getByRole("button", { name: "Calculate" }).click();
-        await page.waitForTimeout(150);
+        await lensTab(page, lens, { selected: true }).waitFor();
+        if (where !== "model" && where !== "working" && where !== "trials") {
+          await page.getByRole("button", { name: "Calculate" }).click();
+          // The result that lens shows once its answer is in.
+          if (where === "space") await expect.poll(() => page.getByTestId("mass-bars").locator("rect").count()).toBe(6);
+        }
         await drawn(where);
       }
       await page.getByRole("button", { name: "Review meaning" }).click();

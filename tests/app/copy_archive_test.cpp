@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "app/account/accounts.hpp"
 #include "app/base/connection.hpp"
@@ -587,6 +588,9 @@ TEST(CopyHostile, CopiesThatLieAboutTheirContentAreBrokenAndEnterNothing) {
                      tampered(sql("INSERT INTO drafts(notebook_id,expression) VALUES('nowhere','x');")));
   cases.emplace_back("user_version -1", tampered(sql("PRAGMA user_version=-1;")));
   cases.emplace_back("a notebook id the store refuses", tampered(renamed));
+  cases.emplace_back("an action id the store refuses",
+                     tampered(sql("INSERT INTO notebook_actions(id,notebook_id,data,ordinal) "
+                                  "SELECT '../evil-action',id,'{}',0 FROM notebooks;")));
 
   const fs::path received = place / "lumaro-copia-recebida-lying.lumaro";
   const json::Value broken = {{"ok", false}, {"refused", "broken"}};
@@ -636,6 +640,27 @@ TEST(CopySnapshot, WithoutPhotographsLeavesTheirBytesOutAndACancelMidwayLeavesNo
   EXPECT_EQ(snapshot.error().code, "copy_canceled");
   EXPECT_FALSE(fs::exists(called_off));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+// A copies record that no longer reads is kept aside under a dated name, so
+// that the next copy's record does not take its place unseen.
+TEST(CopyRecord, ACopiesFileThatNoLongerReadsIsKeptAside) {
+  testing::TempDir dir;
+  const fs::path file = dir / "copies.json";
+  ASSERT_TRUE(copies_write(dir.path(), Copies{7, 3}));
+  EXPECT_EQ(copies_read(dir.path()), (Copies{7, 3}));
+  testing::write_text(file, R"({"made":7,"pag)");
+  EXPECT_EQ(copies_read(dir.path()), Copies{});
+  EXPECT_FALSE(fs::exists(file));
+  std::vector<std::string> aside;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    if (entry.path().filename().string().starts_with("copies.json.damaged-"))
+      aside.push_back(testing::read_text(entry.path()));
+  EXPECT_EQ(aside, (std::vector<std::string>{R"({"made":7,"pag)"}));
+  // Missing is not damaged: nothing more is set aside.
+  EXPECT_EQ(copies_read(dir.path()), Copies{});
+  ASSERT_TRUE(copies_write(dir.path(), Copies{8, 1}));
+  EXPECT_EQ(copies_read(dir.path()), (Copies{8, 1}));
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <latch>
+#include <optional>
 #include <thread>
 
 #include "desktop/runtime.hpp"
 #include "tests/desktop/shell_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace lumaro::desktop {
 namespace {
@@ -190,6 +193,36 @@ TEST(Bridge, AbsentFeaturesAnswerAsTheirCommandsSay) {
             json::Value::parse(R"({"canceled":true})"));
   EXPECT_EQ(f.call("save_export_notebook", args(json::Value::parse(R"({"notebookId":"x"})"))).value["message"],
             "Choose a notebook to export.");
+}
+
+// With no download folder to be had, the export asks where to go: the chosen
+// file gets the archive; a dialog closed without a choice calls it off.
+TEST(Bridge, AnExportWithoutADownloadFolderGoesWhereTheLearnerChooses) {
+  ShellFixture f;
+  f.register_ready();
+  f.state.downloads = [] { return std::optional<std::filesystem::path>(); };
+  const Reply made = f.call("create_notebook", args(json::Value::parse(R"({"commandId":"c-1","title":"Kept"})")));
+  ASSERT_TRUE(made.ok) << made.value.dump();
+  const json::Value* id = &made.value["notebook"]["id"];
+  if (!id->is_string()) id = &made.value["id"];
+  ASSERT_TRUE(id->is_string()) << made.value.dump();
+  const lumaro::testing::TempDir place;
+  json::Value payload = json::Value::object();
+  payload["notebookId"] = *id;
+  payload["exportId"] = "e-1";
+
+  f.shell.set_export_place(std::nullopt);
+  EXPECT_EQ(f.call("save_export_notebook", args(payload)).value["code"], "export_canceled");
+  ASSERT_EQ(f.shell.proposed().size(), 1u);
+  EXPECT_TRUE(f.shell.proposed()[0].starts_with("Lumaro-")) << f.shell.proposed()[0];
+  EXPECT_TRUE(std::filesystem::is_empty(place.path()));
+
+  f.shell.set_export_place("file://" + (place / "My%20notebook.lumaro").string());
+  payload["exportId"] = "e-2";
+  const Reply saved = f.call("save_export_notebook", args(payload));
+  ASSERT_TRUE(saved.ok) << saved.value.dump();
+  EXPECT_EQ(saved.value["path"], (place / "My notebook.lumaro").string());
+  EXPECT_GT(std::filesystem::file_size(place / "My notebook.lumaro"), 0u);
 }
 
 // ---- the runtime ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,12 @@ class FakeShell final : public Shell {
     return opener_works_;
   }
 
+  std::optional<std::string> choose_export_place(const std::string& name) override {
+    std::lock_guard lock(mutex_);
+    proposed_.push_back(name);
+    return export_place_;
+  }
+
   std::vector<std::pair<std::string, json::Value>> events() {
     std::lock_guard lock(mutex_);
     return events_;
@@ -52,6 +59,13 @@ class FakeShell final : public Shell {
     return links_;
   }
   void set_opener_works(bool works) { opener_works_ = works; }
+  // What the export's save dialog answers (none: closed without a choice).
+  void set_export_place(std::optional<std::string> place) { export_place_ = std::move(place); }
+  // The names the save dialog was opened with.
+  std::vector<std::string> proposed() {
+    std::lock_guard lock(mutex_);
+    return proposed_;
+  }
   // Whether the page listens for "lumaro-close-requested".
   void set_listening(bool listening) { listening_ = listening; }
 
@@ -60,6 +74,8 @@ class FakeShell final : public Shell {
   std::vector<std::pair<std::string, json::Value>> events_;
   std::vector<int> exits_;
   std::vector<std::string> links_;
+  std::vector<std::string> proposed_;
+  std::optional<std::string> export_place_;
   bool opener_works_ = true;
   bool listening_ = true;
 };
