@@ -49,6 +49,7 @@
 #include "app/store/math/math_cache.hpp"
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/records.hpp"
+#include "app/store/requests/guide_attempts.hpp"
 #include "app/store/store.hpp"
 #include "core/json/json.hpp"
 #include "core/json/members.hpp"
@@ -392,6 +393,40 @@ std::optional<std::string> snapshot_key(const json::Value& arguments, bool geome
   return key;
 }
 
+// A command that applies a case of a saved counting or probability guide
+// reads that case: the topic whose profile made the guide keeps it with the
+// reference as the command gave it. A guide of another profile is left to its
+// own topic.
+app::Status read_guide_case(base::Connection& db, Snapshot& snapshot, const json::Value& payload) {
+  const json::Value* reference = member(payload, "guideCase");
+  if (reference == nullptr || reference->is_null()) return {};
+  const std::string guide_id(LUMARO_TRY(store::text(*reference, "guideId")));
+  const json::Value guide = LUMARO_TRY(guides::read(db, snapshot.notebook_id, guide_id));
+  const auto field = [](const json::Value& value, std::string_view key) {
+    const json::Value* found = member(value, key);
+    return found != nullptr ? *found : json::Value(nullptr);
+  };
+  const json::Value profile = field(field(field(guide, "anchor"), "profile"), "id");
+  std::optional<json::Value>* kept = nullptr;
+  if (profile == json::Value("finite-counting-v1")) kept = &snapshot.counting.guide_case;
+  if (profile == json::Value("finite-probability-v1")) kept = &snapshot.probability.guide_case;
+  if (kept == nullptr) return {};
+  const model::AppError unknown("invalid_request", "Choose a captured guide case.");
+  const json::Value result = field(guide, "result");
+  const json::Value* cases = member(result, "cases");
+  if (cases == nullptr || !cases->is_array()) return std::unexpected(unknown);
+  const json::Value wanted = field(*reference, "caseId");
+  for (const json::Value& guide_case : *cases) {
+    if (!json::equal(field(guide_case, "id"), wanted)) continue;
+    json::Value chosen = json::Value::object();
+    chosen["guideCase"] = *reference;
+    chosen["snapshot"] = field(guide_case, "snapshot");
+    *kept = std::move(chosen);
+    return {};
+  }
+  return std::unexpected(unknown);
+}
+
 }  // namespace
 
 app::Result<bool> Store::is_function_item(const json::Value& arguments) {
@@ -542,6 +577,7 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
       return std::unexpected(std::move(loaded.error()));
   }
   LUMARO_CHECK(data::augment(db, snapshot, payload, *originals_));
+  LUMARO_CHECK(read_guide_case(db, snapshot, payload));
   return snapshot;
 }
 
