@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { applyAppearance, createAppearanceSetting } from "../src/corrector/appearance.js";
+import { applyAppearance, createAppearanceSetting } from "../src/corrector/common/appearance.js";
 
 function memoryStorage(initial = {}, { refuse = false } = {}) {
   const values = new Map(Object.entries(initial));

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
-import { advance, captionShare, heldForVoice, introTimeline, keepSound, markSeen, MOMENTS, opensAtStart, SEEN_KEY, SOUND_KEY, soundOn, stateAt, stepTo, timedWords } from "../src/corrector/intro/film.js";
+import { advance, captionShare, heldForVoice, introTimeline, keepSound, markSeen, MOMENTS, opensAtStart, SEEN_KEY, SOUND_KEY, soundOn, stateAt, stepTo } from "../src/corrector/intro/film.js";
+import { timedWords } from "../src/corrector/scenes/clips.js";
 import { saidShare } from "../src/corrector/scenes/engine.js";
 import { KEEP_CAMERA, turnKeepingPhotos } from "../src/corrector/account/photos.js";
 import en from "../src/corrector/words/account-en.js";

@@ -36,11 +36,11 @@ import {
   tabTitles,
   withOtherPages,
 } from "../src/corrector/live/desk.js";
-import { insideRing, ringText } from "../src/corrector/live/tab.js";
+import { insideRing, ringText } from "../src/corrector/common/tab.js";
 import { readStates, signature } from "../src/corrector/screens/sheet.js";
-import { createDetector, speak } from "../src/corrector/live/voice.js";
+import { createDetector, speak } from "../src/corrector/scenes/voice.js";
 import { typeset } from "../src/components/MathText.jsx";
-import { catalogue } from "../src/corrector/shell/shared.js";
+import { catalogue } from "../src/corrector/shell/catalogue.js";
 import en from "../src/corrector/words/live-en.js";
 
 const tab = (id, place) => ({ id, place });
@@ -397,7 +397,7 @@ describe("the voice", () => {
 
 describe("a tab storing its pending input", () => {
   it("waits for every store, a failing one included, and forgets one taken back", async () => {
-    const { onSettle, settleAll } = await import("../src/corrector/live/tab.js");
+    const { onSettle, settleAll } = await import("../src/corrector/common/tab.js");
     const done = [];
     let finish;
     const slow = onSettle(() => new Promise((resolve) => (finish = resolve)).then(() => done.push("sheet")));

@@ -5,7 +5,7 @@ import { describe, expect, it } from "vitest";
 
 import { canKeep, correctable, correctionCommand, previewLines } from "../src/corrector/pages/correct.js";
 import { createPageLoader, unreadReason } from "../src/corrector/pages/load.js";
-import { notebookCommand } from "../src/corrector/shell/shared.js";
+import { notebookCommand } from "../src/corrector/common/shared.js";
 import {
   exerciseNames,
   headCount,

@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 import { isDone, lessonExercise, nextExercise, pageSlip, RECENT_MS, slipsToPractise } from "../src/corrector/practice/choose.js";
 import { PRACTICE_PAGES, recordPracticePage } from "../src/corrector/practice/handoff.js";
 import { EXERCISES, exerciseRecord, exercisesOf, isOffered, keepUnits, OFFERED_AT, PRACTICE_SLIPS, practiceReference, taskIn } from "../src/corrector/practice/table.js";
-import { normaliseRoute } from "../src/corrector/shell/route.js";
+import { normaliseRoute } from "../src/corrector/common/route.js";
 import { assembleWords } from "../src/corrector/strings.js";
 import slipsEn from "../src/corrector/words/slips-en.js";
 

@@ -3,7 +3,7 @@
 // depth 0.
 import { describe, expect, it } from "vitest";
 
-import { normaliseRoute, samePlace, SCREENS, sidePlace } from "../src/corrector/shell/route.js";
+import { normaliseRoute, samePlace, SCREENS, sidePlace } from "../src/corrector/common/route.js";
 
 const catalogue = {
   themes: { equacoes: ["e1", "e2"], fracoes: ["f1"] },

@@ -14,8 +14,8 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { PRACTICE_SLIPS } from "../src/corrector/practice/table.js";
-import { FIGURES_SCREEN, SCREENS, normaliseRoute } from "../src/corrector/shell/route.js";
-import { catalogue as shellCatalogue } from "../src/corrector/shell/shared.js";
+import { FIGURES_SCREEN, SCREENS, normaliseRoute } from "../src/corrector/common/route.js";
+import { catalogue as shellCatalogue } from "../src/corrector/shell/catalogue.js";
 import enWords from "../src/corrector/words/en.js";
 import ptWords from "../src/corrector/words/pt-BR.js";
 import * as bridgeSetup from "./support/bridge.js";

@@ -5,8 +5,8 @@ import { describe, expect, it } from "vitest";
 import { accountOf, gatedScreen } from "../src/corrector/shell/gate.js";
 import { arrangement, clampSide, readSideFolded } from "../src/corrector/shell/layout.js";
 import { createMirror } from "../src/corrector/shell/mirror.js";
-import { addNotice, markNoticesRead, readNotices, unreadCount } from "../src/corrector/shell/notices.js";
-import { LOCAL_ACCOUNT, LOCAL_PENDING, watchPreferences, writeKey } from "../src/corrector/shell/storage.js";
+import { addNotice, markNoticesRead, readNotices, unreadCount } from "../src/corrector/common/notices.js";
+import { LOCAL_ACCOUNT, LOCAL_PENDING, watchPreferences, writeKey } from "../src/corrector/common/storage.js";
 
 function memoryStorage(initial = {}) {
   const data = new Map(Object.entries(initial));

@@ -5,7 +5,7 @@
 import { describe, expect, it } from "vitest";
 
 import { EXERCISES } from "../src/corrector/practice/table.js";
-import { normaliseRoute } from "../src/corrector/shell/route.js";
+import { normaliseRoute } from "../src/corrector/common/route.js";
 import { assembleWords } from "../src/corrector/strings.js";
 import { lessonOfSlip, nextThemeAfter } from "../src/corrector/themes/link.js";
 import { normalisePaths } from "../src/corrector/themes/paths.js";
@@ -25,8 +25,8 @@ import {
   themeDone,
   themesOfPath,
   wayIn,
-} from "../src/corrector/themes/progress.js";
-import { ENGLISH, lessonOf, offeredDomains, PATHS, routeCatalogue, THEME_ORDER, THEMES, themesIn, translated } from "../src/corrector/themes/table.js";
+} from "../src/corrector/practice/progress.js";
+import { ENGLISH, lessonOf, offeredDomains, PATHS, routeCatalogue, THEME_ORDER, THEMES, themesIn, translated } from "../src/corrector/common/table.js";
 import slipsPt from "../src/corrector/words/slips-pt-BR.js";
 
 const NOW = Date.parse("2026-12-19T12:00:00.000Z");

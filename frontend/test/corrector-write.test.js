@@ -5,7 +5,7 @@ import { describe, expect, it } from "vitest";
 
 import { notationFor } from "../src/frame/notation.js";
 import { ANGLE_SLIPS, TRIG_SLIPS, keySets, signBar } from "../src/corrector/screens/keys.js";
-import { applyKey, applyKeyRecord, functionNameAtEnd, pendingName, previewLines, rowsOf } from "../src/corrector/screens/write.js";
+import { applyKey, applyKeyRecord, functionNameAtEnd, pendingName, previewLines, rowsOf } from "../src/corrector/pages/write.js";
 import { toLatex } from "../src/corrector/notation.js";
 import { writePage } from "../src/corrector/screens/usePageWriter.js";
 import ptWords from "../src/corrector/words/screens-pt-BR.js";

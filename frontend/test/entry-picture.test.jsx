@@ -8,7 +8,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 // The shell: every command it is asked for is written down.
 const shell = vi.hoisted(() => ({ asked: [] }));
-vi.mock("../src/corrector/shell/shared.js", () => ({
+vi.mock("../src/corrector/common/shared.js", () => ({
   invoke: async (name, args) => {
     shell.asked.push([name, args]);
     return { ok: true, value: null };

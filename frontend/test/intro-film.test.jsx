@@ -12,7 +12,7 @@ localStorage.setItem("lumaro-locale", "pt-BR");
 localStorage.setItem("lumaro-voz", "rex");
 
 const online = vi.hoisted(() => ({ asked: [], answer: null }));
-vi.mock("../src/corrector/shell/shared.js", () => ({
+vi.mock("../src/corrector/common/shared.js", () => ({
   invoke: async (name, args) => {
     online.asked.push([name, args]);
     return online.answer ? online.answer(name, args) : Promise.reject(Object.assign(new Error("offline"), { code: "voice_unavailable" }));

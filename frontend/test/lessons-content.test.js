@@ -14,7 +14,7 @@ import { decimal, same, valueOf, valueText } from "../src/corrector/lessons/exac
 import { GENERATORS, generate } from "../src/corrector/lessons/generators.js";
 import { fnv1a, mulberry32, seeded } from "../src/corrector/lessons/random.js";
 import { acceptable, makeVariant, solutionHolds, variantSeed } from "../src/corrector/lessons/variants.js";
-import { routeCatalogue, THEMES } from "../src/corrector/themes/table.js";
+import { routeCatalogue, THEMES } from "../src/corrector/common/table.js";
 
 const IDEA_FILES = {
   pt: import.meta.glob("../src/content/ideas/pt/*.js", { eager: true, import: "default" }),

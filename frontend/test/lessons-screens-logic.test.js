@@ -7,7 +7,7 @@ import { describe, expect, it } from "vitest";
 import { bookLesson, CONTENT, findLesson, passagesOf } from "../src/corrector/lessons/content.js";
 import { lessonPlace, lessonQuestion, lessonText, TEXT_LIMIT } from "../src/corrector/lessons/ask.js";
 import { resultText, searchIdeas, shownOnMap, START_VIEW, tilesIn, zoomed } from "../src/corrector/lessons/mapping.js";
-import { clampWidth, draggedWidth, sheetHeight, sheetRest } from "../src/corrector/lessons/dock.js";
+import { clampWidth, draggedWidth, sheetHeight, sheetRest } from "../src/corrector/common/dock.js";
 import { hintClips } from "../src/corrector/lessons/voice.js";
 import { entryClips, entryReadingState, pauseEntryReading, resumeEntryReading, sentenceNow, startEntryReading, stopEntryReading } from "../src/corrector/lessons/entryVoice.js";
 import { readingHolder, readingSetAside, releaseReading, takeReading } from "../src/corrector/reading.js";

@@ -5,7 +5,7 @@
 import { describe, expect, it } from "vitest";
 
 import { kindOf } from "../src/corrector/live/desk.js";
-import { COMPARISON_SCREEN } from "../src/corrector/shell/route.js";
+import { COMPARISON_SCREEN } from "../src/corrector/common/route.js";
 import { COMPARED_BOOKS, PROOF_STEPS, START_ANGLES, angleAt, comparisonFaults, corners, moved, proofLines, shownAngles, triangleOf } from "../src/corrector/library/comparison.js";
 import en from "../src/content/books/comparacao/en.js";
 import pt from "../src/content/books/comparacao/pt.js";

@@ -7,9 +7,9 @@
 import { describe, expect, it, vi } from "vitest";
 
 import { coveredExample, indexChapter, nextStep, passageAround, renderItems } from "../src/corrector/library/chapter.js";
-import { applyingRequest, bookOf, createBooks, diaryDays, doneMark, emptyBook, newId, panelsOf, readLiveView, writeLiveView } from "../src/corrector/library/state.js";
+import { applyingRequest, bookOf, createBooks, diaryDays, doneMark, emptyBook, newId, panelsOf, readLiveView, writeLiveView } from "../src/corrector/common/state.js";
 import { formulaParts, gatherTable, markupPieces, plainText, splitTitle } from "../src/corrector/library/text.js";
-import { closePlayer, fetchClip, fetchWithRetry, minutesLeft, playerState, nextToRead, readShortAside, readingOrder, sentenceAt, setPlayer, lessThanMinute } from "../src/corrector/library/voice.js";
+import { closePlayer, fetchClip, fetchWithRetry, minutesLeft, playerState, nextToRead, readShortAside, readingOrder, sentenceAt, setPlayer, lessThanMinute } from "../src/corrector/common/voice.js";
 import { asksForCheck, bookWork, checkLine, forgetWorkForTesting, sheetStanding, signsOf, solvedValue } from "../src/corrector/library/work.js";
 
 const block = (id, tipo, texto = "t", more = {}) => ({ id, tipo, texto, ...more });

@@ -8,7 +8,7 @@ import { describe, expect, it, vi } from "vitest";
 
 // The online service: offline unless a test answers for it.
 const online = vi.hoisted(() => ({ answer: null }));
-vi.mock("../src/corrector/shell/shared.js", () => ({ invoke: async (name, args) => (online.answer ? online.answer(name, args) : { ok: false, refused: "offline" }) }));
+vi.mock("../src/corrector/common/shared.js", () => ({ invoke: async (name, args) => (online.answer ? online.answer(name, args) : { ok: false, refused: "offline" }) }));
 
 const { Scene } = await import("../src/corrector/scenes/Scene.jsx");
 const { SCENES } = await import("../src/corrector/scenes/scenes.js");

@@ -28,9 +28,8 @@ import {
   spokenAt,
   stateAt,
 } from "../src/corrector/scenes/engine.js";
-import { hearOnce } from "../src/corrector/live/voice.js";
-import { timedWords } from "../src/corrector/intro/film.js";
-import { clipFaults, clipTimings, fetchAhead, introClip, sceneClip, sentencesOf, sentenceStarts } from "../src/corrector/scenes/clips.js";
+import { hearOnce } from "../src/corrector/scenes/voice.js";
+import { clipFaults, clipTimings, fetchAhead, introClip, sceneClip, sentencesOf, sentenceStarts, timedWords } from "../src/corrector/scenes/clips.js";
 import EXACT from "../src/corrector/scenes/exact.json";
 import { SCENES } from "../src/corrector/scenes/scenes.js";
 import en from "../src/corrector/words/figures-en.js";

@@ -29,7 +29,7 @@ function sourceFiles(folder) {
 
 // The specifiers a module names: static imports, re-exports, and the string
 // literals given to `import()`.
-function specifiersOf(file, text) {
+export function specifiersOf(file, text) {
   const parsed = parseSync(file, text);
   if (parsed.errors.length) {
     throw new Error(`${file}: ${parsed.errors[0].message}`);
@@ -47,6 +47,27 @@ function specifiersOf(file, text) {
     if (literal) named.push({ specifier: literal[2], lazy: true });
   }
   return named;
+}
+
+// The patterns given to `import.meta.glob` as string literals (a leading
+// "!", which leaves files out, dropped).
+export function globsOf(file, text) {
+  if (!text.includes("import.meta.glob")) return [];
+  const found = [];
+  const visit = (node) => {
+    if (Array.isArray(node)) return node.forEach(visit);
+    if (!node || typeof node !== "object") return;
+    const callee = node.type === "CallExpression" ? node.callee : null;
+    if (callee?.type === "MemberExpression" && callee.object?.type === "MetaProperty" && callee.property?.name === "glob") {
+      const first = node.arguments[0];
+      for (const literal of first?.type === "ArrayExpression" ? first.elements : [first]) {
+        if (literal?.type === "Literal" && typeof literal.value === "string") found.push(literal.value.replace(/^!/, ""));
+      }
+    }
+    for (const value of Object.values(node)) if (value && typeof value === "object") visit(value);
+  };
+  visit(parseSync(file, text).program);
+  return found;
 }
 
 // file -> [{ to, lazy }], among the files under `folder` only.

@@ -6,7 +6,7 @@ import "../../src/corrector/corrector.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
-import { useAppearanceApplier } from "../../src/corrector/appearance.js";
+import { useAppearanceApplier } from "../../src/corrector/common/appearance.js";
 import { Figure } from "../../src/corrector/figures/Figure.jsx";
 import { FIGURES } from "../../src/corrector/figures/samples.js";
 import { words } from "../../src/corrector/strings.js";

@@ -5,7 +5,7 @@ import { useEffect, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { listenProgress } from "../../frame/client.js";
 import { words } from "../strings.js";
-import { invoke } from "../shell/shared.js";
+import { invoke } from "../common/shared.js";
 
 const CARRIED_MS = 6000;
 

@@ -7,7 +7,7 @@ import { Button } from "../../components/Button.jsx";
 import { isComputer } from "../device.js";
 import { words } from "../strings.js";
 import { dayAndMonth, timeOfDay } from "../words/format.js";
-import { invoke, pageList } from "../shell/shared.js";
+import { invoke, pageList } from "../common/shared.js";
 import { copyPlace, joinLearnt, localDay, sendCopy } from "./copies.js";
 
 // A hidden file chooser behind a button.

@@ -4,16 +4,16 @@
 import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
-import { useAppearanceSetting } from "../appearance.js";
+import { useAppearanceSetting } from "../common/appearance.js";
 import { changedAt, usePageList } from "../pages/list.js";
 import { pagesInAccount } from "../pages.js";
 import { isOffered } from "../practice/table.js";
 import { learningHelpOn, keepLearningHelp } from "../screens/learningHelp.js";
 import { words } from "../strings.js";
 import { dayAndMonth } from "../words/format.js";
-import { invoke, pageList } from "../shell/shared.js";
-import { markNoticesRead, readNotices } from "../shell/notices.js";
-import { readKey, writeKey } from "../shell/storage.js";
+import { invoke, pageList } from "../common/shared.js";
+import { markNoticesRead, readNotices } from "../common/notices.js";
+import { readKey, writeKey } from "../common/storage.js";
 import { openIntro } from "../intro/IntroLayer.jsx";
 import { FileButton, MakeCopySheet, restoreFile } from "./Copies.jsx";
 import { keepingPhotos, photoLibraryOffered, turnKeepingPhotos } from "./photos.js";

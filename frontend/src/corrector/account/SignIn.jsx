@@ -6,7 +6,7 @@ import { useEffect, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { currentLocale, localeName, offeredLocales, storeLocale, timeZone } from "../../frame/locale.js";
 import { words } from "../strings.js";
-import { invoke } from "../shell/shared.js";
+import { invoke } from "../common/shared.js";
 import { CODE_LENGTH, RESEND_SECONDS, codeOf, deviceNameOf, refusalOf } from "./codes.js";
 import { ScreenHelp } from "../help/ScreenHelp.jsx";
 

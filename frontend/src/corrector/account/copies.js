@@ -2,7 +2,7 @@
 // "copied" screen), the file or received copy waiting for the restore screen,
 // sending a chosen file in pieces, and joining the learnt records of a
 // restored copy into local storage.
-import { readJson, writeJson } from "../shell/storage.js";
+import { readJson, writeJson } from "../common/storage.js";
 
 export const PIECE_BYTES = 1_048_576;
 const SLICE_BYTES = 32_768;

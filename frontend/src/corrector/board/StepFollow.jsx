@@ -7,7 +7,7 @@ import { Suspense, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { loadable, ModuleBoundary } from "../../frame/loadable.jsx";
 import { words } from "../strings.js";
-import { readSession, writeSession } from "../shell/storage.js";
+import { readSession, writeSession } from "../common/storage.js";
 import { replayable } from "./replay.js";
 import "./follow.css";
 

@@ -3,8 +3,8 @@
 // and played; the sentence being read is the one of the clip's marks whose
 // moment has passed last. The reading is a short one: a chapter being read
 // aloud is set aside while it plays and comes back, paused, when it ends.
-import { readVoice } from "../library/state.js";
-import { fetchWithRetry, sentenceAt } from "../library/voice.js";
+import { readVoice } from "../common/state.js";
+import { fetchWithRetry, sentenceAt } from "../common/voice.js";
 import { releaseReading, takeReading } from "../reading.js";
 
 // The clips of a figure's `voices` for a voice: one clip or a list of them.

@@ -6,7 +6,7 @@
 import { Fragment, useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
-import { invoke } from "../shell/shared.js";
+import { invoke } from "../common/shared.js";
 import { words } from "../strings.js";
 import { currentHelp } from "./content.js";
 import { ArticleBody, Inline } from "./Pieces.jsx";

@@ -7,7 +7,7 @@ import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import pkg from "../../../package.json";
-import { invoke } from "../shell/shared.js";
+import { invoke } from "../common/shared.js";
 import { words } from "../strings.js";
 import { accountNumber, deviceText, MESSAGE_LIMIT, messageLength, refusalText, sendMessage } from "./talk.js";
 

@@ -6,7 +6,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { lightParts, saidShare } from "../scenes/engine.js";
-import { readVoice } from "../library/state.js";
+import { readVoice } from "../common/state.js";
 import { currentLocale } from "../../frame/locale.js";
 import { clipSource, clipTimings, fetchAhead, introClip } from "../scenes/clips.js";
 import { words } from "../strings.js";

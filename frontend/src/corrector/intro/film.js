@@ -95,24 +95,6 @@ export function captionShare(timeline, t) {
   return Math.min(1, Math.max(0, (t - moment.start) / (moment.dur * 0.85)));
 }
 
-// A spoken clip's words timed across its length: each word takes a share
-// of the clip by its letters (a pause after a comma or a full stop counts
-// as two letters more), so that the caption is lit as the voice goes.
-// Answers a caption record {text, dur, words: [[word, start, end]]}.
-export function timedWords(text, seconds) {
-  const list = String(text ?? "").split(/\s+/).filter(Boolean);
-  const weight = (word) => [...word].length + (/[,.;:!?…]$/.test(word) ? 2 : 0);
-  const total = list.reduce((sum, word) => sum + weight(word), 0);
-  const length = Number.isFinite(seconds) && seconds > 0 ? seconds : 0;
-  let at = 0;
-  const words = list.map((word) => {
-    const start = total === 0 ? 0 : (at / total) * length;
-    at += weight(word);
-    return [word, start, total === 0 ? 0 : (at / total) * length];
-  });
-  return { text: list.join(" "), dur: length, words };
-}
-
 // The moment's time held while its clip is still speaking: the film does
 // not leave a moment before its voice has finished it.
 export function heldForVoice(timeline, before, next, speaking) {

@@ -10,7 +10,7 @@ import { currentNotation } from "../notation.js";
 import { askLesson } from "../questions/ask.js";
 import { QuestionBox } from "../questions/QuestionBox.jsx";
 import { AnswerModes } from "../screens/AnswerModes.jsx";
-import { invoke } from "../shell/shared.js";
+import { invoke } from "../common/shared.js";
 import { words } from "../strings.js";
 import { lessonPlace, lessonQuestion } from "./ask.js";
 import { runsText } from "./content.js";

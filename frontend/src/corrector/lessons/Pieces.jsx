@@ -9,7 +9,7 @@ import { Figure } from "../figures/Figure.jsx";
 import { KINDS } from "../figures/notation.js";
 import { SceneBeside } from "../scenes/SceneBeside.jsx";
 import { words } from "../strings.js";
-import { openEntry } from "./dock.js";
+import { openEntry } from "../common/dock.js";
 import { litRuns, shownAtStep } from "./steps.js";
 
 export function Runs({ runs, inDock = false, lit = null }) {

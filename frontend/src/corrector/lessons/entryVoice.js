@@ -6,8 +6,8 @@
 // or played ends the reading.
 import { useSyncExternalStore } from "react";
 
-import { readVoice } from "../library/state.js";
-import { fetchWithRetry } from "../library/voice.js";
+import { readVoice } from "../common/state.js";
+import { fetchWithRetry } from "../common/voice.js";
 import { releaseReading, takeReading } from "../reading.js";
 
 export function entryClips(entry, voice) {

@@ -5,7 +5,7 @@
 // live under "lumaro-mapa". A storage that fails is ignored.
 import { useSyncExternalStore } from "react";
 
-import { readJson, writeJson } from "../shell/storage.js";
+import { readJson, writeJson } from "../common/storage.js";
 
 export const PROGRESS_KEY = "lumaro-progresso";
 export const MAP_KEY = "lumaro-mapa";

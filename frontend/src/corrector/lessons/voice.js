@@ -2,8 +2,8 @@
 // clip of the chosen voice fetched through "voice_clip" and played once; a
 // hint opened while another is heard takes its place. A clip that cannot be
 // had leaves the hint to be read.
-import { readVoice } from "../library/state.js";
-import { fetchWithRetry } from "../library/voice.js";
+import { readVoice } from "../common/state.js";
+import { fetchWithRetry } from "../common/voice.js";
 import { cardKey } from "./content.js";
 import { lessonClips } from "./steps.js";
 

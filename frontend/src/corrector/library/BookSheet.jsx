@@ -10,7 +10,7 @@ import { Button } from "../../components/Button.jsx";
 import { AnswerModes } from "../screens/AnswerModes.jsx";
 import { words } from "../strings.js";
 import { Marked } from "./Pieces.jsx";
-import { books, doneMark } from "./state.js";
+import { books, doneMark } from "../common/state.js";
 import { bookWork, checkLine, markSheet, sheetStanding } from "./work.js";
 import { Balance, moveText } from "./Worked.jsx";
 

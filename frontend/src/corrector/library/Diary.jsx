@@ -8,7 +8,7 @@ import { words } from "../strings.js";
 import { bookIn, loadChapter, useCatalogueState } from "./catalogue.js";
 import { indexChapter } from "./chapter.js";
 import { NoBook, Opening } from "./Pieces.jsx";
-import { books, diaryDays, readStopBefore, useBook, writeStopBefore } from "./state.js";
+import { books, diaryDays, readStopBefore, useBook, writeStopBefore } from "../common/state.js";
 
 const lw = () => words.libraryWords;
 const dayKey = (ms) => new Date(ms).toDateString();

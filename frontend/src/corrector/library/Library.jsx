@@ -3,15 +3,15 @@
 import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
-import { COMPARISON_SCREEN, FIGURES_SCREEN } from "../shell/route.js";
+import { COMPARISON_SCREEN, FIGURES_SCREEN } from "../common/route.js";
 import { words } from "../strings.js";
 import { bookIn, isEnglish, loadChapter, useCatalogueState } from "./catalogue.js";
 import { indexChapter } from "./chapter.js";
 import { COMPARED_BOOKS } from "./comparison.js";
 import { Cover, Marked, NoBook, Opening } from "./Pieces.jsx";
 import { BOOK_IDEAS, presentation, shelves } from "./shelf.js";
-import { books, lastRead, useBook } from "./state.js";
-import { startReadingAloud } from "./voice.js";
+import { books, lastRead, useBook } from "../common/state.js";
+import { startReadingAloud } from "../common/voice.js";
 
 const lw = () => words.libraryWords;
 const courseName = (course) => words.themeWords.domains[course] ?? course;

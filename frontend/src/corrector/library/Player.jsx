@@ -4,13 +4,13 @@
 // no voice to be had on this device.
 import { useEffect, useRef } from "react";
 
-import { invoke } from "../shell/shared.js";
+import { invoke } from "../common/shared.js";
 import { words } from "../strings.js";
 import { Button } from "../../components/Button.jsx";
 import { coveredExample } from "./chapter.js";
 import { releaseReading, takeReading } from "../reading.js";
-import { books, readStopBefore, readVoice } from "./state.js";
-import { clipsOf, closePlayer, fetchWithRetry, lessThanMinute, minutesLeft, nextToRead, playerState, readingOrder, sentenceAt, setPlayer, usePlayer } from "./voice.js";
+import { books, readStopBefore, readVoice } from "../common/state.js";
+import { clipsOf, closePlayer, fetchWithRetry, lessThanMinute, minutesLeft, nextToRead, playerState, readingOrder, sentenceAt, setPlayer, usePlayer } from "../common/voice.js";
 
 const lw = () => words.libraryWords;
 const SPEEDS = [0.75, 1, 1.25, 1.5];

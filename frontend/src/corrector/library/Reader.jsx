@@ -7,7 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { MathText } from "../../components/MathText.jsx";
 import { Button } from "../../components/Button.jsx";
-import { invoke } from "../shell/shared.js";
+import { invoke } from "../common/shared.js";
 import { words } from "../strings.js";
 import { BookSheet } from "./BookSheet.jsx";
 import { FAILED, bookIn, isEnglish, useCatalogueState, useChapter } from "./catalogue.js";
@@ -16,17 +16,17 @@ import { BookTable, ChapterFoot, ContentsPanel, FoldedAnswer, MarginPanel, Resiz
 import { Marked, NoBook, Opening, Sheet } from "./Pieces.jsx";
 import { Player } from "./Player.jsx";
 import { presentation } from "./shelf.js";
-import { EXAMPLE_MODES, applyingRequest, books, clampWidth, newId, readLiveView, readPanels, useBook, writeLiveView, writePanels } from "./state.js";
+import { EXAMPLE_MODES, applyingRequest, books, clampWidth, newId, readLiveView, readPanels, useBook, writeLiveView, writePanels } from "../common/state.js";
 import { formulaParts, plainText, splitTitle } from "./text.js";
 import { OtherWayAnswer, AllSteps, MoreExamples, WhatIfAnswer, WhyAnswer } from "./Worked.jsx";
 import { tableLinks } from "./links.js";
-import { setPlayer, usePlayer } from "./voice.js";
+import { setPlayer, usePlayer } from "../common/voice.js";
 import { asksForCheck } from "./work.js";
-import { openEntry } from "../lessons/dock.js";
+import { openEntry } from "../common/dock.js";
 import { openTool } from "../tools/dock.js";
 import { Figure } from "../figures/Figure.jsx";
-import { handToLive } from "../live/handover.js";
-import { tabOf } from "../shell/history.js";
+import { handToLive } from "../common/handover.js";
+import { tabOf } from "../common/history.js";
 
 const lw = () => words.libraryWords;
 const PLACE_AFTER_MS = 800;

@@ -7,7 +7,7 @@ import katex from "katex";
 
 import { isLive, readFigure } from "../figures/notation.js";
 import { ASIDE_KINDS } from "./chapter.js";
-import { MODES } from "./state.js";
+import { MODES } from "../common/state.js";
 import { markupPieces, plainText } from "./text.js";
 
 export const BLOCK_TYPES = Object.freeze(["title", "heading", "subheading", "para", "example", "item", "formula", "exercises", "exercise", "table", "figure", "footnote"]);

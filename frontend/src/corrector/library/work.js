@@ -2,7 +2,7 @@
 // "book_work" operations, each answer kept until the page reloads by its
 // operation and arguments (a failure is not kept, so it is asked again), and
 // the marking of an exercise sheet through "mark_lines".
-import { invoke } from "../shell/shared.js";
+import { invoke } from "../common/shared.js";
 
 const kept = new Map();
 

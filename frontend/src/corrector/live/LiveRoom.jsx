@@ -9,14 +9,14 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText, typeset } from "../../components/MathText.jsx";
 import { loadChapter } from "../library/catalogue.js";
-import { BOOKS_KEY, readVoice } from "../library/state.js";
+import { BOOKS_KEY, readVoice } from "../common/state.js";
 import { plainText } from "../library/text.js";
 import { MAPS, contentLanguage, loadIdea } from "../lessons/content.js";
 import { lineStatus } from "../pages/marking.js";
-import { lessonForSlip } from "../themes/progress.js";
-import { themeNamed } from "../themes/table.js";
-import { catalogue, invoke, pageList } from "../shell/shared.js";
-import { readJson, readKey, readSession, writeKey, writeSession } from "../shell/storage.js";
+import { lessonForSlip } from "../practice/progress.js";
+import { themeNamed } from "../common/table.js";
+import { invoke, pageList } from "../common/shared.js";
+import { readJson, readKey, readSession, writeKey, writeSession } from "../common/storage.js";
 import { slips, words } from "../strings.js";
 import {
   KEEP_AFTER_MS,
@@ -62,8 +62,8 @@ import {
 } from "./desk.js";
 import { SceneBeside } from "../scenes/SceneBeside.jsx";
 import { READ_DELAY_MS } from "../screens/ink.js";
-import { takeHanded } from "./handover.js";
-import { TAIL_MS, openMicrophone, speak } from "./voice.js";
+import { takeHanded } from "../common/handover.js";
+import { TAIL_MS, openMicrophone, speak } from "../scenes/voice.js";
 
 import "./live.css";
 
@@ -252,7 +252,7 @@ function Slates({ slates, at, onAt, part, speaking }) {
   );
 }
 
-export function LiveRoom({ visible, service, width }) {
+export function LiveRoom({ visible, service, width, catalogue }) {
   const w = lw();
   const [desk, setDesk] = useState(null);
   const [recent, setRecent] = useState([]);

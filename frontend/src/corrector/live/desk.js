@@ -4,7 +4,7 @@
 // turn sends about the desk, the links the tutor offers, the refusals, and
 // the rules by which the tutor steps in.
 import { SCENE_CATALOGUE } from "../scenes/catalogue.js";
-import { normaliseRoute } from "../shell/route.js";
+import { normaliseRoute } from "../common/route.js";
 
 export const MOST_TABS = 40;
 export const MOST_LOADED = 3;

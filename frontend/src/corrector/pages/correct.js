@@ -1,6 +1,6 @@
 // Correcting a line that was read wrongly: which lines can be corrected, when
 // a correction can be kept, what is sent to preview it and what keeps it.
-import { rowsOf } from "../screens/write.js";
+import { rowsOf } from "./write.js";
 
 // A line read from a photograph or from handwriting, or a correction of one.
 export function correctable(line) {

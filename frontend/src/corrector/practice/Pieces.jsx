@@ -6,7 +6,7 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { currentNotation, localizeLatex, ruleToRemember, toLatex, words } from "../strings.js";
 import { CLEAN_CODES, usePageList } from "../pages/list.js";
-import { pageList } from "../shell/shared.js";
+import { pageList } from "../common/shared.js";
 import { pageSlip, slipsToPractise } from "./choose.js";
 import { exercisesOf, keepUnits, taskIn } from "./table.js";
 

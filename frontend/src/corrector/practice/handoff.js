@@ -1,6 +1,6 @@
 // Which exercise a written page answers, kept beside the page
 // ("lumaro-practice-pages") so that the page is marked as that exercise.
-import { readJson, writeJson } from "../shell/storage.js";
+import { readJson, writeJson } from "../common/storage.js";
 
 export const PRACTICE_PAGES = "lumaro-practice-pages";
 

@@ -6,7 +6,7 @@ import { createPortal } from "react-dom";
 
 import { Button } from "../../components/Button.jsx";
 import { words } from "../strings.js";
-import { invoke } from "../shell/shared.js";
+import { invoke } from "../common/shared.js";
 import { askLesson, keepPageQuestion, lineNumber, pageEntry, pagePlace, pageQuestionRecord, readPageQuestions, slipFactOf } from "./ask.js";
 import { QuestionBox } from "./QuestionBox.jsx";
 

@@ -7,7 +7,7 @@ import { useEffect, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { words } from "../strings.js";
-import { invoke as shellInvoke } from "../shell/shared.js";
+import { invoke as shellInvoke } from "../common/shared.js";
 import { canRecord, hear, QUESTION_LIMIT, questionText, refusalText } from "./ask.js";
 
 import "./questions.css";

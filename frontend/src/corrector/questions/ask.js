@@ -3,7 +3,7 @@
 // learner reads when a question is not answered, and dictating a question.
 // Everything here but `askLesson` and `hear` (which call the service) is pure.
 import { lineNotes, lineStatus, numberLines, shownExercises } from "../pages/marking.js";
-import { readJson, writeJson } from "../shell/storage.js";
+import { readJson, writeJson } from "../common/storage.js";
 
 // The longest question, in characters.
 export const QUESTION_LIMIT = 600;

@@ -15,9 +15,9 @@ import { ChevronLeftIcon, ChevronRightIcon, MinusIcon, PauseIcon, PlayIcon, Plus
 import { MathText } from "../../components/MathText.jsx";
 import { currentLocale } from "../../frame/locale.js";
 import { localizeLatex, notationFor } from "../notation.js";
-import { invoke } from "../shell/shared.js";
+import { invoke } from "../common/shared.js";
 import { words } from "../strings.js";
-import { hearOnce } from "../live/voice.js";
+import { hearOnce } from "./voice.js";
 import { CAMERA, FIRST_PACE, LEAD_WAIT, answerTimeline, askRounds, captionAt, clipStartAt, clipsOf, clipsShare, labelOf, lightParts, momentAt, momentTitle, nextPace, saidShare, sceneTimeline, spokenAt, stateAt, writeSay } from "./engine.js";
 import { SCENE_CATALOGUE } from "./catalogue.js";
 import { clipSource, clipTimings, fetchAhead, sceneClip } from "./clips.js";

@@ -6,7 +6,7 @@ import { Suspense } from "react";
 
 import { ModuleBoundary, loadable } from "../../frame/loadable.jsx";
 import { currentLocale } from "../../frame/locale.js";
-import { themeNamed } from "../themes/table.js";
+import { themeNamed } from "../common/table.js";
 import { scenesOf } from "./catalogue.js";
 
 const Board = loadable(() => import("./Scene.jsx").then((module) => ({ default: module.SceneBoard })));

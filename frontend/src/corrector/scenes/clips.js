@@ -11,10 +11,27 @@
 // record's own, else each sentence's words shared out by their letters
 // between the sentence's start and the next one's, else the whole line's
 // words shared out over the clip's length.
-import { timedWords } from "../intro/film.js";
-import { fetchClip } from "../library/voice.js";
+import { fetchClip } from "../common/voice.js";
 
 export const VOICES = Object.freeze(["eve", "rex"]);
+
+// A spoken clip's words timed across its length: each word takes a share
+// of the clip by its letters (a pause after a comma or a full stop counts
+// as two letters more), so that the caption is lit as the voice goes.
+// Answers a caption record {text, dur, words: [[word, start, end]]}.
+export function timedWords(text, seconds) {
+  const list = String(text ?? "").split(/\s+/).filter(Boolean);
+  const weight = (word) => [...word].length + (/[,.;:!?…]$/.test(word) ? 2 : 0);
+  const total = list.reduce((sum, word) => sum + weight(word), 0);
+  const length = Number.isFinite(seconds) && seconds > 0 ? seconds : 0;
+  let at = 0;
+  const words = list.map((word) => {
+    const start = total === 0 ? 0 : (at / total) * length;
+    at += weight(word);
+    return [word, start, total === 0 ? 0 : (at / total) * length];
+  });
+  return { text: list.join(" "), dur: length, words };
+}
 
 // The voice a line is said in.
 export const voiceFor = (language, chosen) => (language === "en" ? "eve" : chosen === "rex" ? "rex" : "eve");

@@ -8,7 +8,7 @@ import { useEffect, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { currentNotation, isComputer, words } from "../strings.js";
 import { freshLines, photoTrouble, readPhotoLines } from "../pages/sheetPhoto.js";
-import { invoke, notebookCommand } from "../shell/shared.js";
+import { invoke, notebookCommand } from "../common/shared.js";
 import { HandStrip } from "./HandStrip.jsx";
 
 export const ANSWER_MODES = Object.freeze(["keys", "hand", "photo"]);

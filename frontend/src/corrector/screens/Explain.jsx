@@ -10,7 +10,7 @@ import { correctable } from "../pages/correct.js";
 import { explanation, failingNote, stepChain, steppable } from "../pages/explain.js";
 import { createPageLoader } from "../pages/load.js";
 import { lessonFor, practiceFor } from "../pages/offers.js";
-import { invoke, notebookCommand, pageList } from "../shell/shared.js";
+import { invoke, notebookCommand, pageList } from "../common/shared.js";
 import { StepFollow } from "../board/StepFollow.jsx";
 import { PageQuestionSheet } from "../questions/PageQuestions.jsx";
 

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { isComputer, words } from "../strings.js";
-import { invoke } from "../shell/shared.js";
+import { invoke } from "../common/shared.js";
 import { DEFAULT_PEN, MAX_COORDINATE, READ_DELAY_MS, handTrouble, inkOf, readingStrokes, recentRequests, tenth } from "./ink.js";
 import { readPen } from "./sheet.js";
 

@@ -4,10 +4,10 @@
 import { Button } from "../../components/Button.jsx";
 import { dayOf, words } from "../strings.js";
 import { FAULT_CODES, lastFaultPage, usePageList } from "../pages/list.js";
-import { FirstLine, StateLine, Strip } from "../pages/PagePieces.jsx";
-import { pageList } from "../shell/shared.js";
+import { FirstLine, StateLine, Strip } from "../common/PagePieces.jsx";
+import { pageList } from "../common/shared.js";
 import { PracticeToDo } from "../practice/Pieces.jsx";
-import { PhotoButtons } from "./Photo.jsx";
+import { PhotoButtons } from "../common/Photo.jsx";
 
 // The newest unread notice, with its action.
 function NoticeCard({ notice, onNotice }) {

@@ -4,7 +4,7 @@
 import { MathText } from "../../components/MathText.jsx";
 import { toLatex } from "../strings.js";
 import { endKeys, signBar } from "./keys.js";
-import { pendingName } from "./write.js";
+import { pendingName } from "../pages/write.js";
 
 // The line being written as mathematics: the letters that begin a function
 // name are shown as one sign until the name is whole.

@@ -10,8 +10,8 @@ import { MathText } from "../../components/MathText.jsx";
 import { isComputer, toLatex, words } from "../strings.js";
 import { lineStatus, slipTitle } from "../pages/MarkedLines.jsx";
 import { explainable } from "../pages/explain.js";
-import { onSettle, tabSignal } from "../live/tab.js";
-import { invoke } from "../shell/shared.js";
+import { onSettle, tabSignal } from "../common/tab.js";
+import { invoke } from "../common/shared.js";
 import { drawingInk, drawingSize, drawingUnit, referencialFor } from "./axes.js";
 import { DEFAULT_PEN, LINK_WINDOW_MS, READ_DELAY_MS, handTrouble, recentRequests, tenth } from "./ink.js";
 import { keySets } from "./keys.js";
@@ -44,7 +44,7 @@ import {
   strokesForReading,
   writePen,
 } from "./sheet.js";
-import { applyKey, applyKeyRecord, liveNote, previewLines, writesKey } from "./write.js";
+import { applyKey, applyKeyRecord, liveNote, previewLines, writesKey } from "../pages/write.js";
 import { DraftLine, Keyboard, SignBar } from "./KeyPad.jsx";
 
 const AXES_LEFT = 40;

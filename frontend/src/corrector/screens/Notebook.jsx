@@ -2,14 +2,14 @@
 // wide layout it stands beside the page pane.
 import { words } from "../strings.js";
 import { groupByWeek, passes, usePageList } from "../pages/list.js";
-import { PageRow } from "../pages/PagePieces.jsx";
-import { FILTERS } from "../shell/route.js";
-import { pageList } from "../shell/shared.js";
+import { PageRow } from "../common/PagePieces.jsx";
+import { FILTERS } from "../common/route.js";
+import { pageList } from "../common/shared.js";
 import { ExplanationScreen, StepScreen } from "./Explain.jsx";
 import { LineScreen } from "./Line.jsx";
 import { PagePane } from "./Page.jsx";
-import { pagesOfTheme } from "../themes/progress.js";
-import { themeNamed } from "../themes/table.js";
+import { pagesOfTheme } from "../practice/progress.js";
+import { themeNamed } from "../common/table.js";
 
 export function PageListView({ route, nav, wide, current }) {
   const { pages } = usePageList(pageList);

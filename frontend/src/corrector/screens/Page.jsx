@@ -23,16 +23,16 @@ import {
   stripCount,
   stripMarks,
 } from "../pages/marking.js";
-import { debuggingPages, keptNote, noteReadIn } from "../shell/keeping.js";
-import { invoke, notebookCommand, pageList } from "../shell/shared.js";
-import { readJson } from "../shell/storage.js";
+import { debuggingPages, keptNote, noteReadIn } from "../common/keeping.js";
+import { invoke, notebookCommand, pageList } from "../common/shared.js";
+import { readJson } from "../common/storage.js";
 import { PracticeNext, PracticeOffer } from "../practice/Pieces.jsx";
 import { practiceReference } from "../practice/table.js";
 import { PageHead, PageMenu } from "./PageHead.jsx";
 import { SheetPane } from "./SheetPane.jsx";
 import { WhyCard } from "./WhyCard.jsx";
 import { keepLearningHelp, learningHelpOn } from "./learningHelp.js";
-import { PagePhoto, PhotoButtons, ringsOf } from "./Photo.jsx";
+import { PagePhoto, PhotoButtons, ringsOf } from "../common/Photo.jsx";
 
 export { learningHelpOn };
 

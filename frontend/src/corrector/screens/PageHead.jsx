@@ -7,9 +7,9 @@ import { words } from "../strings.js";
 import { correctable } from "../pages/correct.js";
 import { explainable, steppable } from "../pages/explain.js";
 import { shownExercises } from "../pages/marking.js";
-import { invoke, pageList } from "../shell/shared.js";
-import { readJson, writeKey } from "../shell/storage.js";
-import { PhotoButtons } from "./Photo.jsx";
+import { invoke, pageList } from "../common/shared.js";
+import { readJson, writeKey } from "../common/storage.js";
+import { PhotoButtons } from "../common/Photo.jsx";
 import { PageQuestionSheet } from "../questions/PageQuestions.jsx";
 
 // The eyebrow with the page's menu beside it, the title (ticked on a right

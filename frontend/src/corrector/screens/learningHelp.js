@@ -1,7 +1,7 @@
 // The learning help (the page menu's switch): on unless the learner turned it
 // off. With it on, a wrong line opens its explanation and a right one its
 // small steps.
-import { readKey, writeKey } from "../shell/storage.js";
+import { readKey, writeKey } from "../common/storage.js";
 
 const LEARNING_HELP = "lumaro-learning-help";
 

@@ -3,7 +3,7 @@
 // band a stroke belongs to, which bands changed since they were last read,
 // what the eraser takes, the rows the bands make, and where the rows of a
 // page go back when the sheet is opened again.
-import { readKey, writeKey } from "../shell/storage.js";
+import { readKey, writeKey } from "../common/storage.js";
 import { drawingStrokes } from "./axes.js";
 import { DEFAULT_PEN, inkOf, tenth } from "./ink.js";
 

@@ -6,9 +6,9 @@ import { useCallback, useEffect, useRef, useState } from "react";
 
 import { recordPracticePage } from "../practice/handoff.js";
 import { practiceReference } from "../practice/table.js";
-import { invoke, pageList } from "../shell/shared.js";
-import { rowsOf } from "./write.js";
-import { tabSignal } from "../live/tab.js";
+import { invoke, pageList } from "../common/shared.js";
+import { rowsOf } from "../pages/write.js";
+import { tabSignal } from "../common/tab.js";
 
 // "write_page" in its envelope, against the revision read after the page's
 // previous write when there is one, else one read now; a revision conflict

@@ -7,17 +7,17 @@ import { Suspense, useCallback, useEffect, useMemo, useRef, useState, useSyncExt
 import { listenProgress } from "../../frame/client.js";
 import { loadable, ModuleBoundary } from "../../frame/loadable.jsx";
 import { currentLocale, isKnownLocale, offeredLocales, storeLocale } from "../../frame/locale.js";
-import { useAppearanceApplier } from "../appearance.js";
+import { useAppearanceApplier } from "../common/appearance.js";
 import { words } from "../strings.js";
 import { usePageList } from "../pages/list.js";
-import { FirstLine, StateLine } from "../pages/PagePieces.jsx";
+import { FirstLine, StateLine } from "../common/PagePieces.jsx";
 import { Home } from "../screens/Home.jsx";
 import { Notebook, PagesBeside } from "../screens/Notebook.jsx";
 import { LineScreen } from "../screens/Line.jsx";
 import { PageScreen } from "../screens/Page.jsx";
 import { ExplanationScreen, StepScreen } from "../screens/Explain.jsx";
-import { KeepingScreen, PhotoViewer } from "../screens/Photo.jsx";
-import { keeping, keepingNavigates, setDebuggingPages, useKeeping } from "./keeping.js";
+import { KeepingScreen, PhotoViewer } from "../common/Photo.jsx";
+import { keeping, keepingNavigates, setDebuggingPages, useKeeping } from "../common/keeping.js";
 import { Write } from "../screens/Write.jsx";
 import { Practice } from "../practice/Practice.jsx";
 import { Learning } from "../themes/Screens.jsx";
@@ -36,17 +36,18 @@ import { copyPlace } from "../account/copies.js";
 import { MeScreen, followNotice } from "../account/Me.jsx";
 import { EmailScreen, SignIn } from "../account/SignIn.jsx";
 import { LiveRoom } from "../live/LiveRoom.jsx";
-import { onRingDrawing, ringDrawing, startRing, startTab, tabDrawn, tabSignal } from "../live/tab.js";
+import { onRingDrawing, ringDrawing, startRing, startTab, tabDrawn, tabSignal } from "../common/tab.js";
 import { accountOf, gatedScreen } from "./gate.js";
-import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "./history.js";
+import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "../common/history.js";
 import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
 import { createMirror } from "./mirror.js";
-import { addNotice, readNotices, unreadCount } from "./notices.js";
+import { addNotice, readNotices, unreadCount } from "../common/notices.js";
 import { Overlays } from "./Overlays.jsx";
-import { samePlace, sidePlace } from "./route.js";
+import { samePlace, sidePlace } from "../common/route.js";
 import { Blocked, Loading, NotHere } from "./Screens.jsx";
-import { catalogue, invoke, pageList } from "./shared.js";
-import { LOCALE_KEY_READ, readKey, readSession, watchPreferences, writeKey, writeSession } from "./storage.js";
+import { invoke, pageList } from "../common/shared.js";
+import { catalogue } from "./catalogue.js";
+import { LOCALE_KEY_READ, readKey, readSession, watchPreferences, writeKey, writeSession } from "../common/storage.js";
 import { UpdateCard } from "./Update.jsx";
 import { useUpdates } from "./updates.js";
 
@@ -603,7 +604,7 @@ export function CorrectorShell() {
         {body}
         {(liveKept || screen === "live") && !embedded ? (
           <div className="cx-live-layer" hidden={screen !== "live"} inert={screen !== "live" ? true : undefined}>
-            <LiveRoom visible={screen === "live"} service={account?.service === true} width={width} />
+            <LiveRoom visible={screen === "live"} service={account?.service === true} width={width} catalogue={catalogue} />
           </div>
         ) : null}
       </div>

@@ -3,7 +3,7 @@
 // a failure counting as no service): without a configured online service the
 // learner works offline everywhere; with one, signing in comes first, except
 // for help and talking to us.
-import { PAGE_LIKE } from "./route.js";
+import { PAGE_LIKE } from "../common/route.js";
 
 // state: { startup (the start-up answer or null), account (the account status,
 // null until known), emailNeeded, copyOffer (the offer is shown), keepingPhoto,

@@ -2,7 +2,7 @@
 // the wide arrangement follows the width: the side column from 1100 pixels
 // (unless folded), a rail of icons between, and the phone's single column
 // below 900.
-import { readKey, writeKey } from "./storage.js";
+import { readKey, writeKey } from "../common/storage.js";
 
 export const WIDE_FROM = 900;
 export const SIDE_FROM = 1100;

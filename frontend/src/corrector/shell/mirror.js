@@ -7,7 +7,7 @@
 // account's pending list in storage, so an upload lost to a closed window or a
 // missing network is sent again the next time the account is seen. Uploads run
 // one after another, so the service receives the writes in their order.
-import { LOCAL_ACCOUNT, LOCAL_PENDING, LOCAL_PREFERENCES, readJson, readKey, writeJson, writeKey } from "./storage.js";
+import { LOCAL_ACCOUNT, LOCAL_PENDING, LOCAL_PREFERENCES, readJson, readKey, writeJson, writeKey } from "../common/storage.js";
 
 function pendingOf(storage) {
   const all = readJson(LOCAL_PENDING, storage);

@@ -6,7 +6,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { words } from "../strings.js";
-import { addNotice, removeNotices } from "./notices.js";
+import { addNotice, removeNotices } from "../common/notices.js";
 
 export const CHECK_EVERY_MS = 30 * 60 * 1000;
 export const VISIBLE_AFTER_MS = 5 * 60 * 1000;

@@ -27,8 +27,8 @@ import {
   themeDone,
   themesOfPath,
   wayIn,
-} from "./progress.js";
-import { lessonOf, offeredDomains, pathsOf, themeNamed } from "./table.js";
+} from "../practice/progress.js";
+import { lessonOf, offeredDomains, pathsOf, themeNamed } from "../common/table.js";
 
 // The route that opens a theme's lesson on one of its ways in.
 export const lessonRoute = (screen, theme, lesson) => ({ screen, theme: theme.id ?? theme, ...(lesson ? { lesson: lesson.id ?? lesson } : {}) });

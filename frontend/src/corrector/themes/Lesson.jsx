@@ -8,11 +8,11 @@ import { Button } from "../../components/Button.jsx";
 import { isComputer, ruleToRemember, words } from "../strings.js";
 import { Parts } from "../practice/Pieces.jsx";
 import { Practice } from "../practice/Practice.jsx";
-import { PhotoButtons } from "../screens/Photo.jsx";
+import { PhotoButtons } from "../common/Photo.jsx";
 import { lessonRoute } from "./Learn.jsx";
 import { CheckSentence, domainName, ExampleDrawing, Maths, Paragraphs, placeOf, useProgress } from "./Pieces.jsx";
-import { doneElsewhere, lessonExercises, lessonTried, skipAhead, wayIn } from "./progress.js";
-import { lessonOf, themeNamed } from "./table.js";
+import { doneElsewhere, lessonExercises, lessonTried, skipAhead, wayIn } from "../practice/progress.js";
+import { lessonOf, themeNamed } from "../common/table.js";
 
 // The reference a page started here carries.
 export const lessonReference = (theme, lesson) => ({ theme: theme.id, lesson: lesson.id, part: "discover" });

@@ -6,8 +6,8 @@ import { useMemo } from "react";
 import { MathText } from "../../components/MathText.jsx";
 import { currentNotation, localizeLatex, toLatex, words } from "../strings.js";
 import { usePageList } from "../pages/list.js";
-import { pageList } from "../shell/shared.js";
-import { doneExercises, themesOfPath } from "./progress.js";
+import { pageList } from "../common/shared.js";
+import { doneExercises, themesOfPath } from "../practice/progress.js";
 import { readPaths } from "./paths.js";
 
 // Mathematics of the table, in Portuguese school notation, in the learner's

@@ -7,7 +7,7 @@ import { DiscoverScreen, ExerciseScreen, StepsScreen } from "./Lesson.jsx";
 import { LearnScreen, LearnStrip, ThemeScreen, themeOfNow, useCourse } from "./Learn.jsx";
 import { useProgress } from "./Pieces.jsx";
 import { usePaths } from "./paths.js";
-import { themeNamed } from "./table.js";
+import { themeNamed } from "../common/table.js";
 import { words } from "../strings.js";
 
 function Pane({ route, nav, inPane }) {

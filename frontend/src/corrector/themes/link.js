@@ -2,10 +2,10 @@
 // theme of a step's rule), and the next theme after a clean page.
 import { words } from "../strings.js";
 import { offerLesson, offerNextTheme } from "../pages/offers.js";
-import { pageList } from "../shell/shared.js";
+import { pageList } from "../common/shared.js";
 import { readPaths } from "./paths.js";
-import { doneExercises, lessonForSlip, nextLesson, splitThemes, themesOfPath, wayIn } from "./progress.js";
-import { offeredDomains, themeNamed } from "./table.js";
+import { doneExercises, lessonForSlip, nextLesson, splitThemes, themesOfPath, wayIn } from "../practice/progress.js";
+import { offeredDomains, themeNamed } from "../common/table.js";
 
 // The themes that teach the moves a right step names.
 const RULE_THEMES = {

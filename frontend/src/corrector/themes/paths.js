@@ -4,7 +4,7 @@
 // course last visited. Whatever does not fit is dropped when read.
 import { useSyncExternalStore } from "react";
 
-import { readJson, readKey, writeJson } from "../shell/storage.js";
+import { readJson, readKey, writeJson } from "../common/storage.js";
 
 export const PATHS_KEY = "lumaro-paths";
 

@@ -6,7 +6,7 @@
 import { useCallback, useEffect, useState } from "react";
 
 import { currentNotation } from "../notation.js";
-import { readKey, writeKey } from "../shell/storage.js";
+import { readKey, writeKey } from "../common/storage.js";
 import { newSeed } from "./simulate.js";
 
 export const WIDTH_KEY = "lumaro-ferramentas-largura";

@@ -2,8 +2,8 @@
 // first line as mathematics and one row of the list.
 import { MathText } from "../../components/MathText.jsx";
 import { notationFor, toLatex, when, words } from "../strings.js";
-import { PageThumbnail } from "../screens/Photo.jsx";
-import { changedAt, stateLine } from "./list.js";
+import { PageThumbnail } from "./Photo.jsx";
+import { changedAt, stateLine } from "../pages/list.js";
 
 export function Strip({ strip }) {
   if (!Array.isArray(strip) || strip.length === 0) return null;

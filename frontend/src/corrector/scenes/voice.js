@@ -1,9 +1,10 @@
-// The live room's voice: the tutor's spoken parts fetched one by one and
-// played in order (the next fetched while the current one plays), and the
-// learner's microphone with a small voice-activity detector that reports
-// when speech starts and stops, the recording's pieces as they come, and
-// each finished utterance as one recording.
-import { clipAddress } from "../library/voice.js";
+// The spoken voice of the live room and of the scenes' questions: the
+// tutor's spoken parts fetched one by one and played in order (the next
+// fetched while the current one plays), and the learner's microphone with a
+// small voice-activity detector that reports when speech starts and stops,
+// the recording's pieces as they come, and each finished utterance as one
+// recording.
+import { clipAddress } from "../common/voice.js";
 
 const POLL_MS = 50;
 const SPEECH_LEVEL = 0.03;

@@ -2,8 +2,8 @@
 // summaries of `list_page_markings`: `verdict`, `practice`, `lesson`,
 // `slips`): pure functions of the table and the pages.
 import { CLEAN_CODES } from "../pages/list.js";
-import { slipsToPractise } from "../practice/choose.js";
-import { PATHS, pathsOf, shownThemes } from "./table.js";
+import { slipsToPractise } from "./choose.js";
+import { PATHS, pathsOf, shownThemes } from "../common/table.js";
 
 const list = (value) => (Array.isArray(value) ? value : []);
 

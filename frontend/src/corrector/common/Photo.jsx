@@ -8,8 +8,8 @@ import { formatNumber, isComputer, words } from "../strings.js";
 import { createAssetReader } from "../pages/assets.js";
 import { lineStatus, numberLines, shownExercises } from "../pages/marking.js";
 import { clampView, doubleTap, FIT, fitted, isDoubleTap, isTap, scaleText, zoomAbout, zoomed } from "../pages/viewer.js";
-import { keeping } from "../shell/keeping.js";
-import { invoke } from "../shell/shared.js";
+import { keeping } from "./keeping.js";
+import { invoke } from "./shared.js";
 
 export const assets = createAssetReader(invoke);
 

@@ -4,7 +4,7 @@
 // stops reading before each example. A storage that fails means defaults.
 import { useSyncExternalStore } from "react";
 
-import { readJson, readKey, writeJson, writeKey } from "../shell/storage.js";
+import { readJson, readKey, writeJson, writeKey } from "./storage.js";
 
 export const BOOKS_KEY = "lumaro-livros";
 export const PANELS_KEY = "lumaro-livro-paineis";

@@ -4,7 +4,7 @@
 // left, and the one player whose state lives across screens until reload.
 import { useSyncExternalStore } from "react";
 
-import { invoke } from "../shell/shared.js";
+import { invoke } from "./shared.js";
 
 export const RETRY_MS = 1500;
 

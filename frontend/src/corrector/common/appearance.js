@@ -4,8 +4,8 @@
 // stored value counts as absent.
 import { useEffect, useSyncExternalStore } from "react";
 
-import { APPEARANCE_KEY, isMode, setRootMode } from "../frame/colorMode.js";
-import { writeKey } from "./shell/storage.js";
+import { APPEARANCE_KEY, isMode, setRootMode } from "../../frame/colorMode.js";
+import { writeKey } from "./storage.js";
 
 export const APPEARANCE_SETTINGS = ["system", "light", "dark"];
 
