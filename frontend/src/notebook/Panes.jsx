@@ -119,7 +119,7 @@ function useShortSplit(enabled, { body, lead, rest, divider }) {
     const observer = globalThis.ResizeObserver ? new ResizeObserver(() => check()) : null;
     for (const pane of [lead.current, rest.current]) for (const child of pane?.children ?? []) observer?.observe(child);
     return () => observer?.disconnect();
-  });
+  }, [enabled, state.stacked, check]);
   useEffect(() => {
     if (!enabled) return undefined;
     const resized = () => {
