@@ -148,8 +148,14 @@ function Drawing({ lang, focus, onPick, courses }) {
     chosen.current = true;
     setView(change);
   };
+  // The idea in focus is brought into the view: centred once the learner has
+  // moved the view, else only when it lies outside, so that its tile loads
+  // and the fitted view takes it in.
   useEffect(() => {
-    if (focus?.lugar && chosen.current) setView((now) => centredOn(now, focus.lugar));
+    const place = focus?.lugar;
+    if (!place) return;
+    const inside = (now) => place.x >= now.x && place.x <= now.x + now.width && place.y >= now.y && place.y <= now.y + now.height;
+    setView((now) => (chosen.current || !inside(now) ? centredOn(now, place) : now));
   }, [focus?.id]);
   useLayoutEffect(() => {
     const element = svg.current;
