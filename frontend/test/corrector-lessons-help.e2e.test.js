@@ -293,6 +293,77 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await context.close();
   });
 
+  // The wide map's drawing, read inside the page: the box, the ideas and
+  // names on the screen, the threads' ends, and the names each thread or
+  // other name runs into.
+  const drawnMap = () => {
+    const svg = document.querySelector(".cx-map-drawing svg");
+    const box = svg.getBoundingClientRect();
+    const matrix = svg.getScreenCTM();
+    const onScreen = (x, y) => new DOMPoint(x, y).matrixTransform(matrix);
+    const names = [...svg.querySelectorAll(".cx-map-point text")].map((text) => ({ name: text.textContent, rect: text.getBoundingClientRect() }));
+    const discs = [...svg.querySelectorAll(".cx-map-point circle")].map((circle) => circle.getBoundingClientRect());
+    const threads = [...svg.querySelectorAll(".cx-map-thread")].map((line) => [onScreen(+line.getAttribute("x1"), +line.getAttribute("y1")), onScreen(+line.getAttribute("x2"), +line.getAttribute("y2"))]);
+    // Whether the segment a–b passes through the rectangle, sampled finely.
+    const crosses = ([a, b], r) => {
+      for (let i = 0; i <= 200; i += 1) {
+        const x = a.x + ((b.x - a.x) * i) / 200;
+        const y = a.y + ((b.y - a.y) * i) / 200;
+        if (x > r.left + 1 && x < r.right - 1 && y > r.top + 1 && y < r.bottom - 1) return true;
+      }
+      return false;
+    };
+    const meet = (p, q) => Math.min(p.right, q.right) - Math.max(p.left, q.left) > 1 && Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top) > 1;
+    const all = [...names.map((n) => n.rect), ...discs];
+    const span = { width: Math.max(...all.map((r) => r.right)) - Math.min(...all.map((r) => r.left)), height: Math.max(...all.map((r) => r.bottom)) - Math.min(...all.map((r) => r.top)) };
+    const faults = [];
+    for (const [i, label] of names.entries()) {
+      if (threads.some((thread) => crosses(thread, label.rect))) faults.push(`a thread crosses “${label.name}”`);
+      for (const other of names.slice(i + 1)) if (meet(label.rect, other.rect)) faults.push(`“${label.name}” overlaps “${other.name}”`);
+      if (label.rect.left < box.left || label.rect.right > box.right || label.rect.top < box.top || label.rect.bottom > box.bottom) faults.push(`“${label.name}” leaves the drawing`);
+    }
+    return {
+      faults,
+      fills: span.width >= box.width * 0.75 || span.height >= box.height * 0.75,
+      smallestName: Math.min(...names.map((n) => n.rect.height)),
+      width: +svg.getAttribute("viewBox").split(" ")[2],
+      apart: Math.hypot(discs[0].x - discs[1].x, discs[0].y - discs[1].y),
+    };
+  };
+
+  it.each([
+    ["pt-BR", "light"],
+    ["pt-BR", "dark"],
+    ["en", "light"],
+    ["en", "dark"],
+  ])("lays the wide map out to fill its drawing, its names clear of the threads and of each other, and zooms in %s, %s", async (locale, scheme) => {
+    const { context, page, errors } = await open({ width: 1280, height: 832, locale, scheme });
+    const pt = locale === "pt-BR";
+    await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();
+    await goTo(page, { screen: "mapa", depth: 1 });
+    const drawing = page.getByRole("img", { name: pt ? "O desenho do mapa" : "The drawing of the map" });
+    await expect.poll(() => drawing.locator(".cx-map-point").count()).toBe(6);
+    await expect.poll(async () => (await page.evaluate(drawnMap)).fills).toBe(true);
+    const fitted = await page.evaluate(drawnMap);
+    expect(fitted.faults).toEqual([]);
+    expect(fitted.smallestName).toBeGreaterThanOrEqual(14);
+    // Zooming in narrows the view and draws the ideas further apart; the
+    // names keep their size and stay clear of the threads.
+    const zoomIn = page.getByRole("button", { name: pt ? "Aproximar" : "Zoom in" });
+    expect(await zoomIn.isEnabled()).toBe(true);
+    await zoomIn.click();
+    await expect.poll(async () => (await page.evaluate(drawnMap)).width).toBeCloseTo(fitted.width * 0.8, 3);
+    const closer = await page.evaluate(drawnMap);
+    expect(closer.apart).toBeGreaterThan(fitted.apart * 1.2);
+    expect(closer.smallestName).toBeGreaterThanOrEqual(14);
+    expect(closer.faults.filter((fault) => !fault.endsWith("leaves the drawing"))).toEqual([]);
+    await page.getByRole("button", { name: pt ? "Afastar" : "Zoom out" }).click();
+    await expect.poll(async () => (await page.evaluate(drawnMap)).width).toBeCloseTo(fitted.width, 3);
+    await page.screenshot({ path: path.join(ARTIFACTS, `corrector-map-drawing-${locale}-${scheme}.png`) });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("drags the entry dock: wider at the side, kept for the next time; as a sheet, full height or closed", async () => {
     const drag = async (page, handle, dx, toY = null) => {
       const box = await handle.boundingBox();

@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 
 import { bookLesson, CONTENT, findLesson, passagesOf } from "../src/corrector/lessons/content.js";
 import { lessonPlace, lessonQuestion, lessonText, TEXT_LIMIT } from "../src/corrector/lessons/ask.js";
-import { resultText, searchIdeas, shownOnMap, START_VIEW, tilesIn, zoomed } from "../src/corrector/lessons/mapping.js";
+import { fittedMap, placedLabels, resultText, searchIdeas, segmentMeetsBox, shownOnMap, START_VIEW, tilesIn, zoomed } from "../src/corrector/lessons/mapping.js";
 import { clampWidth, draggedWidth, sheetHeight, sheetRest } from "../src/corrector/common/dock.js";
 import { hintClips } from "../src/corrector/lessons/voice.js";
 import { entryClips, entryReadingState, pauseEntryReading, resumeEntryReading, sentenceNow, startEntryReading, stopEntryReading } from "../src/corrector/lessons/entryVoice.js";
@@ -50,6 +50,33 @@ describe("the map", () => {
     const out = zoomed(START_VIEW, 2);
     expect(out.x + out.width / 2).toBe(START_VIEW.x + START_VIEW.width / 2);
     expect(out.width).toBe(2800);
+  });
+
+  it("fits the view to the ideas and their names, and sets each name where no thread crosses it", () => {
+    // A thread straight down from a: a's name goes beside it, not under it.
+    const points = [
+      { id: "a", nome: "Alpha", x: 0, y: 0 },
+      { id: "b", nome: "Beta", x: 0, y: 300 },
+      { id: "c", nome: "Gamma", x: 400, y: 300 },
+    ];
+    const threads = [{ de: "a", para: "b" }, { de: "b", para: "c" }];
+    const widthOf = (name) => name.length * 8;
+    const size = { width: 500, height: 400 };
+    const view = fittedMap(points, threads, size, START_VIEW, widthOf);
+    expect(view.width / view.height).toBeCloseTo(500 / 400, 9);
+    const unit = view.width / size.width;
+    const labels = placedLabels(points, threads, { unit, widthOf, bounds: view });
+    for (const { box } of Object.values(labels)) {
+      for (const { de, para } of threads) expect(segmentMeetsBox(points.find((p) => p.id === de), points.find((p) => p.id === para), box)).toBe(false);
+      expect(box.left).toBeGreaterThanOrEqual(view.x);
+      expect(box.right).toBeLessThanOrEqual(view.x + view.width);
+      expect(box.top).toBeGreaterThanOrEqual(view.y);
+      expect(box.bottom).toBeLessThanOrEqual(view.y + view.height);
+    }
+    // The ideas span most of the drawing one way or the other.
+    expect(Math.max(400 / view.width, 300 / view.height)).toBeGreaterThan(0.6);
+    expect(segmentMeetsBox({ x: 0, y: 0 }, { x: 10, y: 10 }, { left: 4, right: 6, top: 0, bottom: 10 })).toBe(true);
+    expect(segmentMeetsBox({ x: 0, y: 0 }, { x: 10, y: 0 }, { left: 4, right: 6, top: 1, bottom: 10 })).toBe(false);
   });
 
   it("leaves out the courses the filter panel hides, with every thread that reaches one of them", () => {

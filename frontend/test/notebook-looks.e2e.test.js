@@ -14,7 +14,7 @@ import path from "node:path";
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { layoutFaults, stripFaults } from "./support/layout-faults.js";
+import { layoutFaults, nestedScrollFaults, stripFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { planStep, planText, startFakeTutor } from "./support/fake-tutor.js";
 import { wordFaults } from "./support/word-faults.js";
@@ -111,6 +111,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
     const expectDrawn = async (where) => {
       expect.soft(await page.evaluate(layoutFaults), `layout of ${where} (${look})`).toEqual([]);
       expect.soft(await page.evaluate(stripFaults), `panes of ${where} (${look})`).toEqual([]);
+      expect.soft(await page.evaluate(nestedScrollFaults, { within: "#workspace-pane-math" }), `scroll areas in the centre of ${where} (${look})`).toEqual([]);
       expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
       await page.screenshot({ path: path.join(ARTIFACTS, `notebook-${where}-${look}.png`) });
     };
@@ -297,9 +298,15 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
     await page.locator("#nb-expression").fill(locale === "pt-BR" ? "x^2 - 2,5x + 1" : "x^2 - 4");
     const use = page.getByRole("button", { name: "Use expression" });
     await expect.poll(() => use.isEnabled(), { timeout: limit(15_000) }).toBe(true);
+    // The review and the history write the engine's decimals with the
+    // notebook's decimal mark.
+    const decimals = (text) => ({ comma: text.includes("2,5"), point: /\d\.\d/.test(text) });
+    const written = locale === "pt-BR" ? { comma: true, point: false } : { comma: false, point: false };
+    await expect.poll(async () => decimals(await page.locator(".nb-statements").innerText())).toEqual(written);
     await use.click();
     if (compact) await areas.getByRole("button", { name: "Explore" }).click();
     await page.getByText("Give x a value to see where it lands.").waitFor();
+    await expect.poll(async () => decimals(await page.locator("#workspace-pane-history .nb-history").innerText())).toEqual(written);
     await bridgeSetup.settled(page);
     // The graph is drawn whole at every size: nothing between it and the
     // scrolling centre cuts it off.
@@ -316,6 +323,10 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
     });
     expect(graph.height).toBeGreaterThan(120);
     expect(graph.clipped).toBe(false);
+    // The lens, the controls, the evaluation and the observations are read
+    // without a scroll area of their own: where the stage is too short for
+    // them all, the centre scrolls as a whole.
+    expect(await page.evaluate(nestedScrollFaults, { least: Infinity, within: "#workspace-pane-math .nb-stage" })).toEqual([]);
     await expectDrawn("exploration");
     expect(errors).toEqual([]);
     await context.close();

@@ -3,7 +3,7 @@
 // interval, point and call a screen writes uses one row's marks.
 import { afterEach, describe, expect, it } from "vitest";
 
-import { intervalText, listSeparator, notationFor, setNotebookNotation, sourceExpression } from "../src/frame/notation.js";
+import { decimalLatex, intervalText, listSeparator, notationFor, setNotebookNotation, sourceExpression } from "../src/frame/notation.js";
 import { itemLabel, tidyLatex } from "../src/notebook/mathitems.js";
 import { pointLatex, rootSummary, usesParameter } from "../src/notebook/exploration/polynomial.js";
 import { inNotation } from "../src/notebook/topics/topics.js";
@@ -45,6 +45,18 @@ describe("numbers a notebook writes", () => {
     expect(inNotation("\\gcd(84, 126) = 42", pt)).toBe("\\operatorname{mdc}(84; 126) = 42");
     expect(inNotation("\\operatorname{lcm}(84, 126) = 252", pt)).toBe("\\operatorname{mmc}(84; 126) = 252");
     expect(inNotation("\\gcd(84, 126) = 42", en)).toBe("\\gcd(84, 126) = 42");
+  });
+
+  it("writes the engine's decimals with the row's decimal mark", () => {
+    for (const [latex, row, shown] of [
+      ["p(x) = x^{2} - 2.5x + c", pt, "p(x) = x^{2} - 2{,}5x + c"],
+      ["0.125 + \\frac{1}{2}", pt, "0{,}125 + \\frac{1}{2}"],
+      ["x^{2} - 2.5x + c", en, "x^{2} - 2.5x + c"],
+      ["x \\ldots 3", pt, "x \\ldots 3"],
+    ])
+      expect(decimalLatex(latex, row), latex).toBe(shown);
+    setNotebookNotation("pt");
+    expect(decimalLatex("1.5")).toBe("1{,}5");
   });
 
   it("writes an English count in the notebook's marks, so that a thousand never reads as one", () => {

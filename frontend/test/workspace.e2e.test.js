@@ -351,10 +351,8 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
         }),
         stage: Math.round(document.querySelector(".nb-stage").getBoundingClientRect().height),
         centre: document.querySelector(".nb-column-centre").clientHeight,
-        centreRoom: (() => {
-          const centre = document.querySelector(".nb-column-centre");
-          return centre.scrollHeight - centre.clientHeight;
-        })(),
+        // What the stage's panes hold past their own height.
+        paneRoom: Math.max(0, ...[...document.querySelectorAll('[data-split="math-work"] > .nb-split-pane')].map((pane) => pane.scrollHeight - pane.clientHeight)),
       }));
     const filled = await columns();
     expect(filled.bottoms).toEqual([900, 900, 900]);
@@ -362,10 +360,11 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     // Both splits have room for their two minimums.
     expect(filled.splits[0]).toBeGreaterThanOrEqual(180 + 272);
     expect(filled.splits[1]).toBeGreaterThanOrEqual(160 + 112);
-    // The stage takes the centre column's height less its heading and foot,
-    // and the column itself does not scroll: the lens region and the controls
-    // below it share the stage and scroll each in its own pane.
-    expect(filled.centreRoom).toBe(0);
+    // The stage takes at least the centre column's height less its heading
+    // and foot; too short there for both the lens region and the controls
+    // below it, it shows them one under the other and the column scrolls as a
+    // whole: neither scrolls in a pane of its own.
+    expect(filled.paneRoom).toBe(0);
     expect(filled.stage).toBeGreaterThan(filled.centre - 200);
     expect(filled.splits[2]).toBeGreaterThanOrEqual(180 + 120);
 

@@ -53,6 +53,14 @@ export function sourceExpression(text, row = notebookNotation()) {
   return out;
 }
 
+// The engine's LaTeX, which writes its decimals with a point, in a row's
+// decimal mark: "2.5" is "2{,}5" where the mark is a comma (in braces, so
+// that the comma is not spaced as a list's).
+export function decimalLatex(latex, row = notebookNotation()) {
+  const text = String(latex ?? "");
+  return row?.decimal === "," ? text.replace(/(?<=[0-9])\.(?=[0-9])/g, "{,}") : text;
+}
+
 // The separator a row writes between the members of a list or the ends of an
 // interval: its own, unless that is its decimal mark (a decimal comma beside
 // ", " would make "1,5, 1,6" one list of three numbers), then the separator

@@ -84,14 +84,80 @@ export function useInputMethodGuard() {
 // other, instead of giving each a scrolling strip of a short window.
 export const StackedSplits = createContext(false);
 
+// Whether a vertical split should stack its panes: split, it stacks as soon as
+// a pane's content runs past the pane; stacked, it splits again once both
+// contents (their stacked heights) fit the height the split last had, and on
+// every change of the window's size, which may have brought the room it
+// lacked. Answers { stacked, needs }: `needs` are the panes' content heights
+// measured when stacked, which the split then keeps. A content whose height
+// followed its pane's could turn the two back and forth: after a few returns
+// to the split without a change of the window's size, the split stays stacked.
+function useShortSplit(enabled, { body, lead, rest, divider }) {
+  const [state, setState] = useState({ stacked: false, needs: null });
+  const shown = useRef(state);
+  shown.current = state;
+  const room = useRef({ height: 0, track: 0 });
+  const turns = useRef(0);
+  const check = useCallback(() => {
+    const [one, two] = [lead.current, rest.current];
+    if (!enabled || !one || !two || !body.current) return;
+    if (!shown.current.stacked) {
+      const overflows = (pane) => pane.scrollHeight > pane.clientHeight + 1;
+      if (!overflows(one) && !overflows(two)) return;
+      room.current = { height: body.current.clientHeight, track: divider.current?.offsetHeight ?? 0 };
+      setState({ stacked: true, needs: null });
+      return;
+    }
+    const needs = [one.offsetHeight, two.offsetHeight];
+    if (turns.current >= 4 || needs[0] + needs[1] + room.current.track > room.current.height - 2) return;
+    turns.current += 1;
+    setState({ stacked: false, needs });
+  }, [enabled, body, lead, rest, divider]);
+  useLayoutEffect(check);
+  useEffect(() => {
+    if (!enabled) return undefined;
+    const observer = globalThis.ResizeObserver ? new ResizeObserver(() => check()) : null;
+    for (const pane of [lead.current, rest.current]) for (const child of pane?.children ?? []) observer?.observe(child);
+    return () => observer?.disconnect();
+  }, [enabled, state.stacked, check]);
+  useEffect(() => {
+    if (!enabled) return undefined;
+    const resized = () => {
+      turns.current = 0;
+      if (shown.current.stacked) setState({ stacked: false, needs: null });
+      else check();
+    };
+    globalThis.addEventListener("resize", resized);
+    return () => globalThis.removeEventListener("resize", resized);
+  }, [enabled, check]);
+  return enabled ? state : { stacked: false, needs: null };
+}
+
 // A split of two panels along an axis; the first pane takes body × ratio,
 // kept so both keep their minimum sizes. `onRatio(value, persist)` stores it;
 // `label` names the tab list the split turns into when the body is too small.
 // With `fitSecond`, the second pane of a vertical split is never shorter than
 // its content while the first keeps its minimum: a form there (a composer with
 // its status line) shows whole instead of scrolling in a strip.
-export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, onRatio, minFirst = 200, minSecond: least = 200, fitSecond = false, first, second }) {
+// With `stackWhenShort`, a vertical split whose body cannot hold both panes'
+// contents stacks them at their content's height, one under the other, as the
+// compact layout does, and the column around it scrolls as a whole: what the
+// learner works on is never read through two scroll areas, one in the other.
+export function Split({
+  id,
+  axis = "horizontal",
+  label = words.mathPane,
+  ratio,
+  onRatio,
+  minFirst = 200,
+  minSecond: least = 200,
+  fitSecond = false,
+  stackWhenShort = false,
+  first,
+  second,
+}) {
   const body = useRef(null);
+  const lead = useRef(null);
   const rest = useRef(null);
   const divider = useRef(null);
   const [size, setSize] = useState(0);
@@ -100,7 +166,8 @@ export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, 
   const drag = useRef(null);
   const frame = useRef(0);
   const horizontal = axis === "horizontal";
-  const stacked = useContext(StackedSplits) && !horizontal;
+  const short = useShortSplit(stackWhenShort && !horizontal, { body, lead, rest, divider });
+  const stacked = (useContext(StackedSplits) || short.stacked) && !horizontal;
 
   useLayoutEffect(() => {
     const element = body.current;
@@ -134,7 +201,9 @@ export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, 
   // The divider stands between the panes, out of the second's share.
   const track = divider.current?.offsetHeight ?? 0;
   const minSecond = fitSecond && size > 0 ? Math.max(least, Math.min(need + track, size - minFirst)) : least;
-  const firstSize = splitFirst(size, ratio, minFirst, minSecond);
+  const shared = splitFirst(size, ratio, minFirst, minSecond);
+  // Back from stacking, each pane keeps at least its content's height.
+  const firstSize = shared === null || !short.needs ? shared : Math.min(Math.max(shared, short.needs[0]), size - track - short.needs[1]);
   const apply = (value, persist) => {
     const bounded = Math.min(0.95, Math.max(0.05, value));
     cancelAnimationFrame(frame.current);
@@ -149,7 +218,7 @@ export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, 
   if (stacked) {
     return (
       <div ref={body} className="nb-split nb-split-stacked" data-split={id}>
-        <div className="nb-split-pane" aria-label={first.label}>
+        <div ref={lead} className="nb-split-pane" aria-label={first.label}>
           {first.content}
         </div>
         <div ref={rest} className="nb-split-pane nb-split-rest" aria-label={second.label}>
@@ -178,7 +247,7 @@ export function Split({ id, axis = "horizontal", label = words.mathPane, ratio, 
   const step = (delta) => place(firstSize + delta, true);
   return (
     <div ref={body} className={`nb-split nb-split-${axis}`} data-split={id}>
-      <div className="nb-split-pane" style={{ flexBasis: firstSize ?? `${ratio * 100}%` }} aria-label={first.label}>
+      <div ref={lead} className="nb-split-pane" style={{ flexBasis: firstSize ?? `${ratio * 100}%` }} aria-label={first.label}>
         {first.content}
       </div>
       <div

@@ -255,3 +255,33 @@ export function loneControlFaults() {
   }
   return [...new Set(faults)];
 }
+
+// Scroll areas inside scroll areas, run inside the page as layoutFaults is: a
+// box whose content runs past it, drawn less than `least` pixels tall, inside
+// a box that scrolls or may scroll (a pane of a column that scrolls), so that
+// what it holds is read through a strip of a page that itself scrolls (a
+// lens and the controls under it each in a strip of the centre column). Only
+// the boxes inside the elements `within` names count; a text field scrolls
+// its own text and is left out.
+export function nestedScrollFaults({ least = 240, within = "body" } = {}) {
+  const faults = [];
+  const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay, .nb-drawer")].filter((element) => element.getClientRects().length > 0).at(-1) || null;
+  const scrollable = (element) => {
+    const style = getComputedStyle(element);
+    return ["auto", "scroll"].includes(style.overflowY) && style.visibility !== "hidden" && style.display !== "none";
+  };
+  for (const area of document.querySelectorAll(within)) {
+    for (const element of area.querySelectorAll("*")) {
+      if (element.matches("textarea, input, select") || (modal && !modal.contains(element)) || !scrollable(element)) continue;
+      if (element.scrollHeight <= element.clientHeight + 1) continue;
+      const rect = element.getBoundingClientRect();
+      if (rect.width < 1 || rect.height < 1 || rect.height >= least || element.parentElement?.closest("details:not([open])")) continue;
+      let outer = null;
+      for (let up = element.parentElement; up && up !== document.documentElement && !outer; up = up.parentElement) if (scrollable(up)) outer = up;
+      if (!outer) continue;
+      const name = (node) => `${node.tagName.toLowerCase()} “${(node.getAttribute("aria-label") || node.innerText || "").replace(/\s+/g, " ").trim().slice(0, 50)}”`;
+      faults.push(`${name(element)} scrolls in a strip ${Math.round(rect.height)} px tall inside ${name(outer)}`);
+    }
+  }
+  return [...new Set(faults)];
+}

@@ -3,14 +3,14 @@
 // idea with up to six neighbours), shown as a list. Wide: a pannable,
 // zoomable drawing whose view box loads only the tiles it touches, each once.
 // Either way the learner can join two ideas with a connection of their own.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { words } from "../strings.js";
 import { CONNECTION_KINDS } from "./checks.js";
 import { contentLanguage, loadIndex, loadTile, MAPS } from "./content.js";
 import { useLoadedIdea } from "./IdeaScreen.jsx";
-import { centredOn, JOIN_RESULTS, moved, offeredKind, searchIdeas, shownOnMap, START_VIEW, tilesIn, zoomed } from "./mapping.js";
+import { centredOn, DRAWN, fittedMap, JOIN_RESULTS, moved, offeredKind, placedLabels, proportioned, searchIdeas, shownOnMap, START_VIEW, tilesIn, zoomed } from "./mapping.js";
 import { joinIdeas } from "./progress.js";
 
 import "./lessons.css";
@@ -118,17 +118,57 @@ function FilterPanel({ courses, hidden, onChange }) {
   );
 }
 
-// The drawing: the view box's tiles, loaded as the view reaches them.
+// The width of a name in the drawing's type, in pixels.
+function useNameWidth(svg) {
+  const ruler = useRef(null);
+  return (name) => {
+    if (!ruler.current) {
+      ruler.current = globalThis.document?.createElement("canvas").getContext?.("2d") ?? false;
+      if (ruler.current && svg.current) ruler.current.font = `${DRAWN.label}px ${getComputedStyle(svg.current).fontFamily}`;
+    }
+    return ruler.current ? ruler.current.measureText(String(name)).width : String(name).length * DRAWN.label * 0.6;
+  };
+}
+
+// The drawing: the view box's tiles, loaded as the view reaches them. Until
+// the learner zooms or moves it, the view is fitted to the ideas loaded, so
+// that they fill the drawing; names keep one size on the screen at any zoom
+// and stand where no thread crosses them.
 function Drawing({ lang, focus, onPick, courses }) {
   const [hidden, setHidden] = useState([]);
   const [view, setView] = useState(() => (focus?.lugar ? centredOn(START_VIEW, focus.lugar) : START_VIEW));
+  const [size, setSize] = useState(null);
+  const chosen = useRef(false);
   const [tiles, setTiles] = useState({});
   const drag = useRef(null);
   const svg = useRef(null);
+  const widthOf = useNameWidth(svg);
   const available = MAPS[lang].mosaicos;
+  const choose = (change) => {
+    chosen.current = true;
+    setView(change);
+  };
+  // The idea in focus is brought into the view: centred once the learner has
+  // moved the view, else only when it lies outside, so that its tile loads
+  // and the fitted view takes it in.
   useEffect(() => {
-    if (focus?.lugar) setView((now) => centredOn(now, focus.lugar));
+    const place = focus?.lugar;
+    if (!place) return;
+    const inside = (now) => place.x >= now.x && place.x <= now.x + now.width && place.y >= now.y && place.y <= now.y + now.height;
+    setView((now) => (chosen.current || !inside(now) ? centredOn(now, place) : now));
   }, [focus?.id]);
+  useLayoutEffect(() => {
+    const element = svg.current;
+    if (!element) return undefined;
+    const measure = () => {
+      const { width, height } = element.getBoundingClientRect();
+      if (width > 0 && height > 0) setSize((now) => (now && now.width === width && now.height === height ? now : { width, height }));
+    };
+    measure();
+    const observer = globalThis.ResizeObserver ? new ResizeObserver(measure) : null;
+    observer?.observe(element);
+    return () => observer?.disconnect();
+  }, []);
   // Each tile is asked for once; its answer is kept however the view moved
   // meanwhile.
   const asked = useRef(new Set());
@@ -152,16 +192,24 @@ function Drawing({ lang, focus, onPick, courses }) {
     hidden,
   );
   const at = Object.fromEntries(points.map((point) => [point.id, point]));
+  const shownIds = points.map((point) => point.id).sort().join(" ");
+  useEffect(() => {
+    if (!size) return;
+    setView((now) => (chosen.current ? proportioned(now, size) : fittedMap(points, threads, size, proportioned(now, size), widthOf)));
+  }, [shownIds, size?.width, size?.height]);
+  // Map units in a screen pixel.
+  const unit = size ? view.width / size.width : view.width / 1000;
+  const labels = placedLabels(points, threads, { unit, widthOf, bounds: view });
   const w = words.mapWords;
   return (
     <div className="cx-map-drawing">
       <FilterPanel courses={courses} hidden={hidden} onChange={setHidden} />
       <div className="cx-map-canvas">
         <div className="cx-map-actions">
-          <Button variant="ghost" onClick={() => setView((now) => zoomed(now, 1.25))}>
+          <Button variant="ghost" onClick={() => choose((now) => zoomed(now, 1.25))}>
             {w.zoomOut}
           </Button>
-          <Button variant="ghost" onClick={() => setView((now) => zoomed(now, 0.8))}>
+          <Button variant="ghost" onClick={() => choose((now) => zoomed(now, 0.8))}>
             {w.zoomIn}
           </Button>
         </div>
@@ -180,7 +228,7 @@ function Drawing({ lang, focus, onPick, courses }) {
             const dx = (drag.current.x - event.clientX) * scale;
             const dy = (drag.current.y - event.clientY) * scale;
             drag.current = { x: event.clientX, y: event.clientY };
-            setView((now) => moved(now, dx, dy));
+            choose((now) => moved(now, dx, dy));
           }}
         >
           {threads.map((thread) =>
@@ -188,8 +236,8 @@ function Drawing({ lang, focus, onPick, courses }) {
           )}
           {points.map((point) => (
             <g key={point.id} className={point.id === focus?.id ? "cx-map-point cx-map-focus" : "cx-map-point"} onClick={() => onPick(point)}>
-              <circle cx={point.x} cy={point.y} r="16" />
-              <text x={point.x} y={point.y + 40} textAnchor="middle" fontSize="24">
+              <circle cx={point.x} cy={point.y} r={DRAWN.radius * unit} />
+              <text x={labels[point.id].x} y={labels[point.id].y} textAnchor={labels[point.id].anchor} fontSize={DRAWN.label * unit}>
                 {point.nome}
               </text>
             </g>

@@ -5,6 +5,8 @@
 import { TILE } from "../../content/map/build.js";
 
 export const START_VIEW = Object.freeze({ x: -700, y: -1300, width: 1400, height: 900 });
+// The narrowest and the widest view box, in map units.
+const ZOOM = { least: 200, most: 8000 };
 export const JOIN_RESULTS = 8;
 export const COURSE_ORDER = ["pre-algebra", "algebra", "geometria", "trigonometria", "algebra-linear", "logica"];
 
@@ -51,7 +53,7 @@ export function tilesIn(view) {
 
 // Zooming keeps the centre.
 export function zoomed(view, factor) {
-  const width = Math.min(8000, Math.max(200, view.width * factor));
+  const width = Math.min(ZOOM.most, Math.max(ZOOM.least, view.width * factor));
   const height = (view.height / view.width) * width;
   const cx = view.x + view.width / 2;
   const cy = view.y + view.height / 2;
@@ -72,3 +74,124 @@ export const moved = (view, dx, dy) => ({ ...view, x: view.x + dx, y: view.y + d
 
 // The connection kinds as offered: first letter in capitals.
 export const offeredKind = (kind) => kind.charAt(0).toLocaleUpperCase() + kind.slice(1);
+
+// The drawing's sizes on the screen, in pixels: a label's type, a point's
+// radius, the room a label keeps from its point, and the margin kept around
+// the ideas when the view is fitted to them (a label reaches past its point).
+export const DRAWN = Object.freeze({ label: 14, radius: 9, gap: 4, margin: { x: 96, y: 36 } });
+
+// The view box that shows `boxes` (rectangles in map units: the ideas and
+// their names) whole in a box of `size` pixels, with `margin` pixels around
+// them, in the box's own proportions: the ideas fill the drawing instead of
+// standing in a corner of a fixed view.
+export function fittedView(boxes, size, view, margin = { x: 0, y: 0 }) {
+  if (!boxes.length || !(size?.width > 0) || !(size?.height > 0)) return view;
+  const left = Math.min(...boxes.map((box) => box.left));
+  const right = Math.max(...boxes.map((box) => box.right));
+  const top = Math.min(...boxes.map((box) => box.top));
+  const bottom = Math.max(...boxes.map((box) => box.bottom));
+  const room = { x: Math.max(1, size.width - 2 * margin.x), y: Math.max(1, size.height - 2 * margin.y) };
+  // Pixels per map unit: the larger that shows both spans.
+  const scale = Math.min(right > left ? room.x / (right - left) : Infinity, bottom > top ? room.y / (bottom - top) : Infinity);
+  const width = Math.min(ZOOM.most, Math.max(ZOOM.least, Number.isFinite(scale) ? size.width / scale : view.width));
+  const height = (width * size.height) / size.width;
+  return { x: (left + right) / 2 - width / 2, y: (top + bottom) / 2 - height / 2, width, height };
+}
+
+// The view fitted to the points and their names: the points first, with room
+// for names around them; then, a few times, the names placed at that scale
+// and the view fitted to them all, as a name keeps its size on the screen
+// whatever the scale.
+export function fittedMap(points, threads, size, view, widthOf) {
+  if (!points.length || !(size?.width > 0)) return view;
+  const discs = (unit) => points.map((point) => ({ left: point.x - DRAWN.radius * unit, right: point.x + DRAWN.radius * unit, top: point.y - DRAWN.radius * unit, bottom: point.y + DRAWN.radius * unit }));
+  let fitted = fittedView(discs(0), size, view, DRAWN.margin);
+  for (let round = 0; round < 3; round += 1) {
+    const unit = fitted.width / size.width;
+    const labels = placedLabels(points, threads, { unit, widthOf, bounds: fitted });
+    fitted = fittedView([...discs(unit), ...Object.values(labels).map((label) => label.box)], size, fitted, { x: DRAWN.gap * 2, y: DRAWN.gap * 2 });
+  }
+  return fitted;
+}
+
+// The view box `view` given the proportions of a box of `size` pixels, its
+// centre and width kept.
+export function proportioned(view, size) {
+  if (!(size?.width > 0) || !(size?.height > 0)) return view;
+  const height = (view.width * size.height) / size.width;
+  return { ...view, y: view.y + view.height / 2 - height / 2, height };
+}
+
+// Where each point's name stands: below it, else above, to the right, to the
+// left or at a corner, the first place where the name crosses no thread, no
+// other point and no name already placed (the busiest points choose first);
+// where every place is taken, the one with the fewest crossings. `unit` is
+// the map units in a pixel and `widthOf(name)` a name's width in pixels; a
+// place out of the view box `bounds`, when given, counts as a crossing.
+// Answers, by point id, { x, y, anchor, box } in map units (x, y: the text's
+// anchor on its baseline; box: the rectangle the name takes).
+export function placedLabels(points, threads, { unit, widthOf, bounds = null }) {
+  const at = new Map(points.map((point) => [point.id, point]));
+  const segments = threads.filter((thread) => at.has(thread.de) && at.has(thread.para)).map((thread) => [at.get(thread.de), at.get(thread.para), thread]);
+  const degree = (id) => segments.filter(([, , thread]) => thread.de === id || thread.para === id).length;
+  const height = DRAWN.label * 1.25 * unit;
+  const reach = (DRAWN.radius + DRAWN.gap) * unit;
+  const disc = DRAWN.radius * unit;
+  const placed = [];
+  const out = {};
+  for (const point of [...points].sort((a, b) => degree(b.id) - degree(a.id) || String(a.id).localeCompare(String(b.id)))) {
+    const width = widthOf(point.nome) * unit;
+    const diagonal = reach * Math.SQRT1_2;
+    const candidates = [
+      { left: point.x - width / 2, top: point.y + reach },
+      { left: point.x - width / 2, top: point.y - reach - height },
+      { left: point.x + reach, top: point.y - height / 2 },
+      { left: point.x - reach - width, top: point.y - height / 2 },
+      { left: point.x + diagonal, top: point.y + diagonal },
+      { left: point.x + diagonal, top: point.y - diagonal - height },
+      { left: point.x - diagonal - width, top: point.y + diagonal },
+      { left: point.x - diagonal - width, top: point.y - diagonal - height },
+    ].map(({ left, top }) => ({ left, top, right: left + width, bottom: top + height }));
+    const crossings = (box) =>
+      segments.filter(([a, b]) => segmentMeetsBox(a, b, box)).length +
+      points.filter((other) => other.id !== point.id && boxNearPoint(box, other, disc)).length +
+      placed.filter((other) => boxesMeet(box, other)).length +
+      (bounds && (box.left < bounds.x || box.top < bounds.y || box.right > bounds.x + bounds.width || box.bottom > bounds.y + bounds.height) ? 1 : 0);
+    let best = null;
+    for (const box of candidates) {
+      const count = crossings(box);
+      if (!best || count < best.count) best = { box, count };
+      if (count === 0) break;
+    }
+    placed.push(best.box);
+    out[point.id] = { x: (best.box.left + best.box.right) / 2, y: best.box.bottom - height * 0.25, anchor: "middle", box: best.box };
+  }
+  return out;
+}
+
+const boxesMeet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+const boxNearPoint = (box, point, r) => point.x + r > box.left && point.x - r < box.right && point.y + r > box.top && point.y - r < box.bottom;
+
+// Whether the segment from a to b passes through the rectangle (Liang–Barsky).
+export function segmentMeetsBox(a, b, box) {
+  const dx = b.x - a.x;
+  const dy = b.y - a.y;
+  let lo = 0;
+  let hi = 1;
+  for (const [p, q] of [
+    [-dx, a.x - box.left],
+    [dx, box.right - a.x],
+    [-dy, a.y - box.top],
+    [dy, box.bottom - a.y],
+  ]) {
+    if (p === 0) {
+      if (q < 0) return false;
+      continue;
+    }
+    const t = q / p;
+    if (p < 0) lo = Math.max(lo, t);
+    else hi = Math.min(hi, t);
+    if (lo > hi) return false;
+  }
+  return true;
+}

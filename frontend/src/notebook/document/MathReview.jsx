@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
+import { decimalLatex } from "../../frame/notation.js";
 import { foundationWorkspaceWords as fw, mathReviewWords as words } from "../../use-color-mode.js";
 import {
   batchStale,
@@ -70,7 +71,7 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, sel
   const assignment = choice.mode === "given" || choice.mode === "evaluation";
   return (
     <li className="nb-review-item">
-      <div className="nb-review-notation">{item.notation ? <MathText text={item.notation} /> : <pre>{item.text}</pre>}</div>
+      <div className="nb-review-notation">{item.notation ? <MathText text={decimalLatex(item.notation)} /> : <pre>{item.text}</pre>}</div>
       <div className="nb-row">
         <button type="button" className="nb-link" aria-expanded={correcting} onClick={() => setCorrecting((open) => !open)}>
           {words.correct}
@@ -159,7 +160,7 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, sel
         </>
       ) : null}
       {(item.conditions || []).map((line, i) => (
-        <MathText key={i} text={line} />
+        <MathText key={i} text={decimalLatex(line)} />
       ))}
       {item.diagnostic ? <p className="nb-muted">{errorText(item.diagnostic)}</p> : null}
       {item.capability?.diagnostic ? <p className="nb-muted">{errorText(item.capability.diagnostic)}</p> : null}

@@ -5,6 +5,7 @@ import { memo, useCallback, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
+import { decimalLatex } from "../../frame/notation.js";
 import { polynomialViewsWords as words } from "../../use-color-mode.js";
 import { useEarlier } from "../earlier.js";
 import { rationalText } from "../rational.js";
@@ -78,7 +79,7 @@ const HistoryEntry = memo(function HistoryEntry({ entry, parent, onOpen }) {
     <li>
       <button type="button" className="nb-history-entry" onClick={() => onOpen(entry)}>
         <span className="nb-history-reason">{reasonText(entry, parent)}</span>
-        <MathText text={entry.expression || ""} />
+        <MathText text={decimalLatex(entry.expression)} />
         <span className="nb-muted">
           c = {rationalText(entry.parameter)} · {entry.domain === "complex" ? "ℂ" : "ℝ"}
           {entry.evaluationArgument ? ` · x = ${rationalText(entry.evaluationArgument)}` : ""}

@@ -6,6 +6,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
+import { decimalLatex } from "../../frame/notation.js";
 import { polynomialViewsWords as words } from "../../use-color-mode.js";
 import { rationalLatex, rationalText, sameRational } from "../rational.js";
 import { evaluationLatex } from "./polynomial.js";
@@ -67,7 +68,7 @@ function ReviewList({ review, view }) {
             <span className="small-label">
               {words.statementCount(i + 1, statements.length)} · {words.statementKinds[statement.kind] || statement.kind}
             </span>
-            {statement.kind === "polynomial" ? <MathText text={statement.expression} /> : null}
+            {statement.kind === "polynomial" ? <MathText text={decimalLatex(statement.expression)} /> : null}
             {statement.kind === "parameter" ? <MathText text={`c = ${rationalLatex(statement.value)}`} /> : null}
             {statement.kind === "evaluation" ? <span>{words.evaluateAt(rationalText(statement.value))}</span> : null}
           </li>

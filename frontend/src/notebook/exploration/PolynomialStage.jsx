@@ -330,7 +330,8 @@ export function PolynomialStage({
   );
 
   // The lens region over the controls, evaluation and observations, in every
-  // composition: the stage lends its height to the split.
+  // composition: the stage lends its height to the split, or, too short for
+  // both, the two stand one under the other and the column scrolls.
   return (
     <div className="nb-stage">
       <Split
@@ -341,6 +342,7 @@ export function PolynomialStage({
         onRatio={(value, persist) => onSplitRatio("math-work", value, persist)}
         minFirst={180}
         minSecond={120}
+        stackWhenShort
         first={{ id: "lenses", label: words.lensHeading, content: lensRegion }}
         second={{ id: "controls", label: words.controlsPane, content: work }}
       />
