@@ -35,6 +35,7 @@ describe("the table the corrector carries", () => {
       expect(pt.asks[exercise.ask], exercise.id).toBe(exercise.ask);
       expect(en.asks[exercise.ask], exercise.id).toMatch(/\S/);
       if (exercise.words) expect(wordsIn(exercise, en), exercise.id).not.toBe(wordsIn(exercise, pt));
+      if (exercise.words) expect(pt.problems[exercise.id], exercise.id).toBe(exercise.words);
       expect(exercise.line.trim(), exercise.id).not.toBe("");
       const { slip, exercise: id, ...form } = exercise.reference;
       expect([slip, id]).toEqual([exercise.slip, exercise.id]);
@@ -53,7 +54,8 @@ describe("the table the corrector carries", () => {
   });
 
   it("answers the whole reference of an exercise it knows, the two names of one it does not, and nothing without them", () => {
-    expect(practiceReference({ slip: "coordinates-swapped", exercise: "P67a" })).toEqual({ slip: "coordinates-swapped", exercise: "P67a", point: "A(2;-3)" });
+    expect(practiceReference({ slip: "coordinates-swapped", exercise: "P66a" })).toEqual({ slip: "coordinates-swapped", exercise: "P66a", point: "A(2;-3)" });
+    expect(practiceReference({ slip: "coordinates-swapped", exercise: "P67a" })).toEqual({ slip: "coordinates-swapped", exercise: "P67a", system: ["y=x+1", "y=-x+3"] });
     expect(practiceReference({ slip: "slope-sign", exercise: "P71a" })).toEqual({ slip: "slope-sign", exercise: "P71a", points: ["A(1;5)", "B(3;1)"] });
     expect(practiceReference({ slip: "substitution-sign", exercise: "P64a" })).toEqual({
       slip: "substitution-sign",
@@ -68,7 +70,7 @@ describe("the table the corrector carries", () => {
     });
     expect(practiceReference({ slip: "intercept-on-x", exercise: "P69e" })).toEqual({ slip: "intercept-on-x", exercise: "P69e", equation: "y=2x+1" });
     expect(practiceReference({ slip: "vertex-sign", exercise: "P72a" })).toMatchObject({ equation: "y=x^2-6x+5" });
-    expect(practiceReference({ slip: "percent-as-whole", exercise: "P51a" })).toMatchObject({ equation: "x=25%·80" });
+    expect(practiceReference({ slip: "percent-as-whole", exercise: "P51a" })).toMatchObject({ equation: "x=80-25%·80" });
     // An exercise written line by line carries no form: the page is its statement.
     expect(practiceReference({ slip: "sign-not-turned", exercise: "P45a" })).toEqual({ slip: "sign-not-turned", exercise: "P45a" });
     expect(practiceReference({ slip: "minus-square", exercise: "P01a" })).toEqual({ slip: "minus-square", exercise: "P01a" });

@@ -69,7 +69,7 @@ TEST(PracticeTable, TheSlipsAnswerIsRefused) {
       {{"one-end-lost", "P60a"}, "x<3"},
       {{"excluded-kept", "P61a"}, "x=1 ∨ x=-1"},
       {{"substitution-sign", "P64a"}, "x=5 ∧ y=9"},
-      {{"coordinates-swapped", "P67a"}, "A(-3;2)"},
+      {{"coordinates-swapped", "P66a"}, "A(-3;2)"},
       {{"intercept-on-x", "P69a"}, "A(-4;0)"},
       {{"slope-sign", "P71a"}, "m=2"},
       {{"slope-upside-down", "P70a"}, "m=1/3"},
